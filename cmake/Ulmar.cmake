@@ -1,0 +1,56 @@
+# Ulmar.cmake -- shared build rules: warnings, sanitizers, non-PIE linking, folder libraries.
+
+set(ULMAR_WARNINGS -Wall -Wextra)
+if(ULMAR_WERROR)
+  list(APPEND ULMAR_WARNINGS -Werror)
+endif()
+
+set(ULMAR_SAN_FLAGS "")
+if(ULMAR_SANITIZE)
+  set(ULMAR_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(ULMAR_TSAN)
+  set(ULMAR_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+
+# Every target of the program is built without position independence and linked -no-pie, so
+# the program's static data lies below 4 GB (see Addr32). Driver libraries opt back in.
+add_library(ulmar_options INTERFACE)
+target_compile_options(ulmar_options INTERFACE ${ULMAR_WARNINGS} ${ULMAR_SAN_FLAGS})
+target_link_options(ulmar_options INTERFACE ${ULMAR_SAN_FLAGS})
+target_include_directories(ulmar_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+find_package(Threads REQUIRED)
+target_link_libraries(ulmar_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+
+add_library(ulmar_nopie INTERFACE)
+target_compile_options(ulmar_nopie INTERFACE -fno-pie)
+target_link_options(ulmar_nopie INTERFACE -no-pie)
+
+set(ULMAR_LIBRARIES "" CACHE INTERNAL "")
+
+# ulmar_library(folder): every .cpp below src/<folder> becomes the static library ulmar_<folder>.
+function(ulmar_library folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(ulmar_${folder} STATIC ${sources})
+  target_link_libraries(ulmar_${folder} PUBLIC ulmar_options ulmar_nopie)
+  set(ULMAR_LIBRARIES ${ULMAR_LIBRARIES} ulmar_${folder} CACHE INTERNAL "")
+endfunction()
+
+# ulmar_link_game(target): links the whole game (all folder libraries; they may call one
+# another through their public headers, so the linker rescans the group).
+function(ulmar_link_game target)
+  string(JOIN "," group ${ULMAR_LIBRARIES})
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>" ulmar_options ulmar_nopie)
+endfunction()
+
+# ulmar_executable(name sources... [TEXT edition]): a program of the project, linked -no-pie.
+function(ulmar_executable name)
+  cmake_parse_arguments(arg "" "TEXT" "" ${ARGN})
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  if(arg_TEXT)
+    target_link_libraries(${name} PRIVATE ulmar_text_${arg_TEXT})
+  endif()
+  ulmar_link_game(${name})
+endfunction()

@@ -1,0 +1,1 @@
+// empty.cpp -- stands in for a folder that has no sources yet.

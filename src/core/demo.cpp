@@ -1,0 +1,4 @@
+// demo.cpp -- attract demos and the benchmark.
+#include "core/demo.h"
+
+int32_t IsDemoPlaying() { return 0; }

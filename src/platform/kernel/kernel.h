@@ -1,0 +1,80 @@
+// kernel.h -- the host kernel services the game expects: threads, semaphores, critical sections,
+// sleeping, counters, reserved memory, read-only file mappings and case-insensitive paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// ---- Threads ----------------------------------------------------------------------------
+// A thread is created suspended: its entry runs only after ThreadResume. Threads are joinable.
+struct Thread;
+using ThreadEntry = void (*)(void* arg);
+
+// Host priorities, lowest to highest, as the console priorities map onto them.
+enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
+
+Thread* ThreadCreateSuspended(ThreadEntry entry, void* arg);   // null when the host refuses
+void ThreadResume(Thread* thread);                              // second and later calls: harmless
+void ThreadSetPriority(Thread* thread, ThreadPriority priority); // null = calling thread; best effort
+ThreadPriority ThreadGetPriority(Thread* thread);               // what was last asked for
+bool ThreadJoin(Thread* thread, uint32_t timeoutMs);            // true when the thread has ended
+bool ThreadIsCurrent(const Thread* thread);
+
+// ---- Synchronisation --------------------------------------------------------------------
+struct Semaphore;
+Semaphore* SemaphoreCreate(int32_t initial, int32_t maximum);   // null when the host refuses
+void SemaphoreDestroy(Semaphore* sem);
+inline constexpr uint32_t WAIT_INFINITE = 0xFFFFFFFFu;
+bool SemaphoreWait(Semaphore* sem, uint32_t timeoutMs);         // true when a count was taken
+bool SemaphoreRelease(Semaphore* sem, int32_t count);           // false past the maximum
+
+// Critical section: re-entrant for its owner.
+class CriticalSection {
+public:
+    CriticalSection();
+    ~CriticalSection();
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+    void Enter();
+    void Leave();
+private:
+    alignas(8) unsigned char m_storage[64];
+};
+
+void Sleep(uint32_t ms);
+
+// ---- Counters ---------------------------------------------------------------------------
+// Monotonic milliseconds and nanoseconds since an arbitrary start. Tests may install their own
+// source; passing null restores the host's.
+uint64_t TickMs();
+uint64_t CounterNs();
+using CounterSource = uint64_t (*)();
+void SetTickSource(CounterSource msSource);
+void SetCounterSource(CounterSource nsSource);
+
+// ---- Virtual memory ---------------------------------------------------------------------
+// Reserves size bytes exactly at address (never replacing a mapping); null when taken.
+void* ReserveAt(uintptr_t address, size_t size);
+bool Commit(void* address, size_t size);                       // read-write
+
+// ---- Read-only file mapping -------------------------------------------------------------
+struct MappedFile {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    int64_t modifiedSeconds = 0;
+};
+enum class MapResult { Ok, OpenFailed, MapFailed };
+MapResult MapFileReadOnly(const std::string& hostPath, MappedFile& out);
+
+// ---- Paths ------------------------------------------------------------------------------
+// Turns a stored path ('\' or '/', any case) into a host path: separators become '/', repeated
+// separators collapse, and each component is matched exactly, else without regard to case (the
+// first match in sorted order). Components that do not exist are kept as given, so the result
+// also names new files in existing folders.
+std::string ResolvePath(std::string_view storedPath);
+
+} // namespace plat

@@ -1,0 +1,36 @@
+// messagebox.h -- message boxes, answered by a policy: headless by default, or a test's script.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct Window;
+
+enum class MbButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MbIcon { None, Information, Warning, Error, Question };
+enum class MbResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// Shows (records) a box and returns the answer. Headless policy: prints "title: text" to stderr
+// and answers OK, Yes, or Cancel for Retry/Cancel and Abort/Retry/Ignore (Abort), so nothing loops
+// unattended.
+MbResult MessageBox(Window* owner, const std::string& text, const std::string& title,
+                    MbButtons buttons, MbIcon icon);
+
+struct MessageBoxRecord {
+    Window* owner;
+    std::string text;
+    std::string title;
+    MbButtons buttons;
+    MbIcon icon;
+    MbResult answer;
+};
+
+// Test hooks: every box shown is recorded; a script gives the next answers in order (then the
+// headless policy answers again).
+const std::vector<MessageBoxRecord>& MessageBoxLog();
+void MessageBoxClearLog();
+void MessageBoxScript(std::vector<MbResult> answers);
+
+} // namespace plat

@@ -1,0 +1,4 @@
+// edition.cpp -- names the Spanish edition.
+#include "text/text.h"
+
+Edition TextEdition() { return Edition::Spanish; }

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "text/text.h"
+TEST(Skeleton, LinksTheEnglishTexts) { EXPECT_EQ(TextEdition(), Edition::English); }

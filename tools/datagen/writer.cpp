@@ -1,0 +1,1 @@
+// datagen.cpp placeholder
