@@ -69,6 +69,9 @@ uint32_t GetMemorySize();
 // Reserves the console heap at g_ConsoleMemoryBase, raising the base by 1 MB per try; never
 // released. Stops the program with a clear message before passing 4 GB. Second call: no-op.
 void ReserveConsoleMemory();
+// The step rule behind it: reserves size bytes at the first of base, base + 1 MB, ... that is
+// free, and returns that address; 0 when none fits below 4 GB (nothing is then reserved).
+uintptr_t ReserveMemoryFrom(uintptr_t base, size_t size);
 void* CommitMemory(void* address, size_t size);
 
 // ---- Console time -----------------------------------------------------------------------

@@ -11,6 +11,7 @@ namespace plat {
 
 // ---- Threads ----------------------------------------------------------------------------
 // A thread is created suspended: its entry runs only after ThreadResume. Threads are joinable.
+// Thread records live until the process ends, so a pointer to one never dangles.
 struct Thread;
 using ThreadEntry = void (*)(void* arg);
 
@@ -19,10 +20,12 @@ enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, High
 
 Thread* ThreadCreateSuspended(ThreadEntry entry, void* arg);   // null when the host refuses
 void ThreadResume(Thread* thread);                              // second and later calls: harmless
-void ThreadSetPriority(Thread* thread, ThreadPriority priority); // null = calling thread; best effort
+// Best effort: the host may refuse a raise without privilege; the refusal is ignored.
+void ThreadSetPriority(Thread* thread, ThreadPriority priority); // null = calling thread
 ThreadPriority ThreadGetPriority(Thread* thread);               // what was last asked for
 bool ThreadJoin(Thread* thread, uint32_t timeoutMs);            // true when the thread has ended
 bool ThreadIsCurrent(const Thread* thread);
+uint64_t ThreadGetId(const Thread* thread);                     // unique, non-zero; 0 for null
 
 // ---- Synchronisation --------------------------------------------------------------------
 struct Semaphore;
@@ -57,11 +60,14 @@ void SetTickSource(CounterSource msSource);
 void SetCounterSource(CounterSource nsSource);
 
 // ---- Virtual memory ---------------------------------------------------------------------
-// Reserves size bytes exactly at address (never replacing a mapping); null when taken.
+// Reserves size bytes exactly at address (never replacing a mapping); null when taken. The
+// range is inaccessible until committed.
 void* ReserveAt(uintptr_t address, size_t size);
 bool Commit(void* address, size_t size);                       // read-write
+void ReleaseReserved(void* address, size_t size);
 
 // ---- Read-only file mapping -------------------------------------------------------------
+// The view stays until the process ends. An empty file cannot be mapped (MapFailed).
 struct MappedFile {
     const uint8_t* data = nullptr;
     size_t size = 0;
