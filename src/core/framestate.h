@@ -1,0 +1,17 @@
+// framestate.h -- the frame-loop words that game code reads: frame length, counters and parity.
+#pragma once
+
+#include <cstdint>
+
+// Length of the current frame in game ticks; one tick is 1/15 s. Every timer, speed and delay of
+// the game counts in ticks and is scaled by this value.
+extern float g_FrameTicks;
+// Length of the current frame in milliseconds, after smoothing and floors.
+extern uint32_t g_FrameMs;
+// Frames handed to the render driver; the build slot is this modulo 2.
+extern uint32_t g_FrameCounter;
+// 0 or 1: which set of display-list buffers the frame is built into.
+extern int32_t g_FrameParity;
+// Advanced once per submitted frame, reset when a demo or a loaded game starts; stands in for the
+// random state while a demo plays so that demos repeat exactly.
+extern uint32_t g_SecondFrameCounter;
