@@ -1,0 +1,482 @@
+// console_test.cpp -- console threads, message queues and both lock forms, emulated memory,
+// console time and the controller stubs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "core/console.h"
+#include "platform/kernel/kernel.h"
+
+// Every allocation of the test program is counted per thread, so a test can show that a
+// stretch of calls allocates nothing.
+namespace {
+thread_local long t_Allocations = 0;
+
+void* CountedAllocate(std::size_t size)
+{
+    ++t_Allocations;
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = CountedAllocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedAllocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedAllocate(size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ElapsedMs(Clock::time_point since)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// A test that hangs is a failure, not a stuck run.
+void JoinOrStop(EmulatedThread* thread)
+{
+    if (!ThreadJoin(thread, 60000)) {
+        std::fprintf(stderr, "console_test: a thread did not end within 60 s\n");
+        std::_Exit(1);
+    }
+}
+
+// ---- Queues, capacity 3 ------------------------------------------------------------------
+
+class ConsoleQueue : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(QueueCreate(&m_queue, m_slots.data(), 3), 0); }
+
+    std::vector<QueueMessage> Drain()
+    {
+        std::vector<QueueMessage> got;
+        QueueMessage m = 0;
+        while (QueueReceive(&m_queue, &m, QUEUE_NOBLOCK) == 0)
+            got.push_back(m);
+        return got;
+    }
+
+    MessageQueue m_queue;
+    std::array<QueueMessage, 3> m_slots{};
+};
+
+using Messages = std::vector<QueueMessage>;
+
+TEST_F(ConsoleQueue, JammedMessageComesFirstAndJamIntoEmptyIsSend)
+{
+    EXPECT_EQ(QueueSend(&m_queue, 'a', QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(QueueSend(&m_queue, 'b', QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(QueueJam(&m_queue, 'j', QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(QueueCount(&m_queue), 3);
+    EXPECT_EQ(Drain(), (Messages{'j', 'a', 'b'}));
+
+    EXPECT_EQ(QueueJam(&m_queue, 'x', QUEUE_BLOCK), 0);
+    EXPECT_EQ(QueueSend(&m_queue, 'y', QUEUE_BLOCK), 0);
+    EXPECT_EQ(Drain(), (Messages{'x', 'y'}));
+}
+
+TEST_F(ConsoleQueue, FullQueueRefusesWithoutWaitingAndStaysUnchanged)
+{
+    for (QueueMessage m : {1, 2, 3})
+        ASSERT_EQ(QueueSend(&m_queue, m, QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(QueueSend(&m_queue, 4, QUEUE_NOBLOCK), -1);
+    EXPECT_EQ(QueueJam(&m_queue, 5, QUEUE_NOBLOCK), -1);
+    EXPECT_EQ(QueueCount(&m_queue), 3);
+    EXPECT_EQ(Drain(), (Messages{1, 2, 3}));
+}
+
+TEST_F(ConsoleQueue, EmptyQueueRefusesWithoutTouchingOut)
+{
+    QueueMessage out = 0xDEAD;
+    EXPECT_EQ(QueueReceive(&m_queue, &out, QUEUE_NOBLOCK), -1);
+    EXPECT_EQ(out, 0xDEADu);
+    EXPECT_EQ(QueueCount(&m_queue), 0);
+
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(QueueReceiveTimeout(&m_queue, &out, 40), -1);
+    EXPECT_GE(ElapsedMs(start), 35);
+    EXPECT_EQ(out, 0xDEADu);
+}
+
+TEST_F(ConsoleQueue, NullOutConsumesTheMessage)
+{
+    QueueSend(&m_queue, 'a', QUEUE_NOBLOCK);
+    QueueSend(&m_queue, 'b', QUEUE_NOBLOCK);
+    EXPECT_EQ(QueueReceive(&m_queue, nullptr, QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(Drain(), (Messages{'b'}));
+}
+
+TEST_F(ConsoleQueue, OrderHoldsOverTenWrapArounds)
+{
+    // Two messages stay in flight, so the indices pass the end of the ring every three steps;
+    // every fourth message is jammed and must overtake the one waiting.
+    QueueMessage next = 1;
+    std::vector<QueueMessage> pending;
+    for (int step = 0; step < 30; ++step) {
+        while (QueueCount(&m_queue) < 2) {
+            if (next % 4 == 0 && !pending.empty()) {
+                ASSERT_EQ(QueueJam(&m_queue, next, QUEUE_NOBLOCK), 0);
+                pending.insert(pending.begin(), next);
+            } else {
+                ASSERT_EQ(QueueSend(&m_queue, next, QUEUE_NOBLOCK), 0);
+                pending.push_back(next);
+            }
+            ++next;
+        }
+        QueueMessage got = 0;
+        ASSERT_EQ(QueueReceive(&m_queue, &got, QUEUE_NOBLOCK), 0);
+        ASSERT_EQ(got, pending.front()) << "step " << step;
+        pending.erase(pending.begin());
+    }
+    EXPECT_GE(next, 32u);   // 31 messages through 3 slots: more than ten turns of the ring
+}
+
+TEST_F(ConsoleQueue, QueueOperationsAllocateNothing)
+{
+    QueueMessage out = 0;
+    MessageQueue tokenLock;
+    QueueMessage tokenSlot = 0;
+    MessageQueue emptyLock;
+    QueueMessage emptySlot = 0;
+    ASSERT_EQ(TokenLockCreate(&tokenLock, &tokenSlot), 0);
+    ASSERT_EQ(EmptyLockCreate(&emptyLock, &emptySlot), 0);
+
+    long before = t_Allocations;
+    for (int i = 0; i < 100; ++i) {
+        QueueSend(&m_queue, 1, QUEUE_BLOCK);
+        QueueJam(&m_queue, 2, QUEUE_BLOCK);
+        QueueCount(&m_queue);
+        QueueReceive(&m_queue, &out, QUEUE_BLOCK);
+        QueueReceiveTimeout(&m_queue, nullptr, 1);
+        QueueReceive(&m_queue, &out, QUEUE_NOBLOCK);
+        TokenLockTake(&tokenLock, QUEUE_BLOCK);
+        TokenLockRelease(&tokenLock);
+        EmptyLockTake(&emptyLock, QUEUE_BLOCK);
+        EmptyLockRelease(&emptyLock);
+    }
+    EXPECT_EQ(t_Allocations - before, 0);
+}
+
+TEST(ConsoleQueueInvalid, EveryOperationOfAFailedQueueAnswersMinusOne)
+{
+    MessageQueue failed;
+    EXPECT_EQ(QueueCreate(&failed, nullptr, 3), -1);
+    EXPECT_NE(failed.host, nullptr);   // the record is made in every case
+    QueueMessage slot = 0;
+    MessageQueue zero;
+    EXPECT_EQ(QueueCreate(&zero, &slot, 0), -1);
+    MessageQueue never;                // QueueCreate not called at all
+
+    for (MessageQueue* queue : {&failed, &zero, &never}) {
+        QueueMessage out = 7;
+        EXPECT_EQ(QueueSend(queue, 1, QUEUE_BLOCK), -1);
+        EXPECT_EQ(QueueJam(queue, 1, QUEUE_BLOCK), -1);
+        EXPECT_EQ(QueueReceive(queue, &out, QUEUE_BLOCK), -1);
+        EXPECT_EQ(QueueReceiveTimeout(queue, &out, 10), -1);
+        EXPECT_EQ(QueueCount(queue), -1);
+        EXPECT_EQ(out, 7u);
+    }
+    EXPECT_EQ(QueueSend(nullptr, 1, QUEUE_BLOCK), -1);
+}
+
+// ---- Many senders and receivers ----------------------------------------------------------
+
+struct Traffic {
+    static constexpr int SENDERS = 4;
+    static constexpr int RECEIVERS = 4;
+    static constexpr int PER_SENDER = 10000;
+    MessageQueue queue;
+    std::array<QueueMessage, 8> slots{};
+    std::atomic<int> received{0};
+    std::array<std::vector<QueueMessage>, RECEIVERS> got;
+};
+
+struct TrafficArg {
+    Traffic* traffic;
+    int index;
+};
+
+// A message names its sender in the high half and its sequence number in the low half.
+QueueMessage TrafficMessage(int sender, int seq)
+{
+    return (static_cast<QueueMessage>(sender) << 32) | static_cast<QueueMessage>(seq);
+}
+
+TEST(ConsoleQueueTraffic, FourSendersFourReceiversDeliverEachOnceInSenderOrder)
+{
+    static Traffic traffic;
+    traffic.received = 0;
+    ASSERT_EQ(QueueCreate(&traffic.queue, traffic.slots.data(), 8), 0);
+    constexpr int TOTAL = Traffic::SENDERS * Traffic::PER_SENDER;
+
+    std::array<EmulatedThread, Traffic::SENDERS + Traffic::RECEIVERS> threads;
+    std::array<TrafficArg, Traffic::SENDERS + Traffic::RECEIVERS> args;
+    for (int i = 0; i < Traffic::SENDERS; ++i) {
+        args[i] = {&traffic, i};
+        ASSERT_EQ(ThreadCreate(&threads[i], i, [](void* p) {
+            auto* arg = static_cast<TrafficArg*>(p);
+            for (int seq = 0; seq < Traffic::PER_SENDER; ++seq)
+                QueueSend(&arg->traffic->queue, TrafficMessage(arg->index, seq), QUEUE_BLOCK);
+        }, &args[i], nullptr, 3), 0);
+    }
+    for (int r = 0; r < Traffic::RECEIVERS; ++r) {
+        int i = Traffic::SENDERS + r;
+        args[i] = {&traffic, r};
+        traffic.got[r].clear();
+        traffic.got[r].reserve(TOTAL);
+        ASSERT_EQ(ThreadCreate(&threads[i], i, [](void* p) {
+            auto* arg = static_cast<TrafficArg*>(p);
+            Traffic* t = arg->traffic;
+            Clock::time_point start = Clock::now();
+            while (t->received.load() < TOTAL && ElapsedMs(start) < 50000) {
+                QueueMessage m = 0;
+                if (QueueReceiveTimeout(&t->queue, &m, 20) == 0) {
+                    t->got[arg->index].push_back(m);
+                    ++t->received;
+                }
+            }
+        }, &args[i], nullptr, 3), 0);
+    }
+    for (EmulatedThread& thread : threads)
+        ThreadStart(&thread);
+    for (EmulatedThread& thread : threads)
+        JoinOrStop(&thread);
+
+    ASSERT_EQ(traffic.received.load(), TOTAL);
+    std::vector<int> seen(TOTAL, 0);
+    for (const auto& list : traffic.got) {
+        std::array<long, Traffic::SENDERS> last;
+        last.fill(-1);
+        for (QueueMessage m : list) {
+            int sender = static_cast<int>(m >> 32);
+            long seq = static_cast<long>(m & 0xFFFFFFFFu);
+            ASSERT_LT(sender, Traffic::SENDERS);
+            ASSERT_LT(seq, Traffic::PER_SENDER);
+            EXPECT_GT(seq, last[sender]) << "sender " << sender << " out of order";
+            last[sender] = seq;
+            ++seen[sender * Traffic::PER_SENDER + seq];
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), TOTAL);
+    EXPECT_EQ(QueueCount(&traffic.queue), 0);
+}
+
+// ---- Lock forms --------------------------------------------------------------------------
+
+TEST(ConsoleLock, TokenFormSecondTryFailsUntilTheTokenReturns)
+{
+    MessageQueue lock;
+    QueueMessage slot = 0;
+    ASSERT_EQ(TokenLockCreate(&lock, &slot), 0);
+    EXPECT_EQ(TokenLockTake(&lock, QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(TokenLockTake(&lock, QUEUE_NOBLOCK), -1);
+    EXPECT_EQ(TokenLockTake(&lock, QUEUE_NOBLOCK), -1);
+    TokenLockRelease(&lock);
+    TokenLockRelease(&lock);   // a second release must not make a second token
+    EXPECT_EQ(TokenLockTake(&lock, QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(TokenLockTake(&lock, QUEUE_NOBLOCK), -1);
+}
+
+TEST(ConsoleLock, EmptyFormSecondTakerBlocksUntilRelease)
+{
+    static MessageQueue lock;
+    static QueueMessage slot = 0;
+    static std::atomic<bool> taken{false};
+    taken = false;
+    ASSERT_EQ(EmptyLockCreate(&lock, &slot), 0);
+    ASSERT_EQ(EmptyLockTake(&lock, QUEUE_BLOCK), 0);
+    EXPECT_EQ(EmptyLockTake(&lock, QUEUE_NOBLOCK), -1);
+
+    EmulatedThread second;
+    ASSERT_EQ(ThreadCreate(&second, 1, [](void*) {
+        taken = EmptyLockTake(&lock, QUEUE_BLOCK) == 0;
+    }, nullptr, nullptr, 3), 0);
+    ThreadStart(&second);
+    plat::Sleep(50);
+    EXPECT_FALSE(taken.load());
+    EmptyLockRelease(&lock);
+    JoinOrStop(&second);
+    EXPECT_TRUE(taken.load());
+    EmptyLockRelease(&lock);
+    EXPECT_EQ(EmptyLockTake(&lock, QUEUE_NOBLOCK), 0);
+}
+
+// ---- Threads -----------------------------------------------------------------------------
+
+TEST(ConsoleThread, NothingRunsBeforeThreadStartAndASecondStartIsHarmless)
+{
+    static std::atomic<int> runs{0};
+    runs = 0;
+    EmulatedThread thread;
+    int value = 5;
+    ASSERT_EQ(ThreadCreate(&thread, 7, [](void* arg) { runs += *static_cast<int*>(arg); },
+                           &value, nullptr, 4), 0);
+    ASSERT_NE(thread.host, nullptr);
+    EXPECT_NE(thread.host->handle, nullptr);
+    EXPECT_EQ(thread.host->started, 1u);
+    plat::Sleep(50);
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_FALSE(ThreadJoin(&thread, 0));
+
+    ThreadStart(&thread);
+    ThreadStart(&thread);
+    JoinOrStop(&thread);
+    ThreadStart(&thread);
+    ThreadStart(nullptr);
+    EXPECT_EQ(runs.load(), 5);
+}
+
+TEST(ConsoleThread, PrioritiesMapOntoHostPriorities)
+{
+    using P = plat::ThreadPriority;
+    struct Case {
+        int32_t console;
+        P host;
+    };
+    const Case cases[] = {
+        {0, P::Idle},        {1, P::Lowest},  {2, P::BelowNormal}, {3, P::Normal},
+        {4, P::AboveNormal}, {5, P::Highest}, {6, P::TimeCritical}, {7, P::Normal},
+        {-1, P::Normal},     {100, P::Normal},
+    };
+    EmulatedThread other;
+    ASSERT_EQ(ThreadCreate(&other, 0, [](void*) {}, nullptr, nullptr, 3), 0);
+    for (const Case& c : cases) {
+        EmulatedThread thread;
+        ASSERT_EQ(ThreadCreate(&thread, 0, [](void*) {}, nullptr, nullptr, c.console), 0);
+        EXPECT_EQ(plat::ThreadGetPriority(thread.host->handle), c.host) << c.console;
+        ThreadStart(&thread);
+        JoinOrStop(&thread);
+        ThreadSetPriority(&other, c.console);
+        EXPECT_EQ(plat::ThreadGetPriority(other.host->handle), c.host) << c.console;
+    }
+    ThreadStart(&other);
+    JoinOrStop(&other);
+}
+
+TEST(ConsoleThread, NullThreadMeansTheCallingThread)
+{
+    static std::atomic<plat::ThreadPriority> seen{plat::ThreadPriority::Normal};
+    EmulatedThread thread;
+    ASSERT_EQ(ThreadCreate(&thread, 0, [](void*) {
+        ThreadSetPriority(nullptr, 2);
+        seen = plat::ThreadGetPriority(nullptr);
+    }, nullptr, nullptr, 3), 0);
+    ThreadStart(&thread);
+    JoinOrStop(&thread);
+    EXPECT_EQ(seen.load(), plat::ThreadPriority::BelowNormal);
+    EXPECT_EQ(plat::ThreadGetPriority(thread.host->handle), plat::ThreadPriority::BelowNormal);
+}
+
+TEST(ConsoleThread, RefusedThreadIsReported)
+{
+    EmulatedThread thread;
+    EXPECT_EQ(ThreadCreate(&thread, 0, nullptr, nullptr, nullptr, 3), -1);
+    ASSERT_NE(thread.host, nullptr);
+    EXPECT_EQ(thread.host->handle, nullptr);
+    ThreadStart(&thread);
+    ThreadSetPriority(&thread, 3);
+    EXPECT_FALSE(ThreadJoin(&thread, 0));
+}
+
+// ---- Memory, time, controller stubs -------------------------------------------------------
+
+TEST(ConsoleMemory, HeapIsReservedBelowFourGigabytes)
+{
+    EXPECT_EQ(GetMemorySize(), 0x600000u);
+    EXPECT_EQ(CONSOLE_HEAP_SIZE, 6287360u);
+    EXPECT_GE(g_ConsoleMemoryBase, 0x10000000u);
+    EXPECT_LE(g_ConsoleMemoryBase + CONSOLE_HEAP_SIZE, 0x100000000ull);
+    EXPECT_EQ((g_ConsoleMemoryBase - 0x10000000u) % 0x100000u, 0u);
+    EXPECT_EQ(plat::ReserveAt(g_ConsoleMemoryBase, 4096), nullptr);   // it is ours
+
+    uintptr_t before = g_ConsoleMemoryBase;
+    ReserveConsoleMemory();                                            // second call: no-op
+    EXPECT_EQ(g_ConsoleMemoryBase, before);
+}
+
+TEST(ConsoleMemory, ReservationStepsUpOneMegabyteAndStopsBeforeFourGigabytes)
+{
+    const size_t size = 0x40000;
+    uintptr_t taken = 0;
+    for (uintptr_t at = 0x30000000; at < 0xF0000000u && !taken; at += 0x100000) {
+        if (void* p = plat::ReserveAt(at, 0x200000)) {
+            plat::ReleaseReserved(p, 0x200000);
+            taken = at;
+        }
+    }
+    ASSERT_NE(taken, 0u);
+    void* blocker = plat::ReserveAt(taken, 4096);
+    ASSERT_NE(blocker, nullptr);
+    uintptr_t landed = ReserveMemoryFrom(taken, size);
+    EXPECT_EQ(landed, taken + 0x100000);
+
+    void* range = CommitMemory(reinterpret_cast<void*>(landed), size);
+    ASSERT_EQ(range, reinterpret_cast<void*>(landed));
+    static_cast<uint8_t*>(range)[size - 1] = 1;
+    plat::ReleaseReserved(range, size);
+    plat::ReleaseReserved(blocker, 4096);
+
+    EXPECT_EQ(ReserveMemoryFrom(0xFFF00000u, 0x200000), 0u);
+}
+
+TEST(ConsoleTime, CounterIsMillisecondsTimes45641WithoutWrapping)
+{
+    struct Case {
+        uint64_t ms;
+        uint64_t counter;
+    };
+    static uint64_t s_Ms;
+    const Case cases[] = {
+        {0, 0},
+        {100000, 4564100000ull},
+        {0x100000000ull, 0x100000000ull * 45641},   // past the 32-bit millisecond wrap
+    };
+    plat::SetTickSource([]() { return s_Ms; });
+    for (const Case& c : cases) {
+        s_Ms = c.ms;
+        EXPECT_EQ(ConsoleTimeCounter(), c.counter) << c.ms;
+    }
+    plat::SetTickSource(nullptr);
+}
+
+TEST(ConsoleControllers, AllPadsPresentAndNoMotorAnswers)
+{
+    uint8_t pattern = 0;
+    int status = 123;
+    EXPECT_EQ(QueryPadsPresent(nullptr, &pattern, &status), 0);
+    EXPECT_EQ(pattern, 15);
+    EXPECT_EQ(status, 123);
+    EXPECT_EQ(MotorInitStub(nullptr, &status, 0), 11);
+    EXPECT_EQ(MotorControlStub(&status, 0), 4);
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// kernel_test.cpp -- host threads, semaphores, critical sections, counters, reserved memory,
+// read-only file views and stored-path resolution.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ElapsedMs(Clock::time_point since)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// ---- Threads ----------------------------------------------------------------------------
+
+TEST(PlatThread, EntryRunsOnlyAfterResumeAndOnce)
+{
+    static std::atomic<int> runs{0};
+    runs = 0;
+    plat::Thread* thread = plat::ThreadCreateSuspended([](void*) { ++runs; }, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_NE(plat::ThreadGetId(thread), 0u);
+    plat::Sleep(50);
+    EXPECT_EQ(runs.load(), 0);
+    EXPECT_FALSE(plat::ThreadJoin(thread, 10));
+
+    plat::ThreadResume(thread);
+    plat::ThreadResume(thread);
+    ASSERT_TRUE(plat::ThreadJoin(thread, 5000));
+    plat::ThreadResume(thread);                    // after the end: still harmless
+    EXPECT_TRUE(plat::ThreadJoin(thread, 0));
+    EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(PlatThread, KnowsItselfAndKeepsTheAskedPriority)
+{
+    struct Probe {
+        plat::Thread* self = nullptr;
+        bool isCurrent = false;
+        plat::ThreadPriority seen = plat::ThreadPriority::Normal;
+    };
+    static Probe probe;
+    probe = Probe{};
+    plat::Thread* thread = plat::ThreadCreateSuspended(
+        [](void*) {
+            probe.isCurrent = plat::ThreadIsCurrent(probe.self);
+            plat::ThreadSetPriority(nullptr, plat::ThreadPriority::Lowest);
+            probe.seen = plat::ThreadGetPriority(nullptr);
+        },
+        nullptr);
+    ASSERT_NE(thread, nullptr);
+    probe.self = thread;
+    plat::ThreadSetPriority(thread, plat::ThreadPriority::BelowNormal);
+    EXPECT_EQ(plat::ThreadGetPriority(thread), plat::ThreadPriority::BelowNormal);
+    plat::ThreadResume(thread);
+    ASSERT_TRUE(plat::ThreadJoin(thread, 5000));
+    EXPECT_TRUE(probe.isCurrent);
+    EXPECT_FALSE(plat::ThreadIsCurrent(thread));
+    EXPECT_EQ(probe.seen, plat::ThreadPriority::Lowest);
+    EXPECT_EQ(plat::ThreadGetPriority(thread), plat::ThreadPriority::Lowest);
+}
+
+TEST(PlatThread, RefusesNullEntry)
+{
+    EXPECT_EQ(plat::ThreadCreateSuspended(nullptr, nullptr), nullptr);
+    EXPECT_FALSE(plat::ThreadJoin(nullptr, 0));
+}
+
+// ---- Semaphores and critical sections ----------------------------------------------------
+
+TEST(PlatSemaphore, WaitTimesOutAndCountsStayWithinMaximum)
+{
+    plat::Semaphore* sem = plat::SemaphoreCreate(0, 2);
+    ASSERT_NE(sem, nullptr);
+    EXPECT_FALSE(plat::SemaphoreWait(sem, 0));
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(plat::SemaphoreWait(sem, 60));
+    EXPECT_GE(ElapsedMs(start), 55);
+
+    EXPECT_FALSE(plat::SemaphoreRelease(sem, 3));
+    EXPECT_TRUE(plat::SemaphoreRelease(sem, 2));
+    EXPECT_FALSE(plat::SemaphoreRelease(sem, 1));
+    EXPECT_TRUE(plat::SemaphoreWait(sem, 0));
+    EXPECT_TRUE(plat::SemaphoreWait(sem, plat::WAIT_INFINITE));
+    EXPECT_FALSE(plat::SemaphoreWait(sem, 0));
+    plat::SemaphoreDestroy(sem);
+
+    EXPECT_EQ(plat::SemaphoreCreate(0, 0), nullptr);
+    EXPECT_EQ(plat::SemaphoreCreate(3, 2), nullptr);
+}
+
+TEST(PlatSemaphore, ReleaseWakesAWaiterOnAnotherThread)
+{
+    static plat::Semaphore* sem;
+    static std::atomic<bool> woke{false};
+    sem = plat::SemaphoreCreate(0, 1);
+    woke = false;
+    plat::Thread* thread = plat::ThreadCreateSuspended(
+        [](void*) { woke = plat::SemaphoreWait(sem, plat::WAIT_INFINITE); }, nullptr);
+    ASSERT_NE(thread, nullptr);
+    plat::ThreadResume(thread);
+    plat::Sleep(30);
+    EXPECT_FALSE(woke.load());
+    EXPECT_TRUE(plat::SemaphoreRelease(sem, 1));
+    ASSERT_TRUE(plat::ThreadJoin(thread, 5000));
+    EXPECT_TRUE(woke.load());
+    plat::SemaphoreDestroy(sem);
+}
+
+TEST(PlatCriticalSection, ReentrantForOwnerExclusiveForOthers)
+{
+    static plat::CriticalSection section;
+    static std::atomic<bool> entered{false};
+    entered = false;
+    section.Enter();
+    section.Enter();
+    plat::Thread* thread = plat::ThreadCreateSuspended(
+        [](void*) {
+            section.Enter();
+            entered = true;
+            section.Leave();
+        },
+        nullptr);
+    ASSERT_NE(thread, nullptr);
+    plat::ThreadResume(thread);
+    section.Leave();
+    plat::Sleep(30);
+    EXPECT_FALSE(entered.load());   // still held once
+    section.Leave();
+    ASSERT_TRUE(plat::ThreadJoin(thread, 5000));
+    EXPECT_TRUE(entered.load());
+}
+
+// ---- Counters -----------------------------------------------------------------------------
+
+TEST(PlatCounters, TestSourcesReplaceAndRestoreTheHostClock)
+{
+    plat::SetTickSource([]() -> uint64_t { return 0x123456789ull; });
+    plat::SetCounterSource([]() -> uint64_t { return 42; });
+    EXPECT_EQ(plat::TickMs(), 0x123456789ull);
+    EXPECT_EQ(plat::CounterNs(), 42u);
+    plat::SetTickSource(nullptr);
+    plat::SetCounterSource(nullptr);
+
+    uint64_t ms = plat::TickMs();
+    uint64_t ns = plat::CounterNs();
+    plat::Sleep(20);
+    EXPECT_GE(plat::TickMs() - ms, 19u);
+    EXPECT_GE(plat::CounterNs() - ns, 19000000u);
+}
+
+// ---- Virtual memory -----------------------------------------------------------------------
+
+// A free, 1 MB-aligned range below 4 GB for the reservation tests.
+uintptr_t FreeRange(size_t size)
+{
+    for (uintptr_t at = 0x30000000; at < 0xF0000000u; at += 0x100000) {
+        if (void* p = plat::ReserveAt(at, size)) {
+            plat::ReleaseReserved(p, size);
+            return at;
+        }
+    }
+    return 0;
+}
+
+TEST(PlatMemory, ReserveLandsExactlyNeverReplacesAndCommits)
+{
+    const size_t size = 0x20000;
+    uintptr_t at = FreeRange(size);
+    ASSERT_NE(at, 0u);
+    void* range = plat::ReserveAt(at, size);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(range), at);
+    EXPECT_EQ(plat::ReserveAt(at, size), nullptr);
+    EXPECT_EQ(plat::ReserveAt(at + 0x10000, size), nullptr);   // overlaps the end
+
+    ASSERT_TRUE(plat::Commit(range, size));
+    auto* bytes = static_cast<uint8_t*>(range);
+    EXPECT_EQ(bytes[size - 1], 0);
+    bytes[0] = 7;
+    bytes[size - 1] = 9;
+    EXPECT_EQ(bytes[0] + bytes[size - 1], 16);
+    plat::ReleaseReserved(range, size);
+}
+
+// ---- Files and paths ----------------------------------------------------------------------
+
+class TempTree : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ulmar-kernel-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+
+    std::string Make(const std::string& relative, const std::string& bytes = "")
+    {
+        std::filesystem::path path = std::filesystem::path(m_root) / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    std::string m_root;
+};
+
+using PlatMapFile = TempTree;
+
+TEST_F(PlatMapFile, MapsTheWholeFileReadOnly)
+{
+    std::string path = Make("image.bin", std::string("\x01\x02\x03\x00\xFF", 5));
+    plat::MappedFile view;
+    ASSERT_EQ(plat::MapFileReadOnly(path, view), plat::MapResult::Ok);
+    ASSERT_EQ(view.size, 5u);
+    EXPECT_EQ(view.data[0], 1);
+    EXPECT_EQ(view.data[4], 0xFF);
+    EXPECT_GT(view.modifiedSeconds, 0);
+
+    // Forking here is safe (no other thread runs now) and keeps the child from making a
+    // temporary folder of its own that it could never remove.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_DEATH(const_cast<uint8_t*>(view.data)[0] = 9, "");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+}
+
+TEST_F(PlatMapFile, ReportsMissingAndEmptyFiles)
+{
+    plat::MappedFile view;
+    EXPECT_EQ(plat::MapFileReadOnly(m_root + "/none.bin", view), plat::MapResult::OpenFailed);
+    EXPECT_EQ(plat::MapFileReadOnly(Make("empty.bin"), view), plat::MapResult::MapFailed);
+    EXPECT_EQ(view.data, nullptr);
+}
+
+using PlatResolvePath = TempTree;
+
+TEST_F(PlatResolvePath, MatchesEachComponentExactlyElseWithoutCase)
+{
+    Make("data/cartdata.pre");
+    Make("data/keyboard.dft");
+    Make("data/Taunts/a.wav");
+    Make("data/taunts/b.wav");
+    struct Case {
+        const char* stored;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"\\DATA\\CARTDATA.PRE", "/data/cartdata.pre"},
+        {"/data//keyboard.dft", "/data/keyboard.dft"},
+        {"\\\\data\\\\/KEYBOARD.DFT", "/data/keyboard.dft"},
+        {"/data/missing.bin", "/data/missing.bin"},
+        {"\\DATA\\NEWSAVE.FIL", "/data/NEWSAVE.FIL"},          // new file, existing folder
+        {"\\Saves\\Slot1\\NOTE.DAT", "/Saves/Slot1/NOTE.DAT"}, // nothing exists below
+        {"/data/taunts/", "/data/taunts/"},                    // exact match first
+        {"\\DATA\\TAUNTS\\B.WAV", "/data/Taunts/B.WAV"},       // first in sorted order
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::ResolvePath(m_root + c.stored), m_root + c.expected) << c.stored;
+}
+
+TEST_F(PlatResolvePath, ResolvesRelativeToTheWorkingFolder)
+{
+    Make("data/cartdata.pre");
+    std::string previous = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(m_root.c_str()), 0);
+    std::string resolved = plat::ResolvePath("DATA\\CARTDATA.PRE");
+    std::string fresh = plat::ResolvePath(".\\Data\\new.key");
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+    EXPECT_EQ(resolved, "data/cartdata.pre");
+    EXPECT_EQ(fresh, "./data/new.key");
+    EXPECT_EQ(plat::ResolvePath(""), "");
+}
+
+} // namespace
