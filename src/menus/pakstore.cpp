@@ -1,0 +1,542 @@
+// pakstore.cpp -- the memory-card store files. Every change replaces a file whole through a
+// temporary and two renames, so a failed or interrupted save never costs a save already made.
+//
+// Commit rules: a file is written to "<file>.tmp", flushed, synced, closed and renamed to
+// "<file>.new", which is then renamed over the file. A change of the directory commits once
+// its ".new" exists; a change of the data file alone commits at its last rename. A delete,
+// which changes both, prepares the data ".new" before the directory ".new" and renames the data
+// file first. Every operation first finishes what an interrupted one left: ".tmp" files go, a
+// directory ".new" is renamed into place (after a data ".new" if there is one), and a data
+// ".new" without a directory ".new" goes.
+#include "menus/pakstore.h"
+
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/kernel.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct StorePaths {
+    std::string folder;
+    std::string dir, dirTmp, dirNew;
+    std::string data, dataTmp, dataNew;
+};
+
+struct PakDirImage {
+    int32_t magic;
+    PakNoteEntry entries[PAK_NOTE_COUNT];
+};
+
+enum class Load { Ok, Missing, Damaged, Failed };
+
+std::string g_PakStoreRoot;
+
+// The scratch copies of the two files; the store keeps nothing else between calls.
+PakDirImage g_DirScratch;
+uint8_t g_DataScratch[PAK_DATA_FILE_BYTES];
+
+void LogStore(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogStore(const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::fprintf(stderr, "Memory card store: %s\n", line);
+}
+
+StorePaths ResolveStorePaths()
+{
+    const std::string prefix = g_PakStoreRoot.empty() ? std::string() : g_PakStoreRoot + "/";
+    StorePaths paths;
+    paths.folder = plat::ResolvePath(prefix + "data");
+    paths.dir = plat::ResolvePath(prefix + "data\\ulmar.dir");
+    paths.data = plat::ResolvePath(prefix + "data\\ulmar.fil");
+    paths.dirTmp = paths.dir + ".tmp";
+    paths.dirNew = paths.dir + ".new";
+    paths.dataTmp = paths.data + ".tmp";
+    paths.dataNew = paths.data + ".new";
+    return paths;
+}
+
+// ---- Little-endian records ----------------------------------------------------------------
+
+int32_t GetInt32(const uint8_t* p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutInt32(uint8_t* p, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+void ParseEntry(const uint8_t* p, PakNoteEntry& entry)
+{
+    entry.size = GetInt32(p);
+    entry.gameCode = GetInt32(p + 4);
+    entry.company = static_cast<uint16_t>(p[8] | p[9] << 8);
+    std::memcpy(entry.extension, p + 10, PAK_EXTENSION_CODES);
+    std::memcpy(entry.name, p + 14, PAK_NAME_CODES);
+    std::memcpy(entry.padding, p + 30, 2);
+}
+
+void StoreEntry(uint8_t* p, const PakNoteEntry& entry)
+{
+    PutInt32(p, entry.size);
+    PutInt32(p + 4, entry.gameCode);
+    p[8] = static_cast<uint8_t>(entry.company);
+    p[9] = static_cast<uint8_t>(entry.company >> 8);
+    std::memcpy(p + 10, entry.extension, PAK_EXTENSION_CODES);
+    std::memcpy(p + 14, entry.name, PAK_NAME_CODES);
+    std::memcpy(p + 30, entry.padding, 2);
+}
+
+// Pak-code strings: up to the first 0 and at most n codes.
+bool CodesEqual(const uint8_t* a, const uint8_t* b, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+        if (a[i] == 0)
+            return true;
+    }
+    return true;
+}
+
+void CopyCodes(uint8_t* out, const uint8_t* in, int32_t n)
+{
+    int32_t i = 0;
+    for (; i < n && in[i] != 0; ++i)
+        out[i] = in[i];
+    for (; i < n; ++i)
+        out[i] = 0;
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+// Reads a whole file of exactly `bytes` bytes; Damaged when its length differs.
+Load ReadWholeFile(const std::string& path, const char* storedName, uint8_t* out, size_t bytes)
+{
+    if (!plat::FileExists(path))
+        return Load::Missing;
+    plat::File* file = plat::FileOpen(path, plat::FileMode::Read);
+    if (!file) {
+        LogStore("cannot open %s", storedName);
+        return Load::Failed;
+    }
+    uint64_t length = 0;
+    if (!plat::FileLength(file, length)) {
+        plat::FileClose(file);
+        LogStore("cannot read the length of %s", storedName);
+        return Load::Failed;
+    }
+    if (length != bytes) {
+        plat::FileClose(file);
+        LogStore("%s is damaged (%llu bytes, not %zu); saves are left untouched", storedName,
+                 static_cast<unsigned long long>(length), bytes);
+        return Load::Damaged;
+    }
+    const bool read = plat::FileRead(file, out, bytes);
+    const bool closed = plat::FileClose(file);
+    if (!read || !closed) {
+        LogStore("cannot read %s", storedName);
+        return Load::Failed;
+    }
+    return Load::Ok;
+}
+
+// Loads the directory into the scratch copy; a missing directory is an empty store.
+Load LoadDirectory(const StorePaths& paths)
+{
+    std::memset(&g_DirScratch, 0, sizeof g_DirScratch);
+    g_DirScratch.magic = PAK_STORE_MAGIC;
+    uint8_t bytes[PAK_DIR_FILE_BYTES];
+    const Load load = ReadWholeFile(paths.dir, "data\\ulmar.dir", bytes, sizeof bytes);
+    if (load != Load::Ok)
+        return load;
+    const int32_t magic = GetInt32(bytes);
+    if (magic != PAK_STORE_MAGIC) {
+        LogStore("data\\ulmar.dir is damaged (magic %d, not %d); saves are left untouched",
+                 magic, PAK_STORE_MAGIC);
+        return Load::Damaged;
+    }
+    for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i) {
+        PakNoteEntry& entry = g_DirScratch.entries[i];
+        ParseEntry(bytes + 4 + i * PAK_NOTE_ENTRY_BYTES, entry);
+        if (entry.size < 0 || entry.size > PAK_SLOT_BYTES) {
+            LogStore("data\\ulmar.dir is damaged (entry %d has size %d); saves are left "
+                     "untouched", i, entry.size);
+            return Load::Damaged;
+        }
+    }
+    return Load::Ok;
+}
+
+// Loads the data file into the scratch copy; a missing data file reads as zero slots.
+Load LoadData(const StorePaths& paths)
+{
+    const Load load = ReadWholeFile(paths.data, "data\\ulmar.fil", g_DataScratch,
+                                    sizeof g_DataScratch);
+    if (load == Load::Missing) {
+        std::memset(g_DataScratch, 0, sizeof g_DataScratch);
+        PutInt32(g_DataScratch, PAK_STORE_MAGIC);
+        return Load::Missing;
+    }
+    if (load != Load::Ok)
+        return load;
+    const int32_t magic = GetInt32(g_DataScratch);
+    if (magic != PAK_STORE_MAGIC) {
+        LogStore("data\\ulmar.fil is damaged (magic %d, not %d); saves are left untouched",
+                 magic, PAK_STORE_MAGIC);
+        return Load::Damaged;
+    }
+    return Load::Ok;
+}
+
+// Checks the data file's length and magic without reading its slots.
+Load CheckData(const StorePaths& paths)
+{
+    if (!plat::FileExists(paths.data))
+        return Load::Missing;
+    plat::File* file = plat::FileOpen(paths.data, plat::FileMode::Read);
+    if (!file) {
+        LogStore("cannot open data\\ulmar.fil");
+        return Load::Failed;
+    }
+    uint64_t length = 0;
+    uint8_t head[4] = {};
+    const bool haveLength = plat::FileLength(file, length);
+    const bool sized = haveLength && length == static_cast<uint64_t>(PAK_DATA_FILE_BYTES);
+    const bool read = sized && plat::FileRead(file, head, sizeof head);
+    const bool closed = plat::FileClose(file);
+    if (haveLength && !sized) {
+        LogStore("data\\ulmar.fil is damaged (%llu bytes, not %d); saves are left untouched",
+                 static_cast<unsigned long long>(length), PAK_DATA_FILE_BYTES);
+        return Load::Damaged;
+    }
+    if (!haveLength || !read || !closed) {
+        LogStore("cannot read data\\ulmar.fil");
+        return Load::Failed;
+    }
+    if (GetInt32(head) != PAK_STORE_MAGIC) {
+        LogStore("data\\ulmar.fil is damaged (magic %d, not %d); saves are left untouched",
+                 GetInt32(head), PAK_STORE_MAGIC);
+        return Load::Damaged;
+    }
+    return Load::Ok;
+}
+
+// ---- Replacing --------------------------------------------------------------------------------
+
+// Writes bytes to tmpPath and renames it to newPath. On failure nothing of it is left behind.
+bool PrepareReplacement(const std::string& tmpPath, const std::string& newPath,
+                        const uint8_t* bytes, size_t count, const char* storedName)
+{
+    plat::File* file = plat::FileOpen(tmpPath, plat::FileMode::WriteNew);
+    bool ok = file != nullptr;
+    ok = ok && plat::FileWrite(file, bytes, count);
+    ok = ok && plat::FileFlush(file);
+    ok = ok && plat::FileSync(file);
+    if (file && !plat::FileClose(file))
+        ok = false;
+    ok = ok && plat::FileRename(tmpPath, newPath);
+    if (!ok) {
+        LogStore("cannot write %s; the saves already there are unchanged", storedName);
+        if (file)
+            plat::FileRemove(tmpPath);
+    }
+    return ok;
+}
+
+// Puts a committed directory change in place: the data ".new" first when there is one.
+// A failure here leaves the ".new" files for the next operation to finish.
+bool FinishDirectoryChange(const StorePaths& paths)
+{
+    if (plat::FileExists(paths.dataNew) && !plat::FileRename(paths.dataNew, paths.data))
+        return false;
+    if (!plat::FileRename(paths.dirNew, paths.dir))
+        return false;
+    return plat::FolderSync(paths.folder);
+}
+
+// Finishes or undoes what an interrupted operation left; false when it could not.
+bool RecoverStore(const StorePaths& paths)
+{
+    bool ok = true;
+    for (const std::string* tmp : {&paths.dirTmp, &paths.dataTmp}) {
+        if (plat::FileExists(*tmp) && !plat::FileRemove(*tmp))
+            ok = false;
+    }
+    if (plat::FileExists(paths.dirNew)) {
+        if (!FinishDirectoryChange(paths))
+            ok = false;
+    } else if (plat::FileExists(paths.dataNew)) {
+        if (!plat::FileRemove(paths.dataNew))
+            ok = false;
+    }
+    if (!ok)
+        LogStore("cannot finish an interrupted change; the store is left as it is");
+    return ok;
+}
+
+bool WriteDirectoryNew(const StorePaths& paths)
+{
+    uint8_t bytes[PAK_DIR_FILE_BYTES];
+    PutInt32(bytes, PAK_STORE_MAGIC);
+    for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i)
+        StoreEntry(bytes + 4 + i * PAK_NOTE_ENTRY_BYTES, g_DirScratch.entries[i]);
+    return PrepareReplacement(paths.dirTmp, paths.dirNew, bytes, sizeof bytes, "data\\ulmar.dir");
+}
+
+bool WriteDataNew(const StorePaths& paths)
+{
+    return PrepareReplacement(paths.dataTmp, paths.dataNew, g_DataScratch, sizeof g_DataScratch,
+                              "data\\ulmar.fil");
+}
+
+// Runs after a commit point: the change stands whatever happens here.
+void CompleteDirectoryChange(const StorePaths& paths)
+{
+    if (!FinishDirectoryChange(paths))
+        LogStore("the change is saved and will be put in place by the next operation");
+}
+
+// Starts every operation: the paths, recovery, and the directory in the scratch copy.
+// Answers 0, or -5 (nothing is touched).
+int32_t OpenStore(StorePaths& paths, Load& dirLoad)
+{
+    paths = ResolveStorePaths();
+    if (!RecoverStore(paths))
+        return PAK_STORE_NOT_FOUND;
+    dirLoad = LoadDirectory(paths);
+    if (dirLoad == Load::Damaged || dirLoad == Load::Failed)
+        return PAK_STORE_NOT_FOUND;
+    return 0;
+}
+
+bool IndexInRange(int32_t index)
+{
+    return index >= 0 && index < PAK_NOTE_COUNT;
+}
+
+int32_t AdapterCode(int32_t answer)
+{
+    return answer < 0 ? -answer : 0;
+}
+
+} // namespace
+
+void PakStoreSetRoot(std::string_view hostFolder)
+{
+    g_PakStoreRoot.assign(hostFolder);
+}
+
+int32_t PakFileCreate(uint16_t company, int32_t gameCode, const uint8_t* name,
+                      const uint8_t* extension, int32_t size)
+{
+    if (!name || !extension || size < 1 || size > PAK_SLOT_BYTES)
+        return PAK_STORE_NOT_FOUND;
+    StorePaths paths;
+    Load dirLoad = Load::Ok;
+    if (const int32_t answer = OpenStore(paths, dirLoad))
+        return answer;
+    // A note on a data file that cannot be written could never be filled nor removed.
+    const Load dataLoad = CheckData(paths);
+    if (dataLoad == Load::Damaged || dataLoad == Load::Failed)
+        return PAK_STORE_NOT_FOUND;
+
+    uint8_t wantName[PAK_NAME_CODES];
+    uint8_t wantExtension[PAK_EXTENSION_CODES];
+    CopyCodes(wantName, name, PAK_NAME_CODES);
+    CopyCodes(wantExtension, extension, PAK_EXTENSION_CODES);
+    int32_t freeIndex = -1;
+    for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i) {
+        const PakNoteEntry& entry = g_DirScratch.entries[i];
+        if (entry.size == 0) {
+            if (freeIndex < 0)
+                freeIndex = i;
+            continue;
+        }
+        if (CodesEqual(entry.name, wantName, PAK_NAME_CODES) &&
+            CodesEqual(entry.extension, wantExtension, PAK_EXTENSION_CODES))
+            return PAK_STORE_EXISTS;
+    }
+    if (freeIndex < 0)
+        return PAK_STORE_FULL;
+
+    PakNoteEntry& entry = g_DirScratch.entries[freeIndex];
+    std::memset(&entry, 0, sizeof entry);
+    entry.size = size;
+    entry.gameCode = gameCode;
+    entry.company = company;
+    std::memcpy(entry.extension, wantExtension, sizeof wantExtension);
+    std::memcpy(entry.name, wantName, sizeof wantName);
+    if (!WriteDirectoryNew(paths))
+        return PAK_STORE_WRITE_FAILED;
+    CompleteDirectoryChange(paths);
+    return freeIndex;
+}
+
+int32_t PakFileDelete(uint16_t company, int32_t gameCode, const uint8_t* name,
+                      const uint8_t* extension)
+{
+    if (!name || !extension)
+        return PAK_STORE_NOT_FOUND;
+    StorePaths paths;
+    Load dirLoad = Load::Ok;
+    if (const int32_t answer = OpenStore(paths, dirLoad))
+        return answer;
+    if (dirLoad == Load::Missing)
+        return PAK_STORE_NOT_FOUND;
+
+    int32_t found = -1;
+    for (int32_t i = 0; i < PAK_NOTE_COUNT && found < 0; ++i) {
+        const PakNoteEntry& entry = g_DirScratch.entries[i];
+        if (entry.size != 0 && entry.gameCode == gameCode && entry.company == company &&
+            CodesEqual(entry.name, name, PAK_NAME_CODES) &&
+            CodesEqual(entry.extension, extension, PAK_EXTENSION_CODES))
+            found = i;
+    }
+    if (found < 0)
+        return PAK_STORE_NOT_FOUND;
+    const Load dataLoad = LoadData(paths);
+    if (dataLoad == Load::Damaged || dataLoad == Load::Failed)
+        return PAK_STORE_NOT_FOUND;
+
+    // Later entries move down with their slots until the list end (a free entry) has moved;
+    // when no free entry followed, the last entry is cleared and its slot keeps its bytes.
+    int32_t j = found + 1;
+    for (; j < PAK_NOTE_COUNT; ++j) {
+        g_DirScratch.entries[j - 1] = g_DirScratch.entries[j];
+        std::memcpy(g_DataScratch + 4 + (j - 1) * PAK_SLOT_BYTES,
+                    g_DataScratch + 4 + j * PAK_SLOT_BYTES, PAK_SLOT_BYTES);
+        if (g_DirScratch.entries[j - 1].size == 0)
+            break;
+    }
+    if (j == PAK_NOTE_COUNT)
+        std::memset(&g_DirScratch.entries[PAK_NOTE_COUNT - 1], 0, sizeof(PakNoteEntry));
+
+    // A missing data file stays missing: its slots were all zero and still are.
+    if (dataLoad == Load::Ok && !WriteDataNew(paths))
+        return PAK_STORE_WRITE_FAILED;
+    if (!WriteDirectoryNew(paths)) {
+        if (dataLoad == Load::Ok)
+            plat::FileRemove(paths.dataNew);
+        return PAK_STORE_WRITE_FAILED;
+    }
+    CompleteDirectoryChange(paths);
+    return 0;
+}
+
+int32_t PakFileState(int32_t index, PakNoteEntry* outEntry)
+{
+    if (!IndexInRange(index) || !outEntry)
+        return PAK_STORE_NOT_FOUND;
+    StorePaths paths;
+    Load dirLoad = Load::Ok;
+    if (const int32_t answer = OpenStore(paths, dirLoad))
+        return answer;
+    const PakNoteEntry& entry = g_DirScratch.entries[index];
+    if (entry.size == 0)
+        return PAK_STORE_NOT_FOUND;
+    *outEntry = entry;
+    return 0;
+}
+
+int32_t PakFileFreeBytes(int32_t* outBytes)
+{
+    if (!outBytes)
+        return 0;
+    StorePaths paths;
+    Load dirLoad = Load::Ok;
+    if (OpenStore(paths, dirLoad) != 0) {
+        *outBytes = 0;   // a store that cannot be read offers no room
+        return 0;
+    }
+    int32_t used = 0;
+    for (const PakNoteEntry& entry : g_DirScratch.entries)
+        used += entry.size;
+    *outBytes = PAK_STORE_BYTES - used;
+    return 0;
+}
+
+int32_t PakFileReadWrite(int32_t index, int32_t mode, int32_t offset, uint32_t length,
+                         void* buffer)
+{
+    const int64_t end = static_cast<int64_t>(offset) + static_cast<int64_t>(length);
+    if (!IndexInRange(index) || (mode != PAK_STORE_READ && mode != PAK_STORE_WRITE) ||
+        offset < 0 || end > PAK_SLOT_BYTES || (length > 0 && !buffer))
+        return PAK_STORE_NOT_FOUND;
+    StorePaths paths;
+    Load dirLoad = Load::Ok;
+    if (const int32_t answer = OpenStore(paths, dirLoad))
+        return answer;
+    if (g_DirScratch.entries[index].size == 0)
+        return PAK_STORE_NOT_FOUND;
+    const Load dataLoad = LoadData(paths);
+    if (dataLoad == Load::Damaged || dataLoad == Load::Failed)
+        return PAK_STORE_NOT_FOUND;
+
+    uint8_t* at = g_DataScratch + 4 + index * PAK_SLOT_BYTES + offset;
+    if (mode == PAK_STORE_READ) {
+        if (length > 0)
+            std::memcpy(buffer, at, length);
+        return 0;
+    }
+    if (length > 0)
+        std::memcpy(at, buffer, length);
+    if (!WriteDataNew(paths))
+        return PAK_STORE_WRITE_FAILED;
+    if (!plat::FileRename(paths.dataNew, paths.data)) {
+        LogStore("cannot write data\\ulmar.fil; the saves already there are unchanged");
+        plat::FileRemove(paths.dataNew);
+        return PAK_STORE_WRITE_FAILED;
+    }
+    if (!plat::FolderSync(paths.folder))
+        LogStore("cannot sync the data folder after a write");
+    return 0;
+}
+
+int32_t PakStoreCreateFile(PakFileSystem* /*record*/, uint16_t company, int32_t gameCode,
+                           const uint8_t* name, const uint8_t* extension, int32_t size,
+                           int32_t* outIndex)
+{
+    const int32_t answer = PakFileCreate(company, gameCode, name, extension, size);
+    if (outIndex)
+        *outIndex = answer < 0 ? 5 : answer;
+    return AdapterCode(answer);
+}
+
+int32_t PakStoreDeleteFile(PakFileSystem* /*record*/, uint16_t company, int32_t gameCode,
+                           const uint8_t* name, const uint8_t* extension)
+{
+    return AdapterCode(PakFileDelete(company, gameCode, name, extension));
+}
+
+int32_t PakStoreFileState(PakFileSystem* /*record*/, int32_t index, PakNoteEntry* outEntry)
+{
+    return AdapterCode(PakFileState(index, outEntry));
+}
+
+int32_t PakStoreFreeBytes(PakFileSystem* /*record*/, int32_t* outBytes)
+{
+    return AdapterCode(PakFileFreeBytes(outBytes));
+}
+
+int32_t PakStoreReadWrite(PakFileSystem* /*record*/, int32_t index, int32_t mode, int32_t offset,
+                          uint32_t length, void* buffer)
+{
+    return AdapterCode(PakFileReadWrite(index, mode, offset, length, buffer));
+}

@@ -1,0 +1,48 @@
+// fileio.h -- checked file calls for stores that must survive failures: open, read, write,
+// flush, sync, close, rename and remove, each answering whether it worked, with a test hook.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// ---- Files ------------------------------------------------------------------------------
+// Paths here are host paths (already resolved). Every call answers false on any failure; no
+// call throws or stops the program.
+struct File;
+
+enum class FileMode { Read, WriteNew };   // WriteNew creates or truncates
+
+File* FileOpen(const std::string& hostPath, FileMode mode);   // null when it fails
+bool FileLength(File* file, uint64_t& outBytes);
+bool FileRead(File* file, void* buffer, size_t bytes);         // exactly bytes, else false
+bool FileWrite(File* file, const void* data, size_t bytes);    // exactly bytes, else false
+bool FileFlush(File* file);                                    // to the host
+bool FileSync(File* file);                                     // to the disk
+bool FileClose(File* file);    // the handle is gone afterwards even when this answers false
+bool FileRename(const std::string& fromHostPath, const std::string& toHostPath);   // replaces
+bool FileRemove(const std::string& hostPath);      // true when removed or already absent
+bool FolderSync(const std::string& hostFolder);    // makes renames inside the folder durable
+bool FileExists(const std::string& hostPath);      // a query: never hooked, never fails loudly
+
+// ---- Test hook --------------------------------------------------------------------------
+// Counted calls are every call above but FileExists. A test may make one call fail, stop
+// everything from a step on as a crash would, or flip a byte of what a read returns.
+enum class FileCall { Any, Open, Length, Read, Write, Flush, Sync, Close, Rename, Remove };
+
+// The nth call (from 1, counted from now) of the kind fails without effect.
+void FileHookFailNth(FileCall kind, int32_t n);
+// The nth counted call (from 1, counted from now) and every later one fail without effect, as
+// if the program had stopped there: nothing after it, clean-up included, reaches the disk.
+void FileHookStopAtStep(int32_t n);
+// Every read from a file whose host path ends with pathSuffix returns the byte at file offset
+// `offset` exclusive-or 0xFF (the file itself is unchanged).
+void FileHookFlipOnRead(std::string_view pathSuffix, uint64_t offset);
+void FileHookClear();             // removes every hook and zeroes the counters
+bool FileHookTriggered();         // a fail or stop hook has refused a call since it was set
+int32_t FileHookCallCount();      // counted calls since the last hook change
+
+} // namespace plat
