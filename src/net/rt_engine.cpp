@@ -1,0 +1,118 @@
+// rt_engine.cpp -- making and freeing engine instances, the host's default clocks, and the log
+// lines an instance hands to its sink.
+#include "net/rt_engine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+uint32_t HostMilliseconds(void*)
+{
+    return static_cast<uint32_t>(plat::TickMs());
+}
+
+void HostWallClock(void*, RtWallClock* out)
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    out->year = local.tm_year + 1900;
+    out->month = local.tm_mon + 1;
+    out->day = local.tm_mday;
+    out->weekday = local.tm_wday;
+    out->hour = local.tm_hour;
+    out->minute = local.tm_min;
+    out->second = local.tm_sec;
+}
+
+void Emit(RtEngine* engine, RtLineKind kind, const char* text)
+{
+    if (engine->log != nullptr) {
+        engine->log(engine->logContext, kind, text);
+    }
+}
+
+} // namespace
+
+RtEngine* rt_NewInstance(const RtInstanceSetup& setup)
+{
+    RtEngine* engine = new (std::nothrow) RtEngine{};
+    if (engine == nullptr) {
+        return nullptr;
+    }
+    engine->clientObjects = std::clamp(setup.clientObjects, 0, RT_MAX_CLIENT_OBJECTS);
+    engine->serverObjects = std::clamp(setup.serverObjects, 0, RT_MAX_SERVER_OBJECTS);
+    engine->time = setup.time;
+    if (engine->time.clockMs == nullptr) {
+        engine->time.clockMs = HostMilliseconds;
+    }
+    if (engine->time.localMs == nullptr) {
+        engine->time.localMs = HostMilliseconds;
+    }
+    if (engine->time.wallClock == nullptr) {
+        engine->time.wallClock = HostWallClock;
+    }
+    engine->transmit = setup.transmit;
+    engine->transmitContext = setup.transmitContext;
+    engine->log = setup.log;
+    engine->logContext = setup.logContext;
+    msg_InitVariableTables(engine);
+    return engine;
+}
+
+void rt_DeleteInstance(RtEngine* engine)
+{
+    if (engine == nullptr) {
+        return;
+    }
+    delete[] engine->idFactory.buffers;
+    delete engine;
+}
+
+void rt_Log(RtEngine* engine, const char* format, ...)
+{
+    char line[RT_LOG_LINE_MAX];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    Emit(engine, RtLineKind::Log, line);
+}
+
+void rt_Trace(RtEngine* engine, const char* format, ...)
+{
+    static constexpr char PREFIX[] = "-- DEBUG --\t";
+    char line[RT_LOG_LINE_MAX];
+    std::memcpy(line, PREFIX, sizeof PREFIX);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line + sizeof PREFIX - 1, sizeof line - (sizeof PREFIX - 1), format, args);
+    va_end(args);
+    Emit(engine, RtLineKind::Trace, line);
+}
+
+void rt_LogError(RtEngine* engine, const char* text)
+{
+    const int error = errno;
+    char line[RT_LOG_LINE_MAX];
+    std::snprintf(line, sizeof line, "\n%s: %s\n", text, std::strerror(error));
+    Emit(engine, RtLineKind::Error, line);
+}
+
+void rt_Console(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
