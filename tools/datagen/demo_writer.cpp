@@ -1,0 +1,114 @@
+// demo_writer.cpp -- writer of recorded demo records.
+#include "datagen/demo_writer.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t HEADER_WORDS = 20;
+constexpr int32_t MAX_RUN_FRAMES = 128;   // R is at most 7 bits: R + 1 frames
+constexpr int32_t PLAYER_SLOT[4] = {1, 0, 3, 2};
+
+struct BitWriter {
+    std::vector<uint8_t> bytes;
+    uint32_t bitCount = 0;
+
+    void Put(uint32_t value, uint32_t count)
+    {
+        for (uint32_t i = count; i-- > 0;) {
+            if (bitCount % 8 == 0) {
+                bytes.push_back(0);
+            }
+            if (((value >> i) & 1u) != 0) {
+                bytes.back() = static_cast<uint8_t>(bytes.back() | (0x80u >> (bitCount % 8)));
+            }
+            bitCount += 1;
+        }
+    }
+};
+
+uint32_t WidthOf(uint32_t value)
+{
+    uint32_t width = 0;
+    while ((value >> width) != 0) {
+        width += 1;
+    }
+    return width;
+}
+
+uint32_t ButtonBits(int32_t mask)
+{
+    uint32_t bits = 0;
+    for (uint16_t button : DEMO_BUTTON_ORDER) {
+        bits = (bits << 1) | ((static_cast<uint32_t>(mask) & button) != 0 ? 1u : 0u);
+    }
+    return bits;
+}
+
+enum class StreamKind { Buttons, Stick, FrameLength };
+
+// Writes the runs of one stream and returns its bit offset from the start of the record.
+int16_t PutStream(BitWriter& w, const std::vector<DemoRun>& runs, StreamKind kind)
+{
+    const auto offset = static_cast<int16_t>(w.bitCount);
+    for (const DemoRun& run : runs) {
+        for (int32_t left = run.frames; left > 0;) {
+            const int32_t frames = std::min(left, MAX_RUN_FRAMES);
+            left -= frames;
+            switch (kind) {
+            case StreamKind::Buttons: w.Put(ButtonBits(run.value), 9); break;
+            case StreamKind::Stick: w.Put(static_cast<uint8_t>(static_cast<int8_t>(run.value)), 8); break;
+            case StreamKind::FrameLength: w.Put(static_cast<uint32_t>(run.value - 2) & 3u, 2); break;
+            }
+            const auto repeat = static_cast<uint32_t>(frames - 1);
+            const uint32_t width = WidthOf(repeat);
+            w.Put(width, 3);
+            w.Put(repeat, width);
+        }
+    }
+    return offset;
+}
+
+} // namespace
+
+std::vector<uint8_t> DemoWriter::Write() const
+{
+    int16_t header[HEADER_WORDS] = {};
+    header[0] = static_cast<int16_t>(players.size());
+    header[1] = level;
+    header[3] = duration;
+
+    BitWriter w;
+    w.Put(0, HEADER_WORDS * 16);   // room for the header, filled below
+    header[2] = PutStream(w, frameLengths, StreamKind::FrameLength);
+    for (size_t i = 0; i < players.size() && i < 4; ++i) {
+        const int32_t slot = PLAYER_SLOT[i];
+        header[4 + slot] = players[i].character;
+        header[8 + slot] = PutStream(w, players[i].buttons, StreamKind::Buttons);
+        header[12 + slot] = PutStream(w, players[i].stickX, StreamKind::Stick);
+        header[16 + slot] = PutStream(w, players[i].stickY, StreamKind::Stick);
+    }
+    while (w.bytes.size() % 4 != 0) {
+        w.bytes.push_back(0);
+    }
+    for (int32_t i = 0; i < HEADER_WORDS; ++i) {
+        const auto word = static_cast<uint16_t>(header[i]);
+        w.bytes[2 * i] = static_cast<uint8_t>(word >> 8);
+        w.bytes[2 * i + 1] = static_cast<uint8_t>(word & 0xFF);
+    }
+    return w.bytes;
+}
+
+std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t fields)
+{
+    DemoWriter writer;
+    writer.level = level;
+    writer.duration = frames;
+    writer.frameLengths = {{fields, frames}};
+    DemoPlayerStreams player;
+    player.buttons = {{0, frames}};
+    player.stickX = {{0, frames}};
+    player.stickY = {{0, frames}};
+    writer.players = {player};
+    return writer.Write();
+}

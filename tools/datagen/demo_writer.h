@@ -1,0 +1,39 @@
+// demo_writer.h -- writer of recorded demo records: a 20-word header, then bit-packed run
+// streams, most significant bit first whatever the host order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One run: a value that holds for a number of frames (split into runs of at most 128).
+struct DemoRun {
+    int32_t value;
+    int32_t frames;
+};
+
+// The streams of one player: button masks (only A, B, R, Z, the C buttons and pad right can be
+// recorded), stick x and stick y values.
+struct DemoPlayerStreams {
+    int16_t character = 0;
+    std::vector<DemoRun> buttons;
+    std::vector<DemoRun> stickX;
+    std::vector<DemoRun> stickY;
+};
+
+struct DemoWriter {
+    int16_t level = 1000;
+    int16_t duration = 0;                   // frames to play
+    std::vector<DemoRun> frameLengths;      // 1/60-second fields, 2 to 5
+    std::vector<DemoPlayerStreams> players; // 1 to 4; player i sits in slot 1, 0, 3, 2
+
+    // The record's bytes, padded to whole 32-bit words.
+    std::vector<uint8_t> Write() const;
+};
+
+// The nine recordable buttons in their stream order.
+inline constexpr uint16_t DEMO_BUTTON_ORDER[9] = {0x8000, 0x4000, 0x0010, 0x2000, 0x0008,
+                                                  0x0002, 0x0001, 0x0004, 0x0100};
+
+// A one-player record of the given length: no buttons, centred sticks, frames of the given
+// number of fields.
+std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t fields);
