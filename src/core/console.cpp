@@ -3,23 +3,28 @@
 #include "core/console.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "platform/kernel/kernel.h"
 
-// A ring of caller-owned slots. The two semaphores count free slots and waiting messages, so
-// the critical section only ever guards the indices and slots and nobody waits while holding it.
+// A ring of caller-owned slots. One lock guards the indices, the slots and both counts (free
+// slots = capacity - stored, messages = stored). A caller that must wait notes itself, leaves
+// the lock and sleeps on the matching change counter, which the other side bumps only when
+// somebody waits; so a send or receive that need not wait costs one lock pair.
 struct HostQueue {
     QueueMessage* slots = nullptr;
     int32_t capacity = 0;
     int32_t readIndex = 0;
     int32_t writeIndex = 0;
-    int32_t stored = 0;               // messages in the slots, for QueueCount
-    plat::Semaphore* freeSlots = nullptr;
-    plat::Semaphore* messages = nullptr;
-    plat::CriticalSection guard;
+    int32_t stored = 0;
+    int32_t sendersWaiting = 0;
+    int32_t receiversWaiting = 0;
+    plat::QuickLock guard;
+    std::atomic<uint32_t> slotFreed{0};
+    std::atomic<uint32_t> messageStored{0};
     uint32_t valid = 0;
     HostQueue* next = nullptr;        // records are never freed; they stay reachable here
 };
@@ -70,20 +75,96 @@ HostQueue* ValidQueue(MessageQueue* queue)
     return queue->host;
 }
 
+// With the guard held, waits until ready() holds: not at all for a bound of 0, without limit
+// for WAIT_INFINITE. The guard is held again on return.
+template <typename Ready>
+bool WaitUntil(HostQueue* host, std::atomic<uint32_t>& changed, int32_t& waiting,
+               uint32_t timeoutMs, Ready ready)
+{
+    if (ready())
+        return true;
+    if (timeoutMs == 0)
+        return false;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ++waiting;
+    bool ok = true;
+    while (!ready()) {
+        uint32_t bound = plat::WAIT_INFINITE;
+        if (timeoutMs != plat::WAIT_INFINITE) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                ok = false;
+                break;
+            }
+            bound = static_cast<uint32_t>(left.count());
+        }
+        const uint32_t seen = changed.load();
+        host->guard.Leave();
+        plat::WordWait(changed, seen, bound);
+        host->guard.Enter();
+    }
+    --waiting;
+    return ok;
+}
+
 uint32_t WaitBound(int32_t block)
 {
     return block ? plat::WAIT_INFINITE : 0;
 }
 
-int32_t TakeMessage(HostQueue* host, QueueMessage* out)
+// Stores a message at the back (send) or in front of the oldest one (jam).
+int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs, bool front)
 {
+    HostQueue* host = ValidQueue(queue);
+    if (!host)
+        return -1;
     host->guard.Enter();
+    if (!WaitUntil(host, host->slotFreed, host->sendersWaiting, timeoutMs,
+                   [host] { return host->stored < host->capacity; })) {
+        host->guard.Leave();
+        return -1;
+    }
+    if (front) {
+        host->readIndex = host->readIndex == 0 ? host->capacity - 1 : host->readIndex - 1;
+        host->slots[host->readIndex] = message;
+    } else {
+        host->slots[host->writeIndex] = message;
+        if (++host->writeIndex == host->capacity)
+            host->writeIndex = 0;
+    }
+    ++host->stored;
+    const bool wake = host->receiversWaiting > 0;
+    if (wake)
+        host->messageStored.fetch_add(1);
+    host->guard.Leave();
+    if (wake)
+        plat::WordWake(host->messageStored, 1);
+    return 0;
+}
+
+int32_t TakeMessage(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs)
+{
+    HostQueue* host = ValidQueue(queue);
+    if (!host)
+        return -1;
+    host->guard.Enter();
+    if (!WaitUntil(host, host->messageStored, host->receiversWaiting, timeoutMs,
+                   [host] { return host->stored > 0; })) {
+        host->guard.Leave();
+        return -1;
+    }
     if (out)
         *out = host->slots[host->readIndex];
-    host->readIndex = (host->readIndex + 1) % host->capacity;
+    if (++host->readIndex == host->capacity)
+        host->readIndex = 0;
     --host->stored;
+    const bool wake = host->sendersWaiting > 0;
+    if (wake)
+        host->slotFreed.fetch_add(1);
     host->guard.Leave();
-    plat::SemaphoreRelease(host->freeSlots, 1);
+    if (wake)
+        plat::WordWake(host->slotFreed, 1);
     return 0;
 }
 
@@ -154,56 +235,28 @@ int32_t QueueCreate(MessageQueue* queue, QueueMessage* slots, int32_t count)
     host->capacity = count;
     if (!slots || count <= 0)
         return -1;
-    host->freeSlots = plat::SemaphoreCreate(count, count);
-    host->messages = plat::SemaphoreCreate(0, count);
-    if (!host->freeSlots || !host->messages)
-        return -1;
     host->valid = 1;
     return 0;
 }
 
 int32_t QueueSend(MessageQueue* queue, QueueMessage message, int32_t block)
 {
-    HostQueue* host = ValidQueue(queue);
-    if (!host || !plat::SemaphoreWait(host->freeSlots, WaitBound(block)))
-        return -1;
-    host->guard.Enter();
-    host->slots[host->writeIndex] = message;
-    host->writeIndex = (host->writeIndex + 1) % host->capacity;
-    ++host->stored;
-    host->guard.Leave();
-    plat::SemaphoreRelease(host->messages, 1);
-    return 0;
+    return PutMessage(queue, message, WaitBound(block), false);
 }
 
 int32_t QueueJam(MessageQueue* queue, QueueMessage message, int32_t block)
 {
-    HostQueue* host = ValidQueue(queue);
-    if (!host || !plat::SemaphoreWait(host->freeSlots, WaitBound(block)))
-        return -1;
-    host->guard.Enter();
-    host->readIndex = host->readIndex == 0 ? host->capacity - 1 : host->readIndex - 1;
-    host->slots[host->readIndex] = message;
-    ++host->stored;
-    host->guard.Leave();
-    plat::SemaphoreRelease(host->messages, 1);
-    return 0;
+    return PutMessage(queue, message, WaitBound(block), true);
 }
 
 int32_t QueueReceive(MessageQueue* queue, QueueMessage* out, int32_t block)
 {
-    HostQueue* host = ValidQueue(queue);
-    if (!host || !plat::SemaphoreWait(host->messages, WaitBound(block)))
-        return -1;
-    return TakeMessage(host, out);
+    return TakeMessage(queue, out, WaitBound(block));
 }
 
 int32_t QueueReceiveTimeout(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs)
 {
-    HostQueue* host = ValidQueue(queue);
-    if (!host || !plat::SemaphoreWait(host->messages, timeoutMs))
-        return -1;
-    return TakeMessage(host, out);
+    return TakeMessage(queue, out, timeoutMs);
 }
 
 int32_t QueueCount(MessageQueue* queue)
@@ -212,7 +265,7 @@ int32_t QueueCount(MessageQueue* queue)
     if (!host)
         return -1;
     host->guard.Enter();
-    int32_t count = host->stored;
+    const int32_t count = host->stored;
     host->guard.Leave();
     return count;
 }

@@ -144,6 +144,47 @@ TEST(PlatCriticalSection, ReentrantForOwnerExclusiveForOthers)
     EXPECT_TRUE(entered.load());
 }
 
+TEST(PlatQuickLock, ExcludesUnderContention)
+{
+    struct Shared {
+        plat::QuickLock lock;
+        long counter = 0;
+    };
+    static Shared shared;
+    constexpr int THREADS = 4;
+    constexpr long ROUNDS = 50000;
+    std::vector<plat::Thread*> threads;
+    for (int i = 0; i < THREADS; ++i) {
+        threads.push_back(plat::ThreadCreateSuspended(
+            [](void*) {
+                for (long n = 0; n < ROUNDS; ++n) {
+                    shared.lock.Enter();
+                    long seen = shared.counter;
+                    shared.counter = seen + 1;
+                    shared.lock.Leave();
+                }
+            },
+            nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    for (plat::Thread* thread : threads)
+        plat::ThreadResume(thread);
+    for (plat::Thread* thread : threads)
+        ASSERT_TRUE(plat::ThreadJoin(thread, 60000));
+    EXPECT_EQ(shared.counter, THREADS * ROUNDS);
+}
+
+TEST(PlatWordWait, ReturnsAtOnceOnChangeElseAfterTheBound)
+{
+    std::atomic<uint32_t> word{5};
+    Clock::time_point start = Clock::now();
+    plat::WordWait(word, 4, 5000);   // already changed
+    EXPECT_LT(ElapsedMs(start), 1000);
+    start = Clock::now();
+    plat::WordWait(word, 5, 40);
+    EXPECT_GE(ElapsedMs(start), 35);
+}
+
 // ---- Counters -----------------------------------------------------------------------------
 
 TEST(PlatCounters, TestSourcesReplaceAndRestoreTheHostClock)

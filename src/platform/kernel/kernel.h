@@ -2,6 +2,7 @@
 // sleeping, counters, reserved memory, read-only file mappings and case-insensitive paths.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +48,32 @@ public:
 private:
     alignas(8) unsigned char m_storage[64];
 };
+
+// A small lock for hot paths (not re-entrant): taking and leaving it are one atomic operation
+// each while nobody has to wait; only a thread that must wait enters the host.
+class QuickLock {
+public:
+    void Enter()
+    {
+        int32_t expected = 0;
+        if (!m_word.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+            EnterContended();
+    }
+    void Leave()
+    {
+        if (m_word.exchange(0, std::memory_order_release) == 2)
+            WakeOne();
+    }
+private:
+    void EnterContended();
+    void WakeOne();
+    std::atomic<int32_t> m_word{0};   // 0 free, 1 held, 2 held and somebody sleeps on it
+};
+
+// Sleeps while word still holds seen, at most timeoutMs (WAIT_INFINITE: no limit); may return
+// early, so the caller checks its condition again. WordWake wakes up to count sleepers.
+void WordWait(std::atomic<uint32_t>& word, uint32_t seen, uint32_t timeoutMs);
+void WordWake(std::atomic<uint32_t>& word, int32_t count);
 
 void Sleep(uint32_t ms);
 

@@ -133,6 +133,42 @@ void CriticalSection::Leave()
     std::launder(reinterpret_cast<std::recursive_mutex*>(m_storage))->unlock();
 }
 
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futex word must be plain");
+
+void QuickLock::EnterContended()
+{
+    // Marks the lock as having a sleeper before sleeping, so the holder's Leave wakes us.
+    int32_t seen = m_word.exchange(2, std::memory_order_acquire);
+    while (seen != 0) {
+        syscall(SYS_futex, FutexWord(m_word), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+        seen = m_word.exchange(2, std::memory_order_acquire);
+    }
+}
+
+void QuickLock::WakeOne()
+{
+    syscall(SYS_futex, FutexWord(m_word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void WordWait(std::atomic<uint32_t>& word, uint32_t seen, uint32_t timeoutMs)
+{
+    timespec relative{};
+    timespec* limit = nullptr;
+    if (timeoutMs != WAIT_INFINITE) {
+        relative.tv_sec = static_cast<time_t>(timeoutMs / 1000);
+        relative.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000;
+        limit = &relative;
+    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, limit,
+            nullptr, 0);
+}
+
+void WordWake(std::atomic<uint32_t>& word, int32_t count)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
+            nullptr, 0);
+}
+
 void Sleep(uint32_t ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -1,0 +1,124 @@
+// core_bench.cpp -- console queue traffic against a bare mutex, and ArcCos against std::acos.
+// Prints each figure as a ratio to its baseline measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/console.h"
+#include "core/math.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+void MutexLockUnlock(benchmark::State& state)
+{
+    std::mutex lock;
+    for (auto _ : state) {
+        lock.lock();
+        lock.unlock();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(MutexLockUnlock);
+
+void QueueSendReceive(benchmark::State& state)
+{
+    static MessageQueue queue;
+    static std::array<QueueMessage, 8> slots;
+    QueueCreate(&queue, slots.data(), static_cast<int32_t>(slots.size()));
+    QueueMessage out = 0;
+    QueueMessage message = 1;
+    for (auto _ : state) {
+        QueueSend(&queue, message++, QUEUE_BLOCK);
+        QueueReceive(&queue, &out, QUEUE_BLOCK);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(QueueSendReceive);
+
+// Arguments spread over the whole domain, as the game's angle computations see them.
+const std::array<float, 1024>& AcosInputs()
+{
+    static std::array<float, 1024> inputs = [] {
+        std::array<float, 1024> values{};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = -1.0f + 2.0f * static_cast<float>(i) / static_cast<float>(values.size() - 1);
+        return values;
+    }();
+    return inputs;
+}
+
+void StdAcos(benchmark::State& state)
+{
+    const auto& inputs = AcosInputs();
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (float x : inputs)
+            sum += std::acos(x);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(StdAcos);
+
+void CoreArcCos(benchmark::State& state)
+{
+    const auto& inputs = AcosInputs();
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (float x : inputs)
+            sum += ArcCos(x);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(CoreArcCos);
+
+// Keeps each benchmark's time per iteration so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+void PrintRatio(const RatioReporter& reporter, const char* subject, const char* baseline,
+                double target)
+{
+    auto s = reporter.times.find(subject);
+    auto b = reporter.times.find(baseline);
+    if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0.0)
+        return;
+    double ratio = s->second / b->second;
+    std::printf("%s / %s = %.2f (target at most %.0f): %s\n", subject, baseline, ratio, target,
+                ratio <= target ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ReserveConsoleMemory();
+    // The game always runs several threads, and the host's mutex skips its atomic operations
+    // while a process has only one: a parked thread keeps the baseline honest.
+    EmulatedThread parked;
+    ThreadCreate(&parked, 0, [](void*) {}, nullptr, nullptr, 3);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    ThreadStart(&parked);
+    ThreadJoin(&parked, plat::WAIT_INFINITE);
+    PrintRatio(reporter, "QueueSendReceive", "MutexLockUnlock", 4);
+    PrintRatio(reporter, "CoreArcCos", "StdAcos", 1);
+    return 0;
+}
