@@ -1,0 +1,47 @@
+// net_harness.h -- an engine instance bound to a fake time source, a recording transmit hook and
+// a recording log sink, plus hex helpers for message bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/net.h"
+
+struct FakeTime {
+    uint32_t ms = 100000;      // millisecond clock
+    uint32_t local = 7000;     // counter behind the local clock
+    RtWallClock wall{};
+};
+
+struct LogLine {
+    RtLineKind kind;
+    std::string text;
+};
+
+class NetHarness {
+public:
+    explicit NetHarness(int32_t clientObjects = 16, int32_t serverObjects = 32);
+    ~NetHarness();
+    NetHarness(const NetHarness&) = delete;
+    NetHarness& operator=(const NetHarness&) = delete;
+
+    // Moves both counters by ms (negative steps the clocks back).
+    void Step(int32_t ms);
+    // Lines whose text contains the fragment.
+    int32_t CountLines(const std::string& fragment) const;
+    std::string LastSentHex() const;
+
+    RtEngine* engine = nullptr;
+    FakeTime time;
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<RtLink*> sentLinks;
+    std::vector<LogLine> lines;
+    int32_t transmitResult = 1;
+};
+
+std::vector<uint8_t> FromHex(const std::string& hex);
+std::string ToHex(const uint8_t* bytes, size_t count);
+std::string ToHex(const std::vector<uint8_t>& bytes);
+// Rewrites byte 1 so the checksum holds again after a test changed a message.
+void Resign(std::vector<uint8_t>& message);
