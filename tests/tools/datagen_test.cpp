@@ -1,0 +1,139 @@
+// datagen_test.cpp -- the byte writer, the table writers and the sample tree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "datagen/sample.h"
+#include "datagen/tables.h"
+#include "datagen/writer.h"
+
+using datagen::Bytes;
+
+namespace {
+
+int32_t WordAt(const Bytes& bytes, size_t at)
+{
+    return static_cast<int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// A fresh folder under the system's temporary folder, removed at the end of the test.
+class TempDir {
+public:
+    TempDir()
+    {
+        path_ = std::filesystem::temp_directory_path() /
+                ("datagen_test_" + std::to_string(::getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string Path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+TEST(ByteWriter, WritesLittleEndianAndAligns)
+{
+    datagen::ByteWriter w;
+    w.U8(0x01).U16(0x0302).U32(0x07060504).I16(-2).AlignTo(4).F32(1.0f).Text("ab");
+    w.PatchU32(12, 0xAABBCCDD);
+    const Bytes expected = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xFE, 0xFF, 0x00, 0x00, 0x00,
+                            0xDD, 0xCC, 0xBB, 0xAA, 'a', 'b'};
+    EXPECT_EQ(w.Data(), expected);
+}
+
+TEST(OffsetTableWriter, NestedTableGoldenBytes)
+{
+    datagen::OffsetTableWriter inner;
+    inner.Add("abc");
+    datagen::OffsetTableWriter outer;
+    outer.Add(inner).AddEmpty();
+    const Bytes expected = {
+        2, 0, 0, 0,  16, 0, 0, 0,  32, 0, 0, 0,  32, 0, 0, 0,   // N = 2, entries at 16 and 32
+        1, 0, 0, 0,  12, 0, 0, 0,  15, 0, 0, 0,  'a', 'b', 'c', // nested: N = 1, "abc"
+        0,                                                      // pad before the empty entry
+    };
+    EXPECT_EQ(outer.Build(), expected);
+}
+
+TEST(OffsetTableWriter, EmptyTableIsACountAndOneOffsetToItsEnd)
+{
+    EXPECT_EQ(datagen::OffsetTableWriter().Build(), (Bytes{0, 0, 0, 0, 8, 0, 0, 0}));
+}
+
+TEST(OffsetTableWriter, WritesTheFaultsAskedFor)
+{
+    datagen::OffsetTableWriter table;
+    table.Add("abcd").Add("ef");
+    const Bytes good = table.Build();
+    ASSERT_EQ(good.size(), 22u);
+    EXPECT_EQ(WordAt(good, 4), 16);
+    EXPECT_EQ(WordAt(good, 8), 20);
+    EXPECT_EQ(WordAt(good, 12), 22);
+
+    datagen::OffsetTableFaults wrongCount;
+    wrongCount.countDelta = 3;
+    Bytes bad = table.Build(wrongCount);
+    EXPECT_EQ(WordAt(bad, 0), 5);
+    EXPECT_EQ(bad.size(), good.size());
+
+    datagen::OffsetTableFaults outOfOrder;
+    outOfOrder.swapFirstOffsets = true;
+    bad = table.Build(outOfOrder);
+    EXPECT_EQ(WordAt(bad, 4), 20);
+    EXPECT_EQ(WordAt(bad, 8), 16);
+
+    datagen::OffsetTableFaults pastEnd;
+    pastEnd.endPastBy = 100;
+    bad = table.Build(pastEnd);
+    EXPECT_EQ(WordAt(bad, 12), 122);
+    EXPECT_EQ(bad.size(), good.size());
+}
+
+TEST(PlaneTableWriter, TurnsRowsIntoPlanes)
+{
+    datagen::PlaneTableWriter table(3);
+    const uint8_t first[] = {'a', 'c', 'e'};
+    const uint8_t second[] = {'b', 'd', 'f'};
+    table.AddRecord(first).AddRecord(second);
+    EXPECT_EQ(table.RecordCount(), 2u);
+    const Bytes expected = {3, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f'};
+    EXPECT_EQ(table.Build(), expected);
+    EXPECT_EQ(datagen::PlaneTableWriter(4).Build(), (Bytes{4, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(PlaneTableWriterDeathTest, RefusesARecordOfTheWrongSize)
+{
+    datagen::PlaneTableWriter table(3);
+    const uint8_t shortRecord[] = {1, 2};
+    EXPECT_DEATH(table.AddRecord(shortRecord), "record of 2 bytes");
+}
+
+TEST(SampleTree, HoldsAnEmptyCartridgeIndex)
+{
+    TempDir dir;
+    ASSERT_TRUE(datagen::WriteSampleTree(dir.Path() + "/sample"));
+    std::ifstream in(dir.Path() + "/sample/data/Ombrivale.lss", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(image, datagen::BuildSampleDataImage());
+    EXPECT_EQ(image, (Bytes{0, 0, 0, 0, 8, 0, 0, 0}));
+}
+
+TEST(SampleTree, ReportsAFolderThatCannotBeMade)
+{
+    TempDir dir;
+    ASSERT_TRUE(datagen::WriteFile(dir.Path() + "/plain", Bytes{1}));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(datagen::WriteSampleTree(dir.Path() + "/plain"));   // a file, not a folder
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
