@@ -44,15 +44,18 @@ void LogPak(const char* text, int32_t controller)
     std::fprintf(stderr, "Controller pak %d: %s\n", controller, text);
 }
 
-// Takes the pad lock for a pak access: no pad read runs until PakUnlock.
-void PakLock()
+// Takes the pad lock for a pak access: no pad read runs until PakUnlock. False when the lock
+// does not exist (the pads were never set up): the access is then not made.
+bool PakLock()
 {
     assert(!g_PakLockHeld && "the pad lock is already held by this call chain");
-    PadLockAcquire(1);
+    if (PadLockAcquire(1) != 1)
+        return false;
     g_PakLockHeld = true;
     // The pads are read right after taking the lock; the read state stays 2 (pak access) on
     // this host, where no other read state exists.
     PadRead();
+    return true;
 }
 
 void PakUnlock()
@@ -144,7 +147,8 @@ constexpr CrcTable CRC_TABLE = MakeCrcTable();
 int32_t WriteNoteOnce(int32_t controller, uint32_t rounded, const uint8_t* name,
                       const uint8_t* extension, int32_t gameCode, int32_t& index)
 {
-    PakLock();
+    if (!PakLock())
+        return -1;
     int32_t answer = 0;
     if (g_PakStore->createFile(nullptr, PAK_COMPANY_CODE, gameCode, name, extension,
                                static_cast<int32_t>(rounded), &index) != 0) {
@@ -172,7 +176,10 @@ void PakProbe(int32_t controller)
 {
     if (!ValidController(controller))
         return;
-    PakLock();
+    if (!PakLock()) {
+        g_PakStatus[controller] = PAK_STATUS_NO_PAK;
+        return;
+    }
     g_PakStatus[controller] = PakMount(controller) == 1 ? PAK_STATUS_READY : PAK_STATUS_NO_PAK;
     PakUnlock();
 }
@@ -214,7 +221,8 @@ int32_t PakReadNote(int32_t controller, int32_t note, void* destination, uint32_
     const uint64_t rounded = RoundToPages(length);
     if (!ValidNote(note) || rounded > PAK_TEMP_BYTES || (length > 0 && !destination))
         return -1;
-    PakLock();
+    if (!PakLock())
+        return -1;
     const int32_t answer = g_PakStore->readWrite(nullptr, note, PAK_STORE_READ, 0,
                                                  static_cast<uint32_t>(rounded), g_PakReadTemp);
     PakUnlock();
@@ -270,7 +278,8 @@ int32_t PakDeleteNote(int32_t controller, int32_t note)
     if (!ValidNote(note))
         return -1;
     const PakNoteEntry entry = g_PakDirCache[controller].entries[note];
-    PakLock();
+    if (!PakLock())
+        return -1;
     const int32_t answer = g_PakStore->deleteFile(nullptr, entry.company, entry.gameCode,
                                                   entry.name, entry.extension);
     PakMount(controller);
