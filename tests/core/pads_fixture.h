@@ -1,0 +1,66 @@
+// pads_fixture.h -- a clean controller, demo and game-state setting for the pad, rumble and demo
+// tests, with a test clock behind the input ticks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "audio/audio.h"
+#include "core/cmdline.h"
+#include "core/demo.h"
+#include "core/framestate.h"
+#include "core/gamestate.h"
+#include "core/pads.h"
+#include "input/input.h"
+#include "menus/menus.h"
+#include "multiplayer/multiplayer.h"
+#include "platform/kernel/kernel.h"
+#include "player/player.h"
+#include "world/world.h"
+
+inline uint64_t g_PadTestClockMs = 0;
+inline uint64_t PadTestClock() { return g_PadTestClockMs; }
+
+class PadWorld : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_PadTestClockMs = 1000;
+        plat::SetTickSource(PadTestClock);
+        InputTicksReset();
+        InputScriptPolls(nullptr, 0);
+        g_CommandLine.benchmark = 0;
+        g_NetSessionOpen = 0;
+        g_NetJoining = 0;
+        g_NetLevelOver = 0;
+        g_NetConnectionBroken = 0;
+        g_NetLinearControl = 0;
+        g_Players = {};
+        g_MenuPages = {};
+        CinemaSetPlaying(0);
+        MenuSoundsOn();
+        SoundPlayNotesClear();
+        RestoreDemoSettings();
+        DemoResetState();
+        g_DemoList = g_BuiltInDemos;
+        g_GameState = {};
+        g_FrameTicks = 1.0f;
+        g_FrameMs = 0;
+        g_SecondFrameCounter = 0;
+        PadInit();
+        PadReset(&g_AnyPad, 0);
+        PadExtClearAll();
+    }
+
+    void TearDown() override
+    {
+        InputScriptPolls(nullptr, 0);
+        RestoreDemoSettings();
+        DemoResetState();
+        g_DemoList = g_BuiltInDemos;
+        g_NetSessionOpen = 0;
+        g_CommandLine.benchmark = 0;
+        plat::SetTickSource(nullptr);
+    }
+};
