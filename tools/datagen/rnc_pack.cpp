@@ -412,7 +412,7 @@ uint16_t RncPackCrc16(std::span<const uint8_t> bytes)
 std::vector<uint8_t> RncBlock(int method, std::span<const uint8_t> unpacked,
                               std::span<const uint8_t> stream, uint8_t chunkCount)
 {
-    std::vector<uint8_t> block(HEADER_SIZE);
+    std::vector<uint8_t> block(HEADER_SIZE + stream.size());
     block[0] = 'R';
     block[1] = 'N';
     block[2] = 'C';
@@ -423,7 +423,7 @@ std::vector<uint8_t> RncBlock(int method, std::span<const uint8_t> unpacked,
     Put16(&block[14], RncPackCrc16(stream));
     block[16] = 0;
     block[17] = chunkCount;
-    block.insert(block.end(), stream.begin(), stream.end());
+    std::copy(stream.begin(), stream.end(), block.begin() + HEADER_SIZE);
     return block;
 }
 
