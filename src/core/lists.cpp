@@ -21,10 +21,25 @@ void SetLinkAt(void* member, size_t offset, void* link)
     std::memcpy(static_cast<char*>(member) + offset, &link, sizeof(link));
 }
 
-void* PrevOf(const ListHeader* header, const void* member) { return LinkAt(member, header->prevOffset); }
-void* NextOf(const ListHeader* header, const void* member) { return LinkAt(member, header->nextOffset); }
-void SetPrev(const ListHeader* header, void* member, void* link) { SetLinkAt(member, header->prevOffset, link); }
-void SetNext(const ListHeader* header, void* member, void* link) { SetLinkAt(member, header->nextOffset, link); }
+void* PrevOf(const ListHeader* header, const void* member)
+{
+    return LinkAt(member, header->prevOffset);
+}
+
+void* NextOf(const ListHeader* header, const void* member)
+{
+    return LinkAt(member, header->nextOffset);
+}
+
+void SetPrev(const ListHeader* header, void* member, void* link)
+{
+    SetLinkAt(member, header->prevOffset, link);
+}
+
+void SetNext(const ListHeader* header, void* member, void* link)
+{
+    SetLinkAt(member, header->nextOffset, link);
+}
 
 constexpr size_t NODE_PREV = offsetof(ListNode, prev);
 constexpr size_t NODE_NEXT = offsetof(ListNode, next);

@@ -770,7 +770,10 @@ float MoveToward(float value, float target, float rate)
     return value;
 }
 
-void MoveToward(float* value, float target, float rate) { *value = MoveToward(*value, target, rate); }
+void MoveToward(float* value, float target, float rate)
+{
+    *value = MoveToward(*value, target, rate);
+}
 
 float DecayToZero(float value, float rate)
 {
