@@ -831,6 +831,8 @@ void InstallCrashHandler()
     CaptureMachine();
     PrepareGuardedReads();
 
+    // The sanitizer runtime, when present, leaves these signals to a program that installs its
+    // own handlers (unless told to keep them with handle_segv=2 and the like).
     struct sigaction action = {};
     action.sa_sigaction = CrashSignalHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -858,32 +860,38 @@ bool SetCrashReportPath(const char* path)
 
 void RunWithCrashGuard(const char* name, void (*entry)(void*), void* arg)
 {
-    GuardRecord outer = t_Guard;
+    // Puts back the outer guard and signal stack however the body leaves.
+    struct GuardScope {
+        GuardRecord outer = t_Guard;
+        stack_t previous = {};
+        void* memory = MAP_FAILED;
+        bool ownStack = false;
+        ~GuardScope()
+        {
+            if (ownStack) {
+                sigaltstack(&previous, nullptr);
+            }
+            if (memory != MAP_FAILED) {
+                munmap(memory, ALT_STACK_SIZE);
+            }
+            t_Guard = outer;
+        }
+    } scope;
+
     GuardRecord record = {};
     record.name = name;
     RecordStackBounds(record);
     t_Guard = record;
 
     // The handler needs a stack of its own to report a stack overflow.
-    stack_t previous = {};
-    bool ownStack = false;
-    void* memory = mmap(nullptr, ALT_STACK_SIZE, PROT_READ | PROT_WRITE,
+    scope.memory = mmap(nullptr, ALT_STACK_SIZE, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (memory != MAP_FAILED) {
+    if (scope.memory != MAP_FAILED) {
         stack_t ours = {};
-        ours.ss_sp = memory;
+        ours.ss_sp = scope.memory;
         ours.ss_size = ALT_STACK_SIZE;
-        ownStack = sigaltstack(&ours, &previous) == 0;
-        if (!ownStack) {
-            munmap(memory, ALT_STACK_SIZE);
-        }
+        scope.ownStack = sigaltstack(&ours, &scope.previous) == 0;
     }
 
     entry(arg);
-
-    if (ownStack) {
-        sigaltstack(&previous, nullptr);
-        munmap(memory, ALT_STACK_SIZE);
-    }
-    t_Guard = outer;
 }
