@@ -19,7 +19,7 @@ struct BitWriter {
             if (bitCount % 8 == 0) {
                 bytes.push_back(0);
             }
-            if (((value >> i) & 1u) != 0) {
+            if (i < 32 && ((value >> i) & 1u) != 0) {
                 bytes.back() = static_cast<uint8_t>(bytes.back() | (0x80u >> (bitCount % 8)));
             }
             bitCount += 1;
