@@ -40,8 +40,8 @@ constexpr CrcTables MakeCrcTables()
 constexpr CrcTables g_CrcTables = MakeCrcTables();
 
 // ---- Method 1: bits from 16-bit little-endian words, least significant first ----------------
-// cnt bits of the current word remain in buf; the next word (not yet taken) sits at pos, and
-// literal bytes are taken from pos too, ahead of that word.
+// cnt bits (0 to 15) of the current word remain in buf; the next word (not yet taken) sits at
+// pos, and literal bytes are taken from pos too, ahead of that word.
 struct WordReader {
     const uint8_t* stream;
     size_t len;
@@ -59,12 +59,7 @@ uint32_t NextWord(const WordReader& r)
 }
 
 // The next 16 stream bits (zeros past the stream; Consume refuses to take those).
-uint32_t Peek16(const WordReader& r)
-{
-    if (r.cnt >= 16)
-        return r.buf & 0xFFFF;
-    return (r.buf | NextWord(r) << r.cnt) & 0xFFFF;
-}
+uint32_t Peek16(const WordReader& r) { return (r.buf | NextWord(r) << r.cnt) & 0xFFFF; }
 
 void Consume(WordReader& r, uint32_t n)
 {
@@ -421,8 +416,8 @@ RncResult RncUnpack(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstC
 
 const char* RncStatusName(RncStatus status)
 {
-    static constexpr const char* kNames[] = {"ok",      "not packed",   "truncated",     "corrupt",
-                                             "bad checksum", "too large", "unknown method"};
+    static constexpr const char* kNames[] = {
+        "ok", "not packed", "truncated", "corrupt", "bad checksum", "too large", "unknown method"};
     size_t index = size_t(status);
     return index < std::size(kNames) ? kNames[index] : "unknown status";
 }
