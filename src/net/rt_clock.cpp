@@ -2,6 +2,7 @@
 // the drift correction of the net clock.
 #include "net/rt_clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -238,6 +239,7 @@ void clt_ProcessNetOffset(RtEngine* engine, int16_t offset)
     }
     c.driftRing[c.driftIndex] = static_cast<int16_t>(c.netDrift);
     c.driftIndex = (c.driftIndex + 1) % RT_DRIFT_SAMPLES;
+    c.driftSamples = std::min(c.driftSamples + 1, RT_DRIFT_SAMPLES);
 
     int32_t sum = 0;
     for (int16_t sample : c.driftRing) {
@@ -245,7 +247,10 @@ void clt_ProcessNetOffset(RtEngine* engine, int16_t offset)
     }
     const float average = 0.2f * static_cast<float>(sum);
     const float spread = std::fabs(average);
-    if (spread <= 10.0f) {
+    // Only a full ring of fresh samples may move the clock: with empty entries counted as 0,
+    // three samples of 30 would already pass the agreement test below (average 18) and move
+    // the clock by 9 ms instead of letting five samples move it by 15.
+    if (c.driftSamples < RT_DRIFT_SAMPLES || spread <= 10.0f) {
         return;
     }
     // Correct only when the samples agree: one odd sample does not move the clock.
@@ -259,4 +264,5 @@ void clt_ProcessNetOffset(RtEngine* engine, int16_t offset)
     for (int16_t& sample : c.driftRing) {
         sample = 0;
     }
+    c.driftSamples = 0;
 }

@@ -44,6 +44,7 @@ struct RtClockState {
     int32_t netDrift = 0;          // last drift sample (NET OFFSET value - latency)
     int16_t driftRing[RT_DRIFT_SAMPLES] = {};
     int32_t driftIndex = 0;
+    int32_t driftSamples = 0;      // samples taken since the ring was last cleared (at most 5)
 };
 
 struct RtPingEntry {
