@@ -2,6 +2,7 @@
 // received messages before any reader sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/net_harness.h"
@@ -105,10 +106,11 @@ namespace {
 // Well-formed server messages for an engine with 16 client and 32 server objects.
 std::vector<uint8_t> Message(uint8_t type, std::vector<uint8_t> body, int32_t declared = 0)
 {
-    std::vector<uint8_t> m = {0, 0, 0, type, 0x00, 0x01};
-    m.insert(m.end(), body.begin(), body.end());
-    if (declared > 0) {
-        m.resize(static_cast<size_t>(declared), 0);
+    std::vector<uint8_t> m(std::max<size_t>(6 + body.size(), static_cast<size_t>(declared)), 0);
+    m[3] = type;
+    m[5] = 0x01;
+    for (size_t i = 0; i < body.size(); ++i) {
+        m[6 + i] = body[i];
     }
     m[0] = static_cast<uint8_t>(m.size());
     Resign(m);
