@@ -31,7 +31,6 @@ constexpr int32_t REPEAT_NEXT_TICKS = 5;
 constexpr int32_t TAP_TICKS = 16;
 constexpr int32_t HELD_TIME_LIMIT = 255;
 constexpr int32_t READ_STATE_IDLE = 2;          // the only read state this host sets
-constexpr uint8_t STATUS_ERROR_ABSENT = 0x8;
 constexpr uint8_t STATUS_PAK_PRESENT = 0x1;
 
 constexpr uint32_t MENU_LEFT_MASK = PAD_STICK_LEFT | PAD_LEFT | PAD_C_LEFT;
@@ -153,9 +152,20 @@ int32_t PadReset(PadRecord* pad, int32_t index)
     pad->rumbleWords[1] = 0;
     ResetPadRumbleList(pad);
     // Remote pads have no status record of their own; on this host every pad is present.
-    const bool absent = IsLocalIndex(index) && (s_Status[index].error & STATUS_ERROR_ABSENT) != 0;
+    const bool absent = IsLocalIndex(index) && (s_Status[index].error & PAD_STATUS_ERROR_ABSENT) != 0;
     pad->present = absent ? 0 : 1;
     return static_cast<int32_t>(pad->present);
+}
+
+uint8_t PadStatusError(int32_t controller)
+{
+    return IsLocalIndex(controller) ? s_Status[controller].error : 0;
+}
+
+void PadSetStatusError(int32_t controller, uint8_t error)
+{
+    if (IsLocalIndex(controller))
+        s_Status[controller].error = error;
 }
 
 int32_t PadInit()
@@ -560,7 +570,7 @@ int32_t PadPakInserted(int32_t index) { return IsLocalIndex(index) ? s_PakInsert
 int32_t AnyPadConnected()
 {
     for (const PadStatus& status : s_Status) {
-        if ((status.error & STATUS_ERROR_ABSENT) == 0) {
+        if ((status.error & PAD_STATUS_ERROR_ABSENT) == 0) {
             return 1;
         }
     }

@@ -123,6 +123,12 @@ struct PlayerControlInput {
 int32_t PadInit();
 int32_t PadsInitialised();
 int32_t PadReset(PadRecord* pad, int32_t index);
+
+// The error byte of a local controller's status record (0x8: not connected); 0 for any other
+// index. The setter stands in for a controller being pulled out (tests).
+inline constexpr uint8_t PAD_STATUS_ERROR_ABSENT = 0x8;
+uint8_t PadStatusError(int32_t controller);
+void PadSetStatusError(int32_t controller, uint8_t error);
 void PadUpdate(PadRecord* pad, int32_t x, int32_t y, uint32_t buttons, uint32_t ticks);
 void PadLatch(PadRecord* pad);
 void PadLatchAll();

@@ -84,7 +84,7 @@ bool PakReady(int32_t controller)
 // not present.
 bool ControllerReportsError(int32_t controller)
 {
-    return g_Pads[controller].present == 0;
+    return PadStatusError(controller) != 0;
 }
 
 void ClearCachedEntry(PakNoteEntry& entry)

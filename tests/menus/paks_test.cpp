@@ -63,6 +63,8 @@ protected:
     void TearDown() override
     {
         PakSetStoreRoutines(nullptr);
+        for (int32_t c = 0; c < PAK_CONTROLLERS; ++c)
+            PadSetStatusError(c, 0);
         StoreFolder::TearDown();
     }
 
@@ -200,7 +202,7 @@ TEST_F(PakLayer, FreeExtensionIsTheFirstUnusedLetter)
 
 TEST_F(PakLayer, EveryQueryWithoutAReadyPakAnswersMinusTwo)
 {
-    g_Pads[3].present = 0;   // controller 3 is not connected
+    PadSetStatusError(3, PAD_STATUS_ERROR_ABSENT);   // controller 3 is not connected
     PakProbe(3);
     EXPECT_EQ(g_PakStatus[3], PAK_STATUS_NO_PAK);
     EXPECT_EQ(g_PakError[3], PAK_ERROR_NO_PAK);
