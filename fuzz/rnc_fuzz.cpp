@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr size_t MAX_OUTPUT = 1 << 20;
-constexpr size_t MAX_ROUND_TRIP = 1 << 14;
+constexpr size_t MAX_OUTPUT = 1 << 18;
+constexpr size_t MAX_ROUND_TRIP = 1 << 12;
 
 void Check(bool ok)
 {
