@@ -1,0 +1,444 @@
+// worldstate.h -- the game data root and the world state: the cartridge and level tables that
+// the world reads, the records it builds from them, the one WorldState, and its accessors.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/cache.h"
+#include "core/tables.h"
+
+// ---- Limits -----------------------------------------------------------------------------
+inline constexpr int32_t CARTRIDGE_ENTRY_COUNT = 21;
+inline constexpr int32_t LEVEL_INDEX_ENTRY_COUNT = 9;
+inline constexpr uint32_t PERSISTENT_A_SIZE = 22532;     // progress bits buffer
+inline constexpr uint32_t PERSISTENT_B_SIZE = 20480;     // automap bits buffer
+inline constexpr int32_t LEVEL_NAME_SIZE = 64;           // keeps at most 63 bytes of the name
+inline constexpr int32_t SPECIAL_BOUNDS_COUNT = 5;       // types 3500-3504
+inline constexpr int32_t SPECIAL_BOUNDS_FIRST_ID = 3500;
+inline constexpr int32_t MAX_PICTURE_SETS = 1024;
+inline constexpr int32_t WEAPON_RANGE_END = 34;
+
+inline constexpr int32_t MAX_COLLIDABLE_OBJECTS = 512;
+inline constexpr int32_t MAX_DRAWN_ACTORS = 256;
+inline constexpr int32_t MAX_EVENT_STATICS = 64;
+inline constexpr int32_t MAX_TICKED_OBJECTS = 256;
+inline constexpr int32_t MAX_FRAME_CREATURES = 64;
+inline constexpr int32_t MAX_PROXIMITY_TRIGGERS = 32;
+inline constexpr int32_t MAX_FRAME_THROWABLES = 16;
+inline constexpr int32_t MAX_TYPE_1615_OBJECTS = 32;
+inline constexpr int32_t MAX_TYPE_1613_OBJECTS = 4;
+inline constexpr int32_t MAX_SORTED_DRAWS = 64;
+inline constexpr int32_t MAX_FRAME_GRID_SECTIONS = 128;
+
+// Cartridge index entries.
+enum CartridgeEntry : int32_t {
+    CART_OBJECTS_INDEX = 0,
+    CART_INTELLIGENCE = 1,
+    CART_OBJECT_TYPES = 2,
+    CART_TEXTURE_SETS = 3,
+    CART_PARTICLE_EFFECTS = 4,
+    CART_LEVELS_INDEX = 5,
+    CART_TEMPLATE_A = 6,
+    CART_TEMPLATE_B = 7,
+    CART_WARP_DESTS = 8,
+    CART_BINARIES_INDEX = 9,
+    CART_OBJECT_TYPES_2 = 10,
+    CART_PARTICLE_SWOOSHES = 11,
+    CART_DYNAMIC_LIGHTS = 12,
+    CART_CURVES = 13,
+    CART_RUMBLES = 14,
+    CART_RUMBLE_TYPES = 15,
+    CART_GRAPHICSET_INDEX = 16,
+    CART_GRAPHICSET_TYPE = 17,
+    CART_CINEMAS_INDEX = 18,
+    CART_LINK_GROUP_TYPES = 19,
+    CART_SHOOT_INFO = 20,
+};
+
+// Level index entries.
+enum LevelEntry : int32_t {
+    LEVEL_INFO = 0,
+    LEVEL_COLLISION = 1,
+    LEVEL_PATHS = 2,
+    LEVEL_ANIMATED_INSTANCES = 3,
+    LEVEL_GRID_BOUNDS = 4,
+    LEVEL_GRID_SECTIONS = 5,
+    LEVEL_SKY_LAYERS = 6,
+    LEVEL_LINKS = 7,
+    LEVEL_NAME = 8,
+};
+
+// World stage (first word of WorldState).
+inline constexpr int32_t STAGE_NO_LEVEL = 0;
+inline constexpr int32_t STAGE_TABLES_REQUESTED = 1;
+inline constexpr int32_t STAGE_INSTANCES_CREATED = 2;
+inline constexpr int32_t STAGE_STARTING = 3;
+inline constexpr int32_t STAGE_RUNNING = 4;
+
+// Stored 16-bit angles: s16 x pi/32767.
+inline constexpr float S16_ANGLE_TO_RADIANS = 0.00009587673f;
+inline constexpr float RADIANS_TO_S16_ANGLE = 10430.06f;
+float AngleFromS16(int16_t stored);
+
+// ---- Records read from the image ----------------------------------------------------------
+// One "intelligence" record (stored 156 bytes; shorter stored records are zero-filled).
+struct TypeAttributes {
+    int32_t objectClass;     // 0 static .. 12; see the object classes
+    uint32_t flags;          // 0x38 difficulties; 0x200 see the persistent bits
+    int32_t word8;
+    int16_t typeWord;        // +12: sub-kind compared by FindTypeAttributes and FindActors
+    uint8_t byte14;
+    uint8_t byte15;
+    uint8_t byte16;
+    uint8_t byte17;
+    uint8_t team;            // +18: 255 none
+    uint8_t byte19;
+    uint8_t params[136];     // +20: class parameters
+};
+static_assert(sizeof(TypeAttributes) == 156, "stored record");
+static_assert(offsetof(TypeAttributes, typeWord) == 12);
+static_assert(offsetof(TypeAttributes, team) == 18);
+
+inline constexpr int32_t CLASS_GENERATOR = 3;
+inline constexpr int32_t CLASS_PROP = 9;
+inline constexpr int32_t CLASS_SWITCH = 10;
+inline constexpr int32_t CLASS_PLAYER = 11;
+
+// Region group record (stored 100 bytes).
+struct RegionInfo {
+    uint8_t head[32];
+    float liquidSurface;     // +32
+    uint8_t bytes36[32];
+    uint32_t groupFlags;     // +68: 0x4000 the floor does not hold objects
+    uint8_t bytes72[10];
+    uint8_t kindByte82;      // +82
+    uint8_t currentFlags;    // +83
+    uint8_t kindByte84;      // +84
+    uint8_t bytes85[3];
+    uint8_t materialA;       // +88
+    uint8_t materialB;       // +89
+    uint8_t bytes90[3];
+    uint8_t currentStrength; // +93
+    uint8_t byte94;
+    int8_t currentDirection[3];   // +95: x, y, z, divided by 127
+    uint8_t tail[2];
+};
+static_assert(sizeof(RegionInfo) == 100, "stored record");
+static_assert(offsetof(RegionInfo, groupFlags) == 68);
+static_assert(offsetof(RegionInfo, currentFlags) == 83);
+static_assert(offsetof(RegionInfo, materialA) == 88);
+static_assert(offsetof(RegionInfo, currentStrength) == 93);
+static_assert(offsetof(RegionInfo, currentDirection) == 95);
+
+// ---- Built collision records ----------------------------------------------------------------
+struct CollisionVertex {
+    float x;
+    float floorY;
+    float z;
+    float ceilingY;
+};
+
+struct CollisionRegion {
+    uint16_t group;                   // index of the group's RegionInfo
+    uint16_t flags;                   // REGION_* below
+    CollisionVertex* vertex[3];       // null where the stored index was out of range
+    CollisionRegion* neighbour[3];    // across edge i (vertex i to vertex (i+1) mod 3)
+    uint32_t visibilityMask;
+};
+
+struct RegionCluster {
+    float minX;
+    float minZ;
+    float maxX;
+    float maxZ;
+    int32_t count;
+};
+static_assert(sizeof(RegionCluster) == 20, "stored record");
+
+// ---- Objects --------------------------------------------------------------------------------
+struct ObjectHeader {
+    uint8_t objectClass;              // 0 static, 1 actor, 2 particle, 3 simple instance
+    uint16_t typeIndex;
+    float position[3];
+    CollisionRegion* region;
+    TypeAttributes* attributes;
+};
+
+// Actor flags read by the world state and the persistent bits.
+inline constexpr uint32_t ACTOR_SPAWNED = 0x80000;
+
+// The fields of an actor that this module uses, in the record's order; the objects module
+// completes the record.
+struct ActorRecord {
+    ObjectHeader header;
+    int16_t typeId;
+    uint32_t flags;
+};
+
+// ---- Light set ------------------------------------------------------------------------------
+// 24 bytes: ambient colour twice, directional colour twice, direction x 127.
+struct StaticLightSet {
+    uint8_t ambient[3];
+    uint8_t pad3;
+    uint8_t ambientCopy[3];
+    uint8_t pad7;
+    uint8_t directional[3];
+    uint8_t pad11;
+    uint8_t directionalCopy[3];
+    uint8_t pad15;
+    int8_t direction[3];
+    uint8_t pad19[5];
+};
+static_assert(sizeof(StaticLightSet) == 24, "light-set layout of the display lists");
+
+// A 2-D picture set: tile numbers relative to the first picture texture.
+struct PictureSet {
+    int32_t firstTexture;
+    int32_t endTexture;
+};
+
+struct ObjectBoundsSlot {
+    float words[8];                   // the first 32 bytes of the type's geometry
+};
+
+// A loaded table: its bytes and the cache block that holds them (null when absent).
+struct LoadedTable {
+    ByteView view;
+    CacheBlock* block = nullptr;
+};
+
+// ---- WorldState -------------------------------------------------------------------------
+struct WorldState {
+    // 1-2
+    int32_t stage;
+    int32_t templateALoaded;
+    int32_t resetWord;
+    // 3: data-image addresses
+    uint32_t levelsIndexAddress;
+    uint32_t textureSetsAddress;
+    uint32_t objectsIndexAddress;
+    uint32_t binariesIndexAddress;
+    uint32_t graphicsetIndexAddress;
+    uint32_t gridSectionsAddress;
+    uint32_t cinemasIndexAddress;
+    uint32_t templateAAddress;
+    uint32_t templateBAddress;
+    uint32_t templateASize;
+    uint32_t templateBSize;
+    // 4: loaded tables (offset tables hold their count and offset words only)
+    LoadedTable levelsIndex;
+    LoadedTable textureSets;
+    LoadedTable objectsIndex;
+    LoadedTable binariesIndex;
+    LoadedTable graphicsetIndex;
+    LoadedTable levelIndex;
+    LoadedTable gridSections;
+    LoadedTable gridBounds;
+    LoadedTable collision;
+    LoadedTable particleSwooshes;
+    LoadedTable cinemasIndex;
+    TypeAttributes* intelligence;     // native copies, one per "intelligence" entry
+    int32_t intelligenceCount;
+    CacheBlock* intelligenceBlock;
+    LoadedTable levelPaths;
+    uint8_t* persistentBitsA;
+    uint8_t* persistentBitsB;
+    LoadedTable objectTypes;
+    LoadedTable objectTypes2;
+    LoadedTable graphicsetType;
+    LoadedTable dynamicLights;
+    LoadedTable curves;
+    LoadedTable rumbleTypes;
+    LoadedTable rumbles;
+    LoadedTable linkGroupTypes;
+    // 5: blocks held for the run or the level
+    LoadedTable particleEffects;
+    LoadedTable levelInfo;
+    LoadedTable skyLayerBlock;
+    LoadedTable animatedInstances;
+    LoadedTable links;
+    CacheBlock* matricesBlock;
+    // 6: matrix pool
+    float* matrixBase;
+    int32_t matrixHalfSize;
+    int32_t matrixFree;
+    int32_t matrixNext;
+    // 7: level actors
+    ActorRecord* levelActors;
+    int32_t playerStartCount;
+    int32_t actorCount;
+    // 8: frame lists
+    ObjectHeader* collidable[MAX_COLLIDABLE_OBJECTS];
+    int32_t collidableCount;
+    ActorRecord* drawnActors[MAX_DRAWN_ACTORS];
+    int32_t drawnActorCount;
+    ObjectHeader* eventStatics[MAX_EVENT_STATICS];
+    int32_t eventStaticCount;
+    ObjectHeader* ticked[MAX_TICKED_OBJECTS];
+    int32_t tickedCount;
+    ActorRecord* creatures[MAX_FRAME_CREATURES];
+    int32_t creatureCount;
+    ObjectHeader* proximityTriggers[MAX_PROXIMITY_TRIGGERS];
+    int32_t proximityTriggerCount;
+    ActorRecord* throwables[MAX_FRAME_THROWABLES];
+    int32_t throwableCount;
+    ObjectHeader* type1615[MAX_TYPE_1615_OBJECTS];
+    int32_t type1615Count;
+    ObjectHeader* type1613[MAX_TYPE_1613_OBJECTS];
+    int32_t type1613Count;
+    ObjectHeader* sortedDraws[MAX_SORTED_DRAWS];
+    int32_t sortedDrawCount;
+    int32_t creatureRoundRobin;
+    // 9: level events (records of the events module)
+    int32_t instanceEventCount;
+    int32_t regionEventCount;
+    const uint8_t* instanceEventKeys;
+    const uint8_t* regionEventKeys;
+    void* instanceEvents;
+    void* regionEvents;
+    // 10: grid sections of the frame
+    int32_t frameSectionCount;
+    struct FrameSection {
+        CacheBlock* block;
+        float bounds[4];
+    } frameSections[MAX_FRAME_GRID_SECTIONS];
+    // 11-13, 16: the particle system, simple-instance pool, actor pool and light pool are
+    // records of their own modules and join the world state with them.
+    // 14
+    const uint8_t* levelInfoRecord;
+    int16_t lightDirection[3];
+    char levelName[LEVEL_NAME_SIZE];
+    uint8_t renderVariant;            // level info byte 16 bit 2
+    // 15
+    const uint8_t* skyLayers;
+    int32_t skyLayerCount;
+    float skyAngle;
+    float skyRotation[4];
+    float subTickAccumulator;
+    // 17-19
+    int32_t specialLevel;
+    int32_t currentLevelSlot;         // -1 none
+    int32_t transitionKind;
+    int32_t transitionState;
+    float transitionFadeTime;
+    int32_t warpPending;
+    uint8_t warpDest[20];
+    int32_t warpKey;
+    int32_t requestedLevelId;
+    int32_t transitionWords[2];
+    // 20-22
+    int32_t weaponRangeFirst;
+    int32_t weaponRangeEnd;
+    uint32_t cheatMaskAtLoad;
+    ObjectBoundsSlot specialBounds[SPECIAL_BOUNDS_COUNT];
+    // Shoot info: non-zero first word of cartridge entry 20 (the title menu swaps two texts).
+    int32_t shootInfo;
+    // Picture sets of "graphicset index", by position.
+    PictureSet pictureSets[MAX_PICTURE_SETS];
+    int32_t pictureSetCount;
+};
+
+// ---- The world context ------------------------------------------------------------------
+// One record for every world global, reset whole at the start of the run and by each test.
+struct PlaneCaches {
+    const CollisionRegion* floorNormalKey;
+    float floorNormal[3];
+    const CollisionRegion* floorUnitKey;
+    float floorUnit[3];
+    const CollisionRegion* ceilingNormalKey;
+    float ceilingNormal[3];
+    const CollisionRegion* ceilingUnitKey;
+    float ceilingUnit[3];
+    const CollisionRegion* floorQuatKey;
+    float floorQuat[4];
+    const CollisionRegion* ceilingQuatKey;
+    float ceilingQuat[4];
+};
+
+// The published collision mesh of the current level.
+struct CollisionMesh {
+    RegionInfo* infos;
+    int32_t infoCount;
+    CollisionVertex* vertices;
+    int32_t vertexCount;
+    CollisionRegion* regions;
+    int32_t regionCount;
+    RegionCluster* clusters;
+    int32_t clusterCount;
+};
+
+struct WorldContext {
+    WorldState state;
+    uint8_t persistentBitsA[PERSISTENT_A_SIZE];
+    uint8_t persistentBitsB[PERSISTENT_B_SIZE];
+    StaticLightSet defaultLightSet;
+    PlaneCaches planes;
+    CollisionMesh mesh;
+};
+
+extern WorldContext g_WorldContext;
+extern WorldState& g_WorldState;
+extern uint8_t (&g_PersistentBitsA)[PERSISTENT_A_SIZE];
+extern uint8_t (&g_PersistentBitsB)[PERSISTENT_B_SIZE];
+extern StaticLightSet& g_DefaultLightSet;
+// Published region array and count (read by saves and the network session layer).
+extern CollisionRegion*& g_CollisionRegions;
+extern int32_t& g_CollisionRegionCount;
+// 1 once LoadGameData has read the run-long tables; read by other threads.
+extern std::atomic<int32_t> g_GameDataReady;
+
+// Where the world's reports go (stderr by default); tests may collect them.
+using WorldReportHandler = void (*)(const char* text);
+void WorldSetReportHandler(WorldReportHandler handler);
+void WorldReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Clears every world global: no tables, no level (slot -1), default lights, empty caches.
+// Holds no cache reference afterwards (the caller stops or restarts the cache itself).
+void WorldContextReset();
+
+// ---- Loading the run-long tables -------------------------------------------------------
+// Routines that the level loader plugs into the table reads; each may be null.
+struct GameDataHooks {
+    PostLoadRoutine particleEffects = nullptr;   // cartridge entry 4
+    PostLoadRoutine unpack = nullptr;            // curves, rumbles, rumble types
+    void (*intelligence)(WorldState* world) = nullptr;   // after the native copies are made
+};
+
+// LoadGameData's table reads: the cartridge index at root and its entries into items 3-4 in
+// the loader's order, the templates (unless a saved game waits), the weapon range and cheat
+// mask, then g_GameDataReady. 0, or -1 when the root or a required table cannot be read
+// (reported through the cache's report handler; g_GameDataReady stays 0).
+int32_t LoadGameDataTables(WorldState* world, uint32_t root, const GameDataHooks* hooks = nullptr);
+
+// Fills g_DefaultLightSet, the level's light direction and the render variant from a level
+// info record (at least 20 bytes; shorter records change nothing).
+void ApplyLevelInfoLights(WorldState* world, ByteView levelInfo);
+
+// Copies a "level name" entry into the world's name buffer (at most 63 bytes, terminated).
+void SetLevelName(WorldState* world, ByteView name);
+
+// ---- Accessors (every index is checked: out of range gives null, -1 or 0) --------------
+TypeAttributes* TypeAttributesAt(const WorldState* world, int32_t n);
+TypeAttributes* FindTypeAttributes(const WorldState* world, int32_t objectClass, int32_t word);
+int32_t TypeIndexById(const WorldState* world, int32_t id);
+int32_t TypeIdByIndex(const WorldState* world, int32_t n);
+uint32_t ObjectIndexAddress(const WorldState* world, int32_t n);
+// 1 with the address and size of texture set n; 0 (outputs 0) when there is none.
+int32_t TextureSetAddress(const WorldState* world, int32_t n, uint32_t* address, uint32_t* size);
+CollisionRegion* RegionByIndex(const WorldState* world, int32_t n);
+int32_t RegionIndexOf(const WorldState* world, const CollisionRegion* region);
+RegionInfo* RegionInfoOf(const WorldState* world, const CollisionRegion* region);
+ByteView ParticleSwooshRecord(const WorldState* world, int32_t n);
+const uint8_t* DynamicLightRecord(const WorldState* world, int32_t n);
+const uint8_t* CurveRecord(const WorldState* world, int32_t n);
+const PictureSet* GraphicSetByType(const WorldState* world, int32_t key);
+int32_t FindActors(const WorldState* world, int32_t typeId, int32_t objectClass, int32_t word,
+                   ActorRecord** out, int32_t max);
+// Fills the bounds slot of a special type 3500-3504 from its geometry. 1 when filled, 0 when
+// the id has no slot, is unknown or its geometry cannot be read (the slot is left as it was).
+int32_t ObjectBounds(WorldState* world, int32_t typeId);
+
+// Position of key in a stored key table {int32 unused, int32 count, sorted int32 keys}, or -1.
+int32_t KeyTablePosition(ByteView table, int32_t key);
