@@ -14,3 +14,46 @@ SoundHandle SoundPlay(int32_t effectId);
 int32_t SoundPlayNotedCount();
 int32_t SoundPlayNotedId(int32_t i);
 void SoundPlayNotesClear();
+
+// ---- Game-loop services (provisional) ---------------------------------------------------
+// Stand-ins for the sound-effects engine, music, speech, CD audio and sound devices that the game
+// thread and start-up call. Replaced by the sound engine's game interface, speech and taunts, CD
+// audio and the device set-up when the audio subsystem lands; until then each notes its call
+// (core/standin.h) and does as little as its callers rely on.
+namespace plat { struct Window; }
+
+void SoundEngineInit();
+// Returns the engine tick after the update (0 here).
+uint32_t SoundUpdate();
+// Stops every voice but those of the kept effect (-1 none).
+void SoundStopAll(int32_t keepEffectId);
+void SpeechPlay(int32_t phraseId);
+void UpdateTauntPlayback();
+void UpdateSpeechStream();
+
+// The game music id: ignored when unchanged; 0 also stops the CD music (CdPlayGameMusic(-1)).
+void MusicPlay(int32_t id);
+// Stops the CD music: CdPlayGameMusic(-1).
+void MusicStop();
+int32_t MusicCurrent();
+extern int32_t g_MusicTrack;
+
+inline constexpr uint32_t CD_TRACK_CHANGE_MS = 3000;
+// Plays the music id on the CD; changes track at most once per 3,000 ms (a stop, -1, at once).
+void CdPlayGameMusic(int32_t id);
+// The id the CD plays (-1 none).
+int32_t CdCurrentMusic();
+// Forgets the CD state (tests).
+void CdReset();
+
+// Provisional device set-up: 1.
+int32_t CreateSoundDevice(plat::Window* window);
+int32_t SoundAvailable();
+inline constexpr uint32_t SOUND_BANK_11C = 1;   // data\q5snd.11c, 11 kHz coded
+inline constexpr uint32_t SOUND_BANK_11K = 2;   // data\q5snd.11k, 11 kHz uncoded
+inline constexpr uint32_t SOUND_BANK_22C = 4;   // data\q5snd.22c, 22 kHz coded
+// The mask of the effects banks present. With none it shows "No sound effect files found!..."
+// and ends the program with exit code 1.
+uint32_t SoundBankPresence(plat::Window* window);
+// 1 when the effects bank of the rate (11025 or 22050) and form is present, else 0.
+int32_t SoundLoadBanks(plat::Window* window, int32_t rate, int32_t coded);

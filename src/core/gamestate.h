@@ -6,16 +6,56 @@
 
 #include "menus/menus.h"
 
-// Fields in the record's order; the frame loop's own fields join them as it grows.
+struct DisplayListCommand;
+struct WorldState;
+struct PlayersManager;
+struct ViewManager;
+struct AutomapState;
+
+// One frame of the two-slot ring: where its display lists were built and how long it lasted.
+struct FrameSlot {
+    int16_t state;                       // 1 update pass, 2 frame-only pass
+    uint32_t colourBuffer;               // colour image address of clear sequences (0 here)
+    DisplayListCommand* mainStart;
+    DisplayListCommand* companionStart;
+    uint32_t mainLength;                 // bytes
+    uint32_t companionLength;            // bytes
+    uint32_t frameMs;                    // g_FrameMs when the slot was last built
+    int32_t companionUsed;               // the automap was drawn into the companion list
+    FrameSlot* previous;
+    FrameSlot* next;
+};
+
+inline constexpr int32_t FRAME_RING_SLOTS = 2;
+
+// Fields in the record's order. The world, the players, the views, the menu pages and the
+// automap are singletons of their subsystems; the record points at them.
 struct GameState {
+    FrameSlot ring[FRAME_RING_SLOTS];
+    FrameSlot* buildSlot;
+    const uint8_t* dataImageBase;        // copy taken when the loop starts
+    WorldState* world;
+    PlayersManager* players;
+    ViewManager* views;
+    MenuPageList* menuPages;
+    AutomapState* automap;
     GameSettingsBlock settings;
-    int32_t previousMode;    // -1 at start
+    float playTime;                      // ticks in the current mode
+    int32_t previousMode;                // -1 at start
     int32_t currentMode;
-    int32_t nextMode;        // the requested mode
-    uint8_t fadeState;       // 0 none, 1 fading in, 2 fading out
-    int32_t levelArgument;   // the level a gameplay request names
-    int32_t gameFlags[2];    // kept by the player code and the pause pages
-    int32_t endingStarted;
+    int32_t nextMode;                    // the requested mode
+    uint8_t fastFade;                    // the fade moves 0.5 per tick when set, else 0.1
+    uint8_t fadeState;                   // 0 none, 1 fading in, 2 fading out
+    float brightness;                    // 1 visible, 0 black, below 0 the hold at black
+    int32_t paused;
+    int32_t levelArgument;               // the level a gameplay request names
+    int32_t warpFlag;                    // the request came from the level-warp cheat
+    float clockTicks;                    // play clock: 0..15
+    float clockSeconds;                  // 0..60
+    float clockMinutes;                  // 0..60
+    float clockHours;
+    int32_t gameFlags[2];                // kept by the player code and the pause pages
+    int32_t endingStarted;               // the final cut-scene was told to hold at its end
 };
 
 extern GameState g_GameState;

@@ -27,3 +27,22 @@ uint32_t InputTicks();
 void InputScriptPolls(const ControllerState* states, int32_t polls);
 // Provisional: forgets the previous call of InputTicks, so the next call gives 0.
 void InputTicksReset();
+
+// ---- Game-loop services (provisional) ---------------------------------------------------
+// Stand-ins for the input start-up, the launcher's controller clear, the keyboard's ESC report
+// and the shadow switch of the console variables; replaced by the input devices, the keyboard
+// reader and the console variables when the input subsystem lands.
+namespace plat { struct Window; }
+
+// Input start-up: 1 (no device is opened yet).
+int32_t InitInput(plat::Window* window, void* instance);
+void ShutdownInput();
+// From the main thread (launcher activation, back to the game): the main thread never writes the
+// game thread's controller states; the next poll, which always clears states 0-3, carries the
+// request out.
+void ClearAllControllers();
+// The keyboard reader's ESC report while a connection error is shown (tests set it).
+int32_t InputEscReported();
+void InputSetEscReport(int32_t reported);
+// Console variable: 0 gives every actor a blob shadow.
+extern int32_t g_ProjectedShadowsOn;

@@ -88,3 +88,36 @@ extern MenuPageList g_MenuPages;
 
 // The number of pages of the list that are not fading out; 0 means no menu is open.
 int32_t MenuCountOpen(const MenuPageList* list);
+
+// ---- Game-loop services (provisional) ---------------------------------------------------
+// Stand-ins for what the frame loop and the game modes use of the settings, the menu engine and
+// the saved games; replaced by the game settings block and option pages (volume steps), the menu
+// engine (text width, page opening) and the controller pak layer and save pages when they land.
+
+// The effects volume of the settings block from a step (-16..16): 16 gives 255, else
+// (step + 16) x 8.
+void SetEffectsVolumeStep(int32_t step);
+// Width of the text up to a NUL or a newline: the sum of CharAdvance.
+float MeasureTextWidth(const char* text, float unit, float special);
+// The advance of ch: unit x 0.4 for '!' and '.', x 0.5 for 'I'/'i', x 1.2 for 'M'/'m', x 0.8 for
+// 'A'/'a' and x 0.7 for 'L'/'l' before 't'/'T'; special for '$', '&' and '~'; else unit.
+float CharAdvance(char ch, char next, float unit, float special);
+
+struct MenuPageDef;
+// Opens a page with no back page. Provisional: notes the call and opens nothing (null).
+MenuPage* MenuOpen(MenuPageList* list, const MenuPageDef* def, int32_t userValue, int32_t pad,
+                   int32_t extra);
+// The title menu page definition (provisional: none).
+extern const MenuPageDef* const g_TitleMenuPage;
+
+// Chooses the pak used for saving: the first controller with a pak (none on this host: -1).
+void SelectSavePak();
+int32_t HasSavePak();
+extern int32_t g_SavePak;
+
+// Set by the "new game" menu action, cleared by the gameplay starts.
+extern int32_t g_NewGameRequested;
+// While set, a finished cut-scene holds its last frame; cleared by the saved-game restore.
+extern int32_t g_CinemaHoldFlag;
+// Set while a saved game waits to be restored (the world then keeps its persistent bits).
+extern int32_t g_SavedGameWaiting;

@@ -31,3 +31,35 @@ extern int32_t g_NetLevelOver;
 extern int32_t g_NetConnectionBroken;
 // Non-zero when the local network players ask for linear stick response instead of the cubic one.
 extern int32_t g_NetLinearControl;
+
+// ---- Game-loop services (provisional) ---------------------------------------------------
+// Stand-ins for the per-frame network update, the connection sequence, the network overlay and
+// the message log; replaced by the connection sequence, the per-frame network update, the game
+// rules and the message log when the session layer lands.
+
+// The per-frame network update: 0 (no session can open yet).
+int32_t NetFrameUpdate();
+// One step of the connection sequence: 0, failure (no network engine yet). The server switch
+// is read from the command line by the sequence itself.
+int32_t NetConnectStep();
+// Draws the message overlay and the boards: 0, nothing drawn.
+int32_t NetDrawOverlay();
+void DrawMessageOverlay(int32_t topLine);
+
+inline constexpr int32_t MESSAGE_LOG_LINES = 16;
+inline constexpr int32_t MESSAGE_LOG_LINE_SIZE = 128;
+// Prints a line to the on-screen message ring (the newest MESSAGE_LOG_LINES are kept).
+void MessageLogPrint(const char* text);
+// Empties the ring and sets the bottom line and the display time.
+void MessageLogReset(int32_t bottomLine, float displayTime);
+int32_t MessageLogCount();
+// Line i of the ring, oldest first; "" when out of range.
+const char* MessageLogLine(int32_t i);
+int32_t MessageLogBottomLine();
+float MessageLogDisplayTime();
+
+// The running game type: 0 "Vull Match", 1 "Team Vull Match", 2 "Arena", 3 "Team Arena",
+// 4 "Capture the Flag".
+extern int32_t g_NetGameType;
+// The overlay text's alternate character map.
+extern int32_t g_NetOverlayAltCharMap;

@@ -36,3 +36,35 @@ extern PlayersManager g_Players;
 void PlayersResetControllers(PlayersManager* manager);
 // The active player whose input record is bound to the pad, else null.
 PlayerRecord* PlayerByController(PlayersManager* manager, const PadRecord* pad);
+
+// ---- Game-loop services (provisional) ---------------------------------------------------
+// Stand-ins for the players manager and the view manager calls of the frame loop and the game
+// modes; replaced by the players manager, the views and cameras and the on-screen messages when
+// the player subsystem lands.
+inline constexpr int32_t MAX_VIEWS = 4;
+inline constexpr int32_t VIEW_MESSAGE_SIZE = 64;
+
+struct ViewManager {
+    ViewRecord views[MAX_VIEWS];
+    int32_t usedCount;                    // views in use, at most MAX_VIEWS
+    ViewRecord builtIn;                   // the built-in view
+    char lastMessage[VIEW_MESSAGE_SIZE];  // the text last shown with ViewShowMessage
+    int32_t messageCount;
+};
+
+extern ViewManager g_Views;
+
+void ViewsReset(ViewManager* manager);
+// count views in use (2 in network games), at most MAX_VIEWS.
+void ViewsInit(ViewManager* manager, int32_t count);
+void ViewsLayout(ViewManager* manager);
+// Shows a message line on a view for a second; the stand-in keeps the text. Null view: nothing.
+void ViewShowMessage(ViewManager* manager, ViewRecord* view, const char* text);
+
+void PlayersClear(PlayersManager* manager);
+// count players (36 in network games), keep 0 starts them afresh.
+void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t keep);
+PlayerRecord* PlayersFirst(PlayersManager* manager);
+// The player's end-of-game flag (set once the game has been won).
+int32_t PlayerEndOfGame(const PlayerRecord* player);
+void PlayerSetEndOfGame(PlayerRecord* player, int32_t value);

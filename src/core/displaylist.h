@@ -1,0 +1,74 @@
+// displaylist.h -- display-list commands, the checked list writer and the render-state cache.
+#pragma once
+
+#include <cstdint>
+
+// One graphics command: opcode in the low byte of word 0, its small fields above it, one 32-bit
+// operand in word 1 (a pointer below 4 GB, a colour R | G << 8 | B << 16 | A << 24, a mode value).
+struct DisplayListCommand {
+    uint32_t w0;
+    uint32_t w1;
+};
+static_assert(sizeof(DisplayListCommand) == 8, "the render driver reads 8-byte commands");
+
+inline constexpr int32_t DISPLAY_LIST_COMMANDS = 100000;   // commands per display-list buffer
+// Commands kept back from drawing for the frame's end: the fade rectangle (six commands), the
+// full synchronisation and the end of the list, with room to spare.
+inline constexpr int32_t DISPLAY_LIST_RESERVE = 16;
+
+inline constexpr uint32_t DL_CALL = 0x00000006;
+inline constexpr uint32_t DL_BRANCH = 0x00000106;
+inline constexpr uint32_t DL_MODE_WORD = 0x000000AF;
+inline constexpr uint32_t DL_END = 0x000000B8;
+inline constexpr uint32_t DL_RENDER_MODE = 0x1D0300B9;
+inline constexpr uint32_t DL_PIPE_SYNC = 0x000000E7;
+inline constexpr uint32_t DL_FULL_SYNC = 0x000000E9;
+
+// ---- The writer -------------------------------------------------------------------------
+// Starts writing at start; capacity commands fit, the last DISPLAY_LIST_RESERVE of them only
+// after DisplayListUseReserve.
+void DisplayListOpen(DisplayListCommand* start, int32_t capacity);
+// No list open: every emit is ignored (and not counted as dropped).
+void DisplayListClose();
+bool DisplayListIsOpen();
+// The write position (null when no list is open).
+DisplayListCommand* DisplayListPosition();
+// Lets the frame's end write into the reserve.
+void DisplayListUseReserve();
+// Commands that drawing can still write before the reserve.
+int32_t DisplayListFree();
+// Appends one command; false (and the refusal counted) when the list is full.
+bool DlEmit(uint32_t w0, uint32_t w1);
+// Commands refused since the last report.
+int32_t DisplayListDropped();
+// Once a frame: reports the refusals of the frame, if any, as "Display list full: %d commands
+// dropped", and starts counting again. Returns the number reported.
+int32_t DisplayListReportDropped();
+// Reports made so far (tests read it).
+int32_t DisplayListReportCount();
+
+// The two set-up lists that every frame calls first. Static data (below 4 GB).
+const DisplayListCommand* SetupListA();
+const DisplayListCommand* SetupListB();
+
+// ---- Render-state cache -----------------------------------------------------------------
+// Level fog: set by level loading from the level record; read when the frame starts.
+extern int32_t g_LevelFogOn;
+// 0x10000 with level fog, else 0.
+extern uint32_t g_FogGeometryBit;
+// The two fog render-mode bases: 0xC4000000 / 0xC8000000 with level fog, 0x0C080000 without.
+extern uint32_t g_FogBaseFP;
+extern uint32_t g_FogBaseFS;
+
+inline constexpr int32_t RENDER_MODE_PRESETS = 31;
+
+// Forgets the preset and the mode word and sets the fog words from the level's fog switch.
+void ResetRenderState();
+// Forgets the preset and the mode word (after code that emits state commands itself).
+void ForgetRenderState();
+// Emits 0xAF w unless w is the current mode word.
+void SetModeWord(int32_t w);
+// 0 when n is current; else records n, emits its 0xB9 command (none for n above 30), returns 1.
+int32_t SetRenderMode(int32_t n);
+// The 0xB9 operand of preset n with the current fog bases (0 for n out of range).
+uint32_t RenderModeValue(int32_t n);

@@ -1,0 +1,71 @@
+// provisional_gameloop.cpp -- the network calls of the game loop and the message log ring,
+// standing in until the session layer lands.
+#include "multiplayer/multiplayer.h"
+
+#include <cstdio>
+
+#include "core/standin.h"
+
+int32_t g_NetGameType = 0;
+int32_t g_NetOverlayAltCharMap = 0;
+
+namespace {
+
+struct MessageLog {
+    char lines[MESSAGE_LOG_LINES][MESSAGE_LOG_LINE_SIZE];
+    int32_t count;
+    int32_t start;
+    int32_t bottomLine;
+    float displayTime;
+};
+
+MessageLog s_Log = {};
+
+} // namespace
+
+int32_t NetFrameUpdate() { return 0; }
+
+int32_t NetConnectStep()
+{
+    StandInNote("NetConnectStep", 0);
+    return 0;
+}
+
+int32_t NetDrawOverlay() { return 0; }
+
+void DrawMessageOverlay(int32_t /*topLine*/) {}
+
+void MessageLogPrint(const char* text)
+{
+    int32_t slot;
+    if (s_Log.count < MESSAGE_LOG_LINES) {
+        slot = (s_Log.start + s_Log.count) % MESSAGE_LOG_LINES;
+        s_Log.count += 1;
+    } else {
+        slot = s_Log.start;
+        s_Log.start = (s_Log.start + 1) % MESSAGE_LOG_LINES;
+    }
+    std::snprintf(s_Log.lines[slot], MESSAGE_LOG_LINE_SIZE, "%s", text != nullptr ? text : "");
+}
+
+void MessageLogReset(int32_t bottomLine, float displayTime)
+{
+    StandInNote("MessageLogReset", bottomLine);
+    s_Log.count = 0;
+    s_Log.start = 0;
+    s_Log.bottomLine = bottomLine;
+    s_Log.displayTime = displayTime;
+}
+
+int32_t MessageLogCount() { return s_Log.count; }
+
+const char* MessageLogLine(int32_t i)
+{
+    if (i < 0 || i >= s_Log.count) {
+        return "";
+    }
+    return s_Log.lines[(s_Log.start + i) % MESSAGE_LOG_LINES];
+}
+
+int32_t MessageLogBottomLine() { return s_Log.bottomLine; }
+float MessageLogDisplayTime() { return s_Log.displayTime; }

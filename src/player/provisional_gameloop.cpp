@@ -1,0 +1,105 @@
+// provisional_gameloop.cpp -- the players manager and view manager calls of the game loop,
+// standing in until the player subsystem lands.
+#include "player/player.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/standin.h"
+#include "multiplayer/multiplayer.h"
+
+ViewManager g_Views = {};
+
+namespace {
+
+constexpr int32_t MAX_PLAYER_RECORDS = 36;   // network games keep a record per possible player
+
+PlayerRecord s_PlayerRecords[MAX_PLAYER_RECORDS];
+int32_t s_EndOfGame[MAX_PLAYER_RECORDS];
+
+int32_t PlayerIndex(const PlayerRecord* player)
+{
+    if (player == nullptr || player < s_PlayerRecords || player >= s_PlayerRecords + MAX_PLAYER_RECORDS) {
+        return -1;
+    }
+    return static_cast<int32_t>(player - s_PlayerRecords);
+}
+
+} // namespace
+
+void ViewsReset(ViewManager* manager)
+{
+    StandInNote("ViewsReset", 0);
+    *manager = ViewManager{};
+}
+
+void ViewsInit(ViewManager* manager, int32_t count)
+{
+    StandInNote("ViewsInit", count);
+    if (g_NetSessionOpen != 0) {
+        count = 2;
+    }
+    count = count < 0 ? 0 : (count > MAX_VIEWS ? MAX_VIEWS : count);
+    for (ViewRecord& view : manager->views) {
+        view = ViewRecord{};
+    }
+    manager->usedCount = count;
+}
+
+void ViewsLayout(ViewManager* /*manager*/) {}
+
+void ViewShowMessage(ViewManager* manager, ViewRecord* view, const char* text)
+{
+    if (view == nullptr || text == nullptr) {
+        return;
+    }
+    std::snprintf(manager->lastMessage, sizeof manager->lastMessage, "%s", text);
+    manager->messageCount += 1;
+}
+
+void PlayersClear(PlayersManager* manager)
+{
+    StandInNote("PlayersClear", 0);
+    manager->players = s_PlayerRecords;
+    manager->count = 0;
+}
+
+void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t keep)
+{
+    StandInNote("PlayersInitForMode", count);
+    if (g_NetSessionOpen != 0) {
+        count = MAX_PLAYER_RECORDS;
+    }
+    count = count < 0 ? 0 : (count > MAX_PLAYER_RECORDS ? MAX_PLAYER_RECORDS : count);
+    manager->players = s_PlayerRecords;
+    for (int32_t i = 0; i < count; ++i) {
+        if (keep == 0 || i >= manager->count) {
+            s_PlayerRecords[i] = PlayerRecord{};
+            s_EndOfGame[i] = 0;
+            s_PlayerRecords[i].slot = i;
+            if (i < LOCAL_PADS) {
+                PlayerInputBind(&s_PlayerRecords[i].input, &g_Pads[i]);
+            }
+        }
+    }
+    manager->count = count;
+}
+
+PlayerRecord* PlayersFirst(PlayersManager* manager)
+{
+    return manager->count > 0 && manager->players != nullptr ? &manager->players[0] : nullptr;
+}
+
+int32_t PlayerEndOfGame(const PlayerRecord* player)
+{
+    const int32_t i = PlayerIndex(player);
+    return i >= 0 ? s_EndOfGame[i] : 0;
+}
+
+void PlayerSetEndOfGame(PlayerRecord* player, int32_t value)
+{
+    const int32_t i = PlayerIndex(player);
+    if (i >= 0) {
+        s_EndOfGame[i] = value;
+    }
+}
