@@ -10,7 +10,6 @@
 #include "world/persist.h"
 #include "world/worldstate.h"
 
-struct WorldState;
 struct AutomapState;
 
 // Non-zero while a cut-scene plays. Provisional: answers what CinemaSetPlaying last set (0).
@@ -50,4 +49,3 @@ void CinemaStandInSetCamera(int32_t active, int32_t key);
 void CinemaStandInSetHeld(int32_t held);
 void CinemaStandInReset();
 void WarpStandInSetLevel(int32_t level);
-
