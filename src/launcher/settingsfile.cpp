@@ -1,0 +1,173 @@
+// settingsfile.cpp -- typed settings over the profile file in use; one lock, and one string
+// buffer per thread (both threads read settings while a game starts).
+#include "launcher/settingsfile.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <strings.h>
+
+#include "platform/profile/profile.h"
+
+namespace {
+
+std::mutex g_SettingsLock;
+std::string g_SettingsFilePath = SETTINGS_DEFAULT_PATH;
+thread_local char t_SettingString[SETTINGS_STRING_SIZE];
+
+// Characters each kind of read takes from the file.
+constexpr size_t TEXT_READ_CHARS = 127;
+constexpr size_t NUMBER_READ_CHARS = 15;
+constexpr size_t FLOAT_READ_CHARS = 254;
+
+constexpr const char* BLOOD_WORDS[] = {"Off", "Red", "Green"};
+
+struct DifficultyWord {
+    int32_t value;
+    const char* word;
+};
+constexpr DifficultyWord DIFFICULTY_WORDS[] = {{8, "Easy"}, {16, "Medium"}, {32, "Hard"}};
+
+// Reads the text of key (or defaultText) into buffer, at most chars characters.
+void ReadText(const char* section, const char* key, const char* defaultText, char* buffer,
+              size_t chars, int32_t* found)
+{
+    size_t length;
+    {
+        std::lock_guard<std::mutex> hold(g_SettingsLock);
+        length = plat::ProfileReadString(g_SettingsFilePath, section ? section : "",
+                                         key ? key : "", defaultText ? defaultText : "", buffer,
+                                         chars + 1);
+    }
+    if (found)
+        *found = length > 0 ? 1 : 0;
+}
+
+int32_t WriteText(const char* section, const char* key, const char* text)
+{
+    if (!section || !key || !text)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_SettingsLock);
+    return plat::ProfileWriteString(g_SettingsFilePath, section, key, text) ? 1 : 0;
+}
+
+} // namespace
+
+void SetSettingsFile(const char* path)
+{
+    std::lock_guard<std::mutex> hold(g_SettingsLock);
+    g_SettingsFilePath = path ? path : SETTINGS_DEFAULT_PATH;
+}
+
+const char* ReadSettingString(const char* section, const char* key, const char* defaultText,
+                              int32_t* found)
+{
+    ReadText(section, key, defaultText, t_SettingString, TEXT_READ_CHARS, found);
+    return t_SettingString;
+}
+
+int32_t ReadSettingInt(const char* section, const char* key, int32_t defaultValue, int32_t* found)
+{
+    char defaultText[16];
+    std::snprintf(defaultText, sizeof defaultText, "%d", static_cast<int>(defaultValue));
+    char text[NUMBER_READ_CHARS + 1];
+    ReadText(section, key, defaultText, text, NUMBER_READ_CHARS, found);
+    int value;
+    return std::sscanf(text, "%d", &value) == 1 ? static_cast<int32_t>(value) : defaultValue;
+}
+
+float ReadSettingFloat(const char* section, const char* key, float defaultValue, int32_t* found)
+{
+    // "%1.6f" of a large float is long; the buffer holds the widest one.
+    char defaultText[64];
+    std::snprintf(defaultText, sizeof defaultText, "%1.6f", static_cast<double>(defaultValue));
+    char text[FLOAT_READ_CHARS + 1];
+    ReadText(section, key, defaultText, text, FLOAT_READ_CHARS, found);
+    float value;
+    return std::sscanf(text, "%f", &value) == 1 ? value : defaultValue;
+}
+
+int32_t ReadSettingBool(const char* section, const char* key, int32_t defaultValue, int32_t* found)
+{
+    char text[NUMBER_READ_CHARS + 1];
+    ReadText(section, key, (defaultValue & 0xFF) != 0 ? "TRUE" : "FALSE", text, NUMBER_READ_CHARS, found);
+    if (std::string_view(text) == "TRUE")
+        return 1;
+    if (std::string_view(text) == "FALSE")
+        return 0;
+    return defaultValue;
+}
+
+int32_t ReadSettingBloodColor(const char* section, const char* key, int32_t defaultValue,
+                              int32_t* found)
+{
+    if (defaultValue < 0 || defaultValue > 2)
+        defaultValue = 1;
+    char text[TEXT_READ_CHARS + 1];
+    ReadText(section, key, BLOOD_WORDS[defaultValue], text, TEXT_READ_CHARS, found);
+    for (int32_t i = 0; i < 3; ++i) {
+        if (strcasecmp(text, BLOOD_WORDS[i]) == 0)
+            return i;
+    }
+    return defaultValue;
+}
+
+int32_t ReadSettingDifficulty(const char* section, const char* key, int32_t defaultValue,
+                              int32_t* found)
+{
+    const char* defaultWord = nullptr;
+    for (const DifficultyWord& d : DIFFICULTY_WORDS) {
+        if (d.value == defaultValue)
+            defaultWord = d.word;
+    }
+    if (!defaultWord) {
+        defaultValue = DIFFICULTY_WORDS[0].value;
+        defaultWord = DIFFICULTY_WORDS[0].word;
+    }
+    char text[TEXT_READ_CHARS + 1];
+    ReadText(section, key, defaultWord, text, TEXT_READ_CHARS, found);
+    for (const DifficultyWord& d : DIFFICULTY_WORDS) {
+        if (strcasecmp(text, d.word) == 0)
+            return d.value;
+    }
+    return defaultValue;
+}
+
+int32_t WriteSettingString(const char* section, const char* key, const char* text)
+{
+    return WriteText(section, key, text);
+}
+
+void WriteSettingInt(const char* section, const char* key, int32_t value)
+{
+    char text[16];   // every int32 whole, sign included
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    WriteText(section, key, text);
+}
+
+void WriteSettingFloat(const char* section, const char* key, float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%1.6f", static_cast<double>(value));
+    WriteText(section, key, text);
+}
+
+void WriteSettingBool(const char* section, const char* key, int32_t value)
+{
+    WriteText(section, key, (value & 0xFF) != 0 ? "TRUE" : "FALSE");
+}
+
+void WriteSettingBloodColor(const char* section, const char* key, int32_t value)
+{
+    if (value >= 0 && value <= 2)
+        WriteText(section, key, BLOOD_WORDS[value]);
+}
+
+void WriteSettingDifficulty(const char* section, const char* key, int32_t value)
+{
+    for (const DifficultyWord& d : DIFFICULTY_WORDS) {
+        if (d.value == value)
+            WriteText(section, key, d.word);
+    }
+}

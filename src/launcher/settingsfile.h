@@ -1,0 +1,44 @@
+// settingsfile.h -- the settings-file layer over "./ulmar2.ini" (or a file set in its place):
+// typed reads and writes of text, numbers, switches, blood colour and difficulty.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr const char* SETTINGS_DEFAULT_PATH = "./ulmar2.ini";
+// A string read gives at most this many characters (and a terminator).
+inline constexpr int32_t SETTINGS_STRING_SIZE = 128;
+
+// With a path the layer copies it and uses that file from now on; null: "./ulmar2.ini" again.
+void SetSettingsFile(const char* path);
+
+// Every read takes a default and an optional found flag: 1 when the text obtained (the stored
+// value, or the default's text when the key is missing) is not empty.
+
+// Answers this thread's string buffer (SETTINGS_STRING_SIZE characters), which this thread's
+// next string read overwrites.
+const char* ReadSettingString(const char* section, const char* key, const char* defaultText,
+                              int32_t* found = nullptr);
+int32_t ReadSettingInt(const char* section, const char* key, int32_t defaultValue,
+                       int32_t* found = nullptr);
+float ReadSettingFloat(const char* section, const char* key, float defaultValue,
+                       int32_t* found = nullptr);
+// "TRUE" -> 1, "FALSE" -> 0 (case matters), anything else the default.
+int32_t ReadSettingBool(const char* section, const char* key, int32_t defaultValue,
+                        int32_t* found = nullptr);
+// "Off", "Red", "Green" (any case) -> 0, 1, 2; a default outside 0..2 counts as 1.
+int32_t ReadSettingBloodColor(const char* section, const char* key, int32_t defaultValue,
+                              int32_t* found = nullptr);
+// "Easy", "Medium", "Hard" (any case) -> 8, 16, 32; a default other than these counts as 8.
+int32_t ReadSettingDifficulty(const char* section, const char* key, int32_t defaultValue,
+                              int32_t* found = nullptr);
+
+// Answers 1 when the text was written, else 0.
+int32_t WriteSettingString(const char* section, const char* key, const char* text);
+void WriteSettingInt(const char* section, const char* key, int32_t value);
+void WriteSettingFloat(const char* section, const char* key, float value);
+// "TRUE" when the low byte of value is not zero, else "FALSE".
+void WriteSettingBool(const char* section, const char* key, int32_t value);
+// 0 "Off", 1 "Red", 2 "Green"; any other value writes nothing.
+void WriteSettingBloodColor(const char* section, const char* key, int32_t value);
+// 8 "Easy", 16 "Medium", 32 "Hard"; any other value writes nothing.
+void WriteSettingDifficulty(const char* section, const char* key, int32_t value);
