@@ -49,6 +49,7 @@ inline constexpr int32_t SOUND_STEP_MAX = 90;                   // attenuation s
 // volume steps and volume-envelope scale steps in -90..90, weight sums x 10 within 31 bits).
 // A failure logs the file and byte offset and leaves no table. With -attenuateAllsounds every
 // layer gets LAYER_FLAG_FOLLOW_DISTANCE. Effect ids whose programs all weigh 0 weigh 1 each.
+// A table read before is forgotten first (a null path only does that).
 int32_t SoundReadProgramTable(const char* path);
 // Reads the speech run table; 1, or 0 as above (keys must not descend).
 int32_t SoundReadBankTable(const char* path);
