@@ -9,6 +9,7 @@ const MenuPageDef* const g_TitleMenuPage = nullptr;
 int32_t g_SavePak = -1;
 int32_t g_NewGameRequested = 0;
 int32_t g_CinemaHoldFlag = 0;
+int32_t g_SavedGameWaiting = 0;
 
 void SetEffectsVolumeStep(int32_t step)
 {

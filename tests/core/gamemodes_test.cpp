@@ -1,0 +1,218 @@
+// gamemodes_test.cpp -- the game modes: screens, cut-scene modes, title, gameplay starts,
+// credits, the transition and the connection mode.
+#include <cstring>
+
+#include "audio/audio.h"
+#include "gameloop_fixture.h"
+#include "input/input.h"
+
+namespace {
+
+TEST_F(GameLoopTest, FirstLegalScreenIgnoresButtonsForFifteenTicks)
+{
+    EnterMode(MODE_LEGAL_SCREEN);
+    g_AnyPad.latchedHeld = PAD_A;
+    g_FrameTicks = 1.0f;
+    for (int32_t i = 0; i < 15; ++i) {
+        GameModeRow(1).update(&g_GameState);
+        g_GameState.playTime += 1.0f;
+    }
+    EXPECT_NE(g_GameState.fadeState, 2);
+    g_GameState.playTime = 15.5f;
+    GameModeRow(1).update(&g_GameState);   // play time above 15: the hold ends
+    GameModeRow(1).update(&g_GameState);
+    EXPECT_EQ(g_GameState.fadeState, 2);
+    EXPECT_EQ(g_GameState.nextMode, MODE_INTRO_1);
+
+    // A later showing skips on the first button, and ends by itself after 90 ticks.
+    EnterMode(MODE_LEGAL_SCREEN);
+    g_AnyPad.latchedHeld = PAD_B;
+    GameModeRow(1).update(&g_GameState);
+    EXPECT_EQ(g_GameState.fadeState, 2);
+    EnterMode(MODE_LEGAL_SCREEN);
+    g_GameState.playTime = 90.0f;
+    GameModeRow(1).update(&g_GameState);
+    EXPECT_NE(g_GameState.fadeState, 2);
+    g_GameState.playTime = 90.5f;
+    GameModeRow(1).update(&g_GameState);
+    EXPECT_EQ(g_GameState.fadeState, 2);
+}
+
+TEST_F(GameLoopTest, TitleMenuReturnsToThePictureAfterIdleTicks)
+{
+    EnterMode(MODE_TITLE_MENU);
+    EXPECT_EQ(StandInCount("MenuOpen"), 1);
+    g_GameState.playTime = 449.0f;
+    g_AnyPad.latchedHeld = PAD_START;
+    GameModeRow(MODE_TITLE_MENU).update(&g_GameState);
+    EXPECT_FLOAT_EQ(g_GameState.playTime, 0.0f);
+    g_GameState.playTime = 450.5f;
+    GameModeRow(MODE_TITLE_MENU).update(&g_GameState);
+    EXPECT_EQ(g_GameState.fadeState, 2);
+    EXPECT_EQ(g_GameState.nextMode, MODE_TITLE_PICTURE);
+}
+
+struct CinemaCase {
+    int32_t mode;
+    int32_t key;
+    int32_t onStart;
+    int32_t onIdle;
+};
+
+TEST_F(GameLoopTest, CutSceneModesFadeOnStartAndSwitchAtOnceWhenIdle)
+{
+    const CinemaCase cases[] = {
+        {4, 100, 5, 5}, {5, 90, 7, 7}, {9, 111, 8, 7}, {10, 111, 8, 13}, {11, 111, 12, 12}, {12, 141, 13, 13},
+    };
+    for (const CinemaCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        StandInClear();
+        CinemaStandInSetIdle(0);
+        EnterMode(c.mode);
+        EXPECT_EQ(StandInLastArgument("CinemaStart", -1), c.key);
+        EXPECT_EQ(StandInLastArgument("RequestLevelChange", 0), ~c.key);
+        g_AnyPad.latchedHeld = PAD_START;
+        GameModeRow(c.mode).update(&g_GameState);
+        EXPECT_EQ(g_GameState.fadeState, 2);
+        EXPECT_EQ(g_GameState.nextMode, c.onStart);
+        EXPECT_EQ(g_AnyPad.latchedHeld, 0u);
+
+        EnterMode(c.mode);
+        CinemaStandInSetIdle(1);
+        GameModeRow(c.mode).update(&g_GameState);
+        EXPECT_EQ(g_GameState.currentMode, MODE_TRANSITION);
+        EXPECT_EQ(g_GameState.previousMode, c.mode);
+        EXPECT_EQ(g_GameState.nextMode, c.onIdle);
+        EXPECT_EQ(g_GameState.fadeState, 1);
+        EXPECT_FLOAT_EQ(g_GameState.brightness, 0.0f);
+    }
+    g_CommandLine.benchmark = 1;
+    EnterMode(MODE_ATTRACT_A);
+    GameModeRow(MODE_ATTRACT_A).update(&g_GameState);
+    EXPECT_EQ(g_GameState.nextMode, MODE_GAMEPLAY);
+}
+
+TEST_F(GameLoopTest, GameplayLevelAndKeepFollowThePreviousMode)
+{
+    struct Case {
+        int32_t previous;
+        int32_t warp;
+        int32_t expectLevel;
+        int32_t expectWarp;
+    } cases[] = {{12, 0, 1000, 0}, {11, 0, 1000, 0}, {12, 1, 77, 0}, {8, 0, 77, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.previous);
+        g_GameState.levelArgument = 77;
+        g_GameState.warpFlag = c.warp;
+        g_NewGameRequested = 1;
+        EnterMode(MODE_GAMEPLAY, c.previous);
+        EXPECT_EQ(g_GameState.levelArgument, c.expectLevel);
+        EXPECT_EQ(g_GameState.warpFlag, c.expectWarp);
+        EXPECT_EQ(StandInLastArgument("RequestLevelChange", 0), c.expectLevel);
+        EXPECT_EQ(g_NewGameRequested, 0);
+    }
+}
+
+TEST_F(GameLoopTest, TransitionKeepsTheMusicOnlyFromTitleMenuIntoPlay)
+{
+    struct Case {
+        int32_t previous;
+        int32_t next;
+        bool stops;
+    } cases[] = {{8, 13, false}, {7, 8, false}, {11, 12, false}, {7, 13, true}, {1, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        StandInClear();
+        EnterMode(c.next, c.previous);
+        EXPECT_EQ(StandInCount("MusicStop"), c.stops ? 1 : 0);
+        EXPECT_EQ(StandInCount("SoundStopAll"), 1);
+        EXPECT_EQ(StandInCount("CinemaAbort"), 1);
+    }
+    // Mode 14 makes play current at once.
+    EnterMode(MODE_LOAD_GAME);
+    EXPECT_EQ(g_GameState.currentMode, MODE_GAMEPLAY);
+}
+
+TEST_F(GameLoopTest, TitlePictureGoesToMenuOnAButtonAndToTheDemoLater)
+{
+    EnterMode(MODE_TITLE_PICTURE);
+    EXPECT_EQ(MusicCurrent(), 16);
+    g_AnyPad.latchedHeld = PAD_A;
+    GameModeRow(MODE_TITLE_PICTURE).update(&g_GameState);
+    EXPECT_EQ(g_GameState.nextMode, MODE_TITLE_MENU);
+    EnterMode(MODE_TITLE_PICTURE);
+    g_GameState.playTime = 105.5f;
+    GameModeRow(MODE_TITLE_PICTURE).update(&g_GameState);
+    EXPECT_EQ(g_GameState.nextMode, MODE_GAMEPLAY);
+}
+
+void RunCreditsToTheEnd(GameLoopTest* /*test*/, int32_t frames)
+{
+    g_FrameTicks = 1.0f;
+    for (int32_t i = 0; i < frames && g_GameState.fadeState != 2; ++i) {
+        DisplayListCommand buffer[64];
+        DisplayListOpen(buffer, 64);
+        GameModeRow(g_GameState.currentMode).draw(&g_GameState);
+        DisplayListClose();
+    }
+}
+
+TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
+{
+    PlayersInitForMode(&g_Players, 1, 0);
+    PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);
+    g_GameState.currentMode = 13;
+    EnterMode(MODE_CREDITS, 13);
+    PlayerSetEndOfGame(PlayersFirst(&g_Players), 0);
+    EXPECT_EQ(GetCreditsState().endingMode, 1);
+    WarpStandInSetLevel(1999);
+    RunCreditsToTheEnd(this, 5000);
+    EXPECT_EQ(StandInCount("SpeechPlay"), 1);
+    EXPECT_EQ(StandInLastArgument("SpeechPlay", 0), 614);
+    EXPECT_EQ(GetCreditsState().finished, 1);
+    EXPECT_EQ(g_GameState.nextMode, MODE_LOAD_GAME);
+    EXPECT_EQ(g_GameState.levelArgument, 1999);
+    // The wait after the last line: 67.5 ticks at one tick a frame.
+    EXPECT_LE(GetCreditsState().wait, 0.0f);
+    EXPECT_GT(GetCreditsState().wait, -1.0f);
+
+    WarpStandInSetLevel(-1);
+    g_GameState.fadeState = 0;
+    PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);
+    EnterMode(MODE_CREDITS, 13);
+    RunCreditsToTheEnd(this, 5000);
+    EXPECT_EQ(g_GameState.levelArgument, 0);
+}
+
+TEST_F(GameLoopTest, CreditsFromTheWarpCheatLeaveOnStart)
+{
+    EnterMode(MODE_CREDITS_WARP);
+    EXPECT_EQ(GetCreditsState().endFlag, 1);
+    EXPECT_EQ(GetCreditsState().endingMode, 0);
+    g_AnyPad.latchedHeld = PAD_START;
+    GameModeRow(MODE_CREDITS_WARP).update(&g_GameState);
+    EXPECT_EQ(g_GameState.nextMode, MODE_LEGAL_SCREEN);
+}
+
+TEST_F(GameLoopTest, ConnectionFailureShowsTheErrorAndEscQuits)
+{
+    ClearQuitRequest();
+    InputSetEscReport(0);
+    g_GameState.currentMode = MODE_NET_CONNECT;
+    g_GameState.fadeState = 0;
+    g_NetSessionOpen = 1;
+    g_NetConnectStep = 1;
+    NetworkConnectUpdate(&g_GameState);
+    EXPECT_EQ(g_NetSessionOpen, 0);
+    EXPECT_EQ(g_NetConnectStep, 0);
+    ASSERT_GE(MessageLogCount(), 1);
+    EXPECT_STREQ(MessageLogLine(MessageLogCount() - 1), "Connection error. Press ESC to continue.");
+    EXPECT_EQ(QuitRequested(), 0);
+    InputSetEscReport(1);
+    NetworkConnectUpdate(&g_GameState);
+    EXPECT_EQ(QuitRequested(), 1);
+    InputSetEscReport(0);
+    ClearQuitRequest();
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// standin_test.cpp -- the provisional neighbour services that the game loop relies on.
+#include <gtest/gtest.h>
+
+#include "audio/audio.h"
+#include "core/gamestate.h"
+#include "core/standin.h"
+#include "input/input.h"
+#include "menus/menus.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+TEST(GameLoopServices, EffectsVolumeSteps)
+{
+    const int32_t steps[] = {16, 15, 0, -16};
+    const uint8_t volumes[] = {255, 248, 128, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+        SetEffectsVolumeStep(steps[i]);
+        EXPECT_EQ(g_GameState.settings.effectsVolume, volumes[i]) << steps[i];
+    }
+}
+
+TEST(GameLoopServices, CharacterAdvances)
+{
+    struct Case {
+        char ch;
+        char next;
+        float expect;
+    } cases[] = {{'!', 'x', 4.0f}, {'.', 0, 4.0f}, {'I', 'x', 5.0f}, {'m', 'x', 12.0f}, {'A', 't', 8.0f},
+                 {'a', 'x', 10.0f}, {'l', 'T', 7.0f}, {'L', 'x', 10.0f}, {'$', 'x', 20.0f}, {'~', 'x', 20.0f},
+                 {'z', 'x', 10.0f}};
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(CharAdvance(c.ch, c.next, 10.0f, 20.0f), c.expect) << c.ch;
+    }
+    EXPECT_FLOAT_EQ(MeasureTextWidth("at\nMM", 10.0f, 20.0f), 18.0f);
+    EXPECT_FLOAT_EQ(MeasureTextWidth("", 10.0f, 20.0f), 0.0f);
+}
+
+TEST(GameLoopServices, MenuCountSkipsPagesFadingOut)
+{
+    MenuPage a{nullptr, nullptr, 1};
+    MenuPage b{&a, nullptr, 4};
+    MenuPage c{&b, nullptr, 2};
+    a.next = &b;
+    b.next = &c;
+    MenuPageList list{&a, &c, 3, 0};
+    EXPECT_EQ(MenuCountOpen(&list), 2);
+}
+
+uint64_t s_FakeMs = 0;
+uint64_t FakeMs() { return s_FakeMs; }
+
+TEST(GameLoopServices, InputTicksCarryTheRemainder)
+{
+    plat::SetTickSource(FakeMs);
+    s_FakeMs = 1000;
+    InputTicksReset();
+    EXPECT_EQ(InputTicks(), 0u);
+    s_FakeMs += 40;
+    EXPECT_EQ(InputTicks(), 2u);
+    s_FakeMs += 10;
+    EXPECT_EQ(InputTicks(), 0u);
+    s_FakeMs += 1;
+    EXPECT_EQ(InputTicks(), 1u);
+    plat::SetTickSource(nullptr);
+}
+
+TEST(GameLoopServices, MusicIgnoresTheSameIdAndTheCdChangesAtMostEveryThreeSeconds)
+{
+    plat::SetTickSource(FakeMs);
+    s_FakeMs = 50000;
+    CdReset();
+    MusicPlay(-1);
+    StandInClear();
+    MusicPlay(16);
+    MusicPlay(16);
+    EXPECT_EQ(MusicCurrent(), 16);
+    EXPECT_EQ(StandInCount("CdPlayGameMusic"), 0);
+    CdPlayGameMusic(16);
+    EXPECT_EQ(CdCurrentMusic(), 16);
+    s_FakeMs += 2999;
+    CdPlayGameMusic(5);
+    EXPECT_EQ(CdCurrentMusic(), 16);
+    s_FakeMs += 1;
+    CdPlayGameMusic(5);
+    EXPECT_EQ(CdCurrentMusic(), 5);
+    MusicPlay(0);   // 0 stops the CD at once
+    EXPECT_EQ(CdCurrentMusic(), -1);
+    plat::SetTickSource(nullptr);
+}
+
+TEST(GameLoopServicesDeathTest, NoSoundBankEndsTheProgramWithExitCodeOne)
+{
+    // The test runs where no data folder with sound banks exists.
+    EXPECT_EXIT(SoundBankPresence(nullptr), ::testing::ExitedWithCode(1), "No sound effect files found!");
+}
+
+} // namespace
