@@ -321,6 +321,45 @@ TEST_F(SampleBanks, DamagedHeadersFailTheOpen)
     EXPECT_EQ(TauntIndexValid(0), 0);
 }
 
+TEST_F(SampleBanks, EveryCutOfABankAnswersOnlyWholeEntries)
+{
+    SampleBankWriter w;
+    w.entries = {datagen::RiffEntry(Ramp(6, 3), 11025),
+                 datagen::CodedEntryFromWords(2, 2, 50, {0x1234u, 0x5678u, 0x9Au, 0xBCu}, 11025),
+                 datagen::RiffEntry(Ramp(3, 9), 22050)};
+    datagen::SampleBankLayout layout;
+    const datagen::Bytes whole = w.Build(&layout);
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        const std::string path = Write("cut.11c", {whole.begin(), whole.begin() + cut});
+        testing::internal::CaptureStderr();
+        plat::MessageBoxClearLog();
+        const int32_t opened = OpenEffectsBank(path.c_str(), nullptr);
+        const int32_t tauntOpened = OpenTauntBank(path.c_str());
+        testing::internal::GetCapturedStderr();
+        if (cut < layout.dataBase) {
+            EXPECT_EQ(tauntOpened, 0) << cut;
+            EXPECT_EQ(EffectsBankCount(), 0) << cut;
+            EXPECT_EQ(opened, cut == 0 ? 1 : 0) << cut << ": an empty file cannot be mapped";
+            continue;
+        }
+        ASSERT_EQ(opened, 1) << cut;
+        ASSERT_EQ(tauntOpened, 1) << cut;
+        SampleCacheReset(0);
+        for (int32_t n = 0; n < 3; ++n) {
+            const size_t end = n + 1 < 3 ? layout.entryStarts[n + 1] : layout.end;
+            const bool whole = end <= cut;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(!EffectsBankEntry(n).empty(), whole) << "cut " << cut << " entry " << n;
+            if (n == 1) {
+                EXPECT_EQ(GetEffectSample(n, nullptr, nullptr) != nullptr, whole) << cut;
+            } else {
+                EXPECT_EQ(ReadTauntHeader(n, nullptr, nullptr), whole ? 1 : 0) << cut;
+            }
+            testing::internal::GetCapturedStderr();
+        }
+    }
+}
+
 TEST_F(SampleBanks, MissingEffectsBankShowsTheFatalBox)
 {
     auto* owner = reinterpret_cast<plat::Window*>(0x4000);
