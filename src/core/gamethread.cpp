@@ -18,6 +18,7 @@
 #include "core/helpers.h"
 #include "core/math.h"
 #include "core/pads.h"
+#include "core/framedriver.h"
 #include "core/streaming.h"
 #include "input/input.h"
 #include "menus/menus.h"
@@ -60,6 +61,7 @@ EmulatedThread s_GameThread;
 int32_t s_GameThreadCreated = 0;
 int32_t s_PassLimit = 0;
 std::atomic<int32_t> s_QuitRequested{0};
+std::atomic<int32_t> s_LoopEnded{0};
 
 uint64_t s_LastStepCounter = 0;
 float s_PerSecond = 1000.0f;
@@ -73,23 +75,6 @@ int32_t s_LastTextureResets = 0;
 int32_t s_LastLoggedMode = -1;
 ModeLogEntry s_ModeLog[MODE_LOG_ENTRIES];
 int32_t s_ModeLogCount = 0;
-
-// ---- Render driver ------------------------------------------------------------------------
-// The frame operations of the bound render driver; without a driver a frame is built and
-// dropped, and the frame time is 0 (the floors then rule).
-uint32_t DriverWaitAndGetFrameMs(uint32_t slotMs)
-{
-    (void)slotMs;
-    return 0;
-}
-void DriverBeginScene(int32_t cinema) { (void)cinema; }
-void DriverProcessDisplayList(const DisplayListCommand* list) { (void)list; }
-void DriverEndScene() {}
-int32_t DriverVariable(int32_t number, int32_t fallback)
-{
-    (void)number;
-    return fallback;
-}
 
 // ---- Helpers ------------------------------------------------------------------------------
 uint32_t ApplyFloor(uint32_t mean3, uint32_t floor) { return mean3 < floor ? floor : mean3; }
@@ -186,6 +171,7 @@ bool StartGameThread()
         }
     }
     g_StopGameThread.store(0);
+    s_LoopEnded.store(0);
     s_GameThread = EmulatedThread{};
     const int32_t result = ThreadCreate(&s_GameThread, GAME_THREAD_ID, GameThreadEntry, nullptr, nullptr,
                                         GAME_THREAD_PRIORITY);
@@ -364,7 +350,10 @@ void GameMainLoop(GameState* state)
     GameLoopStart(state);
     while (GameLoopPass(state)) {
     }
+    s_LoopEnded.store(1);
 }
+
+int32_t GameLoopEnded() { return s_LoopEnded.load(); }
 
 // ---- Frame timing ------------------------------------------------------------------------
 void RecordFrameMs(uint32_t ms)
@@ -571,7 +560,7 @@ void SubmitDisplayLists(GameState* state, FrameSlot* slot)
     CacheReleaseFrameSet(s_LastReleasedSet);
 
     if (g_CommandLine.showTextureResets != 0) {
-        const int32_t resets = DriverVariable(3, s_LastTextureResets);
+        const int32_t resets = DriverTextureResets();
         if (resets != s_LastTextureResets) {
             ViewShowMessage(&g_Views, &g_Views.builtIn, "Texture Memory Reset");
             s_LastTextureResets = resets;
@@ -666,7 +655,7 @@ int32_t IsAnyMenuOpen()
 
 void FillScreenRect(GameState* /*state*/, uint32_t rgba, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    if ((rgba >> 24) == 0 || DriverVariable(1, 1) == 0) {
+    if ((rgba >> 24) == 0 || DriverFillRectsOn() == 0) {
         return;
     }
     auto clamp10 = [](int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 1023 ? 1023 : v)); };

@@ -58,6 +58,8 @@ void GameLoopStart(GameState* state);
 bool GameLoopPass(GameState* state);
 // Tests and the headless run: the loop ends after this many passes (0: no limit).
 void SetGameLoopPassLimit(int32_t passes);
+// Non-zero once GameMainLoop has returned (any thread may ask).
+int32_t GameLoopEnded();
 
 void GameInitOnce(GameState* state);
 void FrameStep(GameState* state);

@@ -1,0 +1,65 @@
+// headless_run_test.cpp -- the whole frame loop on its own thread with the null render driver
+// and the sample data image: the modes follow one another the same way on every run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/cmdline.h"
+#include "core/dataimage.h"
+#include "core/gamemodes.h"
+#include "core/gamethread.h"
+#include "core/renderdriver.h"
+#include "core/streaming.h"
+#include "datagen/sample.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+constexpr int32_t HEADLESS_PASSES = 800;
+
+std::vector<ModeLogEntry> RunOnce()
+{
+    g_GameState = {};
+    SetGameLoopPassLimit(HEADLESS_PASSES);
+    EXPECT_TRUE(StartGameThread());
+    for (int32_t waited = 0; GameLoopEnded() == 0 && waited < 120000; waited += 10) {
+        plat::Sleep(10);
+    }
+    EXPECT_TRUE(StopGameThread(5000));
+    StopStreaming();
+    SetGameLoopPassLimit(0);
+    std::vector<ModeLogEntry> log;
+    for (int32_t i = 0; i < ModeLogCount(); ++i) log.push_back(ModeLogAt(i));
+    return log;
+}
+
+TEST(HeadlessRun, ModesFollowOneAnotherTheSameWayTwice)
+{
+    ResetCommandLine();
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    SetRenderDriverFolder((exe.parent_path().parent_path() / "src" / "app").string().c_str());
+    ASSERT_GT(FindRenderDrivers(nullptr), 0);
+    g_RenderDriver = 0;
+    ASSERT_EQ(BindRenderDriver(), 1);
+
+    const datagen::Bytes image = datagen::BuildSampleDataImage();
+    ASSERT_EQ(AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())), 0);
+
+    const std::vector<ModeLogEntry> first = RunOnce();
+    const std::vector<ModeLogEntry> second = RunOnce();
+    UnbindRenderDriver();
+
+    const int32_t expected[] = {18, 1, 18, 4, 18, 5, 18, 7, 18, 13, 18, 1};
+    ASSERT_GE(first.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(first[i].mode, expected[i]) << "entry " << i;
+    }
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].mode, second[i].mode) << "entry " << i;
+        EXPECT_EQ(first[i].pass, second[i].pass) << "entry " << i;
+    }
+}
+
+} // namespace
