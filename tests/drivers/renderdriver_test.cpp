@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -144,6 +145,20 @@ TEST_F(RenderDriverLibraries, ABoundDriverIsInitialisedWithItsDataAndRunsItsDial
 
     EXPECT_EQ(RenderDriverSettingsDialog(nullptr, 1), 1);
     EXPECT_EQ(state->calls.back(), std::string("GFXDLL_DoSettingsDialog"));
+}
+
+TEST_F(RenderDriverLibraries, DiscoveryLooksInTheExecutablesFolderNotTheWorkingFolder)
+{
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(ULMAR_PROGRAM_DIR), 0);   // holds Video_Null.so; the test program's folder holds none
+    SetRenderDriverFolder(nullptr);
+    const std::string folder = RenderDriverFolder();
+    const int32_t found = FindRenderDrivers(nullptr);
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_NE(folder, ULMAR_PROGRAM_DIR);
+    EXPECT_EQ(folder.substr(folder.rfind('/')), "/tests");
+    EXPECT_EQ(found, 0);
 }
 
 TEST_F(RenderDriverLibraries, ARecordNamingAMissingLibraryDoesNotBind)
