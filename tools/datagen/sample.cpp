@@ -1,11 +1,27 @@
 // sample.cpp -- the sample data tree: one writer per file, in a table.
 #include "datagen/sample.h"
 
+#include "datagen/launcher_files.h"
 #include "datagen/tables.h"
 
 namespace datagen {
 
 namespace {
+
+Bytes SampleMenuFile()
+{
+    return BuildMenuFile(SampleMenuFileSpec());
+}
+
+Bytes SampleFontFile()
+{
+    return BuildFontFile({SampleFontSpec("Small"), SampleFontSpec("Large")});
+}
+
+Bytes EmptyFile()
+{
+    return {};
+}
 
 struct SampleFile {
     const char* path;   // below the tree's root
@@ -14,6 +30,16 @@ struct SampleFile {
 
 constexpr SampleFile SAMPLE_FILES[] = {
     {"data/Ombrivale.lss", BuildSampleDataImage},
+    {"ulmar2.ini", SampleSettingsIni},
+    {"data/single.mnu", SampleMenuFile},
+    {"data/singleItalian.mnu", SampleMenuFile},
+    {"data/singleSpanish.mnu", SampleMenuFile},
+    {"data/singleFrench.mnu", SampleMenuFile},
+    {"data/fontbmp.bmf", SampleFontFile},
+    // Empty effect banks: the 11 kHz coded, 11 kHz plain and 22 kHz coded sample banks.
+    {"data/q5snd.11c", EmptyFile},
+    {"data/q5snd.11k", EmptyFile},
+    {"data/q5snd.22c", EmptyFile},
 };
 
 }  // namespace
