@@ -1,0 +1,94 @@
+// gameloop_bench.cpp -- one pass of the game loop on the title picture with the null render
+// driver, against a copy of one 800,000-byte display-list buffer; also counts the allocations
+// made by the passes (there should be none).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "core/console.h"
+#include "core/gamemodes.h"
+#include "core/gamethread.h"
+#include "core/renderdriver.h"
+#include "core/streaming.h"
+#include "text/text.h"
+
+namespace {
+std::atomic<int64_t> s_Allocations{0};
+}
+
+void* operator new(size_t size)
+{
+    s_Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr size_t BUFFER_BYTES = 800000;
+
+void SetUpLoop()
+{
+    static bool ready = false;
+    if (ready) return;
+    ready = true;
+    ReserveConsoleMemory();
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    SetRenderDriverFolder((exe.parent_path().parent_path() / "src" / "app").string().c_str());
+    if (FindRenderDrivers(nullptr) > 0) {
+        g_RenderDriver = 0;
+        BindRenderDriver();
+    }
+    // Named here so that the edition's screen lines are linked: the edition library comes
+    // before the game libraries on this program's link line.
+    benchmark::DoNotOptimize(TextLegalNotice());
+    benchmark::DoNotOptimize(TextCreditsLines());
+    benchmark::DoNotOptimize(TextRatingLines());
+    benchmark::DoNotOptimize(TextPakCheckLines());
+    benchmark::DoNotOptimize(TextExpansionFound());
+    StartStreaming();
+    g_GameState = {};
+    GameInitOnce(&g_GameState);
+    g_GameState.currentMode = MODE_TITLE_PICTURE;
+    g_GameState.fadeState = 0;
+    g_GameState.brightness = 1.0f;
+}
+
+void BM_GameLoopPass(benchmark::State& state)
+{
+    SetUpLoop();
+    int64_t allocations = 0;
+    for (auto _ : state) {
+        g_GameState.playTime = 0.0f;   // stay on the title picture
+        const int64_t before = s_Allocations.load();
+        GameLoopPass(&g_GameState);
+        allocations += s_Allocations.load() - before;
+    }
+    state.counters["allocations_per_pass"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_GameLoopPass);
+
+void BM_MemcpyDisplayListBuffer(benchmark::State& state)
+{
+    std::vector<char> from(BUFFER_BYTES, 1);
+    std::vector<char> to(BUFFER_BYTES);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), BUFFER_BYTES);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyDisplayListBuffer);
+
+} // namespace
+
+BENCHMARK_MAIN();
