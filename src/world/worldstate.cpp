@@ -223,8 +223,33 @@ void WorldContextReset()
     g_GameDataReady.store(0);
 }
 
+namespace {
+
+// Gives back the run-long tables of an earlier read, so a second read holds one set.
+void ReleaseGameDataTables(WorldState* world)
+{
+    LoadedTable* tables[] = {&world->levelsIndex,   &world->textureSets,      &world->objectTypes,
+                             &world->objectsIndex,  &world->particleEffects,  &world->objectTypes2,
+                             &world->binariesIndex, &world->particleSwooshes, &world->dynamicLights,
+                             &world->curves,        &world->rumbles,          &world->rumbleTypes,
+                             &world->graphicsetType, &world->graphicsetIndex, &world->cinemasIndex,
+                             &world->linkGroupTypes};
+    for (LoadedTable* t : tables) {
+        if (t->block) CacheFree(t->block);
+        *t = LoadedTable{};
+    }
+    if (world->intelligenceBlock) CacheFree(world->intelligenceBlock);
+    world->intelligenceBlock = nullptr;
+    world->intelligence = nullptr;
+    world->intelligenceCount = 0;
+}
+
+} // namespace
+
 int32_t LoadGameDataTables(WorldState* world, uint32_t root, const GameDataHooks* hooks)
 {
+    ReleaseGameDataTables(world);
+    g_GameDataReady.store(0);
     const GameDataHooks none;
     if (!hooks) hooks = &none;
     const uint8_t* rootWords = nullptr;
@@ -464,8 +489,12 @@ int32_t ObjectBounds(WorldState* world, int32_t typeId)
     CacheBlock* objectIndex = CacheReadTable(&words, address, "object index");
     if (!objectIndex) return 0;
     int32_t filled = 0;
-    CacheBlock* geometry = CacheRequestEntry(ByteView{words, objectIndex->size}, 1, address, nullptr, nullptr,
-                                             "geometry");
+    const ByteView indexWords{words, objectIndex->size};
+    uint32_t geometryAddress = 0;
+    uint32_t geometrySize = 0;
+    CacheBlock* geometry = nullptr;
+    if (FileTableEntryChecked(indexWords, address, 1, &geometryAddress, &geometrySize) && geometrySize >= 8)
+        geometry = CacheRequestEntry(indexWords, 1, address, nullptr, nullptr, "geometry");
     if (geometry && geometry->data) {
         // Entry 2/0/0/0 of the geometry: its first 32 bytes are the bounds.
         ByteView view{geometry->data, geometry->size};

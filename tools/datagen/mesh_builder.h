@@ -1,0 +1,66 @@
+// mesh_builder.h -- a level's stored "collision" entry made from an N x M height field: two
+// triangles per cell wound so floors face +y, neighbour links, clusters of consecutive regions,
+// a group per cell with its region info, and options that write the faults a reader must catch.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "datagen/writer.h"
+
+namespace datagen {
+
+// One cell is 512 stored units (15 world units), so corner positions are exact in floats.
+inline constexpr int32_t MESH_CELL_STORED = 512;
+inline constexpr float MESH_UNIT = 0.029296875f;   // world units per stored unit
+
+// The fields of a 100-byte region info record that the collision code reads.
+struct MeshGroupInfo {
+    float liquidSurface = 0.0f;       // +32
+    uint32_t groupFlags = 0;          // +68
+    uint8_t currentFlags = 0;         // +83
+    uint8_t materialA = 0;            // +88
+    uint8_t materialB = 0;            // +89
+    uint8_t currentStrength = 0;      // +93
+    int8_t currentDirection[3] = {0, 0, 0};   // +95
+};
+
+struct MeshFaults {
+    int32_t badVertexRegion = -1;     // this region's vertex 1 index is the vertex count
+    int32_t badNeighbourRegion = -1;  // this region's first linked neighbour index is the region count
+    int32_t badRecordSizePart = -1;   // part 0..3 written with records 4 bytes longer
+    int32_t overrunPart = -1;         // part 0..3 whose count claims one record more than written
+    bool clusterOverflow = false;     // the last cluster counts one region more than exist
+};
+
+struct MeshSpec {
+    int32_t columns = 1;              // cells along x
+    int32_t rows = 1;                 // cells along z
+    int32_t originX = 0;              // stored units of corner (0, 0)
+    int32_t originZ = 0;
+    // Corner heights in stored units, (columns + 1) x (rows + 1), row by row (z), then x.
+    // Empty: floor 0, ceiling 8192 (240 world units) above the floor.
+    std::vector<int32_t> floor;
+    std::vector<int32_t> ceiling;
+    // Per cell, row by row; empty: flags 0, mask 1, group = cell index.
+    std::vector<uint16_t> cellFlags;
+    std::vector<uint32_t> cellMasks;
+    std::vector<int32_t> cellGroups;
+    // Region info per group; groups without an entry get a default record.
+    std::vector<MeshGroupInfo> groups;
+    int32_t clusterSize = 16;
+    MeshFaults faults;
+};
+
+// Region of triangle t (0 or 1) of cell (column, row): 2 x (row x columns + column) + t.
+// Triangle 0 has the corners (x0, z0), (x0, z1), (x1, z0); triangle 1 (x1, z0), (x0, z1), (x1, z1).
+int32_t MeshRegionIndex(const MeshSpec& spec, int32_t column, int32_t row, int32_t t);
+int32_t MeshVertexIndex(const MeshSpec& spec, int32_t column, int32_t row);
+
+// The 100-byte stored region info record.
+Bytes RegionInfoRecord(const MeshGroupInfo& info);
+// The stored "collision" entry: an offset table {0 region infos (plane table), 1 vertices
+// (plane table), 2 regions (record table {20, count}), 3 clusters (plane table)}.
+Bytes BuildCollisionEntry(const MeshSpec& spec);
+
+}  // namespace datagen
