@@ -16,7 +16,6 @@
 #include "core/gamethread.h"
 #include "core/renderdriver.h"
 #include "core/streaming.h"
-#include "text/text.h"
 
 namespace {
 std::atomic<int64_t> s_Allocations{0};
@@ -47,13 +46,6 @@ void SetUpLoop()
         g_RenderDriver = 0;
         BindRenderDriver();
     }
-    // Named here so that the edition's screen lines are linked: the edition library comes
-    // before the game libraries on this program's link line.
-    benchmark::DoNotOptimize(TextLegalNotice());
-    benchmark::DoNotOptimize(TextCreditsLines());
-    benchmark::DoNotOptimize(TextRatingLines());
-    benchmark::DoNotOptimize(TextPakCheckLines());
-    benchmark::DoNotOptimize(TextExpansionFound());
     StartStreaming();
     g_GameState = {};
     GameInitOnce(&g_GameState);

@@ -38,10 +38,11 @@ function(ulmar_library folder)
   set(ULMAR_LIBRARIES ${ULMAR_LIBRARIES} ulmar_${folder} CACHE INTERNAL "")
 endfunction()
 
-# ulmar_link_game(target): links the whole game (all folder libraries; they may call one
-# another through their public headers, so the linker rescans the group).
+# ulmar_link_game(target [text library]): links the whole game (all folder libraries, and the
+# edition's texts when given; they may call one another through their public headers, so the
+# linker rescans the group).
 function(ulmar_link_game target)
-  string(JOIN "," group ${ULMAR_LIBRARIES})
+  string(JOIN "," group ${ULMAR_LIBRARIES} ${ARGN})
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${group}>" ulmar_options ulmar_nopie)
 endfunction()
 
@@ -50,7 +51,8 @@ function(ulmar_executable name)
   cmake_parse_arguments(arg "" "TEXT" "" ${ARGN})
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   if(arg_TEXT)
-    target_link_libraries(${name} PRIVATE ulmar_text_${arg_TEXT})
+    ulmar_link_game(${name} ulmar_text_${arg_TEXT})
+  else()
+    ulmar_link_game(${name})
   endif()
-  ulmar_link_game(${name})
 endfunction()
