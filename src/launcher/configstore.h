@@ -6,7 +6,8 @@
 #include <cstdint>
 
 inline constexpr const char* CONFIG_STORE_PATH = "data\\config.vrd";
-// The longest value a line gives back (the rest of a longer line is dropped).
+// Characters of a line read after its name, the separating blank included (the rest of a longer
+// line is dropped).
 inline constexpr size_t CONFIG_STORE_MAX_VALUE = 99;
 
 // Remembers the key path that the value operations use. Answers 0.

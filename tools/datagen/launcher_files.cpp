@@ -146,4 +146,16 @@ Bytes BuildConfigStoreFile(const std::vector<StoreEntry>& entries, size_t paddin
     return BytesOf(text);
 }
 
+Bytes BuildKeyConfigFile(uint32_t version, uint32_t joysticks)
+{
+    constexpr size_t BINDING_BLOCK_BYTES = 2460;
+    constexpr size_t DEFINITION_BYTES = 1276;
+    ByteWriter out;
+    out.U32(version).Zeros(BINDING_BLOCK_BYTES);
+    for (int player = 0; player < 4; ++player)
+        out.I32(-1);
+    out.U32(joysticks).Zeros(DEFINITION_BYTES * joysticks);
+    return out.Take();
+}
+
 }  // namespace datagen

@@ -88,4 +88,9 @@ struct StoreEntry {
 // padding characters when asked for.
 Bytes BuildConfigStoreFile(const std::vector<StoreEntry>& entries, size_t padding = 0);
 
+// ---- Key maps ---------------------------------------------------------------------------
+// A key map of that version: zeroed bindings, no joystick given to any player, then `joysticks`
+// zeroed joystick definitions.
+Bytes BuildKeyConfigFile(uint32_t version, uint32_t joysticks);
+
 }  // namespace datagen

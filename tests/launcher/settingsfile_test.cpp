@@ -1,0 +1,123 @@
+// settingsfile_test.cpp -- the settings-file layer: encodings, defaults, the shared string
+// buffer, switching files, and writes that keep the rest of the file.
+#include "launcher/launcher.h"
+
+#include <string>
+#include <thread>
+
+#include "datagen/launcher_files.h"
+#include "launcher/launcher_fixture.h"
+
+namespace {
+
+class SettingsFile : public LauncherFolder {
+protected:
+    void SetUp() override
+    {
+        LauncherFolder::SetUp();
+        ini = PathOf("ulmar2.ini");
+        SetSettingsFile(ini.c_str());
+    }
+    void TearDown() override
+    {
+        SetSettingsFile(nullptr);
+        LauncherFolder::TearDown();
+    }
+    std::string ini;
+};
+
+TEST_F(SettingsFile, ReadsDecodeEachKindOrGiveTheDefault)
+{
+    Put("ulmar2.ini", datagen::BuildIniFile({
+                          {"Game", "Lower", "true"},
+                          {"Game", "Upper", "TRUE"},
+                          {"Game", "Off", "FALSE"},
+                          {"Game", "Blood", "green"},
+                          {"Game", "BadBlood", "purple"},
+                          {"Game", "Skill", "hArD"},
+                          {"Game", "Count", "12abc"},
+                          {"Game", "NotCount", "abc"},
+                          {"Game", "Scale", "1.250000"},
+                          {"Game", "NotScale", "x"},
+                      }));
+    EXPECT_EQ(ReadSettingBool("Game", "Lower", 7), 7);   // case matters for TRUE
+    EXPECT_EQ(ReadSettingBool("Game", "Upper", 0), 1);
+    EXPECT_EQ(ReadSettingBool("Game", "Off", 1), 0);
+    EXPECT_EQ(ReadSettingBloodColor("Game", "Blood", 0), 2);
+    EXPECT_EQ(ReadSettingBloodColor("Game", "BadBlood", 0), 0);
+    EXPECT_EQ(ReadSettingBloodColor("Game", "BadBlood", 9), 1);   // default normalised to Red
+    EXPECT_EQ(ReadSettingBloodColor("Game", "Missing", 5), 1);
+    EXPECT_EQ(ReadSettingDifficulty("Game", "Skill", 8), 32);
+    EXPECT_EQ(ReadSettingDifficulty("Game", "Missing", 12), 8);   // default normalised to Easy
+    EXPECT_EQ(ReadSettingInt("Game", "Count", 3), 12);
+    EXPECT_EQ(ReadSettingInt("Game", "NotCount", 3), 3);
+    EXPECT_FLOAT_EQ(ReadSettingFloat("Game", "Scale", 0.5f), 1.25f);
+    EXPECT_FLOAT_EQ(ReadSettingFloat("Game", "NotScale", 0.5f), 0.5f);
+    EXPECT_EQ(ReadSettingInt("Missing", "Key", -42), -42);
+
+    int32_t found = -1;
+    EXPECT_STREQ(ReadSettingString("Game", "Missing", "", &found), "");
+    EXPECT_EQ(found, 0);
+    EXPECT_STREQ(ReadSettingString("Game", "Missing", "fallback", &found), "fallback");
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(SettingsFile, BloodThreeAndDifficultyTwelveWriteNothing)
+{
+    WriteSettingBloodColor("Game", "Blood", 3);
+    WriteSettingDifficulty("Game", "Skill", 12);
+    EXPECT_EQ(Get("ulmar2.ini"), "");   // not even created
+    WriteSettingBloodColor("Game", "Blood", 0);
+    WriteSettingDifficulty("Game", "Skill", 16);
+    WriteSettingBool("Game", "Flag", 0x100);   // only the low byte counts
+    WriteSettingInt("Game", "Big", -2147483647 - 1);
+    WriteSettingFloat("Game", "Scale", 2.5f);
+    EXPECT_EQ(Get("ulmar2.ini"), "[Game]\nBlood=Off\nSkill=Medium\nFlag=FALSE\n"
+                                 "Big=-2147483648\nScale=2.500000\n");
+}
+
+TEST_F(SettingsFile, TwoStringReadsShareTheBufferOfTheThread)
+{
+    Put("ulmar2.ini", datagen::BuildIniFile({{"Player", "Names", "first"},
+                                             {"Player", "Names_0", "second"}}));
+    const char* a = ReadSettingString("Player", "Names", "");
+    const char* b = ReadSettingString("Player", "Names_0", "");
+    EXPECT_EQ(a, b);
+    EXPECT_STREQ(a, "second");
+
+    // Another thread has a buffer of its own.
+    const char* other = nullptr;
+    std::thread reader([&] { other = ReadSettingString("Player", "Names", ""); });
+    reader.join();
+    EXPECT_NE(other, a);
+    EXPECT_STREQ(a, "second");
+
+    // Text is cut to 127 characters.
+    WriteSettingString("Player", "Long", std::string(300, 'n').c_str());
+    EXPECT_EQ(std::string(ReadSettingString("Player", "Long", "")), std::string(127, 'n'));
+}
+
+TEST_F(SettingsFile, SetSettingsFileSwitchesAndBack)
+{
+    WriteSettingInt("Audio", "EffectsVolume", 200);
+    SetSettingsFile(PathOf("integrated.cfg").c_str());
+    EXPECT_EQ(ReadSettingInt("Audio", "EffectsVolume", 248), 248);
+    WriteSettingString("Config", "ServerName", "Arena");
+    SetSettingsFile(ini.c_str());
+    EXPECT_EQ(ReadSettingInt("Audio", "EffectsVolume", 248), 200);
+    EXPECT_EQ(Get("integrated.cfg"), "[Config]\nServerName=Arena\n");
+    EXPECT_EQ(Get("ulmar2.ini"), "[Audio]\nEffectsVolume=200\n");
+}
+
+TEST_F(SettingsFile, WriteKeepsOtherSections)
+{
+    Put("ulmar2.ini", datagen::SampleSettingsIni());
+    const std::string before = Get("ulmar2.ini");
+    EXPECT_EQ(WriteSettingString("Audio", "SampleRate", "11khz"), 1);
+    std::string expected = before;
+    expected.replace(expected.find("22khz"), 5, "11khz");
+    EXPECT_EQ(Get("ulmar2.ini"), expected);
+    EXPECT_EQ(ReadSettingBool("System Variables", "MIPMAP", 1), 0);
+}
+
+} // namespace
