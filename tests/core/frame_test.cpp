@@ -1,8 +1,10 @@
 // frame_test.cpp -- the frame step: frame-time rules, fade, play clock, passes, the frame's
 // display list and its hand-over.
 #include <cmath>
+#include <vector>
 
 #include "core/displaylist.h"
+#include "datagen/demo_writer.h"
 #include "gameloop_fixture.h"
 
 namespace {
@@ -334,6 +336,28 @@ TEST_F(GameLoopTest, FinalCutSceneHoldsOnceThenCreditsAreRequestedOnce)
     EXPECT_EQ(g_GameState.fadeState, 2);
     EXPECT_EQ(g_GameState.nextMode, MODE_CREDITS);
     EXPECT_EQ(StandInCount("CinemaHoldAtEnd"), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameLoopTest, DemoFrameTimeComesFromTheRecordedFields)
+{
+    std::vector<uint8_t> bytes = DemoIdleRecord(1000, 4, 5);   // four 5-field frames
+    const DemoRecord record{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    const DemoRecord* list[] = {&record, nullptr};
+    g_DemoList = list;
+    ArmAttractDemo();
+    NextDemo();
+    ASSERT_NE(IsDemoPlaying(), 0);
+    for (int32_t i = 0; i < 4; ++i) g_FrameMsHistory[i] = 20;
+    g_GameState.currentMode = MODE_GAMEPLAY;
+    ComputeFrameTime(&g_GameState, 0.3f);
+    EXPECT_EQ(g_FrameMs, 83u);
+    EXPECT_FLOAT_EQ(g_FrameTicks, 1.25f);
+    RestoreDemoSettings();
+    g_DemoList = g_BuiltInDemos;
 }
 
 } // namespace
