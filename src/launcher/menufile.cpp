@@ -113,8 +113,8 @@ bool ReadMenuSet(StreamReader& in, MenuSet& set, int32_t expectedVersion, const 
     for (int32_t list = 0; list < MENU_CONTROL_LISTS; ++list) {
         int32_t count = in.Int();
         if (in.Ok() && count != 0) {
-            std::fprintf(stderr, "%s: control list %d holds %d records; only empty lists are read\n",
-                         path, list, count);
+            std::fprintf(stderr, "%s: control list %d holds %d records; only empty lists are"
+                         " read\n", path, list, count);
             return false;
         }
     }

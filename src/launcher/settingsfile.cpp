@@ -91,7 +91,8 @@ float ReadSettingFloat(const char* section, const char* key, float defaultValue,
 int32_t ReadSettingBool(const char* section, const char* key, int32_t defaultValue, int32_t* found)
 {
     char text[NUMBER_READ_CHARS + 1];
-    ReadText(section, key, (defaultValue & 0xFF) != 0 ? "TRUE" : "FALSE", text, NUMBER_READ_CHARS, found);
+    const char* defaultText = (defaultValue & 0xFF) != 0 ? "TRUE" : "FALSE";
+    ReadText(section, key, defaultText, text, NUMBER_READ_CHARS, found);
     if (std::string_view(text) == "TRUE")
         return 1;
     if (std::string_view(text) == "FALSE")

@@ -75,7 +75,8 @@ TEST_F(ConfigStore, SetValueMovesTheEntryLastAndRewritesLaterLinesTrimmed)
 
 TEST_F(ConfigStore, LeadingBlanksAreDroppedAndPaddingEndsTheData)
 {
-    PutText("config.vrd", "Brellan\\Ulmar\\Driver   \t  Video_Soft  \n~~~~ Brellan\\Ulmar\\Hidden x\n");
+    PutText("config.vrd",
+            "Brellan\\Ulmar\\Driver   \t  Video_Soft  \n~~~~ Brellan\\Ulmar\\Hidden x\n");
     EXPECT_EQ(Query("Driver"), "Video_Soft");
     int32_t found = -1;
     EXPECT_EQ(Query("Hidden", 60, &found), "");

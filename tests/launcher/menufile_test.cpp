@@ -121,7 +121,8 @@ TEST_F(MenuFile, FontFileReadsEveryFontAndItsGlyphs)
     datagen::FontSpec large = datagen::SampleFontSpec("Large");
     large.maskName = "largemask.bmp";
     large.defaultWidth = 11;
-    BitmapFont* first = LoadFonts(datagen::BuildFontFile({datagen::SampleFontSpec("Small"), large}));
+    BitmapFont* first =
+        LoadFonts(datagen::BuildFontFile({datagen::SampleFontSpec("Small"), large}));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->next, nullptr);
     EXPECT_EQ(first->next->next, nullptr);
@@ -156,7 +157,8 @@ TEST_F(MenuFile, FontVersionBoxAndRefusedFontFiles)
     const Bytes whole = datagen::BuildFontFile({datagen::SampleFontSpec("A"),
                                                 datagen::SampleFontSpec("B")});
     for (size_t cut = 0; cut < whole.size(); cut += (cut < 64 ? 1 : 97)) {
-        BitmapFont* cutFont = LoadFonts(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        Bytes part(whole.begin(), whole.begin() + static_cast<long>(cut));
+        BitmapFont* cutFont = LoadFonts(part);
         EXPECT_EQ(cutFont, nullptr) << "cut at " << cut;
         FreeFontFile(cutFont);
     }

@@ -53,9 +53,9 @@ void SurfaceBlit(Surface& destination, int32_t x, int32_t y, const Surface& sour
         int32_t count = to.right - to.left;
         if (count <= 0)
             return;
-        std::memmove(destination.pixels.data() + static_cast<size_t>(row) * destination.width + to.left,
-                     source.pixels.data() + static_cast<size_t>(sy) * source.width + sx,
-                     static_cast<size_t>(count) * sizeof(uint32_t));
+        uint32_t* toRow = destination.pixels.data() + static_cast<size_t>(row) * destination.width;
+        const uint32_t* fromRow = source.pixels.data() + static_cast<size_t>(sy) * source.width;
+        std::memmove(toRow + to.left, fromRow + sx, static_cast<size_t>(count) * sizeof(uint32_t));
     }
 }
 

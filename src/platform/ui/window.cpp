@@ -101,7 +101,11 @@ thread_local ThreadQueueOwner t_Queue;
 
 bool Live(const Window* window)
 {
-    return window && window >= &g_Windows[0] && window <= &g_Windows[MAX_WINDOWS - 1] && window->used;
+    // Compared as numbers: the pointer may come from anywhere.
+    const auto at = reinterpret_cast<uintptr_t>(window);
+    const auto first = reinterpret_cast<uintptr_t>(&g_Windows[0]);
+    const auto last = reinterpret_cast<uintptr_t>(&g_Windows[MAX_WINDOWS - 1]);
+    return at >= first && at <= last && (at - first) % sizeof(Window) == 0 && window->used;
 }
 
 Queue* QueueOf(uint64_t thread)
@@ -696,7 +700,9 @@ void InjectClick(Window* window, int32_t x, int32_t y)
 
 void InjectKey(Window* window, uint32_t virtualKey, bool down)
 {
-    PostInput(window, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, down ? 1 : static_cast<intptr_t>(0xC0000001u));
+    // Key data: a repeat count of 1; a release also has the previous-state and transition bits.
+    const intptr_t keyData = down ? 1 : static_cast<intptr_t>(0xC0000001u);
+    PostInput(window, down ? WM_KEYDOWN : WM_KEYUP, virtualKey, keyData);
 }
 
 void MouseMoveBy(int32_t dx, int32_t dy)

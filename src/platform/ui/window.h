@@ -55,7 +55,10 @@ inline constexpr intptr_t MakePointParam(int32_t x, int32_t y)
                                  (static_cast<uint32_t>(x) & 0xFFFFu));
 }
 inline constexpr int32_t PointParamX(intptr_t p) { return static_cast<int16_t>(p & 0xFFFF); }
-inline constexpr int32_t PointParamY(intptr_t p) { return static_cast<int16_t>((p >> 16) & 0xFFFF); }
+inline constexpr int32_t PointParamY(intptr_t p)
+{
+    return static_cast<int16_t>((p >> 16) & 0xFFFF);
+}
 
 // A queued message. Parameters are pointer-sized so that a message may carry any pointer.
 struct Message {
@@ -65,7 +68,8 @@ struct Message {
     intptr_t lParam = 0;
 };
 
-using WindowProc = intptr_t (*)(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+using WindowProc = intptr_t (*)(Window* window, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam);
 
 // ---- Threads and queues -----------------------------------------------------------------
 // Every thread gets its message queue on its first use of any call below; its id is unique
