@@ -93,7 +93,7 @@ inline constexpr uint8_t DL_OP_MATRIX = 0x01;        // w0 0x00400201 model, 0x0
 inline constexpr uint8_t DL_OP_MOVE_MEMORY = 0x03;   // w0 bits 8-15 slot (0x80 viewport, 0x82..0x88)
 inline constexpr uint8_t DL_OP_VERTEX = 0x04;        // v0 bits 8-15, count bits 16-23 (1-32)
 inline constexpr uint8_t DL_OP_CALL = 0x06;          // bits 8-15: 0 call and return, 1 branch
-inline constexpr uint8_t DL_OP_TEXTURE_SELECT = 0xA9;  // texture number bits 8-23, clamp s 29, t 30
+inline constexpr uint8_t DL_OP_TEXTURE_SELECT = 0xA9;  // texture number bits 8-23, clamp s 30, t 31
 inline constexpr uint8_t DL_OP_MODE_WORD = 0xAF;
 inline constexpr uint8_t DL_OP_TRIANGLE2 = 0xB1;     // slots in w0 and w1 bits 8-15, 16-23, 24-31
 inline constexpr uint8_t DL_OP_TEXCOORD = 0xB2;      // slot bits 16-23; w1 s << 16 | t
@@ -207,11 +207,11 @@ inline bool DlTextureOn(uint32_t w0) { return ((w0 >> 16) & 0xFF) != 0; }
 inline uint32_t DlTextureScaleS(uint32_t w1) { return w1 & 0xFFFF; }
 inline uint32_t DlTextureScaleT(uint32_t w1) { return w1 >> 16; }
 // 0xA9 texture select: w0 bits 8-23 the texture number (a texture-set id, the built-in texture,
-// a picture tile), bit 29 clamp s, bit 30 clamp t (else repeat), bits 24-28 and 31 zero; w1
+// a picture tile), bit 30 clamp s, bit 31 clamp t (else repeat), bits 24-29 zero; w1
 // palette in bits 16-31, image in bits 0-15. The image record (gfxdll.h) gives the size and
 // the animation divisor; an image or palette at or past the set's count is taken modulo it.
-inline constexpr uint32_t DL_SELECT_CLAMP_S = 0x20000000;
-inline constexpr uint32_t DL_SELECT_CLAMP_T = 0x40000000;
+inline constexpr uint32_t DL_SELECT_CLAMP_S = 0x40000000;
+inline constexpr uint32_t DL_SELECT_CLAMP_T = 0x80000000;
 inline uint32_t DlSelectTexture(uint32_t w0) { return (w0 >> 8) & 0xFFFF; }
 inline uint32_t DlSelectImage(uint32_t w1) { return w1 & 0xFFFF; }
 inline uint32_t DlSelectPalette(uint32_t w1) { return w1 >> 16; }
