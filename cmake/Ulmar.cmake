@@ -23,7 +23,9 @@ target_link_libraries(ulmar_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
 add_library(ulmar_nopie INTERFACE)
 target_compile_options(ulmar_nopie INTERFACE -fno-pie)
-target_link_options(ulmar_nopie INTERFACE -no-pie)
+# The image is linked at 1 GB so that no static address has a top byte of 1..15, which display
+# lists read as segment numbers.
+target_link_options(ulmar_nopie INTERFACE -no-pie -Wl,-Ttext-segment=0x40000000)
 
 set(ULMAR_LIBRARIES "" CACHE INTERNAL "")
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/cache.h"
+#include "core/renderdriver.h"   // MAX_PICTURE_SETS: one limit for the image's picture sets
 #include "core/tables.h"
 
 // ---- Limits -----------------------------------------------------------------------------
@@ -17,7 +18,6 @@ inline constexpr uint32_t PERSISTENT_B_SIZE = 20480;     // automap bits buffer
 inline constexpr int32_t LEVEL_NAME_SIZE = 64;           // keeps at most 63 bytes of the name
 inline constexpr int32_t SPECIAL_BOUNDS_COUNT = 5;       // types 3500-3504
 inline constexpr int32_t SPECIAL_BOUNDS_FIRST_ID = 3500;
-inline constexpr int32_t MAX_PICTURE_SETS = 1024;
 inline constexpr int32_t WEAPON_RANGE_END = 34;
 
 inline constexpr int32_t MAX_COLLIDABLE_OBJECTS = 512;

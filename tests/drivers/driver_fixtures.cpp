@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "core/addr32.h"
 #include "core/cmdline.h"
@@ -66,7 +69,8 @@ bool ReportsContain(const std::string& text)
 
 void OpenTestDataImage(const datagen::Bytes& image, const char* name)
 {
-    const std::string path = testing::TempDir() + name;
+    // Test cases run as parallel processes: each writes its own copy.
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
     ASSERT_TRUE(datagen::WriteFile(path, image));
     ASSERT_TRUE(SetLevelSetPath(path));
     ASSERT_EQ(OpenDataImage(), 0);
