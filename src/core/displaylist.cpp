@@ -6,6 +6,7 @@
 namespace {
 
 struct ListWriter {
+    DisplayListCommand* start;
     DisplayListCommand* position;   // null: no list open
     DisplayListCommand* limit;      // end of what drawing may use
     DisplayListCommand* end;        // end of the buffer, reserve included
@@ -18,9 +19,21 @@ ListWriter s_Writer = {};
 int32_t s_CurrentPreset = -1;
 int32_t s_CurrentModeWord = -1;
 
-// The frame's set-up lists. Nothing fills them yet beyond their end.
-const DisplayListCommand s_SetupListA[1] = {{DL_END, 0}};
-const DisplayListCommand s_SetupListB[1] = {{DL_END, 0}};
+// The frame's set-up lists: the starting state every frame begins from. A: geometry mode (shade,
+// smooth shading, back-face culling), texturing off, one light, the clip ratio 5 that the blob
+// lists restore. B: the other-mode defaults (one cycle, perspective-correct bilinear texturing
+// without palette or levels) and white primitive, black environment colours.
+const DisplayListCommand s_SetupListA[] = {
+    {0x000000B6, 0xFFFFFFFF}, {0x000000B7, 0x00002204}, {0x000000BB, 0},
+    {0x020000BC, 0x80000040}, {0x040004BC, 5},          {0x04000CBC, 5},
+    {0x040014BC, 0xFFFB},     {0x04001CBC, 0xFFFB},     {DL_END, 0},
+};
+const DisplayListCommand s_SetupListB[] = {
+    {DL_PIPE_SYNC, 0},        {0x020400BA, 0},          {0x020600BA, 0},
+    {0x020C00BA, 0x2000},     {0x020E00BA, 0},          {0x011000BA, 0},
+    {0x011300BA, 0x80000},    {0x021400BA, 0},          {0xFFFF00FA, 0xFFFFFFFF},
+    {0x000000FB, 0},          {DL_END, 0},
+};
 
 enum class PresetBase : uint8_t { None, FS, FP };
 
@@ -56,6 +69,7 @@ void DisplayListOpen(DisplayListCommand* start, int32_t capacity)
         DisplayListClose();
         return;
     }
+    s_Writer.start = start;
     s_Writer.position = start;
     s_Writer.end = start + capacity;
     s_Writer.limit = s_Writer.end - DISPLAY_LIST_RESERVE;
@@ -63,6 +77,7 @@ void DisplayListOpen(DisplayListCommand* start, int32_t capacity)
 
 void DisplayListClose()
 {
+    s_Writer.start = nullptr;
     s_Writer.position = nullptr;
     s_Writer.limit = nullptr;
     s_Writer.end = nullptr;
@@ -84,7 +99,22 @@ int32_t DisplayListFree()
     if (s_Writer.position == nullptr) {
         return 0;
     }
-    return static_cast<int32_t>(s_Writer.limit - s_Writer.position);
+    const int32_t room = static_cast<int32_t>(s_Writer.limit - s_Writer.position);
+    const int32_t budget = DISPLAY_LIST_BUDGET - static_cast<int32_t>(s_Writer.position - s_Writer.start);
+    const int32_t free = budget < room ? budget : room;
+    return free > 0 ? free : 0;
+}
+
+bool DisplayListRoomFor(int32_t n)
+{
+    if (s_Writer.position == nullptr) {
+        return false;
+    }
+    if (static_cast<int32_t>(s_Writer.limit - s_Writer.position) >= n) {
+        return true;
+    }
+    s_Writer.dropped += n;
+    return false;
 }
 
 bool DlEmit(uint32_t w0, uint32_t w1)

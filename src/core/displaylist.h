@@ -15,6 +15,9 @@ inline constexpr int32_t DISPLAY_LIST_COMMANDS = 100000;   // commands per displ
 // Commands kept back from drawing for the frame's end: the fade rectangle (six commands), the
 // full synchronisation and the end of the list, with room to spare.
 inline constexpr int32_t DISPLAY_LIST_RESERVE = 16;
+// Commands a frame's list may spend on drawing: what drawing code calls "free" is this budget
+// less the commands written (and never more than the buffer has left before its reserve).
+inline constexpr int32_t DISPLAY_LIST_BUDGET = 21480;
 
 inline constexpr uint32_t DL_CALL = 0x00000006;
 inline constexpr uint32_t DL_BRANCH = 0x00000106;
@@ -35,8 +38,12 @@ bool DisplayListIsOpen();
 DisplayListCommand* DisplayListPosition();
 // Lets the frame's end write into the reserve.
 void DisplayListUseReserve();
-// Commands that drawing can still write before the reserve.
+// Commands that drawing can still write: the budget less the commands written, bounded by the
+// room before the reserve.
 int32_t DisplayListFree();
+// For an item of several commands that must not be cut: true when n commands fit now; else the
+// n are counted as refused and nothing is written.
+bool DisplayListRoomFor(int32_t n);
 // Appends one command; false (and the refusal counted) when the list is full.
 bool DlEmit(uint32_t w0, uint32_t w1);
 // Commands refused since the last report.
