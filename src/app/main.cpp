@@ -1,32 +1,25 @@
 // main.cpp -- the program's entry: hands control to the start-up shell.
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 
-#include "core/cmdline.h"
 #include "core/crash.h"
+#include "core/gamethread.h"
+#include "core/shell.h"
 
 namespace {
 
-struct MainArgs {
-    int argc;
-    char** argv;
-    int exitCode;
-};
-
-void MainThreadBody(void* context)
+// ULMAR2_FRAMES=N: a headless run ends after N frames handed to the render driver.
+void ReadFrameLimit()
 {
-    MainArgs& args = *static_cast<MainArgs*>(context);
-    // The command line is the arguments joined by single blanks: words are split at blanks only.
-    std::string text;
-    for (int i = 1; i < args.argc; ++i) {
-        if (i > 1) {
-            text += ' ';
-        }
-        text += args.argv[i];
+    const char* text = std::getenv("ULMAR2_FRAMES");
+    if (text == nullptr || *text == '\0') {
+        return;
     }
-    ParseCommandLine(text);
-    std::printf("ulmar2 v1.04\n");
-    args.exitCode = 0;
+    char* end = nullptr;
+    const long frames = std::strtol(text, &end, 10);
+    if (*end == '\0' && frames > 0 && frames <= 1000000000L) {
+        SetFrameQuitLimit(static_cast<int32_t>(frames));
+    }
 }
 
 } // namespace
@@ -34,7 +27,14 @@ void MainThreadBody(void* context)
 int main(int argc, char** argv)
 {
     InstallCrashHandler();
-    MainArgs args{argc, argv, 0};
-    RunWithCrashGuard("main thread", MainThreadBody, &args);
-    return args.exitCode;
+    ReadFrameLimit();
+    // The command line is the arguments joined by single blanks: words are split at blanks only.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            commandLine += ' ';
+        }
+        commandLine += argv[i];
+    }
+    return WinMainEntry(nullptr, commandLine.c_str(), 1);
 }

@@ -60,7 +60,7 @@ constexpr uint32_t kColourBufferWords[FRAME_RING_SLOTS] = {0, 0};
 EmulatedThread s_GameThread;
 int32_t s_GameThreadCreated = 0;
 int32_t s_PassLimit = 0;
-std::atomic<int32_t> s_QuitRequested{0};
+std::atomic<int32_t> s_FrameQuitLimit{0};   // submitted frames before the quit request
 std::atomic<int32_t> s_LoopEnded{0};
 
 uint64_t s_LastStepCounter = 0;
@@ -567,6 +567,9 @@ void SubmitDisplayLists(GameState* state, FrameSlot* slot)
         }
     }
     s_SubmittedFrames += 1;
+    if (s_SubmittedFrames == s_FrameQuitLimit.load()) {
+        RequestQuit();
+    }
     AdvanceFrame(state);
 }
 
@@ -686,6 +689,4 @@ void ModeLogClear()
     s_LastLoggedMode = -1;
 }
 
-void RequestQuit() { s_QuitRequested.store(1); }
-int32_t QuitRequested() { return s_QuitRequested.load(); }
-void ClearQuitRequest() { s_QuitRequested.store(0); }
+void SetFrameQuitLimit(int32_t frames) { s_FrameQuitLimit.store(frames < 0 ? 0 : frames); }

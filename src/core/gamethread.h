@@ -7,6 +7,7 @@
 
 #include "core/displaylist.h"
 #include "core/gamestate.h"
+#include "core/shell.h"
 
 // The logical screen in which every list, viewport, scissor and 2-D drawing is expressed; the
 // render driver scales it to the real resolution.
@@ -115,7 +116,6 @@ int32_t ModeLogCount();
 ModeLogEntry ModeLogAt(int32_t i);
 void ModeLogClear();
 
-// Provisional until the start-up shell lands: asks the program to quit.
-void RequestQuit();
-int32_t QuitRequested();
-void ClearQuitRequest();
+// Headless runs: after this many submitted frames the game thread asks the program to quit
+// (RequestQuit, core/shell.h), once per run of the loop (0: never).
+void SetFrameQuitLimit(int32_t frames);

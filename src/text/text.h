@@ -17,3 +17,6 @@ const char* const* TextRatingLines();
 const char* const* TextPakCheckLines();
 // The expansion-pak screen's line.
 const char* TextExpansionFound();
+
+// The launcher's compiled menu file of this edition ("data\single.mnu" and its translations).
+const char* TextMenuFileName();

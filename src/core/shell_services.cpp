@@ -1,0 +1,82 @@
+// shell_services.cpp -- the provisional neighbour services of the start-up shell.
+#include "core/shell_services.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "core/standin.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+std::atomic<int32_t> s_SystemKeysEnabled{1};
+std::atomic<int32_t> s_JoinAnswer{0};
+char s_JoinedLevelSet[256] = {};
+
+} // namespace
+
+void MouseAcquire() { StandInNote("MouseAcquire", 0); }
+void MouseUnacquire() { StandInNote("MouseUnacquire", 0); }
+
+int32_t SystemKeysEnabled() { return s_SystemKeysEnabled.load(); }
+void SetSystemKeysEnabled(int32_t enabled) { s_SystemKeysEnabled.store(enabled != 0 ? 1 : 0); }
+
+void CommitJoystickDefinition(int32_t index) { StandInNote("CommitJoystickDefinition", index); }
+void LoadConsoleVariables() { StandInNote("LoadConsoleVariables", 0); }
+void SaveConsoleVariables() { StandInNote("SaveConsoleVariables", 0); }
+
+int32_t ExecuteCommandFile(const char* path, const char* /*outputPath*/, int32_t echo, int32_t /*typed*/)
+{
+    StandInNote("ExecuteCommandFile", echo);
+    return path != nullptr && plat::FileExists(plat::ResolvePath(path)) ? 1 : 0;
+}
+
+void ReleaseSound() { StandInNote("ReleaseSound", 0); }
+void MixerPrepare() { StandInNote("MixerPrepare", 0); }
+void MixerRestore() { StandInNote("MixerRestore", 0); }
+void CdNotify(uintptr_t code) { StandInNote("CdNotify", static_cast<int32_t>(code)); }
+void CdClose() { StandInNote("CdClose", 0); }
+int32_t CdAudioInUse() { return 0; }
+
+void NetClose() { StandInNote("NetClose", 0); }
+
+int32_t JoinGetServerConfiguration(plat::Window* /*window*/, int32_t flag)
+{
+    StandInNote("JoinGetServerConfiguration", flag);
+    return s_JoinAnswer.load();
+}
+
+int32_t JoinRequestPermission(plat::Window* /*window*/, int32_t flag)
+{
+    StandInNote("JoinRequestPermission", flag);
+    return s_JoinAnswer.load();
+}
+
+int32_t CheckPlayerName(plat::Window* /*window*/, int32_t flag)
+{
+    StandInNote("CheckPlayerName", flag);
+    return s_JoinAnswer.load();
+}
+
+int32_t LaunchGameListing()
+{
+    StandInNote("LaunchGameListing", 0);
+    return s_JoinAnswer.load();
+}
+
+int32_t HostGame(plat::Window* /*window*/, int32_t lan)
+{
+    StandInNote("HostGame", lan);
+    return s_JoinAnswer.load();
+}
+
+const char* JoinedLevelSetName() { return s_JoinedLevelSet; }
+
+void SetJoinFlowAnswer(int32_t answer) { s_JoinAnswer.store(answer); }
+
+void SetJoinedLevelSetName(const char* name)
+{
+    std::snprintf(s_JoinedLevelSet, sizeof s_JoinedLevelSet, "%s", name ? name : "");
+}

@@ -1,0 +1,49 @@
+// shell_services.h -- the neighbours' services the start-up shell calls that their subsystems
+// have not built yet: mouse acquisition, the system-keys setting, console variables and command
+// files, the joystick commit, the sound device release, mixer and CD audio, and the network
+// join, host and close calls. Each notes its call (core/standin.h) and does as little as the
+// shell relies on; each moves to its subsystem's public header when that subsystem lands.
+#pragma once
+
+#include <cstdint>
+
+namespace plat { struct Window; }
+
+// Input devices and console language.
+void MouseAcquire();
+void MouseUnacquire();
+// The "Enable System Keys" setting (1 by default): 0 makes the launcher lock the system keys
+// while the game runs.
+int32_t SystemKeysEnabled();
+void SetSystemKeysEnabled(int32_t enabled);
+void CommitJoystickDefinition(int32_t index);
+void LoadConsoleVariables();
+void SaveConsoleVariables();
+// Runs a command file; 1 when it could be read (provisional: when the file exists).
+int32_t ExecuteCommandFile(const char* path, const char* outputPath, int32_t echo, int32_t typed);
+
+// Sound devices, mixer and CD audio.
+void ReleaseSound();
+void MixerPrepare();
+void MixerRestore();
+void CdNotify(uintptr_t code);
+void CdClose();
+// Non-zero while CD audio is open (provisional: never).
+int32_t CdAudioInUse();
+
+// Multiplayer sessions.
+void NetClose();
+// The launcher's join and host flows: non-zero on success. Provisional: every flow fails (no
+// network engine yet) unless a test scripts its answer.
+int32_t JoinGetServerConfiguration(plat::Window* window, int32_t flag);
+int32_t JoinRequestPermission(plat::Window* window, int32_t flag);
+int32_t CheckPlayerName(plat::Window* window, int32_t flag);
+int32_t LaunchGameListing();
+int32_t HostGame(plat::Window* window, int32_t lan);
+// The level-set name the joined game plays ("" when it named none).
+const char* JoinedLevelSetName();
+
+// Test hooks: the answer every join and host flow gives from now on (0 fail, 1 succeed) and the
+// level-set name a join reports.
+void SetJoinFlowAnswer(int32_t answer);
+void SetJoinedLevelSetName(const char* name);

@@ -1,0 +1,4 @@
+// launcher.cpp -- the English edition's launcher menu file.
+#include "text/text.h"
+
+const char* TextMenuFileName() { return "data\\single.mnu"; }
