@@ -1,0 +1,582 @@
+// softraster.cpp -- Video_Soft's drawing: texture decoding, vertex transform and lighting,
+// near-plane clipping, triangle, fill and texture rectangles, the mode-word colour terms and the
+// render mode's depth test and blending.
+#include "drivers/soft/softraster.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "drivers/gfxdll.h"
+
+namespace {
+
+constexpr float DECAL_SLOPE = 1.0f / 4096.0f;   // decal surfaces pass within this of the stored depth
+constexpr float NEAR_W = 1.0e-5f;               // w at or below this lies behind the eye
+constexpr uint32_t MAX_CLIPPED = 9;             // a triangle cut by two planes has at most 5 corners
+
+// ---- Bytes ----------------------------------------------------------------------------------
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+int16_t ReadI16(const uint8_t* p)
+{
+    int16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+
+// Entry i of the offset table of bytes bytes at table: [start, end) from the table's start.
+bool TableEntry(const uint8_t* table, size_t bytes, uint32_t i, uint32_t* start, uint32_t* end)
+{
+    if (!table || bytes < 8) return false;
+    const uint32_t count = ReadU32(table);
+    if (i >= count || count > (bytes - 4) / 4 - 1) return false;
+    *start = ReadU32(table + 4 + 4 * size_t{i});
+    *end = ReadU32(table + 8 + 4 * size_t{i});
+    return *start <= *end && *end <= bytes;
+}
+
+uint32_t RowBytes(uint8_t format, int32_t width)
+{
+    switch (format) {
+    case GFXDLL_FORMAT_I8: return static_cast<uint32_t>(width);
+    case GFXDLL_FORMAT_RGBA5551: return 2u * static_cast<uint32_t>(width);
+    case GFXDLL_FORMAT_I4: return (static_cast<uint32_t>(width) + 1) / 2;
+    case GFXDLL_FORMAT_IA44: return static_cast<uint32_t>(width);
+    default: return 0;
+    }
+}
+
+// ---- Colours --------------------------------------------------------------------------------
+
+SoftRgba FromWord(uint32_t word)
+{
+    return SoftRgba{static_cast<float>(word & 0xFF) / 255.0f, static_cast<float>((word >> 8) & 0xFF) / 255.0f,
+                    static_cast<float>((word >> 16) & 0xFF) / 255.0f, static_cast<float>(word >> 24) / 255.0f};
+}
+
+uint32_t ToByte(float v)
+{
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<uint32_t>(v * 255.0f + 0.5f);
+}
+
+SoftRgba Mul(const SoftRgba& a, const SoftRgba& b)
+{
+    return SoftRgba{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+SoftRgba Lerp(const SoftRgba& a, const SoftRgba& b, float f)
+{
+    return SoftRgba{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a};
+}
+
+SoftRgba AddScaled(const SoftRgba& a, const SoftRgba& b, float f)
+{
+    return SoftRgba{a.r + b.r * f, a.g + b.g * f, a.b + b.b * f, a.a};
+}
+
+SoftRgba Grey(float v)
+{
+    return SoftRgba{v, v, v, v};
+}
+
+SoftRgba From5551(uint32_t v)
+{
+    return SoftRgba{static_cast<float>((v >> 11) & 31) / 31.0f, static_cast<float>((v >> 6) & 31) / 31.0f,
+                    static_cast<float>((v >> 1) & 31) / 31.0f, (v & 1) ? 1.0f : 0.0f};
+}
+
+// One term of the mode-word table. Colour terms carry the product of their alphas; alpha terms
+// carry their value in every channel.
+SoftRgba Term(DlTerm term, const SoftRgba& t, const SoftRgba& v, const SoftRgba& p, const SoftRgba& e)
+{
+    switch (term) {
+    case DlTerm::One: return Grey(1.0f);
+    case DlTerm::T: return t;
+    case DlTerm::TV: return Mul(t, v);
+    case DlTerm::TE: return Mul(t, e);
+    case DlTerm::TEV: return Mul(Mul(t, e), v);
+    case DlTerm::P: return p;
+    case DlTerm::PV: return Mul(p, v);
+    case DlTerm::V: return v;
+    case DlTerm::E: return e;
+    case DlTerm::EV: return Mul(e, v);
+    case DlTerm::TVlerpE: return Lerp(Mul(t, v), e, e.a);
+    case DlTerm::PVlerpE: return Lerp(Mul(p, v), e, e.a);
+    case DlTerm::TVaddE: return AddScaled(Mul(t, v), e, e.a);
+    case DlTerm::PVaddE: return AddScaled(Mul(p, v), e, e.a);
+    case DlTerm::TP: return Mul(t, p);
+    case DlTerm::ElerpP:
+        return SoftRgba{e.r + (p.r - e.r) * t.r, e.g + (p.g - e.g) * t.g, e.b + (p.b - e.b) * t.b,
+                        e.a + (p.a - e.a) * t.a};
+    case DlTerm::TaPa: return Grey(t.a * p.a);
+    case DlTerm::TaEa: return Grey(t.a * e.a);
+    case DlTerm::Ta: return Grey(t.a);
+    case DlTerm::Pa: return Grey(p.a);
+    case DlTerm::TaPaEa: return Grey(t.a * p.a * e.a);
+    case DlTerm::TaVa: return Grey(t.a * v.a);
+    case DlTerm::Va: return Grey(v.a);
+    }
+    return Grey(1.0f);
+}
+
+SoftRgba Combine(const SoftRaster& r, const SoftRgba& texel, const SoftRgba& shade)
+{
+    const DlModeWordRow& row = DlFindModeWord(r.modeWord);
+    const SoftRgba p = FromWord(r.prim);
+    const SoftRgba e = FromWord(r.env);
+    SoftRgba out = Term(row.colour, texel, shade, p, e);
+    out.a = Term(row.alpha, texel, shade, p, e).a;
+    return out;
+}
+
+// Writes one pixel: replaced, or blended by its alpha when the render mode blends. The image
+// itself stays opaque.
+void Plot(SoftRaster& r, int32_t index, const SoftRgba& c, bool blend)
+{
+    SoftRgba out = c;
+    if (blend) {
+        const SoftRgba dst = FromWord(r.colour[index]);
+        const float a = std::clamp(c.a, 0.0f, 1.0f);
+        out = SoftRgba{c.r * a + dst.r * (1.0f - a), c.g * a + dst.g * (1.0f - a), c.b * a + dst.b * (1.0f - a), 1.0f};
+    }
+    r.colour[index] = ToByte(out.r) | ToByte(out.g) << 8 | ToByte(out.b) << 16 | 0xFFu << 24;
+}
+
+// ---- Textures -------------------------------------------------------------------------------
+
+int32_t Wrap(int32_t i, int32_t size, bool clamp)
+{
+    if (clamp) return std::clamp(i, 0, size - 1);
+    const int32_t m = i % size;
+    return m < 0 ? m + size : m;
+}
+
+// Texel coordinates (floats) to whole texels, wrapped or clamped, and the texel there.
+SoftRgba Sample(const SoftRaster& r, float s, float t)
+{
+    const SoftTexture& tex = r.texture;
+    if (!tex.valid) return Grey(1.0f);
+    const float fs = floorf(s), ft = floorf(t);
+    // Far-off coordinates: keep the conversion defined; clamping keeps the same texel.
+    const int32_t is = static_cast<int32_t>(std::clamp(fs, -1.0e8f, 1.0e8f));
+    const int32_t it = static_cast<int32_t>(std::clamp(ft, -1.0e8f, 1.0e8f));
+    return SoftFetchTexel(tex, Wrap(is, tex.width, r.clampS), Wrap(it, tex.height, r.clampT),
+                          (r.otherMode >> DL_OM_PALETTE) & 3);
+}
+
+// ---- Triangles ------------------------------------------------------------------------------
+
+// A corner on its way to the screen: clip position, texels, shade.
+struct Corner {
+    float clip[4];
+    float s, t;
+    SoftRgba shade;
+};
+
+Corner LerpCorner(const Corner& a, const Corner& b, float f)
+{
+    Corner c;
+    for (int k = 0; k < 4; ++k) c.clip[k] = a.clip[k] + (b.clip[k] - a.clip[k]) * f;
+    c.s = a.s + (b.s - a.s) * f;
+    c.t = a.t + (b.t - a.t) * f;
+    c.shade = SoftRgba{a.shade.r + (b.shade.r - a.shade.r) * f, a.shade.g + (b.shade.g - a.shade.g) * f,
+                       a.shade.b + (b.shade.b - a.shade.b) * f, a.shade.a + (b.shade.a - a.shade.a) * f};
+    return c;
+}
+
+// Distance inside plane k: 0 the near plane (z + w >= 0), 1 in front of the eye (w > 0).
+float Inside(const Corner& c, int plane)
+{
+    return plane == 0 ? c.clip[2] + c.clip[3] : c.clip[3] - NEAR_W;
+}
+
+uint32_t ClipPolygon(const Corner* in, uint32_t n, Corner* out, int plane)
+{
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Corner& a = in[i];
+        const Corner& b = in[(i + 1) % n];
+        const float da = Inside(a, plane), db = Inside(b, plane);
+        if (da >= 0.0f && m < MAX_CLIPPED) out[m++] = a;
+        if ((da >= 0.0f) != (db >= 0.0f) && m < MAX_CLIPPED) out[m++] = LerpCorner(a, b, da / (da - db));
+    }
+    return m;
+}
+
+// A corner on the screen: pixels, depth 0..1, 1/w and the attributes over w.
+struct ScreenCorner {
+    float x, y, z, invW;
+    float sW, tW;
+    SoftRgba shadeW;
+};
+
+ScreenCorner Project(const SoftRaster& r, const Corner& c)
+{
+    ScreenCorner p;
+    p.invW = 1.0f / c.clip[3];
+    p.x = c.clip[0] * p.invW * static_cast<float>(r.viewport[0]) / 4.0f + static_cast<float>(r.viewport[4]) / 4.0f;
+    p.y = static_cast<float>(r.viewport[5]) / 4.0f - c.clip[1] * p.invW * static_cast<float>(r.viewport[1]) / 4.0f;
+    p.z = (c.clip[2] * p.invW + 1.0f) * 0.5f;
+    p.sW = c.s * p.invW;
+    p.tW = c.t * p.invW;
+    p.shadeW = SoftRgba{c.shade.r * p.invW, c.shade.g * p.invW, c.shade.b * p.invW, c.shade.a * p.invW};
+    return p;
+}
+
+float Edge(const ScreenCorner& a, const ScreenCorner& b, float px, float py)
+{
+    return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+}
+
+// Pixels on an edge belong to the triangle left or above it only, so triangles that share an
+// edge never both draw a pixel.
+bool TopLeft(const ScreenCorner& a, const ScreenCorner& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return dy < 0.0f || (dy == 0.0f && dx > 0.0f);
+}
+
+bool Covers(float e, bool topLeft)
+{
+    return e > 0.0f || (e == 0.0f && topLeft);
+}
+
+bool DepthPasses(const SoftRaster& r, float z, float stored)
+{
+    if (!(r.renderMode & DL_RM_DEPTH_TEST)) return true;
+    if ((r.renderMode & DL_RM_DEPTH_MODE) == DL_RM_DEPTH_DECAL) return z <= stored + DECAL_SLOPE;
+    return z <= stored;
+}
+
+// Draws a screen triangle whose corners run so that its edge functions are positive inside.
+void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1, const ScreenCorner& v2,
+                  const SoftRgba* flat)
+{
+    const float area = Edge(v0, v1, v2.x, v2.y);
+    if (!(area > 0.0f)) return;
+    const float minX = std::min({v0.x, v1.x, v2.x}), maxX = std::max({v0.x, v1.x, v2.x});
+    const float minY = std::min({v0.y, v1.y, v2.y}), maxY = std::max({v0.y, v1.y, v2.y});
+    const int32_t x0 = std::max(r.scissor[0], static_cast<int32_t>(std::max(floorf(minX), -1.0f)));
+    const int32_t x1 = std::min(r.scissor[2], static_cast<int32_t>(std::min(ceilf(maxX), 4096.0f)));
+    const int32_t y0 = std::max(r.scissor[1], static_cast<int32_t>(std::max(floorf(minY), -1.0f)));
+    const int32_t y1 = std::min(r.scissor[3], static_cast<int32_t>(std::min(ceilf(maxY), 4096.0f)));
+    const bool tl0 = TopLeft(v1, v2), tl1 = TopLeft(v2, v0), tl2 = TopLeft(v0, v1);
+    const DlRenderModeBits mode = DlDecodeRenderMode(r.renderMode);
+    const bool textured = r.texturing;
+
+    for (int32_t y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float e0 = Edge(v1, v2, px, py), e1 = Edge(v2, v0, px, py), e2 = Edge(v0, v1, px, py);
+            if (!Covers(e0, tl0) || !Covers(e1, tl1) || !Covers(e2, tl2)) continue;
+            const float l0 = e0 / area, l1 = e1 / area, l2 = e2 / area;
+            const int32_t index = y * SOFT_WIDTH + x;
+            const float z = l0 * v0.z + l1 * v1.z + l2 * v2.z;
+            if (!DepthPasses(r, z, r.depth[index])) continue;
+
+            const float q = l0 * v0.invW + l1 * v1.invW + l2 * v2.invW;
+            const float w = q != 0.0f ? 1.0f / q : 0.0f;
+            SoftRgba shade;
+            if (flat) {
+                shade = *flat;
+            } else {
+                shade = SoftRgba{(l0 * v0.shadeW.r + l1 * v1.shadeW.r + l2 * v2.shadeW.r) * w,
+                                 (l0 * v0.shadeW.g + l1 * v1.shadeW.g + l2 * v2.shadeW.g) * w,
+                                 (l0 * v0.shadeW.b + l1 * v1.shadeW.b + l2 * v2.shadeW.b) * w,
+                                 (l0 * v0.shadeW.a + l1 * v1.shadeW.a + l2 * v2.shadeW.a) * w};
+            }
+            SoftRgba texel = Grey(1.0f);
+            if (textured) {
+                texel = Sample(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w,
+                               (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w);
+            }
+            Plot(r, index, Combine(r, texel, shade), mode.blend);
+            if (mode.depthWrite) r.depth[index] = z;
+        }
+    }
+}
+
+void Normalise(float v[3])
+{
+    const float length = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0.0f)
+        for (int k = 0; k < 3; ++k) v[k] /= length;
+}
+
+// The 3 x 3 part of m applied to the row vector v.
+void Rotate(const float m[16], const float v[3], float out[3])
+{
+    for (int j = 0; j < 3; ++j) out[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j];
+}
+
+} // namespace
+
+// ---- Textures -------------------------------------------------------------------------------
+
+SoftTexture SoftTextureView(const uint8_t* table, size_t tableBytes, bool record, uint32_t image, uint32_t palette)
+{
+    SoftTexture view;
+    uint32_t start, end;
+    if (!TableEntry(table, tableBytes, 0, &start, &end) || end - start < 8) return view;
+    const uint8_t* head = table + start;
+    uint32_t pixelStart, pixelEnd;
+    if (record) {
+        // Format block, then a nested table of one entry holding the rows.
+        view.format = head[0];
+        view.width = head[2];
+        view.height = head[3];
+        uint32_t nestStart, nestEnd, rowsStart, rowsEnd;
+        if (!TableEntry(table, tableBytes, 1, &nestStart, &nestEnd)) return view;
+        if (!TableEntry(table + nestStart, nestEnd - nestStart, 0, &rowsStart, &rowsEnd)) return view;
+        pixelStart = nestStart + rowsStart;
+        pixelEnd = nestStart + rowsEnd;
+    } else {
+        const uint32_t records = (end - start) / 8;
+        const uint32_t images = std::min<uint32_t>(head[6], records);
+        if (images == 0) return view;
+        image %= images;
+        const uint8_t* rec = head + 8 * size_t{image};
+        const int8_t we = static_cast<int8_t>(rec[2]), he = static_cast<int8_t>(rec[3]);
+        if (we < -3 || we > 2 || he < -3 || he > 2) return view;
+        view.format = rec[0];
+        view.width = 1 << (we + 6);
+        view.height = 1 << (he + 6);
+        if (!TableEntry(table, tableBytes, 1 + image, &pixelStart, &pixelEnd)) return view;
+        const uint32_t palettes = head[7];
+        uint32_t palStart, palEnd;
+        if (palettes > 0 && TableEntry(table, tableBytes, 1 + images + palette % palettes, &palStart, &palEnd)) {
+            view.palette = table + palStart;
+            view.paletteEntries = (palEnd - palStart) / 2;
+        }
+    }
+    view.rowBytes = RowBytes(view.format, view.width);
+    if (view.width <= 0 || view.height <= 0 || view.rowBytes == 0) return view;
+    if (size_t{view.rowBytes} * static_cast<size_t>(view.height) > pixelEnd - pixelStart) return view;
+    view.pixels = table + pixelStart;
+    view.valid = true;
+    return view;
+}
+
+SoftRgba SoftFetchTexel(const SoftTexture& texture, int32_t s, int32_t t, uint32_t paletteMode)
+{
+    if (!texture.valid || s < 0 || t < 0 || s >= texture.width || t >= texture.height) return Grey(1.0f);
+    const uint8_t* row = texture.pixels + size_t{texture.rowBytes} * static_cast<size_t>(t);
+    uint32_t index;
+    switch (texture.format) {
+    case GFXDLL_FORMAT_RGBA5551: return From5551(uint32_t{row[2 * s]} << 8 | row[2 * s + 1]);
+    case GFXDLL_FORMAT_IA44:
+        return SoftRgba{static_cast<float>(row[s] >> 4) / 15.0f, static_cast<float>(row[s] >> 4) / 15.0f,
+                        static_cast<float>(row[s] >> 4) / 15.0f, static_cast<float>(row[s] & 15) / 15.0f};
+    case GFXDLL_FORMAT_I4: {
+        const uint8_t pair = row[s / 2];
+        index = (s & 1) ? pair & 15u : pair >> 4u;
+        if (paletteMode == 0 || !texture.palette) return Grey(static_cast<float>(index) / 15.0f);
+        break;
+    }
+    default:
+        index = row[s];
+        if (paletteMode == 0 || !texture.palette) return Grey(static_cast<float>(index) / 255.0f);
+        break;
+    }
+    // Colour-indexed: the palette's 16-bit entry, most significant byte first.
+    if (index >= texture.paletteEntries) return Grey(1.0f);
+    const uint8_t* entry = texture.palette + 2 * size_t{index};
+    if (paletteMode == 3) {
+        const float i = static_cast<float>(entry[0]) / 255.0f;
+        return SoftRgba{i, i, i, static_cast<float>(entry[1]) / 255.0f};
+    }
+    return From5551(uint32_t{entry[0]} << 8 | entry[1]);
+}
+
+// ---- State ----------------------------------------------------------------------------------
+
+void SoftRasterClear(SoftRaster& raster)
+{
+    for (int32_t i = 0; i < SOFT_PIXELS; ++i) {
+        raster.colour[i] = 0xFF000000u;
+        raster.depth[i] = SOFT_DEPTH_FAR;
+    }
+}
+
+void SoftRasterResetState(SoftRaster& r)
+{
+    for (int k = 0; k < 16; ++k) r.model[k] = r.projection[k] = (k % 5 == 0) ? 1.0f : 0.0f;
+    const int16_t viewport[8] = {2 * SOFT_WIDTH, 2 * SOFT_HEIGHT, 1023, 0, 2 * SOFT_WIDTH, 2 * SOFT_HEIGHT, 0, 0};
+    memcpy(r.viewport, viewport, sizeof viewport);
+    r.scissor[0] = 0;
+    r.scissor[1] = 0;
+    r.scissor[2] = SOFT_WIDTH - 1;
+    r.scissor[3] = SOFT_HEIGHT - 1;
+    r.geometryMode = 0;
+    r.otherMode = 0;
+    r.renderMode = 0;
+    r.modeWord = 13;
+    r.prim = 0xFFFFFFFFu;
+    r.env = 0xFFFFFFFFu;
+    r.fog = 0;
+    r.blend = 0;
+    r.fill = 0;
+    memset(r.ambient, 0, sizeof r.ambient);
+    memset(r.lightColour, 0, sizeof r.lightColour);
+    memset(r.lightDirection, 0, sizeof r.lightDirection);
+    r.lightCount = 0;
+    r.texturing = false;
+    r.scaleS = r.scaleT = DL_TEXTURE_SCALE_HALF;
+    r.texture = SoftTexture{};
+    r.clampS = r.clampT = false;
+    memset(r.slots, 0, sizeof r.slots);
+    r.rectCorners[0] = r.rectCorners[1] = 0;
+    r.rectPosition[0] = r.rectPosition[1] = 0;
+    r.rectPending = false;
+}
+
+// ---- Vertices -------------------------------------------------------------------------------
+
+void SoftRasterLoadVertices(SoftRaster& r, const uint8_t* vertices, uint32_t first, uint32_t count)
+{
+    for (uint32_t i = 0; i < count && first + i < DL_VERTEX_SLOTS; ++i) {
+        const uint8_t* v = vertices + size_t{i} * DL_VERTEX_BYTES;
+        SoftVertex& out = r.slots[first + i];
+        const float p[4] = {static_cast<float>(ReadI16(v + DL_VERTEX_X)), static_cast<float>(ReadI16(v + DL_VERTEX_Y)),
+                            static_cast<float>(ReadI16(v + DL_VERTEX_Z)), 1.0f};
+        float eye[4];
+        for (int j = 0; j < 4; ++j)
+            eye[j] = p[0] * r.model[j] + p[1] * r.model[4 + j] + p[2] * r.model[8 + j] + r.model[12 + j];
+        for (int j = 0; j < 4; ++j)
+            out.clip[j] = eye[0] * r.projection[j] + eye[1] * r.projection[4 + j] + eye[2] * r.projection[8 + j] +
+                          eye[3] * r.projection[12 + j];
+
+        const uint8_t* c = v + DL_VERTEX_COLOUR;
+        const float alpha = static_cast<float>(c[3]) / 255.0f;
+        float normal[3] = {static_cast<float>(static_cast<int8_t>(c[0])), static_cast<float>(static_cast<int8_t>(c[1])),
+                           static_cast<float>(static_cast<int8_t>(c[2]))};
+        float turned[3];
+        Rotate(r.model, normal, turned);
+        Normalise(turned);
+        if (r.geometryMode & DL_GEOM_LIGHTING) {
+            float light = 0.0f;
+            if (r.lightCount > 0) {
+                float d[3] = {static_cast<float>(r.lightDirection[0]), static_cast<float>(r.lightDirection[1]),
+                              static_cast<float>(r.lightDirection[2])};
+                Normalise(d);
+                light = std::max(0.0f, turned[0] * d[0] + turned[1] * d[1] + turned[2] * d[2]);
+            }
+            float rgb[3];
+            for (int k = 0; k < 3; ++k)
+                rgb[k] = std::min(255.0f, static_cast<float>(r.ambient[k]) + static_cast<float>(r.lightColour[k]) * light);
+            out.shade = SoftRgba{rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, alpha};
+        } else if (r.geometryMode & DL_GEOM_SHADE) {
+            out.shade = SoftRgba{static_cast<float>(c[0]) / 255.0f, static_cast<float>(c[1]) / 255.0f,
+                                 static_cast<float>(c[2]) / 255.0f, alpha};
+        } else {
+            out.shade = Grey(1.0f);
+        }
+
+        if (r.geometryMode & (DL_GEOM_TEXGEN | DL_GEOM_TEXGEN_LINEAR)) {
+            out.s = (1.0f + turned[0]) * 0.5f * static_cast<float>(r.texture.width);
+            out.t = (1.0f + turned[1]) * 0.5f * static_cast<float>(r.texture.height);
+        } else {
+            SoftRasterSetTexCoords(r, first + i, ReadI16(v + DL_VERTEX_S), ReadI16(v + DL_VERTEX_T));
+        }
+    }
+}
+
+void SoftRasterSetTexCoords(SoftRaster& r, uint32_t slot, int16_t s, int16_t t)
+{
+    if (slot >= DL_VERTEX_SLOTS) return;
+    const float perTexel = static_cast<float>(DL_TEXCOORD_PER_TEXEL) * 65536.0f;
+    r.slots[slot].s = static_cast<float>(s) * static_cast<float>(r.scaleS) / perTexel;
+    r.slots[slot].t = static_cast<float>(t) * static_cast<float>(r.scaleT) / perTexel;
+}
+
+void SoftRasterTriangle(SoftRaster& r, uint32_t a, uint32_t b, uint32_t c)
+{
+    if (a >= DL_VERTEX_SLOTS || b >= DL_VERTEX_SLOTS || c >= DL_VERTEX_SLOTS) return;
+    Corner corners[3];
+    const uint32_t slots[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        const SoftVertex& v = r.slots[slots[k]];
+        memcpy(corners[k].clip, v.clip, sizeof v.clip);
+        corners[k].s = v.s;
+        corners[k].t = v.t;
+        corners[k].shade = v.shade;
+    }
+    Corner nearCut[MAX_CLIPPED], frontCut[MAX_CLIPPED];
+    const uint32_t n1 = ClipPolygon(corners, 3, nearCut, 0);
+    const uint32_t n = ClipPolygon(nearCut, n1, frontCut, 1);
+    if (n < 3) return;
+
+    ScreenCorner screen[MAX_CLIPPED];
+    for (uint32_t i = 0; i < n; ++i) screen[i] = Project(r, frontCut[i]);
+    // Twice the signed area with y down: front faces (counter-clockwise with y up) are negative.
+    float area = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+        const ScreenCorner& p = screen[i];
+        const ScreenCorner& q = screen[(i + 1) % n];
+        area += p.x * q.y - q.x * p.y;
+    }
+    if (area == 0.0f || !isfinite(area)) return;
+    if ((r.geometryMode & DL_GEOM_CULL_BACK) && area > 0.0f) return;
+
+    const SoftRgba flat = r.slots[a].shade;
+    const SoftRgba* flatShade = (r.geometryMode & DL_GEOM_SMOOTH) ? nullptr : &flat;
+    for (uint32_t i = 1; i + 1 < n; ++i) {
+        if (area < 0.0f) FillTriangle(r, screen[0], screen[i + 1], screen[i], flatShade);
+        else FillTriangle(r, screen[0], screen[i], screen[i + 1], flatShade);
+    }
+}
+
+// ---- Rectangles -----------------------------------------------------------------------------
+
+void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const int32_t left = std::max(x0, r.scissor[0]), right = std::min(x1 - 1, r.scissor[2]);
+    const int32_t top = std::max(y0, r.scissor[1]), bottom = std::min(y1 - 1, r.scissor[3]);
+    // The fill cycle paints the fill colour as it is; otherwise the primitive colour, blended by
+    // its alpha when the render mode blends.
+    const bool fillCycle = ((r.otherMode >> DL_OM_CYCLE) & 3) == 3;
+    SoftRgba colour = FromWord(fillCycle ? r.fill : r.prim);
+    const bool blend = !fillCycle && (r.renderMode & DL_RM_BLEND) != 0;
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x) Plot(r, y * SOFT_WIDTH + x, colour, blend);
+}
+
+void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q, int32_t y1q, int16_t s, int16_t t,
+                           uint16_t dsdx, uint16_t dtdy)
+{
+    // Pixels whose left (top) edge lies in [corner 0, corner 1).
+    const int32_t left = std::max((x0q + 3) / 4, r.scissor[0]), right = std::min((x1q + 3) / 4 - 1, r.scissor[2]);
+    const int32_t top = std::max((y0q + 3) / 4, r.scissor[1]), bottom = std::min((y1q + 3) / 4 - 1, r.scissor[3]);
+    const bool blend = (r.renderMode & DL_RM_BLEND) != 0;
+    const SoftTexture& tex = r.texture;
+    const uint32_t paletteMode = (r.otherMode >> DL_OM_PALETTE) & 3;
+    const float x0 = static_cast<float>(x0q) / 4.0f, y0 = static_cast<float>(y0q) / 4.0f;
+    const float s0 = static_cast<float>(s) / static_cast<float>(DL_TEXCOORD_PER_TEXEL);
+    const float t0 = static_cast<float>(t) / static_cast<float>(DL_TEXCOORD_PER_TEXEL);
+    const float stepS = static_cast<float>(dsdx) / static_cast<float>(DL_TEXRECT_STEP_ONE);
+    const float stepT = static_cast<float>(dtdy) / static_cast<float>(DL_TEXRECT_STEP_ONE);
+    const SoftRgba white = Grey(1.0f);
+    for (int32_t y = top; y <= bottom; ++y) {
+        const int32_t ty = static_cast<int32_t>(floorf(t0 + (static_cast<float>(y) - y0) * stepT));
+        for (int32_t x = left; x <= right; ++x) {
+            SoftRgba texel = white;
+            if (tex.valid) {
+                const int32_t tx = static_cast<int32_t>(floorf(s0 + (static_cast<float>(x) - x0) * stepS));
+                texel = SoftFetchTexel(tex, std::clamp(tx, 0, tex.width - 1), std::clamp(ty, 0, tex.height - 1),
+                                       paletteMode);
+            }
+            Plot(r, y * SOFT_WIDTH + x, Combine(r, texel, white), blend);
+        }
+    }
+}

@@ -1,0 +1,343 @@
+// soft_scene_test.cpp -- the software driver's drawing, tiny scenes checked pixel by pixel:
+// fills under the scissor, flat and Gouraud triangles, textures wrapped and clamped, texture
+// rectangles at two scales, depth, culling, near-plane clipping and blending.
+#include <cstdlib>
+
+#include "datagen/textures.h"
+#include "soft_fixtures.h"
+
+namespace {
+
+using datagen::DlVertex;
+
+constexpr uint32_t RED = Rgba(255, 0, 0);
+constexpr uint32_t GREEN = Rgba(0, 255, 0);
+constexpr uint32_t BLUE = Rgba(0, 0, 255);
+constexpr uint32_t WHITE = Rgba(255, 255, 255);
+
+// ---- Fill rectangles ------------------------------------------------------------------------
+
+TEST_F(SoftScene, FillRectanglePaintsOnlyInsideTheScissorAndStopsBeforeItsLowerRight)
+{
+    Background(BLUE);
+    Scissor(10 * 4, 12 * 4, 19 * 4, 21 * 4);   // pixels 10..19 x 12..21
+    Prim(GREEN);
+    Fill(0, 0, 100, 100);
+    Scissor(0, 0, 319 * 4, 239 * 4);           // the program's full-screen scissor
+    Prim(RED);
+    Fill(300, 230, 320, 240);                  // reaches the last column and row
+    Draw();
+
+    EXPECT_EQ(Count(GREEN), 10 * 10);
+    EXPECT_EQ(Count(GREEN, 10, 12, 20, 22), 10 * 10);
+    EXPECT_EQ(Pixel(9, 15), BLUE);
+    EXPECT_EQ(Pixel(20, 15), BLUE);
+    EXPECT_EQ(Count(RED), 20 * 10);
+    EXPECT_EQ(Pixel(319, 239), RED);
+    EXPECT_EQ(Pixel(299, 239), BLUE);
+}
+
+TEST_F(SoftScene, FillCyclePaintsTheFillColourUnblended)
+{
+    Background(BLUE);
+    RenderMode(RM_PRESET_21);
+    Prim(Rgba(255, 0, 0, 0));                  // would leave the blue were it used
+    Put(DL_W0_FILL_OTHER_MODE, 3u << DL_OM_CYCLE);
+    Put(DL_OP_FILL_COLOUR, GREEN);
+    Fill(0, 0, 4, 4);
+    Draw();
+    EXPECT_EQ(Count(GREEN), 16);
+}
+
+// ---- Triangles ------------------------------------------------------------------------------
+
+TEST_F(SoftScene, FlatTriangleTakesItsFirstVertexColourAndOwnsNoPixelOfItsLowerRightEdge)
+{
+    Model(PixelMatrix());
+    SetGeometry(DL_GEOM_SHADE);                // no smooth shading
+    RenderMode(RM_NONE);
+    ModeWord(19);
+    Prim(WHITE);
+    Vertices(0, {DlVertex{.x = 10, .y = 10, .r = 255, .g = 0, .b = 0},
+                 DlVertex{.x = 10, .y = 18, .r = 0, .g = 255, .b = 0},
+                 DlVertex{.x = 18, .y = 10, .r = 0, .g = 0, .b = 255}});
+    Triangle(0, 1, 2);
+    Draw();
+
+    // Pixel centres with x + y below 8 inside; those on the diagonal belong to the neighbour.
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            EXPECT_EQ(Pixel(10 + x, 10 + y), x + y <= 6 ? RED : OPAQUE_BLACK) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(Count(RED), 28);
+}
+
+TEST_F(SoftScene, GouraudTriangleBlendsItsCornerColours)
+{
+    Model(PixelMatrix());
+    SetGeometry(DL_GEOM_SHADE | DL_GEOM_SMOOTH);
+    RenderMode(RM_NONE);
+    ModeWord(19);
+    Prim(WHITE);
+    Vertices(0, {DlVertex{.x = 0, .y = 0, .r = 255, .g = 0, .b = 0},
+                 DlVertex{.x = 0, .y = 90, .r = 0, .g = 255, .b = 0},
+                 DlVertex{.x = 90, .y = 0, .r = 0, .g = 0, .b = 255}});
+    Triangle(0, 1, 2);
+    Draw();
+
+    struct Case {
+        int32_t x, y;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0, 88}, Case{88, 0}, Case{29, 29}, Case{10, 60}, Case{44, 20}}) {
+        const float px = static_cast<float>(c.x) + 0.5f, py = static_cast<float>(c.y) + 0.5f;
+        const float green = py / 90.0f, blue = px / 90.0f, red = 1.0f - green - blue;
+        const uint32_t p = Pixel(c.x, c.y);
+        EXPECT_NEAR(Channel(p, 0), red * 255.0f, 1.5f) << c.x << ", " << c.y;
+        EXPECT_NEAR(Channel(p, 1), green * 255.0f, 1.5f) << c.x << ", " << c.y;
+        EXPECT_NEAR(Channel(p, 2), blue * 255.0f, 1.5f) << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(SoftScene, NearerTriangleHidesFartherOneWhicheverComesFirst)
+{
+    struct Case {
+        const char* order;
+        int16_t firstZ, secondZ;
+        uint32_t firstColour, secondColour;
+    };
+    const Case cases[] = {
+        {"near first", -100, 100, RED, GREEN},
+        {"far first", 100, -100, GREEN, RED},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Model(PixelMatrix());
+        SetGeometry(DL_GEOM_SHADE);
+        RenderMode(RM_DEPTH);
+        ModeWord(19);
+        Prim(WHITE);
+        const auto colour = [](uint32_t w) {
+            return DlVertex{.r = static_cast<uint8_t>(w), .g = static_cast<uint8_t>(w >> 8),
+                            .b = static_cast<uint8_t>(w >> 16)};
+        };
+        DlVertex a = colour(c.firstColour), b = a, d = a;
+        a.x = 0, a.y = 0, b.x = 0, b.y = 40, d.x = 40, d.y = 0;
+        a.z = b.z = d.z = c.firstZ;
+        DlVertex e = colour(c.secondColour), f = e, g = e;
+        e.x = 10, e.y = 10, f.x = 10, f.y = 50, g.x = 50, g.y = 10;
+        e.z = f.z = g.z = c.secondZ;
+        Vertices(0, {a, b, d, e, f, g});
+        Triangle(0, 1, 2);
+        Triangle(3, 4, 5);
+        Draw();
+        EXPECT_EQ(Pixel(15, 15), RED) << c.order << ": the overlap";
+        EXPECT_EQ(Pixel(5, 5), c.firstColour) << c.order;
+        EXPECT_EQ(Pixel(15, 40), c.secondColour) << c.order;
+    }
+}
+
+TEST_F(SoftScene, BackFacesAreCulledOnlyUnderTheCullBit)
+{
+    struct Case {
+        const char* name;
+        bool front;   // counter-clockwise as a viewer sees the screen
+        bool cull;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"front face, culling", true, true, true},
+        {"back face, culling", false, true, false},
+        {"back face, no culling", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Model(PixelMatrix());
+        SetGeometry(DL_GEOM_SHADE | (c.cull ? DL_GEOM_CULL_BACK : 0));
+        RenderMode(RM_NONE);
+        ModeWord(19);
+        Prim(WHITE);
+        // (0, 0) -> (0, 20) -> (20, 0): down, then up to the right, then back: counter-clockwise
+        // as seen.
+        Vertices(0, {DlVertex{.x = 0, .y = 0, .r = 0, .g = 255, .b = 0}, DlVertex{.x = 0, .y = 20},
+                     DlVertex{.x = 20, .y = 0}});
+        if (c.front) Triangle(0, 1, 2);
+        else Triangle(0, 2, 1);
+        Draw();
+        EXPECT_EQ(Pixel(3, 3) != OPAQUE_BLACK, c.drawn) << c.name;
+    }
+}
+
+TEST_F(SoftScene, TriangleCrossingTheNearPlaneDrawsOnlyItsPartInFront)
+{
+    Model(PixelMatrix());
+    SetGeometry(DL_GEOM_SHADE);
+    RenderMode(RM_NONE);
+    ModeWord(19);
+    Prim(WHITE);
+    // z / 1000 below -1 lies before the near plane: the corner at x = 100 is cut off at x = 50.
+    Vertices(0, {DlVertex{.x = 0, .y = 0, .z = 0}, DlVertex{.x = 0, .y = 100, .z = 0},
+                 DlVertex{.x = 100, .y = 0, .z = -2000}});
+    Triangle(0, 1, 2);
+    Draw();
+    EXPECT_EQ(Pixel(10, 10), WHITE);
+    EXPECT_EQ(Pixel(45, 2), WHITE);
+    EXPECT_EQ(Pixel(55, 2), OPAQUE_BLACK);
+    EXPECT_EQ(Count(WHITE, 51, 0, SOFT_WIDTH, SOFT_HEIGHT), 0);
+}
+
+// ---- Blending -------------------------------------------------------------------------------
+
+TEST_F(SoftScene, TranslucentPresetBlendsHalfAndHalfAndSharedEdgesBlendOnce)
+{
+    Background(BLUE);
+    Model(PixelMatrix());
+    SetGeometry(DL_GEOM_SHADE);
+    RenderMode(RM_PRESET_21);
+    ModeWord(18);
+    Prim(Rgba(255, 255, 255, 128));
+    // Two triangles sharing the diagonal of an 8 x 8 square.
+    const DlVertex corner{.r = 255, .g = 0, .b = 0};
+    DlVertex v[4] = {corner, corner, corner, corner};
+    v[0].x = 20, v[0].y = 20;
+    v[1].x = 28, v[1].y = 20;
+    v[2].x = 28, v[2].y = 28;
+    v[3].x = 20, v[3].y = 28;
+    Vertices(0, {v[0], v[1], v[2], v[3]});
+    Triangle(0, 1, 2);
+    Triangle(0, 2, 3);
+    Draw();
+
+    const uint32_t half = Pixel(20, 20);
+    EXPECT_NEAR(Channel(half, 0), 128, 1);
+    EXPECT_EQ(Channel(half, 1), 0);
+    EXPECT_NEAR(Channel(half, 2), 127, 1);
+    EXPECT_EQ(Count(half, 20, 20, 28, 28), 64);
+    EXPECT_EQ(Count(BLUE, 19, 19, 29, 29), 100 - 64);
+}
+
+// ---- Textures -------------------------------------------------------------------------------
+
+// An 8 x 8 texture set of format 2: red, green / blue, white quarters of 4 x 4 texels.
+datagen::Bytes CheckerSet()
+{
+    datagen::Bytes pixels;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const int quarter = (y / 4) * 2 + x / 4;
+            const uint8_t r = quarter == 0 || quarter == 3 ? 31 : 0;
+            const uint8_t g = quarter == 1 || quarter == 3 ? 31 : 0;
+            const uint8_t b = quarter >= 2 ? 31 : 0;
+            datagen::PutRgba5551(pixels, r, g, b, true);
+        }
+    }
+    datagen::TextureImage image;
+    image.format = GFXDLL_FORMAT_RGBA5551;
+    image.widthExp = -3;
+    image.heightExp = -3;
+    image.pixels = pixels;
+    return datagen::BuildTextureSet({image});
+}
+
+TEST_F(SoftScene, TexturedQuadShowsTheCheckerRepeatedOrClamped)
+{
+    struct Case {
+        const char* name;
+        int16_t texels;     // across the 16-pixel quad
+        uint32_t clamp;
+        uint32_t expected[4][4];   // colour of each 4 x 4 block of pixels, rows then columns
+    };
+    const Case cases[] = {
+        {"whole texture", 8, 0, {{RED, RED, GREEN, GREEN}, {RED, RED, GREEN, GREEN},
+                                 {BLUE, BLUE, WHITE, WHITE}, {BLUE, BLUE, WHITE, WHITE}}},
+        {"twice, repeated", 16, 0, {{RED, GREEN, RED, GREEN}, {BLUE, WHITE, BLUE, WHITE},
+                                    {RED, GREEN, RED, GREEN}, {BLUE, WHITE, BLUE, WHITE}}},
+        {"twice, clamped", 16, DL_SELECT_CLAMP_S | DL_SELECT_CLAMP_T,
+         {{RED, GREEN, GREEN, GREEN}, {BLUE, WHITE, WHITE, WHITE},
+          {BLUE, WHITE, WHITE, WHITE}, {BLUE, WHITE, WHITE, WHITE}}},
+        {"twice, clamped in s", 16, DL_SELECT_CLAMP_S,
+         {{RED, GREEN, GREEN, GREEN}, {BLUE, WHITE, WHITE, WHITE},
+          {RED, GREEN, GREEN, GREEN}, {BLUE, WHITE, WHITE, WHITE}}},
+    };
+    const datagen::Bytes set = CheckerSet();
+    for (const Case& c : cases) {
+        SetUp();
+        SoftStartTextureEnumeration(2, nullptr, 0);
+        SoftEnumerateTexture(set.data(), 0, nullptr);   // a refused record: number 0 stays empty
+        SoftEnumerateTexture(set.data(), static_cast<uint32_t>(set.size()), nullptr);
+        Model(PixelMatrix());
+        RenderMode(RM_NONE);
+        ModeWord(13);
+        TextureOn();
+        Select(1, c.clamp);
+        const int16_t far = static_cast<int16_t>(c.texels * 64);   // 64 units a texel at scale 0.5
+        Vertices(0, {DlVertex{.x = 40, .y = 40, .s = 0, .t = 0}, DlVertex{.x = 56, .y = 40, .s = far, .t = 0},
+                     DlVertex{.x = 56, .y = 56, .s = far, .t = far}, DlVertex{.x = 40, .y = 56, .s = 0, .t = far}});
+        Triangle(0, 1, 2);
+        Triangle(0, 2, 3);
+        Draw();
+        for (int32_t by = 0; by < 4; ++by) {
+            for (int32_t bx = 0; bx < 4; ++bx) {
+                EXPECT_EQ(Count(c.expected[by][bx], 40 + 4 * bx, 40 + 4 * by, 44 + 4 * bx, 44 + 4 * by), 16)
+                    << c.name << ": block " << bx << ", " << by;
+            }
+        }
+    }
+}
+
+// A 16 x 16 picture tile of format 2 whose texel (x, y) has red 2x, green 2y, blue 31; texel
+// (0, 0) is transparent.
+datagen::Bytes GradientTile()
+{
+    datagen::Bytes pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            datagen::PutRgba5551(pixels, static_cast<uint8_t>(2 * x), static_cast<uint8_t>(2 * y), 31,
+                                 !(x == 0 && y == 0));
+    return datagen::BuildDriverTextureRecord(GFXDLL_FORMAT_RGBA5551, 16, 16, pixels);
+}
+
+uint32_t GradientColour(int32_t tx, int32_t ty)
+{
+    const auto expand = [](int32_t v5) { return static_cast<uint32_t>((v5 * 255 + 15) / 31); };
+    return Rgba(expand(2 * tx), expand(2 * ty), 255);
+}
+
+TEST_F(SoftScene, TextureRectangleMapsTheWholePictureAtScaleOneAndThreeQuarters)
+{
+    struct Case {
+        const char* name;
+        int32_t size;   // pixels covered
+    };
+    const datagen::Bytes tile = GradientTile();
+    for (const Case& c : {Case{"scale 1", 16}, Case{"scale 0.75", 12}}) {
+        SetUp();
+        SoftStartTextureEnumeration(1, nullptr, 0);
+        SoftEnumerateTexture(tile.data(), 0, nullptr);
+        Background(OPAQUE_BLACK);
+        RenderMode(RM_PRESET_25);
+        ModeWord(27);
+        Env(Rgba(255, 255, 255, 255));
+        Select(0);
+        const int32_t x0 = 20, y0 = 30;
+        const uint16_t step = static_cast<uint16_t>(16 * DL_TEXRECT_STEP_ONE / c.size);
+        TextureRect(x0 * 4, y0 * 4, (x0 + c.size) * 4, (y0 + c.size) * 4, 0, 0, step, step);
+        Draw();
+
+        EXPECT_EQ(Count(OPAQUE_BLACK, x0, y0, x0 + c.size, y0 + c.size), 1) << c.name << ": the transparent texel";
+        EXPECT_EQ(Pixel(x0, y0), OPAQUE_BLACK) << c.name;
+        for (int32_t j = 0; j < c.size; ++j) {
+            for (int32_t i = 0; i < c.size; ++i) {
+                const int32_t tx = i * step / DL_TEXRECT_STEP_ONE, ty = j * step / DL_TEXRECT_STEP_ONE;
+                if (tx == 0 && ty == 0) continue;
+                ASSERT_EQ(Pixel(x0 + i, y0 + j), GradientColour(tx, ty))
+                    << c.name << ": pixel " << i << ", " << j;
+            }
+        }
+        const int32_t last = (c.size - 1) * step / DL_TEXRECT_STEP_ONE;
+        EXPECT_GE(last, 14) << c.name << ": the picture is spanned to its end";
+        EXPECT_EQ(Count(OPAQUE_BLACK), SOFT_PIXELS - c.size * c.size + 1) << c.name << ": nothing outside";
+    }
+}
+
+} // namespace
