@@ -159,7 +159,7 @@ Bytes GeometryWriter::Build() const
 Bytes GeometryWriter::BuildPacked(int method) const
 {
     const Bytes plain = Build();
-    return RncBlock(method, plain, RncPack(method, plain));
+    return RncPack(method, plain);
 }
 
 }  // namespace datagen
