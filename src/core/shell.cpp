@@ -49,6 +49,7 @@ constexpr int32_t LEVEL_SET_TRAILER_TEXT = 21;
 
 std::atomic<int32_t> s_QuitRequests{0};
 ShellDriverResolve s_DriverResolve = nullptr;
+ShellLoopHook s_LoopHook = nullptr;
 bool s_ClassRegistered = false;
 bool s_InstanceClaimed = false;
 bool s_GameThreadStarted = false;
@@ -421,6 +422,9 @@ int32_t GameMessageLoop()
 // The launcher loop (step 22): true to start the game, false for step 24.
 bool LauncherLoop()
 {
+    if (s_LoopHook != nullptr) {
+        s_LoopHook(g_LauncherWindow);
+    }
     plat::Message message;
     while (plat::GetMessage(message)) {
         if (message.message == MSG_EXIT_PROGRAM) {
@@ -791,6 +795,7 @@ bool TakeJoinedLevelSet(const char* name)
 
 // ---- Test hooks -----------------------------------------------------------------------------
 void SetShellDriverResolve(ShellDriverResolve resolve) { s_DriverResolve = resolve; }
+void SetLauncherLoopHook(ShellLoopHook hook) { s_LoopHook = hook; }
 
 int32_t ShellTraceCount() { return std::min(s_TraceCount, TRACE_ENTRIES); }
 

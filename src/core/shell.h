@@ -135,6 +135,10 @@ bool TakeJoinedLevelSet(const char* name);
 // Binding through a table of operations inside the program instead of a library file.
 using ShellDriverResolve = void* (*)(const char* name);
 void SetShellDriverResolve(ShellDriverResolve resolve);
+// Called with the launcher window right before the launcher loop takes its first message (a
+// test posts its script there); null: none.
+using ShellLoopHook = void (*)(plat::Window* launcher);
+void SetLauncherLoopHook(ShellLoopHook hook);
 // The shell's trace of the quit and shut-down steps, oldest first (the newest 64 are kept).
 int32_t ShellTraceCount();
 const char* ShellTraceAt(int32_t i);

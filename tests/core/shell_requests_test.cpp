@@ -1,0 +1,205 @@
+// shell_requests_test.cpp -- the launcher window and the launcher requests of a running game:
+// stored only when none is pending, carried out by the game loop's step under its conditions.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/cmdline.h"
+#include "core/shell.h"
+#include "core/standin.h"
+#include "datagen/launcher_files.h"
+#include "launcher/launcher.h"
+#include "platform/kernel/kernel.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+class ShellRequests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool registered = false;
+        if (!registered) {
+            plat::WindowClass windowClass;
+            windowClass.name = "ShellRequestsTest";
+            windowClass.proc = LauncherWndProc;
+            ASSERT_TRUE(plat::RegisterWindowClass(windowClass));
+            registered = true;
+        }
+        menuPath_ = (std::filesystem::temp_directory_path() /
+                     ("ulmar-shell-menu-" + std::to_string(::getpid()) + ".mnu"))
+                        .string();
+        ASSERT_TRUE(datagen::WriteFile(menuPath_, datagen::BuildMenuFile(datagen::SampleMenuFileSpec())));
+        ShellReset();
+        ResetCommandLine();
+        StandInClear();
+        g_LauncherMenu = LoadMenuFile(menuPath_.c_str(), MENU_FILE_VERSION);
+        ASSERT_NE(g_LauncherMenu, nullptr);
+        window_ = plat::CreateWindow("ShellRequestsTest", "launcher", 0, 0, 632, 453);
+        ASSERT_NE(window_, nullptr);
+        g_LauncherWindow = window_;
+        g_MainThreadId.store(plat::CurrentThreadId());
+        plat::ShowWindow(window_, plat::ShowCommand::Show);
+    }
+
+    void TearDown() override
+    {
+        g_Shell.stopping = 1;
+        plat::DestroyWindow(window_);
+        g_LauncherWindow = nullptr;
+        g_MainThreadId.store(0);
+        FreeMenuSet(g_LauncherMenu);
+        g_LauncherMenu = nullptr;
+        std::filesystem::remove(menuPath_);
+        plat::ThreadSetPriority(nullptr, plat::ThreadPriority::Normal);
+        ShellReset();
+    }
+
+    // The game runs full screen.
+    void GameRunning()
+    {
+        g_Shell.driverInitialised.store(1);
+        g_Shell.gameRunning.store(1);
+        g_Shell.gameSuspended.store(0);
+        g_Shell.shownFromGame.store(0);
+    }
+
+    void Request(uint32_t request)
+    {
+        g_LauncherRequest.store(0);
+        EXPECT_TRUE(StoreLauncherRequest(request));
+        HandleLauncherRequest();
+    }
+
+    plat::Window* window_ = nullptr;
+    std::string menuPath_;
+};
+
+TEST_F(ShellRequests, ARequestIsStoredOnlyWhenNonePends)
+{
+    EXPECT_TRUE(StoreLauncherRequest(MSG_FOCUS_LOST));
+    EXPECT_FALSE(StoreLauncherRequest(MSG_BACK_TO_GAME));
+    RequestShowLauncher();
+    EXPECT_EQ(g_LauncherRequest.load(), MSG_FOCUS_LOST);
+    HandleLauncherRequest();
+    EXPECT_EQ(g_LauncherRequest.load(), 0u);
+    RequestShowLauncher();
+    EXPECT_EQ(g_LauncherRequest.load(), MSG_SHOW_LAUNCHER);
+}
+
+TEST_F(ShellRequests, FocusLostMinimisesAndBackToGameResumes)
+{
+    GameRunning();
+    Request(MSG_FOCUS_LOST);
+    EXPECT_TRUE(plat::IsWindowMinimised(window_));
+    EXPECT_EQ(g_Shell.gameRunning.load(), 0);
+    EXPECT_EQ(g_Shell.gameSuspended.load(), 1);
+    EXPECT_EQ(g_Shell.cursorShown.load(), 1);
+    Request(MSG_BACK_TO_GAME);
+    EXPECT_FALSE(plat::IsWindowMinimised(window_));
+    EXPECT_EQ(g_Shell.gameRunning.load(), 1);
+    EXPECT_EQ(g_Shell.gameSuspended.load(), 0);
+    EXPECT_EQ(g_Shell.cursorShown.load(), 0);
+    EXPECT_EQ(StandInCount("MouseAcquire"), 1);
+}
+
+TEST_F(ShellRequests, FocusLostWhileShownFromTheGameDoesNotMinimise)
+{
+    GameRunning();
+    plat::SendMessage(window_, MSG_RETURN_TO_LAUNCHER, 0, 0);
+    EXPECT_EQ(g_Shell.shownFromGame.load(), 1);
+    EXPECT_EQ(g_Shell.gameSuspended.load(), 1);
+    // The host takes the focus away: WM_KILLFOCUS stores the request.
+    plat::SetFocus(window_);
+    g_LauncherRequest.store(0);
+    plat::InjectFocus(window_, false);
+    EXPECT_EQ(g_LauncherRequest.load(), MSG_FOCUS_LOST);
+    HandleLauncherRequest();
+    EXPECT_FALSE(plat::IsWindowMinimised(window_));
+    EXPECT_EQ(g_Shell.gameSuspended.load(), 1);
+    // Nor does focus coming back resume a game whose launcher was shown from it.
+    Request(MSG_BACK_TO_GAME);
+    EXPECT_EQ(g_Shell.gameRunning.load(), 0);
+    // Action 951 does.
+    plat::SendMessage(window_, MSG_MENU_ACTION, 951, 0);
+    EXPECT_EQ(g_Shell.gameRunning.load(), 1);
+    EXPECT_EQ(g_Shell.shownFromGame.load(), 0);
+}
+
+TEST_F(ShellRequests, AfterShowLauncherNeitherRequestNorActionResumes)
+{
+    GameRunning();
+    Request(MSG_SHOW_LAUNCHER);
+    EXPECT_EQ(g_Shell.gameRunning.load(), 0);
+    EXPECT_EQ(g_Shell.gameSuspended.load(), 0);
+    EXPECT_FALSE(plat::IsWindowMinimised(window_));
+    Request(MSG_BACK_TO_GAME);
+    EXPECT_EQ(g_Shell.gameRunning.load(), 0);
+    plat::SendMessage(window_, MSG_MENU_ACTION, 951, 0);
+    EXPECT_EQ(g_Shell.gameRunning.load(), 0);
+}
+
+TEST_F(ShellRequests, RequestsWaitForTheDriver)
+{
+    g_Shell.gameRunning.store(1);
+    Request(MSG_FOCUS_LOST);
+    EXPECT_FALSE(plat::IsWindowMinimised(window_));
+    EXPECT_EQ(g_Shell.gameRunning.load(), 1);
+}
+
+TEST_F(ShellRequests, ControllerPageShowsAtNormalPriority)
+{
+    GameRunning();
+    plat::ThreadSetPriority(nullptr, plat::ThreadPriority::BelowNormal);
+    g_Shell.mainPriorityLowered.store(1);
+    MenuGotoPage(window_, g_LauncherMenu, "INTERNETJOINHOST");
+    plat::SendMessage(window_, MSG_RETURN_TO_CONTROLLERS, 0, 0);
+    EXPECT_EQ(g_LauncherMenu->pageNames[MenuCurrentPage(g_LauncherMenu)], "CONTROLLER");
+    EXPECT_EQ(g_LauncherMenu->stackDepth, 1) << "the page stack was emptied first";
+    EXPECT_EQ(plat::ThreadGetPriority(nullptr), plat::ThreadPriority::Normal);
+    EXPECT_EQ(g_LauncherMenu->inputOn, 1);
+    // 0x8008 shows the main page and leaves the priority alone.
+    plat::ThreadSetPriority(nullptr, plat::ThreadPriority::BelowNormal);
+    plat::SendMessage(window_, MSG_RETURN_TO_LAUNCHER, 0, 0);
+    EXPECT_EQ(MenuCurrentPage(g_LauncherMenu), MENU_PAGE_MAIN);
+    EXPECT_EQ(plat::ThreadGetPriority(nullptr), plat::ThreadPriority::BelowNormal);
+}
+
+TEST_F(ShellRequests, ActivationLocksKeysOnlyOnceTheDriverIsUp)
+{
+    g_Shell.driverInitialised.store(0);
+    plat::SendMessage(window_, plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
+    EXPECT_EQ(g_LauncherRequest.load(), 0u);
+    EXPECT_EQ(StandInCount("ClearAllControllers"), 0);
+    g_Shell.driverInitialised.store(1);
+    plat::SendMessage(window_, plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
+    EXPECT_EQ(g_LauncherRequest.load(), MSG_FOCUS_LOST);
+    EXPECT_EQ(StandInCount("ClearAllControllers"), 1);
+    EXPECT_EQ(g_Shell.systemKeysLocked.load(), 0) << "system keys are allowed by default";
+}
+
+TEST_F(ShellRequests, TwoSoundTimerTicksLeaveOneSoundUpdateWaiting)
+{
+    SoundTimerTick(window_);
+    SoundTimerTick(window_);
+    int32_t updates = 0;
+    plat::Message message;
+    while (plat::PeekMessage(message, true)) {
+        if (message.message == plat::WM_APP) ++updates;
+    }
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(ShellRequests, StatusLineTakesTheBankLoadersLine)
+{
+    SetStatusLine("Loading Sound File...done.");
+    const int32_t before = StatusLineDrawCount();
+    RepaintStatusStrip();
+    EXPECT_STREQ(StatusLineText(), "Loading Sound File...done.");
+    EXPECT_EQ(StatusLineDrawCount(), before + 1);
+    EXPECT_EQ(DrawStatusLine(), 453 - 2 - LAUNCHER_FONT_HEIGHT);
+}
+
+} // namespace

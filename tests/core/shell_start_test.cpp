@@ -1,0 +1,182 @@
+// shell_start_test.cpp -- WinMain in-process: the start failures, the scripted launcher loop, the
+// game start and the order of the quit.
+#include "shell_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using ::testing::ElementsAreArray;
+
+// ---- Start failures -----------------------------------------------------------------------
+struct StartFailure {
+    const char* what;
+    std::function<void(ShellRunTest*)> arrange;
+    const char* commandLine;
+    int32_t result;
+    const char* box;   // "" none
+};
+
+class ShellStart : public ShellRunTest {
+public:
+    void Remove(const char* relative) { RemoveFromTree(relative); }
+    std::string Tree(const char* relative) const { return TreePath(relative); }
+};
+
+TEST_F(ShellStart, FailuresEndTheStartWithTheirBoxAndResult)
+{
+    const StartFailure cases[] = {
+        {"second instance", [](ShellRunTest*) { ASSERT_TRUE(plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME)); },
+         "", 0, ""},
+        {"no level-set file", [](ShellRunTest* t) { static_cast<ShellStart*>(t)->Remove("data/Ombrivale.lss"); },
+         "", 1, "Can't find level set file \"data/Ombrivale.lss\".\nYou may need to re-install Ulmar2."},
+        {"no menu file", [](ShellRunTest* t) { static_cast<ShellStart*>(t)->Remove("data/single.mnu"); }, "", 1,
+         "Unable to load menu file(s)\nExiting Ulmar2!"},
+        {"no font file", [](ShellRunTest* t) { static_cast<ShellStart*>(t)->Remove("data/fontbmp.bmf"); }, "", 1,
+         "Unable to load menu file(s)\nExiting Ulmar2!"},
+        {"no driver",
+         [](ShellRunTest* t) {
+             const std::string empty = static_cast<ShellStart*>(t)->Tree("nodrivers");
+             std::filesystem::create_directories(empty);
+             SetRenderDriverFolder(empty.c_str());
+         },
+         "", 1,
+         "No 3D-accelerated hardware cards\nor drivers found. Ulmar requires\n3D hardware acceleration. "
+         "Consult\nREADME.TXT. Returning to Windows."},
+        {"driver refuses with a message", [](ShellRunTest*) { FakeDriver().initializeAnswer = 0; }, "-SkipConfig",
+         1, "Driver Failed. Application Terminating."},
+        {"driver refuses silently", [](ShellRunTest*) { FakeDriver().initializeAnswer = 2; }, "-SkipConfig", 1, ""},
+    };
+    for (const StartFailure& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.arrange(this);
+        EXPECT_EQ(Run(c.commandLine), c.result);
+        const std::vector<std::string> boxes = BoxTexts();
+        if (*c.box == '\0') {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], c.box);
+        }
+        EXPECT_EQ(GetMainWindow(), nullptr);
+        EXPECT_FALSE(TraceHas("QuitApp"));
+        plat::ReleaseSingleInstance(SINGLE_INSTANCE_NAME);
+    }
+}
+
+TEST_F(ShellStart, SecondInstanceMakesNoWindow)
+{
+    ASSERT_TRUE(plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME));
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(g_Shell.launcherFontMade, 0);   // no WM_CREATE came
+    EXPECT_EQ(StandInCount("CreateSoundDevice"), 0);
+    plat::ReleaseSingleInstance(SINGLE_INSTANCE_NAME);
+}
+
+// ---- The scripted launcher loop ---------------------------------------------------------------
+std::string s_TitleSeen;
+
+void ExitTwiceHook(plat::Window* launcher)
+{
+    s_TitleSeen = plat::WindowTitle(launcher);
+    plat::MessageBoxScript({plat::MbResult::No, plat::MbResult::Yes});
+    plat::PostMessage(launcher, plat::WM_COMMAND, 40010, 0);
+    plat::PostMessage(launcher, plat::WM_COMMAND, 40010, 0);
+}
+
+TEST_F(ShellStart, ExitAnsweredYesEndsTheLauncherWithExitCodeOne)
+{
+    SetLauncherLoopHook(ExitTwiceHook);
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(plat::MessageBoxLog().size(), 2u);
+    for (const plat::MessageBoxRecord& box : plat::MessageBoxLog()) {
+        EXPECT_EQ(box.text, "Are you sure you want to exit Ulmar2?");
+        EXPECT_EQ(box.title, "Question");
+        EXPECT_NE(box.owner, nullptr);
+    }
+    const char* expected[] = {"ShutdownInput", "MixerRestore", "ReleaseSound"};
+    EXPECT_THAT(Trace(), ElementsAreArray(expected));
+    EXPECT_EQ(s_TitleSeen, "Ulmar 2 Game Launcher  v1.04  (Null (headless))")
+        << "the stored driver is chosen and named in the title";
+}
+
+void StartActionHook(plat::Window* launcher) { plat::PostMessage(launcher, MSG_MENU_ACTION, 700, 0); }
+
+void StartWithoutDataHook(plat::Window* launcher)
+{
+    std::filesystem::remove("data/Ombrivale.lss");
+    plat::PostMessage(launcher, MSG_MENU_ACTION, 700, 0);
+}
+
+TEST_F(ShellStart, Action700StartsTheGameWhichQuitsAfterItsFrames)
+{
+    SetLauncherLoopHook(StartActionHook);
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(QuitRequested(), 1);
+    EXPECT_TRUE(TraceHas("QuitApp"));
+    EXPECT_EQ(StandInCount("LoadConsoleVariables"), 2);   // the action's and the start's
+    EXPECT_EQ(g_Shell.driverInitialised.load(), 1);
+}
+
+TEST_F(ShellStart, GameStartWithoutDataFileEndsWithExitCodeOne)
+{
+    SetLauncherLoopHook(StartWithoutDataHook);
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "Unable to find CARTDATA data file!\n\nApplication Terminating.");
+    EXPECT_FALSE(TraceHas("QuitApp"));
+}
+
+// ---- Quit order -------------------------------------------------------------------------------
+struct QuitCase {
+    const char* commandLine;
+    std::vector<std::string> steps;
+};
+
+TEST_F(ShellStart, QuitJoinsTheThreadsThenReleasesInOrder)
+{
+    const std::vector<std::string> full = {
+        "StopGameThread", "StopStreaming", "QuitApp",  "UnlockSystemKeys", "SaveConsoleVariables",
+        "MixerRestore",   "DeleteFont",    "ShutdownDriver", "KillTimer",  "CloseDataFile",
+        "NetClose",       "ReleaseSound",  "ShutdownInput",  "UnmapSoundBank"};
+    auto without = [&](const char* step) {
+        std::vector<std::string> steps = full;
+        steps.erase(std::find(steps.begin(), steps.end(), step));
+        return steps;
+    };
+    std::vector<std::string> timed = full;
+    timed.insert(std::find(timed.begin(), timed.end(), "ReleaseSound"), "StopSoundTimer");
+    const QuitCase cases[] = {
+        {"-SkipConfig", full},
+        {"-SkipConfig -NoSound", without("ReleaseSound")},
+        {"-SkipConfig -NoShutdown", without("ShutdownDriver")},
+        {"-SkipConfig -soundThread", timed},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(Run(c.commandLine), 0);
+        EXPECT_THAT(Trace(), ElementsAreArray(c.steps));
+        EXPECT_TRUE(BoxTexts().empty());
+    }
+}
+
+TEST_F(ShellStart, DriverWantingInitialisationAfterTexturesIsInitialisedOnce)
+{
+    FakeDriver().capsAnswer = 1;
+    EXPECT_EQ(Run("-SkipConfig"), 0);
+    const std::vector<std::string> calls = FakeDriverCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitializeDriver"), 1);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "SetCapsBits");
+    EXPECT_EQ(calls[1], "InitializeDriver");
+}
+
+} // namespace
