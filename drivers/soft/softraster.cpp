@@ -161,16 +161,20 @@ int32_t Wrap(int32_t i, int32_t size, bool clamp)
     return m < 0 ? m + size : m;
 }
 
+// The texel a coordinate falls in. Far-off or undefined coordinates (a degenerate matrix) are
+// kept where the conversion is defined.
+int32_t WholeTexel(float v)
+{
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(floorf(std::clamp(v, -1.0e8f, 1.0e8f)));
+}
+
 // Texel coordinates (floats) to whole texels, wrapped or clamped, and the texel there.
 SoftRgba Sample(const SoftRaster& r, float s, float t)
 {
     const SoftTexture& tex = r.texture;
     if (!tex.valid) return Grey(1.0f);
-    const float fs = floorf(s), ft = floorf(t);
-    // Far-off coordinates: keep the conversion defined; clamping keeps the same texel.
-    const int32_t is = static_cast<int32_t>(std::clamp(fs, -1.0e8f, 1.0e8f));
-    const int32_t it = static_cast<int32_t>(std::clamp(ft, -1.0e8f, 1.0e8f));
-    return SoftFetchTexel(tex, Wrap(is, tex.width, r.clampS), Wrap(it, tex.height, r.clampT),
+    return SoftFetchTexel(tex, Wrap(WholeTexel(s), tex.width, r.clampS), Wrap(WholeTexel(t), tex.height, r.clampT),
                           (r.otherMode >> DL_OM_PALETTE) & 3);
 }
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/displaylist.h"
 #include "datagen/driver_textures.h"
 #include "driver_fixtures.h"
 #include "drivers/soft/softdriver.h"
@@ -21,11 +22,12 @@ inline constexpr uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 
 
 inline constexpr uint32_t OPAQUE_BLACK = Rgba(0, 0, 0);
 
-// Render-mode values of the program's presets used here.
+// Render-mode values: none, depth only, and the program's presets for 2-D fills (21, blended)
+// and pictures (25, blended).
 inline constexpr uint32_t RM_NONE = 0;
 inline constexpr uint32_t RM_DEPTH = DL_RM_DEPTH_TEST | DL_RM_DEPTH_WRITE;
-inline constexpr uint32_t RM_PRESET_21 = 0x00504240;   // blended, no depth (2-D fills)
-inline constexpr uint32_t RM_PRESET_25 = 0x0C184240;   // blended, no depth (pictures)
+inline const uint32_t RM_PRESET_21 = RenderModeValue(21);
+inline const uint32_t RM_PRESET_25 = RenderModeValue(25);
 
 // Writes a list at the arena's start and its data from 64 KB on; draws it into a fresh frame.
 class SoftScene : public testing::Test {

@@ -2,6 +2,7 @@
 // fills under the scissor, flat and Gouraud triangles, textures wrapped and clamped, texture
 // rectangles at two scales, depth, culling, near-plane clipping and blending.
 #include <cstdlib>
+#include <limits>
 
 #include "datagen/textures.h"
 #include "soft_fixtures.h"
@@ -184,6 +185,58 @@ TEST_F(SoftScene, TriangleCrossingTheNearPlaneDrawsOnlyItsPartInFront)
     EXPECT_EQ(Pixel(45, 2), WHITE);
     EXPECT_EQ(Pixel(55, 2), OPAQUE_BLACK);
     EXPECT_EQ(Count(WHITE, 51, 0, SOFT_WIDTH, SOFT_HEIGHT), 0);
+}
+
+TEST_F(SoftScene, LightingShadesFromTheNormalAmbientAndOneLight)
+{
+    struct Case {
+        const char* name;
+        int8_t normalZ;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"facing the light", 127, Rgba(50, 200, 0)},
+        {"facing away", -127, Rgba(50, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Model(PixelMatrix());
+        const uint8_t ambient[16] = {50, 0, 0};
+        const uint8_t light[16] = {0, 200, 0, 0, 0, 0, 0, 0, 0, 0, 127};
+        Put(DL_W0_LIGHT_AMBIENT, Place(ambient, sizeof ambient));
+        Put(DL_W0_LIGHT_COLOUR, Place(light, sizeof light));
+        Put(DL_OP_MOVE_WORD | DL_MOVE_WORD_LIGHTS << 24, DL_ONE_LIGHT);
+        SetGeometry(DL_GEOM_SHADE | DL_GEOM_LIGHTING);
+        RenderMode(RM_NONE);
+        ModeWord(19);
+        Prim(WHITE);
+        const uint8_t n = static_cast<uint8_t>(c.normalZ);
+        Vertices(0, {DlVertex{.x = 0, .y = 0, .r = 0, .g = 0, .b = n}, DlVertex{.x = 0, .y = 20, .r = 0, .g = 0, .b = n},
+                     DlVertex{.x = 20, .y = 0, .r = 0, .g = 0, .b = n}});
+        Triangle(0, 1, 2);
+        Draw();
+        EXPECT_EQ(Pixel(3, 3), c.expected) << c.name;
+    }
+}
+
+TEST_F(SoftScene, DegenerateMatricesDrawNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {nan, inf, 1.0e30f, 0.0f}) {
+        SetUp();
+        float m[16];
+        for (float& e : m) e = bad;
+        Put(DL_W0_PROJECTION_MATRIX, Place(m, sizeof m));
+        SetGeometry(DL_GEOM_SHADE | DL_GEOM_SMOOTH);
+        RenderMode(RM_DEPTH);
+        ModeWord(13);
+        TextureOn();
+        Vertices(0, {DlVertex{.x = 0, .y = 0, .s = 100}, DlVertex{.x = 0, .y = 20}, DlVertex{.x = 20, .y = 0}});
+        Triangle(0, 1, 2);
+        Draw();
+        EXPECT_EQ(Count(OPAQUE_BLACK), SOFT_PIXELS) << bad;
+    }
 }
 
 // ---- Blending -------------------------------------------------------------------------------
