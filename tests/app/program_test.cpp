@@ -1,0 +1,76 @@
+// program_test.cpp -- the built program as a user runs it: started in a sample tree, headless,
+// for a fixed number of frames, it quits by itself, joins its threads and leaves no crash report.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The build tree: the test program lives in <build>/tests.
+fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree_ = fs::temp_directory_path() / ("ulmar-program-" + std::to_string(::getpid()));
+        fs::remove_all(tree_);
+        const fs::path build = BuildFolder();
+        const std::string make =
+            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + tree_.string() + " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        // The program and the null driver are copied in, so the crash report (written beside
+        // the program) and the driver choice belong to this tree only.
+        fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "ulmar2");
+        fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "Video_Null.so");
+    }
+    void TearDown() override { fs::remove_all(tree_); }
+
+    // Runs the program in the tree; answers its exit status and keeps its output.
+    int Run(const std::string& arguments, const std::string& environment)
+    {
+        const std::string command = "cd " + tree_.string() + " && " + environment + " ./ulmar2 " + arguments +
+                                    " >output.txt 2>&1";
+        const int status = std::system(command.c_str());
+        output_ = ReadText(tree_ / "output.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path tree_;
+    std::string output_;
+};
+
+TEST_F(Program, SkipConfigRunsItsFramesAndQuits)
+{
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 0) << output_;
+    EXPECT_NE(output_.find("QuitApp"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
+    EXPECT_FALSE(fs::exists(tree_ / "errorlog.txt"));
+    EXPECT_NE(ReadText(tree_ / "data" / "config.vrd").find("Brellan\\Ulmar\\Driver Video_Null"), std::string::npos)
+        << "the sample tree stores no driver; the first by sort key is chosen and stored";
+}
+
+TEST_F(Program, MissingLevelSetRefusesTheStart)
+{
+    fs::remove(tree_ / "data" / "Ombrivale.lss");
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;
+    EXPECT_NE(output_.find("Can't find level set file"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("QuitApp"), std::string::npos) << output_;
+}
+
+} // namespace
