@@ -338,6 +338,62 @@ TEST_F(SoftScene, TexturedQuadShowsTheCheckerRepeatedOrClamped)
     }
 }
 
+TEST(SoftTexels, EveryPixelFormatDecodes)
+{
+    struct Case {
+        const char* name;
+        uint8_t format;
+        datagen::Bytes row;   // one row of 16 texels
+        int32_t s;
+        SoftRgba expected;
+    };
+    datagen::Bytes rgba;
+    for (int i = 0; i < 16; ++i) datagen::PutRgba5551(rgba, 31, 0, static_cast<uint8_t>(i), i != 3);
+    datagen::Bytes i8(16, 0), i4(8, 0), ia44(16, 0);
+    i8[5] = 51;
+    i4[2] = 0xF3;     // texels 4 and 5: high nibble first
+    ia44[7] = 0xA5;   // intensity 10, alpha 5
+    const Case cases[] = {
+        {"I8", GFXDLL_FORMAT_I8, i8, 5, {0.2f, 0.2f, 0.2f, 0.2f}},
+        {"I4 high nibble", GFXDLL_FORMAT_I4, i4, 4, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {"I4 low nibble", GFXDLL_FORMAT_I4, i4, 5, {0.2f, 0.2f, 0.2f, 0.2f}},
+        {"IA44", GFXDLL_FORMAT_IA44, ia44, 7, {10.0f / 15, 10.0f / 15, 10.0f / 15, 5.0f / 15}},
+        {"RGBA5551", GFXDLL_FORMAT_RGBA5551, rgba, 2, {1.0f, 0.0f, 2.0f / 31, 1.0f}},
+        {"RGBA5551 transparent", GFXDLL_FORMAT_RGBA5551, rgba, 3, {1.0f, 0.0f, 3.0f / 31, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        const datagen::Bytes record = datagen::BuildDriverTextureRecord(c.format, 16, 1, c.row);
+        const SoftTexture view = SoftTextureView(record.data(), record.size(), true, 0, 0);
+        ASSERT_TRUE(view.valid) << c.name;
+        const SoftRgba t = SoftFetchTexel(view, c.s, 0, 0);
+        EXPECT_NEAR(t.r, c.expected.r, 1e-4) << c.name;
+        EXPECT_NEAR(t.g, c.expected.g, 1e-4) << c.name;
+        EXPECT_NEAR(t.b, c.expected.b, 1e-4) << c.name;
+        EXPECT_NEAR(t.a, c.expected.a, 1e-4) << c.name;
+        const datagen::Bytes cut(record.begin(), record.end() - 9);   // rows no longer all there
+        EXPECT_FALSE(SoftTextureView(cut.data(), cut.size(), true, 0, 0).valid) << c.name;
+    }
+
+    // Colour-indexed: an 8-bit image through a palette of RGBA16 entries; palette 3 of 2 is 1.
+    datagen::TextureImage image;
+    image.widthExp = -3;
+    image.heightExp = -3;
+    image.pixels = datagen::Bytes(64, 1);
+    datagen::Bytes first, second;
+    datagen::PutRgba5551(first, 0, 0, 0, true);
+    datagen::PutRgba5551(first, 31, 0, 0, true);
+    datagen::PutRgba5551(second, 0, 0, 0, true);
+    datagen::PutRgba5551(second, 0, 31, 0, true);
+    const datagen::Bytes set = datagen::BuildTextureSet({image}, {first, second});
+    const SoftTexture view = SoftTextureView(set.data(), set.size(), false, 0, 3);
+    ASSERT_TRUE(view.valid);
+    EXPECT_EQ(view.width, 8);
+    const SoftRgba green = SoftFetchTexel(view, 2, 2, 2);
+    EXPECT_EQ(green.g, 1.0f);
+    EXPECT_EQ(green.r, 0.0f);
+    EXPECT_NEAR(SoftFetchTexel(view, 2, 2, 0).r, 1.0f / 255, 1e-6) << "no palette mode: intensity";
+}
+
 // A 16 x 16 picture tile of format 2 whose texel (x, y) has red 2x, green 2y, blue 31; texel
 // (0, 0) is transparent.
 datagen::Bytes GradientTile()
