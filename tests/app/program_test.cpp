@@ -55,7 +55,9 @@ protected:
     std::string output_;
 };
 
-TEST_F(Program, SkipConfigRunsItsFramesAndQuits)
+// One test, so that no two copies of the program run at once: a second one would find the
+// first holding the single-instance name and stop at once.
+TEST_F(Program, SkipConfigRunsItsFramesAndQuitsAndAMissingLevelSetRefusesTheStart)
 {
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 0) << output_;
     EXPECT_NE(output_.find("QuitApp"), std::string::npos) << output_;
@@ -63,10 +65,7 @@ TEST_F(Program, SkipConfigRunsItsFramesAndQuits)
     EXPECT_FALSE(fs::exists(tree_ / "errorlog.txt"));
     EXPECT_NE(ReadText(tree_ / "data" / "config.vrd").find("Brellan\\Ulmar\\Driver Video_Null"), std::string::npos)
         << "the sample tree stores no driver; the first by sort key is chosen and stored";
-}
 
-TEST_F(Program, MissingLevelSetRefusesTheStart)
-{
     fs::remove(tree_ / "data" / "Ombrivale.lss");
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;
     EXPECT_NE(output_.find("Can't find level set file"), std::string::npos) << output_;
