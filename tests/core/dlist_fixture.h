@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/addr32.h"
 #include "core/displaylist.h"
 #include "core/framestate.h"
 #include "core/gamestate.h"
