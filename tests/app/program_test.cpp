@@ -37,14 +37,15 @@ protected:
         // The program and the null driver are copied in, so the crash report (written beside
         // the program) and the driver choice belong to this tree only.
         fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "ulmar2");
+        fs::copy_file(build / "src" / "app" / "ulmar2-it", tree_ / "ulmar2-it");
         fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "Video_Null.so");
     }
     void TearDown() override { fs::remove_all(tree_); }
 
     // Runs the program in the tree; answers its exit status and keeps its output.
-    int Run(const std::string& arguments, const std::string& environment)
+    int Run(const std::string& arguments, const std::string& environment, const char* program = "ulmar2")
     {
-        const std::string command = "cd " + tree_.string() + " && " + environment + " ./ulmar2 " + arguments +
+        const std::string command = "cd " + tree_.string() + " && " + environment + " ./" + program + " " + arguments +
                                     " >output.txt 2>&1";
         const int status = std::system(command.c_str());
         output_ = ReadText(tree_ / "output.txt");
@@ -57,7 +58,7 @@ protected:
 
 // One test, so that no two copies of the program run at once: a second one would find the
 // first holding the single-instance name and stop at once.
-TEST_F(Program, SkipConfigRunsItsFramesAndQuitsAndAMissingLevelSetRefusesTheStart)
+TEST_F(Program, RunsItsFramesAndQuitsReadsItsEditionsMenuAndRefusesAMissingLevelSet)
 {
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 0) << output_;
     EXPECT_NE(output_.find("QuitApp"), std::string::npos) << output_;
@@ -65,6 +66,12 @@ TEST_F(Program, SkipConfigRunsItsFramesAndQuitsAndAMissingLevelSetRefusesTheStar
     EXPECT_FALSE(fs::exists(tree_ / "errorlog.txt"));
     EXPECT_NE(ReadText(tree_ / "data" / "config.vrd").find("Brellan\\Ulmar\\Driver Video_Null"), std::string::npos)
         << "the sample tree stores no driver; the first by sort key is chosen and stored";
+
+    // Each edition reads its own menu file.
+    fs::remove(tree_ / "data" / "single.mnu");
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=5", "ulmar2-it"), 0) << output_;
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=5"), 1) << output_;
+    EXPECT_NE(output_.find("Unable to load menu file(s)"), std::string::npos) << output_;
 
     fs::remove(tree_ / "data" / "Ombrivale.lss");
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;
