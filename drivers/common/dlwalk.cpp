@@ -10,6 +10,7 @@ struct Walker {
     DlWalkState state;
     DlWalkResult result;
     uint32_t listNumber;
+    uint8_t rectangleNext;   // the opcode a texture rectangle needs next, or 0
 };
 
 bool InArena(const Walker& w, uintptr_t address, size_t bytes)
@@ -73,6 +74,7 @@ const char* DlFaultName(DlFault fault)
     case DlFault::MoveMemoryOutsideArena: return "move memory outside arenas";
     case DlFault::TextureNumber: return "texture number not handed over";
     case DlFault::NoEnd: return "no end within 100000 commands";
+    case DlFault::TextureRectangle: return "texture rectangle incomplete";
     }
     return "unknown fault";
 }
@@ -104,6 +106,16 @@ DlWalkResult DlWalkList(const uint32_t* list, uint32_t listNumber, const DlWalkC
             Fail(w, command.opcode, DlFault::UnknownOpcode);
             break;
         }
+
+        // A texture rectangle is three commands in a row: 0xE4, 0xB4, 0xB3.
+        const bool rectanglePart = command.opcode == DL_OP_TEXRECT_POSITION || command.opcode == DL_OP_TEXRECT_STEPS;
+        if (w.rectangleNext != 0 ? command.opcode != w.rectangleNext : rectanglePart) {
+            Fail(w, command.opcode, DlFault::TextureRectangle);
+            break;
+        }
+        w.rectangleNext = command.opcode == DL_OP_TEXTURE_RECT       ? DL_OP_TEXRECT_POSITION
+                          : command.opcode == DL_OP_TEXRECT_POSITION ? DL_OP_TEXRECT_STEPS
+                                                                     : 0;
 
         uintptr_t address = 0;
         if (info->operand != DlOperand::None && !Resolve(w, command.w1, &address)) {

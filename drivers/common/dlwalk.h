@@ -29,6 +29,7 @@ enum class DlFault : uint8_t {
     MoveMemoryOutsideArena,
     TextureNumber,        // texture select at or above the enumerated count
     NoEnd,                // the list did not end within 100,000 commands
+    TextureRectangle,     // 0xE4 not followed by 0xB4 and 0xB3, or either of those alone
 };
 
 // Short lower-case text of a fault ("unknown opcode", ...).

@@ -152,4 +152,28 @@ TEST_F(WriterTest, SetUpListsHoldTheStartingState)
     EXPECT_TRUE(clip);
 }
 
+TEST(TextureRectangle, IsThreeCommandsInARow)
+{
+    struct Case {
+        std::vector<uint8_t> opcodes;
+        bool faults;
+    };
+    const Case cases[] = {
+        {{0xE4, 0xB4, 0xB3, 0xB8}, false},
+        {{0xE4, 0xB3, 0xB4, 0xB8}, true},
+        {{0xE4, 0xB8}, true},
+        {{0xB4, 0xB8}, true},
+        {{0xE4, 0xB4, 0xB3, 0xB3, 0xB8}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> words;
+        for (uint8_t op : c.opcodes) words.insert(words.end(), {op, 0u});
+        const DlWalkResult r = DlWalkList(words.data(), 0, DlWalkConfig{}, nullptr, nullptr);
+        EXPECT_EQ(r.faulted, c.faults) << c.opcodes.size();
+        if (r.faulted) {
+            EXPECT_EQ(r.fault.reason, DlFault::TextureRectangle);
+        }
+    }
+}
+
 } // namespace
