@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/addr32.h"
 #include "core/displaylist.h"
 #include "datagen/demo_writer.h"
 #include "gameloop_fixture.h"
@@ -135,7 +136,8 @@ TEST_F(GameLoopTest, FrameBeginsWithTheSetUpWords)
     EXPECT_EQ(list[0].w1, 0u);
     EXPECT_EQ(list[1].w0, 0x06u);
     EXPECT_EQ(list[2].w0, 0x06u);
-    EXPECT_EQ(reinterpret_cast<const DisplayListCommand*>(uintptr_t{list[1].w1})->w0, DL_END);
+    EXPECT_EQ(list[1].w1, Addr32(SetupListA()));
+    EXPECT_EQ(list[2].w1, Addr32(SetupListB()));
     EXPECT_EQ(list[3].w0, 0xFEu);
     EXPECT_EQ(list[3].w1, 0u);
     EXPECT_EQ(list[4].w0, 0x00108003u);
