@@ -1,5 +1,5 @@
-// screens.cpp -- the Spanish edition's legal, rating, pak-check and credit screen lines.
-// English placeholders until the edition's translated texts land.
+// screens.cpp -- the Spanish edition's legal, rating, pak-check and credit screen lines
+// (Latin-1 bytes).
 #include "text/text.h"
 
 namespace {
@@ -8,46 +8,48 @@ const char* const kLegalNotice[] = {
     "Ulmar 2",
     "",
     "Copyright Brellan Interactive.",
-    "All rights reserved.",
+    "Todos los derechos reservados.",
     "",
-    "Ulmar and all related characters",
-    "are trademarks of their owners.",
+    "Ulmar y todos los personajes",
+    "relacionados son marcas",
+    "de sus propietarios.",
     "",
-    "Unauthorised copying, hiring,",
-    "lending or public performance",
-    "of this program is prohibited.",
+    "Queda prohibida la copia, el alquiler,",
+    "el pr\xE9stamo o la exhibici\xF3n",
+    "p\xFA" "blica de este programa.",
     nullptr,
 };
 
 const char* const kCredits[] = {
     "ULMAR 2",
     "",
-    "DESIGN AND PROGRAMMING",
-    "the Brellan engine team",
+    "DISE\xD1O Y PROGRAMACI\xD3N",
+    "el equipo de motor de Brellan",
     "",
-    "ART AND ANIMATION",
-    "the Brellan art team",
+    "GR\xC1" "FICOS Y ANIMACI\xD3N",
+    "el equipo art\xED" "stico de Brellan",
     "",
-    "SOUND AND MUSIC",
-    "the Brellan audio team",
+    "SONIDO Y M\xDA" "SICA",
+    "el equipo de sonido de Brellan",
     "",
-    "QUALITY ASSURANCE",
-    "the Brellan test team",
+    "CONTROL DE CALIDAD",
+    "el equipo de pruebas de Brellan",
     "",
-    "THANK YOU FOR PLAYING",
+    "GRACIAS POR JUGAR",
     nullptr,
 };
 
 const char* const kRating[] = {
-    "This game contains",
-    "scenes of fantasy violence.",
+    "Este juego contiene",
+    "escenas de violencia fant\xE1stica.",
     "",
-    "Parental discretion is advised.",
+    "Se recomienda la supervisi\xF3n",
+    "de los padres.",
     nullptr,
 };
 
 const char* const kPakCheck[] = {
-    "accessing the",
+    "accediendo al",
     "",
     "controller pak",
     nullptr,
@@ -59,4 +61,4 @@ const char* const* TextLegalNotice() { return kLegalNotice; }
 const char* const* TextCreditsLines() { return kCredits; }
 const char* const* TextRatingLines() { return kRating; }
 const char* const* TextPakCheckLines() { return kPakCheck; }
-const char* TextExpansionFound() { return "EXPANSION PAK FOUND!"; }
+const char* TextExpansionFound() { return "\xA1" "EXPANSION PAK ENCONTRADO!"; }

@@ -1,5 +1,5 @@
-// screens.cpp -- the French edition's legal, rating, pak-check and credit screen lines.
-// English placeholders until the edition's translated texts land.
+// screens.cpp -- the French edition's legal, rating, pak-check and credit screen lines
+// (Latin-1 bytes).
 #include "text/text.h"
 
 namespace {
@@ -8,46 +8,47 @@ const char* const kLegalNotice[] = {
     "Ulmar 2",
     "",
     "Copyright Brellan Interactive.",
-    "All rights reserved.",
+    "Tous droits r\xE9serv\xE9s.",
     "",
-    "Ulmar and all related characters",
-    "are trademarks of their owners.",
+    "Ulmar et tous les personnages",
+    "associ\xE9s sont des marques",
+    "de leurs propri\xE9taires.",
     "",
-    "Unauthorised copying, hiring,",
-    "lending or public performance",
-    "of this program is prohibited.",
+    "Toute copie, location, pr\xEAt ou",
+    "repr\xE9sentation publique de ce",
+    "programme est interdite.",
     nullptr,
 };
 
 const char* const kCredits[] = {
     "ULMAR 2",
     "",
-    "DESIGN AND PROGRAMMING",
-    "the Brellan engine team",
+    "CONCEPTION ET PROGRAMMATION",
+    "l'\xE9quipe moteur Brellan",
     "",
-    "ART AND ANIMATION",
-    "the Brellan art team",
+    "GRAPHISMES ET ANIMATION",
+    "l'\xE9quipe artistique Brellan",
     "",
-    "SOUND AND MUSIC",
-    "the Brellan audio team",
+    "SON ET MUSIQUE",
+    "l'\xE9quipe son Brellan",
     "",
-    "QUALITY ASSURANCE",
-    "the Brellan test team",
+    "CONTR\xD4LE QUALIT\xC9",
+    "l'\xE9quipe de test Brellan",
     "",
-    "THANK YOU FOR PLAYING",
+    "MERCI D'AVOIR JOU\xC9",
     nullptr,
 };
 
 const char* const kRating[] = {
-    "This game contains",
-    "scenes of fantasy violence.",
+    "Ce jeu contient des sc\xE8nes",
+    "de violence fantastique.",
     "",
-    "Parental discretion is advised.",
+    "Contr\xF4le parental recommand\xE9.",
     nullptr,
 };
 
 const char* const kPakCheck[] = {
-    "accessing the",
+    "acc\xE8s au",
     "",
     "controller pak",
     nullptr,
@@ -59,4 +60,4 @@ const char* const* TextLegalNotice() { return kLegalNotice; }
 const char* const* TextCreditsLines() { return kCredits; }
 const char* const* TextRatingLines() { return kRating; }
 const char* const* TextPakCheckLines() { return kPakCheck; }
-const char* TextExpansionFound() { return "EXPANSION PAK FOUND!"; }
+const char* TextExpansionFound() { return "EXPANSION PAK D\xC9TECT\xC9 !"; }

@@ -1,5 +1,5 @@
-// screens.cpp -- the Italian edition's legal, rating, pak-check and credit screen lines.
-// English placeholders until the edition's translated texts land.
+// screens.cpp -- the Italian edition's legal, rating, pak-check and credit screen lines
+// (Latin-1 bytes).
 #include "text/text.h"
 
 namespace {
@@ -8,46 +8,47 @@ const char* const kLegalNotice[] = {
     "Ulmar 2",
     "",
     "Copyright Brellan Interactive.",
-    "All rights reserved.",
+    "Tutti i diritti riservati.",
     "",
-    "Ulmar and all related characters",
-    "are trademarks of their owners.",
+    "Ulmar e tutti i personaggi correlati",
+    "sono marchi dei rispettivi proprietari.",
     "",
-    "Unauthorised copying, hiring,",
-    "lending or public performance",
-    "of this program is prohibited.",
+    "Sono vietati la copia, il noleggio,",
+    "il prestito e la rappresentazione",
+    "pubblica di questo programma.",
     nullptr,
 };
 
 const char* const kCredits[] = {
     "ULMAR 2",
     "",
-    "DESIGN AND PROGRAMMING",
-    "the Brellan engine team",
+    "PROGETTAZIONE E PROGRAMMAZIONE",
+    "il gruppo motore Brellan",
     "",
-    "ART AND ANIMATION",
-    "the Brellan art team",
+    "GRAFICA E ANIMAZIONE",
+    "il gruppo grafico Brellan",
     "",
-    "SOUND AND MUSIC",
-    "the Brellan audio team",
+    "SUONO E MUSICA",
+    "il gruppo audio Brellan",
     "",
-    "QUALITY ASSURANCE",
-    "the Brellan test team",
+    "CONTROLLO QUALIT\xC0",
+    "il gruppo collaudo Brellan",
     "",
-    "THANK YOU FOR PLAYING",
+    "GRAZIE PER AVER GIOCATO",
     nullptr,
 };
 
 const char* const kRating[] = {
-    "This game contains",
-    "scenes of fantasy violence.",
+    "Questo gioco contiene",
+    "scene di violenza fantastica.",
     "",
-    "Parental discretion is advised.",
+    "Si consiglia la supervisione",
+    "dei genitori.",
     nullptr,
 };
 
 const char* const kPakCheck[] = {
-    "accessing the",
+    "accesso al",
     "",
     "controller pak",
     nullptr,
@@ -59,4 +60,4 @@ const char* const* TextLegalNotice() { return kLegalNotice; }
 const char* const* TextCreditsLines() { return kCredits; }
 const char* const* TextRatingLines() { return kRating; }
 const char* const* TextPakCheckLines() { return kPakCheck; }
-const char* TextExpansionFound() { return "EXPANSION PAK FOUND!"; }
+const char* TextExpansionFound() { return "EXPANSION PAK TROVATO!"; }
