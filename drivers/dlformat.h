@@ -35,6 +35,9 @@ inline constexpr uint32_t DL_MAX_LIST_COMMANDS = 100000;  // a list ends (0xB8) 
 // Every list draws on a logical screen of 320 x 240 pixels, (0, 0) at the upper left, y down;
 // the driver scales it to its real resolution. Scissor and texture-rectangle corners are in
 // quarter pixels (12 bits each); fill-rectangle corners are whole pixels (10 bits each).
+// Scissor (0xED): w0 (y0 << 12 | x0) << 8 the upper left, w1 (y1 << 12 | x1) << 8 the lower
+// right, which names the last pixel inside (the program's full-screen scissor is 0, 0 to 319,
+// 239 in quarter pixels, 1276 and 956); pixels from x0 to x1 and y0 to y1, both included.
 inline constexpr uint32_t DL_SCREEN_WIDTH = 320;
 inline constexpr uint32_t DL_SCREEN_HEIGHT = 240;
 
@@ -115,6 +118,7 @@ inline constexpr uint8_t DL_OP_BLEND_COLOUR = 0xF9;
 inline constexpr uint8_t DL_OP_PRIM_COLOUR = 0xFA;   // minimum level bits 16-23
 inline constexpr uint8_t DL_OP_ENV_COLOUR = 0xFB;
 inline constexpr uint8_t DL_OP_DEPTH_IMAGE = 0xFE;
+inline constexpr uint8_t DL_OP_COLOUR_IMAGE = 0xFF;  // w1 the frame's colour buffer word
 
 // Move-word indices (bits 24-31 of 0xBC).
 inline constexpr uint32_t DL_MOVE_WORD_LIGHTS = 2;      // number of lights (0x80000040: one)
@@ -199,11 +203,11 @@ inline uint32_t DlApplyOtherMode(uint32_t current, uint32_t w0, uint32_t w1)
 }
 
 // ---- Texturing ------------------------------------------------------------------------------
-// 0xBB: texturing on when any of w0 bits 16-23 is set (0x010000BB, 0x0100FFBB, 0x011400BB),
-// off for 0xBB alone; bits 8-15 are ignored. Word 1: t scale in bits 16-31, s scale in bits
+// 0xBB: texturing on when any bit of w0 from bit 16 up is set (0x010000BB, 0x0100FFBB,
+// 0x011400BB), off for 0xBB alone; bits 8-15 are ignored. Word 1: t scale in bits 16-31, s scale in bits
 // 0-15, each / 65536 (see "Vertices"); the batched draw sends a material's stored width and
 // height here, which are scales in these units.
-inline bool DlTextureOn(uint32_t w0) { return ((w0 >> 16) & 0xFF) != 0; }
+inline bool DlTextureOn(uint32_t w0) { return (w0 >> 16) != 0; }
 inline uint32_t DlTextureScaleS(uint32_t w1) { return w1 & 0xFFFF; }
 inline uint32_t DlTextureScaleT(uint32_t w1) { return w1 >> 16; }
 // 0xA9 texture select: w0 bits 8-23 the texture number (a texture-set id, the built-in texture,
@@ -217,6 +221,12 @@ inline uint32_t DlSelectImage(uint32_t w1) { return w1 & 0xFFFF; }
 inline uint32_t DlSelectPalette(uint32_t w1) { return w1 >> 16; }
 // 0xFA primitive colour: w0 bits 16-23 a minimum level (ignored by drivers without levels),
 // w1 the colour. 0xFB environment colour, 0xF8 fog colour, 0xF9 blend colour: w1 the colour.
+// 0xF7 fill colour: w1 R, G, B, A bytes as every colour word; fill rectangles drawn in the fill
+// cycle (other mode (20, 2) = 3) paint it as it is, without blending (the program's screen
+// clear writes 0x00010001, a black of R 1, B 1).
+// 0xFF colour image: w1 the frame's colour buffer word (the program writes its frame slot's
+// word before it clears the screen); w0 is 0xFF alone. Drivers draw into their own image and
+// may ignore it; 0xFE depth image likewise.
 
 // ---- Texture rectangle (2-D pictures) -------------------------------------------------------
 // Three commands in a row: 0xE4 corners, 0xB4 texture position, 0xB3 steps.
@@ -235,9 +245,10 @@ inline constexpr int32_t DL_TEXRECT_STEP_ONE = 1024;   // one texel per pixel
 
 // ---- Fill rectangle --------------------------------------------------------------------------
 // 0xF6: w0 ((y1 << 12 | x1) << 8) | 0xF6 lower right (exclusive), w1 (y0 << 12 | x0) << 8 upper
-// left, whole pixels of the 320 x 240 screen, 10 significant bits each. Painted with the
-// primitive colour (0xFA) whatever the mode word, blended by its alpha when the render mode
-// blends; depth neither tested nor written.
+// left, whole pixels of the 320 x 240 screen, 10 significant bits each, clipped by the scissor.
+// Painted with the primitive colour (0xFA) whatever the mode word, blended by its alpha when
+// the render mode blends; in the fill cycle (other mode (20, 2) = 3) with the fill colour
+// (0xF7) unblended. Depth neither tested nor written.
 
 // ---- Mode words (0xAF) --------------------------------------------------------------------
 // The colour and alpha a pixel takes before the render mode blends it, from:
@@ -354,6 +365,7 @@ inline constexpr DlOpcodeInfo DL_OPCODES[] = {
     {DL_OP_PRIM_COLOUR, DlOperand::None, "primitive colour"},
     {DL_OP_ENV_COLOUR, DlOperand::None, "environment colour"},
     {DL_OP_DEPTH_IMAGE, DlOperand::None, "depth image"},
+    {DL_OP_COLOUR_IMAGE, DlOperand::None, "colour image"},
     {DL_OP_TEXTURE_RECT, DlOperand::None, "texture rectangle"},
     {DL_OP_TEXRECT_POSITION, DlOperand::None, "texture rectangle position"},
     {DL_OP_TEXRECT_STEPS, DlOperand::None, "texture rectangle steps"},

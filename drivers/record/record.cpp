@@ -51,7 +51,7 @@ void Visit(void*, const DlCommandView& c, const DlWalkState&)
         e.a = static_cast<int32_t>((c.w0 >> 8) & 0xFFFF);
         e.b = static_cast<int32_t>(c.w1 & 0xFFFF);
         e.c = static_cast<int32_t>(c.w1 >> 16);
-        e.d = static_cast<int32_t>((c.w0 >> 29) & 3);
+        e.d = static_cast<int32_t>((c.w0 >> 30) & 3);
         s_Record.events.push_back(e);
     } else if (c.opcode == DL_OP_FILL_RECT) {
         e.kind = RecordEventKind::Rectangle;

@@ -64,14 +64,6 @@ float ReadF32(const uint8_t* p)
     return v;
 }
 
-// 0xBB turns texturing on when its word 0 has any bit from 16 up: the program's 0x010000BB,
-// 0x0100FFBB and 0x011400BB all do, 0xBB alone does not. (Bits 16-23 alone would miss the
-// first two.)
-bool TextureOn(uint32_t w0)
-{
-    return (w0 >> 16) != 0;
-}
-
 int32_t Field12(uint32_t word, int shift)
 {
     return static_cast<int32_t>((word >> shift) & 0xFFF);
@@ -167,7 +159,7 @@ void DoOtherMode(SoftDriver& d, const DlCommandView& c, const DlWalkState&)
 
 void DoTexture(SoftDriver& d, const DlCommandView& c, const DlWalkState&)
 {
-    d.raster.texturing = TextureOn(c.w0);
+    d.raster.texturing = DlTextureOn(c.w0);
     if (d.raster.texturing) {
         d.raster.scaleS = DlTextureScaleS(c.w1);
         d.raster.scaleT = DlTextureScaleT(c.w1);
@@ -241,7 +233,7 @@ struct CommandRow {
 };
 
 // Commands that draw or change the drawing state; every other checked command changes nothing
-// here (calls, ends, syncs, the depth image, clip ratios).
+// here (calls, ends, syncs, the depth and colour images, clip ratios).
 const CommandRow COMMANDS[] = {
     {DL_OP_MATRIX, DoMatrix},
     {DL_OP_MOVE_MEMORY, DoMoveMemory},

@@ -142,7 +142,8 @@ void GameThreadBody(void* arg) { GameMainLoop(static_cast<GameState*>(arg)); }
 void FillUnitQuad()
 {
     static const int16_t positions[4][3] = {{-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, {-1, 0, -1}};
-    static const int16_t coords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    constexpr int16_t C = 1024;   // the whole built-in 16 x 16 texture at the usual 0x8000 scale
+    static const int16_t coords[4][2] = {{0, 0}, {C, 0}, {C, C}, {0, C}};
     for (int32_t i = 0; i < 4; ++i) {
         DisplayVertex& v = g_UnitQuad[i];
         v = DisplayVertex{};

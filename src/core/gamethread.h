@@ -24,15 +24,17 @@ extern int32_t g_PassCounter;
 // Time spent building the last frame, ms.
 extern float g_FrameBuildMs;
 
-// A display vertex as the command set loads it (16 bytes).
+// A display vertex as the command set loads it (20 bytes; see drivers/dlformat.h "Vertices").
 struct DisplayVertex {
     int16_t x, y, z;
     uint16_t flag;
-    int16_t s, t;
+    int16_t s, t;           // 1/32 texel before the texture command's scale
+    uint8_t unused[4];      // zero
     uint8_t r, g, b, a;
 };
-static_assert(sizeof(DisplayVertex) == 16, "vertex loads step 16 bytes");
-// A unit quad in the x-z plane, opaque white; prebuilt effect lists draw it.
+static_assert(sizeof(DisplayVertex) == 20, "vertex loads step 20 bytes");
+// A unit quad in the x-z plane, opaque white, mapping the whole built-in 16 x 16 texture;
+// prebuilt effect lists draw it.
 extern DisplayVertex g_UnitQuad[4];
 
 // Set by the main thread to end the game thread.

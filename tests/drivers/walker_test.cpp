@@ -115,7 +115,7 @@ TEST_F(ListWalker, AWellFormedFrameTracesAsWritten)
         .Put(0x04 | 0 << 8 | 4 << 16, 0x02000000)       // four vertices into slots 0-3
         .Put(0xBF, TRI_SLOTS(0, 1, 2))
         .Put(0xB1 | TRI_SLOTS(0, 2, 3), TRI_SLOTS(1, 2, 3))
-        .Put(0xA9 | 0 << 8 | 1u << 29, 2 << 16 | 1)
+        .Put(0xA9 | 0 << 8 | 1u << 30, 2 << 16 | 1)
         .Put(0x06, Address32(Place(1)))
         .Put(0xF6 | ((20 << 12 | 30) << 8), (5 << 12 | 10) << 8)
         .Put(0xE9, 0)
