@@ -1,11 +1,10 @@
 // rnc_bench.cpp -- RNC unpacking speed: 1 MB of mixed data (text, runs, random) per method against
 // memcpy of the same 1 MB in the same run, and how fast corrupt 1 MB blocks are turned away.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench_report.h"
 #include "core/rnc.h"
 #include "datagen/rnc_pack.h"
 
@@ -13,20 +12,6 @@ namespace {
 
 constexpr size_t DATA_BYTES = 1 << 20;
 constexpr int ROUNDS = 30;
-
-// Best time of several rounds, in seconds.
-template <typename Step>
-double BestSeconds(Step step)
-{
-    double best = 1e9;
-    for (int i = 0; i < ROUNDS; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        step();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 double MegabytesPerSecond(double seconds) { return double(DATA_BYTES) / (1 << 20) / seconds; }
 
@@ -38,7 +23,7 @@ int main()
     std::vector<uint8_t> out(DATA_BYTES);
     volatile uint8_t sink = 0;
 
-    double copy = BestSeconds([&] {
+    double copy = BestSeconds(ROUNDS, [&] {
         std::memcpy(out.data(), data.data(), DATA_BYTES);
         sink = sink + out[DATA_BYTES / 2];
     });
@@ -48,7 +33,7 @@ int main()
     for (int method : {1, 2}) {
         std::vector<uint8_t> block = RncPack(method, data);
         RncStatus status = RncStatus::Ok;
-        double unpack = BestSeconds([&] {
+        double unpack = BestSeconds(ROUNDS, [&] {
             RncResult r = RncUnpack(block.data(), block.size(), out.data(), out.size());
             status = r.status;
         });
@@ -74,7 +59,7 @@ int main()
         };
         for (const Defect& d : defects) {
             RncStatus refused = RncStatus::Ok;
-            double reject = BestSeconds([&] {
+            double reject = BestSeconds(ROUNDS, [&] {
                 refused = RncUnpack(d.block.data(), d.block.size(), out.data(), out.size()).status;
             });
             bool quick = reject <= unpack * 1.05;   // a little room for timer noise
@@ -85,6 +70,5 @@ int main()
         }
         pass = pass && fast && same;
     }
-    std::printf("%s\n", pass ? "rnc_bench: all figures met" : "rnc_bench: a figure was missed");
-    return pass ? 0 : 1;
+    return ReportVerdict("rnc_bench", pass);
 }

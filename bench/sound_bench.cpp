@@ -1,32 +1,18 @@
 // sound_bench.cpp -- coded-sample decoding speed: 10 s of 22,050 Hz sound per code width and
 // block size, each against memcpy of the same number of PCM bytes in the same run.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "audio/decoder.h"
+#include "bench_report.h"
 
 namespace {
 
 constexpr uint32_t SAMPLES = 22050 * 10;
 constexpr int ROUNDS = 30;
 constexpr double FLOOR = 1.0 / 50;   // decoding must reach this fraction of memcpy's rate
-
-template <typename Step>
-double BestSeconds(Step step)
-{
-    double best = 1e9;
-    for (int i = 0; i < ROUNDS; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        step();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 }  // namespace
 
@@ -46,11 +32,11 @@ int main()
             std::vector<int16_t> pcm(samples);
             std::vector<int16_t> copyFrom(samples, 1);
 
-            const double copy = BestSeconds([&] {
+            const double copy = BestSeconds(ROUNDS, [&] {
                 std::memcpy(pcm.data(), copyFrom.data(), samples * sizeof(int16_t));
                 sink = sink + pcm[samples / 2];
             });
-            const double decode = BestSeconds([&] {
+            const double decode = BestSeconds(ROUNDS, [&] {
                 SampleDecodeState state;
                 state.source = coded.data();
                 state.destination = pcm.data();
@@ -69,6 +55,5 @@ int main()
             pass = pass && fast;
         }
     }
-    std::printf("%s\n", pass ? "sound_bench: all figures met" : "sound_bench: a figure was missed");
-    return pass ? 0 : 1;
+    return ReportVerdict("sound_bench", pass);
 }

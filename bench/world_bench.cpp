@@ -1,11 +1,10 @@
 // world_bench.cpp -- region search speed: FindRegionAtPoint over a 20,000-region mesh with
 // clusters of 16 against a linear PointInRegionXZ scan of every region, in the same run.
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "bench_report.h"
 #include "datagen/mesh_builder.h"
 #include "world/world.h"
 
@@ -15,19 +14,6 @@ constexpr int32_t COLUMNS = 100;
 constexpr int32_t ROWS = 100;   // 2 x 100 x 100 = 20,000 regions
 constexpr int32_t POINTS = 2000;
 constexpr int ROUNDS = 5;
-
-template <typename Step>
-double BestSeconds(Step step)
-{
-    double best = 1e9;
-    for (int i = 0; i < ROUNDS; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        step();
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 // The baseline: every region tested, the same scoring as the search.
 const CollisionRegion* LinearScan(const CollisionMesh& m, const float p[3])
@@ -89,11 +75,11 @@ int main()
     }
 
     volatile uintptr_t sink = 0;
-    const double search = BestSeconds([&] {
+    const double search = BestSeconds(ROUNDS, [&] {
         for (int32_t i = 0; i < POINTS; ++i)
             sink = sink + reinterpret_cast<uintptr_t>(FindRegionAtPoint(&g_WorldState, &points[static_cast<size_t>(3 * i)]));
     });
-    const double scan = BestSeconds([&] {
+    const double scan = BestSeconds(ROUNDS, [&] {
         for (int32_t i = 0; i < POINTS; ++i)
             sink = sink + reinterpret_cast<uintptr_t>(LinearScan(mesh, &points[static_cast<size_t>(3 * i)]));
     });
@@ -103,6 +89,5 @@ int main()
     std::printf("linear scan       %9.3f us/point\n", scan / POINTS * 1e6);
     const bool pass = ratio >= 10.0 && mismatches == 0;
     std::printf("ratio %.1fx (need 10x)%s\n", ratio, mismatches ? ", WRONG REGIONS" : "");
-    std::printf("%s\n", pass ? "world_bench: all figures met" : "world_bench: a figure was missed");
-    return pass ? 0 : 1;
+    return ReportVerdict("world_bench", pass);
 }
