@@ -46,17 +46,7 @@ enum EnvelopeKind { VOLUME_ENVELOPES, PITCH_ENVELOPES, PAN_ENVELOPES };
 // Reads a whole file through the checked file calls; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out)
 {
-    plat::File* file = plat::FileOpen(plat::ResolvePath(path), plat::FileMode::Read);
-    if (!file)
-        return false;
-    uint64_t length = 0;
-    bool ok = plat::FileLength(file, length) && length <= SOUND_TABLE_FILE_MAX;
-    if (ok) {
-        out.resize(static_cast<size_t>(length));
-        ok = length == 0 || plat::FileRead(file, out.data(), out.size());
-    }
-    plat::FileClose(file);
-    return ok;
+    return plat::FileReadAll(plat::ResolvePath(path), SOUND_TABLE_FILE_MAX, out);
 }
 
 // Sequential little-endian reads that stop at the first one the bytes cannot hold.

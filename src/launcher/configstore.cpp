@@ -1,7 +1,6 @@
 // configstore.cpp -- the registry-like text store: "name value" lines, '~' padding at the end.
 #include "launcher/configstore.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -43,24 +42,7 @@ std::string FullName(std::string_view valueName)
 
 bool ReadStore(std::string& out)
 {
-    std::FILE* file = std::fopen(plat::ResolvePath(g_StorePath).c_str(), "rb");
-    if (!file)
-        return false;
-    out.clear();
-    char chunk[4096];
-    size_t got;
-    bool ok = true;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        out.append(chunk, got);
-        if (out.size() > CONFIG_STORE_MAX_BYTES) {
-            ok = false;
-            break;
-        }
-    }
-    if (std::ferror(file))
-        ok = false;
-    std::fclose(file);
-    return ok;
+    return plat::FileReadText(plat::ResolvePath(g_StorePath), CONFIG_STORE_MAX_BYTES, out);
 }
 
 // One entry of the store as the reader sees it.
@@ -106,18 +88,7 @@ Entry NextEntry(const std::string& text, size_t at)
 
 bool WriteStore(const std::string& text)
 {
-    const std::string hostPath = plat::ResolvePath(g_StorePath);
-    const std::string temporary = hostPath + ".new";
-    plat::File* file = plat::FileOpen(temporary, plat::FileMode::WriteNew);
-    if (!file)
-        return false;
-    bool ok = plat::FileWrite(file, text.data(), text.size());
-    ok = plat::FileClose(file) && ok;
-    if (!ok || !plat::FileRename(temporary, hostPath)) {
-        plat::FileRemove(temporary);
-        return false;
-    }
-    return true;
+    return plat::FileReplace(plat::ResolvePath(g_StorePath), text);
 }
 
 } // namespace

@@ -18,19 +18,7 @@ constexpr uint64_t MENU_FILE_MAX_BYTES = 64ull * 1024 * 1024;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& out)
 {
-    if (!path)
-        return false;
-    plat::File* file = plat::FileOpen(plat::ResolvePath(path), plat::FileMode::Read);
-    if (!file)
-        return false;
-    uint64_t length = 0;
-    bool ok = plat::FileLength(file, length) && length <= MENU_FILE_MAX_BYTES;
-    if (ok) {
-        out.resize(static_cast<size_t>(length));
-        ok = length == 0 || plat::FileRead(file, out.data(), out.size());
-    }
-    plat::FileClose(file);
-    return ok;
+    return path && plat::FileReadAll(plat::ResolvePath(path), MENU_FILE_MAX_BYTES, out);
 }
 
 // Reads from a byte buffer; the first read that does not fit marks the reader failed and every

@@ -223,6 +223,58 @@ bool FileExists(const std::string& hostPath)
     return stat(hostPath.c_str(), &info) == 0;
 }
 
+bool FileReadAll(const std::string& hostPath, uint64_t maxBytes, std::vector<uint8_t>& out)
+{
+    File* file = FileOpen(hostPath, FileMode::Read);
+    if (!file)
+        return false;
+    uint64_t length = 0;
+    bool ok = FileLength(file, length) && length <= maxBytes;
+    if (ok) {
+        out.resize(static_cast<size_t>(length));
+        ok = length == 0 || FileRead(file, out.data(), out.size());
+    }
+    FileClose(file);
+    return ok;
+}
+
+bool FileReadText(const std::string& hostPath, size_t maxBytes, std::string& out)
+{
+    std::FILE* file = std::fopen(hostPath.c_str(), "rb");
+    if (!file)
+        return false;
+    out.clear();
+    char chunk[4096];
+    size_t got;
+    bool ok = true;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        out.append(chunk, got);
+        if (out.size() > maxBytes) {
+            ok = false;
+            break;
+        }
+    }
+    if (std::ferror(file))
+        ok = false;
+    std::fclose(file);
+    return ok;
+}
+
+bool FileReplace(const std::string& hostPath, std::string_view text)
+{
+    const std::string temporary = hostPath + ".new";
+    File* file = FileOpen(temporary, FileMode::WriteNew);
+    if (!file)
+        return false;
+    bool ok = FileWrite(file, text.data(), text.size());
+    ok = FileClose(file) && ok;
+    if (!ok || !FileRename(temporary, hostPath)) {
+        FileRemove(temporary);
+        return false;
+    }
+    return true;
+}
+
 void FileHookFailNth(FileCall kind, int32_t n)
 {
     std::lock_guard<std::mutex> guard(g_FileHookMutex);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -27,6 +28,17 @@ bool FileRename(const std::string& fromHostPath, const std::string& toHostPath);
 bool FileRemove(const std::string& hostPath);      // true when removed or already absent
 bool FolderSync(const std::string& hostFolder);    // makes renames inside the folder durable
 bool FileExists(const std::string& hostPath);      // a query: never hooked, never fails loudly
+
+// ---- Whole files ------------------------------------------------------------------------
+// The whole file through the calls above; false when it cannot be opened or read, or holds more
+// than maxBytes.
+bool FileReadAll(const std::string& hostPath, uint64_t maxBytes, std::vector<uint8_t>& out);
+// The whole file as text, read straight from the host (never hooked, like FileExists); false
+// when it is missing or unreadable, or holds more than maxBytes.
+bool FileReadText(const std::string& hostPath, size_t maxBytes, std::string& out);
+// Writes text to hostPath + ".new" and renames that over hostPath, so a reader sees the old
+// file or the new one, never a part; on failure the ".new" goes and the file is unchanged.
+bool FileReplace(const std::string& hostPath, std::string_view text);
 
 // ---- Test hook --------------------------------------------------------------------------
 // Counted calls are every call above but FileExists. A test may make one call fail, stop

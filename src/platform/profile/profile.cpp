@@ -2,7 +2,6 @@
 // that keep every other line.
 #include "platform/profile/profile.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -19,7 +18,7 @@ namespace {
 std::mutex g_ProfileLock;
 
 // Longest profile file read; larger files are treated as unreadable rather than loaded whole.
-constexpr long PROFILE_MAX_BYTES = 16L * 1024 * 1024;
+constexpr size_t PROFILE_MAX_BYTES = 16 * 1024 * 1024;
 
 bool IsBlank(char c)
 {
@@ -49,29 +48,6 @@ bool SameName(std::string_view a, std::string_view b)
             return false;
     }
     return true;
-}
-
-// The whole file, or false when it is missing or unreadable.
-bool ReadWholeFile(const std::string& hostPath, std::string& out)
-{
-    std::FILE* file = std::fopen(hostPath.c_str(), "rb");
-    if (!file)
-        return false;
-    out.clear();
-    char chunk[4096];
-    size_t got;
-    bool ok = true;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        out.append(chunk, got);
-        if (static_cast<long>(out.size()) > PROFILE_MAX_BYTES) {
-            ok = false;
-            break;
-        }
-    }
-    if (std::ferror(file))
-        ok = false;
-    std::fclose(file);
-    return ok;
 }
 
 // A line of the file with its end of line (the last line may have none).
@@ -165,21 +141,6 @@ bool HasLineBreak(std::string_view text)
     return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
 }
 
-bool ReplaceFile(const std::string& hostPath, const std::string& text)
-{
-    const std::string temporary = hostPath + ".new";
-    File* file = FileOpen(temporary, FileMode::WriteNew);
-    if (!file)
-        return false;
-    bool ok = FileWrite(file, text.data(), text.size());
-    ok = FileClose(file) && ok;
-    if (!ok || !FileRename(temporary, hostPath)) {
-        FileRemove(temporary);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 size_t ProfileReadString(std::string_view path, std::string_view section, std::string_view key,
@@ -190,7 +151,7 @@ size_t ProfileReadString(std::string_view path, std::string_view section, std::s
     std::string_view answer = defaultText;
     std::string text;
     std::lock_guard<std::mutex> hold(g_ProfileLock);
-    if (ReadWholeFile(ResolvePath(path), text)) {
+    if (FileReadText(ResolvePath(path), PROFILE_MAX_BYTES, text)) {
         std::vector<Line> lines = SplitLines(text);
         Place place = Find(text, lines, section, key);
         if (place.key >= 0) {
@@ -214,7 +175,7 @@ bool ProfileWriteString(std::string_view path, std::string_view section, std::st
     std::lock_guard<std::mutex> hold(g_ProfileLock);
     const std::string hostPath = ResolvePath(path);
     std::string text;
-    if (!ReadWholeFile(hostPath, text)) {
+    if (!FileReadText(hostPath, PROFILE_MAX_BYTES, text)) {
         if (FileExists(hostPath))
             return false;   // there but unreadable: never replace what could not be read
         text.clear();
@@ -238,7 +199,7 @@ bool ProfileWriteString(std::string_view path, std::string_view section, std::st
             result += '\n';
         result += "[" + std::string(section) + "]\n" + entry + "\n";
     }
-    return ReplaceFile(hostPath, result);
+    return FileReplace(hostPath, result);
 }
 
 } // namespace plat
