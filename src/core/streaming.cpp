@@ -138,6 +138,15 @@ void RunRoutine(CacheRequestRecord* r)
 }
 
 // ---- Cache thread -----------------------------------------------------------------------
+// Drops the references a request holds on its source blocks (lock held).
+void ReleaseSources(CacheRequestRecord* r)
+{
+    if (r->block) CacheDropReference(r->block);
+    if (r->secondSource) CacheDropReference(r->secondSource);
+    r->block = nullptr;
+    r->secondSource = nullptr;
+}
+
 // Files a request whose work is done (lock held). A routine that left its raw block as the
 // result leaves it unlocked unless the caller asked for the lock; a derived request whose
 // routine committed nothing fails, since its block is still the first source.
@@ -145,10 +154,7 @@ CacheRequestRecord* FileRequest(CacheRequestRecord* r, bool dropReference)
 {
     if (r->derived && !r->committed) {
         CacheReport("Data cache: derived block 0x%08X committed nothing", r->key);
-        if (r->block) CacheDropReference(r->block);
-        if (r->secondSource) CacheDropReference(r->secondSource);
-        r->block = nullptr;
-        r->secondSource = nullptr;
+        ReleaseSources(r);
     } else if (r->routine && !r->committed && r->block && !(r->flags & CACHE_LOCKED)) {
         r->block->flags &= ~CACHE_LOCKED;
     }
@@ -222,17 +228,23 @@ CacheBlock* HitLocked(CacheRequestRecord* filed)
     return b;
 }
 
+// Files a synchronous request's finished work (lock held) and unlocks; the block, with the
+// caller's reference, or null.
+CacheBlock* FileSyncRequest(CacheRequestRecord* r)
+{
+    CacheRequestRecord* filed = FileRequest(r, false);
+    CacheBlock* result = nullptr;
+    if (filed) {
+        result = filed->block;
+        if (filed != r) HitLocked(filed);
+    }
+    CacheUnlock();
+    return result;
+}
+
 bool SyncWanted(int32_t synchronous)
 {
     return synchronous != 0 || g_SyncLoadFrames.load() != 0;
-}
-
-void ReleaseSources(CacheRequestRecord* r)
-{
-    if (r->block) CacheDropReference(r->block);
-    if (r->secondSource) CacheDropReference(r->secondSource);
-    r->block = nullptr;
-    r->secondSource = nullptr;
 }
 
 } // namespace
@@ -551,14 +563,7 @@ CacheBlock* CacheRequest(uint32_t key, uint32_t size, uint32_t flags, void* cont
     if (routine) RunRoutine(r);
     CacheLock();
     r->state &= ~REQUEST_ROUTINE_PENDING;
-    CacheRequestRecord* filed = FileRequest(r, false);
-    CacheBlock* result = nullptr;
-    if (filed) {
-        result = filed->block;
-        if (filed != r) HitLocked(filed);
-    }
-    CacheUnlock();
-    return result;
+    return FileSyncRequest(r);
 }
 
 CacheBlock* CacheRequestDerived(uint32_t key, CacheBlock* sourceA, CacheBlock* sourceB, uint32_t flags,
@@ -607,14 +612,7 @@ CacheBlock* CacheRequestDerived(uint32_t key, CacheBlock* sourceA, CacheBlock* s
         CacheUnlock();
         RunRoutine(r);
         CacheLock();
-        CacheRequestRecord* filed = FileRequest(r, false);
-        CacheBlock* result = nullptr;
-        if (filed) {
-            result = filed->block;
-            if (filed != r) HitLocked(filed);
-        }
-        CacheUnlock();
-        return result;
+        return FileSyncRequest(r);
     }
     CacheUnlock();
     if (!PostRoutine(&g_Decompressor, r, &g_CacheThreadQueue)) {
