@@ -94,15 +94,21 @@ void AskToExit(plat::Window* window)
     }
 }
 
-void LoadKeyMap(plat::Window* window)
+// A key-map file chosen in the file dialog; false when the player cancels.
+bool AskKeyMapPath(plat::Window* window, plat::FileDialogKind kind, const char* title, std::string& path)
 {
     plat::FileDialogRequest request;
-    request.kind = plat::FileDialogKind::Open;
-    request.title = "Open Configuration";
+    request.kind = kind;
+    request.title = title;
     request.filter = "*.key";
     request.defaultExtension = "key";
+    return plat::FileDialog(window, request, path);
+}
+
+void LoadKeyMap(plat::Window* window)
+{
     std::string path;
-    if (!plat::FileDialog(window, request, path)) {
+    if (!AskKeyMapPath(window, plat::FileDialogKind::Open, "Open Configuration", path)) {
         return;
     }
     if (ReadKeyConfig(path.c_str()) == 0) {
@@ -124,13 +130,8 @@ bool EndsWithKey(const std::string& name)
 
 void SaveKeyMap(plat::Window* window)
 {
-    plat::FileDialogRequest request;
-    request.kind = plat::FileDialogKind::Save;
-    request.title = "Save Configuration";
-    request.filter = "*.key";
-    request.defaultExtension = "key";
     std::string path;
-    if (!plat::FileDialog(window, request, path)) {
+    if (!AskKeyMapPath(window, plat::FileDialogKind::Save, "Save Configuration", path)) {
         return;
     }
     if (!EndsWithKey(path)) {
