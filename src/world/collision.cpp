@@ -230,6 +230,32 @@ void QuatFromUp(float out[4], const float n[3])
     out[3] = std::cos(half);
 }
 
+// Height at (x, z) of the plane through p with normal n; a vertical plane answers the corners'
+// mean height.
+float PlaneHeight(const float n[3], const Corner p[3], float x, float z)
+{
+    if (n[1] == 0.0f) return (p[0].y + p[1].y + p[2].y) * 0.33333334f;
+    return ((p[0].z - z) * n[2] + (p[0].x - x) * n[0] + n[1] * p[0].y) / n[1];
+}
+
+// The quaternion of a region's unit normal (from unitNormal), kept for the last region asked;
+// a null region is never kept.
+void CachedQuat(float out[4], const CollisionRegion* region, void (*unitNormal)(float[3], const CollisionRegion*),
+                const CollisionRegion*& key, float cache[4])
+{
+    if (region && key == region) {
+        std::memcpy(out, cache, 4 * sizeof(float));
+        return;
+    }
+    float n[3];
+    unitNormal(n, region);
+    QuatFromUp(out, n);
+    if (region) {
+        std::memcpy(cache, out, 4 * sizeof(float));
+        key = region;
+    }
+}
+
 // ---- Walks --------------------------------------------------------------------------------
 // Pre-order walk from start over neighbours 0, 1 and 2 (the order of a walk that recurses into
 // neighbours 0 and 1 and loops along neighbour 2). visit returns false to stop at a region;
@@ -400,8 +426,7 @@ float RegionFloorHeight(const CollisionRegion* region, float x, float z)
     RegionFloorNormal(n, region);
     Corner p[3];
     Corners(region, false, p);
-    if (n[1] == 0.0f) return (p[0].y + p[1].y + p[2].y) * 0.33333334f;
-    return ((p[0].z - z) * n[2] + (p[0].x - x) * n[0] + n[1] * p[0].y) / n[1];
+    return PlaneHeight(n, p, x, z);
 }
 
 float RegionCeilingHeight(const CollisionRegion* region, float x, float z)
@@ -411,8 +436,7 @@ float RegionCeilingHeight(const CollisionRegion* region, float x, float z)
     RegionCeilingNormal(n, region);
     Corner p[3];
     Corners(region, true, p);
-    if (n[1] == 0.0f) return (p[0].y + p[1].y + p[2].y) * 0.33333334f;
-    return ((p[0].z - z) * n[2] + (p[0].x - x) * n[0] + n[1] * p[0].y) / n[1];
+    return PlaneHeight(n, p, x, z);
 }
 
 void RegionFloorNormal(float out[3], const CollisionRegion* region)
@@ -465,33 +489,13 @@ void RegionCeilingNormal(float out[3], const CollisionRegion* region)
 void RegionFloorQuat(float out[4], const CollisionRegion* region)
 {
     PlaneCaches& c = g_WorldContext.planes;
-    if (region && c.floorQuatKey == region) {
-        std::memcpy(out, c.floorQuat, sizeof c.floorQuat);
-        return;
-    }
-    float n[3];
-    RegionFloorUnitNormal(n, region);
-    QuatFromUp(out, n);
-    if (region) {
-        std::memcpy(c.floorQuat, out, sizeof c.floorQuat);
-        c.floorQuatKey = region;
-    }
+    CachedQuat(out, region, RegionFloorUnitNormal, c.floorQuatKey, c.floorQuat);
 }
 
 void RegionCeilingQuat(float out[4], const CollisionRegion* region)
 {
     PlaneCaches& c = g_WorldContext.planes;
-    if (region && c.ceilingQuatKey == region) {
-        std::memcpy(out, c.ceilingQuat, sizeof c.ceilingQuat);
-        return;
-    }
-    float n[3];
-    CeilingUnitNormal(n, region);
-    QuatFromUp(out, n);
-    if (region) {
-        std::memcpy(c.ceilingQuat, out, sizeof c.ceilingQuat);
-        c.ceilingQuatKey = region;
-    }
+    CachedQuat(out, region, CeilingUnitNormal, c.ceilingQuatKey, c.ceilingQuat);
 }
 
 float RegionEdgeYaw(const CollisionRegion* region, int32_t edge)
