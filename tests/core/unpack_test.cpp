@@ -98,6 +98,15 @@ Image BuildImage(const std::vector<Bytes>& blocks)
     return image;
 }
 
+// The image of a table of cases, each case's stored bytes as one block in table order.
+template <typename Cases>
+Image BuildImageOf(const Cases& cases)
+{
+    std::vector<Bytes> stored;
+    for (const auto& c : cases) stored.push_back(c.stored);
+    return BuildImage(stored);
+}
+
 struct DataCase {
     const char* name;
     Bytes original;
@@ -122,9 +131,7 @@ TEST_F(UnpackRequests, ToTopGivesPackedDataATopLockedBlockAndLeavesPlainDataAlon
 {
     Start();
     const std::vector<DataCase> cases = DataCases();
-    std::vector<Bytes> stored;
-    for (const DataCase& c : cases) stored.push_back(c.stored);
-    Image image = BuildImage(stored);
+    Image image = BuildImageOf(cases);
     UseImage(image.bytes);
     for (size_t i = 0; i < cases.size(); ++i) {
         const DataCase& c = cases[i];
@@ -152,9 +159,7 @@ TEST_F(UnpackRequests, ThePlainRoutineLeavesUnpackedDataInABottomBlock)
 {
     Start();
     const std::vector<DataCase> cases = DataCases();
-    std::vector<Bytes> stored;
-    for (const DataCase& c : cases) stored.push_back(c.stored);
-    Image image = BuildImage(stored);
+    Image image = BuildImageOf(cases);
     UseImage(image.bytes);
     for (size_t i = 0; i < cases.size(); ++i) {
         const DataCase& c = cases[i];
@@ -210,9 +215,7 @@ TEST_F(UnpackRequests, NoRoomForTheOutputFailsTheRequestUntilThereIsRoom)
         {"packed, to top", RncPack(1, text), 1},
         {"plain, to bottom", text, 0},
     };
-    std::vector<Bytes> stored;
-    for (const Case& c : cases) stored.push_back(c.stored);
-    Image image = BuildImage(stored);
+    Image image = BuildImageOf(cases);
     UseImage(image.bytes);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -282,9 +285,7 @@ TEST_F(UnpackRequests, BadPackedDataIsReportedOnceAndNeverLoadedAgain)
         {"unpacked size beside the raw block", besideRaw, "RNC too large"},
         {"unpacked size filling the heap", exactFit, "RNC corrupt"},
     };
-    std::vector<Bytes> stored;
-    for (const Case& c : cases) stored.push_back(c.stored);
-    Image image = BuildImage(stored);
+    Image image = BuildImageOf(cases);
     UseImage(image.bytes);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
