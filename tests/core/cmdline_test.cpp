@@ -99,6 +99,30 @@ struct Case {
     void (*expect)(Outcome& o);   // the changes from the initial values
 };
 
+// Benchmark runs pace themselves at 1 ms whatever frame limit is asked for.
+void BenchmarkPace(Outcome& o)
+{
+    o.switches.benchmark = 1;
+    o.switches.frameLimitOn = 1;
+    o.switches.frameLimitMs = 1;
+}
+
+// A game-index run is a benchmark run that skips the launcher.
+void GameIndexRun(Outcome& o)
+{
+    BenchmarkPace(o);
+    o.switches.gameIndex = 1;
+    o.switches.skipLauncher = 1;
+}
+
+// Either network option opens a session and starts joining it.
+void Joining(Outcome& o)
+{
+    o.sessionOpen = 1;
+    o.connectStep = 1;
+    o.joining = 1;
+}
+
 const Case CASES[] = {
     {"-nosound", [](Outcome& o) { o.switches.soundOff = 1; }},
     {"-NOSOUND", [](Outcome& o) { o.switches.soundOff = 1; }},
@@ -109,18 +133,8 @@ const Case CASES[] = {
      }},
     {"-MaxFramerate 0", [](Outcome&) {}},
     {"-MaxFramerate fast", [](Outcome&) {}},
-    {"-Benchmark -MaxFramerate 40",
-     [](Outcome& o) {
-         o.switches.benchmark = 1;
-         o.switches.frameLimitOn = 1;
-         o.switches.frameLimitMs = 1;
-     }},
-    {"-MaxFramerate 40 -Benchmark",
-     [](Outcome& o) {
-         o.switches.benchmark = 1;
-         o.switches.frameLimitOn = 1;
-         o.switches.frameLimitMs = 1;
-     }},
+    {"-Benchmark -MaxFramerate 40", BenchmarkPace},
+    {"-MaxFramerate 40 -Benchmark", BenchmarkPace},
     {"-AverageMouse 11", [](Outcome&) {}},
     {"-AverageMouse -1", [](Outcome&) {}},
     {"-AverageMouse 0", [](Outcome& o) { o.switches.mouseAveraging = 0; }},
@@ -135,22 +149,8 @@ const Case CASES[] = {
      [](Outcome& o) { std::snprintf(o.switches.playerName, 17, "ABCDEFGHIJKLMNOP"); }},
     {"-Name Mira", [](Outcome& o) { std::snprintf(o.switches.playerName, 17, "Mira"); }},
     {"-Name", [](Outcome&) {}},
-    {"-GameIndex",
-     [](Outcome& o) {
-         o.switches.gameIndex = 1;
-         o.switches.benchmark = 1;
-         o.switches.frameLimitOn = 1;
-         o.switches.frameLimitMs = 1;
-         o.switches.skipLauncher = 1;
-     }},
-    {"-GameIndex -MaxFramerate 40",
-     [](Outcome& o) {
-         o.switches.gameIndex = 1;
-         o.switches.benchmark = 1;
-         o.switches.frameLimitOn = 1;
-         o.switches.frameLimitMs = 1;
-         o.switches.skipLauncher = 1;
-     }},
+    {"-GameIndex", GameIndexRun},
+    {"-GameIndex -MaxFramerate 40", GameIndexRun},
     {"-CommandFile -NoSound",
      [](Outcome& o) {
          o.switches.commandFile = "-NoSound";
@@ -174,16 +174,12 @@ const Case CASES[] = {
     {"-camera 2.5 -camera", [](Outcome& o) { o.switches.cameraOffset = 2.5f; }},
     {"-Net -LAN",
      [](Outcome& o) {
-         o.sessionOpen = 1;
-         o.connectStep = 1;
-         o.joining = 1;
+         Joining(o);
          o.lan = 1;
      }},
     {"-LAN -Connect",
      [](Outcome& o) {
-         o.sessionOpen = 1;
-         o.connectStep = 1;
-         o.joining = 1;
+         Joining(o);
          o.switches.directConnect = 1;
      }},
     {"-CreateDefaults -output44k -SoundExclusive -noStereo",
