@@ -78,6 +78,20 @@ PadExtension* Ext(int32_t index)
     return &g_Pads[index].ext;
 }
 
+// One of two opposite stick directions: pressing it lets go of the other.
+void SetOpposed(uint32_t& direction, uint32_t& opposite, int32_t value)
+{
+    direction = value != 0;
+    if (value != 0) opposite = 0;
+}
+
+// An axis sums its moves within a frame; any marked move makes it active.
+void AddToAxis(float& axis, uint32_t& active, float x, int32_t markActive)
+{
+    axis += x;
+    if (markActive != 0) active = 1;
+}
+
 bool IsLocalIndex(int32_t index) { return index >= 0 && index < LOCAL_PADS; }
 
 // Frees every slot of the pad's effect list (owners forget their handles) and rebuilds it.
@@ -333,58 +347,37 @@ void PadExtRaiseNetAction(int32_t index)
 
 void PadExtSetStickUp(int32_t value, int32_t index)
 {
-    if (PadExtension* ext = Ext(index)) {
-        ext->stickUp = value != 0;
-        if (value != 0) ext->stickDown = 0;
-    }
+    if (PadExtension* ext = Ext(index)) SetOpposed(ext->stickUp, ext->stickDown, value);
 }
 
 void PadExtSetStickDown(int32_t value, int32_t index)
 {
-    if (PadExtension* ext = Ext(index)) {
-        ext->stickDown = value != 0;
-        if (value != 0) ext->stickUp = 0;
-    }
+    if (PadExtension* ext = Ext(index)) SetOpposed(ext->stickDown, ext->stickUp, value);
 }
 
 void PadExtSetStickRight(int32_t value, int32_t index)
 {
-    if (PadExtension* ext = Ext(index)) {
-        ext->stickRight = value != 0;
-        if (value != 0) ext->stickLeft = 0;
-    }
+    if (PadExtension* ext = Ext(index)) SetOpposed(ext->stickRight, ext->stickLeft, value);
 }
 
 void PadExtSetStickLeft(int32_t value, int32_t index)
 {
-    if (PadExtension* ext = Ext(index)) {
-        ext->stickLeft = value != 0;
-        if (value != 0) ext->stickRight = 0;
-    }
+    if (PadExtension* ext = Ext(index)) SetOpposed(ext->stickLeft, ext->stickRight, value);
 }
 
 void PadExtAddAxis0(float x, int32_t index, int32_t markActive)
 {
-    if (PadExtension* ext = Ext(index)) {
-        ext->axis0 += x;
-        if (markActive != 0) ext->axis0Active = 1;
-    }
+    if (PadExtension* ext = Ext(index)) AddToAxis(ext->axis0, ext->axis0Active, x, markActive);
 }
 
 void PadExtAddTurn(float x, int32_t index, int32_t markActive)
 {
-    if (PadExtension* ext = Ext(index)) {
-        ext->turnDelta += x;
-        if (markActive != 0) ext->turnActive = 1;
-    }
+    if (PadExtension* ext = Ext(index)) AddToAxis(ext->turnDelta, ext->turnActive, x, markActive);
 }
 
 void PadExtAddAxis3(float x, int32_t index, int32_t markActive)
 {
-    if (PadExtension* ext = Ext(index)) {
-        ext->axis3 += x;
-        if (markActive != 0) ext->axis3Active = 1;
-    }
+    if (PadExtension* ext = Ext(index)) AddToAxis(ext->axis3, ext->axis3Active, x, markActive);
 }
 
 void PadExtAddLook(float x, int32_t index, int32_t active)
