@@ -2,6 +2,7 @@
 // (never armed) pending game-state restore.
 #include "core/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/math.h"
@@ -15,16 +16,9 @@ int32_t BinarySearch(const uint32_t* values, int32_t count, uint32_t value)
     if (count <= 0) {
         return -1;
     }
-    int32_t lo = 0, hi = count - 1;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (values[mid] < value) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    return values[lo] == value ? lo : -1;
+    // The last key is never probed: when every other key is below value, only it can match.
+    const uint32_t* at = std::lower_bound(values, values + count - 1, value);
+    return *at == value ? static_cast<int32_t>(at - values) : -1;
 }
 
 int32_t FindKeyRange(const uint32_t* values, int32_t count, uint32_t value, int32_t* first,
@@ -33,32 +27,14 @@ int32_t FindKeyRange(const uint32_t* values, int32_t count, uint32_t value, int3
     if (count <= 0) {
         return 0;
     }
-    // Lowest index whose key is not below value.
-    int32_t lo = 0, hi = count;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (values[mid] < value) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    if (lo == count || values[lo] != value) {
+    const uint32_t* end = values + count;
+    const uint32_t* low = std::lower_bound(values, end, value);
+    if (low == end || *low != value) {
         return 0;
     }
-    int32_t low = lo;
-    // Lowest index whose key is above value.
-    hi = count;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (values[mid] <= value) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    *first = low;
-    *last = lo - 1;
+    const uint32_t* high = std::upper_bound(low, end, value);
+    *first = static_cast<int32_t>(low - values);
+    *last = static_cast<int32_t>(high - values) - 1;
     return 1;
 }
 
