@@ -492,6 +492,19 @@ constexpr MessageRow MESSAGES[] = {
     {MSG_RETURN_TO_LAUNCHER, OnShowLauncher},
 };
 
+// Hands the screen and the mouse back to the desktop and shows the launcher window as asked;
+// a suspended game comes back at a later MSG_BACK_TO_GAME.
+void LeaveGameForDesktop(plat::Window* window, int32_t suspended, plat::ShowCommand show)
+{
+    ShellShowWindowsDisplay(1);
+    MouseUnacquire();
+    g_Shell.cursorShown.store(1);
+    plat::SetCursor(plat::CursorShape::Arrow);
+    g_Shell.gameRunning.store(0);
+    g_Shell.gameSuspended.store(suspended);
+    plat::ShowWindow(window, show);
+}
+
 } // namespace
 
 intptr_t LauncherWndProc(plat::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -519,24 +532,12 @@ void HandleLauncherRequest()
         if (!driverUp || !running || g_Shell.shownFromGame.load() != 0) {
             return;
         }
-        ShellShowWindowsDisplay(1);
-        MouseUnacquire();
-        g_Shell.cursorShown.store(1);
-        plat::SetCursor(plat::CursorShape::Arrow);
-        g_Shell.gameRunning.store(0);
-        g_Shell.gameSuspended.store(1);
-        plat::ShowWindow(window, plat::ShowCommand::Minimise);
+        LeaveGameForDesktop(window, 1, plat::ShowCommand::Minimise);
     } else if (request == MSG_SHOW_LAUNCHER) {
         if (!driverUp || !running) {
             return;
         }
-        ShellShowWindowsDisplay(1);
-        MouseUnacquire();
-        g_Shell.cursorShown.store(1);
-        plat::SetCursor(plat::CursorShape::Arrow);
-        g_Shell.gameRunning.store(0);
-        g_Shell.gameSuspended.store(0);
-        plat::ShowWindow(window, plat::ShowCommand::Restore);
+        LeaveGameForDesktop(window, 0, plat::ShowCommand::Restore);
     } else if (request == MSG_BACK_TO_GAME) {
         if (!driverUp || g_Shell.gameSuspended.load() == 0 || g_Shell.shownFromGame.load() != 0) {
             return;
