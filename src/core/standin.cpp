@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int32_t STANDIN_NOTES = 256;
+constexpr int32_t STANDIN_NAMES = 256;
 
 struct StandInCall {
     const char* name;   // a string literal of the caller
@@ -20,6 +21,25 @@ std::mutex s_Lock;
 StandInCall s_Calls[STANDIN_NOTES];
 int32_t s_Count = 0;
 int32_t s_Start = 0;
+
+// Counts by name since the last clear: a running game thread can push a name's older calls out
+// of the ring of notes before a test reads how often it was called.
+struct StandInTally {
+    const char* name;
+    int32_t count;
+};
+StandInTally s_Tallies[STANDIN_NAMES];
+int32_t s_TallyCount = 0;
+
+StandInTally* FindTally(const char* name)
+{
+    for (int32_t i = 0; i < s_TallyCount; ++i) {
+        if (std::strcmp(s_Tallies[i].name, name) == 0) {
+            return &s_Tallies[i];
+        }
+    }
+    return nullptr;
+}
 
 size_t ThisThread() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }
 
@@ -40,6 +60,11 @@ void StandInNote(const char* name, int32_t argument)
 {
     std::lock_guard<std::mutex> hold(s_Lock);
     const StandInCall call = {name, argument, ThisThread()};
+    if (StandInTally* tally = FindTally(name)) {
+        tally->count += 1;
+    } else if (s_TallyCount < STANDIN_NAMES) {
+        s_Tallies[s_TallyCount++] = {name, 1};
+    }
     if (s_Count < STANDIN_NOTES) {
         s_Calls[(s_Start + s_Count) % STANDIN_NOTES] = call;
         s_Count += 1;
@@ -52,9 +77,8 @@ void StandInNote(const char* name, int32_t argument)
 int32_t StandInCount(const char* name)
 {
     std::lock_guard<std::mutex> hold(s_Lock);
-    int32_t n = 0;
-    ForEachNamed(name, [&](const StandInCall&) { n += 1; });
-    return n;
+    const StandInTally* tally = FindTally(name);
+    return tally ? tally->count : 0;
 }
 
 int32_t StandInLastArgument(const char* name, int32_t def)
@@ -79,4 +103,5 @@ void StandInClear()
     std::lock_guard<std::mutex> hold(s_Lock);
     s_Count = 0;
     s_Start = 0;
+    s_TallyCount = 0;
 }

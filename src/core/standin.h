@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Records one call (the newest 256 are kept).
+// Records one call (the newest 256 are kept; every call is counted).
 void StandInNote(const char* name, int32_t argument);
 // Calls noted under name since the last clear.
 int32_t StandInCount(const char* name);
