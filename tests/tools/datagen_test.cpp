@@ -118,7 +118,7 @@ TEST(PlaneTableWriterDeathTest, RefusesARecordOfTheWrongSize)
     EXPECT_DEATH(table.AddRecord(shortRecord), "record of 2 bytes");
 }
 
-TEST(SampleTree, HoldsAnEmptyCartridgeIndex)
+TEST(SampleTree, HoldsACartridgeIndexOfEveryEntry)
 {
     TempDir dir;
     ASSERT_TRUE(datagen::WriteSampleTree(dir.Path() + "/sample"));
@@ -126,7 +126,8 @@ TEST(SampleTree, HoldsAnEmptyCartridgeIndex)
     ASSERT_TRUE(in.good());
     Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(image, datagen::BuildSampleDataImage());
-    EXPECT_EQ(image, (Bytes{0, 0, 0, 0, 8, 0, 0, 0}));
+    ASSERT_GE(image.size(), 4u);
+    EXPECT_EQ(image[0], 21);   // the 21 root entries, count little-endian
 }
 
 TEST(SampleTree, ReportsAFolderThatCannotBeMade)

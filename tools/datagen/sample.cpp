@@ -1,8 +1,13 @@
 // sample.cpp -- the sample data tree: one writer per file, in a table.
 #include "datagen/sample.h"
 
+#include <cstring>
+
+#include "datagen/cartridge.h"
+#include "datagen/fonts.h"
 #include "datagen/launcher_files.h"
 #include "datagen/tables.h"
+#include "datagen/textures.h"
 
 namespace datagen {
 
@@ -21,6 +26,31 @@ Bytes SampleFontFile()
 Bytes EmptyFile()
 {
     return {};
+}
+
+int32_t ReadI32(const Bytes& bytes, size_t at)
+{
+    int32_t v = 0;
+    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+// The root table again with one entry replaced: entries are offset tables or plain records
+// whose offsets count from their own first byte, so they move as they are.
+Bytes ReplaceRootEntry(const Bytes& image, int32_t entry, const OffsetTableWriter& replacement)
+{
+    const int32_t count = ReadI32(image, 0);
+    OffsetTableWriter root;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i == entry) {
+            root.Add(replacement);
+            continue;
+        }
+        const size_t first = static_cast<size_t>(ReadI32(image, 4 + 4 * static_cast<size_t>(i)));
+        const size_t end = static_cast<size_t>(ReadI32(image, 8 + 4 * static_cast<size_t>(i)));
+        root.Add(std::span<const uint8_t>(image.data() + first, end - first));
+    }
+    return root.Build();
 }
 
 struct SampleFile {
@@ -46,8 +76,18 @@ constexpr SampleFile SAMPLE_FILES[] = {
 
 Bytes BuildSampleDataImage()
 {
-    // The cartridge index lies at byte 0 of the image.
-    return OffsetTableWriter().Build();
+    // The cartridge index lies at byte 0 of the image: one empty level and the 2-D drawing's
+    // picture sets (fonts, digits, meter frame, title picture) under their type keys.
+    CartridgeSpec spec;
+    spec.levels.push_back(LevelSpec{});
+    const std::vector<PictureSetEntry> pictures = SamplePictureSets();
+    std::vector<Bytes> sets;
+    for (const PictureSetEntry& p : pictures) {
+        spec.graphicsetTypes.push_back(p.type);
+        spec.pictureSetTiles.push_back(static_cast<uint16_t>(p.set[0] << 8 | p.set[1]));
+        sets.push_back(p.set);
+    }
+    return ReplaceRootEntry(CartridgeWriter(spec).Build(), ROOT_PICTURE_SETS, PictureSetsIndex(sets));
 }
 
 bool WriteSampleTree(const std::string& dir)

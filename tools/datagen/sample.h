@@ -7,7 +7,8 @@
 
 namespace datagen {
 
-// The level-set file's data image: for now a cartridge index with no entries.
+// The level-set file's data image: a cartridge index with one empty level and the picture sets
+// of the 2-D drawing (datagen/fonts.h).
 Bytes BuildSampleDataImage();
 
 // Writes every file of the sample tree below dir; false (with a message) when one fails.
