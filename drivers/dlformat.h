@@ -85,6 +85,16 @@ inline constexpr int16_t DL_BUILTIN_TEXTURE_CORNER = 1024;  // 16 texels at scal
 // with normal' the vertex normal rotated by the model matrix and both vectors normalised; the
 // alpha stays byte 19. Without lighting the shade is the vertex colour (0x4 shade set) or white.
 // Clip-ratio move words (index 4) may be ignored: drivers clip at the screen edge.
+// Point lights (move memory slots 0x8A, 0x8C, ... 0x9C, ten 16-byte entries; geometry bit 0x4000
+// switches them on): x, y, z int16 at 0 in the space the model matrix maps into; colour bytes
+// B, G, R at 6, 7, 8 and a fourth byte at 9; range int16 at 10; a second parameter int16 at 12;
+// 0x7F80 at 14. A vertex gains colour x max(0, 1 - d / range), d its distance to the light in
+// that space; range -32768 switches the slot off. The second parameter is carried and unused by
+// the project's drivers.
+inline constexpr uint32_t DL_MOVE_SLOT_POINT_LIGHT = 0x8A;
+inline constexpr uint32_t DL_POINT_LIGHT_SLOTS = 10;
+inline constexpr uint32_t DL_GEOM_POINT_LIGHTS = 0x4000;
+inline constexpr int16_t DL_POINT_LIGHT_OFF = -32768;
 inline constexpr uint32_t DL_MOVE_SLOT_VIEWPORT = 0x80;
 inline constexpr uint32_t DL_MOVE_SLOT_LIGHT = 0x86;
 inline constexpr uint32_t DL_MOVE_SLOT_AMBIENT = 0x88;

@@ -16,6 +16,7 @@
 #include "core/framestate.h"
 #include "core/gamemodes.h"
 #include "core/helpers.h"
+#include "core/lights.h"
 #include "core/math.h"
 #include "core/pads.h"
 #include "core/framedriver.h"
@@ -68,7 +69,6 @@ float s_PerSecond = 1000.0f;
 int32_t s_MenusOpenCount = 0;
 int32_t s_CinemaPlayedLastPass = 0;
 int32_t s_SoundPassCount = 0;
-int32_t s_LightWriteHalf = 0;
 int32_t s_LastReleasedSet = -1;
 int32_t s_SubmittedFrames = 0;
 int32_t s_LastTextureResets = 0;
@@ -673,8 +673,8 @@ void FillScreenRect(GameState* /*state*/, uint32_t rgba, int32_t x0, int32_t y0,
 
 void ClearSpareFlag() {}
 
-void FlipLightBuffer() { s_LightWriteHalf = s_LightWriteHalf == 0 ? 10 : 0; }
-int32_t LightBufferWriteHalf() { return s_LightWriteHalf; }
+void FlipLightBuffer() { FlipLightTable(); }
+int32_t LightBufferWriteHalf() { return LightTableWriteStart(); }
 
 int32_t LastReleasedFrameSet() { return s_LastReleasedSet; }
 int32_t SubmittedFrameCount() { return s_SubmittedFrames; }

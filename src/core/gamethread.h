@@ -99,7 +99,8 @@ void FillScreenRect(GameState* state, uint32_t rgba, int32_t x0, int32_t y0, int
 // The fade: black over the whole screen with alpha 255 - round(clamp(brightness, 0, 1) x 255).
 void DrawFadeOverlay(GameState* state);
 void ClearSpareFlag();
-// Swaps the halves of the dynamic-light table (the write half index toggles between 0 and 10).
+// Swaps the halves of the dynamic-light table (core/lights.h): the write start toggles between
+// entries 0 and 40.
 void FlipLightBuffer();
 int32_t LightBufferWriteHalf();
 
