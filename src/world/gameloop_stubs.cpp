@@ -20,7 +20,13 @@ int32_t s_WarpLevel = -1;
 
 } // namespace
 
-void LoadGameData(WorldState* /*world*/, const uint8_t* /*imageBase*/) { StandInNote("LoadGameData", 0); }
+// Until level loading lands: the run-long tables only (the cartridge index at byte 0 of the
+// image), so that the fonts and pictures are found.
+void LoadGameData(WorldState* world, const uint8_t* /*imageBase*/)
+{
+    StandInNote("LoadGameData", 0);
+    LoadGameDataTables(world, 0);
+}
 void LoadLevel(WorldState* /*world*/, int32_t levelSlot, int32_t /*useWarp*/) { StandInNote("LoadLevel", levelSlot); }
 void RequestLevelChange(WorldState* /*world*/, int32_t id, int32_t /*kind*/) { StandInNote("RequestLevelChange", id); }
 
