@@ -33,9 +33,7 @@ status=0
 echo "ran ulmar2 -SkipConfig for $frames frames in $root/$run (exit code $status)"
 echo "log: $root/$run/ulmar2.log"
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
-if [ "$pngs" -gt 0 ]; then
-  echo "frames: $pngs PNG files in $root/$run/frames"
-fi
+echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"
