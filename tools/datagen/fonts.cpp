@@ -192,8 +192,10 @@ std::vector<uint8_t> MediumFontCharacters()
 std::vector<PictureSetEntry> SamplePictureSets()
 {
     std::vector<PictureSetEntry> sets;
-    // Medium font (type 1): 16 x 12 tiles, glyphs twice as wide as high for a cell of 12.
-    sets.push_back({1, BuildPictureSet(FontTiles(MediumFontCharacters(), 16, 12, 2, 1, 2))});
+    // Medium font (type 1): 16 x 12 tiles, glyph pixels twice as wide as high for a cell of 12;
+    // the glyphs start one row down, so an accent mark (one pixel above the tile) sits clear
+    // above a capital.
+    sets.push_back({1, BuildPictureSet(FontTiles(MediumFontCharacters(), 16, 12, 2, 1, 1))});
     // Large font (type 2): 32 x 24 tiles for a cell of 24.
     sets.push_back({2, BuildPictureSet(FontTiles(LargeFontCharacters(), 32, 24, 4, 3, 1))});
 
