@@ -11,7 +11,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DULMAR_TESTS=OFF -DULMA
 cmake --build build -j "$(nproc)"
 
 sample=build/sample
-if [ ! -f "$sample/data/Ombrivale.lss" ]; then
+# Written when missing, and again when the writer has changed since it was written.
+if [ ! -f "$sample/data/Ombrivale.lss" ] || [ build/tools/datagen/ulmar2-mkdata -nt "$sample/data/Ombrivale.lss" ]; then
+  rm -rf "$sample"
   build/tools/datagen/ulmar2-mkdata "$sample"
 fi
 
