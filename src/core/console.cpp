@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -14,6 +15,10 @@
 // slots = capacity - stored, messages = stored). A caller that must wait notes itself, leaves
 // the lock and sleeps on the matching change counter, which the other side bumps only when
 // somebody waits; so a send or receive that need not wait costs one lock pair.
+//
+// A one-slot queue (both lock forms, reply queues) uses none of that: its whole state is the
+// word oneSlot (see "One-slot queues" below), so an operation that need not wait is a single
+// compare-and-swap.
 struct HostQueue {
     QueueMessage* slots = nullptr;
     int32_t capacity = 0;
@@ -25,6 +30,7 @@ struct HostQueue {
     plat::QuickLock guard;
     std::atomic<uint32_t> slotFreed{0};
     std::atomic<uint32_t> messageStored{0};
+    std::atomic<uint32_t> oneSlot{0};  // capacity 1 only: ONE_EMPTY at the start
     uint32_t valid = 0;
     HostQueue* next = nullptr;        // records are never freed; they stay reachable here
 };
@@ -108,6 +114,158 @@ bool WaitUntil(HostQueue* host, std::atomic<uint32_t>& changed, int32_t& waiting
     return ok;
 }
 
+// ---- One-slot queues ----------------------------------------------------------------------
+// The state word holds one of four states in its low bits, plus a mark that somebody sleeps on
+// the word:
+//   ONE_EMPTY      no message.
+//   ONE_FULL_ZERO  one message, and it is 0: the slot is not used. Both lock forms only ever
+//                  carry 0, so taking and releasing them is one compare-and-swap each:
+//                  send 0 = EMPTY -> FULL_ZERO, receive = FULL_ZERO -> EMPTY.
+//   ONE_FULL       one message, held in slots[0].
+//   ONE_BUSY       one thread owns slots[0]: a sender storing a message (then FULL) or a
+//                  receiver reading one (then EMPTY). Only the owner leaves this state, a few
+//                  instructions later; everybody else waits it out, whatever their bound, as
+//                  they waited for the ring's lock before. Because the slot is touched only
+//                  under BUSY, taken by an acquiring CAS and left by a releasing exchange, the
+//                  slot needs no atomics and a receiver can never read a slot that a newer
+//                  sender is filling.
+// The logical content changes at one point per operation (EMPTY -> FULL_ZERO, FULL_ZERO ->
+// EMPTY, BUSY -> FULL, FULL -> BUSY), so BUSY always counts as empty: a sender's message is
+// not there yet, a receiver's is already gone.
+//
+// ONE_WAITERS: a thread that must wait sets it by CAS, then sleeps while the word still holds
+// exactly what it saw. Whoever moves the word to a settled state clears the mark in the same
+// atomic step and, when it was set, wakes every sleeper; each re-checks and marks again if it
+// still has to wait. A change between marking and sleeping makes the sleep return at once, so
+// no wake is lost. Moving into BUSY keeps the mark: the waiters can do nothing before BUSY
+// ends, and the one ending it sees the mark and wakes them.
+constexpr uint32_t ONE_EMPTY = 0;
+constexpr uint32_t ONE_FULL_ZERO = 1;
+constexpr uint32_t ONE_FULL = 2;
+constexpr uint32_t ONE_BUSY = 3;
+constexpr uint32_t ONE_STATE = 3;
+constexpr uint32_t ONE_WAITERS = 4;
+
+// The caller's bound, started at the first wait (a call that need not wait never reads a clock).
+class WaitClock {
+public:
+    explicit WaitClock(uint32_t timeoutMs) : m_timeoutMs(timeoutMs) {}
+
+    // Milliseconds still to wait: WAIT_INFINITE without limit, 0 when the bound is spent.
+    uint32_t Left()
+    {
+        if (m_timeoutMs == 0 || m_timeoutMs == plat::WAIT_INFINITE)
+            return m_timeoutMs;
+        using Clock = std::chrono::steady_clock;
+        if (!m_started) {
+            m_deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
+            m_started = true;
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now());
+        return left.count() <= 0 ? 0 : static_cast<uint32_t>(left.count());
+    }
+
+private:
+    uint32_t m_timeoutMs;
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_deadline{};
+};
+
+// Called when the state in word does not allow the caller's step: sleeps until the word changes.
+// False when the caller may wait no longer (then nothing was changed but, perhaps, the waiter
+// mark, which only costs the next changer one wake). word holds a fresh value on return.
+bool WaitOneSlot(HostQueue* host, uint32_t& word, WaitClock& clock)
+{
+    const uint32_t bound = (word & ONE_STATE) == ONE_BUSY ? plat::WAIT_INFINITE : clock.Left();
+    if (bound == 0)
+        return false;
+    if (!(word & ONE_WAITERS)) {
+        // A failed mark means the word moved: the caller looks at the new value first.
+        if (!host->oneSlot.compare_exchange_strong(word, word | ONE_WAITERS,
+                                                   std::memory_order_acquire))
+            return true;
+        word |= ONE_WAITERS;
+    }
+    plat::WordWait(host->oneSlot, word, bound);
+    word = host->oneSlot.load(std::memory_order_acquire);
+    return true;
+}
+
+void WakeOneSlotWaiters(HostQueue* host, uint32_t replaced)
+{
+    if (replaced & ONE_WAITERS)
+        plat::WordWake(host->oneSlot, INT32_MAX);
+}
+
+// Send and jam are the same thing with one slot.
+int32_t PutOne(HostQueue* host, QueueMessage message, uint32_t timeoutMs)
+{
+    WaitClock clock(timeoutMs);
+    uint32_t word = ONE_EMPTY;   // the usual case, tried without reading the word first
+    for (;;) {
+        if ((word & ONE_STATE) == ONE_EMPTY) {
+            const uint32_t next = message == 0 ? ONE_FULL_ZERO : ONE_BUSY | (word & ONE_WAITERS);
+            // Acquire: pairs with the release that emptied the slot (a receiver's read of it,
+            // or a lock holder's work).
+            if (host->oneSlot.compare_exchange_strong(word, next, std::memory_order_acq_rel,
+                                                      std::memory_order_acquire))
+                break;
+            continue;   // word now holds what is there
+        }
+        if (!WaitOneSlot(host, word, clock))
+            return -1;
+    }
+    if (message != 0) {
+        // We own the slot under BUSY; others only add the waiter mark meanwhile, so the
+        // exchange replaces BUSY (perhaps marked) and publishes the store.
+        host->slots[0] = message;
+        word = host->oneSlot.exchange(ONE_FULL, std::memory_order_release);
+    }
+    WakeOneSlotWaiters(host, word);
+    return 0;
+}
+
+int32_t TakeOne(HostQueue* host, QueueMessage* out, uint32_t timeoutMs)
+{
+    WaitClock clock(timeoutMs);
+    uint32_t word = ONE_FULL_ZERO;   // the lock forms' case, tried without reading the word first
+    for (;;) {
+        const uint32_t state = word & ONE_STATE;
+        if (state == ONE_FULL_ZERO) {
+            if (host->oneSlot.compare_exchange_strong(word, ONE_EMPTY, std::memory_order_acq_rel,
+                                                      std::memory_order_acquire)) {
+                if (out)
+                    *out = 0;
+                break;
+            }
+            continue;
+        }
+        if (state == ONE_FULL) {
+            // Claim the slot before reading it, so no sender can refill it under our read.
+            if (host->oneSlot.compare_exchange_strong(word, ONE_BUSY | (word & ONE_WAITERS),
+                                                      std::memory_order_acq_rel,
+                                                      std::memory_order_acquire)) {
+                const QueueMessage message = host->slots[0];
+                word = host->oneSlot.exchange(ONE_EMPTY, std::memory_order_release);
+                if (out)
+                    *out = message;
+                break;
+            }
+            continue;
+        }
+        if (!WaitOneSlot(host, word, clock))
+            return -1;
+    }
+    WakeOneSlotWaiters(host, word);
+    return 0;
+}
+
+int32_t CountOne(HostQueue* host)
+{
+    const uint32_t state = host->oneSlot.load(std::memory_order_acquire) & ONE_STATE;
+    return state == ONE_FULL_ZERO || state == ONE_FULL ? 1 : 0;
+}
+
 uint32_t WaitBound(int32_t block)
 {
     return block ? plat::WAIT_INFINITE : 0;
@@ -119,6 +277,8 @@ int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs
     HostQueue* host = ValidQueue(queue);
     if (!host)
         return -1;
+    if (host->capacity == 1)
+        return PutOne(host, message, timeoutMs);
     host->guard.Enter();
     if (!WaitUntil(host, host->slotFreed, host->sendersWaiting, timeoutMs,
                    [host] { return host->stored < host->capacity; })) {
@@ -148,6 +308,8 @@ int32_t TakeMessage(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs)
     HostQueue* host = ValidQueue(queue);
     if (!host)
         return -1;
+    if (host->capacity == 1)
+        return TakeOne(host, out, timeoutMs);
     host->guard.Enter();
     if (!WaitUntil(host, host->messageStored, host->receiversWaiting, timeoutMs,
                    [host] { return host->stored > 0; })) {
@@ -264,6 +426,8 @@ int32_t QueueCount(MessageQueue* queue)
     HostQueue* host = ValidQueue(queue);
     if (!host)
         return -1;
+    if (host->capacity == 1)
+        return CountOne(host);
     host->guard.Enter();
     const int32_t count = host->stored;
     host->guard.Leave();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "core/console.h"
@@ -169,6 +171,9 @@ TEST_F(ConsoleQueue, QueueOperationsAllocateNothing)
     QueueMessage emptySlot = 0;
     ASSERT_EQ(TokenLockCreate(&tokenLock, &tokenSlot), 0);
     ASSERT_EQ(EmptyLockCreate(&emptyLock, &emptySlot), 0);
+    MessageQueue oneSlot;
+    QueueMessage oneSlotSlot = 0;
+    ASSERT_EQ(QueueCreate(&oneSlot, &oneSlotSlot, 1), 0);
 
     long before = t_Allocations;
     for (int i = 0; i < 100; ++i) {
@@ -182,6 +187,10 @@ TEST_F(ConsoleQueue, QueueOperationsAllocateNothing)
         TokenLockRelease(&tokenLock);
         EmptyLockTake(&emptyLock, QUEUE_BLOCK);
         EmptyLockRelease(&emptyLock);
+        QueueSend(&oneSlot, 3, QUEUE_BLOCK);
+        QueueCount(&oneSlot);
+        QueueReceiveTimeout(&oneSlot, &out, 1);
+        QueueReceiveTimeout(&oneSlot, &out, 1);
     }
     EXPECT_EQ(t_Allocations - before, 0);
 }
@@ -208,15 +217,121 @@ TEST(ConsoleQueueInvalid, EveryOperationOfAFailedQueueAnswersMinusOne)
     EXPECT_EQ(QueueSend(nullptr, 1, QUEUE_BLOCK), -1);
 }
 
+// ---- One-slot queues --------------------------------------------------------------------
+
+// A one-slot queue keeps a 0 apart from other messages, so each rule is checked for 0, a
+// small value and a full pointer-sized one.
+TEST(ConsoleOneSlot, EveryRuleHoldsForZeroAndOtherMessages)
+{
+    const QueueMessage messages[] = {0, 'a', ~static_cast<QueueMessage>(0) - 1};
+    for (QueueMessage m : messages) {
+        SCOPED_TRACE(m);
+        MessageQueue queue;
+        QueueMessage slot = 0x5A5A;
+        ASSERT_EQ(QueueCreate(&queue, &slot, 1), 0);
+
+        QueueMessage out = 0xDEAD;
+        EXPECT_EQ(QueueReceive(&queue, &out, QUEUE_NOBLOCK), -1);
+        EXPECT_EQ(out, 0xDEADu);
+        Clock::time_point start = Clock::now();
+        EXPECT_EQ(QueueReceiveTimeout(&queue, &out, 40), -1);
+        EXPECT_GE(ElapsedMs(start), 35);
+        EXPECT_EQ(out, 0xDEADu);
+        EXPECT_EQ(QueueCount(&queue), 0);
+
+        ASSERT_EQ(QueueSend(&queue, m, QUEUE_NOBLOCK), 0);
+        EXPECT_EQ(QueueCount(&queue), 1);
+        EXPECT_EQ(QueueSend(&queue, 7, QUEUE_NOBLOCK), -1);   // full: refused, unchanged
+        EXPECT_EQ(QueueJam(&queue, 8, QUEUE_NOBLOCK), -1);
+        EXPECT_EQ(QueueSend(&queue, 0, QUEUE_NOBLOCK), -1);
+        EXPECT_EQ(QueueCount(&queue), 1);
+        ASSERT_EQ(QueueReceive(&queue, &out, QUEUE_NOBLOCK), 0);
+        EXPECT_EQ(out, m);
+        EXPECT_EQ(QueueCount(&queue), 0);
+
+        ASSERT_EQ(QueueJam(&queue, m, QUEUE_BLOCK), 0);         // jam into empty = send
+        out = 0xDEAD;
+        ASSERT_EQ(QueueReceiveTimeout(&queue, &out, 1000), 0);
+        EXPECT_EQ(out, m);
+
+        ASSERT_EQ(QueueSend(&queue, m, QUEUE_BLOCK), 0);
+        EXPECT_EQ(QueueReceive(&queue, nullptr, QUEUE_NOBLOCK), 0);   // null out consumes
+        EXPECT_EQ(QueueReceive(&queue, &out, QUEUE_NOBLOCK), -1);
+        EXPECT_EQ(QueueCount(&queue), 0);
+    }
+}
+
+struct Handover {
+    MessageQueue queue;
+    QueueMessage slot = 0;
+    QueueMessage message = 0;
+    std::atomic<int> result{1};
+    QueueMessage got = 0;
+};
+
+// A sender blocked on the full slot goes on once the slot empties, and a receiver waiting with
+// a bound takes a message sent while it waits, long before the bound.
+TEST(ConsoleOneSlot, BlockedSenderAndTimedReceiverWakeOnTheOtherSide)
+{
+    for (QueueMessage m : {QueueMessage{0}, QueueMessage{0x1234}}) {
+        SCOPED_TRACE(m);
+        static Handover h;
+        h.message = m;
+        h.result = 1;
+        ASSERT_EQ(QueueCreate(&h.queue, &h.slot, 1), 0);
+        ASSERT_EQ(QueueSend(&h.queue, 99, QUEUE_NOBLOCK), 0);
+
+        EmulatedThread sender;
+        ASSERT_EQ(ThreadCreate(&sender, 1, [](void*) {
+            h.result = QueueSend(&h.queue, h.message, QUEUE_BLOCK);
+        }, nullptr, nullptr, 3), 0);
+        ThreadStart(&sender);
+        plat::Sleep(30);
+        EXPECT_EQ(h.result.load(), 1);   // still waiting
+        QueueMessage out = 0;
+        ASSERT_EQ(QueueReceive(&h.queue, &out, QUEUE_BLOCK), 0);
+        EXPECT_EQ(out, 99u);
+        JoinOrStop(&sender);
+        EXPECT_EQ(h.result.load(), 0);
+        ASSERT_EQ(QueueReceive(&h.queue, &out, QUEUE_NOBLOCK), 0);
+        EXPECT_EQ(out, m);
+
+        EmulatedThread receiver;
+        h.got = 0xDEAD;
+        h.result = 1;
+        ASSERT_EQ(ThreadCreate(&receiver, 2, [](void*) {
+            h.result = QueueReceiveTimeout(&h.queue, &h.got, 20000);
+        }, nullptr, nullptr, 3), 0);
+        Clock::time_point start = Clock::now();
+        ThreadStart(&receiver);
+        plat::Sleep(30);
+        EXPECT_EQ(h.result.load(), 1);
+        ASSERT_EQ(QueueSend(&h.queue, m, QUEUE_NOBLOCK), 0);
+        JoinOrStop(&receiver);
+        EXPECT_LT(ElapsedMs(start), 10000);
+        EXPECT_EQ(h.result.load(), 0);
+        EXPECT_EQ(h.got, m);
+        EXPECT_EQ(QueueCount(&h.queue), 0);
+    }
+}
+
 // ---- Many senders and receivers ----------------------------------------------------------
+
+struct TrafficCase {
+    int32_t capacity;
+    int zeroSenders;    // the first senders send only 0s, the others numbered messages
+};
 
 struct Traffic {
     static constexpr int SENDERS = 4;
     static constexpr int RECEIVERS = 4;
     static constexpr int PER_SENDER = 10000;
+    static constexpr int TOTAL = SENDERS * PER_SENDER;
+    TrafficCase c{};
     MessageQueue queue;
     std::array<QueueMessage, 8> slots{};
     std::atomic<int> received{0};
+    std::atomic<int> badRefusals{0};   // a refused receive that wrote its out location
     std::array<std::vector<QueueMessage>, RECEIVERS> got;
 };
 
@@ -225,60 +340,90 @@ struct TrafficArg {
     int index;
 };
 
-// A message names its sender in the high half and its sequence number in the low half.
+// A numbered message names its sender (from 1, so none is 0) in the high half and its
+// sequence number in the low half.
 QueueMessage TrafficMessage(int sender, int seq)
 {
-    return (static_cast<QueueMessage>(sender) << 32) | static_cast<QueueMessage>(seq);
+    return (static_cast<QueueMessage>(sender + 1) << 32) | static_cast<QueueMessage>(seq);
 }
 
-TEST(ConsoleQueueTraffic, FourSendersFourReceiversDeliverEachOnceInSenderOrder)
+void TrafficSender(void* p)
+{
+    auto* arg = static_cast<TrafficArg*>(p);
+    Traffic* t = arg->traffic;
+    const bool zeros = arg->index < t->c.zeroSenders;
+    for (int seq = 0; seq < Traffic::PER_SENDER; ++seq) {
+        const QueueMessage m = zeros ? 0 : TrafficMessage(arg->index, seq);
+        // With one slot a jam is a send, so jamming every other message keeps sender order.
+        if (t->c.capacity == 1 && seq % 2)
+            QueueJam(&t->queue, m, QUEUE_BLOCK);
+        else
+            QueueSend(&t->queue, m, QUEUE_BLOCK);
+    }
+}
+
+void TrafficReceiver(void* p)
+{
+    auto* arg = static_cast<TrafficArg*>(p);
+    Traffic* t = arg->traffic;
+    Clock::time_point start = Clock::now();
+    for (int turn = 0; t->received.load() < Traffic::TOTAL && ElapsedMs(start) < 50000; ++turn) {
+        QueueMessage m = 0xDEAD;
+        // Every other try does not wait; a refusal must leave m alone.
+        const int32_t result = turn % 2 ? QueueReceive(&t->queue, &m, QUEUE_NOBLOCK)
+                                        : QueueReceiveTimeout(&t->queue, &m, 20);
+        if (result == 0) {
+            t->got[arg->index].push_back(m);
+            ++t->received;
+        } else if (m != 0xDEAD) {
+            ++t->badRefusals;
+        }
+    }
+}
+
+class ConsoleQueueTraffic : public testing::TestWithParam<TrafficCase> {};
+
+TEST_P(ConsoleQueueTraffic, FourSendersFourReceiversDeliverEachOnceInSenderOrder)
 {
     static Traffic traffic;
+    traffic.c = GetParam();
     traffic.received = 0;
-    ASSERT_EQ(QueueCreate(&traffic.queue, traffic.slots.data(), 8), 0);
-    constexpr int TOTAL = Traffic::SENDERS * Traffic::PER_SENDER;
+    traffic.badRefusals = 0;
+    ASSERT_EQ(QueueCreate(&traffic.queue, traffic.slots.data(), traffic.c.capacity), 0);
 
     std::array<EmulatedThread, Traffic::SENDERS + Traffic::RECEIVERS> threads;
     std::array<TrafficArg, Traffic::SENDERS + Traffic::RECEIVERS> args;
     for (int i = 0; i < Traffic::SENDERS; ++i) {
         args[i] = {&traffic, i};
-        ASSERT_EQ(ThreadCreate(&threads[i], i, [](void* p) {
-            auto* arg = static_cast<TrafficArg*>(p);
-            for (int seq = 0; seq < Traffic::PER_SENDER; ++seq)
-                QueueSend(&arg->traffic->queue, TrafficMessage(arg->index, seq), QUEUE_BLOCK);
-        }, &args[i], nullptr, 3), 0);
+        ASSERT_EQ(ThreadCreate(&threads[i], i, TrafficSender, &args[i], nullptr, 3), 0);
     }
     for (int r = 0; r < Traffic::RECEIVERS; ++r) {
         int i = Traffic::SENDERS + r;
         args[i] = {&traffic, r};
         traffic.got[r].clear();
-        traffic.got[r].reserve(TOTAL);
-        ASSERT_EQ(ThreadCreate(&threads[i], i, [](void* p) {
-            auto* arg = static_cast<TrafficArg*>(p);
-            Traffic* t = arg->traffic;
-            Clock::time_point start = Clock::now();
-            while (t->received.load() < TOTAL && ElapsedMs(start) < 50000) {
-                QueueMessage m = 0;
-                if (QueueReceiveTimeout(&t->queue, &m, 20) == 0) {
-                    t->got[arg->index].push_back(m);
-                    ++t->received;
-                }
-            }
-        }, &args[i], nullptr, 3), 0);
+        traffic.got[r].reserve(Traffic::TOTAL);
+        ASSERT_EQ(ThreadCreate(&threads[i], i, TrafficReceiver, &args[i], nullptr, 3), 0);
     }
     for (EmulatedThread& thread : threads)
         ThreadStart(&thread);
     for (EmulatedThread& thread : threads)
         JoinOrStop(&thread);
 
-    ASSERT_EQ(traffic.received.load(), TOTAL);
-    std::vector<int> seen(TOTAL, 0);
+    ASSERT_EQ(traffic.received.load(), Traffic::TOTAL);
+    EXPECT_EQ(traffic.badRefusals.load(), 0);
+    std::vector<int> seen(Traffic::TOTAL, 0);
+    long zeros = 0;
     for (const auto& list : traffic.got) {
         std::array<long, Traffic::SENDERS> last;
         last.fill(-1);
         for (QueueMessage m : list) {
-            int sender = static_cast<int>(m >> 32);
+            if (m == 0) {
+                ++zeros;
+                continue;
+            }
+            int sender = static_cast<int>(m >> 32) - 1;
             long seq = static_cast<long>(m & 0xFFFFFFFFu);
+            ASSERT_GE(sender, traffic.c.zeroSenders);
             ASSERT_LT(sender, Traffic::SENDERS);
             ASSERT_LT(seq, Traffic::PER_SENDER);
             EXPECT_GT(seq, last[sender]) << "sender " << sender << " out of order";
@@ -286,9 +431,15 @@ TEST(ConsoleQueueTraffic, FourSendersFourReceiversDeliverEachOnceInSenderOrder)
             ++seen[sender * Traffic::PER_SENDER + seq];
         }
     }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), TOTAL);
+    const int numbered = (Traffic::SENDERS - traffic.c.zeroSenders) * Traffic::PER_SENDER;
+    EXPECT_EQ(zeros, static_cast<long>(traffic.c.zeroSenders) * Traffic::PER_SENDER);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), numbered);
     EXPECT_EQ(QueueCount(&traffic.queue), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Capacities, ConsoleQueueTraffic,
+                         testing::Values(TrafficCase{8, 0}, TrafficCase{8, 2}, TrafficCase{1, 0},
+                                         TrafficCase{1, 2}, TrafficCase{1, 4}));
 
 // ---- Lock forms --------------------------------------------------------------------------
 
@@ -329,6 +480,77 @@ TEST(ConsoleLock, EmptyFormSecondTakerBlocksUntilRelease)
     EmptyLockRelease(&lock);
     EXPECT_EQ(EmptyLockTake(&lock, QUEUE_NOBLOCK), 0);
 }
+
+// Both lock forms keep a plain counter exact under contention: each thread takes the lock
+// (blocking, or a try that may fail), checks that nobody else is inside, and bumps the counter.
+struct LockForm {
+    const char* name;
+    int32_t (*create)(MessageQueue*, QueueMessage*);
+    int32_t (*take)(MessageQueue*, int32_t);
+    void (*release)(MessageQueue*);
+};
+
+struct Contention {
+    static constexpr int THREADS = 4;
+    static constexpr int ROUNDS = 20000;
+    LockForm form{};
+    MessageQueue lock;
+    QueueMessage slot = 0;
+    long counter = 0;                  // guarded by the lock only
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<long> taken{0};
+};
+
+class ConsoleLockContention : public testing::TestWithParam<LockForm> {};
+
+TEST_P(ConsoleLockContention, CounterGuardedByTheLockIsExact)
+{
+    static Contention c;
+    c.form = GetParam();
+    c.counter = 0;
+    c.overlaps = 0;
+    c.taken = 0;
+    ASSERT_EQ(c.form.create(&c.lock, &c.slot), 0);
+
+    std::array<EmulatedThread, Contention::THREADS> threads;
+    for (int i = 0; i < Contention::THREADS; ++i) {
+        ASSERT_EQ(ThreadCreate(&threads[i], i, [](void*) {
+            for (int round = 0; round < Contention::ROUNDS; ++round) {
+                const int32_t block = round % 3 == 0 ? QUEUE_NOBLOCK : QUEUE_BLOCK;
+                if (c.form.take(&c.lock, block) != 0)
+                    continue;
+                if (c.inside.fetch_add(1) != 0)
+                    ++c.overlaps;
+                long value = c.counter;
+                if (round % 64 == 0)
+                    std::this_thread::yield();   // hold the lock across a switch now and then
+                c.counter = value + 1;
+                c.inside.fetch_sub(1);
+                ++c.taken;
+                c.form.release(&c.lock);
+            }
+        }, nullptr, nullptr, 3), 0);
+    }
+    for (EmulatedThread& thread : threads)
+        ThreadStart(&thread);
+    for (EmulatedThread& thread : threads)
+        JoinOrStop(&thread);
+
+    EXPECT_EQ(c.overlaps.load(), 0);
+    EXPECT_EQ(c.counter, c.taken.load());
+    // Every blocking take succeeds: at least two thirds of the rounds.
+    EXPECT_GE(c.taken.load(), Contention::THREADS * (Contention::ROUNDS * 2 / 3));
+    // The lock is free again.
+    EXPECT_EQ(c.form.take(&c.lock, QUEUE_NOBLOCK), 0);
+    c.form.release(&c.lock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ConsoleLockContention,
+    testing::Values(LockForm{"Token", TokenLockCreate, TokenLockTake, TokenLockRelease},
+                    LockForm{"Empty", EmptyLockCreate, EmptyLockTake, EmptyLockRelease}),
+    [](const testing::TestParamInfo<LockForm>& info) { return std::string(info.param.name); });
 
 // ---- Threads -----------------------------------------------------------------------------
 
