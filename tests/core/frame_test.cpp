@@ -5,6 +5,7 @@
 
 #include "core/addr32.h"
 #include "core/displaylist.h"
+#include "core/renderdriver.h"
 #include "datagen/demo_writer.h"
 #include "gameloop_fixture.h"
 
@@ -18,20 +19,24 @@ struct FrameTimeCase {
     int32_t network;
     int32_t cinemaCamera;
     int32_t limitMs;          // 0: no frame-rate limit
+    int32_t height;           // g_ScreenHeight
     uint32_t expectMs;
 };
 
 TEST_F(GameLoopTest, FrameTimeFollowsFloorsCameraAndLimit)
 {
     const FrameTimeCase cases[] = {
-        {"one slow frame is ignored", {20, 20, 20, 200}, 13, 1, 0, 0, 0, 26},
-        {"three players raise the floor", {30, 30, 30, 30}, 13, 3, 0, 0, 0, 39},
-        {"not in a network game", {30, 30, 30, 30}, 13, 3, 1, 0, 0, 30},
-        {"camera in the legal screen", {20, 20, 20, 20}, 1, 1, 0, 1, 0, 26},
-        {"camera in play", {20, 20, 20, 20}, 13, 1, 0, 1, 0, 52},
-        {"camera in the credits", {20, 20, 20, 20}, 16, 1, 0, 1, 0, 52},
-        {"limit replaces the floors", {20, 20, 20, 20}, 13, 3, 0, 0, 25, 25},
-        {"slow frames stand", {60, 60, 60, 60}, 13, 1, 0, 0, 0, 60},
+        {"one slow frame is ignored", {20, 20, 20, 200}, 13, 1, 0, 0, 0, 240, 26},
+        {"three players raise the floor", {30, 30, 30, 30}, 13, 3, 0, 0, 0, 240, 39},
+        {"not in a network game", {30, 30, 30, 30}, 13, 3, 1, 0, 0, 240, 30},
+        {"camera in the legal screen", {20, 20, 20, 20}, 1, 1, 0, 1, 0, 240, 26},
+        {"camera in play", {20, 20, 20, 20}, 13, 1, 0, 1, 0, 240, 52},
+        {"camera in the credits", {20, 20, 20, 20}, 16, 1, 0, 1, 0, 240, 52},
+        {"camera in the warp credits, tall", {20, 20, 20, 20}, 17, 1, 0, 1, 0, 223, 52},
+        {"camera in the credits, short screen", {20, 20, 20, 20}, 16, 1, 0, 1, 0, 222, 26},
+        {"camera in play, short screen", {20, 20, 20, 20}, 13, 1, 0, 1, 0, 222, 52},
+        {"limit replaces the floors", {20, 20, 20, 20}, 13, 3, 0, 0, 25, 240, 25},
+        {"slow frames stand", {60, 60, 60, 60}, 13, 1, 0, 0, 0, 240, 60},
     };
     for (const FrameTimeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,6 +47,7 @@ TEST_F(GameLoopTest, FrameTimeFollowsFloorsCameraAndLimit)
         CinemaStandInSetCamera(c.cinemaCamera, -1);
         g_CommandLine.frameLimitOn = c.limitMs != 0;
         g_CommandLine.frameLimitMs = c.limitMs;
+        g_ScreenHeight = c.height;
         ComputeFrameTime(&g_GameState, 0.5f);
         EXPECT_EQ(g_FrameMs, c.expectMs);
         // The camera's cut-scene runs on real time: the measured ticks stand.
@@ -49,6 +55,7 @@ TEST_F(GameLoopTest, FrameTimeFollowsFloorsCameraAndLimit)
         EXPECT_FLOAT_EQ(g_FrameTicks, expectTicks);
         g_NetSessionOpen = 0;
     }
+    g_ScreenHeight = 240;
 }
 
 TEST_F(GameLoopTest, MeasuredFrameTimesAreCappedAndKeptPlusOne)
@@ -130,6 +137,8 @@ TEST_F(GameLoopTest, NetworkGameIsNeverPausedButTheMenuCountIsKept)
 
 TEST_F(GameLoopTest, FrameBeginsWithTheSetUpWords)
 {
+    g_ScreenWidth = 320;
+    g_ScreenHeight = 240;
     BeginDisplayList(&g_GameState);
     const DisplayListCommand* list = g_GameState.buildSlot->mainStart;
     EXPECT_EQ(list[0].w0, 0x060000BCu);
@@ -176,6 +185,12 @@ TEST_F(GameLoopTest, FillScreenRectWordsAndRefusals)
 
     start = DisplayListPosition();
     FillScreenRect(&g_GameState, 0x00FFFFFF, 0, 0, 320, 240);
+    EXPECT_EQ(DisplayListPosition(), start);
+
+    // A driver whose variable 1 is 0 takes no fill rectangles at all.
+    g_DriverFillRects = 0;
+    FillScreenRect(&g_GameState, 0xFF000000, 0, 0, 320, 240);
+    g_DriverFillRects = 1;
     EXPECT_EQ(DisplayListPosition(), start);
     DisplayListClose();
 }

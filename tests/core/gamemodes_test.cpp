@@ -125,6 +125,7 @@ TEST_F(GameLoopTest, TransitionKeepsTheMusicOnlyFromTitleMenuIntoPlay)
         StandInClear();
         EnterMode(c.next, c.previous);
         EXPECT_EQ(StandInCount("MusicStop"), c.stops ? 1 : 0);
+        EXPECT_EQ(StandInLastArgument("MusicPlay", 99) == -1, c.stops);
         EXPECT_EQ(StandInCount("SoundStopAll"), 1);
         EXPECT_EQ(StandInCount("CinemaAbort"), 1);
     }
@@ -166,7 +167,21 @@ TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
     PlayerSetEndOfGame(PlayersFirst(&g_Players), 0);
     EXPECT_EQ(GetCreditsState().endingMode, 1);
     WarpStandInSetLevel(1999);
-    RunCreditsToTheEnd(this, 5000);
+    // Scroll until the null line, then count the frames of the wait: 67.5 ticks at one a frame.
+    g_FrameTicks = 1.0f;
+    int32_t scrolled = 0;
+    for (; scrolled < 5000 && GetCreditsState().finished == 0; ++scrolled) {
+        DisplayListCommand buffer[64];
+        DisplayListOpen(buffer, 64);
+        GameModeRow(g_GameState.currentMode).draw(&g_GameState);
+        DisplayListClose();
+    }
+    ASSERT_EQ(GetCreditsState().finished, 1);
+    EXPECT_FLOAT_EQ(GetCreditsState().wait, 67.5f);
+    EXPECT_NE(g_GameState.fadeState, 2);
+    int32_t waited = 0;
+    for (; waited < 100 && g_GameState.fadeState != 2; ++waited) RunCreditsToTheEnd(this, 1);
+    EXPECT_EQ(waited, 68);
     EXPECT_EQ(StandInCount("SpeechPlay"), 1);
     EXPECT_EQ(StandInLastArgument("SpeechPlay", 0), 614);
     EXPECT_EQ(GetCreditsState().finished, 1);
