@@ -37,7 +37,9 @@ protected:
         // The program and the null driver are copied in, so the crash report (written beside
         // the program) and the driver choice belong to this tree only.
         fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "ulmar2");
-        fs::copy_file(build / "src" / "app" / "ulmar2-it", tree_ / "ulmar2-it");
+        for (const char* edition : {"ulmar2-it", "ulmar2-es", "ulmar2-fr"}) {
+            fs::copy_file(build / "src" / "app" / edition, tree_ / edition);
+        }
         fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "Video_Null.so");
     }
     void TearDown() override { fs::remove_all(tree_); }
@@ -67,11 +69,31 @@ TEST_F(Program, RunsItsFramesAndQuitsReadsItsEditionsMenuAndRefusesAMissingLevel
     EXPECT_NE(ReadText(tree_ / "data" / "config.vrd").find("Brellan\\Ulmar\\Driver Video_Null"), std::string::npos)
         << "the sample tree stores no driver; the first by sort key is chosen and stored";
 
-    // Each edition reads its own menu file.
-    fs::remove(tree_ / "data" / "single.mnu");
-    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=5", "ulmar2-it"), 0) << output_;
-    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=5"), 1) << output_;
-    EXPECT_NE(output_.find("Unable to load menu file(s)"), std::string::npos) << output_;
+    // Each edition reads its own menu file: it runs without the others' and stops without its own.
+    struct Edition {
+        const char* program;
+        const char* menu;
+    };
+    const Edition editions[] = {{"ulmar2", "single.mnu"},
+                                {"ulmar2-it", "singleItalian.mnu"},
+                                {"ulmar2-es", "singleSpanish.mnu"},
+                                {"ulmar2-fr", "singleFrench.mnu"}};
+    const fs::path kept = tree_ / "kept.mnu";
+    for (const Edition& e : editions) {
+        SCOPED_TRACE(e.program);
+        for (const Edition& other : editions) {
+            if (&other != &e) fs::remove(tree_ / "data" / other.menu);
+        }
+        EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=5", e.program), 0) << output_;
+        fs::copy_file(tree_ / "data" / e.menu, kept, fs::copy_options::overwrite_existing);
+        fs::remove(tree_ / "data" / e.menu);
+        EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=5", e.program), 1) << output_;
+        EXPECT_NE(output_.find("Unable to load menu file(s)"), std::string::npos) << output_;
+        // Every menu file back for the next edition.
+        for (const Edition& other : editions) {
+            fs::copy_file(kept, tree_ / "data" / other.menu, fs::copy_options::overwrite_existing);
+        }
+    }
 
     fs::remove(tree_ / "data" / "Ombrivale.lss");
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;
