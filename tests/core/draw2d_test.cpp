@@ -412,6 +412,18 @@ TEST_F(Draw2DTest, CharacterMapsFollowTheirTables)
         EXPECT_EQ(e.glyph, c.glyph) << "map " << c.map << " char " << int{c.character};
         EXPECT_EQ(e.accent, c.accent) << "map " << c.map << " char " << int{c.character};
     }
+    // In the European editions the accented letters and the inverted question mark share the
+    // glyph of their plain form in every map.
+    BuildCharacterMaps(true);
+    const struct {
+        unsigned char accented, plain;
+    } pairs[] = {{0xC9, 'E'}, {0xEF, 'i'}, {0xBF, '?'}, {0xE9, 'e'}};
+    for (int32_t map : {MAP_A, MAP_C}) {
+        for (const auto& p : pairs) {
+            EXPECT_EQ(g_Draw2D.maps[map][p.accented].glyph, g_Draw2D.maps[map][p.plain].glyph)
+                << "map " << map << " char " << int{p.accented};
+        }
+    }
 }
 
 // ---- Rectangles -------------------------------------------------------------------------------

@@ -170,17 +170,22 @@ TEST_F(LightsTest, ActiveLightsFillTenSlotsAndFifthViewIsSwitchedOff)
 TEST_F(LightsTest, ShadowBendsOnlyWithinRange)
 {
     Lit(1, 100, 0, 0);   // range 100
+    // Distances are Manhattan: (50, 50) off the light is at its range (Euclidean 70.7 would bend
+    // it), (75, 25) too, and (25, 25) at half range.
     struct Case {
-        float x;
+        float x, y;
         float darkness;
         float dx;
-    } cases[] = {{0.0f, -0.5f, 0.0f}, {50.0f, -0.7f, 0.2f}, {100.0f, -0.9f, 0.0f}};   // at the light: the raw (zero) difference
+    } cases[] = {{0.0f, 0.0f, -0.5f, 0.0f},      {50.0f, 0.0f, -0.7f, 0.2f},
+                 {100.0f, 0.0f, -0.9f, 0.0f},    // at the light: the raw (zero) difference
+                 {50.0f, 50.0f, -0.5f, 0.0f},    {25.0f, 75.0f, -0.5f, 0.0f},
+                 {75.0f, 25.0f, -0.7f, 0.2f * 0.70710678f}};
     for (const Case& c : cases) {
         float direction[3] = {0.0f, -1.0f, 0.0f};
         float darkness = -0.5f;
-        AdjustShadowForLights(&g_LightPool, c.x, 0.0f, 0.0f, direction, &darkness);
-        EXPECT_NEAR(darkness, c.darkness, 1e-5f) << c.x;
-        EXPECT_NEAR(direction[0], c.dx, 1e-5f) << c.x;
+        AdjustShadowForLights(&g_LightPool, c.x, c.y, 0.0f, direction, &darkness);
+        EXPECT_NEAR(darkness, c.darkness, 1e-5f) << c.x << ", " << c.y;
+        EXPECT_NEAR(direction[0], c.dx, 1e-5f) << c.x << ", " << c.y;
     }
 }
 

@@ -21,6 +21,23 @@ TEST(TextureSelect, WordsCarryIdImagePaletteAndClamps)
 
 class TextureRefTest : public DlistTest {};
 
+TEST_F(TextureRefTest, EmitWritesTheSelectWords)
+{
+    TextureRef ref{};
+    ref.id = 0x1234;
+    const struct {
+        int32_t sWrap, tWrap;
+        uint32_t w0;
+    } cases[] = {{2, 2, 0xC01234A9}, {3, 3, 0xC01234A9}, {1, 1, 0x001234A9}, {0, 0, 0x001234A9}};
+    for (const auto& c : cases) ASSERT_TRUE(EmitTextureSelect(&ref, nullptr, 3, 1, 64, 64, c.sWrap, c.tWrap, 0));
+    const std::vector<DisplayListCommand> list = Written();
+    ASSERT_EQ(list.size(), std::size(cases));
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].w0, cases[i].w0) << i;
+        EXPECT_EQ(list[i].w1, 0x00010003u) << i;
+    }
+}
+
 TEST_F(TextureRefTest, ResolvesRequestsAndEmits)
 {
     TestImageRecord r;
