@@ -266,11 +266,20 @@ TEST_F(Demos, ATruncatedRecordEndsTheDemoWithoutReadingPastIt)
 
 TEST_F(Demos, ReturnToTitleStopsRumbleAndClearsTheGameFlags)
 {
-    PlayerRecord player = {};
-    PlayerInputBind(&player.input, &g_Pads[0]);
-    g_Players = {&player, 1};
+    // The second player reads a remote pad of a network game, which only the players'
+    // controller reset reaches.
+    g_NetSessionOpen = 1;
+    PadInit();
+    PlayerRecord players[2] = {};
+    PlayerInputBind(&players[0].input, &g_Pads[0]);
+    PlayerInputBind(&players[1].input, &g_Pads[4]);
+    g_Players = {players, 2};
     RumbleEffect* handle = nullptr;
+    RumbleEffect* remoteHandle = nullptr;
     RumbleStart(&g_Pads[0].rumble, nullptr, 0, nullptr, 0.0f, 0.0f, &handle);
+    RumbleStart(&g_Pads[4].rumble, nullptr, 0, nullptr, 0.0f, 0.0f, &remoteHandle);
+    EXPECT_NE(remoteHandle, nullptr);
+    g_Pads[4].rumbleLevel = 1;
     RumbleStart(&g_AnyPad.rumble, nullptr, 0, nullptr, 0.0f, 0.0f, nullptr);
     g_Pads[0].rumbleLevel = 2;
     g_GameState.gameFlags[0] = 1;
@@ -282,6 +291,9 @@ TEST_F(Demos, ReturnToTitleStopsRumbleAndClearsTheGameFlags)
     EXPECT_EQ(g_Pads[0].rumble.active.count, 0);
     EXPECT_EQ(g_AnyPad.rumble.active.count, 0);
     EXPECT_EQ(g_Pads[0].rumbleLevel, 0u);
+    EXPECT_EQ(remoteHandle, nullptr);
+    EXPECT_EQ(g_Pads[4].rumble.active.count, 0);
+    EXPECT_EQ(g_Pads[4].rumbleLevel, 0u);
     EXPECT_EQ(g_GameState.gameFlags[0], 0);
     EXPECT_EQ(g_GameState.gameFlags[1], 0);
     EXPECT_EQ(g_GameState.endingStarted, 0);

@@ -116,6 +116,9 @@ TEST_F(PakLayer, WritingOneByteMakesAOnePageNoteNamedInUpperCase)
     ASSERT_EQ(PakGetNoteInfo(0, 0, &used, name, ext, &pages, &company, &game), 0);
     EXPECT_EQ(used, 1);
     EXPECT_EQ(pages, 1);
+    PakNoteEntry stored{};
+    ASSERT_EQ(PakFileState(0, &stored), 0);
+    EXPECT_EQ(stored.size, 256);   // the store holds the whole rounded page
     EXPECT_EQ(company, 0x3135);
     EXPECT_EQ(game, 'N' | 'Q' << 8 | '5' << 16 | 'E' << 24);
     EXPECT_EQ(std::string(name, strnlen(name, 16)), "ULMAR 2");

@@ -232,6 +232,96 @@ TEST_F(PakStore, OutOfRangeArgumentsChangeNothing)
     EXPECT_EQ(PakFileReadWrite(0, PAK_STORE_WRITE, 0x8000 - 16, 16, buffer), 0);   // the last bytes fit
 }
 
+// A failed write answers -6 (code 6 through the adapter) and a failed read -5; neither ever
+// answers 0, and both leave the store byte-identical.
+TEST_F(PakStore, FailedWritesAnswerMinusSixAndFailedReadsMinusFive)
+{
+    struct Case {
+        const char* what;
+        plat::FileCall kind;
+        int32_t n;
+        std::function<int32_t()> run;
+        int32_t answer;
+    };
+    const auto create = [] { return Create("FOXTROT", "A", 4096); };
+    const auto write = [] { uint8_t b[16] = {1}; return PakFileReadWrite(1, PAK_STORE_WRITE, 0, 16, b); };
+    const auto remove = [] { return Delete("BRAVO", "A"); };
+    const auto read = [] { uint8_t b[16]; return PakFileReadWrite(1, PAK_STORE_READ, 0, 16, b); };
+    const auto adapterWrite = [] {
+        uint8_t b[16] = {1};
+        return PakStoreReadWrite(nullptr, 1, PAK_STORE_WRITE, 0, 16, b);
+    };
+    const auto adapterRead = [] { uint8_t b[16]; return PakStoreReadWrite(nullptr, 1, PAK_STORE_READ, 0, 16, b); };
+    const Case cases[] = {
+        {"create, directory write", plat::FileCall::Write, 1, create, PAK_STORE_WRITE_FAILED},
+        {"create, directory sync", plat::FileCall::Sync, 1, create, PAK_STORE_WRITE_FAILED},
+        {"create, first rename", plat::FileCall::Rename, 1, create, PAK_STORE_WRITE_FAILED},
+        {"write, data write", plat::FileCall::Write, 1, write, PAK_STORE_WRITE_FAILED},
+        {"write, data flush", plat::FileCall::Flush, 1, write, PAK_STORE_WRITE_FAILED},
+        {"write, data close", plat::FileCall::Close, 3, write, PAK_STORE_WRITE_FAILED},
+        {"write, last rename", plat::FileCall::Rename, 2, write, PAK_STORE_WRITE_FAILED},
+        {"delete, data write", plat::FileCall::Write, 1, remove, PAK_STORE_WRITE_FAILED},
+        {"delete, directory write", plat::FileCall::Write, 2, remove, PAK_STORE_WRITE_FAILED},
+        {"write, directory read", plat::FileCall::Read, 1, write, PAK_STORE_NOT_FOUND},
+        {"write, data read", plat::FileCall::Read, 2, write, PAK_STORE_NOT_FOUND},
+        {"read, data read", plat::FileCall::Read, 2, read, PAK_STORE_NOT_FOUND},
+        {"adapter write", plat::FileCall::Write, 1, adapterWrite, 6},
+        {"adapter read", plat::FileCall::Read, 2, adapterRead, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(FiveNotes());
+        const StoreSnapshot before = Snapshot();
+        plat::FileHookFailNth(c.kind, c.n);
+        testing::internal::CaptureStderr();
+        const int32_t answer = c.run();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(plat::FileHookTriggered());
+        plat::FileHookClear();
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// The first write of a store without a data file creates it: a failure at any file call leaves
+// no data file and the directory as it was; a success leaves the whole data file.
+TEST_F(PakStore, TheFirstWriteCreatesTheDataFileWhollyOrNotAtAll)
+{
+    PakStoreWriter writer;
+    writer.notes = {MakeNote(0, "ONE", "A", 2048, 1), MakeNote(1, "TWO", "A", 2048, 2)};
+    writer.damage = PakStoreDamage::DataMissing;
+    std::vector<uint8_t> bytes(2048);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 5 + 3);
+    int32_t failures = 0;
+    for (int32_t n = 1; n < 100; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        Write(writer);
+        const StoreSnapshot before = Snapshot();
+        plat::FileHookFailNth(plat::FileCall::Any, n);
+        testing::internal::CaptureStderr();
+        const int32_t answer = PakFileReadWrite(1, PAK_STORE_WRITE, 0, 2048, bytes.data());
+        testing::internal::GetCapturedStderr();
+        const bool triggered = plat::FileHookTriggered();
+        plat::FileHookClear();
+        if (!triggered) {
+            EXPECT_EQ(answer, 0);
+            break;
+        }
+        ++failures;
+        if (answer < 0) {
+            EXPECT_EQ(Snapshot(), before);
+            continue;
+        }
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(ReadSlot(1, 2048), bytes);
+        EXPECT_EQ(ReadSlot(0, 16), std::vector<uint8_t>(16, 0));
+        EXPECT_EQ(std::filesystem::file_size(DataPath()), 524292u);
+    }
+    EXPECT_GT(failures, 4);
+    EXPECT_EQ(ReadSlot(1, 2048), bytes);
+}
+
 // Each changing operation, failed at each of its file calls in turn, or stopped at each of its
 // steps: the store afterwards is wholly the old one or wholly the new one, and a failure answer
 // always means the old one.
