@@ -163,7 +163,9 @@ const Case CASES[] = {
          o.switches.commandOutFile = "out.txt";
      }},
     {"-SoundFrameSkip 0", [](Outcome&) {}},
+    {"-SoundFrameSkip -1", [](Outcome&) {}},
     {"-SoundFrameSkip 2", [](Outcome& o) { o.switches.soundFrameSkip = 2; }},
+    {"-soundUpdate 0", [](Outcome&) {}},
     {"-soundUpdate -5", [](Outcome&) {}},
     {"-soundUpdate 30", [](Outcome& o) { o.switches.soundUpdateMs = 30; }},
     {"-Char", [](Outcome&) {}},
