@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,6 +323,11 @@ struct TrafficCase {
     int zeroSenders;    // the first senders send only 0s, the others numbered messages
 };
 
+void PrintTo(const TrafficCase& c, std::ostream* os)
+{
+    *os << "capacity " << c.capacity << ", " << c.zeroSenders << " senders of 0";
+}
+
 struct Traffic {
     static constexpr int SENDERS = 4;
     static constexpr int RECEIVERS = 4;
@@ -489,6 +495,11 @@ struct LockForm {
     int32_t (*take)(MessageQueue*, int32_t);
     void (*release)(MessageQueue*);
 };
+
+void PrintTo(const LockForm& form, std::ostream* os)
+{
+    *os << form.name << " form";
+}
 
 struct Contention {
     static constexpr int THREADS = 4;
