@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "drivers/common/optable.h"
+
 namespace {
 
 RecordDriverState s_Record;
@@ -59,17 +61,6 @@ void Visit(void*, const DlCommandView& c, const DlWalkState&)
         e.c = static_cast<int32_t>((c.w0 >> 8) & 0xFFF), e.d = static_cast<int32_t>((c.w0 >> 20) & 0xFFF);
         s_Record.events.push_back(e);
     }
-}
-
-struct NamedOperation {
-    const char* name;
-    void* operation;
-};
-
-template <typename F>
-void* AsPointer(F f)
-{
-    return reinterpret_cast<void*>(f);
 }
 
 const NamedOperation OPERATIONS[] = {
@@ -155,9 +146,7 @@ int32_t RecordCallCount(const char* name)
 
 void* RecordResolve(const char* name)
 {
-    for (const NamedOperation& op : OPERATIONS)
-        if (strcmp(op.name, name) == 0) return op.operation;
-    return nullptr;
+    return FindNamedOperation(OPERATIONS, name);
 }
 
 int32_t RecordInitializeDriver(plat::Window*, const void*, int32_t width, int32_t height, int32_t*,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "drivers/common/dlwalk.h"
+#include "drivers/common/optable.h"
 #include "drivers/common/texstore.h"
 #include "drivers/soft/softraster.h"
 
@@ -312,17 +313,6 @@ void ReadEnvironment(SoftDriver& d)
         fprintf(stderr, "Video_Soft: can't make %s\n", d.outputFolder.c_str());
 }
 
-struct NamedOperation {
-    const char* name;
-    void* operation;
-};
-
-template <typename F>
-void* AsPointer(F f)
-{
-    return reinterpret_cast<void*>(f);
-}
-
 const NamedOperation OPERATIONS[] = {
     {"GFXDLL_GetDriverInfo", AsPointer(&SoftGetDriverInfo)},
     {"GFXDLL_InitializeDriver", AsPointer(&SoftInitializeDriver)},
@@ -502,10 +492,7 @@ void SoftSetDLLVariables(int32_t mode, int32_t number, int32_t* value)
 
 void* SoftResolve(const char* name)
 {
-    if (!name) return nullptr;
-    for (const NamedOperation& op : OPERATIONS)
-        if (strcmp(op.name, name) == 0) return op.operation;
-    return nullptr;
+    return FindNamedOperation(OPERATIONS, name);
 }
 
 // ---- Tests ----------------------------------------------------------------------------------
