@@ -579,6 +579,12 @@ int32_t EnumerateTexturesToDriver(plat::Window* window)
         } else {
             Report("Picture set %d: no readable head; it has no tiles", s);
         }
+        // Texture numbers are int32: tiles that would carry them past its range are not counted.
+        if (tileTotal + tiles[static_cast<size_t>(s)] > INT32_MAX - int64_t{images} - 1) {
+            Report("Picture set %d: %u tiles would number textures past %d; it has no tiles", s,
+                   tiles[static_cast<size_t>(s)], INT32_MAX);
+            tiles[static_cast<size_t>(s)] = 0;
+        }
         tileTotal += tiles[static_cast<size_t>(s)];
     }
     if (setCount > MAX_PICTURE_SETS)

@@ -273,3 +273,32 @@ TEST_F(PictureTiles, ATileTooWideForItsWidthByteBecomesAPlaceholder)
 }
 
 } // namespace
+
+// Tile counts come from the image: their sum must not carry the texture count past int32.
+TEST_F(TextureHandOver, TileCountsSummingPastTheIntegerRangeKeepTheCountPositive)
+{
+    struct Case {
+        const char* name;
+        uint16_t lastSetTiles;   // after 32768 sets of 65535 tiles
+    };
+    const Case cases[] = {
+        {"total 2^31 - 1, plus the built-in", 32767},
+        {"total past 2^31", 65535},
+    };
+    const Bytes full = {0xFF, 0xFF, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Bytes> pictures(32768, full);
+        pictures.push_back(Bytes{static_cast<uint8_t>(c.lastSetTiles >> 8), static_cast<uint8_t>(c.lastSetTiles), 0, 0});
+        RecordReset();
+        RecordState().enumerationAnswer = 1;   // the driver keeps its textures: nothing is walked
+        ClearReports();
+        OpenTestDataImage(datagen::BuildTextureDataImage(datagen::TextureSetsIndex({}), datagen::LevelsIndexStub(0),
+                                                         datagen::PictureSetsIndex(pictures)),
+                          "many_tiles.lss");
+        const int32_t count = EnumerateTexturesToDriver(nullptr);
+        CloseOpenedDataImage();
+        EXPECT_GT(count, 0);
+        EXPECT_TRUE(ReportsContain("Picture set 32768"));
+    }
+}
