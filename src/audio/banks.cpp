@@ -268,6 +268,11 @@ const char* CheckCodedEntry(std::span<const uint8_t> entry, CodedEntry& out)
     if (blockBytes == 0 || blockBytes % 4 != 0 || blockBytes > 0x7FFFFFFFu)
         return "bytes per block not a positive multiple of 4";
     out.wordsPerBlock = blockBytes / 4;
+    // Every width decodes at least one sample per word, so a block of more words than the
+    // 16-bit samples-per-block field can count never matches it; refused first, its sample
+    // count cannot wrap 32 bits and pass as a small block.
+    if (out.wordsPerBlock > 0x7FFFu)
+        return "samples per block disagree with the code width";
     out.samplesPerBlock = SamplesPerBlock(CodeWidthOf(out.codeBits), out.wordsPerBlock);
     if (blockSamples <= 0 || static_cast<uint32_t>(blockSamples) != out.samplesPerBlock)
         return "samples per block disagree with the code width";

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "audio/banks.h"
@@ -132,6 +133,26 @@ TEST_F(SampleCache, EncodedPcmComesBackClose)
             error += std::abs(pcm[i] - tone[i]);
         EXPECT_LT(error / tone.size(), 600.0) << "width " << n + 1;
     }
+}
+
+TEST_F(SampleCache, BlockWhoseSampleCountWrapsIsRefused)
+{
+    // 1-bit codes, W = 2^27 + 1: a block holds 24 + 32 x 2^27 samples, which is 24 once cut to
+    // 32 bits. A stored samples-per-block of 24 must not pass, or the decoder writes the true
+    // block into room for 24 samples. The file is extended sparsely so the block lies inside it.
+    const uint32_t words = (1u << 27) + 1;
+    datagen::SampleEntryDesc entry = datagen::CodedEntryFromWords(1, 1, 24, {0}, 11025);
+    entry.samplesPerBlock = 24;
+    entry.bytesPerBlock = words * 4;
+    datagen::SampleBankWriter w;
+    w.entries = {entry};
+    datagen::SampleBankLayout layout;
+    const std::string path = Write("q5snd.11c", w.Build(&layout));
+    std::filesystem::resize_file(path, layout.entryStarts[0] + 84 + static_cast<uint64_t>(words) * 4);
+    ASSERT_EQ(OpenEffectsBank(path.c_str(), nullptr), 1);
+
+    EXPECT_TRUE(EffectsBankEntry(0).empty());
+    EXPECT_EQ(GetEffectSample(0, nullptr, nullptr), nullptr);
 }
 
 TEST_F(SampleCache, MakeWaveFormatFillsPcmFields)
