@@ -75,7 +75,7 @@ int32_t rt_GetLatency(RtEngine* engine)
 
 int32_t rt_TimeDiff16(int32_t a, int32_t b)
 {
-    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(a - b) & 0xFFFFu);
+    const int32_t d = static_cast<int32_t>((static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) & 0xFFFFu);
     return d <= 64000 ? d : 0;   // a time slightly ahead reads as no time at all
 }
 

@@ -13,6 +13,8 @@ TEST(NetClock, TimeDiff16)
     };
     const Case cases[] = {
         {5, 65530, 11}, {100, 200, 0}, {64100, 100, 64000}, {64101, 100, 0}, {300, 300, 0}, {70000, 4464, 0},
+        // Counters past 2^31 ms (about 25 days) arrive here negative: the difference wraps.
+        {INT32_MIN + 5, 65530, 11}, {INT32_MAX, -1, 0}, {-100, INT32_MAX - 199, 100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rt_TimeDiff16(c.a, c.b), c.expected) << c.a << " - " << c.b;
