@@ -388,6 +388,7 @@ int32_t OpenSpeechBank(const char* path)
 
 void SoundBanksClose()
 {
+    SampleCacheReset(0);   // cached samples belong to the bank being closed
     CloseBank(s_Effects);
     CloseBank(s_Taunts);
     CloseBank(s_Speech);

@@ -77,6 +77,15 @@ TEST_F(SampleCache, ResetEmptiesEverySlot)
     EXPECT_EQ(GetEffectSample(-1, nullptr, nullptr), nullptr);
 }
 
+TEST_F(SampleCache, ClosingTheBanksForgetsTheirSamples)
+{
+    OpenCodedBank(3);
+    EXPECT_TRUE(Use(2));
+    SoundBanksClose();
+    OpenCodedBank(3);
+    EXPECT_TRUE(Use(2)) << "a sample of the closed bank was served again";
+}
+
 TEST_F(SampleCache, PartialLastBlockDecodesWholeAndReportsTheSampleCount)
 {
     // 4-bit, W = 2: 14 samples a block; 20 samples take 2 blocks (28 decoded).
