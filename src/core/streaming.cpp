@@ -6,6 +6,7 @@
 #include "core/dataimage.h"
 #include "platform/kernel/kernel.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,11 @@ QueueMessage s_RunNowGateSlot[1];
 // Set while a post-load routine runs on this thread: a synchronous request made by the routine
 // runs its own routine inline instead of queueing it behind itself.
 thread_local bool t_OnDecompressor = false;
+
+// Set, under the synchronous-copy gate, before the loader is told to stop: a routine still
+// running on the decompressor then copies its synchronous data itself instead of waiting for a
+// loader that is gone.
+std::atomic<bool> s_LoaderStopped{false};
 
 inline constexpr uint32_t THREAD_JOIN_MS = 10000;
 
@@ -345,6 +351,7 @@ void StartStreaming(const StreamingConfig& config)
     DrainQueue(&s_LoadNowReply);
     DrainQueue(&s_RunNowReply);
     g_Cache.threads = config.threads;
+    s_LoaderStopped.store(false);
     HeapInit(&g_Cache.heap, base, size);
     StartDecompressorThread(&g_Decompressor, DECOMPRESSOR_THREAD_ID);
     StartLoaderThread(&g_Loader, LOADER_THREAD_ID);
@@ -363,6 +370,9 @@ void StopStreaming()
             {&g_Decompressor.queue, &g_Decompressor.thread, "decompressor"},
             {&g_CacheThreadQueue, &s_CacheThread, "cache"},
         };
+        TokenLockTake(&s_LoadNowGate, QUEUE_BLOCK);
+        s_LoaderStopped.store(true);
+        TokenLockRelease(&s_LoadNowGate);
         for (const Stop& s : stops) {
             QueueSend(s.queue, STREAMING_STOP_MESSAGE, QUEUE_BLOCK);
             if (!ThreadJoin(s.thread, THREAD_JOIN_MS)) CacheReport("Streaming: the %s thread did not stop", s.name);
@@ -399,6 +409,11 @@ void CacheLoadNow(LoaderContext* loader, uint32_t source, uint32_t length, uint8
         return;
     }
     TokenLockTake(&s_LoadNowGate, QUEUE_BLOCK);
+    if (s_LoaderStopped.load()) {
+        DataCopy(0, source, destination, length);
+        TokenLockRelease(&s_LoadNowGate);
+        return;
+    }
     uint32_t done = 0;
     do {
         const uint32_t piece = length - done < LOADER_PIECE_SIZE ? length - done : LOADER_PIECE_SIZE;
