@@ -4,6 +4,7 @@
 
 #include "core/cache_state.h"
 #include "core/console.h"
+#include "core/report.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -213,17 +214,10 @@ void CacheSetReportHandler(CacheReportHandler handler)
 
 void CacheReport(const char* format, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    ReportLine(s_ReportHandler, format, args);
     va_end(args);
-    if (s_ReportHandler) {
-        s_ReportHandler(text);
-    } else {
-        fputs(text, stderr);
-        fputc('\n', stderr);
-    }
 }
 
 // ---- Heap -------------------------------------------------------------------------------

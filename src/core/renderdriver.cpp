@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/dataimage.h"
+#include "core/report.h"
 #include "core/rnc.h"
 #include "core/tables.h"
 #include "platform/dynlib/dynlib.h"
@@ -42,17 +43,10 @@ alignas(4) const uint8_t EMPTY_TABLE[8] = {0, 0, 0, 0, 8, 0, 0, 0};
 
 void Report(const char* format, ...)
 {
-    char text[512];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    ReportLine(s_ReportHandler, format, args);
     va_end(args);
-    if (s_ReportHandler) {
-        s_ReportHandler(text);
-    } else {
-        fputs(text, stderr);
-        fputc('\n', stderr);
-    }
 }
 
 // A library path in the driver folder; only the file name of a stored name is used, so a

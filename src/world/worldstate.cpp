@@ -9,6 +9,7 @@
 
 #include "core/dataimage.h"
 #include "core/gamestate.h"
+#include "core/report.h"
 #include "core/streaming.h"
 #include "menus/menus.h"
 #include "world/persist.h"
@@ -200,13 +201,10 @@ void WorldSetReportHandler(WorldReportHandler handler)
 
 void WorldReport(const char* format, ...)
 {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    ReportLine(s_ReportHandler, format, args);
     va_end(args);
-    if (s_ReportHandler) s_ReportHandler(text);
-    else std::fprintf(stderr, "%s\n", text);
 }
 
 void WorldContextReset()
