@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/cache.h"
-#include "core/dataimage.h"
-#include "core/streaming.h"
+#include "data/cache.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
 #include "datagen/data_image.h"
 
 namespace {

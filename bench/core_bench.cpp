@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "core/math.h"
+#include "base/console.h"
+#include "base/math.h"
 #include "platform/kernel/kernel.h"
 
 namespace {

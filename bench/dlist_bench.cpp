@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/displaylist.h"
+#include "render/displaylist.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <new>
 #include <vector>
 
-#include "core/console.h"
-#include "core/gamemodes.h"
-#include "core/gamethread.h"
-#include "core/renderdriver.h"
-#include "core/streaming.h"
+#include "base/console.h"
+#include "data/streaming.h"
+#include "game/gamemodes.h"
+#include "game/gamethread.h"
+#include "render/renderdriver.h"
 
 namespace {
 std::atomic<int64_t> s_Allocations{0};

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench_report.h"
-#include "core/rnc.h"
+#include "data/rnc.h"
 #include "datagen/rnc_pack.h"
 
 namespace {

@@ -164,7 +164,7 @@ inline constexpr uint32_t DL_GEOM_TEXGEN_LINEAR = 0x80000;
 // normalised, width and height those of the selected image; the linear bit changes nothing.
 
 // ---- Render mode (0xB9, word 1) --------------------------------------------------------------
-// The program's 31 presets (src/core/displaylist.cpp) use these bits; drivers ignore the rest.
+// The program's 31 presets (src/render/displaylist.cpp) use these bits; drivers ignore the rest.
 inline constexpr uint32_t DL_RM_DEPTH_TEST = 0x10;      // compare with the depth buffer
 inline constexpr uint32_t DL_RM_DEPTH_WRITE = 0x20;     // write the depth buffer
 inline constexpr uint32_t DL_RM_DEPTH_MODE = 0xC00;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/rnc.h"
+#include "data/rnc.h"
 #include "datagen/rnc_pack.h"
 
 namespace {

@@ -2,7 +2,7 @@
 # fuzz.sh [seconds] -- builds the fuzz targets with clang in build-fuzz/ (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer), writes the RNC seed corpus with the packer and fuzzes RncUnpack for
 # the given time (default 60 s). A find is written to build-fuzz/crashes/ and fails the run; keep
-# it in tests/core/rnc_cases/ once mended, where a GoogleTest replays it.
+# it in tests/data/rnc_cases/ once mended, where a GoogleTest replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -13,4 +13,4 @@ crashes=build-fuzz/crashes
 mkdir -p "$corpus" "$crashes"
 build-fuzz/rnc_seed "$corpus"
 build-fuzz/rnc_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" tests/core/rnc_cases
+  -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" tests/data/rnc_cases

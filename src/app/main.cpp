@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/crash.h"
-#include "core/gamethread.h"
-#include "core/shell.h"
+#include "game/gamethread.h"
+#include "shell/crash.h"
+#include "shell/shell.h"
 
 namespace {
 

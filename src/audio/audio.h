@@ -19,7 +19,7 @@ void SoundPlayNotesClear();
 // Stand-ins for the sound-effects engine, music, speech, CD audio and sound devices that the game
 // thread and start-up call. Replaced by the sound engine's game interface, speech and taunts, CD
 // audio and the device set-up when the audio subsystem lands; until then each notes its call
-// (core/standin.h) and does as little as its callers rely on.
+// (base/standin.h) and does as little as its callers rely on.
 namespace plat { struct Window; }
 
 void SoundEngineInit();

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/standin.h"
+#include "base/standin.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"

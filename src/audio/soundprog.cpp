@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/cmdline.h"
-#include "core/helpers.h"
-#include "core/math.h"
+#include "base/helpers.h"
+#include "base/math.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
+#include "shell/cmdline.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // addr32.cpp -- the one checked conversion of a pointer into a 32-bit address.
-#include "core/addr32.h"
+#include "base/addr32.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // console.cpp -- the console's system services on this host: threads, message queues, the two
 // lock forms, emulated memory, console time and the controller service stubs.
-#include "core/console.h"
+#include "base/console.h"
 
 #include <atomic>
 #include <chrono>

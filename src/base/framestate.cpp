@@ -1,5 +1,5 @@
 // framestate.cpp -- the frame-loop words; the game thread's loop writes them.
-#include "core/framestate.h"
+#include "base/framestate.h"
 
 float g_FrameTicks = 0.0f;
 uint32_t g_FrameMs = 0;

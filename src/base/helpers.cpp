@@ -1,11 +1,11 @@
 // helpers.cpp -- searches in sorted key tables, the cosine ease, tagged routine fields and the
 // (never armed) pending game-state restore.
-#include "core/helpers.h"
+#include "base/helpers.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/math.h"
+#include "base/math.h"
 
 namespace {
 PendingRestore g_PendingRestore;

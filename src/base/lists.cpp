@@ -1,9 +1,9 @@
 // lists.cpp -- intrusive linked lists, node pools, weighted random choice and the quicksort.
-#include "core/lists.h"
+#include "base/lists.h"
 
 #include <cstring>
 
-#include "core/math.h"
+#include "base/math.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // math.cpp -- matrices, vectors, quaternions, angles, frame-scaled approaches and random numbers.
-#include "core/math.h"
+#include "base/math.h"
 
 #include <array>
 #include <bit>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/demo.h"
-#include "core/framestate.h"
+#include "base/framestate.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/demo.h"
 
 uint32_t g_RandomState = 0;
 uint32_t g_RandomState2 = 0;

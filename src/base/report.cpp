@@ -1,5 +1,5 @@
 // report.cpp -- one line of a module's report, to its handler or to stderr.
-#include "core/report.h"
+#include "base/report.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // standin.cpp -- the call log of provisional services.
-#include "core/standin.h"
+#include "base/standin.h"
 
 #include <cstring>
 #include <functional>

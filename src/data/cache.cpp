@@ -1,10 +1,10 @@
 // cache.cpp -- the data cache: heap chunks, block records, the block hash, LRU eviction,
 // compaction, frame-set pins and the direct allocation calls.
-#include "core/cache.h"
+#include "data/cache.h"
 
-#include "core/cache_state.h"
-#include "core/console.h"
-#include "core/report.h"
+#include "base/console.h"
+#include "base/report.h"
+#include "data/cache_state.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // unless its comment says otherwise.
 #pragma once
 
-#include "core/cache.h"
-#include "core/console.h"
+#include "base/console.h"
+#include "data/cache.h"
 
 struct FrameSet {
     int32_t open;

@@ -1,11 +1,11 @@
 // dataimage.cpp -- the game data image: opening, reading before the mapping, mapping, copying.
-#include "core/dataimage.h"
+#include "data/dataimage.h"
 
-#include "core/cmdline.h"
-#include "core/errorbox.h"
-#include "core/streaming.h"
+#include "data/streaming.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"
+#include "shell/cmdline.h"
+#include "shell/errorbox.h"
 
 #include <chrono>
 #include <cstdio>

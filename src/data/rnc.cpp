@@ -1,6 +1,6 @@
 // rnc.cpp -- RNC unpacking: header checks, CRC-16, the method 1 (canonical codes over 16-bit
 // words) and method 2 (byte-oriented) unpackers. Every read and write is bounded.
-#include "core/rnc.h"
+#include "data/rnc.h"
 
 #include <array>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/cache.h"
-#include "core/console.h"
+#include "base/console.h"
+#include "data/cache.h"
 
 // ---- Limits and thread data words -------------------------------------------------------
 inline constexpr int32_t LOADER_RECORD_COUNT = 528;       // 512 queue slots plus pieces in copy

@@ -1,9 +1,9 @@
 // tables.cpp -- offset tables, plane tables and the cache readers of the data image.
-#include "core/tables.h"
+#include "data/tables.h"
 
-#include "core/cache_state.h"
-#include "core/dataimage.h"
-#include "core/streaming.h"
+#include "data/cache_state.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
 
 #include <cstring>
 

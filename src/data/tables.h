@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/cache.h"
+#include "data/cache.h"
 
 // Bytes of a table (or of anything read from the image) and how many of them are there.
 struct ByteView {

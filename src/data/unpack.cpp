@@ -1,8 +1,8 @@
 // unpack.cpp -- RNC unpacking of data cache requests on the decompressor thread.
-#include "core/unpack.h"
+#include "data/unpack.h"
 
-#include "core/cache_state.h"
-#include "core/rnc.h"
+#include "data/cache_state.h"
+#include "data/rnc.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/cache.h"
+#include "data/cache.h"
 
 // Unpacks the request's current block when it holds RNC packed data (decompressor thread).
 //  - packed: the output goes to a new block, at the heap top and locked when toTop is set (an

@@ -1,19 +1,19 @@
 // gamemodes.cpp -- the game modes: legal and rating screens, intro and attract cut-scenes, title
 // picture and menu, gameplay and load-game starts, credits, the transition and the connection.
-#include "core/gamemodes.h"
+#include "game/gamemodes.h"
 
 #include "audio/audio.h"
-#include "core/cmdline.h"
-#include "core/demo.h"
-#include "core/displaylist.h"
-#include "core/draw2d.h"
-#include "core/framestate.h"
-#include "core/gamethread.h"
-#include "core/pads.h"
+#include "base/framestate.h"
+#include "game/gamethread.h"
 #include "input/input.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/demo.h"
+#include "pads/pads.h"
 #include "player/player.h"
+#include "render/displaylist.h"
+#include "render/draw2d.h"
+#include "shell/cmdline.h"
 #include "text/text.h"
 #include "world/world.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/gamestate.h"
+#include "game/gamestate.h"
 
 using GameModeHandler = void (*)(GameState* state);
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/displaylist.h"
-#include "core/gamestate.h"
-#include "core/shell.h"
+#include "game/gamestate.h"
+#include "render/displaylist.h"
+#include "shell/shell.h"
 
 // The logical screen in which every list, viewport, scissor and 2-D drawing is expressed; the
 // render driver scales it to the real resolution.
@@ -99,7 +99,7 @@ void FillScreenRect(GameState* state, uint32_t rgba, int32_t x0, int32_t y0, int
 // The fade: black over the whole screen with alpha 255 - round(clamp(brightness, 0, 1) x 255).
 void DrawFadeOverlay(GameState* state);
 void ClearSpareFlag();
-// Swaps the halves of the dynamic-light table (core/lights.h): the write start toggles between
+// Swaps the halves of the dynamic-light table (render/lights.h): the write start toggles between
 // entries 0 and 40.
 void FlipLightBuffer();
 int32_t LightBufferWriteHalf();
@@ -120,5 +120,5 @@ ModeLogEntry ModeLogAt(int32_t i);
 void ModeLogClear();
 
 // Headless runs: after this many submitted frames the game thread asks the program to quit
-// (RequestQuit, core/shell.h), once per run of the loop (0: never).
+// (RequestQuit, shell/shell.h), once per run of the loop (0: never).
 void SetFrameQuitLimit(int32_t frames);

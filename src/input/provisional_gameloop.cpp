@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/standin.h"
+#include "base/standin.h"
 
 int32_t g_ProjectedShadowsOn = 1;
 

@@ -2,7 +2,7 @@
 // see the one store; each controller keeps its own status, error and directory cache.
 #include "menus/paks.h"
 
-#include "core/pads.h"
+#include "pads/pads.h"
 
 #include <cassert>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // loop uses, standing in until the menu engine, the option pages and the save pages land.
 #include "menus/menus.h"
 
-#include "core/gamestate.h"
-#include "core/standin.h"
+#include "base/standin.h"
+#include "game/gamestate.h"
 
 const MenuPageDef* const g_TitleMenuPage = nullptr;
 int32_t g_SavePak = -1;

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/standin.h"
+#include "base/standin.h"
 
 int32_t g_NetGameType = 0;
 int32_t g_NetOverlayAltCharMap = 0;

@@ -1,13 +1,13 @@
 // demo.cpp -- attract demos and the benchmark.
-#include "core/demo.h"
+#include "pads/demo.h"
 
 #include <cstdio>
 
-#include "core/framestate.h"
-#include "core/gamestate.h"
-#include "core/math.h"
-#include "core/pads.h"
+#include "base/framestate.h"
+#include "base/math.h"
+#include "game/gamestate.h"
 #include "menus/menus.h"
+#include "pads/pads.h"
 
 const DemoRecord* const* g_DemoList = g_BuiltInDemos;
 

@@ -1,5 +1,5 @@
 // demo_data.cpp -- the built-in demo recordings, as byte tables made with the datagen demo writer.
-#include "core/demo.h"
+#include "pads/demo.h"
 
 namespace {
 

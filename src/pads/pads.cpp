@@ -1,20 +1,20 @@
 // pads.cpp -- the emulated controllers: pad records, update and latching, menu tests, pak watching,
 // rumble on the pads, the per-player control input, and the frame's controller gathering.
-#include "core/pads.h"
+#include "pads/pads.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "audio/audio.h"
-#include "core/cmdline.h"
-#include "core/console.h"
-#include "core/demo.h"
-#include "core/framestate.h"
-#include "core/gamestate.h"
+#include "base/console.h"
+#include "base/framestate.h"
+#include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/demo.h"
 #include "player/player.h"
+#include "shell/cmdline.h"
 #include "world/world.h"
 
 PadRecord g_Pads[MAX_PADS];

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/rumble.h"
+#include "pads/rumble.h"
 
 struct GameState;
 struct PlayerRecord;

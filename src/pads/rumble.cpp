@@ -1,9 +1,9 @@
 // rumble.cpp -- rumble effects: the per-pad effect lists, effect start and stop, curve readers.
-#include "core/rumble.h"
+#include "pads/rumble.h"
 
 #include <cstddef>
 
-#include "core/helpers.h"
+#include "base/helpers.h"
 
 RumbleTables g_RumbleTables;
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/lists.h"
+#include "base/lists.h"
 
 struct WorldState;
 

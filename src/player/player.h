@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/pads.h"
 #include "menus/menus.h"
+#include "pads/pads.h"
 
 struct NetPlayer;
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/standin.h"
+#include "base/standin.h"
 #include "multiplayer/multiplayer.h"
 
 ViewManager g_Views = {};

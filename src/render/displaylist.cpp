@@ -1,5 +1,5 @@
 // displaylist.cpp -- the checked display-list writer, the set-up lists and the render-state cache.
-#include "core/displaylist.h"
+#include "render/displaylist.h"
 
 #include <cstdio>
 

@@ -1,24 +1,24 @@
 // draw2d.cpp -- text, numbers, rectangles and pictures as display-list commands, and the HUD
 // meters' slide scripts.
-#include "core/draw2d.h"
+#include "render/draw2d.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "core/cmdline.h"
-#include "core/demo.h"
-#include "core/displaylist.h"
-#include "core/framestate.h"
-#include "core/gamemodes.h"
-#include "core/gamestate.h"
-#include "core/gamethread.h"
-#include "core/renderdriver.h"
-#include "core/shell.h"
+#include "base/framestate.h"
+#include "game/gamemodes.h"
+#include "game/gamestate.h"
+#include "game/gamethread.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/demo.h"
 #include "platform/kernel/kernel.h"
+#include "render/displaylist.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
+#include "shell/shell.h"
 #include "text/text.h"
 #include "world/world.h"
 

@@ -1,20 +1,20 @@
 // effects.cpp -- ribbon trails, tint scripts, decals and the effect timers.
-#include "core/effects.h"
+#include "render/effects.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include "core/addr32.h"
+#include "base/addr32.h"
+#include "base/framestate.h"
+#include "base/math.h"
+#include "data/tables.h"
 #include "drivers/dlformat.h"
-#include "core/displaylist.h"
-#include "core/framestate.h"
-#include "core/gamestate.h"
-#include "core/material.h"
-#include "core/math.h"
-#include "core/renderdriver.h"
-#include "core/tables.h"
+#include "game/gamestate.h"
+#include "render/displaylist.h"
+#include "render/material.h"
+#include "render/renderdriver.h"
 #include "world/worldstate.h"
 
 RenderEffects g_RenderEffects;

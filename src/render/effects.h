@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/gamethread.h"
-#include "core/lists.h"
-#include "core/texref.h"
+#include "base/lists.h"
+#include "game/gamethread.h"
+#include "render/texref.h"
 
 // ---- Limits -----------------------------------------------------------------------------
 inline constexpr int32_t TRAIL_COUNT = 32;

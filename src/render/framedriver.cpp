@@ -1,7 +1,7 @@
 // framedriver.cpp -- the frame operations of the bound render driver, as the frame loop calls them.
-#include "core/framedriver.h"
+#include "render/framedriver.h"
 
-#include "core/renderdriver.h"
+#include "render/renderdriver.h"
 
 // The frame operations of the bound render driver. Without a driver the frame time is 0 (the
 // floors then rule) and the lists are built but shown nowhere.

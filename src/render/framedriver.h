@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/displaylist.h"
+#include "render/displaylist.h"
 
 // The driver's last displayed frame time; 0 without a driver (the floors then rule).
 uint32_t DriverWaitAndGetFrameMs(uint32_t slotMs);

@@ -1,16 +1,16 @@
 // geometry.cpp -- expansion of stored geometry into display-list commands, vertex animation,
 // part drawing, shadow blobs and texture preloading.
-#include "core/geometry.h"
+#include "render/geometry.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "core/addr32.h"
-#include "core/framestate.h"
-#include "core/gamethread.h"
-#include "core/renderdriver.h"
-#include "core/streaming.h"
-#include "core/unpack.h"
+#include "base/addr32.h"
+#include "base/framestate.h"
+#include "data/streaming.h"
+#include "data/unpack.h"
+#include "game/gamethread.h"
+#include "render/renderdriver.h"
 
 namespace {
 

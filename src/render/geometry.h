@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "core/cache.h"
-#include "core/displaylist.h"
-#include "core/material.h"
-#include "core/tables.h"
+#include "data/cache.h"
+#include "data/tables.h"
+#include "render/displaylist.h"
+#include "render/material.h"
 
 // ---- Expanded block layout -----------------------------------------------------------------
 // An offset table of 3 (static), 4 (simple) or 6 (animated) entries, every table header 4 N + 8

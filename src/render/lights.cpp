@@ -1,20 +1,20 @@
 // lights.cpp -- dynamic point lights, level light volumes baked into vertex colours, and the
 // colour helpers.
-#include "core/lights.h"
+#include "render/lights.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
-#include "core/addr32.h"
-#include "core/displaylist.h"
-#include "core/framestate.h"
-#include "core/gamestate.h"
-#include "core/geometry.h"
-#include "core/math.h"
-#include "core/streaming.h"
-#include "core/tables.h"
+#include "base/addr32.h"
+#include "base/framestate.h"
+#include "base/math.h"
+#include "data/streaming.h"
+#include "data/tables.h"
+#include "game/gamestate.h"
+#include "render/displaylist.h"
+#include "render/geometry.h"
 #include "world/worldstate.h"
 
 LightPool g_LightPool;

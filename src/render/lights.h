@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/cache.h"
-#include "core/lists.h"
+#include "base/lists.h"
+#include "data/cache.h"
 
 // ---- Dynamic lights ---------------------------------------------------------------------
 inline constexpr int32_t DYNAMIC_LIGHT_COUNT = 10;         // lights per level pool

@@ -1,11 +1,11 @@
 // material.cpp -- materials from their stored records and their set-up in the display list.
-#include "core/material.h"
+#include "render/material.h"
 
 #include <cstring>
 
-#include "core/displaylist.h"
-#include "core/framestate.h"
-#include "core/gamestate.h"
+#include "base/framestate.h"
+#include "game/gamestate.h"
+#include "render/displaylist.h"
 
 float g_TintColour[3] = {255.0f, 255.0f, 255.0f};
 float g_TintIntensity = 255.0f;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/texref.h"
+#include "render/texref.h"
 
 // Material flags.
 inline constexpr uint32_t MATERIAL_TRANSLUCENT = 0x2;      // also unlit

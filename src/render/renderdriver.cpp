@@ -1,5 +1,5 @@
 // renderdriver.cpp -- render driver discovery, binding, variables and the texture hand-over.
-#include "core/renderdriver.h"
+#include "render/renderdriver.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/dataimage.h"
-#include "core/report.h"
-#include "core/rnc.h"
-#include "core/tables.h"
+#include "base/report.h"
+#include "data/dataimage.h"
+#include "data/rnc.h"
+#include "data/tables.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/dynlib/search.h"
 

@@ -1,10 +1,10 @@
 // simplebatch.cpp -- simple-object batches and their material-sorted drawing.
-#include "core/simplebatch.h"
+#include "render/simplebatch.h"
 
-#include "core/addr32.h"
-#include "core/displaylist.h"
-#include "core/geometry.h"
-#include "core/streaming.h"
+#include "base/addr32.h"
+#include "data/streaming.h"
+#include "render/displaylist.h"
+#include "render/geometry.h"
 
 namespace {
 

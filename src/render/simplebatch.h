@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/cache.h"
+#include "data/cache.h"
 
 inline constexpr int32_t SIMP_BATCH_INSTANCES = 32;   // instances of one block and part per batch
 inline constexpr int32_t SIMP_MAX_BLOCKS = 256;       // blocks queued per frame

@@ -1,12 +1,12 @@
 // texref.cpp -- texture-set references: resolving, header requests, driver information and the
 // texture-select command.
-#include "core/texref.h"
+#include "render/texref.h"
 
 #include <cstring>
 
-#include "core/displaylist.h"
-#include "core/renderdriver.h"
-#include "core/streaming.h"
+#include "data/streaming.h"
+#include "render/displaylist.h"
+#include "render/renderdriver.h"
 #include "world/worldstate.h"
 
 namespace {

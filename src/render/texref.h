@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/cache.h"
+#include "data/cache.h"
 
 // A material's texture: data-image address and size of the set, and its id (the driver's
 // texture number). A null address means untextured.

@@ -1,5 +1,5 @@
 // viewvolume.cpp -- view-volume planes and the tests against them.
-#include "core/viewvolume.h"
+#include "render/viewvolume.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // cmdline.cpp -- the command-line option table and the word-by-word parser.
-#include "core/cmdline.h"
+#include "shell/cmdline.h"
 
 #include <iterator>
 #include <cctype>

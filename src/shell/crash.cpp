@@ -6,7 +6,7 @@
 // report is formatted by a small formatter of our own into fixed buffers and written with
 // open/write/close; memory that may be unmapped is read through the kernel, which answers EFAULT
 // where a plain read would fault again.
-#include "core/crash.h"
+#include "shell/crash.h"
 
 #include <atomic>
 #include <cerrno>
@@ -27,8 +27,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "core/cmdline.h"
 #include "multiplayer/multiplayer.h"
+#include "shell/cmdline.h"
 
 char g_CrashLevelName[CRASH_LEVEL_NAME_SIZE] = {};
 

@@ -1,5 +1,5 @@
 // errorbox.cpp -- the error box of start-up and the launcher.
-#include "core/errorbox.h"
+#include "shell/errorbox.h"
 
 #include <atomic>
 

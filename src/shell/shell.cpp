@@ -1,6 +1,6 @@
 // shell.cpp -- WinMain: the start-up steps, the launcher loop, the game start, the game message
 // loop and the quit sequence of the main thread.
-#include "core/shell.h"
+#include "shell/shell.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,16 +11,10 @@
 
 #include "audio/audio.h"
 #include "audio/banks.h"
-#include "core/cmdline.h"
-#include "core/console.h"
-#include "core/crash.h"
-#include "core/dataimage.h"
-#include "core/errorbox.h"
-#include "core/gamethread.h"
-#include "core/renderdriver.h"
-#include "core/shell_internal.h"
-#include "core/shell_services.h"
-#include "core/streaming.h"
+#include "base/console.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
+#include "game/gamethread.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "menus/menus.h"
@@ -28,6 +22,12 @@
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
+#include "shell/crash.h"
+#include "shell/errorbox.h"
+#include "shell/shell_internal.h"
+#include "shell/shell_services.h"
 #include "text/text.h"
 
 ShellState g_Shell;

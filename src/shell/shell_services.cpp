@@ -1,11 +1,11 @@
 // shell_services.cpp -- the provisional neighbour services of the start-up shell.
-#include "core/shell_services.h"
+#include "shell/shell_services.h"
 
 #include <atomic>
 #include <cstdio>
 #include <string>
 
-#include "core/standin.h"
+#include "base/standin.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
 

@@ -1,7 +1,7 @@
 // shell_services.h -- the neighbours' services the start-up shell calls that their subsystems
 // have not built yet: mouse acquisition, the system-keys setting, console variables and command
 // files, the joystick commit, the sound device release, mixer and CD audio, and the network
-// join, host and close calls. Each notes its call (core/standin.h) and does as little as the
+// join, host and close calls. Each notes its call (base/standin.h) and does as little as the
 // shell relies on; each moves to its subsystem's public header when that subsystem lands.
 #pragma once
 

@@ -6,12 +6,6 @@
 #include <string>
 
 #include "audio/audio.h"
-#include "core/cmdline.h"
-#include "core/errorbox.h"
-#include "core/renderdriver.h"
-#include "core/shell.h"
-#include "core/shell_internal.h"
-#include "core/shell_services.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "platform/dynlib/search.h"
@@ -19,6 +13,12 @@
 #include "platform/ui/filedialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
+#include "shell/errorbox.h"
+#include "shell/shell.h"
+#include "shell/shell_internal.h"
+#include "shell/shell_services.h"
 
 namespace {
 

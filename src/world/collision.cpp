@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/math.h"
+#include "base/math.h"
 #include "world/persist.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/tables.h"
+#include "data/tables.h"
 #include "world/worldstate.h"
 
 // Stored units: every stored coordinate times this is world units (15/512).

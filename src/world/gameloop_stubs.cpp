@@ -2,7 +2,7 @@
 // until the world, the level loading, the automap and the cut-scene player land.
 #include "world/world.h"
 
-#include "core/standin.h"
+#include "base/standin.h"
 
 int32_t g_LevelProgressWords[2] = {0, 0};
 

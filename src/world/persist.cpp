@@ -3,8 +3,8 @@
 // instance, grid-object, event and automap bits, and the link-group counters.
 #include "world/persist.h"
 
-#include "core/gamestate.h"
-#include "core/streaming.h"
+#include "data/streaming.h"
+#include "game/gamestate.h"
 #include "menus/menus.h"
 
 namespace {

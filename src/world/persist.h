@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/tables.h"
+#include "data/tables.h"
 #include "world/worldstate.h"
 
 // Template copies (synchronous reads of the data image). A template larger than its image, or

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/dataimage.h"
-#include "core/gamestate.h"
-#include "core/report.h"
-#include "core/streaming.h"
+#include "base/report.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
+#include "game/gamestate.h"
 #include "menus/menus.h"
 #include "world/persist.h"
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/cache.h"
-#include "core/renderdriver.h"   // MAX_PICTURE_SETS: one limit for the image's picture sets
-#include "core/tables.h"
+#include "data/cache.h"
+#include "render/renderdriver.h"   // MAX_PICTURE_SETS: one limit for the image's picture sets
+#include "data/tables.h"
 
 // ---- Limits -----------------------------------------------------------------------------
 inline constexpr int32_t CARTRIDGE_ENTRY_COUNT = 21;

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "audio/banks.h"
-#include "core/cmdline.h"
 #include "datagen/writer.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"
+#include "shell/cmdline.h"
 
 class AudioFolder : public ::testing::Test {
 protected:

@@ -1,8 +1,8 @@
 // addr32_test.cpp -- console memory and static data convert to 32 bits; anything else stops.
 #include <gtest/gtest.h>
 
-#include "core/addr32.h"
-#include "core/console.h"
+#include "base/addr32.h"
+#include "base/console.h"
 
 namespace {
 

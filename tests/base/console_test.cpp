@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/console.h"
+#include "base/console.h"
 #include "platform/kernel/kernel.h"
 
 // Every allocation of the test program is counted per thread, so a test can show that a

@@ -1,7 +1,7 @@
 // helpers_test.cpp -- sorted-key searches, the cosine ease, tagged routine fields, pending restore.
 #include <gtest/gtest.h>
 
-#include "core/helpers.h"
+#include "base/helpers.h"
 
 TEST(BinarySearch, FindsTheFirstPositionTheSearchNarrowsTo)
 {

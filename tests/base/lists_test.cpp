@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/lists.h"
-#include "core/math.h"
+#include "base/lists.h"
+#include "base/math.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <random>
 
-#include "core/demo.h"
-#include "core/framestate.h"
-#include "core/math.h"
+#include "base/framestate.h"
+#include "base/math.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/demo.h"
 
 namespace {
 

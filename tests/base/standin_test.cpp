@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "core/gamestate.h"
-#include "core/standin.h"
+#include "base/standin.h"
 #include "datagen/writer.h"
+#include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
 #include "platform/kernel/kernel.h"

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "core/cache.h"
-#include "core/cache_state.h"
+#include "data/cache.h"
+#include "data/cache_state.h"
 #include "streaming_fixture.h"
 
 namespace {

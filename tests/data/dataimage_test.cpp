@@ -6,10 +6,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/cmdline.h"
-#include "core/dataimage.h"
+#include "data/dataimage.h"
 #include "datagen/data_image.h"
 #include "platform/ui/messagebox.h"
+#include "shell/cmdline.h"
 #include "streaming_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rnc.h"
+#include "data/rnc.h"
 #include "datagen/rnc_pack.h"
 
 namespace {

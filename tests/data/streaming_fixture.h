@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/cache.h"
-#include "core/dataimage.h"
-#include "core/streaming.h"
+#include "data/cache.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
 #include "datagen/data_image.h"
 
 inline std::vector<std::string>& CacheReports()

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core/cache.h"
-#include "core/streaming.h"
+#include "data/cache.h"
+#include "data/streaming.h"
 #include "streaming_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/cache.h"
-#include "core/streaming.h"
+#include "data/cache.h"
+#include "data/streaming.h"
 #include "streaming_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/dataimage.h"
-#include "core/tables.h"
+#include "data/dataimage.h"
+#include "data/tables.h"
 #include "datagen/data_image.h"
 #include "datagen/tables.h"
 #include "streaming_fixture.h"

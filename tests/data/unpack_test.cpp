@@ -7,10 +7,10 @@
 #include <iterator>
 #include <vector>
 
-#include "core/cache.h"
-#include "core/rnc.h"
-#include "core/streaming.h"
-#include "core/unpack.h"
+#include "data/cache.h"
+#include "data/rnc.h"
+#include "data/streaming.h"
+#include "data/unpack.h"
 #include "datagen/data_image.h"
 #include "datagen/rnc_pack.h"
 #include "streaming_fixture.h"

@@ -8,11 +8,11 @@
 
 #include <unistd.h>
 
-#include "core/addr32.h"
-#include "core/cmdline.h"
-#include "core/dataimage.h"
-#include "core/renderdriver.h"
+#include "base/addr32.h"
+#include "data/dataimage.h"
 #include "platform/kernel/kernel.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
 
 namespace {
 

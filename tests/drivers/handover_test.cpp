@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "core/dataimage.h"
-#include "core/renderdriver.h"
+#include "data/dataimage.h"
 #include "datagen/rnc_pack.h"
 #include "datagen/textures.h"
+#include "render/renderdriver.h"
 #include "driver_fixtures.h"
 #include "drivers/record/record.h"
 

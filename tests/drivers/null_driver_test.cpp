@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/dataimage.h"
-#include "core/renderdriver.h"
+#include "data/dataimage.h"
 #include "datagen/textures.h"
+#include "render/renderdriver.h"
 #include "driver_fixtures.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/renderdriver.h"
+#include "render/renderdriver.h"
 #include "driver_fixtures.h"
 #include "drivers/record/record.h"
 #include "platform/dynlib/dynlib.h"

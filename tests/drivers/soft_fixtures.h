@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/displaylist.h"
 #include "datagen/driver_textures.h"
+#include "render/displaylist.h"
 #include "driver_fixtures.h"
 #include "drivers/soft/softdriver.h"
 #include "drivers/soft/softraster.h"

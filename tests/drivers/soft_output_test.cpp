@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/renderdriver.h"
+#include "render/renderdriver.h"
 #include "soft_fixtures.h"
 
 namespace {

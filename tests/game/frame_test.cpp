@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "core/addr32.h"
-#include "core/displaylist.h"
-#include "core/renderdriver.h"
+#include "base/addr32.h"
 #include "datagen/demo_writer.h"
+#include "render/displaylist.h"
+#include "render/renderdriver.h"
 #include "gameloop_fixture.h"
 
 namespace {

@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/cmdline.h"
-#include "core/demo.h"
-#include "core/framestate.h"
-#include "core/gamemodes.h"
-#include "core/gamethread.h"
-#include "core/pads.h"
-#include "core/standin.h"
+#include "base/framestate.h"
+#include "base/standin.h"
+#include "data/streaming_fixture.h"
+#include "game/gamemodes.h"
+#include "game/gamethread.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/demo.h"
+#include "pads/pads.h"
 #include "player/player.h"
-#include "streaming_fixture.h"
+#include "shell/cmdline.h"
 #include "world/world.h"
 
 class GameLoopTest : public StreamingTest {

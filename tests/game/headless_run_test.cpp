@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/cmdline.h"
-#include "core/dataimage.h"
-#include "core/gamemodes.h"
-#include "core/gamethread.h"
-#include "core/renderdriver.h"
-#include "core/streaming.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
 #include "datagen/sample.h"
+#include "game/gamemodes.h"
+#include "game/gamethread.h"
 #include "platform/kernel/kernel.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
 
 namespace {
 

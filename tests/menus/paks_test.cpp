@@ -1,8 +1,8 @@
 // paks_test.cpp -- the controller pak layer over the memory-card store.
 #include "pak_test_support.h"
 
-#include "core/pads.h"
 #include "menus/paks.h"
+#include "pads/pads.h"
 
 #include <cstring>
 #include <memory>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/math.h"
+#include "base/math.h"
 #include "datagen/demo_writer.h"
 #include "pads_fixture.h"
 

@@ -7,16 +7,16 @@
 #include <cstdint>
 
 #include "audio/audio.h"
-#include "core/cmdline.h"
-#include "core/demo.h"
-#include "core/framestate.h"
-#include "core/gamestate.h"
-#include "core/pads.h"
+#include "base/framestate.h"
+#include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/demo.h"
+#include "pads/pads.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
+#include "shell/cmdline.h"
 #include "world/world.h"
 
 inline uint64_t g_PadTestClockMs = 0;

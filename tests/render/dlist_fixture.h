@@ -8,18 +8,18 @@
 #include <cstring>
 #include <vector>
 
-#include "core/addr32.h"
-#include "core/displaylist.h"
-#include "core/framestate.h"
-#include "core/gamestate.h"
-#include "core/gamethread.h"
-#include "core/geometry.h"
-#include "core/material.h"
-#include "core/renderdriver.h"
-#include "core/simplebatch.h"
+#include "base/addr32.h"
+#include "base/framestate.h"
+#include "data/streaming_fixture.h"
 #include "datagen/geometry_writer.h"
 #include "drivers/record/record.h"
-#include "streaming_fixture.h"
+#include "game/gamestate.h"
+#include "game/gamethread.h"
+#include "render/displaylist.h"
+#include "render/geometry.h"
+#include "render/material.h"
+#include "render/renderdriver.h"
+#include "render/simplebatch.h"
 #include "world/worldstate.h"
 
 inline constexpr int32_t TEST_LIST_COMMANDS = 30000;

@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "core/cmdline.h"
-#include "core/demo.h"
-#include "core/displaylist.h"
-#include "core/draw2d.h"
-#include "core/framestate.h"
-#include "core/gamestate.h"
-#include "core/gamethread.h"
-#include "core/renderdriver.h"
-#include "core/shell.h"
+#include "base/framestate.h"
 #include "datagen/cartridge.h"
 #include "datagen/driver_textures.h"
 #include "drivers/record/record.h"
+#include "game/gamestate.h"
+#include "game/gamethread.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/demo.h"
 #include "platform/kernel/kernel.h"
+#include "render/displaylist.h"
+#include "render/draw2d.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
+#include "shell/shell.h"
 #include "world/world.h"
 
 namespace {

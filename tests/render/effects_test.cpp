@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/effects.h"
-#include "core/framestate.h"
-#include "core/math.h"
+#include "base/framestate.h"
+#include "base/math.h"
 #include "datagen/light_writer.h"
+#include "render/effects.h"
 #include "dlist_fixture.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/framestate.h"
-#include "core/lights.h"
-#include "core/math.h"
+#include "base/framestate.h"
+#include "base/math.h"
 #include "datagen/light_writer.h"
 #include "datagen/tables.h"
+#include "render/lights.h"
 #include "dlist_fixture.h"
 
 namespace {

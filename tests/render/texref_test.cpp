@@ -1,6 +1,6 @@
 // texref_test.cpp -- texture-set references and the texture-select command.
 #include "dlist_fixture.h"
-#include "core/texref.h"
+#include "render/texref.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // viewvolume_test.cpp -- view-volume planes and the point, box and segment tests.
 #include <gtest/gtest.h>
 
-#include "core/viewvolume.h"
+#include "render/viewvolume.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/cmdline.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/ui/messagebox.h"
+#include "shell/cmdline.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/cmdline.h"
-#include "core/crash.h"
 #include "multiplayer/multiplayer.h"
+#include "shell/cmdline.h"
+#include "shell/crash.h"
 
 // The faulting routines below carry no sanitizer checks, so the fault itself reaches the crash
 // handler. The sanitizer runtime lets a program install its own handlers for fault signals
@@ -241,7 +241,7 @@ TEST_F(CrashReport, AccessViolationInNamedThreadIsReportedOnceWithDirectionAndAd
         EXPECT_TRUE(end.signalled);
         EXPECT_EQ(end.signal, SIGSEGV);
         const std::string& r = end.report;
-        EXPECT_EQ(r.rfind("\r\n\r\n\r\n\r\ntest_core caused an Access Violation in module test_core at ", 0), 0u)
+        EXPECT_EQ(r.rfind("\r\n\r\n\r\n\r\ntest_shell caused an Access Violation in module test_shell at ", 0), 0u)
             << r.substr(0, 200);
         EXPECT_EQ(CountOf(r, "Exception handler called in "), 1u);
         EXPECT_NE(r.find("\r\nException handler called in game thread.\r\n"), std::string::npos);
@@ -257,7 +257,7 @@ TEST_F(CrashReport, AccessViolationInNamedThreadIsReportedOnceWithDirectionAndAd
         EXPECT_NE(r.find("\r\nR12="), std::string::npos);
         EXPECT_NE(r.find("\r\n\tModule list: names, addresses, sizes, time stamps and file times:\r\n"),
                   std::string::npos);
-        EXPECT_NE(r.find("/test_core, loaded at 0x"), std::string::npos);
+        EXPECT_NE(r.find("/test_shell, loaded at 0x"), std::string::npos);
         EXPECT_TRUE(AllLinesEndCrLf(r));
     }
 }
@@ -284,7 +284,7 @@ TEST_F(CrashReport, EarlierReportIsKeptAndTheNewOneFollowsFourEmptyLines)
         old << "older report\r\n";
     }
     ChildEnd end = RunChild([] { RunInGuardedThread({"cache thread", ReadBadAddress, nullptr, 0}); });
-    EXPECT_EQ(end.report.rfind("older report\r\n\r\n\r\n\r\n\r\ntest_core caused ", 0), 0u);
+    EXPECT_EQ(end.report.rfind("older report\r\n\r\n\r\n\r\n\r\ntest_shell caused ", 0), 0u);
 }
 
 TEST_F(CrashReport, ThreadsFaultingTogetherGiveOneWholeReport)

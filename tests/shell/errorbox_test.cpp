@@ -1,8 +1,8 @@
 // errorbox_test.cpp -- the error box: title "Error", error icon, the launcher window as owner.
 #include <gtest/gtest.h>
 
-#include "core/errorbox.h"
 #include "platform/ui/messagebox.h"
+#include "shell/errorbox.h"
 
 namespace {
 

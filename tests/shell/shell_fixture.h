@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "core/cmdline.h"
-#include "core/gamethread.h"
-#include "core/renderdriver.h"
-#include "core/shell.h"
-#include "core/standin.h"
+#include "base/standin.h"
 #include "datagen/launcher_files.h"
 #include "datagen/sample.h"
+#include "game/gamethread.h"
 #include "launcher/launcher.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
+#include "shell/shell.h"
 
 // ---- The test's driver ----------------------------------------------------------------------
 struct FakeDriverState {

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "core/cmdline.h"
-#include "core/shell.h"
-#include "core/standin.h"
+#include "base/standin.h"
 #include "datagen/launcher_files.h"
 #include "launcher/launcher.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/window.h"
+#include "shell/cmdline.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "audio/audio.h"
-#include "core/cmdline.h"
-#include "core/gamestate.h"
-#include "core/renderdriver.h"
-#include "core/shell.h"
 #include "datagen/launcher_files.h"
+#include "game/gamestate.h"
 #include "launcher/launcher.h"
 #include "menus/menus.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
+#include "shell/shell.h"
 
 namespace {
 

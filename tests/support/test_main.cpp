@@ -1,7 +1,7 @@
 // test_main.cpp -- runs every test of a test program in a process set up as the game sets itself up.
 #include <gtest/gtest.h>
 
-#include "core/console.h"
+#include "base/console.h"
 
 int main(int argc, char** argv)
 {

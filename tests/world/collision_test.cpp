@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/math.h"
+#include "base/math.h"
 #include "world_fixture.h"
 
 namespace {

@@ -13,12 +13,12 @@
 
 #include <unistd.h>
 
-#include "core/cache.h"
-#include "core/dataimage.h"
-#include "core/gamestate.h"
-#include "core/streaming.h"
+#include "data/cache.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
 #include "datagen/cartridge.h"
 #include "datagen/mesh_builder.h"
+#include "game/gamestate.h"
 #include "menus/menus.h"
 #include "world/world.h"
 
