@@ -1,28 +1,81 @@
 #!/usr/bin/env bash
-# check_includes.sh -- fails when a source folder includes another folder's internal header.
-# A folder reaches another only through src/<other>/<other>.h or the headers named in
-# src/<other>/public-headers.txt; every folder may use any header of src/platform.
+# check_includes.sh -- fails when a source file includes what its folder may not.
+#
+# The layers: platform < base < data < render. A file of one of these folders includes only its
+# own folder and the folders before it (render may also include the drivers' two contract
+# headers, drivers/gfxdll.h and drivers/dlformat.h), so the foundation never depends on the game.
+# text (the editions' tables) includes none of our folders, and any folder may include it.
+# shell and app are the top: no other folder includes them.
+# Every other folder (game, pads and the subsystems) may include the bottom four and each other.
+# Across folders, a file reaches another folder only through src/<other>/<other>.h or a header
+# named in src/<other>/public-headers.txt; every header of src/platform is open.
+#
+# Usage: check_includes.sh [project root]. Prints one line per broken rule, naming the file, the
+# include and the rule; exits 1 if there is any.
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root/src" || exit 2
+
+# Rank of a layered folder; empty for the others.
+layer_rank() {
+  case $1 in
+    platform) echo 0 ;;
+    base) echo 1 ;;
+    data) echo 2 ;;
+    render) echo 3 ;;
+    *) echo "" ;;
+  esac
+}
+
 status=0
+report() {
+  echo "$1: includes $2, $3"
+  status=1
+}
+
 while IFS= read -r -d '' file; do
   own=${file%%/*}
-  while IFS= read -r line; do
-    target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
+  own_rank=$(layer_rank "$own")
+  while IFS= read -r target; do
     other=${target%%/*}
     [ "$other" = "$target" ] && continue          # same-folder include
-    [ -d "$other" ] || continue                   # not one of our folders
     [ "$other" = "$own" ] && continue
+    if [ "$own" = "text" ]; then
+      report "$file" "$target" "but text includes none of the other folders"
+      continue
+    fi
+    if [ ! -d "$other" ]; then
+      # Outside src/: only render may reach the drivers' contract headers.
+      if [ -n "$own_rank" ]; then
+        if [ "$own" = "render" ] && { [ "$target" = "drivers/gfxdll.h" ] || [ "$target" = "drivers/dlformat.h" ]; }; then
+          continue
+        fi
+        report "$file" "$target" "but $own includes only its own folder and the layers before it"
+      fi
+      continue
+    fi
+    [ "$other" = "text" ] && continue
+    if [ "$other" = "shell" ] || [ "$other" = "app" ]; then
+      if ! { [ "$own" = "app" ] && [ "$other" = "shell" ]; }; then
+        report "$file" "$target" "but $other is the top: no other folder includes it"
+        continue
+      fi
+    fi
+    if [ -n "$own_rank" ]; then
+      other_rank=$(layer_rank "$other")
+      if [ -z "$other_rank" ] || [ "$other_rank" -gt "$own_rank" ]; then
+        report "$file" "$target" "but $own includes only its own folder and the layers before it (platform < base < data < render)"
+        continue
+      fi
+    fi
     [ "$other" = "platform" ] && continue
     rest=${target#*/}
     [ "$rest" = "$other.h" ] && continue
     if [ -f "$other/public-headers.txt" ] && grep -qxF "$rest" "$other/public-headers.txt"; then
       continue
     fi
-    echo "$file: includes $target, which is internal to src/$other"
-    status=1
-  done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
-done < <(find . -path ./platform -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0 | sed -z 's|^\./||')
+    report "$file" "$target" "which is internal to src/$other"
+  done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file")
+done < <(find . \( -name '*.cpp' -o -name '*.h' \) -print0 | sed -z 's|^\./||' | sort -z)
 [ $status -eq 0 ] && echo "include rules: every include is allowed"
 exit $status

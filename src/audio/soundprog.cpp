@@ -9,9 +9,9 @@
 
 #include "base/helpers.h"
 #include "base/math.h"
+#include "base/switches.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
-#include "shell/cmdline.h"
 
 namespace {
 

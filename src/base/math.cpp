@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "base/framestate.h"
-#include "multiplayer/multiplayer.h"
-#include "pads/demo.h"
+#include "base/gamewords.h"
 
 uint32_t g_RandomState = 0;
 uint32_t g_RandomState2 = 0;
@@ -78,7 +77,7 @@ void MixColumns(float m[16], int a, int b, float c, float s)
 // the value depends only on the frame; the result is still stored.
 uint32_t StepGenerator(uint32_t* state)
 {
-    uint32_t base = IsDemoPlaying() ? g_SecondFrameCounter : *state;
+    uint32_t base = g_DemoPlaying != 0 ? g_SecondFrameCounter : *state;
     uint32_t s = RANDOM_ADD - base * RANDOM_MUL;
     *state = s;
     return s;

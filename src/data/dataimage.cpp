@@ -1,11 +1,10 @@
 // dataimage.cpp -- the game data image: opening, reading before the mapping, mapping, copying.
 #include "data/dataimage.h"
 
+#include "base/switches.h"
 #include "data/streaming.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"
-#include "shell/cmdline.h"
-#include "shell/errorbox.h"
 
 #include <chrono>
 #include <cstdio>
@@ -55,14 +54,23 @@ bool ReadWhole(const std::string& hostPath)
     return ok;
 }
 
+void ShowBoxWithoutOwner(const char* text)
+{
+    plat::MessageBox(nullptr, text, "Error", plat::MbButtons::Ok, plat::MbIcon::Error);
+}
+
+DataImageErrorBox s_ErrorBox = ShowBoxWithoutOwner;
+
 void ErrorBoxWithPath(const char* format, const char* path)
 {
     char text[LEVEL_SET_PATH_SIZE + 64];
     snprintf(text, sizeof text, format, path);
-    ShowErrorBox(text);
+    s_ErrorBox(text);
 }
 
 } // namespace
+
+void SetDataImageErrorBox(DataImageErrorBox show) { s_ErrorBox = show != nullptr ? show : ShowBoxWithoutOwner; }
 
 int32_t OpenDataImage()
 {

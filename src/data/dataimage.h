@@ -12,6 +12,12 @@ extern uint32_t g_DataImageSize;
 // Read whole into memory when the level-set file cannot be opened.
 inline constexpr const char* DATA_IMAGE_FALLBACK_PATH = "DATA\\CARTDATA.PRE";
 
+// The box that shows a failure to open or map the image. The start-up shell hands down its own
+// (titled "Error", owned by the launcher window); until then a box with no owner shows it. Null
+// puts that one back.
+using DataImageErrorBox = void (*)(const char* text);
+void SetDataImageErrorBox(DataImageErrorBox show);
+
 // Opens g_LevelSetPath for reading, else reads the fallback image whole into memory. 0, or -1
 // when neither can be read (the caller shows "Unable to find CARTDATA data file!...").
 int32_t OpenDataImage();

@@ -1,10 +1,10 @@
 // streaming.cpp -- cache requests and the loader, decompressor and cache threads that serve them.
 #include "data/streaming.h"
 
+#include "base/crashguard.h"
 #include "data/cache_state.h"
 #include "data/dataimage.h"
 #include "platform/kernel/kernel.h"
-#include "shell/crash.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -4,6 +4,8 @@
 
 #include "audio/audio.h"
 #include "base/framestate.h"
+#include "base/requests.h"
+#include "base/switches.h"
 #include "game/gamethread.h"
 #include "input/input.h"
 #include "menus/menus.h"
@@ -13,7 +15,6 @@
 #include "player/player.h"
 #include "render/displaylist.h"
 #include "render/draw2d.h"
-#include "shell/cmdline.h"
 #include "text/text.h"
 #include "world/world.h"
 

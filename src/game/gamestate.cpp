@@ -1,10 +1,10 @@
 // gamestate.cpp -- the game state record and the mode requests.
 #include "game/gamestate.h"
 
+#include "base/switches.h"
 #include "pads/demo.h"
 #include "pads/pads.h"
 #include "player/player.h"
-#include "shell/cmdline.h"
 
 GameState g_GameState = {};
 

@@ -7,9 +7,12 @@
 #include "audio/audio.h"
 #include "base/addr32.h"
 #include "base/console.h"
+#include "base/crashguard.h"
 #include "base/framestate.h"
 #include "base/helpers.h"
 #include "base/math.h"
+#include "base/requests.h"
+#include "base/switches.h"
 #include "data/cache.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
@@ -24,8 +27,6 @@
 #include "render/draw2d.h"
 #include "render/framedriver.h"
 #include "render/lights.h"
-#include "shell/cmdline.h"
-#include "shell/crash.h"
 #include "world/world.h"
 
 int32_t g_ScreenWidth = 320;

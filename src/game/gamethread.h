@@ -7,7 +7,6 @@
 
 #include "game/gamestate.h"
 #include "render/displaylist.h"
-#include "shell/shell.h"
 
 // The logical screen in which every list, viewport, scissor and 2-D drawing is expressed; the
 // render driver scales it to the real resolution.

@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-// Non-zero while a network game session is open.
-extern int32_t g_NetSessionOpen;
+#include "base/gamewords.h"   // g_NetSessionOpen: non-zero while a network game session is open
 
 // The next step of the connection sequence, 1 to start; 0 when the sequence is done.
 extern int32_t g_NetConnectStep;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/framestate.h"
+#include "base/gamewords.h"
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "menus/menus.h"
@@ -170,6 +171,12 @@ bool AdvanceReader(DemoStreamReader* reader)
 
 bool DemoRuns() { return s_Demo.active != 0 || s_Demo.playing != 0; }
 
+// Keeps g_DemoPlaying current: called after every change of the demo's state.
+void PublishDemoPlaying()
+{
+    g_DemoPlaying = s_DemoPlayingForTest != 0 ? s_DemoPlayingForTest : (DemoRuns() ? s_Demo.playerCount : 0);
+}
+
 int32_t ListLength(const DemoRecord* const* list)
 {
     int32_t n = 0;
@@ -240,6 +247,7 @@ void StartDemo(const DemoRecord* record)
     StartReader(&s_Demo.frameLength, record, 2, -1, DecodeFrameLength);
     s_Demo.framesLeft = HeaderWord(record, 3);
     s_Demo.playerCount = players;
+    PublishDemoPlaying();
     g_GameState.levelArgument = HeaderWord(record, 1);
 
     LoadGameSettings(&settings);
@@ -266,15 +274,13 @@ void StartDemo(const DemoRecord* record)
     settings.teamBlood[3] = variant;
 }
 
-int32_t IsDemoPlaying()
-{
-    if (s_DemoPlayingForTest != 0) {
-        return s_DemoPlayingForTest;
-    }
-    return DemoRuns() ? s_Demo.playerCount : 0;
-}
+int32_t IsDemoPlaying() { return g_DemoPlaying; }
 
-void SetDemoPlayingForTest(int32_t playing) { s_DemoPlayingForTest = playing; }
+void SetDemoPlayingForTest(int32_t playing)
+{
+    s_DemoPlayingForTest = playing;
+    PublishDemoPlaying();
+}
 
 void StepDemoPlayback()
 {
@@ -325,6 +331,7 @@ void RestoreDemoSettings()
     s_Demo.armed = 0;
     s_Demo.playing = 0;
     s_Demo.active = 0;
+    PublishDemoPlaying();
 }
 
 void DemoResetState()
@@ -335,6 +342,7 @@ void DemoResetState()
     s_Demo.ended = 0;
     s_Demo.position = 0;
     s_Demo.snapshotSaved = 0;
+    PublishDemoPlaying();
 }
 
 void DemoAdvanceFrameLength()

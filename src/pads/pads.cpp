@@ -8,13 +8,13 @@
 #include "audio/audio.h"
 #include "base/console.h"
 #include "base/framestate.h"
+#include "base/switches.h"
 #include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
 #include "player/player.h"
-#include "shell/cmdline.h"
 #include "world/world.h"
 
 PadRecord g_Pads[MAX_PADS];

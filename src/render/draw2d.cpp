@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "base/framestate.h"
+#include "base/requests.h"
+#include "base/switches.h"
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
 #include "game/gamethread.h"
@@ -17,8 +19,6 @@
 #include "platform/kernel/kernel.h"
 #include "render/displaylist.h"
 #include "render/renderdriver.h"
-#include "shell/cmdline.h"
-#include "shell/shell.h"
 #include "text/text.h"
 #include "world/world.h"
 

@@ -11,10 +11,6 @@
 #include "multiplayer/multiplayer.h"
 #include "platform/ui/messagebox.h"
 
-CommandLineSwitches g_CommandLine;
-char g_LevelSetPath[LEVEL_SET_PATH_SIZE] = "data/Ombrivale.lss";
-int32_t g_CreateDefaultsOption = 0;
-
 namespace {
 
 constexpr size_t PLAYER_NAME_MAX = sizeof(CommandLineSwitches::playerName) - 1;   // 16
@@ -325,16 +321,6 @@ bool ReadArgument(ArgKind kind, std::string_view rest, OptionArgument& arg)
 }
 
 } // namespace
-
-bool SetLevelSetPath(std::string_view path)
-{
-    if (path.empty() || path.size() >= sizeof(g_LevelSetPath)) {
-        return false;
-    }
-    std::memcpy(g_LevelSetPath, path.data(), path.size());
-    g_LevelSetPath[path.size()] = '\0';
-    return true;
-}
 
 void ResetCommandLine()
 {

@@ -30,7 +30,6 @@
 #include "multiplayer/multiplayer.h"
 #include "shell/cmdline.h"
 
-char g_CrashLevelName[CRASH_LEVEL_NAME_SIZE] = {};
 
 namespace {
 
@@ -41,7 +40,6 @@ constexpr size_t REPORT_LINE_SIZE = CRASH_PATH_SIZE + 256;
 constexpr size_t NAME_SIZE = 256;
 constexpr int32_t CODE_BYTES = 16;
 constexpr int32_t PROCESSOR_TYPE = 8664;            // x86-64
-constexpr size_t ALT_STACK_SIZE = 128 * 1024;       // the handler's frames, sanitizers included
 constexpr int32_t OTHER_FAULT_WAIT_MS = 2000;       // how long a second fault waits for the report
 constexpr int32_t OTHER_FAULT_POLL_MS = 10;
 constexpr uint64_t PAGE_FAULT_WRITE = 0x2;          // write bit of the page-fault error code
@@ -72,15 +70,6 @@ std::terminate_handler g_PreviousTerminate = nullptr;
 // 0 no report yet, 1 being written, 2 written.
 std::atomic<int32_t> g_ReportState{0};
 
-// The crash guard's record of the running thread. Static TLS of the program itself, so reading
-// it in the handler needs no allocation.
-struct GuardRecord {
-    const char* name;
-    uintptr_t stackLow;
-    uintptr_t stackTop;
-    uintptr_t guardSize;
-};
-thread_local GuardRecord t_Guard = {};
 thread_local bool t_WritingReport = false;
 
 // What the report needs to know about the fault.
@@ -600,7 +589,7 @@ void WriteCrashReport(const FaultInfo& fault, const char* threadName)
     }
     WriteAll(fd, bytes, used);
 
-    WriteStackDump(fd, Reg(c, REG_RSP), t_Guard.stackTop);
+    WriteStackDump(fd, Reg(c, REG_RSP), CurrentCrashGuard().stackTop);
 
     WriteText(fd, "\r\n\tModule list: names, addresses, sizes, time stamps and file times:\r\n");
     WriteModules(fd);
@@ -639,7 +628,7 @@ const SignalText SIGNAL_TEXTS[] = {
 
 bool InGuardZone(uintptr_t address)
 {
-    const GuardRecord& g = t_Guard;
+    const CrashGuardRecord& g = CurrentCrashGuard();
     if (g.stackLow == 0) {
         return false;
     }
@@ -683,7 +672,7 @@ void ReportOnce(const FaultInfo& fault)
     int32_t expected = 0;
     if (g_ReportState.compare_exchange_strong(expected, 1)) {
         t_WritingReport = true;
-        WriteCrashReport(fault, t_Guard.name != nullptr ? t_Guard.name : UNKNOWN);
+        WriteCrashReport(fault, CurrentCrashGuard().name != nullptr ? CurrentCrashGuard().name : UNKNOWN);
         t_WritingReport = false;
         g_ReportState.store(2);
         return;
@@ -803,25 +792,6 @@ void PrepareGuardedReads()
     }
 }
 
-void RecordStackBounds(GuardRecord& record)
-{
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0) {
-        return;
-    }
-    void* low = nullptr;
-    size_t size = 0;
-    size_t guard = 0;
-    if (pthread_attr_getstack(&attr, &low, &size) == 0) {
-        record.stackLow = reinterpret_cast<uintptr_t>(low);
-        record.stackTop = record.stackLow + size;
-    }
-    if (pthread_attr_getguardsize(&attr, &guard) == 0) {
-        record.guardSize = guard;
-    }
-    pthread_attr_destroy(&attr);
-}
-
 } // namespace
 
 void InstallCrashHandler()
@@ -856,42 +826,4 @@ bool SetCrashReportPath(const char* path)
     }
     CopyText(g_Host.reportPath, sizeof(g_Host.reportPath), path, sizeof(g_Host.reportPath));
     return true;
-}
-
-void RunWithCrashGuard(const char* name, void (*entry)(void*), void* arg)
-{
-    // Puts back the outer guard and signal stack however the body leaves.
-    struct GuardScope {
-        GuardRecord outer = t_Guard;
-        stack_t previous = {};
-        void* memory = MAP_FAILED;
-        bool ownStack = false;
-        ~GuardScope()
-        {
-            if (ownStack) {
-                sigaltstack(&previous, nullptr);
-            }
-            if (memory != MAP_FAILED) {
-                munmap(memory, ALT_STACK_SIZE);
-            }
-            t_Guard = outer;
-        }
-    } scope;
-
-    GuardRecord record = {};
-    record.name = name;
-    RecordStackBounds(record);
-    t_Guard = record;
-
-    // The handler needs a stack of its own to report a stack overflow.
-    scope.memory = mmap(nullptr, ALT_STACK_SIZE, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (scope.memory != MAP_FAILED) {
-        stack_t ours = {};
-        ours.ss_sp = scope.memory;
-        ours.ss_size = ALT_STACK_SIZE;
-        scope.ownStack = sigaltstack(&ours, &scope.previous) == 0;
-    }
-
-    entry(arg);
 }

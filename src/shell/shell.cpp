@@ -31,11 +31,8 @@
 #include "text/text.h"
 
 ShellState g_Shell;
-std::atomic<uint64_t> g_MainThreadId{0};
-plat::Window* g_LauncherWindow = nullptr;
 MenuSet* g_LauncherMenu = nullptr;
 BitmapFont* g_LauncherFonts = nullptr;
-std::atomic<uint32_t> g_LauncherRequest{0};
 
 namespace {
 
@@ -47,7 +44,6 @@ constexpr long LEVEL_SET_TRAILER_BYTES = 46;
 constexpr uint16_t LEVEL_SET_TRAILER_MARKER = 0xEAEA;
 constexpr int32_t LEVEL_SET_TRAILER_TEXT = 21;
 
-std::atomic<int32_t> s_QuitRequests{0};
 ShellDriverResolve s_DriverResolve = nullptr;
 ShellLoopHook s_LoopHook = nullptr;
 bool s_ClassRegistered = false;
@@ -526,6 +522,7 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     ShellReset();
     ResetCommandLine();
     g_MainThreadId.store(plat::CurrentThreadId());
+    SetDataImageErrorBox(ShowErrorBox);
     LauncherTeardown teardown;
     // 2
     if (!plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME)) {
@@ -624,49 +621,6 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
         return 1;
     }
     return GameMessageLoop();
-}
-
-// ---- Requests -------------------------------------------------------------------------------
-void RequestQuit()
-{
-    s_QuitRequests.fetch_add(1);
-    const uint64_t main = g_MainThreadId.load();
-    if (main != 0) {
-        plat::PostThreadMessage(main, plat::WM_QUIT, 0, 0);
-    }
-}
-
-int32_t QuitRequested() { return s_QuitRequests.load(); }
-void ClearQuitRequest() { s_QuitRequests.store(0); }
-
-bool StoreLauncherRequest(uint32_t request)
-{
-    uint32_t none = 0;
-    if (!g_LauncherRequest.compare_exchange_strong(none, request)) {
-        return false;
-    }
-    // Wakes the game message loop, which handles requests only between messages.
-    const uint64_t main = g_MainThreadId.load();
-    if (main != 0 && main != plat::CurrentThreadId()) {
-        plat::PostThreadMessage(main, plat::WM_NULL, 0, 0);
-    }
-    return true;
-}
-
-void RequestShowLauncher() { StoreLauncherRequest(MSG_SHOW_LAUNCHER); }
-
-void PostReturnToLauncher()
-{
-    if (g_LauncherWindow != nullptr) {
-        plat::PostMessage(g_LauncherWindow, MSG_RETURN_TO_LAUNCHER, 0, 0);
-    }
-}
-
-void PostReturnToControllerPage()
-{
-    if (g_LauncherWindow != nullptr) {
-        plat::PostMessage(g_LauncherWindow, MSG_RETURN_TO_CONTROLLERS, 0, 0);
-    }
 }
 
 plat::Window* GetMainWindow() { return g_LauncherWindow; }

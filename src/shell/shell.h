@@ -5,19 +5,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/requests.h"   // the private messages and the requests the game makes of the shell
+
 namespace plat { struct Window; }
 struct MenuSet;
 struct BitmapFont;
-
-// ---- Private messages of the launcher window and the main thread --------------------------
-inline constexpr uint32_t MSG_EXIT_PROGRAM = 0x8001;        // leave the launcher loop, end
-inline constexpr uint32_t MSG_START_GAME = 0x8002;          // start the game (launcher loop)
-inline constexpr uint32_t MSG_SHOW_LAUNCHER = 0x8003;       // launcher request
-inline constexpr uint32_t MSG_BACK_TO_GAME = 0x8004;        // launcher request
-inline constexpr uint32_t MSG_FOCUS_LOST = 0x8005;          // launcher request
-inline constexpr uint32_t MSG_MENU_ACTION = 0x8006;         // first parameter: the action
-inline constexpr uint32_t MSG_RETURN_TO_CONTROLLERS = 0x8007;
-inline constexpr uint32_t MSG_RETURN_TO_LAUNCHER = 0x8008;
 
 inline constexpr const char* SINGLE_INSTANCE_NAME = "Ulmar2AppMutex";
 inline constexpr const char* LAUNCHER_CLASS_NAME = "UlmarWinClass";
@@ -56,12 +48,8 @@ struct ShellState {
 };
 extern ShellState g_Shell;
 
-extern std::atomic<uint64_t> g_MainThreadId;
-extern plat::Window* g_LauncherWindow;
 extern MenuSet* g_LauncherMenu;
 extern BitmapFont* g_LauncherFonts;
-// 0, or one of MSG_SHOW_LAUNCHER, MSG_BACK_TO_GAME, MSG_FOCUS_LOST. Both threads store into it.
-extern std::atomic<uint32_t> g_LauncherRequest;
 
 // ---- Entry ------------------------------------------------------------------------------
 // Runs WinMain under the crash guard "main thread" and answers its result.
@@ -70,19 +58,6 @@ int32_t WinMainEntry(void* instance, const char* commandLine, int32_t showComman
 // and the quit. 0 after a normal quit (and for a second instance), 1 after a refused start or a
 // failure that ends the program.
 int32_t WinMain(void* instance, const char* commandLine, int32_t showCommand);
-
-// ---- Requests from anywhere -------------------------------------------------------------
-// Posts WM_QUIT to the main thread.
-void RequestQuit();
-// Quit requests made since the last clear (tests).
-int32_t QuitRequested();
-void ClearQuitRequest();
-// Stores MSG_SHOW_LAUNCHER as the launcher request unless one is pending.
-void RequestShowLauncher();
-// Stores a launcher request unless one is pending; true when stored.
-bool StoreLauncherRequest(uint32_t request);
-void PostReturnToLauncher();
-void PostReturnToControllerPage();
 
 plat::Window* GetMainWindow();
 // "%s %s  (%s)": the launcher title, version and the chosen driver's display name.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/framestate.h"
+#include "base/requests.h"
 #include "base/standin.h"
 #include "data/streaming_fixture.h"
 #include "game/gamemodes.h"

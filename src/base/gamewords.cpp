@@ -1,0 +1,5 @@
+// gamewords.cpp -- words of the running game that the foundation reads.
+#include "base/gamewords.h"
+
+int32_t g_NetSessionOpen = 0;
+int32_t g_DemoPlaying = 0;
