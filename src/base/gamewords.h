@@ -1,11 +1,17 @@
 // gamewords.h -- words of the running game that the foundation reads: whether a network session
-// is open and whether an attract demo plays. The session layer and the demo player keep them.
+// is open, whether the game data is read and whether an attract demo plays. The session layer,
+// the world and the demo player keep them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Non-zero while a network game session is open.
 extern int32_t g_NetSessionOpen;
+
+// 1 once the world has read the game data's run-long tables (fonts and pictures can be found);
+// read by other threads.
+extern std::atomic<int32_t> g_GameDataReady;
 
 // The attract demo's player count while one plays or is starting, else 0 (IsDemoPlaying). The
 // random generators then draw from the second frame counter, so demos repeat exactly.

@@ -61,6 +61,8 @@ bool TakeAnyButton()
     return true;
 }
 
+static_assert(MODE_GAMEPLAY == METERS_GAME_MODE, "the meters show in the gameplay mode");
+
 void EmitScissorFull()
 {
     const uint32_t x = static_cast<uint32_t>((g_ScreenWidth - 1) * 4) & 0xFFF;
@@ -583,4 +585,9 @@ void DrawGameplayFrame(GameState* state)
     if (AutomapIsVisible(state->automap) == 0) {
         DrawFadeOverlay(state);
     }
+}
+
+void DrawMeters(GameState* state)
+{
+    DrawMeters(&g_Draw2D.meters, state->currentMode, state->settings.opacity);
 }

@@ -61,6 +61,8 @@ void DrawTextBlock(GameState* state, int32_t clear, const char* const* lines, fl
 void ClearScreen(GameState* state);
 // The draw handler of the play modes: automap, world, meters, network overlay, fade.
 void DrawGameplayFrame(GameState* state);
+// g_Draw2D's meters with the state's mode and HUD opacity.
+void DrawMeters(GameState* state);
 
 // The credit scroll's state, for tests.
 struct CreditsState {

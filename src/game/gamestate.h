@@ -64,6 +64,10 @@ inline constexpr int32_t MODE_LEGAL_SCREEN = 1;
 inline constexpr int32_t MODE_TITLE_MENU = 8;
 inline constexpr int32_t MODE_GAMEPLAY = 13;
 
+// Points the drawing code's hooks (render/renderhooks.h) at the game state's words, the session,
+// menu and demo queries and the world's look-ups. Runs once before main.
+void HandDownRenderHooks();
+
 // Fades out, then the transition mode starts the requested mode.
 void RequestGameMode(GameState* state, int32_t mode);
 // Stops all rumble, resets the players' controllers, clears the game flags and the ending, then

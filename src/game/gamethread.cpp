@@ -29,13 +29,10 @@
 #include "render/lights.h"
 #include "world/world.h"
 
-int32_t g_ScreenWidth = 320;
-int32_t g_ScreenHeight = 240;
 uint32_t g_FrameMsHistory[FRAME_HISTORY] = {};
 uint32_t g_FrameMsRaw = 0;
 int32_t g_PassCounter = 0;
 float g_FrameBuildMs = 0.0f;
-DisplayVertex g_UnitQuad[4] = {};
 std::atomic<int32_t> g_StopGameThread{0};
 
 namespace {

@@ -8,11 +8,6 @@
 #include "game/gamestate.h"
 #include "render/displaylist.h"
 
-// The logical screen in which every list, viewport, scissor and 2-D drawing is expressed; the
-// render driver scales it to the real resolution.
-extern int32_t g_ScreenWidth;    // 320
-extern int32_t g_ScreenHeight;   // 240
-
 inline constexpr int32_t FRAME_HISTORY = 4;
 inline constexpr uint32_t FRAME_MS_CAP = 125;
 // Measured frame times, oldest first; each entry is min(measured, 125) + 1.
@@ -23,18 +18,6 @@ extern int32_t g_PassCounter;
 // Time spent building the last frame, ms.
 extern float g_FrameBuildMs;
 
-// A display vertex as the command set loads it (20 bytes; see drivers/dlformat.h "Vertices").
-struct DisplayVertex {
-    int16_t x, y, z;
-    uint16_t flag;
-    int16_t s, t;           // 1/32 texel before the texture command's scale
-    uint8_t unused[4];      // zero
-    uint8_t r, g, b, a;
-};
-static_assert(sizeof(DisplayVertex) == 20, "vertex loads step 20 bytes");
-// A unit quad in the x-z plane, opaque white, mapping the whole built-in 16 x 16 texture;
-// prebuilt effect lists draw it.
-extern DisplayVertex g_UnitQuad[4];
 
 // Set by the main thread to end the game thread.
 extern std::atomic<int32_t> g_StopGameThread;

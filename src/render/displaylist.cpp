@@ -3,6 +3,10 @@
 
 #include <cstdio>
 
+int32_t g_ScreenWidth = 320;
+int32_t g_ScreenHeight = 240;
+DisplayVertex g_UnitQuad[4] = {};
+
 namespace {
 
 struct ListWriter {

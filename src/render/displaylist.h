@@ -3,6 +3,24 @@
 
 #include <cstdint>
 
+// The logical screen in which every list, viewport, scissor and 2-D drawing is expressed; the
+// render driver scales it to the real resolution.
+extern int32_t g_ScreenWidth;    // 320
+extern int32_t g_ScreenHeight;   // 240
+
+// A display vertex as the command set loads it (20 bytes; see drivers/dlformat.h "Vertices").
+struct DisplayVertex {
+    int16_t x, y, z;
+    uint16_t flag;
+    int16_t s, t;           // 1/32 texel before the texture command's scale
+    uint8_t unused[4];      // zero
+    uint8_t r, g, b, a;
+};
+static_assert(sizeof(DisplayVertex) == 20, "vertex loads step 20 bytes");
+// A unit quad in the x-z plane, opaque white, mapping the whole built-in 16 x 16 texture;
+// prebuilt effect lists draw it.
+extern DisplayVertex g_UnitQuad[4];
+
 // One graphics command: opcode in the low byte of word 0, its small fields above it, one 32-bit
 // operand in word 1 (a pointer below 4 GB, a colour R | G << 8 | B << 16 | A << 24, a mode value).
 struct DisplayListCommand {

@@ -8,19 +8,14 @@
 #include <cstring>
 
 #include "base/framestate.h"
+#include "base/gamewords.h"
 #include "base/requests.h"
 #include "base/switches.h"
-#include "game/gamemodes.h"
-#include "game/gamestate.h"
-#include "game/gamethread.h"
-#include "menus/menus.h"
-#include "multiplayer/multiplayer.h"
-#include "pads/demo.h"
 #include "platform/kernel/kernel.h"
 #include "render/displaylist.h"
 #include "render/renderdriver.h"
+#include "render/renderhooks.h"
 #include "text/text.h"
-#include "world/world.h"
 
 Draw2DState g_Draw2D;
 
@@ -171,7 +166,7 @@ int32_t QuarterPixels(float v)
     return q > static_cast<float>(QUARTER_PIXEL_LIMIT) ? QUARTER_PIXEL_LIMIT : static_cast<int32_t>(q);
 }
 
-const PictureSet* FindSet(int32_t set) { return GraphicSetByType(&g_WorldState, set); }
+const PictureSet* FindSet(int32_t set) { return g_RenderHooks.graphicSetByType(set); }
 
 int32_t FontPictureSet(int32_t font)
 {
@@ -186,7 +181,7 @@ int32_t FontPictureSet(int32_t font)
 const CharMapEntry* FontMap(int32_t font)
 {
     if (font == FONT_LARGE) return g_Draw2D.maps[MAP_B];
-    if (font == FONT_MEDIUM && g_NetOverlayAltCharMap != 0) return g_Draw2D.maps[MAP_C];
+    if (font == FONT_MEDIUM && *g_RenderHooks.overlayAltCharMap != 0) return g_Draw2D.maps[MAP_C];
     return g_Draw2D.maps[MAP_A];
 }
 
@@ -290,7 +285,7 @@ void GlyphRun(const char* text, float x, float y, float sx, float sy, int32_t fo
     for (const char* p = text; *p != '\0' && *p != '\n'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         const CharMapEntry& entry = map[c];
-        const float advance = font == FONT_LARGE ? CharAdvance(p[0], p[1], cell, cell) : cell;
+        const float advance = font == FONT_LARGE ? g_RenderHooks.charAdvance(p[0], p[1], cell, cell) : cell;
         float gx = sx;
         float gy = sy;
         if (fixedScaleGlyphs && (entry.glyph == 37 || entry.glyph == 43 || entry.glyph == 61)) {
@@ -309,7 +304,7 @@ void GlyphRun(const char* text, float x, float y, float sx, float sy, int32_t fo
     }
     if (markCount == 0) return;
 
-    const bool menuOpen = IsAnyMenuOpen() != 0;
+    const bool menuOpen = g_RenderHooks.anyMenuOpen() != 0;
     if (!menuOpen) Begin2DDrawing();
     for (int32_t i = 0; i < markCount; ++i) {
         const AccentMark& m = marks[i];
@@ -538,7 +533,7 @@ void DrawString(const char* text, float x, float y, int32_t alpha, int32_t centr
     const float scaleY = ts.scaleY * sy;
     if (centre != 0) {
         const float unit = static_cast<float>(GetFontCellSize()) * scaleX;
-        const float width = MeasureTextWidth(text, unit, unit);
+        const float width = g_RenderHooks.measureTextWidth(text, unit, unit);
         const float room = static_cast<float>(g_ScreenWidth - 44);
         if (width > room) {
             scaleX *= room / width;
@@ -602,7 +597,7 @@ float TextLineWidth(int32_t font, const char* text, float scaleX)
     const float cell = static_cast<float>(FontCellSize(font));
     float width = 0.0f;
     for (const char* p = text; *p != '\0' && *p != '\n'; ++p)
-        width += scaleX * (font == FONT_LARGE ? CharAdvance(p[0], p[1], cell, cell) : cell);
+        width += scaleX * (font == FONT_LARGE ? g_RenderHooks.charAdvance(p[0], p[1], cell, cell) : cell);
     return width;
 }
 
@@ -823,16 +818,12 @@ void HideSecondaryMeter(HudMeters* meters) { HideMeter(&meters->secondary, g_Sec
 void DrawMeters(HudMeters* meters, int32_t currentMode, int32_t opacity)
 {
     if (meters->primary.owner == nullptr && meters->secondary.owner == nullptr) return;
-    if (currentMode != MODE_GAMEPLAY || CinemaCameraActive() != 0) return;
+    if (currentMode != METERS_GAME_MODE || g_RenderHooks.cinemaCameraActive() != 0) return;
     BeginImageDrawing(opacity);
     if (meters->primary.owner != nullptr) DrawMeter(&meters->primary, METER_ROW_PRIMARY, opacity, 0x32FF32);
     if (meters->secondary.owner != nullptr) DrawMeter(&meters->secondary, METER_ROW_SECONDARY, opacity, 0x3232FF);
 }
 
-void DrawMeters(GameState* state)
-{
-    DrawMeters(&g_Draw2D.meters, state->currentMode, state->settings.opacity);
-}
 
 // ---- Frame-rate overlay -------------------------------------------------------------------------
 void DrawFrameRate()
@@ -858,7 +849,7 @@ void DrawFrameRate()
 
     char line[96];
     if (options.benchmark != 0) {
-        if (f.benchmarkDone == 0 && DemoLapCount() == 1) {
+        if (f.benchmarkDone == 0 && g_RenderHooks.demoLapCount() == 1) {
             f.benchmarkFps = 1000.0f / static_cast<float>(runMean);
             f.benchmarkDone = 1;
         }
@@ -884,7 +875,7 @@ void DrawFrameRate()
         f.fileStartTick = plat::TickMs();
     }
     f.fileFrames += 1;
-    if (DemoLapCount() == 0) return;
+    if (g_RenderHooks.demoLapCount() == 0) return;
     f.fileWritten = 1;
     const uint64_t elapsed = plat::TickMs() - f.fileStartTick;
     const double fps = static_cast<double>(f.fileFrames) * 1000.0 / static_cast<double>(elapsed > 0 ? elapsed : 1);

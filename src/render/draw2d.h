@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-struct GameState;
 
 // ---- Fonts and character maps ---------------------------------------------------------------
 inline constexpr int32_t FONT_LARGE = 0;    // cell 24, picture set type 2, map B
@@ -178,11 +177,11 @@ void SetPrimaryMeter(HudMeters* meters, int32_t percent);
 void SetSecondaryMeter(HudMeters* meters, int32_t percent);
 void HidePrimaryMeter(HudMeters* meters);
 void HideSecondaryMeter(HudMeters* meters);
+// The game mode in which the meters show (the game's MODE_GAMEPLAY).
+inline constexpr int32_t METERS_GAME_MODE = 13;
 // Both meters that have an owner, in the gameplay mode while no cut-scene drives the camera,
 // with the HUD opacity of the settings.
 void DrawMeters(HudMeters* meters, int32_t currentMode, int32_t opacity);
-// The game modes' call: g_Draw2D's meters with the state's mode and settings.
-void DrawMeters(GameState* state);
 
 // ---- Frame-rate overlay -------------------------------------------------------------------
 inline constexpr const char* FPS_FILE = "FPS.TXT";

@@ -11,11 +11,10 @@
 #include "base/math.h"
 #include "data/tables.h"
 #include "drivers/dlformat.h"
-#include "game/gamestate.h"
 #include "render/displaylist.h"
 #include "render/material.h"
 #include "render/renderdriver.h"
-#include "world/worldstate.h"
+#include "render/renderhooks.h"
 
 RenderEffects g_RenderEffects;
 float g_LevelBoundingBox[6] = {0, 0, 0, 0, 0, 0};
@@ -549,7 +548,7 @@ void StartObjectTrail(RenderEffects* effects, ParticleSlot* particle, int32_t tr
             }
     }
     if (trail == nullptr) {
-        const ByteView record = ParticleSwooshRecord(&g_WorldState, trailType);
+        const ByteView record = g_RenderHooks.particleSwooshRecord(trailType);
         if (const char* why = CheckSwoosh(record)) {
             ReportBadSwoosh(trailType, why);
             return;
@@ -719,7 +718,7 @@ int32_t TrailAge(RenderEffects* effects, RibbonTrail* trail)
 void UpdateTrails(RenderEffects* effects)
 {
     effects->decalThisFrame = 0;
-    if (g_GameState.paused) return;
+    if (*g_RenderHooks.paused) return;
     for (RibbonTrail* t = FirstTrail(effects); t != nullptr;) {
         RibbonTrail* next = NextTrail(t);
         if (!TrailAge(effects, t)) {

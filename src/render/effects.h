@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/lists.h"
-#include "game/gamethread.h"
+#include "render/displaylist.h"
 #include "render/texref.h"
 
 // ---- Limits -----------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include "base/framestate.h"
 #include "data/streaming.h"
 #include "data/unpack.h"
-#include "game/gamethread.h"
 #include "render/renderdriver.h"
 
 namespace {

@@ -12,12 +12,13 @@
 #include "base/math.h"
 #include "data/streaming.h"
 #include "data/tables.h"
-#include "game/gamestate.h"
 #include "render/displaylist.h"
 #include "render/geometry.h"
-#include "world/worldstate.h"
+#include "render/renderhooks.h"
 
 LightPool g_LightPool;
+
+StaticLightSet g_DefaultLightSet = {};
 
 namespace {
 
@@ -212,9 +213,9 @@ LightRecord* AllocLight(LightPool* pool, const uint8_t* definition)
 
 LightRecord* AllocLightByType(LightPool* pool, int32_t type)
 {
-    const ByteView table = g_WorldState.dynamicLights.view;
+    const ByteView table = g_RenderHooks.dynamicLightTable();
     if (table.data == nullptr || table.size < 8 || ReadI32(table.data) < DYNAMIC_LIGHT_RECORD_MIN) return nullptr;
-    const uint8_t* definition = DynamicLightRecord(&g_WorldState, type);
+    const uint8_t* definition = g_RenderHooks.dynamicLightRecord(type);
     if (definition == nullptr) return nullptr;
     return AllocLight(pool, definition);
 }
@@ -329,7 +330,7 @@ int32_t SetupLightRecord(LightVolume* volume, const uint8_t* stored)
     v.negative = static_cast<uint8_t>(w[13] & 0xFF);
     v.flickerKind = static_cast<uint8_t>(w[14] & 0xFF);
     v.flickerPhase = static_cast<uint8_t>(w[3] & 0xFF);
-    const bool dark = (g_GameState.settings.activeCheats & CHEAT_LIGHTS_OFF) != 0;
+    const bool dark = (*g_RenderHooks.activeCheats & CHEAT_LIGHTS_OFF) != 0;
     for (int32_t c = 0; c < 3; ++c) v.colour[c] = dark ? 0.0f : w[15 + c] * ANGLE * 255.0f;
 
     if (half[0] == 0.0f || half[1] == 0.0f || half[2] == 0.0f) return 0;
@@ -558,7 +559,7 @@ CacheBlock* BuildLitVertices(const CacheBlock* geometry, const CacheBlock* secti
         }
     }
 
-    const uint32_t cheats = g_GameState.settings.activeCheats;
+    const uint32_t cheats = *g_RenderHooks.activeCheats;
     float defaultDirection[3] = {static_cast<float>(g_DefaultLightSet.direction[0]),
                                  static_cast<float>(g_DefaultLightSet.direction[1]),
                                  static_cast<float>(g_DefaultLightSet.direction[2])};
@@ -618,7 +619,7 @@ CacheBlock* BuildLitVertices(const CacheBlock* geometry, const CacheBlock* secti
     }
 
     // Finish: the brightness blend toward white, or black under the lights-off cheat.
-    float b = static_cast<float>(g_GameState.settings.lightingGamma) / 255.0f;
+    float b = static_cast<float>(*g_RenderHooks.lightingGamma) / 255.0f;
     b = ClampF(b, 0.0f, 1.0f);
     index = 0;
     for (const VertexArrayView& a : copies) {

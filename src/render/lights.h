@@ -74,6 +74,26 @@ inline constexpr int32_t LIGHT_SHAPE_SPHERE = 0;
 inline constexpr int32_t LIGHT_SHAPE_BOX = 1;
 inline constexpr int32_t LIGHT_SHAPE_CONE = 2;
 
+// ---- Light set ------------------------------------------------------------------------------
+// 24 bytes: ambient colour twice, directional colour twice, direction x 127.
+struct StaticLightSet {
+    uint8_t ambient[3];
+    uint8_t pad3;
+    uint8_t ambientCopy[3];
+    uint8_t pad7;
+    uint8_t directional[3];
+    uint8_t pad11;
+    uint8_t directionalCopy[3];
+    uint8_t pad15;
+    int8_t direction[3];
+    uint8_t pad19[5];
+};
+static_assert(sizeof(StaticLightSet) == 24, "light-set layout of the display lists");
+
+// The default light set: the level info's colours and direction, used where no light volume
+// reaches. The world fills it at each level load.
+extern StaticLightSet g_DefaultLightSet;
+
 // Cheat bits of the game settings that lighting reads.
 inline constexpr uint32_t CHEAT_LIGHTS_OFF = 0x4000;
 inline constexpr uint32_t CHEAT_HUE_COLOURS = 0x8000;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/framestate.h"
-#include "game/gamestate.h"
 #include "render/displaylist.h"
+#include "render/renderhooks.h"
 
 float g_TintColour[3] = {255.0f, 255.0f, 255.0f};
 float g_TintIntensity = 255.0f;
@@ -69,7 +69,7 @@ int32_t TintedModeWord(int32_t tint, int32_t column)
 
 bool MaterialTextured(const Material* material)
 {
-    return material->texture.address != 0 && (g_GameState.settings.activeCheats & CHEAT_NO_TEXTURES) == 0;
+    return material->texture.address != 0 && (*g_RenderHooks.activeCheats & CHEAT_NO_TEXTURES) == 0;
 }
 
 void MaterialFromStored(Material* material, const uint8_t* stored)

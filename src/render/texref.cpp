@@ -7,7 +7,7 @@
 #include "data/streaming.h"
 #include "render/displaylist.h"
 #include "render/renderdriver.h"
-#include "world/worldstate.h"
+#include "render/renderhooks.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void ResolveTextureSetRef(TextureRef* ref, int32_t id)
 {
     uint32_t address = 0;
     uint32_t size = 0;
-    TextureSetAddress(&g_WorldState, id, &address, &size);
+    g_RenderHooks.textureSetAddress(id, &address, &size);
     ref->address = static_cast<int32_t>(address);
     ref->size = static_cast<int32_t>(size);
     ref->id = id;

@@ -18,10 +18,8 @@ WorldContext g_WorldContext;
 WorldState& g_WorldState = g_WorldContext.state;
 uint8_t (&g_PersistentBitsA)[PERSISTENT_A_SIZE] = g_WorldContext.persistentBitsA;
 uint8_t (&g_PersistentBitsB)[PERSISTENT_B_SIZE] = g_WorldContext.persistentBitsB;
-StaticLightSet& g_DefaultLightSet = g_WorldContext.defaultLightSet;
 CollisionRegion*& g_CollisionRegions = g_WorldContext.mesh.regions;
 int32_t& g_CollisionRegionCount = g_WorldContext.mesh.regionCount;
-std::atomic<int32_t> g_GameDataReady{0};
 
 namespace {
 

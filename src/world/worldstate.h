@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/gamewords.h"       // g_GameDataReady
 #include "data/cache.h"
-#include "render/renderdriver.h"   // MAX_PICTURE_SETS: one limit for the image's picture sets
 #include "data/tables.h"
+#include "render/lights.h"        // StaticLightSet, g_DefaultLightSet
+#include "render/renderdriver.h"  // MAX_PICTURE_SETS: one limit for the image's picture sets
+#include "render/renderhooks.h"   // PictureSet
 
 // ---- Limits -----------------------------------------------------------------------------
 inline constexpr int32_t CARTRIDGE_ENTRY_COUNT = 21;
@@ -177,27 +180,6 @@ struct ActorRecord {
     uint32_t flags;
 };
 
-// ---- Light set ------------------------------------------------------------------------------
-// 24 bytes: ambient colour twice, directional colour twice, direction x 127.
-struct StaticLightSet {
-    uint8_t ambient[3];
-    uint8_t pad3;
-    uint8_t ambientCopy[3];
-    uint8_t pad7;
-    uint8_t directional[3];
-    uint8_t pad11;
-    uint8_t directionalCopy[3];
-    uint8_t pad15;
-    int8_t direction[3];
-    uint8_t pad19[5];
-};
-static_assert(sizeof(StaticLightSet) == 24, "light-set layout of the display lists");
-
-// A 2-D picture set: tile numbers relative to the first picture texture.
-struct PictureSet {
-    int32_t firstTexture;
-    int32_t endTexture;
-};
 
 struct ObjectBoundsSlot {
     float words[8];                   // the first 32 bytes of the type's geometry
@@ -373,7 +355,7 @@ struct WorldContext {
     WorldState state;
     uint8_t persistentBitsA[PERSISTENT_A_SIZE];
     uint8_t persistentBitsB[PERSISTENT_B_SIZE];
-    StaticLightSet defaultLightSet;
+    StaticLightSet* defaultLightSet = &g_DefaultLightSet;   // the drawing code's default set
     PlaneCaches planes;
     CollisionMesh mesh;
 };
@@ -382,12 +364,9 @@ extern WorldContext g_WorldContext;
 extern WorldState& g_WorldState;
 extern uint8_t (&g_PersistentBitsA)[PERSISTENT_A_SIZE];
 extern uint8_t (&g_PersistentBitsB)[PERSISTENT_B_SIZE];
-extern StaticLightSet& g_DefaultLightSet;
 // Published region array and count (read by saves and the network session layer).
 extern CollisionRegion*& g_CollisionRegions;
 extern int32_t& g_CollisionRegionCount;
-// 1 once LoadGameData has read the run-long tables; read by other threads.
-extern std::atomic<int32_t> g_GameDataReady;
 
 // Where the world's reports go (stderr by default); tests may collect them.
 using WorldReportHandler = void (*)(const char* text);
