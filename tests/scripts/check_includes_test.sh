@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# check_includes_test.sh -- feeds scripts/check_includes.sh a small tree with one bad include of
+# each kind and expects a failure naming each; then the same tree without them must pass.
+set -u
+check=${1:?usage: check_includes_test.sh path/to/check_includes.sh}
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+src=$tree/src
+mkdir -p "$src"/{platform/kernel,base,data,render,game,world,shell,app,text} "$tree/drivers"
+
+# A tree that keeps every rule.
+echo '#pragma once' > "$src/platform/kernel/kernel.h"
+printf '#pragma once\n#include "platform/kernel/kernel.h"\n' > "$src/base/base.h"
+printf '#include "base/base.h"\n#include "text/text.h"\n' > "$src/data/data.h"
+printf '#include "data/data.h"\n#include "drivers/gfxdll.h"\n#include "drivers/dlformat.h"\n' > "$src/render/render.h"
+echo '#pragma once' > "$src/text/text.h"
+printf '#include "render/render.h"\n#include "world/world.h"\n#include "world/public.h"\n' > "$src/game/game.h"
+echo 'public.h' > "$src/world/public-headers.txt"
+echo '#pragma once' > "$src/world/world.h"
+echo '#pragma once' > "$src/world/public.h"
+echo '#pragma once' > "$src/world/internal.h"
+printf '#include "game/game.h"\n#include "world/world.h"\n' > "$src/shell/shell.h"
+printf '#include "shell/shell.h"\n' > "$src/app/main.cpp"
+
+status=0
+if ! out=$(bash "$check" "$tree" 2>&1); then
+  echo "a tree that keeps every rule was refused:"
+  echo "$out"
+  status=1
+fi
+
+# One bad include of each kind, with the words the report must hold.
+bad=(
+  "base/bad.cpp|data/data.h|layers before it"
+  "data/bad.cpp|render/render.h|layers before it"
+  "render/bad.cpp|world/world.h|layers before it"
+  "render/other.cpp|drivers/record.h|layers before it"
+  "platform/kernel/bad.cpp|base/base.h|layers before it"
+  "text/bad.cpp|base/base.h|text includes none"
+  "game/bad.cpp|world/internal.h|internal to src/world"
+  "world/bad.cpp|shell/shell.h|shell is the top"
+  "game/other.cpp|app/main.h|app is the top"
+)
+for row in "${bad[@]}"; do
+  IFS='|' read -r file include words <<<"$row"
+  printf '#include "%s"\n' "$include" > "$src/$file"
+  out=$(bash "$check" "$tree" 2>&1)
+  code=$?
+  if [ $code -eq 0 ] || ! grep -F "$file: includes $include" <<<"$out" | grep -qF "$words"; then
+    echo "$file including $include: expected a failure naming it ($words), got exit $code:"
+    echo "$out"
+    status=1
+  fi
+  rm "$src/$file"
+done
+[ $status -eq 0 ] && echo "include check: every kind of bad include is refused by name"
+exit $status
