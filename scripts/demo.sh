@@ -4,6 +4,7 @@
 # prints where its log and frames are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh build
 root=$(pwd)
 frames=${DEMO_FRAMES:-300}
 

@@ -5,6 +5,7 @@
 # it in tests/data/rnc_cases/ once mended, where a GoogleTest replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh fuzz
 seconds=${1:-60}
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-fuzz

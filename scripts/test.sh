@@ -2,15 +2,24 @@
 # test.sh -- builds everything with sanitizers and warnings as errors, then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh build
 jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_SANITIZE=ON -DULMAR_WERROR=ON
 cmake --build build-test -j "$jobs"
 cd build-test
 ctest --output-on-failure -j "$jobs"
 
-# The threaded streaming tests again under ThreadSanitizer, in a build of the data tests only.
+# The suites whose code shares state across threads run again under ThreadSanitizer: queues and
+# locks (base), streaming (data), pads and rumble, the game thread and frame loop (game), the
+# start-up shell, launcher requests and sound timer (shell), and the host layer (platform).
 cd ..
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_TSAN=ON -DULMAR_SANITIZE=OFF \
   -DULMAR_WERROR=ON -DULMAR_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target test_data
-TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_data --gtest_filter='StreamingThreads.*'
+threaded=(base data pads game shell platform)
+targets=(Video_Null Video_Soft)
+for suite in "${threaded[@]}"; do targets+=("test_$suite"); done
+cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+for suite in "${threaded[@]}"; do
+  echo "ThreadSanitizer: test_$suite"
+  TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_$suite --gtest_brief=1
+done

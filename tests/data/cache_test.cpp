@@ -204,23 +204,28 @@ TEST_F(DataCache, EvictStaleWaitsForTheReleaseOfAFrameWithTheDriver)
 
 TEST_F(DataCache, PinnedFreeStaysAtCountZeroUntilItsSetIsReleased)
 {
+    // Both sets: the driver reads set 1's blocks on odd frames, set 0's on even ones.
+    const uint32_t pinFlags[2] = {CACHE_PINNED_0, CACHE_PINNED_1};
     Start();
-    CacheOpenFrameSet(0);
-    CacheBlock* b = CacheAlloc(64, 0, "drawn");
-    CachePinForFrame(b);
-    CachePinForFrame(b);   // counted once
-    EXPECT_EQ(CacheCloseFrameSet(), 1);
-    CacheFree(b);
-    EXPECT_EQ(b->refCount, 0);
-    EXPECT_TRUE(b->flags & CACHE_PINNED_0);
-    EXPECT_EQ(EvictOne(false), 0u);
-    ExpectSound();
-    CacheReleaseFrameSet(0);
-    EXPECT_EQ(CacheThreadStep(), 1);
-    EXPECT_FALSE(b->flags & CACHE_PINNED_0);
-    EXPECT_NE(EvictOne(false), 0u);
-    EXPECT_EQ(b->flags, 0u);
-    ExpectSound();
+    for (int32_t set = 0; set < 2; ++set) {
+        SCOPED_TRACE(set);
+        CacheOpenFrameSet(set);
+        CacheBlock* b = CacheAlloc(64, 0, "drawn");
+        CachePinForFrame(b);
+        CachePinForFrame(b);   // counted once
+        EXPECT_EQ(CacheCloseFrameSet(), 1);
+        CacheFree(b);
+        EXPECT_EQ(b->refCount, 0);
+        EXPECT_TRUE(b->flags & pinFlags[set]);
+        EXPECT_EQ(EvictOne(false), 0u);
+        ExpectSound();
+        CacheReleaseFrameSet(set);
+        EXPECT_EQ(CacheThreadStep(), 1);
+        EXPECT_FALSE(b->flags & pinFlags[set]);
+        EXPECT_NE(EvictOne(false), 0u);
+        EXPECT_EQ(b->flags, 0u);
+        ExpectSound();
+    }
 }
 
 TEST_F(DataCache, CompactionSkipsFixedReferencedAndPinnedBlocksAndKeepsContents)

@@ -168,6 +168,31 @@ TEST_F(TextureHandOver, ABadTextureBecomesAPlaceholderAndLaterNumbersStay)
     }
 }
 
+TEST_F(TextureHandOver, SizeExponentsOutsideMinusThreeToTwoAreRefusedAtTheBoundary)
+{
+    struct Case {
+        int8_t widthExp, heightExp;
+        bool handedAsWritten;
+    } cases[] = {
+        {-3, 2, true}, {2, -3, true}, {-4, 0, false}, {0, -4, false}, {3, 0, false}, {0, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.widthExp} << " x " << int{c.heightExp});
+        RecordReset();
+        ClearReports();
+        const Bytes set = SetOf(0, c.widthExp, c.heightExp);
+        OpenTestDataImage(datagen::BuildTextureDataImage(datagen::TextureSetsIndex({datagen::StoreTextureSet(set, 0)}),
+                                                         datagen::LevelsIndexStub(0), datagen::PictureSetsIndex({})),
+                          "sizes.lss");
+        EXPECT_EQ(EnumerateTexturesToDriver(nullptr), 2);
+        const RecordDriverState& s = RecordState();
+        ASSERT_EQ(s.textures.textures.size(), 2u);
+        EXPECT_EQ(s.textures.textures[0] == set, c.handedAsWritten);
+        EXPECT_EQ(ReportsContain("Texture 0:"), !c.handedAsWritten);
+        CloseOpenedDataImage();
+    }
+}
+
 TEST_F(TextureHandOver, AnImageWithoutTexturesStillHandsOverTheBuiltIn)
 {
     OpenTestDataImage(datagen::OffsetTableWriter().Build(), "empty.lss");

@@ -138,6 +138,51 @@ TEST_F(SoftScene, NearerTriangleHidesFartherOneWhicheverComesFirst)
     }
 }
 
+TEST_F(SoftScene, EqualDepthDrawsOverAndDecalsPassOnlyWithinTheirSlope)
+{
+    // z / 1,000,000 to depth: 100 units lie well inside the decal slope (1/4096), 1,000 outside.
+    struct Case {
+        const char* what;
+        uint32_t renderMode;
+        int16_t secondZ;        // the first triangle lies at z 0
+        uint32_t overlap;
+    };
+    const Case cases[] = {
+        {"equal depth draws over", RM_DEPTH, 0, GREEN},
+        {"farther hides, opaque", RM_DEPTH, 100, RED},
+        {"equal depth, decal", RM_DEPTH | DL_RM_DEPTH_DECAL, 0, GREEN},
+        {"within the slope, decal", RM_DEPTH | DL_RM_DEPTH_DECAL, 100, GREEN},
+        {"beyond the slope, decal", RM_DEPTH | DL_RM_DEPTH_DECAL, 1000, RED},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        float m[16] = {};
+        m[0] = 1.0f / 160.0f;
+        m[5] = -1.0f / 120.0f;
+        m[10] = 1.0f / 1000000.0f;
+        m[12] = -1.0f;
+        m[13] = 1.0f;
+        m[15] = 1.0f;
+        Model(Place(m, sizeof m));
+        SetGeometry(DL_GEOM_SHADE);
+        RenderMode(RM_DEPTH);
+        ModeWord(19);
+        Prim(WHITE);
+        DlVertex a{.r = 255, .g = 0, .b = 0}, b = a, d = a;
+        a.x = 0, a.y = 0, b.x = 0, b.y = 40, d.x = 40, d.y = 0;
+        DlVertex e{.r = 0, .g = 255, .b = 0}, f = e, g = e;
+        e.x = 10, e.y = 10, f.x = 10, f.y = 50, g.x = 50, g.y = 10;
+        e.z = f.z = g.z = c.secondZ;
+        Vertices(0, {a, b, d, e, f, g});
+        Triangle(0, 1, 2);
+        RenderMode(c.renderMode);
+        Triangle(3, 4, 5);
+        Draw();
+        EXPECT_EQ(Pixel(15, 15), c.overlap) << c.what;
+        EXPECT_EQ(Pixel(15, 40), GREEN) << c.what;
+    }
+}
+
 TEST_F(SoftScene, BackFacesAreCulledOnlyUnderTheCullBit)
 {
     struct Case {

@@ -73,3 +73,22 @@ TEST_F(FileHook, FlipsOneByteOfWhatMatchingReadsReturn)
     EXPECT_EQ(rest[1], 'c');
     EXPECT_EQ(ReadBytes(PathOf("a.fil")), (std::vector<uint8_t>{'a', 'b', 'c'}));
 }
+
+// The profile and config.vrd writes rely on it: a failed replace keeps the old file whole and
+// leaves no temporary file beside it.
+TEST_F(FileHook, AFailedReplaceKeepsTheOldContentsAndNoTemporaryFile)
+{
+    const std::string path = PathOf("settings.ini");
+    for (plat::FileCall kind : {plat::FileCall::Write, plat::FileCall::Close, plat::FileCall::Rename}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ASSERT_TRUE(plat::FileReplace(path, "old"));
+        plat::FileHookFailNth(kind, 1);
+        EXPECT_FALSE(plat::FileReplace(path, "new contents"));
+        EXPECT_TRUE(plat::FileHookTriggered());
+        plat::FileHookClear();
+        std::ifstream in(path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "old");
+        EXPECT_FALSE(plat::FileExists(path + ".new"));
+    }
+}

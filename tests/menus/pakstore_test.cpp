@@ -127,6 +127,25 @@ TEST_F(PakStore, CreationChecksNameAndExtensionCapacityAndCountsFreeBytes)
     EXPECT_EQ(Snapshot(), full);
 }
 
+TEST_F(PakStore, ANoteOfAWholeSlotIsStoredAndReadsBackAfterReopening)
+{
+    ASSERT_EQ(Create("WHOLE", "A", PAK_SLOT_BYTES), 0);
+    std::vector<uint8_t> bytes(PAK_SLOT_BYTES);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13 + 5);
+    ASSERT_EQ(PakFileReadWrite(0, PAK_STORE_WRITE, 0, PAK_SLOT_BYTES, bytes.data()), 0);
+
+    PakStoreSetRoot("");
+    PakStoreSetRoot(m_Root.string());
+    PakNoteEntry entry{};
+    ASSERT_EQ(PakFileState(0, &entry), 0);
+    EXPECT_EQ(entry.size, PAK_SLOT_BYTES);
+    EXPECT_EQ(EntryName(0), "WHOLE");
+    int32_t answer = -1;
+    EXPECT_EQ(ReadSlot(0, PAK_SLOT_BYTES, &answer), bytes);
+    EXPECT_EQ(answer, 0);
+}
+
 TEST_F(PakStore, AdaptersTurnStoreAnswersIntoConsoleCodes)
 {
     int32_t index = -1;
