@@ -1,17 +1,72 @@
 #!/usr/bin/env bash
-# fuzz.sh [seconds] -- builds the fuzz targets with clang in build-fuzz/ (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer), writes the RNC seed corpus with the packer and fuzzes RncUnpack for
-# the given time (default 60 s). A find is written to build-fuzz/crashes/ and fails the run; keep
-# it in tests/data/rnc_cases/ once mended, where a GoogleTest replays it.
+# fuzz.sh [seconds] [target...] -- builds every fuzz target with clang in build-fuzz/ (libFuzzer,
+# AddressSanitizer, UndefinedBehaviorSanitizer), writes their seed corpora with the datagen
+# writers, and runs each named target (default: all of fuzz/targets.txt) for the given time
+# (default 60 s), as many side by side as the machine has cores. A find is written to
+# build-fuzz/crashes/<target>/ and fails the run; once mended in the reader, keep it in the
+# target's cases folder (fuzz/targets.txt), where a GoogleTest replays it and this script feeds
+# it to the fuzzer too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh fuzz
 seconds=${1:-60}
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-fuzz
-corpus=build-fuzz/corpus/rnc
+shift || true
+
+declare -A folder maxlen
+order=()
+while read -r name dir len; do
+  [[ -z "$name" || "$name" == \#* ]] && continue
+  folder[$name]=$dir
+  maxlen[$name]=$len
+  order+=("$name")
+done < fuzz/targets.txt
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=("${order[@]}")
+for t in "${targets[@]}"; do
+  [ -n "${folder[$t]:-}" ] || { echo "unknown fuzz target: $t (see fuzz/targets.txt)"; exit 2; }
+done
+
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+corpus=build-fuzz/corpus
 crashes=build-fuzz/crashes
-mkdir -p "$corpus" "$crashes"
-build-fuzz/rnc_seed "$corpus"
-build-fuzz/rnc_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" tests/data/rnc_cases
+mkdir -p "$corpus/rnc_fuzz"
+build-fuzz/rnc_seed "$corpus/rnc_fuzz"
+build-fuzz/fuzz_seed "$corpus"
+
+cases_of() {
+  if [ "$1" = rnc_fuzz ]; then echo "tests/data/rnc_cases"; else echo "tests/${folder[$1]}/cases/$1"; fi
+}
+
+run_one() {
+  local t=$1
+  local cases
+  cases=$(cases_of "$t")
+  mkdir -p "$corpus/$t" "$crashes/$t"
+  local dirs=("$corpus/$t")
+  [ -d "$cases" ] && dirs+=("$cases")
+  if build-fuzz/"$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$crashes/$t/" "${dirs[@]}" >"build-fuzz/$t.log" 2>&1; then
+    echo "$t: $(grep -E '^stat::number_of_executed_units' "build-fuzz/$t.log" | awk '{print $2}') runs," \
+      "$(grep -oE 'cov: [0-9]+' "build-fuzz/$t.log" | tail -1) edges, no find"
+  else
+    echo "$t: FOUND a fault, see build-fuzz/$t.log and $crashes/$t/"
+    tail -40 "build-fuzz/$t.log"
+    return 1
+  fi
+}
+
+jobs=$(nproc)
+status=0
+pids=()
+names=()
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  run_one "$t" &
+  pids+=($!)
+  names+=("$t")
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || status=1
+done
+exit $status

@@ -22,8 +22,15 @@ constexpr uint32_t RANDOM_MUL = 0x57B5A4ADu;    // 1471521965
 // Network games run their approaches faster so that remote players keep up.
 constexpr float NET_RATE_SCALE = 3.5f;
 
-// Built at compile time, so that it is ready before any static initialiser may use it.
-constexpr std::array<float, ARCCOS_TABLE_SIZE> BuildArcCosTable()
+// Built at compile time, so that it is ready before any static initialiser may use it. Compilers
+// without a compile-time std::acos (the fuzzing build's) fill it when the program starts.
+#if defined(__clang__)
+#define ARCCOS_TABLE_CONSTEXPR const
+#else
+#define ARCCOS_TABLE_CONSTEXPR constexpr
+#endif
+
+ARCCOS_TABLE_CONSTEXPR std::array<float, ARCCOS_TABLE_SIZE> BuildArcCosTable()
 {
     std::array<float, ARCCOS_TABLE_SIZE> table{};
     for (int32_t i = 0; i < ARCCOS_TABLE_SIZE; ++i) {
@@ -32,7 +39,7 @@ constexpr std::array<float, ARCCOS_TABLE_SIZE> BuildArcCosTable()
     return table;
 }
 
-constexpr std::array<float, ARCCOS_TABLE_SIZE> g_ArcCosTable = BuildArcCosTable();
+ARCCOS_TABLE_CONSTEXPR std::array<float, ARCCOS_TABLE_SIZE> g_ArcCosTable = BuildArcCosTable();
 
 void SetRow(float m[16], int row, float x, float y, float z, float w)
 {

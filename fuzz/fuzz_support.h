@@ -1,0 +1,35 @@
+// fuzz_support.h -- what every fuzz target shares: a check that stops the run on a broken promise,
+// and exact-size copies of the input so that a read past the bytes given is caught.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+inline void FuzzCheck(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// The input split at its first byte: a small choice for the target, then the bytes to read.
+struct FuzzInput {
+    uint8_t choice = 0;
+    std::vector<uint8_t> bytes;
+};
+
+inline FuzzInput SplitChoice(const uint8_t* data, size_t size)
+{
+    FuzzInput in;
+    if (size == 0)
+        return in;
+    in.choice = data[0];
+    in.bytes.assign(data + 1, data + size);
+    return in;
+}
+
+inline bool Inside(const uint8_t* p, size_t n, const uint8_t* base, size_t size)
+{
+    return p >= base && n <= size && static_cast<size_t>(p - base) <= size - n;
+}
