@@ -1,51 +1,36 @@
 // fuzz_seed.cpp -- fuzz_seed DIR: writes the seed corpus of every target but rnc_fuzz into
-// DIR/<target>/, made by the same writers the tests use. A target's input starts with one choice
-// byte (see fuzz_support.h); the seeds start with 0.
+// DIR/<target>/, running each registered seed routine (the <target>_seed.cpp files).
 #include <cstdio>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "datagen/tables.h"
-#include "datagen/writer.h"
+#include "seeds.h"
 
 namespace {
 
-using datagen::Bytes;
-
-struct Seeds {
-    std::filesystem::path dir;
-    int written = 0;
-
-    void Put(const std::string& target, const std::string& name, const Bytes& bytes, uint8_t choice = 0)
-    {
-        const std::filesystem::path folder = dir / target;
-        std::filesystem::create_directories(folder);
-        Bytes withChoice;
-        withChoice.push_back(choice);
-        withChoice.insert(withChoice.end(), bytes.begin(), bytes.end());
-        if (datagen::WriteFile((folder / name).string(), withChoice))
-            ++written;
-    }
-};
-
-void TableSeeds(Seeds& s)
+std::vector<SeedRoutine>& Routines()
 {
-    datagen::OffsetTableWriter inner;
-    inner.Add("first").Add("second entry").AddEmpty();
-    datagen::OffsetTableWriter outer;
-    outer.Add(inner).Add("leaf").Add(inner);
-    s.Put("tables_fuzz", "nested", outer.Build());
-    s.Put("tables_fuzz", "count_off", outer.Build({.countDelta = 1}));
-    s.Put("tables_fuzz", "swapped", outer.Build({.swapFirstOffsets = true}));
-    datagen::PlaneTableWriter planes(3);
-    const uint8_t a[3] = {1, 2, 3}, b[3] = {4, 5, 6};
-    planes.AddRecord(a).AddRecord(b);
-    s.Put("tables_fuzz", "planes", planes.Build());
-    s.Put("tables_fuzz", "planes_in_place", planes.Build(), 2);
+    static std::vector<SeedRoutine> routines;
+    return routines;
 }
 
 } // namespace
+
+bool RegisterSeedRoutine(SeedRoutine routine)
+{
+    Routines().push_back(routine);
+    return true;
+}
+
+void Seeds::Put(const std::string& target, const std::string& name, const datagen::Bytes& bytes, uint8_t choice)
+{
+    const std::filesystem::path folder = dir / target;
+    std::filesystem::create_directories(folder);
+    datagen::Bytes withChoice;
+    withChoice.push_back(choice);
+    withChoice.insert(withChoice.end(), bytes.begin(), bytes.end());
+    if (datagen::WriteFile((folder / name).string(), withChoice))
+        ++written;
+}
 
 int main(int argc, char** argv)
 {
@@ -53,8 +38,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_seed DIR\n");
         return 2;
     }
-    Seeds s{argv[1]};
-    TableSeeds(s);
-    std::printf("%d seeds written to %s\n", s.written, argv[1]);
+    Seeds seeds{argv[1]};
+    for (SeedRoutine routine : Routines())
+        routine(seeds);
+    std::printf("%d seeds written to %s\n", seeds.written, argv[1]);
     return 0;
 }

@@ -14,7 +14,7 @@ shift || true
 
 declare -A folder maxlen
 order=()
-while read -r name dir len; do
+while read -r name dir len _layer; do
   [[ -z "$name" || "$name" == \#* ]] && continue
   folder[$name]=$dir
   maxlen[$name]=$len
