@@ -7,10 +7,17 @@
 #include <cstring>
 #include <vector>
 
-inline void FuzzCheck(bool ok)
+#include <cstdio>
+
+// Stops the run, naming the promise that broke.
+#define FuzzCheck(ok) FuzzCheckAt((ok), #ok, __FILE__, __LINE__)
+
+inline void FuzzCheckAt(bool ok, const char* what, const char* file, int line)
 {
-    if (!ok)
-        std::abort();
+    if (ok)
+        return;
+    std::fprintf(stderr, "%s:%d: broken promise: %s\n", file, line, what);
+    std::abort();
 }
 
 // The input split at its first byte: a small choice for the target, then the bytes to read.

@@ -28,8 +28,8 @@ done
 
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
-corpus=build-fuzz/corpus
-crashes=build-fuzz/crashes
+corpus=$(pwd)/build-fuzz/corpus   # absolute: a target may change its working directory
+crashes=$(pwd)/build-fuzz/crashes
 mkdir -p "$corpus/rnc_fuzz"
 build-fuzz/rnc_seed "$corpus/rnc_fuzz"
 build-fuzz/fuzz_seed "$corpus"
@@ -44,7 +44,7 @@ run_one() {
   cases=$(cases_of "$t")
   mkdir -p "$corpus/$t" "$crashes/$t"
   local dirs=("$corpus/$t")
-  [ -d "$cases" ] && dirs+=("$cases")
+  [ -d "$cases" ] && dirs+=("$(pwd)/$cases")
   if build-fuzz/"$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$crashes/$t/" "${dirs[@]}" >"build-fuzz/$t.log" 2>&1; then
     echo "$t: $(grep -E '^stat::number_of_executed_units' "build-fuzz/$t.log" | awk '{print $2}') runs," \
