@@ -240,6 +240,8 @@ int32_t rts_CreateSocket(RtEngine* engine, const RtsRequest& request, int32_t au
     if (!Module(engine).started) {
         rts_CreateModule(engine, RTS_SOCKETS);
     }
+    int32_t& why = Module(engine).createError;
+    why = RTS_ERR_CONNECT;
     plat::Ipv4 peer = 0;
     if (request.flags & RTS_CONNECT) {
         char host[RTS_TEXT_SIZE];
@@ -256,6 +258,7 @@ int32_t rts_CreateSocket(RtEngine* engine, const RtsRequest& request, int32_t au
         return -1;
     }
     if (ApplyOptions(engine, s, 0, request.flags) != 1) {
+        why = RTS_ERR_OPTION;
         return -1;
     }
     s.SetBuffers(RTS_BUFFER_BYTES, RTS_BUFFER_BYTES);
@@ -281,6 +284,7 @@ int32_t rts_CreateSocket(RtEngine* engine, const RtsRequest& request, int32_t au
     r.metrics.kind = (request.flags & RTS_LISTEN) ? 1 : (request.flags & RTS_STREAM) ? 2 : 3;
     r.metrics.lastReceive = static_cast<uint16_t>(rt_LocalTime(engine));
     CopyText(r.metrics.peer, request.peer);
+    why = 0;
     return id;
 }
 

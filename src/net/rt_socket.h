@@ -82,6 +82,7 @@ struct RtSocketModule {
     int32_t inUse = 0;
     int32_t pendingError = 0;
     int32_t lastError = 0;             // code of the last failed host call
+    int32_t createError = 0;           // why the last rts_CreateSocket failed (2, 3, 5, 6), or 0
     RtIdBuff idBuffs[RTS_SOCKETS] = {};
     RtIdBuff freeIds{};
     RtIdBuff usedIds{};
