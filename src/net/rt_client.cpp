@@ -956,10 +956,11 @@ int32_t clt_ReceiveAll(RtEngine* engine)
 int32_t clt_ReceivePing(RtEngine* engine)
 {
     RtClientState& c = Client(engine);
-    if (engine->intServerActive || c.pingLink == &c.control) {
+    // Without a ping link of its own the ping goes over the control link.
+    if (engine->intServerActive || c.pingLink == nullptr || c.pingLink == &c.control) {
         return clt_ReceiveAll(engine);
     }
-    if (c.pingLink == nullptr || !c.ping.open) {
+    if (!c.ping.open) {
         return RT_RECEIVED_NOTHING;
     }
     RtLinkReceive& rx = c.ping.receive;
