@@ -30,13 +30,16 @@ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPIL
 cmake --build build-fuzz -j "$(nproc)"
 corpus=$(pwd)/build-fuzz/corpus   # absolute: a target may change its working directory
 crashes=$(pwd)/build-fuzz/crashes
-mkdir -p "$corpus/rnc_fuzz"
-build-fuzz/rnc_seed "$corpus/rnc_fuzz"
-build-fuzz/fuzz_seed "$corpus"
+build-fuzz/fuzz_seed "$corpus" >/dev/null
+for t in "${targets[@]}"; do
+  seed=build-fuzz/${t%_fuzz}_seed
+  if [ -x "$seed" ]; then
+    mkdir -p "$corpus/$t"
+    "$seed" "$corpus/$t" >/dev/null
+  fi
+done
 
-cases_of() {
-  if [ "$1" = rnc_fuzz ]; then echo "tests/data/rnc_cases"; else echo "tests/${folder[$1]}/cases/$1"; fi
-}
+cases_of() { echo "tests/${folder[$1]}"; }
 
 run_one() {
   local t=$1

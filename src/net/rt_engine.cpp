@@ -63,6 +63,15 @@ RtEngine* rt_NewInstance(const RtInstanceSetup& setup)
     }
     engine->transmit = setup.transmit;
     engine->transmitContext = setup.transmitContext;
+    if (engine->transmit == nullptr) {
+        engine->transmit = clt_SocketTransmit;
+        engine->transmitContext = engine;
+    }
+    engine->idle = setup.idle;
+    engine->idleContext = setup.idleContext;
+    engine->bindAddress = setup.bindAddress;
+    engine->udpPortBase = setup.udpPortBase;
+    engine->client.defaultLink = &engine->client.control;
     engine->log = setup.log;
     engine->logContext = setup.logContext;
     msg_InitVariableTables(engine);
@@ -74,8 +83,21 @@ void rt_DeleteInstance(RtEngine* engine)
     if (engine == nullptr) {
         return;
     }
+    if (engine->objects.records != nullptr || engine->objects.strings != nullptr) {
+        obj_DestroyObjects(engine);
+    }
+    rts_DestroyModule(engine);
     delete[] engine->idFactory.buffers;
     delete engine;
+}
+
+void rt_Idle(RtEngine* engine)
+{
+    if (engine->idle != nullptr) {
+        engine->idle(engine->idleContext);
+    } else {
+        plat::Sleep(1);
+    }
 }
 
 void rt_Log(RtEngine* engine, const char* format, ...)

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
+#include "net/rt_client.h"
 #include "net/rt_clock.h"
 #include "net/rt_crypto.h"
 #include "net/rt_idfact.h"
 #include "net/rt_message.h"
+#include "net/rt_object.h"
+#include "net/rt_socket.h"
 
 // Limits on the objects an engine keeps; a larger request is cut to these.
 inline constexpr int32_t RT_MAX_CLIENT_OBJECTS = 500;
@@ -24,14 +27,21 @@ using RtLogSink = void (*)(void* context, RtLineKind kind, const char* text);
 // Hands a finished message to the link's carrier; 1 sent, -1 failed.
 using RtTransmitHook = int32_t (*)(void* context, RtLink* link, const uint8_t* bytes, int32_t size);
 
+// Called on every pass of every wait (connect, ping, naming); the host's sleeps 1 ms.
+using RtIdleRoutine = void (*)(void* context);
+
 struct RtInstanceSetup {
     int32_t clientObjects = 0;     // cut to 0 .. RT_MAX_CLIENT_OBJECTS
     int32_t serverObjects = 0;     // cut to 0 .. RT_MAX_SERVER_OBJECTS
     RtTimeSource time{};           // members left null use the host's clocks
-    RtTransmitHook transmit = nullptr;
+    RtTransmitHook transmit = nullptr;   // null: the links' sockets (clt_SocketTransmit)
     void* transmitContext = nullptr;
     RtLogSink log = nullptr;       // null: lines go nowhere
     void* logContext = nullptr;
+    RtIdleRoutine idle = nullptr;
+    void* idleContext = nullptr;
+    plat::Ipv4 bindAddress = 0;    // 0: ULMAR2_BIND_ADDRESS, else all interfaces
+    int32_t udpPortBase = RT_UDP_PORT_FIRST;
 };
 
 // One network engine. Instances share nothing: several may run in one process.
@@ -45,6 +55,12 @@ struct RtEngine {
     RtLogSink log = nullptr;
     void* logContext = nullptr;
     bool debugNetwork = false;     // trace switch of the message layer
+    bool debugObject = false;      // trace switch of the object module
+    RtIdleRoutine idle = nullptr;
+    void* idleContext = nullptr;
+    plat::Ipv4 bindAddress = 0;
+    int32_t udpPortBase = RT_UDP_PORT_FIRST;
+    int32_t state = RT_STATE_NONE;
 
     uint8_t sendBuffer[RT_SEND_BUFFER_SIZE] = {};
     RtVarTables varTables{};
@@ -52,10 +68,19 @@ struct RtEngine {
     RtClockState clock{};
     RtPingState ping{};
     RtCipherState cipher{};
+    RtSocketModule sockets;
+    RtObjectModule objects;
+    RtClientState client;
+    RtIntServerTable intServer{};
+    bool intServerActive = false;  // hosting: every send goes to the integrated server
+    RtRecoveryHooks recovery{};
 };
 
 RtEngine* rt_NewInstance(const RtInstanceSetup& setup);
 void rt_DeleteInstance(RtEngine* engine);
+
+// One pass of a wait: the instance's idle routine.
+void rt_Idle(RtEngine* engine);
 
 // Log lines, trace lines (prefixed "-- DEBUG --\t") and error lines (an empty line, the text,
 // ": " and the C library's text of the current error number) go to the instance's log sink.

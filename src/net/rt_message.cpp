@@ -364,6 +364,23 @@ int32_t msg_sizeof(uint8_t type)
     return 0;
 }
 
+bool msg_KnownType(uint8_t type)
+{
+    return type < RT_MSG_NONE && TYPE_ROWS[type].declared != 0;
+}
+
+const char* msg_TypeName(uint8_t type)
+{
+    static constexpr const char* NAMES[RT_MSG_NONE] = {
+        nullptr, "MACHINE TYPE", "PING", "NET TIME", "NET OFFSET", "RETRANSMIT", "VERIFICATION",
+        "OPEN CHANNEL", "CLOSE CHANNEL", "FILTER DATA", nullptr, nullptr, nullptr, nullptr, nullptr,
+        "OBJ CREATE", "OBJ DELETE", "OBJ SUPPRESS", "OBJ CONTROL", "OBJ TYPE", "UNIQUE ID", "TX REQUEST",
+        "NAME", "NAME RESULT", nullptr, "REAL UPDATE", "EVENT UPDATE", "DATA UPDATE", "TEXT WRITE",
+        "OBJ ID LIST", nullptr, nullptr, nullptr, nullptr, nullptr, "AM MASTER", "FIND MASTER",
+        "FOUND MASTER", "CALL MASTER", "FWD MASTER", "MASTER RESULT", "FWD MASTER RESULT"};
+    return type < RT_MSG_NONE ? NAMES[type] : nullptr;
+}
+
 // ---- Writers ---------------------------------------------------------------------------------
 
 int32_t msg_Transmit(RtEngine* engine, RtLink* link, const uint8_t* bytes, int32_t size)

@@ -54,9 +54,26 @@ struct RtMessageHeader {
     uint16_t time = 0;       // low 16 bits of the net clock when written
 };
 
-// A link as the writers see it: its 8-bit send counter, 0 when opened.
+inline constexpr int32_t RT_RECEIVE_BUFFER_SIZE = 4096;
+
+// What a link keeps between reads: the carried-over start of a message cut at the end of a read
+// (control and update links), or the message being read whole (ping link).
+struct RtLinkReceive {
+    uint8_t carry[RT_RECEIVE_BUFFER_SIZE] = {};
+    int32_t carryLength = 0;
+    uint8_t readingType = 42;        // 42: waiting for a header
+    int32_t wanted = 6;              // bytes of the header or of the whole message
+    int32_t cursor = 0;
+    uint8_t message[RT_SEND_BUFFER_SIZE] = {};
+    int32_t errors = 0;
+};
+
+// A link: its 8-bit send counter (0 when opened), its socket and what it has received.
 struct RtLink {
     uint8_t sendSequence = 0;
+    int32_t socketId = 0;            // 0: no socket
+    bool open = false;
+    RtLinkReceive receive;
 };
 
 // ---- gp data -----------------------------------------------------------------------------
@@ -290,6 +307,8 @@ int32_t msg_ValidateChecksum(RtEngine* engine, std::span<const uint8_t> message,
                              uint8_t checksum);   // 1 equal, 0 mismatch (logged with a dump)
 int32_t msg_TestChecksum(RtEngine* engine, std::span<const uint8_t> message, uint8_t size);
 int32_t msg_sizeof(uint8_t type);    // declared size; 0 and a console line for no such type
+bool msg_KnownType(uint8_t type);    // a type of the message table (42 excluded)
+const char* msg_TypeName(uint8_t type);   // the name traces print, or null
 
 // ---- Writers -----------------------------------------------------------------------------------
 // Each writes one message into the instance's send buffer (zeroed first), stamps the link's send

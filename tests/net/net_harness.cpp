@@ -25,7 +25,21 @@ int32_t RecordTransmit(void* context, RtLink* link, const uint8_t* bytes, int32_
     NetHarness* h = static_cast<NetHarness*>(context);
     h->sent.emplace_back(bytes, bytes + size);
     h->sentLinks.push_back(link);
+    // A link with a socket (or a hosting engine) also sends for real.
+    if (h->transmitResult == 1 && ((link != nullptr && link->socketId != 0) || h->engine->intServerActive)) {
+        return clt_SocketTransmit(h->engine, link, bytes, size);
+    }
     return h->transmitResult;
+}
+
+void StepOnIdle(void* context)
+{
+    NetHarness* h = static_cast<NetHarness*>(context);
+    ++h->idleCalls;
+    h->Step(h->idleStepMs);
+    if (h->onIdle) {
+        h->onIdle();
+    }
 }
 
 void RecordLine(void* context, RtLineKind kind, const char* text)
@@ -48,7 +62,20 @@ NetHarness::NetHarness(int32_t clientObjects, int32_t serverObjects)
     setup.transmitContext = this;
     setup.log = RecordLine;
     setup.logContext = this;
+    setup.idle = StepOnIdle;
+    setup.idleContext = this;
     engine = rt_NewInstance(setup);
+}
+
+void NetHarness::CreateModules(plat::Ipv4 bindAddress, int32_t strings)
+{
+    engine->bindAddress = bindAddress;
+    const int32_t objects = engine->clientObjects + engine->serverObjects;
+    idf_CreateIdFact(engine, 3 * (objects + strings));
+    rts_CreateModule(engine, RTS_SOCKETS);
+    obj_CreateObjects(engine, engine->clientObjects, engine->serverObjects, strings);
+    clt_ClearTickLists(engine);
+    engine->state = RT_STATE_CONNECTED;
 }
 
 NetHarness::~NetHarness()

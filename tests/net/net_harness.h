@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
 
     // Moves both counters by ms (negative steps the clocks back).
     void Step(int32_t ms);
+    // Makes the id factory, the socket table and the object table (C, S and strings as given),
+    // as engine creation does; sockets bind to the address.
+    void CreateModules(plat::Ipv4 bindAddress = plat::IPV4_LOOPBACK, int32_t strings = 0);
     // Lines whose text contains the fragment.
     int32_t CountLines(const std::string& fragment) const;
     std::string LastSentHex() const;
@@ -38,6 +42,10 @@ public:
     std::vector<RtLink*> sentLinks;
     std::vector<LogLine> lines;
     int32_t transmitResult = 1;
+    // Every wait of the engine steps the clocks by idleStepMs, then calls onIdle.
+    int32_t idleStepMs = 10;
+    int32_t idleCalls = 0;
+    std::function<void()> onIdle;
 };
 
 std::vector<uint8_t> FromHex(const std::string& hex);

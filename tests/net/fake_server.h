@@ -1,0 +1,58 @@
+// fake_server.h -- a game server the test pumps by hand over loopback: a TCP listener that
+// accepts at once, late or never, sends scripted bytes split anywhere, can stop reading or
+// close, and a UDP injector that sends datagrams from the announced port or a foreign one.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/sockets/sockets.h"
+
+// Each test binds its own loopback address, 127.0.suite.test, so tests never share ports.
+plat::Ipv4 TestAddress(int32_t suite, int32_t test);
+
+class FakeServer {
+public:
+    enum class Accept { Now, Late, Never };
+
+    explicit FakeServer(plat::Ipv4 address, Accept mode = Accept::Now, int32_t lateAfterPumps = 0);
+
+    uint16_t Port() const { return m_port; }
+    uint16_t UdpPort() const { return m_udpPort; }
+    bool Connected() const { return m_peer.Valid(); }
+
+    // Accepts when its mode allows, reads what the client sent (unless stopped), answers PINGs
+    // when asked to, then sends the next scripted chunk.
+    void Pump();
+    // Queues bytes to send, one chunk per pump, cut before each of the given offsets.
+    void Script(const std::vector<uint8_t>& bytes, const std::vector<size_t>& cuts = {});
+    void StopReading(bool stop) { m_stopReading = stop; }
+    void Close();
+
+    // Datagrams to the client's update link: from the announced UDP port, or from another.
+    void Inject(const std::vector<uint8_t>& datagram, plat::Ipv4 to, uint16_t toPort);
+    void InjectForeign(const std::vector<uint8_t>& datagram, plat::Ipv4 to, uint16_t toPort);
+
+    std::vector<uint8_t> received;
+    int32_t pingsAnswered = 0;
+    bool answerPings = false;
+    uint16_t serverTime = 0x1234;   // the time a PING reply carries
+
+private:
+    void AnswerPings();
+
+    plat::Socket m_listener;
+    plat::Socket m_peer;
+    plat::Socket m_udp;
+    plat::Socket m_foreign;
+    std::vector<plat::Socket> m_fillers;   // connections that fill a never-accepting backlog
+    std::deque<std::vector<uint8_t>> m_chunks;
+    Accept m_mode;
+    int32_t m_lateAfter;
+    int32_t m_pumps = 0;
+    size_t m_pingScan = 0;
+    bool m_stopReading = false;
+    uint16_t m_port = 0;
+    uint16_t m_udpPort = 0;
+};
