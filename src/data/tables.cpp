@@ -105,10 +105,12 @@ bool DeinterleavePlaneTable(uint8_t* source, uint32_t sourceSize, uint8_t* buffe
     const uint32_t s = static_cast<uint32_t>(ReadInt32(source));
     const uint32_t n = static_cast<uint32_t>(ReadInt32(source + 4));
     memcpy(buffer, source, 8);
-    // Plane by plane, so the work is bounded by the bytes there: records of 0 bytes with a huge
-    // count take no time.
-    for (uint32_t j = 0; j < s; ++j) {
-        for (uint32_t i = 0; i < n; ++i) buffer[8 + i * s + j] = source[8 + i + j * n];
+    // No records, or records of no bytes, leave nothing to move however large the other word
+    // is; otherwise the work is bounded by the bytes there (S x N).
+    if (s != 0 && n != 0) {
+        for (uint32_t j = 0; j < s; ++j) {
+            for (uint32_t i = 0; i < n; ++i) buffer[8 + i * s + j] = source[8 + i + j * n];
+        }
     }
     if (inPlace) memcpy(source, buffer, static_cast<size_t>(total));
     return true;

@@ -143,14 +143,17 @@ TEST(PlaneTable, RefusesTablesThatDoNotFitAndOverlappingBuffers)
     EXPECT_FALSE(DeinterleavePlaneTable(both.data(), 14, both.data() + 10, 14, 0));
 }
 
-TEST(PlaneTable, ZeroByteRecordsOfAHugeCountAreJustTheHeader)
+TEST(PlaneTable, NoRecordsOrRecordsOfNoBytesAreJustTheHeaderWhateverTheOtherWord)
 {
-    // Nothing to move, so nothing to do however many records the count claims.
-    Bytes source = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
-    Bytes buffer(8, 0x55);
-    ASSERT_EQ(PlaneTableSize(ViewOf(source)), 8);
-    EXPECT_TRUE(DeinterleavePlaneTable(source.data(), 8, buffer.data(), 8, 0));
-    EXPECT_EQ(buffer, source);
+    // Nothing to move, so nothing to do however large the other word is.
+    const Bytes tables[] = {{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}, {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}};
+    for (const Bytes& table : tables) {
+        Bytes source = table;
+        Bytes buffer(8, 0x55);
+        ASSERT_EQ(PlaneTableSize(ViewOf(source)), 8);
+        EXPECT_TRUE(DeinterleavePlaneTable(source.data(), 8, buffer.data(), 8, 0));
+        EXPECT_EQ(buffer, table);
+    }
 }
 
 // ---- Cache readers ----------------------------------------------------------------------
