@@ -57,3 +57,14 @@ inline constexpr uint32_t SOUND_BANK_22C = 4;   // data\q5snd.22c, 22 kHz coded
 uint32_t SoundBankPresence(plat::Window* window);
 // 1 when the effects bank of the rate (11025 or 22050) and form is present, else 0.
 int32_t SoundLoadBanks(plat::Window* window, int32_t rate, int32_t coded);
+
+// ---- Level sound services (provisional) ---------------------------------------------------
+// Stand-ins for the looping-sound list and the voice calls of a level change; each notes its call.
+// Initialises the looping-sound list with count records.
+void SoundLoopListInit(int32_t count);
+// Releases every looping sound.
+void SoundLoopsRelease();
+// Clears the object link of every voice.
+void SoundClearVoiceLinks();
+// Stops every voice whose group bits meet the mask.
+void SoundStopGroup(uint32_t mask);

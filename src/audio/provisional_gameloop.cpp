@@ -122,3 +122,8 @@ int32_t SoundLoadBanks(plat::Window* /*window*/, int32_t rate, int32_t coded)
     StandInNote("SoundLoadBanks", rate);
     return BankExists(BankPath(rate, coded)) ? 1 : 0;
 }
+
+void SoundLoopListInit(int32_t count) { StandInNote("SoundLoopListInit", count); }
+void SoundLoopsRelease() { StandInNote("SoundLoopsRelease", 0); }
+void SoundClearVoiceLinks() { StandInNote("SoundClearVoiceLinks", 0); }
+void SoundStopGroup(uint32_t mask) { StandInNote("SoundStopGroup", static_cast<int32_t>(mask)); }

@@ -143,8 +143,8 @@ void PakCheckDraw(GameState* state)
 void LegalStart(GameState* state)
 {
     state->endingStarted = 0;
-    g_LevelProgressWords[0] = 1;
-    g_LevelProgressWords[1] = 1;
+    state->world->transitionWords[0] = 1;
+    state->world->transitionWords[1] = 1;
     InitViewsAndPlayers(0, 0);
     LoadLevel(state->world, 0, 0);
 }

@@ -62,3 +62,20 @@ float MessageLogDisplayTime();
 extern int32_t g_NetGameType;
 // The overlay text's alternate character map.
 extern int32_t g_NetOverlayAltCharMap;
+
+// ---- Level services (provisional) ---------------------------------------------------------
+// Stand-ins for what level loading and the world's objects ask of the session layer; each
+// notes its call until the session layer lands.
+struct ObjectHeader;
+// Keeps the remote players' update times and removes them before a level load.
+void NetRememberRemotePlayers();
+// Resets the synchronised world-object table, and its timed objects.
+void WorldObjectsReset();
+void WorldObjectsResetTimed();
+// Releases a carried object from its carrier.
+void ClearCarriedObject(ObjectHeader* object);
+// Returns a flag to its base (reason 1: too far from the origin).
+void CtfReturnFlag(ObjectHeader* object, int32_t reason);
+// Set around the session layer's own warp picks: the last collected destination is taken
+// instead of a random one.
+extern int32_t g_NetOrderedWarpPick;

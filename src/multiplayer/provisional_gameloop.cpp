@@ -69,3 +69,10 @@ const char* MessageLogLine(int32_t i)
 
 int32_t MessageLogBottomLine() { return s_Log.bottomLine; }
 float MessageLogDisplayTime() { return s_Log.displayTime; }
+
+int32_t g_NetOrderedWarpPick = 0;
+void NetRememberRemotePlayers() { StandInNote("NetRememberRemotePlayers", 0); }
+void WorldObjectsReset() { StandInNote("WorldObjectsReset", 0); }
+void WorldObjectsResetTimed() { StandInNote("WorldObjectsResetTimed", 0); }
+void ClearCarriedObject(ObjectHeader* /*object*/) { StandInNote("ClearCarriedObject", 0); }
+void CtfReturnFlag(ObjectHeader* /*object*/, int32_t reason) { StandInNote("CtfReturnFlag", reason); }

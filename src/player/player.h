@@ -7,6 +7,7 @@
 
 #include "menus/menus.h"
 #include "pads/pads.h"
+#include "world/objects.h"
 
 struct NetPlayer;
 
@@ -15,6 +16,8 @@ struct ViewRecord {
 };
 
 struct PlayerRecord {
+    ActorRecord body;              // the player's body actor
+    ActorRecord weapon;            // the first-person weapon actor
     int32_t slot;                  // index of the player's pad and controller state
     PlayerControlRecord* control;  // the player's settings: free look (expert scheme), look speed
     ViewRecord* view;              // null for records without a view
@@ -68,3 +71,29 @@ PlayerRecord* PlayersFirst(PlayersManager* manager);
 // The player's end-of-game flag (set once the game has been won).
 int32_t PlayerEndOfGame(const PlayerRecord* player);
 void PlayerSetEndOfGame(PlayerRecord* player, int32_t value);
+
+// ---- Level services (provisional) -------------------------------------------------------
+// Stand-ins for what level loading and the world's objects ask of the players; replaced when
+// the player subsystem lands.
+struct CollisionRegion;
+
+// The class routines of first-person weapon actors (none yet).
+extern const ObjectClassOps g_WeaponActorClass;
+// Set while the players' update has stopped the world's play.
+extern int32_t g_WorldFrozen;
+
+// Noted ("PlayersResetForLevel", count).
+void PlayersResetForLevel(PlayersManager* manager);
+// Builds the player's body and weapon actors from a 40-byte player-start row placed in region
+// (noted "PlayerCreateActors", row index): the body at the row's place (flag 0x100000), the
+// weapon with it (0x200000), both owned by the player.
+void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegion* region, int32_t rowIndex);
+void PlayerStopLoopSounds(PlayerRecord* player);
+// Noted ("ViewsResetOverlays").
+void ViewsResetOverlays(ViewManager* manager);
+// The object the player rides (none yet), the two height reductions (0), whether its body is
+// out of collision in split-screen play (no) and its view's eye offset (0).
+const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player);
+float PlayerHeightReductions(const PlayerRecord* player);
+int32_t PlayerNotCollidable(const PlayerRecord* player);
+float PlayerViewEyeOffset(const PlayerRecord* player);

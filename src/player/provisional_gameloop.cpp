@@ -7,6 +7,7 @@
 
 #include "base/standin.h"
 #include "multiplayer/multiplayer.h"
+#include "world/world.h"
 
 ViewManager g_Views = {};
 
@@ -103,3 +104,50 @@ void PlayerSetEndOfGame(PlayerRecord* player, int32_t value)
         s_EndOfGame[i] = value;
     }
 }
+
+// ---- Level services -----------------------------------------------------------------------
+const ObjectClassOps g_WeaponActorClass = {nullptr, nullptr};
+int32_t g_WorldFrozen = 0;
+
+void PlayersResetForLevel(PlayersManager* manager)
+{
+    StandInNote("PlayersResetForLevel", manager->count);
+}
+
+void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegion* region, int32_t rowIndex)
+{
+    StandInNote("PlayerCreateActors", rowIndex);
+    auto read = [row](int32_t at) {
+        float v;
+        std::memcpy(&v, row + at, 4);
+        return v;
+    };
+    uint16_t attributes;
+    uint16_t typeIndex;
+    uint16_t typeId;
+    int16_t yaw;
+    std::memcpy(&typeIndex, row + 28, 2);
+    std::memcpy(&typeId, row + 30, 2);
+    std::memcpy(&attributes, row + 34, 2);
+    std::memcpy(&yaw, row + 36, 2);
+    ActorInitArgs args;
+    args.typeIndex = typeIndex;
+    args.typeId = typeId;
+    args.attributes = TypeAttributesAt(&g_WorldState, attributes);
+    args.region = region;
+    args.yaw = static_cast<float>(yaw) * S16_ANGLE_TO_RADIANS;
+    for (int32_t i = 0; i < 3; ++i) args.position[i] = read(4 + 4 * i);
+    args.flags = ACTOR_PLAYER_BODY;
+    ActorInit(&player->body, args);
+    player->body.ai.Owner = player;
+    args.flags = ACTOR_PLAYER_WEAPON;
+    ActorInit(&player->weapon, args);
+    player->weapon.ai.Owner = player;
+}
+
+void PlayerStopLoopSounds(PlayerRecord* /*player*/) { StandInNote("PlayerStopLoopSounds", 0); }
+void ViewsResetOverlays(ViewManager* /*manager*/) { StandInNote("ViewsResetOverlays", 0); }
+const ObjectHeader* PlayerRiddenObject(const PlayerRecord* /*player*/) { return nullptr; }
+float PlayerHeightReductions(const PlayerRecord* /*player*/) { return 0.0f; }
+int32_t PlayerNotCollidable(const PlayerRecord* /*player*/) { return 0; }
+float PlayerViewEyeOffset(const PlayerRecord* /*player*/) { return 0.0f; }

@@ -17,6 +17,13 @@ void DriverBeginScene(int32_t cinema)
     }
 }
 
+void DriverFlushTextureCache()
+{
+    if (g_GfxDll.FlushTextureCache != nullptr) {
+        g_GfxDll.FlushTextureCache();
+    }
+}
+
 void DriverProcessDisplayList(const DisplayListCommand* list)
 {
     if (g_GfxDll.ProcessDisplayList != nullptr) {

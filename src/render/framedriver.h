@@ -9,6 +9,8 @@
 uint32_t DriverWaitAndGetFrameMs(uint32_t slotMs);
 // Without a driver the lists are built but shown nowhere.
 void DriverBeginScene(int32_t cinema);
+// Asks the driver to drop its cached textures (level loading); nothing without a driver.
+void DriverFlushTextureCache();
 void DriverProcessDisplayList(const DisplayListCommand* list);
 void DriverEndScene();
 // Driver variable 3, the texture-memory reset count.

@@ -235,6 +235,8 @@ void ReleaseGameDataTables(WorldState* world)
         *t = LoadedTable{};
     }
     if (world->intelligenceBlock) CacheFree(world->intelligenceBlock);
+    if (world->intelligenceOriginal) CacheFree(world->intelligenceOriginal);
+    world->intelligenceOriginal = nullptr;
     world->intelligenceBlock = nullptr;
     world->intelligence = nullptr;
     world->intelligenceCount = 0;

@@ -12,6 +12,7 @@
 #include "render/lights.h"        // StaticLightSet, g_DefaultLightSet
 #include "render/renderdriver.h"  // MAX_PICTURE_SETS: one limit for the image's picture sets
 #include "render/renderhooks.h"   // PictureSet
+#include "world/objects.h"
 
 // ---- Limits -----------------------------------------------------------------------------
 inline constexpr int32_t CARTRIDGE_ENTRY_COUNT = 21;
@@ -86,29 +87,6 @@ inline constexpr float RADIANS_TO_S16_ANGLE = 10430.06f;
 float AngleFromS16(int16_t stored);
 
 // ---- Records read from the image ----------------------------------------------------------
-// One "intelligence" record (stored 156 bytes; shorter stored records are zero-filled).
-struct TypeAttributes {
-    int32_t objectClass;     // 0 static .. 12; see the object classes
-    uint32_t flags;          // 0x38 difficulties; 0x200 see the persistent bits
-    int32_t word8;
-    int16_t typeWord;        // +12: sub-kind compared by FindTypeAttributes and FindActors
-    uint8_t byte14;
-    uint8_t byte15;
-    uint8_t byte16;
-    uint8_t byte17;
-    uint8_t team;            // +18: 255 none
-    uint8_t byte19;
-    uint8_t params[136];     // +20: class parameters
-};
-static_assert(sizeof(TypeAttributes) == 156, "stored record");
-static_assert(offsetof(TypeAttributes, typeWord) == 12);
-static_assert(offsetof(TypeAttributes, team) == 18);
-
-inline constexpr int32_t CLASS_GENERATOR = 3;
-inline constexpr int32_t CLASS_PROP = 9;
-inline constexpr int32_t CLASS_SWITCH = 10;
-inline constexpr int32_t CLASS_PLAYER = 11;
-
 // Region group record (stored 100 bytes).
 struct RegionInfo {
     uint8_t head[32];
@@ -160,27 +138,6 @@ struct RegionCluster {
 };
 static_assert(sizeof(RegionCluster) == 20, "stored record");
 
-// ---- Objects --------------------------------------------------------------------------------
-struct ObjectHeader {
-    uint8_t objectClass;              // 0 static, 1 actor, 2 particle, 3 simple instance
-    uint16_t typeIndex;
-    float position[3];
-    CollisionRegion* region;
-    TypeAttributes* attributes;
-};
-
-// Actor flags read by the world state and the persistent bits.
-inline constexpr uint32_t ACTOR_SPAWNED = 0x80000;
-
-// The fields of an actor that this module uses, in the record's order; the objects module
-// completes the record.
-struct ActorRecord {
-    ObjectHeader header;
-    int16_t typeId;
-    uint32_t flags;
-};
-
-
 struct ObjectBoundsSlot {
     float words[8];                   // the first 32 bytes of the type's geometry
 };
@@ -189,6 +146,36 @@ struct ObjectBoundsSlot {
 struct LoadedTable {
     ByteView view;
     CacheBlock* block = nullptr;
+};
+
+// ---- Level events ---------------------------------------------------------------------------
+// A level event (20 bytes, as stored in the level's "links" entry).
+struct LevelEvent {
+    uint32_t triggerMask;
+    uint16_t targetInstance;
+    uint16_t value;
+    uint16_t cinemaKey;
+    uint16_t levelSlot;
+    uint16_t delay;                   // seconds as a short float
+    uint8_t state;                    // EVENT_* below
+    uint8_t linkGroup;                // position in "link group types"; 0 none
+    uint8_t message;
+    uint8_t kind;
+    uint8_t variant;
+    uint8_t persistentBit;
+};
+static_assert(sizeof(LevelEvent) == 20, "stored record");
+
+inline constexpr uint8_t EVENT_MAY_REFIRE = 0x1;
+inline constexpr uint8_t EVENT_DELAYED = 0x2;
+inline constexpr uint8_t EVENT_PERSISTED = 0xF0;   // fired, done, triggered, counted
+
+inline constexpr int32_t TIMED_EVENT_SLOTS = 48;
+struct TimedEventSlot {
+    TimedEventSlot* prev;
+    TimedEventSlot* next;
+    LevelEvent* event;
+    float delay;                      // ticks
 };
 
 // ---- WorldState -------------------------------------------------------------------------
@@ -224,6 +211,8 @@ struct WorldState {
     TypeAttributes* intelligence;     // native copies, one per "intelligence" entry
     int32_t intelligenceCount;
     CacheBlock* intelligenceBlock;
+    CacheBlock* intelligenceOriginal; // the records before any network adjustment
+    float netPlayerHeight;            // +48 of the first player character, for the player code
     LoadedTable levelPaths;
     uint8_t* persistentBitsA;
     uint8_t* persistentBitsB;
@@ -242,15 +231,16 @@ struct WorldState {
     LoadedTable animatedInstances;
     LoadedTable links;
     CacheBlock* matricesBlock;
+    CacheBlock* actorBlock;           // the level actors
     // 6: matrix pool
-    float* matrixBase;
-    int32_t matrixHalfSize;
-    int32_t matrixFree;
-    int32_t matrixNext;
+    MatrixPool matrices;
     // 7: level actors
     ActorRecord* levelActors;
     int32_t playerStartCount;
     int32_t actorCount;
+    float playerStart[3];             // the last player-start row's place, raised by 204.8
+    CollisionRegion* playerStartRegion;
+    std::atomic<int32_t> instancesReady;
     // 8: frame lists
     ObjectHeader* collidable[MAX_COLLIDABLE_OBJECTS];
     int32_t collidableCount;
@@ -273,21 +263,26 @@ struct WorldState {
     ObjectHeader* sortedDraws[MAX_SORTED_DRAWS];
     int32_t sortedDrawCount;
     int32_t creatureRoundRobin;
-    // 9: level events (records of the events module)
+    // 9: level events
     int32_t instanceEventCount;
     int32_t regionEventCount;
-    const uint8_t* instanceEventKeys;
-    const uint8_t* regionEventKeys;
-    void* instanceEvents;
-    void* regionEvents;
+    const int32_t* instanceEventKeys;
+    const int32_t* regionEventKeys;
+    LevelEvent* instanceEvents;
+    LevelEvent* regionEvents;
+    ListHeader activeTimedEvents;
+    ListHeader freeTimedEvents;
+    TimedEventSlot timedEvents[TIMED_EVENT_SLOTS];
     // 10: grid sections of the frame
     int32_t frameSectionCount;
     struct FrameSection {
         CacheBlock* block;
         float bounds[4];
     } frameSections[MAX_FRAME_GRID_SECTIONS];
-    // 11-13, 16: the particle system, simple-instance pool, actor pool and light pool are
-    // records of their own modules and join the world state with them.
+    // 11: the particle system is a record of the actor runtime.
+    // 12-13
+    SimpleInstancePool simples;
+    ActorPool actorPool;
     // 14
     const uint8_t* levelInfoRecord;
     int16_t lightDirection[3];
@@ -299,6 +294,8 @@ struct WorldState {
     float skyAngle;
     float skyRotation[4];
     float subTickAccumulator;
+    // 16
+    LightPool* lightPool;
     // 17-19
     int32_t specialLevel;
     int32_t currentLevelSlot;         // -1 none
@@ -309,7 +306,7 @@ struct WorldState {
     uint8_t warpDest[20];
     int32_t warpKey;
     int32_t requestedLevelId;
-    int32_t transitionWords[2];
+    int32_t transitionWords[2];       // cleared with the warp key; the game modes set them
     // 20-22
     int32_t weaponRangeFirst;
     int32_t weaponRangeEnd;
@@ -317,6 +314,12 @@ struct WorldState {
     ObjectBoundsSlot specialBounds[SPECIAL_BOUNDS_COUNT];
     // Shoot info: non-zero first word of cartridge entry 20 (the title menu swaps two texts).
     int32_t shootInfo;
+    // Words the game keeps with the level: the level frame counter, the number of level slots,
+    // the scenery word (1 at load; cleared during death cut-scenes), the unlocked-cheats copy.
+    uint32_t levelFrameCounter;
+    int32_t levelCount;
+    int32_t sceneryWord;
+    uint32_t unlockedCheats;
     // Picture sets of "graphicset index", by position.
     PictureSet pictureSets[MAX_PICTURE_SETS];
     int32_t pictureSetCount;

@@ -37,7 +37,6 @@ protected:
         g_NewGameRequested = 0;
         CinemaStandInReset();
         CinemaSetPlaying(0);
-        WarpStandInSetLevel(-1);
         SetDemoPlayingForTest(0);
         DemoResetState();
         GameModesReset();

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "datagen/cartridge.h"
+#include "datagen/level_writer.h"
 #include "gameloop_fixture.h"
 #include "input/input.h"
 
@@ -171,7 +173,13 @@ TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
     EnterMode(MODE_CREDITS, 13);
     PlayerSetEndOfGame(PlayersFirst(&g_Players), 0);
     EXPECT_EQ(GetCreditsState().endingMode, 1);
-    WarpStandInSetLevel(1999);
+    // The ending level has a warp destination in the image.
+    datagen::CartridgeSpec spec = datagen::DefaultCartridgeSpec();
+    datagen::WarpDestSpec ending;
+    ending.key = 1999;
+    ending.levelSlot = 1999;
+    spec.warpDests = datagen::WarpDestsEntry({ending});
+    UseImage(datagen::CartridgeWriter(spec).Build());
     // Scroll until the null line, then count the frames of the wait: 67.5 ticks at one a frame.
     g_FrameTicks = 1.0f;
     int32_t scrolled = 0;
@@ -196,7 +204,7 @@ TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
     EXPECT_LE(GetCreditsState().wait, 0.0f);
     EXPECT_GT(GetCreditsState().wait, -1.0f);
 
-    WarpStandInSetLevel(-1);
+    UseImage(datagen::CartridgeWriter(datagen::DefaultCartridgeSpec()).Build());   // no destinations
     g_GameState.fadeState = 0;
     PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);
     EnterMode(MODE_CREDITS, 13);

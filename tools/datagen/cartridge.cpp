@@ -111,6 +111,7 @@ Bytes TwoEntryBits(uint32_t bytes, const Bytes& content = {})
 
 Bytes ObjectIndexEntry(const ObjectTypeSpec& type)
 {
+    if (!type.objectIndex.empty()) return type.objectIndex;
     OffsetTableWriter geometry;
     if (type.hasGeometry) {
         ByteWriter bounds;
@@ -137,7 +138,15 @@ Bytes LevelIndex(const LevelSpec& level)
     if (level.levelInfo.empty()) t.Add(Bytes(20, 0));
     else t.Add(level.levelInfo);
     t.Add(level.collision);
-    for (int32_t i = 2; i < 8; ++i) t.AddEmpty();
+    t.Add(level.paths);
+    t.Add(level.animatedInstances);
+    t.Add(level.gridBounds);
+    OffsetTableWriter sections;
+    for (const Bytes& section : level.gridSections) sections.Add(section);
+    if (level.gridSections.empty()) t.AddEmpty();
+    else t.Add(sections);
+    t.Add(level.skyLayers);
+    t.Add(level.links);
     Bytes name = BytesOf(level.name);
     if (level.nameTerminated) name.push_back(0);
     t.Add(name);
@@ -216,9 +225,13 @@ Bytes CartridgeWriter::Build() const
     root.Add(PersistentTemplateA(s));   // 6
     root.Add(PersistentTemplateB(s));   // 7
 
-    OffsetTableWriter warps;   // 8: no destinations
-    warps.Add(KeyTable({})).Add(RecordTable(20, {}));
-    root.Add(warps);
+    if (s.warpDests.empty()) {   // 8: no destinations
+        OffsetTableWriter warps;
+        warps.Add(KeyTable({})).Add(RecordTable(20, {}));
+        root.Add(warps);
+    } else {
+        root.Add(s.warpDests);
+    }
 
     root.Add(OffsetTableWriter{});   // 9 binaries index
     root.Add(TypeIdTable(s.objectTypes2));   // 10

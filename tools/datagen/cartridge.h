@@ -44,11 +44,18 @@ struct ObjectTypeSpec {
     int16_t id = 0;
     bool hasGeometry = true;          // false: the geometry entry is empty
     std::array<float, 8> bounds{};    // the first 32 bytes of geometry entry 2/0/0/0
+    Bytes objectIndex;                // non-empty: the type's whole object index (level_writer.h)
 };
 
 struct LevelSpec {
     Bytes levelInfo;                  // empty: a 20-byte record with zero lights
     Bytes collision;                  // a stored collision entry (BuildCollisionEntry) or empty
+    Bytes paths;                      // entries 2-7 (level_writer.h); empty entries by default
+    Bytes animatedInstances;
+    Bytes gridBounds;
+    std::vector<Bytes> gridSections;  // one per grid cell ("grid sections index")
+    Bytes skyLayers;
+    Bytes links;
     std::string name = "level";
     bool nameTerminated = true;       // false: the name's bytes without a zero
     uint32_t instanceBitBytes = 4;    // template A bit arrays of this level
@@ -77,6 +84,7 @@ struct CartridgeSpec {
     std::vector<Bytes> curves;
     int32_t shootInfo = 0;
     std::vector<LevelSpec> levels;
+    Bytes warpDests;                  // cartridge entry 8 (WarpDestsEntry); empty: no destinations
     uint32_t templateAPadding = 0;            // zero bytes after template A's table
     uint32_t templateBPadding = 0;
 };

@@ -1,10 +1,9 @@
-// gameloop_stubs.cpp -- the world entry points of the frame loop and the game modes, standing in
-// until the world, the level loading, the automap and the cut-scene player land.
+// provisional_gameloop.cpp -- the world entry points of the frame loop and the game modes,
+// standing in until the world tick, the level transitions, the automap and the cut-scene player
+// land.
 #include "world/world.h"
 
 #include "base/standin.h"
-
-int32_t g_LevelProgressWords[2] = {0, 0};
 
 namespace {
 
@@ -16,28 +15,11 @@ struct CinemaStandIn {
 };
 
 CinemaStandIn s_Cinema;
-int32_t s_WarpLevel = -1;
+int32_t s_CinemaEnabled = 1;
 
 } // namespace
 
-// Until level loading lands: the run-long tables only (the cartridge index at byte 0 of the
-// image), so that the fonts and pictures are found.
-void LoadGameData(WorldState* world, const uint8_t* /*imageBase*/)
-{
-    StandInNote("LoadGameData", 0);
-    LoadGameDataTables(world, 0);
-}
-void LoadLevel(WorldState* /*world*/, int32_t levelSlot, int32_t /*useWarp*/) { StandInNote("LoadLevel", levelSlot); }
 void RequestLevelChange(WorldState* /*world*/, int32_t id, int32_t /*kind*/) { StandInNote("RequestLevelChange", id); }
-
-int32_t PickWarpDests(WorldState* /*world*/, int32_t levelSlot, int32_t key, void* /*out*/, int32_t n)
-{
-    StandInNote("PickWarpDests", key);
-    if (s_WarpLevel < 0 || n < 1 || (levelSlot != -1 && levelSlot != s_WarpLevel)) {
-        return 0;
-    }
-    return 1;
-}
 
 void WorldTick(WorldState* /*world*/) {}
 void CollisionInitClasses() {}
@@ -72,6 +54,17 @@ void CinemaStandInSetCamera(int32_t active, int32_t key)
 }
 
 void CinemaStandInSetHeld(int32_t held) { s_Cinema.held = held; }
-void CinemaStandInReset() { s_Cinema = CinemaStandIn{}; }
+void CinemaStandInReset()
+{
+    s_Cinema = CinemaStandIn{};
+    s_CinemaEnabled = 1;
+}
 
-void WarpStandInSetLevel(int32_t level) { s_WarpLevel = level; }
+void CinemaStartOnce(int32_t key)
+{
+    StandInNote("CinemaStartOnce", key);
+}
+
+void CinemaEnable() { s_CinemaEnabled = 1; }
+void CinemaDisable() { s_CinemaEnabled = 0; }
+int32_t CinemaEnabled() { return s_CinemaEnabled; }

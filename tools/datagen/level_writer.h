@@ -1,0 +1,155 @@
+// level_writer.h -- writers of a level's stored tables and of object models: animated
+// instances, links (level events), level paths, grid bounds and grid sections (static and grid
+// objects, lights), warp destinations, and the object indexes of animated, static and simple
+// models. Each has the defects a reader must refuse.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "datagen/light_writer.h"
+#include "datagen/writer.h"
+
+namespace datagen {
+
+// ---- Animated instances -----------------------------------------------------------------------
+struct InstanceRow {
+    int32_t word0 = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    uint16_t typeIndex = 0;
+    uint16_t typeId = 0;
+    uint16_t region = 0xFFFF;
+    uint16_t attributes = 0;
+    int16_t yaw = 0;                  // x pi/32767
+    uint8_t flags = 0;
+    uint8_t path = 255;
+};
+Bytes InstanceRowBytes(const InstanceRow& row);
+// A plane table of 40-byte rows; recordSize other than 40 writes a bad table.
+Bytes AnimatedInstancesEntry(const std::vector<InstanceRow>& rows, uint32_t recordSize = 40);
+
+// ---- Links ------------------------------------------------------------------------------------
+struct EventSpec {
+    uint32_t triggerMask = 0;
+    uint16_t targetInstance = 0;
+    uint16_t value = 0;
+    uint16_t cinemaKey = 0;
+    uint16_t levelSlot = 0;
+    uint16_t delay = 0;               // short float seconds
+    uint8_t state = 0x1;
+    uint8_t linkGroup = 0;
+    uint8_t message = 0;
+    uint8_t kind = 0;
+    uint8_t variant = 0;
+    uint8_t persistentBit = 0;
+};
+Bytes LevelEventBytes(const EventSpec& e);
+struct LinkSpec {
+    int32_t key = 0;
+    EventSpec event;
+};
+struct LinksFaults {
+    bool unsortedKeys = false;        // instance keys written in descending order
+    bool countMismatch = false;       // one instance key more than events
+};
+// {0 instance keys, 1 instance events, 2 region keys, 3 region events}; links sorted by key.
+Bytes LinksEntry(std::vector<LinkSpec> instance, std::vector<LinkSpec> region, const LinksFaults& faults = {});
+
+// ---- Level paths ------------------------------------------------------------------------------
+struct PathPointSpec {
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    int32_t region = -1;
+    float angle = 0.0f;
+    int32_t word5 = 0;
+    int32_t word6 = 0;
+};
+// One entry per path {0 header (8 bytes), 1 record table of 28-byte points}; pointSize other
+// than 28 writes bad point tables.
+Bytes LevelPathsEntry(const std::vector<std::vector<PathPointSpec>>& paths, uint32_t pointSize = 28);
+
+// ---- Grid -------------------------------------------------------------------------------------
+struct CompactStaticSpec {
+    uint32_t mask = 1;
+    float scale = 1.0f;
+    int16_t typeIndex = 0;
+    uint16_t region = 0xFFFF;
+    uint16_t flags = 0;
+    uint16_t attributes = 0;
+    int16_t y = 0;                    // x 5.12
+    int8_t box[6] = {-5, 5, 0, 10, -5, 5};   // min x, max x, min y, max y, min z, max z (x 10.24)
+    uint8_t placement = 0;            // quarter turns, 0x10 negate x, 0x20 negate z
+    uint8_t x = 0;                    // grid steps
+    uint8_t z = 0;
+};
+Bytes CompactStaticBytes(const CompactStaticSpec& s);
+
+struct FullStaticSpec {
+    uint32_t mask = 1;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    float boxMin[3] = {-50.0f, 0.0f, -50.0f};
+    float boxMax[3] = {50.0f, 100.0f, 50.0f};
+    uint16_t typeIndex = 0;
+    uint16_t region = 0xFFFF;
+    uint16_t attributes = 0;
+    uint8_t flags = 0;
+    int8_t quat[4] = {0, 0, 0, 127};
+};
+Bytes FullStaticBytes(const FullStaticSpec& s);
+
+struct GridObjectSpec {
+    uint32_t mask = 1;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float halfSize = 40.0f;
+    uint16_t typeIndex = 0;
+    uint16_t region = 0xFFFF;
+    uint16_t flags = 0;
+    uint16_t persistentIndex = 0;
+    uint16_t attributes = 0xFFFF;
+    int8_t yaw = 0;                   // x 2 pi / 254
+};
+Bytes GridObjectBytes(const GridObjectSpec& s);
+
+struct GridSectionSpec {
+    std::vector<CompactStaticSpec> compact;
+    std::vector<FullStaticSpec> full;
+    std::vector<GridObjectSpec> objects;
+    std::vector<StoredLight> lights;
+    int32_t badRecordSizePart = -1;   // part 0..3 written with records 4 bytes longer
+};
+Bytes GridSectionEntry(const GridSectionSpec& spec);
+
+// Columns and rows of equal cells of size cellSize from (originX, originZ); empty lists the
+// cells without a section (row-major index).
+Bytes GridBoundsEntry(int32_t columns, int32_t rows, float originX, float originZ, float cellSize,
+                      const std::vector<int32_t>& emptyCells, bool badCellCount = false);
+
+// ---- Warp destinations ------------------------------------------------------------------------
+struct WarpDestSpec {
+    int32_t key = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float yaw = 0.0f;
+    uint16_t levelSlot = 0;
+    int16_t region = -1;
+};
+// {0 key table, 1 record table of 20-byte records}, sorted by key.
+Bytes WarpDestsEntry(std::vector<WarpDestSpec> dests);
+
+// ---- Object models ----------------------------------------------------------------------------
+// The geometry of a model: one vertex array of a box and one part, with bone matrices (one per
+// bone) for animated models.
+Bytes ModelGeometry(int32_t bones);
+// "anim object info": {0 the 32-byte model info (local box, attributes index at +28, scale short
+// float at +30), 1 the sorted animation key table}.
+Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
+                     const std::vector<int32_t>& animationKeys);
+// "anim object index" {0 info, 1 geometry, 2 animations index (one entry per key, empty)}.
+Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
+                      const std::vector<int32_t>& animationKeys, int32_t bones = 2);
+// "stat object index" {0, 1 geometry, 2, 3 static events (none)}; "simp object index" {0, 1 geometry}.
+Bytes StatObjectIndex();
+Bytes SimpObjectIndex();
+
+}  // namespace datagen
