@@ -1,11 +1,14 @@
 // sample.cpp -- the sample data tree: one writer per file, in a table.
 #include "datagen/sample.h"
 
+#include <array>
 #include <cstring>
 
 #include "datagen/cartridge.h"
 #include "datagen/fonts.h"
 #include "datagen/launcher_files.h"
+#include "datagen/level_writer.h"
+#include "datagen/mesh_builder.h"
 #include "datagen/tables.h"
 #include "datagen/textures.h"
 
@@ -74,12 +77,206 @@ constexpr SampleFile SAMPLE_FILES[] = {
 
 }  // namespace
 
+void AddSampleWorld(CartridgeSpec* spec)
+{
+    // Object types: models of the player, two creatures, a platform, a device, a switch and a
+    // prop; two static models and a pickup (simple model).
+    struct Type {
+        int16_t id;
+        int32_t kind;        // 0 animated, 1 static, 2 simple
+        uint16_t attributes;
+    };
+    const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 0, 3}, {301, 0, 4},
+                          {401, 0, 5}, {501, 0, 6}, {601, 1, 7}, {602, 1, 7}, {701, 2, 8}};
+    const std::array<float, 6> box = {-30.0f, 0.0f, -30.0f, 30.0f, 90.0f, 30.0f};
+    for (const Type& t : types) {
+        ObjectTypeSpec type;
+        type.id = t.id;
+        if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
+        else if (t.kind == 1) type.objectIndex = StatObjectIndex();
+        else type.objectIndex = SimpObjectIndex();
+        spec->objectTypes.push_back(type);
+    }
+    auto record = [](int32_t objectClass, uint32_t word20, float radius, float height) {
+        IntelligenceSpec a;
+        a.objectClass = objectClass;
+        a.flags = 0x3C;   // every difficulty, aligns to the ground
+        a.params.assign(64, 0);
+        std::memcpy(a.params.data(), &word20, 4);              // +20
+        std::memcpy(a.params.data() + 4, &radius, 4);          // +24
+        std::memcpy(a.params.data() + 8, &height, 4);          // +28
+        std::memcpy(a.params.data() + 20, &radius, 4);         // +40
+        std::memcpy(a.params.data() + 28, &height, 4);         // +48
+        return a;
+    };
+    spec->intelligence = {record(11, 0, 30.0f, 90.0f), record(1, 0x2, 25.0f, 80.0f), record(1, 0x1, 25.0f, 80.0f),
+                          record(2, 0, 60.0f, 20.0f),  record(6, 0, 30.0f, 100.0f), record(10, 0, 10.0f, 20.0f),
+                          record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
+    spec->linkGroupTypes = {10, 20};
+    spec->linkGroupCounters = {0, 2};
+
+    // The hub: 8 x 6 cells of 15 units; a door (switchable), a ramp, a pool and a ledge.
+    MeshSpec mesh;
+    mesh.columns = 8;
+    mesh.rows = 6;
+    mesh.floor.assign(9 * 7, 0);
+    for (int32_t r = 0; r <= 6; ++r) {
+        mesh.floor[static_cast<size_t>(r * 9 + 7)] = 256;   // the ramp rises toward the east edge
+        mesh.floor[static_cast<size_t>(r * 9 + 8)] = 512;
+    }
+    mesh.ceiling.assign(9 * 7, 0);
+    for (size_t i = 0; i < mesh.ceiling.size(); ++i) mesh.ceiling[i] = mesh.floor[i] + 8192;
+    mesh.cellFlags.assign(48, 0);
+    mesh.cellFlags[static_cast<size_t>(3 * 8 + 6)] = 0x2;    // the door
+    mesh.cellFlags[static_cast<size_t>(5 * 8 + 2)] = 0x1;    // the pool
+    mesh.cellFlags[static_cast<size_t>(0 * 8 + 4)] = 0x10;   // the ledge
+    MeshGroupInfo pool;
+    pool.liquidSurface = 10.0f;
+    mesh.groups.resize(48);
+    mesh.groups[static_cast<size_t>(5 * 8 + 2)] = pool;
+    auto region = [&](int32_t column, int32_t row) { return static_cast<uint16_t>(MeshRegionIndex(mesh, column, row, 0)); };
+    auto at = [](int32_t cell) { return static_cast<float>(cell) * 15.0f + 3.75f; };
+
+    LevelSpec hub;
+    hub.name = "sample hub";
+    hub.collision = BuildCollisionEntry(mesh);
+    auto row = [&](uint16_t typeIndex, int32_t column, int32_t r, uint16_t attributes, uint8_t path = 255) {
+        InstanceRow i;
+        i.position[0] = at(column);
+        i.position[1] = 20.0f;
+        i.position[2] = at(r);
+        i.typeIndex = typeIndex;
+        i.typeId = static_cast<uint16_t>(types[typeIndex].id);
+        i.region = region(column, r);
+        i.attributes = attributes;
+        i.path = path;
+        return i;
+    };
+    hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 3, 1, 2), row(3, 5, 2, 3),
+                                                    row(4, 6, 3, 4), row(5, 1, 4, 5), row(6, 4, 4, 6, 0)});
+    PathPointSpec a;
+    a.position[0] = at(4);
+    a.position[2] = at(4);
+    a.region = region(4, 4);
+    PathPointSpec b = a;
+    b.position[0] = at(5);
+    b.region = region(5, 4);
+    b.angle = 1.5707964f;
+    PathPointSpec c = b;
+    c.position[2] = at(5);
+    c.region = region(5, 5);
+    c.angle = 3.1415927f;
+    hub.paths = LevelPathsEntry({{a, b, c}});
+
+    // Links: the switch opens the door after two seconds; the two creatures form a group; a
+    // region shows a message; the platform starts a cut-scene; the prop changes the arena.
+    auto event = [](uint8_t kind, uint8_t variant, uint16_t target, uint8_t bit) {
+        EventSpec e;
+        e.kind = kind;
+        e.variant = variant;
+        e.targetInstance = target;
+        e.persistentBit = bit;
+        e.triggerMask = 0x20;
+        return e;
+    };
+    EventSpec delayed = event(6, 1, 4, 1);
+    delayed.delay = ShortFloat(2.0f);
+    EventSpec groupA = event(1, 5, 1, 2);
+    groupA.linkGroup = 1;
+    EventSpec groupB = event(1, 5, 2, 3);
+    groupB.linkGroup = 1;
+    EventSpec message = event(0, 0, 0, 4);
+    message.message = 3;
+    message.triggerMask = 0x40;
+    EventSpec cinema = event(2, 1, 3, 5);
+    cinema.cinemaKey = 150;
+    EventSpec otherLevel = event(6, 1, 0, 6);
+    otherLevel.levelSlot = 1;
+    hub.links = LinksEntry({{5, delayed}, {1, groupA}, {2, groupB}, {3, cinema}, {6, otherLevel}},
+                           {{static_cast<int32_t>(1 * 8 + 3), message}});
+
+    // Grid: 2 x 2 cells of 60 units, the last without a section.
+    hub.gridBounds = GridBoundsEntry(2, 2, 0.0f, 0.0f, 60.0f, {3});
+    GridSectionSpec first;
+    CompactStaticSpec plain;
+    plain.typeIndex = 7;
+    plain.attributes = 7;
+    plain.x = 0;
+    plain.z = 0;
+    CompactStaticSpec turned = plain;
+    turned.placement = 0x13;
+    turned.x = 0;
+    CompactStaticSpec hidden = plain;
+    hidden.flags = 0x40;
+    hidden.typeIndex = 8;
+    first.compact = {plain, turned, hidden};
+    StoredLight light;
+    light.centre[0] = 30.0f;
+    light.centre[1] = 50.0f;
+    light.centre[2] = 30.0f;
+    light.halfSize[0] = light.halfSize[1] = light.halfSize[2] = 60.0f;
+    light.hardness = 0.5f;
+    light.wrap = 0.25f;
+    first.lights = {light};
+    GridSectionSpec second;
+    FullStaticSpec full;
+    full.position[0] = 90.0f;
+    full.position[2] = 20.0f;
+    full.typeIndex = 8;
+    full.attributes = 7;
+    second.full = {full};
+    GridObjectSpec pickup;
+    pickup.position[0] = 100.0f;
+    pickup.position[2] = 40.0f;
+    pickup.typeIndex = 9;
+    pickup.attributes = 8;
+    pickup.persistentIndex = 1;
+    pickup.flags = 0x10;
+    second.objects = {pickup};
+    GridSectionSpec third;
+    CompactStaticSpec far = plain;
+    far.z = 1;
+    third.compact = {far};
+    hub.gridSections = {GridSectionEntry(first), GridSectionEntry(second), GridSectionEntry(third)};
+    spec->levels.push_back(hub);
+
+    // The arena: 4 x 4 flat cells and a player start.
+    MeshSpec arenaMesh;
+    arenaMesh.columns = 4;
+    arenaMesh.rows = 4;
+    LevelSpec arena;
+    arena.name = "sample arena";
+    arena.collision = BuildCollisionEntry(arenaMesh);
+    InstanceRow start;
+    start.position[0] = at(1);
+    start.position[2] = at(1);
+    start.typeIndex = 0;
+    start.typeId = 11;
+    start.region = static_cast<uint16_t>(MeshRegionIndex(arenaMesh, 1, 1, 0));
+    arena.animatedInstances = AnimatedInstancesEntry({start});
+    spec->levels.push_back(arena);
+
+    WarpDestSpec hubDest;
+    hubDest.key = 1000;
+    hubDest.position[0] = at(1);
+    hubDest.position[2] = at(1);
+    hubDest.levelSlot = 0;
+    hubDest.region = static_cast<int16_t>(region(1, 1));
+    WarpDestSpec arenaDest;
+    arenaDest.key = 2000;
+    arenaDest.position[0] = at(1);
+    arenaDest.position[2] = at(1);
+    arenaDest.levelSlot = 1;
+    arenaDest.region = start.region;
+    spec->warpDests = WarpDestsEntry({hubDest, arenaDest});
+}
+
 Bytes BuildSampleDataImage()
 {
     // The cartridge index lies at byte 0 of the image: one empty level and the 2-D drawing's
     // picture sets (fonts, digits, meter frame, title picture) under their type keys.
     CartridgeSpec spec;
-    spec.levels.push_back(LevelSpec{});
+    AddSampleWorld(&spec);
     const std::vector<PictureSetEntry> pictures = SamplePictureSets();
     std::vector<Bytes> sets;
     for (const PictureSetEntry& p : pictures) {

@@ -11,6 +11,13 @@ namespace datagen {
 // of the 2-D drawing (datagen/fonts.h).
 Bytes BuildSampleDataImage();
 
+struct CartridgeSpec;
+// The sample world: slot 0 "sample hub" (an 8 x 6 mesh with a door, a ramp, a pool and a ledge;
+// a 2 x 2 grid with one empty cell holding statics, a grid object and a light; a player start,
+// two partnered creatures, a platform, a device, a switch and a prop on a 3-point path; links),
+// slot 1 "sample arena", and warp keys 1000 (slot 0) and 2000 (slot 1).
+void AddSampleWorld(CartridgeSpec* spec);
+
 // Writes every file of the sample tree below dir; false (with a message) when one fails.
 bool WriteSampleTree(const std::string& dir);
 
