@@ -118,10 +118,12 @@ void LinksFixup(void* context, CacheRequestRecord* request)
     uint8_t* base = out->data;
     PutI32(base, links.events[0].count);
     PutI32(base + 4, links.events[1].count);
-    std::memcpy(base + keys0, links.keys[0].data, 4ull * links.keys[0].count);
-    std::memcpy(base + keys1, links.keys[1].data, 4ull * links.keys[1].count);
-    std::memcpy(base + events0, links.events[0].data, sizeof(LevelEvent) * links.events[0].count);
-    std::memcpy(base + events1, links.events[1].data, sizeof(LevelEvent) * links.events[1].count);
+    if (links.keys[0].count > 0) std::memcpy(base + keys0, links.keys[0].data, 4ull * links.keys[0].count);
+    if (links.keys[1].count > 0) std::memcpy(base + keys1, links.keys[1].data, 4ull * links.keys[1].count);
+    if (links.events[0].count > 0)
+        std::memcpy(base + events0, links.events[0].data, sizeof(LevelEvent) * links.events[0].count);
+    if (links.events[1].count > 0)
+        std::memcpy(base + events1, links.events[1].data, sizeof(LevelEvent) * links.events[1].count);
     world->instanceEventCount = links.events[0].count;
     world->regionEventCount = links.events[1].count;
     world->instanceEventKeys = reinterpret_cast<const int32_t*>(base + keys0);

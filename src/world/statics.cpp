@@ -217,7 +217,17 @@ void ComputeStaticLightSet(const LightVolume* lights, int32_t count, const float
         const LightVolume& l = lights[i];
         float falloff = 0.0f;
         weight[i] = 0.0f;
-        if (!LightAtVertex(&l, point[0], point[1], point[2], dir[i], &falloff) || falloff == 0.0f) continue;
+        // The volume works in its unit space; the direction runs from the light to the point.
+        float local[3];
+        MatTransformPoint(l.worldToLight, point, local);
+        if (!LightAtVertex(&l, local[0], local[1], local[2], dir[i], &falloff) || falloff == 0.0f) continue;
+        if (l.shape != LIGHT_SHAPE_BOX) {
+            float d[3] = {point[0] - l.lightToWorld[12], point[1] - l.lightToWorld[13], point[2] - l.lightToWorld[14]};
+            const float n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            if (n > 0.0f) {
+                for (int32_t c = 0; c < 3; ++c) dir[i][c] = d[c] / n;
+            }
+        }
         sign[i] = l.negative ? -1.0f : 1.0f;
         const float k = l.wrap;
         for (int32_t c = 0; c < 3; ++c) ambient[c] += sign[i] * l.colour[c] * k * 0.5f * falloff;
