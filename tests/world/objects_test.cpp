@@ -24,6 +24,9 @@ protected:
             for (int32_t c = 0; c <= 4; ++c) slope.floor[static_cast<size_t>(r * 5 + c)] = c * 256;
         }
         spec.levels[1].collision = BuildCollisionEntry(slope);
+        // The prop's model: keys 100, 200 (twice) and 300, scale factor 2.
+        const std::array<float, 6> box = {-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f};
+        spec.objectTypes[T_PROP].objectIndex = AnimObjectIndex(box, T_PROP, 2.0f, {100, 200, 200, 300});
         LoadGame(spec);
         g_ArenaLevel = 0;
     }
@@ -114,9 +117,36 @@ TEST_F(Objects, InitFlagsFollowTheClassAndUnknownTypesChangeNothing)
     byId.typeIndex = -1;
     ActorInit(&placed, byId);
     EXPECT_EQ(placed.header.typeIndex, T_PROP);
-    EXPECT_EQ(placed.animationCount, 2);
+    EXPECT_EQ(placed.animationCount, 4);
     EXPECT_FLOAT_EQ(placed.viewBox[0], 90.0f);
     EXPECT_FLOAT_EQ(placed.viewBox[3], 110.0f);
+}
+
+TEST_F(Objects, AnimationsAreFoundByKeyAndModelsGiveTheirScale)
+{
+    ActorRecord actor{};
+    ActorInit(&actor, Args(T_PROP, 0, 0, 0, nullptr));
+    EXPECT_EQ(AnimFindByKey(&actor, 100, -1), 0);
+    EXPECT_EQ(AnimFindByKey(&actor, 300, -1), 3);
+    EXPECT_EQ(AnimFindByKey(&actor, 200, 1), 2) << "the other index of a shared key";
+    EXPECT_EQ(AnimFindByKey(&actor, 200, 2), 1);
+    EXPECT_EQ(AnimFindByKey(&actor, 250, -1), -1);
+    EXPECT_EQ(ActorLoadModel(&actor, 300), 0);
+    EXPECT_EQ(actor.ai.AnimIndex, 3);
+    EXPECT_EQ(actor.player.requestedIndex, 3);
+    actor.flags &= ~ACTOR_MODEL_LOADED;
+    EXPECT_EQ(AnimFindByKey(&actor, 100, -1), -1) << "no model";
+
+    SpawnArgs args;
+    args.typeId = kTypeIds[T_PROP];
+    args.scale[1] = 1.5f;
+    ActorRecord* spawned = ActorSpawnFromModel(&g_WorldState.actorPool, args);
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->header.attributes, TypeAttributesAt(&g_WorldState, T_PROP));
+    EXPECT_FLOAT_EQ(spawned->scale[0], 2.0f);
+    EXPECT_FLOAT_EQ(spawned->scale[1], 3.0f);
+    args.typeId = 4321;
+    EXPECT_EQ(ActorSpawnFromModel(&g_WorldState.actorPool, args), nullptr);
 }
 
 TEST_F(Objects, SerialsCycleBelowTheWrap)
