@@ -68,9 +68,9 @@ TEST_F(Program, RunsItsFramesAndQuitsReadsItsEditionsMenuAndRefusesAMissingLevel
     EXPECT_FALSE(fs::exists(tree_ / "errorlog.txt"));
     // The sample hub loads for real: once with the game data, once more for the legal screen.
     const std::string hub = "Level 0 \"sample hub\" loaded: stage 4, 7 actors (1 player starts), 96 regions";
-    size_t at = output_.find(hub);
-    EXPECT_NE(at, std::string::npos) << output_;
-    if (at != std::string::npos) EXPECT_NE(output_.find(hub, at + 1), std::string::npos) << output_;
+    const size_t at = output_.find(hub);
+    ASSERT_NE(at, std::string::npos) << output_;
+    EXPECT_NE(output_.find(hub, at + 1), std::string::npos) << output_;
     EXPECT_NE(ReadText(tree_ / "data" / "config.vrd").find("Brellan\\Ulmar\\Driver Video_Null"), std::string::npos)
         << "the sample tree stores no driver; the first by sort key is chosen and stored";
 
