@@ -1,21 +1,13 @@
-// level_seed.cpp -- level_seed DIR: writes the level fuzz seed corpus, one file per stored table
-// made by the level writers (its first byte names the table, as level_fuzz reads it).
-#include <cstdio>
-#include <string>
-#include <vector>
-
+// level_seed.cpp -- seeds of level_fuzz: one stored table of each kind made by the level writers
+// (the choice byte names the table, as level_fuzz reads it).
 #include "datagen/level_writer.h"
 #include "datagen/mesh_builder.h"
 #include "datagen/tables.h"
+#include "seeds.h"
 
-using namespace datagen;
-
-int main(int argc, char** argv)
+SEED_ROUTINE(LevelSeeds)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: level_seed DIR\n");
-        return 2;
-    }
+    using namespace datagen;
     InstanceRow row;
     row.position[0] = 10.0f;
     EventSpec event;
@@ -39,26 +31,12 @@ int main(int argc, char** argv)
     for (int32_t w = 1; w <= 9; ++w) effects.I32(w * 4);
     OffsetTableWriter effectTable;
     effectTable.Add(Bytes(64, 7)).AddEmpty().Add(effects.Data());
-    struct Seed {
-        const char* name;
-        uint8_t table;
-        Bytes bytes;
-    };
-    const Seed seeds[] = {
-        {"links", 0, LinksEntry({{1, event}, {3, event}}, {{2, event}})},
-        {"instances", 1, AnimatedInstancesEntry({row, row, row})},
-        {"grid_section", 2, GridSectionEntry(section)},
-        {"grid_bounds", 3, GridBoundsEntry(2, 2, 0.0f, 0.0f, 60.0f, {3})},
-        {"paths", 4, LevelPathsEntry({{point, point, point}, {point}})},
-        {"warp_dests", 5, WarpDestsEntry({dest, dest})},
-        {"particle_effects", 6, effectTable.Build()},
-        {"collision", 7, BuildCollisionEntry(mesh)},
-    };
-    for (const Seed& s : seeds) {
-        Bytes file;
-        file.push_back(s.table);
-        file.insert(file.end(), s.bytes.begin(), s.bytes.end());
-        if (!WriteFile(std::string(argv[1]) + "/" + s.name, file)) return 1;
-    }
-    return 0;
+    seeds.Put("level_fuzz", "links", LinksEntry({{1, event}, {3, event}}, {{2, event}}), 0);
+    seeds.Put("level_fuzz", "instances", AnimatedInstancesEntry({row, row, row}), 1);
+    seeds.Put("level_fuzz", "grid_section", GridSectionEntry(section), 2);
+    seeds.Put("level_fuzz", "grid_bounds", GridBoundsEntry(2, 2, 0.0f, 0.0f, 60.0f, {3}), 3);
+    seeds.Put("level_fuzz", "paths", LevelPathsEntry({{point, point, point}, {point}}), 4);
+    seeds.Put("level_fuzz", "warp_dests", WarpDestsEntry({dest, dest}), 5);
+    seeds.Put("level_fuzz", "particle_effects", effectTable.Build(), 6);
+    seeds.Put("level_fuzz", "collision", BuildCollisionEntry(mesh), 7);
 }
