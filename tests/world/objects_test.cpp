@@ -394,6 +394,26 @@ TEST_F(Objects, SimpleInstancesLiveFadeAndLeaveTheActiveBox)
     g_FrameTicks = 0.0f;
 }
 
+TEST_F(Objects, StaticLightSetsBlackenUnderTheCheatAndKeepAZeroDirection)
+{
+    const float point[3] = {0.0f, 0.0f, 0.0f};
+    StaticLightSet set{};
+    ComputeStaticLightSet(nullptr, 0, point, &set);
+    EXPECT_EQ(set.ambient[0], 5) << "channels are clamped to 5..255";
+    EXPECT_EQ(set.directional[2], 5);
+    EXPECT_EQ(set.direction[0], 0);
+    EXPECT_EQ(set.direction[1], 0);
+    g_GameState.settings.activeCheats = CHEAT_LIGHTS_OFF;
+    ComputeStaticLightSet(nullptr, 0, point, &set);
+    EXPECT_EQ(set.ambient[0], 0);
+    EXPECT_EQ(set.directional[0], 0);
+    EXPECT_EQ(set.direction[0], 127);
+    g_GameState.settings.activeCheats = 0;
+    // Without a collected section the default set is sampled.
+    SampleStaticLights(&g_WorldState, point, &set);
+    EXPECT_EQ(std::memcmp(&set, &g_DefaultLightSet, sizeof set), 0);
+}
+
 TEST_F(Objects, MatrixPoolHandsOutExactlyItsHalf)
 {
     std::vector<float> store(10 * MATRIX_FLOATS);
