@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include "platform/ui/controls.h"
+
 namespace plat {
 
 namespace {
@@ -118,8 +120,8 @@ bool SurfaceReadPng(const std::string& hostPath, Surface& out)
 
 bool WindowWritePng(Window* window, const std::string& hostPath)
 {
-    Surface* surface = WindowSurface(window);
-    return surface && SurfaceWritePng(*surface, hostPath);
+    Surface picture;
+    return ComposeWindow(window, picture) && SurfaceWritePng(picture, hostPath);
 }
 
 } // namespace plat
