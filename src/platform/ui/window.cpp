@@ -188,6 +188,8 @@ bool TakeLocked(uint64_t thread, Message& out, bool remove)
         if (window.used && window.thread == thread && window.visible && window.invalid &&
             !window.parent) {
             out = Message{&window, WM_PAINT, 0, 0};
+            if (remove)
+                window.invalid = false;   // taken: a loop that does not dispatch it is not asked again
             return true;
         }
     }
