@@ -1218,6 +1218,12 @@ bool ComposeWindow(Window* window, Surface& out)
     return true;
 }
 
+bool WindowWritePng(Window* window, const std::string& hostPath)
+{
+    Surface picture;
+    return ComposeWindow(window, picture) && SurfaceWritePng(picture, hostPath);
+}
+
 Rect ControlRectInTop(Window* control)
 {
     Rect r = ClientRect(control);

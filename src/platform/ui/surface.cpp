@@ -7,8 +7,6 @@
 
 #include <png.h>
 
-#include "platform/ui/controls.h"
-
 namespace plat {
 
 namespace {
@@ -116,12 +114,6 @@ bool SurfaceReadPng(const std::string& hostPath, Surface& out)
         out.pixels[i] = static_cast<uint32_t>(rgb[i * 3]) << 16 |
                         static_cast<uint32_t>(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
     return true;
-}
-
-bool WindowWritePng(Window* window, const std::string& hostPath)
-{
-    Surface picture;
-    return ComposeWindow(window, picture) && SurfaceWritePng(picture, hostPath);
 }
 
 } // namespace plat
