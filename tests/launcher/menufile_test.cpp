@@ -86,7 +86,8 @@ TEST_F(MenuFile, CutOrOversizedMenuFilesAreRefused)
         boundaries.push_back(datagen::BuildMenuFile(part).size());
     }
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-        MenuSet* set = Load(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        MenuSet* set = ReadMenuSetFromBytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)),
+                                            MENU_FILE_VERSION);
         const bool boundary = std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
         EXPECT_EQ(set != nullptr, boundary) << "cut at " << cut;
         FreeMenuSet(set);
