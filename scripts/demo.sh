@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # demo.sh -- builds the program (Release), writes the sample data if it is missing, runs the
-# English edition headless for a fixed number of frames in a fresh copy of the sample data, and
-# prints where its log and frames are.
+# English edition headless in a fresh copy of the sample data: the launcher driven by a UI script
+# (scripts/launcher_demo.ui: the main page, a hover, the setup page and back, START), then the
+# game for a fixed number of frames; prints where its page pictures, log and frames are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -22,7 +23,7 @@ fi
 run=build/demo-run
 rm -rf "$run"
 cp -R "$sample" "$run"
-mkdir -p "$run/frames"
+mkdir -p "$run/frames" "$run/pages"
 
 # The crash report lands beside the program.
 rm -f build/src/app/errorlog.txt
@@ -30,10 +31,12 @@ status=0
 (
   cd "$run"
   ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" \
-    "$root/build/src/app/ulmar2" -SkipConfig >ulmar2.log 2>&1
+    ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
+    "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
 ) || status=$?
 
-echo "ran ulmar2 -SkipConfig for $frames frames in $root/$run (exit code $status)"
+echo "ran ulmar2 (launcher with scripts/launcher_demo.ui, then $frames frames) in $root/$run (exit code $status)"
+echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $root/$run/pages"
 echo "log: $root/$run/ulmar2.log"
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"

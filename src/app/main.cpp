@@ -1,8 +1,10 @@
 // main.cpp -- the program's entry: hands control to the start-up shell.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "game/gamethread.h"
+#include "platform/ui/uiscript.h"
 #include "shell/crash.h"
 #include "shell/shell.h"
 
@@ -22,12 +24,32 @@ void ReadFrameLimit()
     }
 }
 
+// ULMAR2_UI_SCRIPT=file: a UI script played on the main thread whenever it is idle; pictures go
+// to ULMAR2_UI_OUT (default: the working folder). False when the script cannot be used.
+bool ReadUiScript()
+{
+    const char* path = std::getenv("ULMAR2_UI_SCRIPT");
+    if (path == nullptr || *path == '\0') {
+        return true;
+    }
+    const char* out = std::getenv("ULMAR2_UI_OUT");
+    std::string error;
+    if (!plat::UiScriptStartFile(path, out != nullptr && *out != '\0' ? out : ".", &error)) {
+        std::fprintf(stderr, "ULMAR2_UI_SCRIPT: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     InstallCrashHandler();
     ReadFrameLimit();
+    if (!ReadUiScript()) {
+        return 2;
+    }
     // The command line is the arguments joined by single blanks: words are split at blanks only.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The handle of a started sound (the engine's running start count), or -1.
 using SoundHandle = int32_t;
@@ -68,3 +70,16 @@ void SoundLoopsRelease();
 void SoundClearVoiceLinks();
 // Stops every voice whose group bits meet the mask.
 void SoundStopGroup(uint32_t mask);
+
+// ---- Launcher sounds (provisional) ------------------------------------------------------
+// Stand-ins until the sound device set-up lands: PlayWaveFile records each call (path, keep
+// playing, loop, volume and pan in hundredths of a decibel) and answers 1; SfxVolumeAttenuation
+// turns the settings' effects volume into an attenuation (255 gives -1030, 0 gives -5000).
+int32_t PlayWaveFile(const char* path, int32_t keepPlaying, int32_t loop, int32_t volume, int32_t pan);
+int32_t SfxVolumeAttenuation();
+struct WaveFileCall {
+    std::string path;
+    int32_t keepPlaying, loop, volume, pan;
+};
+std::vector<WaveFileCall> WaveFileCalls();
+void WaveFileCallsClear();

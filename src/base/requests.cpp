@@ -5,6 +5,7 @@
 
 std::atomic<uint64_t> g_MainThreadId{0};
 plat::Window* g_LauncherWindow = nullptr;
+plat::Menu* g_LauncherMenuBar = nullptr;
 std::atomic<uint32_t> g_LauncherRequest{0};
 
 namespace {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace plat { struct Window; }
+namespace plat { struct Window; struct Menu; }
 
 // ---- Private messages of the launcher window and the main thread --------------------------
 inline constexpr uint32_t MSG_EXIT_PROGRAM = 0x8001;        // leave the launcher loop, end
@@ -23,6 +23,9 @@ inline constexpr uint32_t MSG_RETURN_TO_LAUNCHER = 0x8008;
 extern std::atomic<uint64_t> g_MainThreadId;
 // The launcher window once it exists; null before and after.
 extern plat::Window* g_LauncherWindow;
+// The launcher menu (menu 113) the shell makes at start-up; the input setup dialogs grey and
+// check its items. Null before and after.
+extern plat::Menu* g_LauncherMenuBar;
 // 0, or one of MSG_SHOW_LAUNCHER, MSG_BACK_TO_GAME, MSG_FOCUS_LOST. Both threads store into it.
 extern std::atomic<uint32_t> g_LauncherRequest;
 

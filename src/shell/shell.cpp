@@ -20,6 +20,8 @@
 #include "menus/menus.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
+#include "platform/ui/draw.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
 #include "render/renderdriver.h"
@@ -152,6 +154,60 @@ void SetUpSound(plat::Window* window)
     const SampleRateChoice choice = ChooseSampleRate(mask, stored.c_str(), g_CommandLine.outputRate);
     WriteSettingString("Audio", "SampleRate", choice.text);
     MixerPrepare();
+}
+
+// Step 12: menu 113, made in code, kept apart from the window (its marks are not seen).
+void MakeLauncherMenu()
+{
+    plat::Menu* bar = plat::CreateMenu();
+    plat::Menu* game = plat::CreateMenu();
+    plat::AppendMenu(game, 0, MENU_CMD_START, "&Start");
+    plat::AppendMenu(game, 0, MENU_CMD_LOAD, "&Load Configuration");
+    plat::AppendMenu(game, 0, MENU_CMD_SAVE, "S&ave Configuration");
+    plat::AppendMenu(game, 0, MENU_CMD_EXIT, "E&xit");
+    plat::AppendMenu(bar, plat::MF_POPUP, 0, "&Game", game);
+    plat::Menu* setup = plat::CreateMenu();
+    plat::AppendMenu(setup, 0, MENU_CMD_KEYBOARD, "&Keyboard");
+    plat::AppendMenu(setup, 0, MENU_CMD_JOYSTICK, "&Joystick/Pad");
+    plat::AppendMenu(setup, 0, MENU_CMD_MOUSE, "&Mouse");
+    plat::AppendMenu(setup, 0, MENU_CMD_SYSTEM_KEYS, "Enable Windows System Keys");
+    plat::AppendMenu(setup, 0, MENU_CMD_STEREO, "&Stereo");
+    plat::AppendMenu(setup, 0, MENU_CMD_MONO, "&Mono");
+    plat::AppendMenu(setup, 0, MENU_CMD_11KHZ, "11KHz");
+    plat::AppendMenu(setup, 0, MENU_CMD_22KHZ, "22KHz");
+    plat::AppendMenu(setup, 0, MENU_CMD_DRIVER_SETTINGS, "&Driver Settings");
+    plat::AppendMenu(bar, plat::MF_POPUP, 0, "&Setup", setup);
+    plat::Menu* help = plat::CreateMenu();
+    plat::AppendMenu(help, 0, MENU_CMD_HELP, "&Help");
+    plat::AppendMenu(bar, plat::MF_POPUP, 0, "&Help", help);
+    g_LauncherMenuBar = bar;
+}
+
+// After the driver choice: one item per driver (20000 + i), the chosen one checked; and the
+// output marks as the command line and settings left them.
+void FillLauncherMenu()
+{
+    plat::Menu* drivers = plat::CreateMenu();
+    for (int32_t i = 0; i < g_RenderDriverCount && i < GFXDLL_MAX_DRIVERS; ++i) {
+        plat::AppendMenu(drivers, i == g_RenderDriver ? plat::MF_CHECKED : 0, MENU_CMD_DRIVER_FIRST + i,
+                         g_RenderDrivers[i].displayName);
+    }
+    plat::AppendMenu(g_LauncherMenuBar, plat::MF_POPUP, 0, "D&rivers", drivers);
+    SetLauncherMenuChecks();
+}
+
+// Step 15: the launcher bitmap with its black pixels in the button face less 0x080808.
+void LoadLauncherBitmap()
+{
+    if (LoadResourceBitmap(std::to_string(LAUNCHER_BITMAP_RESOURCE), g_LauncherBitmap, 1) == 0) {
+        return;
+    }
+    const uint32_t face = plat::PixelOf(plat::GetSysColor(plat::COLOR_BTNFACE) - 0x080808u) & 0x00FFFFFF;
+    for (uint32_t& pixel : g_LauncherBitmap.image->pixels) {
+        if ((pixel & 0x00FFFFFF) == 0) {
+            pixel = face;
+        }
+    }
 }
 
 // Step 21: a connect address on the command line goes to the join page first.
@@ -458,6 +514,10 @@ void TearDownLauncher()
     g_LauncherMenu = nullptr;
     FreeFontFile(g_LauncherFonts);
     g_LauncherFonts = nullptr;
+    plat::DestroyMenu(g_LauncherMenuBar);
+    g_LauncherMenuBar = nullptr;
+    FreeDib(g_LauncherBitmap);
+    SetLauncherShellHooks(LauncherShellHooks{});
     if (s_InstanceClaimed) {
         plat::ReleaseSingleInstance(SINGLE_INSTANCE_NAME);
         s_InstanceClaimed = false;
@@ -570,15 +630,21 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     plat::Window* window = g_LauncherWindow;
     SetErrorBoxOwner(window);
     SetSoundStatusSink(StatusSink);
+    SetLauncherShellHooks(LauncherShellHooks{UpdateLauncherTitle, LockSystemKeys, UnlockSystemKeys});
+    g_Shell.splashShown = 1;
     plat::SetCursor(plat::CursorShape::Wait);
     plat::ShowWindow(window, plat::ShowCommand::Show);
+    plat::InvalidateRect(window, nullptr);
     plat::UpdateWindow(window);
+    MakeLauncherMenu();
     // 13
     if (g_CommandLine.benchmark != 0) {
         CdClose();
     }
-    // 14 (step 15's bitmap belongs to the launcher's pictures)
+    // 14
     SetUpSound(window);
+    // 15
+    LoadLauncherBitmap();
     // 16
     if (FindRenderDrivers(window) == 0) {
         ShowErrorBox("No 3D-accelerated hardware cards\nor drivers found. Ulmar requires\n"
@@ -587,6 +653,7 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     }
     // 17, 18
     ChooseRenderDriverFromStore();
+    FillLauncherMenu();
     // 19
     UpdateLauncherTitle();
     // 20
@@ -605,7 +672,9 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     if (g_CommandLine.directConnect != 0 && !DirectConnect(window)) {
         return LauncherShutdown();
     }
-    // 22
+    // 22: the start-up picture gives way to the pages
+    g_Shell.splashShown = 0;
+    plat::InvalidateRect(window, nullptr);
     if (g_CommandLine.skipLauncher == 0) {
         UpdateControlMenuItems(window);
         if (g_Shell.driverDialogPending != 0) {
@@ -784,6 +853,8 @@ void ShellReset()
     g_Shell.soundTimer = 0;
     g_Shell.soundTimerPeriod = 0;
     g_Shell.stopping = 0;
+    g_Shell.splashShown = 0;
+    g_Shell.demoPictureShown = 0;
     g_LauncherRequest.store(0);
     SetStatusLine("");
 }

@@ -45,6 +45,8 @@ struct ShellState {
     uint32_t soundTimer = 0;                     // periodic timer id (0 none)
     uint32_t soundTimerPeriod = 0;
     int32_t stopping = 0;                        // the window is being torn down
+    int32_t splashShown = 0;                     // the start-up picture is shown (resource 134)
+    int32_t demoPictureShown = 0;                // "data/demo.bmp" is shown
 };
 extern ShellState g_Shell;
 
@@ -68,11 +70,32 @@ void UpdateLauncherTitle();
 void SetStatusLine(const char* text);
 const char* StatusLineText();
 // Draws the status text (yellow, transparent) 30 pixels from the left, 2 pixels above the bottom
-// less the font height; answers the y it drew at (tests).
+// less the font height, into the launcher window; answers the y it drew at.
 int32_t DrawStatusLine();
 int32_t StatusLineDrawCount();
 // Invalidates the bottom 7 percent of the client area and paints at once.
 void RepaintStatusStrip();
+
+// ---- Launcher menu ----------------------------------------------------------------------
+// Menu 113's commands.
+inline constexpr int32_t MENU_CMD_KEYBOARD = 40004;
+inline constexpr int32_t MENU_CMD_JOYSTICK = 40005;
+inline constexpr int32_t MENU_CMD_MOUSE = 40006;
+inline constexpr int32_t MENU_CMD_LOAD = 40007;
+inline constexpr int32_t MENU_CMD_EXIT = 40010;
+inline constexpr int32_t MENU_CMD_START = 40012;
+inline constexpr int32_t MENU_CMD_SAVE = 40013;
+inline constexpr int32_t MENU_CMD_MONO = 40014;
+inline constexpr int32_t MENU_CMD_HELP = 40017;
+inline constexpr int32_t MENU_CMD_STEREO = 40018;
+inline constexpr int32_t MENU_CMD_11KHZ = 40020;
+inline constexpr int32_t MENU_CMD_22KHZ = 40021;
+inline constexpr int32_t MENU_CMD_DRIVER_SETTINGS = 40024;
+inline constexpr int32_t MENU_CMD_SYSTEM_KEYS = 40027;
+inline constexpr int32_t MENU_CMD_DRIVER_FIRST = 20000;   // + driver index
+inline constexpr int32_t LAUNCHER_BITMAP_RESOURCE = 121;
+inline constexpr int32_t SPLASH_BITMAP_RESOURCE = 134;
+inline constexpr const char* DEMO_PICTURE_PATH = "data/demo.bmp";
 
 // ---- System keys ------------------------------------------------------------------------
 // The key lock is a state flag on this host: there are no system task-switch keys to swallow.

@@ -10,3 +10,5 @@ void ShellTrace(const char* step);
 void ShellShowWindowsDisplay(int32_t show);
 // Runs the command line's command file once, then forgets its paths.
 void ShellRunCommandFileOnce();
+// Check marks of menu 113 as the output, system-key and driver choices stand.
+void SetLauncherMenuChecks();

@@ -10,7 +10,10 @@
 #include "launcher/launcher.h"
 #include "platform/dynlib/search.h"
 #include "platform/kernel/kernel.h"
+#include "platform/ui/bmp.h"
+#include "platform/ui/draw.h"
 #include "platform/ui/filedialog.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
 #include "render/renderdriver.h"
@@ -152,6 +155,7 @@ void ChooseDriver(plat::Window* window, int32_t index)
         return;
     }
     g_RenderDriver = index;
+    SetLauncherMenuChecks();
     UpdateLauncherTitle();
     ConfigStoreSetKey("Brellan\\Ulmar");
     ConfigStoreSetValue("Driver", g_RenderDrivers[index].driverName);
@@ -197,10 +201,20 @@ void CmdToggleSystemKeys(plat::Window*, int32_t)
         SetSystemKeysEnabled(0);
         LockSystemKeys();
     }
+    SetLauncherMenuChecks();
 }
 
-void CmdStereo(plat::Window*, int32_t command) { g_CommandLine.stereo = command == 40018 ? 1 : 0; }
-void CmdRate(plat::Window*, int32_t command) { g_CommandLine.outputRate = command == 40020 ? 11025 : 22050; }
+void CmdStereo(plat::Window*, int32_t command)
+{
+    g_CommandLine.stereo = command == MENU_CMD_STEREO ? 1 : 0;
+    SetLauncherMenuChecks();
+}
+
+void CmdRate(plat::Window*, int32_t command)
+{
+    g_CommandLine.outputRate = command == MENU_CMD_11KHZ ? 11025 : 22050;
+    SetLauncherMenuChecks();
+}
 void CmdDriverDialog(plat::Window* w, int32_t) { RenderDriverSettingsDialog(w, 0); }
 // The help file has no reader on this host.
 void CmdHelp(plat::Window*, int32_t) {}
@@ -390,8 +404,31 @@ intptr_t OnKillFocus(plat::Window*, uint32_t, uintptr_t, intptr_t)
     return 0;
 }
 
-intptr_t OnPaint(plat::Window*, uint32_t, uintptr_t, intptr_t)
+// A picture stretched over the whole client area.
+void PaintPicture(plat::Window* window, const plat::Surface& picture)
 {
+    plat::Surface* surface = plat::WindowSurface(window);
+    if (surface == nullptr) {
+        return;
+    }
+    plat::DrawContext dc = plat::ContextFor(*surface);
+    plat::StretchBlit(dc, 0, 0, surface->width, surface->height, picture, 0, 0, picture.width, picture.height,
+                      plat::RasterOp::Copy);
+}
+
+intptr_t OnPaint(plat::Window* window, uint32_t, uintptr_t, intptr_t)
+{
+    if (g_Shell.splashShown != 0) {
+        DibRecord splash;
+        if (LoadResourceBitmap(std::to_string(SPLASH_BITMAP_RESOURCE), splash, 1) != 0) {
+            PaintPicture(window, *splash.image);
+        }
+    } else if (g_Shell.demoPictureShown != 0) {
+        plat::Surface picture;
+        if (plat::LoadBmpFile(plat::ResolvePath(DEMO_PICTURE_PATH), picture)) {
+            PaintPicture(window, picture);
+        }
+    }
     DrawStatusLine();
     return 0;
 }
@@ -509,10 +546,13 @@ void LeaveGameForDesktop(plat::Window* window, int32_t suspended, plat::ShowComm
 
 intptr_t LauncherWndProc(plat::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    const intptr_t hooked = MenuMessageHook(window, nullptr, 0, message, wParam, lParam, g_LauncherMenu,
-                                            MSG_MENU_ACTION, g_LauncherFonts);
-    if (hooked != 0) {
-        return hooked;
+    // The pages stand aside while the start-up or the demo picture is shown.
+    if (g_Shell.splashShown == 0 && g_Shell.demoPictureShown == 0) {
+        const intptr_t hooked = MenuMessageHook(window, nullptr, 0, message, wParam, lParam, g_LauncherMenu,
+                                                MSG_MENU_ACTION, g_LauncherFonts);
+        if (hooked != 0) {
+            return hooked;
+        }
     }
     for (const MessageRow& row : MESSAGES) {
         if (row.message == message) {
@@ -556,11 +596,35 @@ const char* StatusLineText() { return s_StatusLine; }
 
 int32_t DrawStatusLine()
 {
-    // Yellow on a transparent background; this host rasterises no text, so only the place and
-    // the count of the draws are kept.
     const plat::Rect client = g_LauncherWindow != nullptr ? plat::ClientRect(g_LauncherWindow) : plat::Rect{};
+    const int32_t y = client.bottom - 2 - LAUNCHER_FONT_HEIGHT;
     s_StatusDrawCount += 1;
-    return client.bottom - 2 - LAUNCHER_FONT_HEIGHT;
+    plat::Surface* surface = g_LauncherWindow != nullptr ? plat::WindowSurface(g_LauncherWindow) : nullptr;
+    if (surface != nullptr) {
+        plat::DrawContext dc = plat::ContextFor(*surface);
+        dc.backMode = plat::TRANSPARENT;
+        dc.textColour = plat::Rgb(255, 255, 0);
+        dc.font = plat::CreateFont("verdana", LAUNCHER_FONT_HEIGHT);
+        plat::TextOut(dc, 30, y, s_StatusLine);
+    }
+    return y;
+}
+
+void SetLauncherMenuChecks()
+{
+    plat::Menu* menu = g_LauncherMenuBar;
+    if (menu == nullptr) {
+        return;
+    }
+    auto mark = [menu](int32_t id, bool on) { plat::CheckMenuItem(menu, id, on ? plat::MF_CHECKED : plat::MF_UNCHECKED); };
+    mark(MENU_CMD_STEREO, g_CommandLine.stereo != 0);
+    mark(MENU_CMD_MONO, g_CommandLine.stereo == 0);
+    mark(MENU_CMD_11KHZ, g_CommandLine.outputRate == 11025);
+    mark(MENU_CMD_22KHZ, g_CommandLine.outputRate != 11025);
+    mark(MENU_CMD_SYSTEM_KEYS, SystemKeysEnabled() != 0);
+    for (int32_t i = 0; i < g_RenderDriverCount && i < GFXDLL_MAX_DRIVERS; ++i) {
+        mark(MENU_CMD_DRIVER_FIRST + i, i == g_RenderDriver);
+    }
 }
 
 int32_t StatusLineDrawCount() { return s_StatusDrawCount; }

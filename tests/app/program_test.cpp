@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/ui/surface.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,8 +62,39 @@ protected:
 
 // One test, so that no two copies of the program run at once: a second one would find the
 // first holding the single-instance name and stop at once.
-TEST_F(Program, RunsItsFramesAndQuitsReadsItsEditionsMenuAndRefusesAMissingLevelSet)
+TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMissingLevelSet)
 {
+    // The launcher as a new user meets it: the demo's UI script shows MAIN, hovers on START,
+    // opens SETUP and returns, then START starts the game, which runs its frames and quits.
+    const fs::path script = fs::path(SOURCE_FOLDER) / "scripts" / "launcher_demo.ui";
+    fs::create_directories(tree_ / "pages");
+    EXPECT_EQ(Run("", "ULMAR2_FRAMES=20 ULMAR2_UI_SCRIPT=" + script.string() + " ULMAR2_UI_OUT=" +
+                          (tree_ / "pages").string()),
+              0)
+        << output_;
+    EXPECT_NE(output_.find("QuitApp"), std::string::npos) << output_;
+    plat::Surface main, hover, setup, back;
+    ASSERT_TRUE(plat::SurfaceReadPng((tree_ / "pages" / "main.png").string(), main)) << output_;
+    ASSERT_TRUE(plat::SurfaceReadPng((tree_ / "pages" / "main-hover.png").string(), hover));
+    ASSERT_TRUE(plat::SurfaceReadPng((tree_ / "pages" / "setup.png").string(), setup));
+    ASSERT_TRUE(plat::SurfaceReadPng((tree_ / "pages" / "main-again.png").string(), back));
+    EXPECT_EQ(main.width, 632);
+    EXPECT_EQ(main.height, 453);
+    // The help line of the hover: yellow text in the bottom strip, not there before.
+    auto yellowIn = [](const plat::Surface& s, int32_t top, int32_t bottom) {
+        int32_t n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 0; x < s.width; ++x)
+                n += plat::SurfacePixel(s, x, y) == 0xFFFF00u;
+        return n;
+    };
+    EXPECT_EQ(yellowIn(main, 410, 440), 0);
+    EXPECT_GT(yellowIn(hover, 410, 440), 0);
+    // SETUP's white frame (design 30, 50) lies at client (30, 47); MAIN has none there.
+    EXPECT_EQ(plat::SurfacePixel(setup, 30, 60), 0xFFFFFFu);
+    EXPECT_NE(plat::SurfacePixel(main, 30, 60), 0xFFFFFFu);
+    EXPECT_EQ(plat::SurfacePixel(back, 30, 60), plat::SurfacePixel(main, 30, 60));
+
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 0) << output_;
     EXPECT_NE(output_.find("QuitApp"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;

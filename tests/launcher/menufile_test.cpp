@@ -2,6 +2,8 @@
 // input), the page stack and input switch, key-map checks and recorded setup dialogs.
 #include "launcher/launcher.h"
 
+#include <algorithm>
+
 #include "datagen/launcher_files.h"
 #include "launcher/launcher_fixture.h"
 #include "platform/ui/messagebox.h"
@@ -40,10 +42,11 @@ TEST_F(MenuFile, SampleMenuFileReadsPagesColoursAndSizes)
     EXPECT_EQ(set->clientHeight, 453);
     EXPECT_EQ(set->designWidth, 640);
     EXPECT_EQ(set->designHeight, 480);
-    EXPECT_EQ(set->pageNameCount, 6);
+    EXPECT_EQ(set->pageNameCount, 8);
     EXPECT_EQ(set->pageNames[0], "RETURN");
     EXPECT_EQ(set->pageNames[1], "MAIN");
     EXPECT_EQ(set->pageNames[5], "LANJOINHOST");
+    EXPECT_EQ(set->pageNames[6], "SETUP");
     EXPECT_EQ(set->bitmapsFromResources, 1);
     EXPECT_EQ(set->stackBase, 1);
     EXPECT_EQ(set->systemColours[15].colour, 0x00202020u);
@@ -73,10 +76,20 @@ TEST_F(MenuFile, WrongVersionShowsTheBoxAndReadingGoesOn)
 TEST_F(MenuFile, CutOrOversizedMenuFilesAreRefused)
 {
     testing::internal::CaptureStderr();
-    const Bytes whole = datagen::BuildMenuFile(datagen::SampleMenuFileSpec());
+    // A file may end where a list begins (the rest are empty); anywhere else it is refused.
+    const datagen::MenuFileSpec sample = datagen::SampleMenuFileSpec();
+    const Bytes whole = datagen::BuildMenuFile(sample);
+    std::vector<size_t> boundaries;
+    for (size_t lists = 0; lists <= 15; ++lists) {
+        datagen::MenuFileSpec part = sample;
+        part.listsWritten = lists;
+        boundaries.push_back(datagen::BuildMenuFile(part).size());
+    }
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-        MenuSet* set = Load(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
-        EXPECT_EQ(set, nullptr) << "cut at " << cut;
+        MenuSet* set = ReadMenuSetFromBytes(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)),
+                                            MENU_FILE_VERSION);
+        const bool boundary = std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
+        EXPECT_EQ(set != nullptr, boundary) << "cut at " << cut;
         FreeMenuSet(set);
     }
 
@@ -91,6 +104,10 @@ TEST_F(MenuFile, CutOrOversizedMenuFilesAreRefused)
     cases.push_back({"255 pages", spec, true});
     spec.pageNames.assign(256, "P");
     cases.push_back({"256 pages", spec, false});
+    spec.pageNames.assign(300, "P");
+    cases.push_back({"300 pages", spec, false});
+    spec.pageNames.assign(1, "RETURN");
+    cases.push_back({"no MAIN page", spec, false});
     spec = datagen::MenuFileSpec{};
     spec.pageNames = {"RETURN", "MAIN", std::string(511, 'x')};
     cases.push_back({"511-character name", spec, true});

@@ -51,20 +51,423 @@ Bytes BuildMenuFile(const MenuFileSpec& spec)
         String(out, name);
     for (size_t i = 0; i < spec.colours.size(); ++i)
         out.U32(spec.colours[i]).I32(spec.colourSet[i]);
-    for (int32_t count : spec.listCounts)
-        out.I32(count);
+    for (size_t list = 0; list < spec.lists.size() && list < spec.listsWritten; ++list) {
+        out.I32(spec.listCounts[list] ? *spec.listCounts[list] : static_cast<int32_t>(spec.lists[list].size()));
+        for (const MenuRecordSpec& record : spec.lists[list]) {
+            for (const MenuField& field : record.fields) {
+                if (const int32_t* value = std::get_if<int32_t>(&field))
+                    out.I32(*value);
+                else
+                    String(out, std::get<std::string>(field));
+            }
+        }
+    }
     return out.Take();
+}
+
+namespace {
+
+void Add(std::vector<MenuField>& f, MenuPos p)
+{
+    f.insert(f.end(), {p.x, p.y, p.w, p.h});
+}
+void Add(std::vector<MenuField>& f, MenuRgb c)
+{
+    f.insert(f.end(), {c.r, c.g, c.b});
+}
+void Add(std::vector<MenuField>& f, const MenuFontSpec& font)
+{
+    f.push_back(font.face);
+    f.push_back(font.height);
+    f.push_back(font.height);
+}
+
+}  // namespace
+
+MenuRecordSpec ListBoxSpec(MenuPos pos, MenuFontSpec font, int32_t winId, MenuRgb colour, MenuRgb back, int32_t page,
+                           std::string tooltip, int32_t enable)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    Add(r.fields, font);
+    r.fields.push_back(winId);
+    Add(r.fields, colour);
+    Add(r.fields, back);
+    r.fields.insert(r.fields.end(), {page, tooltip, enable});
+    return r;
+}
+
+MenuRecordSpec ButtonSpec(int32_t kind, MenuPos pos, std::string caption, MenuFontSpec font, int32_t winId, MenuRgb colour,
+                          MenuRgb back, int32_t menuAction, int32_t page, std::string tooltip, int32_t enable)
+{
+    MenuRecordSpec r;
+    r.fields.push_back(kind);
+    Add(r.fields, pos);
+    r.fields.push_back(caption);
+    Add(r.fields, font);
+    r.fields.push_back(winId);
+    Add(r.fields, colour);
+    Add(r.fields, back);
+    r.fields.insert(r.fields.end(), {menuAction, page, tooltip, enable});
+    return r;
+}
+
+MenuRecordSpec ComboBoxSpec(MenuPos pos, MenuFontSpec font, int32_t winId, MenuRgb colour, MenuRgb back, int32_t page,
+                            std::string tooltip, int32_t dropList, int32_t enable)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    Add(r.fields, font);
+    r.fields.push_back(winId);
+    Add(r.fields, colour);
+    Add(r.fields, back);
+    r.fields.insert(r.fields.end(), {page, tooltip, dropList, enable});
+    return r;
+}
+
+MenuRecordSpec TButtonSpec(MenuPos pos, MenuPos hit, std::string normalMap, std::string highlightMap,
+                           std::string normalMask, const SelfDrawnSpec& s)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    Add(r.fields, hit);
+    r.fields.insert(r.fields.end(), {normalMap, highlightMap, normalMask, s.helpInfo, s.sound, s.clickSound});
+    r.fields.insert(r.fields.end(), {s.winId, s.keyUpId, s.keyDownId, s.clickMessage, s.menuAction, s.page, s.tooltipId});
+    r.fields.insert(r.fields.end(), {s.tooltip, s.enable});
+    return r;
+}
+
+MenuRecordSpec TextSpec(MenuPos pos, MenuRgb colour, std::string caption, MenuFontSpec font, int32_t page)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    Add(r.fields, colour);
+    r.fields.push_back(caption);
+    Add(r.fields, font);
+    r.fields.push_back(page);
+    return r;
+}
+
+MenuRecordSpec BackgroundSpec(std::string mapName)
+{
+    return MenuRecordSpec{{mapName, 0}};
+}
+
+MenuRecordSpec HelpLineSpec(MenuPos rect, MenuRgb colour, MenuRgb back, MenuFontSpec font, int32_t page)
+{
+    MenuRecordSpec r;
+    Add(r.fields, rect);
+    Add(r.fields, colour);
+    Add(r.fields, back);
+    Add(r.fields, font);
+    r.fields.push_back(page);
+    return r;
+}
+
+MenuRecordSpec FTextSpec(MenuPos pos, std::string caption, std::string fontName, int32_t page)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    r.fields.insert(r.fields.end(), {caption, fontName, page});
+    return r;
+}
+
+MenuRecordSpec FTextButtonSpec(MenuPos cell, MenuPos hit, std::string caption, std::string normalFont,
+                               std::string highlightFont, const SelfDrawnSpec& s)
+{
+    MenuRecordSpec r;
+    r.fields.push_back(std::string());
+    Add(r.fields, cell);
+    Add(r.fields, hit);
+    r.fields.insert(r.fields.end(), {caption, normalFont, highlightFont, s.helpInfo, s.sound, s.clickSound});
+    r.fields.insert(r.fields.end(), {s.winId, s.keyUpId, s.keyDownId, s.clickMessage, s.menuAction, s.page, s.tooltipId});
+    r.fields.insert(r.fields.end(), {s.tooltip, s.enable});
+    return r;
+}
+
+MenuRecordSpec TextButtonSpec(MenuPos pos, MenuRgb colour, MenuRgb highlight, std::string caption, MenuFontSpec font,
+                              const SelfDrawnSpec& s)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    Add(r.fields, colour);
+    Add(r.fields, highlight);
+    r.fields.push_back(caption);
+    Add(r.fields, font);
+    r.fields.push_back(s.helpInfo);
+    r.fields.insert(r.fields.end(), {s.winId, s.keyUpId, s.keyDownId, s.clickMessage});
+    r.fields.insert(r.fields.end(), {s.sound, s.clickSound});
+    r.fields.insert(r.fields.end(), {s.menuAction, s.page, s.tooltipId, s.tooltip, s.enable});
+    return r;
+}
+
+MenuRecordSpec BitmapSpec(MenuPos pos, std::string mapName, std::string maskName, int32_t page)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    r.fields.insert(r.fields.end(), {mapName, maskName, page});
+    return r;
+}
+
+MenuRecordSpec OnOffButtonSpec(MenuPos pos, std::string normalMap, std::string normalMask, std::string highlightMap,
+                               std::string highlightMask, const SelfDrawnSpec& s)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    r.fields.insert(r.fields.end(), {s.winId, s.keyUpId, s.keyDownId});
+    r.fields.insert(r.fields.end(), {normalMap, normalMask, highlightMap, highlightMask, s.sound, s.clickSound, s.helpInfo});
+    r.fields.insert(r.fields.end(), {s.clickMessage, s.page, s.tooltipId, s.tooltip, s.enable});
+    return r;
+}
+
+MenuRecordSpec EditSpec(int32_t editKind, MenuPos pos, MenuFontSpec font, int32_t winId, MenuRgb colour, MenuRgb back,
+                        int32_t page, std::string tooltip, int32_t enable)
+{
+    MenuRecordSpec r;
+    r.fields.push_back(editKind);
+    Add(r.fields, pos);
+    Add(r.fields, font);
+    r.fields.push_back(winId);
+    Add(r.fields, colour);
+    Add(r.fields, back);
+    r.fields.insert(r.fields.end(), {page, tooltip, enable});
+    return r;
+}
+
+MenuRecordSpec ListViewSpec(MenuPos pos, MenuFontSpec font, int32_t winId, MenuRgb colour, MenuRgb back, int32_t page,
+                            std::string tooltip, int32_t enable)
+{
+    return ListBoxSpec(pos, font, winId, colour, back, page, tooltip, enable);
+}
+
+MenuRecordSpec RecBoxSpec(MenuPos pos, MenuRgb colour, int32_t page)
+{
+    MenuRecordSpec r;
+    Add(r.fields, pos);
+    Add(r.fields, colour);
+    r.fields.push_back(page);
+    return r;
+}
+
+MenuFileSpec EveryKindMenuFileSpec()
+{
+    MenuFileSpec spec;
+    spec.pageNames = {"RETURN", "MAIN", "OTHER"};
+    spec.colours[15] = 0x00112233;
+    spec.colourSet[15] = 1;
+    const MenuFontSpec font{"verdana", 14};
+    SelfDrawnSpec s;
+    s.winId = 11;
+    s.keyUpId = 12;
+    s.keyDownId = 13;
+    s.clickMessage = 14;
+    s.menuAction = 2;
+    s.page = 1;
+    s.tooltipId = 5;
+    s.helpInfo = "help";
+    s.sound = "sounds\\hover.wav";
+    s.clickSound = "sounds\\ClickSound.wav";
+    s.tooltip = "tip";
+    auto& l = spec.lists;
+    l[LIST_LISTBOX].push_back(ListBoxSpec({1, 2, 3, 4}, font, 21, {1, 2, 3}, {4, 5, 6}, 1, "list", 1));
+    l[LIST_BUTTON].push_back(ButtonSpec(0, {5, 6, 7, 8}, "Push", font, 22, {7, 8, 9}, {-1, 0, 0}, 2, 1, "push", 1));
+    l[LIST_BUTTON].push_back(ButtonSpec(1, {5, 16, 7, 8}, "Radio", font, 23, {7, 8, 9}, {-1, 0, 0}, -1, 1, "", 0));
+    l[LIST_COMBOBOX].push_back(ComboBoxSpec({9, 10, 11, 12}, font, 24, {10, 11, 12}, {13, 14, 15}, 2, "combo", 1, 1));
+    l[LIST_TBUTTON].push_back(TButtonSpec({13, 14, 15, 16}, {17, 18, 19, 20}, "n.bmp", "h.bmp", "m.bmp", s));
+    l[LIST_TEXT].push_back(TextSpec({21, 22, 23, 24}, {16, 17, 18}, "Text", font, 1));
+    l[LIST_BACKGROUND].push_back(BackgroundSpec("back.bmp"));
+    l[LIST_HELPLINE].push_back(HelpLineSpec({25, 26, 27, 28}, {19, 20, 21}, {22, 23, 24}, font, 1));
+    l[LIST_FTEXT].push_back(FTextSpec({29, 30, 31, 32}, "FText", "Large", 2));
+    l[LIST_FTEXTBUTTON].push_back(FTextButtonSpec({33, 34, 35, 36}, {37, 38, 39, 40}, "FButton", "Small", "Large", s));
+    l[LIST_TEXTBUTTON].push_back(TextButtonSpec({41, 42, 43, 44}, {25, 26, 27}, {28, 29, 30}, "TButton", font, s));
+    l[LIST_BITMAP].push_back(BitmapSpec({45, 46, 47, 48}, "pic.bmp", "picmask.bmp", 1));
+    l[LIST_ONOFFBUTTON].push_back(OnOffButtonSpec({49, 50, 51, 52}, "on.bmp", "onm.bmp", "off.bmp", "offm.bmp", s));
+    l[LIST_EDIT].push_back(EditSpec(0, {53, 54, 55, 56}, font, 31, {31, 32, 33}, {34, 35, 36}, 1, "edit", 1));
+    l[LIST_LISTVIEW].push_back(ListViewSpec({57, 58, 59, 60}, font, 32, {37, 38, 39}, {40, 41, 42}, 2, "view", 1));
+    l[LIST_RECBOX].push_back(RecBoxSpec({61, 62, 63, 64}, {43, 44, 45}, 1));
+    return spec;
 }
 
 MenuFileSpec SampleMenuFileSpec()
 {
     MenuFileSpec spec;
-    spec.pageNames = {"RETURN",      "MAIN",        "CONTROLLER", "INTERNETSTARTGAME",
-                      "INTERNETJOINHOST", "LANJOINHOST"};
+    // 0 RETURN, 1 MAIN, 2 CONTROLLER, 3 INTERNETSTARTGAME, 4 INTERNETJOINHOST, 5 LANJOINHOST,
+    // 6 SETUP, 7 LANSTARTGAME.
+    spec.pageNames = {"RETURN",           "MAIN",        "CONTROLLER", "INTERNETSTARTGAME",
+                      "INTERNETJOINHOST", "LANJOINHOST", "SETUP",      "LANSTARTGAME"};
     constexpr size_t BUTTON_FACE = 15;   // system colour element of button faces
     spec.colours[BUTTON_FACE] = 0x00202020;
     spec.colourSet[BUTTON_FACE] = 1;
+    const MenuFontSpec font{"verdana", 12};
+    const std::string click = "sounds\\ClickSound.wav";
+    auto& l = spec.lists;
+    l[LIST_BACKGROUND].push_back(BackgroundSpec("c:\\art\\122.bmp"));
+    l[LIST_HELPLINE].push_back(HelpLineSpec({40, 444, 560, 16}, {255, 255, 0}, {-1, -1, -1}, font, 1));
+    // Menu buttons in the large bitmap font: caption, WINID, MENUACTION, page, row.
+    struct Entry {
+        const char* caption;
+        int32_t winId, action, page, row;
+        const char* help;
+    };
+    const Entry entries[] = {
+        {"START", SAMPLE_START_WINID, -1, 1, 0, "Start a single player game"},
+        {"INTERNET", 710, -1, 1, 1, "Play on the Internet"},
+        {"LAN", 720, -1, 1, 2, "Play on the local network"},
+        {"SETUP", SAMPLE_SETUP_WINID, SAMPLE_PAGE_SETUP, 1, 3, "Set up controls, sound and video"},
+        {"EXIT", 730, -1, 1, 4, "Leave the game"},
+        {"RETURN", SAMPLE_RETURN_WINID, 0, SAMPLE_PAGE_SETUP, 5, "Back to the main page"},
+        {"RETURN", 602, 0, 2, 5, "Back"},
+        {"RETURN", 603, 0, 3, 5, "Back"},
+        {"RETURN", 604, 0, 4, 5, "Back"},
+        {"RETURN", 605, 0, 5, 5, "Back"},
+        {"RETURN", 606, 0, 7, 5, "Back"},
+    };
+    for (const Entry& e : entries) {
+        SelfDrawnSpec s;
+        s.winId = e.winId;
+        s.menuAction = e.action;
+        s.page = e.page;
+        s.helpInfo = e.help;
+        s.sound = click;
+        s.clickSound = click;
+        s.tooltipId = e.winId;
+        s.tooltip = e.help;
+        const MenuPos hit{200, 110 + e.row * 50, 240, 36};
+        l[LIST_FTEXTBUTTON].push_back(FTextButtonSpec({0, 0, 16, 20}, hit, e.caption, "Small", "Large", s));
+    }
+    l[LIST_FTEXT].push_back(FTextSpec({200, 40, 24, 30}, "ULMAR 2", "Large", 1));
+    l[LIST_RECBOX].push_back(RecBoxSpec({190, 100, 260, 260}, {0, 96, 160}, 1));
+    // SETUP: the setup dialogs as bitmap buttons, key maps as text buttons, a picture, a switch.
+    const int32_t setupIds[] = {900, 910, 920, 930, 940, 951};
+    for (size_t i = 0; i < std::size(setupIds); ++i) {
+        SelfDrawnSpec s;
+        s.winId = setupIds[i];
+        s.page = SAMPLE_PAGE_SETUP;
+        s.sound = click;
+        s.clickSound = click;
+        s.helpInfo = "Setup " + std::to_string(setupIds[i]);
+        const int32_t x = 40 + static_cast<int32_t>(i) * 95;
+        l[LIST_TBUTTON].push_back(TButtonSpec({x, 60, 80, 40}, {x, 60, 80, 40}, "123.bmp", "123.bmp", "", s));
+    }
+    for (int32_t winId : {990, 995, 750}) {
+        SelfDrawnSpec s;
+        s.winId = winId;
+        s.page = SAMPLE_PAGE_SETUP;
+        s.helpInfo = winId == 750 ? "Help" : winId == 990 ? "Load a key map" : "Save a key map";
+        const int32_t x = winId == 750 ? 460 : winId == 990 ? 40 : 250;
+        l[LIST_TEXTBUTTON].push_back(
+            TextButtonSpec({x, 400, 180, 24}, {200, 200, 200}, {255, 255, 0}, s.helpInfo, font, s));
+    }
+    l[LIST_TEXT].push_back(TextSpec({0, 20, 640, 24}, {255, 255, 255}, "SETUP", {"verdana", 20}, SAMPLE_PAGE_SETUP));
+    l[LIST_BITMAP].push_back(BitmapSpec({500, 130, 100, 60}, "123.bmp", "", SAMPLE_PAGE_SETUP));
+    l[LIST_RECBOX].push_back(RecBoxSpec({30, 50, 580, 60}, {255, 255, 255}, SAMPLE_PAGE_SETUP));
+    {
+        SelfDrawnSpec s;
+        s.winId = 960;
+        s.page = SAMPLE_PAGE_SETUP;
+        s.helpInfo = "Switch";
+        l[LIST_ONOFFBUTTON].push_back(OnOffButtonSpec({500, 200, 60, 30}, "123.bmp", "", "122.bmp", "", s));
+    }
+    l[LIST_BUTTON].push_back(ButtonSpec(2, {40, 130, 200, 20}, "Windows system keys", font, 970, {255, 255, 255},
+                                        {-1, -1, -1}, -1, SAMPLE_PAGE_SETUP, "System keys", 1));
+    l[LIST_COMBOBOX].push_back(ComboBoxSpec({40, 170, 200, 100}, font, 980, {255, 255, 255}, {0, 0, 64},
+                                            SAMPLE_PAGE_SETUP, "Choose", 1, 1));
+    // CONTROLLER: a list of devices and an editable choice.
+    l[LIST_LISTBOX].push_back(ListBoxSpec({40, 80, 240, 200}, font, 1300, {255, 255, 255}, {0, 0, 0}, 2, "Devices", 1));
+    l[LIST_COMBOBOX].push_back(ComboBoxSpec({320, 80, 240, 100}, font, 1310, {-1, -1, -1}, {-1, -1, -1}, 2, "", 0, 1));
+    // INTERNETSTARTGAME: the game list, the address and the join buttons.
+    l[LIST_LISTVIEW].push_back(ListViewSpec({40, 60, 560, 200}, font, 800, {255, 255, 255}, {0, 0, 0}, 3, "Games", 1));
+    l[LIST_EDIT].push_back(EditSpec(1, {40, 270, 200, 22}, font, 810, {255, 250, 1}, {0, 0, 0}, 3, "Address", 1));
+    l[LIST_EDIT].push_back(EditSpec(0, {260, 270, 200, 22}, font, 820, {-1, -1, -1}, {-1, -1, -1}, 3, "", 1));
+    for (int32_t winId : {830, 835, 840, 850}) {
+        l[LIST_BUTTON].push_back(ButtonSpec(0, {40 + (winId - 830) * 9, 300, 80, 24}, "Go " + std::to_string(winId),
+                                            font, winId, {0, 0, 0}, {192, 192, 192}, -1, 3, "", 1));
+    }
+    for (int32_t winId : {855, 860, 865}) {
+        SelfDrawnSpec s;
+        s.winId = winId;
+        s.page = 3;
+        s.helpInfo = "Join " + std::to_string(winId);
+        l[LIST_TEXTBUTTON].push_back(
+            TextButtonSpec({40 + (winId - 855) * 20, 340, 180, 24}, {200, 200, 200}, {255, 255, 0}, s.helpInfo, font, s));
+    }
+    // INTERNETJOINHOST and LANJOINHOST: host, list and join-by-address actions.
+    for (const auto& [winId, page] : {std::pair{1000, 4}, {1010, 4}, {1020, 4}, {1100, 5}, {1110, 5}}) {
+        SelfDrawnSpec s;
+        s.winId = winId;
+        s.page = page;
+        s.helpInfo = "Action " + std::to_string(winId);
+        l[LIST_TEXTBUTTON].push_back(TextButtonSpec({220, 100 + (winId % 100) * 4, 200, 24}, {200, 200, 200},
+                                                    {255, 255, 0}, s.helpInfo, font, s));
+    }
+    // LANSTARTGAME: the LAN game list, its buttons and the join actions.
+    l[LIST_LISTVIEW].push_back(ListViewSpec({40, 60, 560, 200}, font, 1200, {255, 255, 255}, {0, 0, 0}, 7, "", 1));
+    for (int32_t winId : {1210, 1220, 1230, 1240}) {
+        l[LIST_BUTTON].push_back(ButtonSpec(0, {40 + (winId - 1210) * 9, 300, 80, 24}, "Go " + std::to_string(winId),
+                                            font, winId, {0, 0, 0}, {192, 192, 192}, -1, 7, "", 1));
+    }
+    for (int32_t winId : {1255, 1260, 1265}) {
+        SelfDrawnSpec s;
+        s.winId = winId;
+        s.page = 7;
+        s.helpInfo = "Join " + std::to_string(winId);
+        l[LIST_TEXTBUTTON].push_back(TextButtonSpec({40 + (winId - 1255) * 20, 340, 180, 24}, {200, 200, 200},
+                                                    {255, 255, 0}, s.helpInfo, font, s));
+    }
     return spec;
+}
+
+Bytes BuildBmp(int32_t width, int32_t height, int32_t bits, const std::vector<uint32_t>& pixels, bool topDown,
+               const std::vector<uint32_t>& palette)
+{
+    const uint32_t stride = (static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32 * 4;
+    const uint32_t paletteBytes = bits <= 8 ? static_cast<uint32_t>(palette.size()) * 4 : 0;
+    const uint32_t offset = 14 + 40 + paletteBytes;
+    ByteWriter out;
+    out.U8('B').U8('M').U32(offset + stride * static_cast<uint32_t>(height)).U32(0).U32(offset);
+    out.U32(40).I32(width).I32(topDown ? -height : height).U16(1).U16(static_cast<uint16_t>(bits)).U32(0);
+    out.U32(stride * static_cast<uint32_t>(height)).U32(2835).U32(2835);
+    out.U32(bits <= 8 ? static_cast<uint32_t>(palette.size()) : 0).U32(0);
+    if (bits <= 8)
+        for (uint32_t c : palette)
+            out.U8(static_cast<uint8_t>(c)).U8(static_cast<uint8_t>(c >> 8)).U8(static_cast<uint8_t>(c >> 16)).U8(0);
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t row = topDown ? i : height - 1 - i;
+        std::vector<uint8_t> bytes(stride, 0);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            if (bits == 24) {
+                bytes[static_cast<size_t>(x) * 3] = static_cast<uint8_t>(p);
+                bytes[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(p >> 8);
+                bytes[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(p >> 16);
+            } else {
+                const uint32_t bit = static_cast<uint32_t>(x) * static_cast<uint32_t>(bits);
+                bytes[bit / 8] |= static_cast<uint8_t>(p << (8 - static_cast<uint32_t>(bits) - bit % 8));
+            }
+        }
+        out.Raw(bytes);
+    }
+    return out.Take();
+}
+
+Bytes BuildFramedPicture(int32_t width, int32_t height, uint32_t fill, uint32_t border)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (x < 2 || y < 2 || x >= width - 2 || y >= height - 2)
+                pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = border;
+    return BuildBmp(width, height, 24, pixels);
+}
+
+Bytes BuildClickSound()
+{
+    constexpr uint32_t SAMPLES = 441;
+    ByteWriter out;
+    out.Text("RIFF").U32(36 + SAMPLES * 2).Text("WAVE");
+    out.Text("fmt ").U32(16).U16(1).U16(1).U32(22050).U32(44100).U16(2).U16(16);
+    out.Text("data").U32(SAMPLES * 2).Zeros(SAMPLES * 2);
+    return out.Take();
 }
 
 Bytes BuildFontFile(const std::vector<FontSpec>& fonts)
@@ -94,6 +497,37 @@ FontSpec SampleFontSpec(std::string_view name)
                                       font.defaultWidth, font.height};
     }
     return font;
+}
+
+FontSpec BarFontSpec(std::string_view name, std::string_view sheet, std::string_view mask)
+{
+    FontSpec font;
+    font.name = std::string(name);
+    font.bitmapName = std::string(sheet);
+    font.maskName = std::string(mask);
+    font.defaultWidth = 8;
+    font.height = 10;
+    for (int32_t code = 32; code < 128; ++code) {
+        if (code % 11 == 0)
+            continue;
+        const int32_t cell = code - 32;
+        font.glyphs[static_cast<size_t>(code)] = GlyphSpec{1, (cell % 16) * 12, (cell / 16) * 12, 4 + code % 5, 10};
+    }
+    return font;
+}
+
+Bytes BuildGlyphSheet(const FontSpec& font, bool mask)
+{
+    constexpr int32_t WIDTH = 16 * 12, HEIGHT = 6 * 12;
+    std::vector<uint32_t> pixels(WIDTH * HEIGHT, mask ? 0x00FFFFFFu : 0u);
+    for (const GlyphSpec& g : font.glyphs) {
+        if (!g.defined)
+            continue;
+        for (int32_t y = g.y; y < g.y + g.h && y < HEIGHT; ++y)
+            for (int32_t x = g.x; x < g.x + g.w && x < WIDTH; ++x)
+                pixels[static_cast<size_t>(y) * WIDTH + static_cast<size_t>(x)] = mask ? 0u : 0x00FFFFFFu;
+    }
+    return BuildBmp(WIDTH, HEIGHT, 24, pixels);
 }
 
 Bytes BuildIniFile(const std::vector<IniEntry>& entries)

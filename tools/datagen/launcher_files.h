@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <variant>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +29,19 @@ Bytes BuildLevelSetFile(const Bytes& image, bool withTrailer, std::string_view t
                         std::string_view text2 = "Sample level set");
 
 // ---- Compiled menu files ----------------------------------------------------------------
+// A record is its fields in file order: ints and strings.
+using MenuField = std::variant<int32_t, std::string>;
+struct MenuRecordSpec {
+    std::vector<MenuField> fields;
+};
+
+// The fifteen lists, in file order.
+enum MenuList : size_t {
+    LIST_LISTBOX, LIST_BUTTON, LIST_COMBOBOX, LIST_TBUTTON, LIST_TEXT, LIST_BACKGROUND,
+    LIST_HELPLINE, LIST_FTEXT, LIST_FTEXTBUTTON, LIST_TEXTBUTTON, LIST_BITMAP, LIST_ONOFFBUTTON,
+    LIST_EDIT, LIST_LISTVIEW, LIST_RECBOX,
+};
+
 struct MenuFileSpec {
     int32_t version = 105;
     int32_t clientWidth = 632;
@@ -38,14 +53,81 @@ struct MenuFileSpec {
     int32_t stackBase = 1;
     std::array<uint32_t, 25> colours{};   // 0x00BBGGRR
     std::array<int32_t, 25> colourSet{};
-    // Counts written for the fifteen control lists; no records follow, so only zero counts make
-    // a whole file (others serve refusal tests).
-    std::array<int32_t, 15> listCounts{};
+    std::array<std::vector<MenuRecordSpec>, 15> lists;
+    // A count written in place of a list's own (its records still follow).
+    std::array<std::optional<int32_t>, 15> listCounts{};
+    // Lists written: the file ends after this many (15: all).
+    size_t listsWritten = 15;
 };
 
 Bytes BuildMenuFile(const MenuFileSpec& spec);
-// The pages the start-up shell goes to, and a set background colour.
+
+// Field groups.
+struct MenuPos {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+struct MenuRgb {
+    int32_t r = -1, g = -1, b = -1;
+};
+struct MenuFontSpec {
+    std::string face = "verdana";
+    int32_t height = 12;
+};
+
+// One maker per record kind, the fields in file order.
+MenuRecordSpec ListBoxSpec(MenuPos pos, MenuFontSpec font, int32_t winId, MenuRgb colour, MenuRgb back, int32_t page,
+                           std::string tooltip, int32_t enable);
+MenuRecordSpec ButtonSpec(int32_t kind, MenuPos pos, std::string caption, MenuFontSpec font, int32_t winId, MenuRgb colour,
+                          MenuRgb back, int32_t menuAction, int32_t page, std::string tooltip, int32_t enable);
+MenuRecordSpec ComboBoxSpec(MenuPos pos, MenuFontSpec font, int32_t winId, MenuRgb colour, MenuRgb back, int32_t page,
+                            std::string tooltip, int32_t dropList, int32_t enable);
+struct SelfDrawnSpec {   // the fields the self-drawn buttons share
+    int32_t winId = 0, keyUpId = 0, keyDownId = 0, clickMessage = 0, menuAction = -1, page = 1, tooltipId = -1;
+    std::string helpInfo, sound, clickSound, tooltip;
+    int32_t enable = 1;
+};
+MenuRecordSpec TButtonSpec(MenuPos pos, MenuPos hit, std::string normalMap, std::string highlightMap,
+                           std::string normalMask, const SelfDrawnSpec& s);
+MenuRecordSpec TextSpec(MenuPos pos, MenuRgb colour, std::string caption, MenuFontSpec font, int32_t page);
+MenuRecordSpec BackgroundSpec(std::string mapName);
+MenuRecordSpec HelpLineSpec(MenuPos rect, MenuRgb colour, MenuRgb back, MenuFontSpec font, int32_t page);
+MenuRecordSpec FTextSpec(MenuPos pos, std::string caption, std::string fontName, int32_t page);
+MenuRecordSpec FTextButtonSpec(MenuPos cell, MenuPos hit, std::string caption, std::string normalFont,
+                               std::string highlightFont, const SelfDrawnSpec& s);
+MenuRecordSpec TextButtonSpec(MenuPos pos, MenuRgb colour, MenuRgb highlight, std::string caption, MenuFontSpec font,
+                              const SelfDrawnSpec& s);
+MenuRecordSpec BitmapSpec(MenuPos pos, std::string mapName, std::string maskName, int32_t page);
+MenuRecordSpec OnOffButtonSpec(MenuPos pos, std::string normalMap, std::string normalMask, std::string highlightMap,
+                               std::string highlightMask, const SelfDrawnSpec& s);
+MenuRecordSpec EditSpec(int32_t editKind, MenuPos pos, MenuFontSpec font, int32_t winId, MenuRgb colour, MenuRgb back,
+                        int32_t page, std::string tooltip, int32_t enable);
+MenuRecordSpec ListViewSpec(MenuPos pos, MenuFontSpec font, int32_t winId, MenuRgb colour, MenuRgb back, int32_t page,
+                            std::string tooltip, int32_t enable);
+MenuRecordSpec RecBoxSpec(MenuPos pos, MenuRgb colour, int32_t page);
+
+// One record of every kind on page 1, every field distinct (round trips).
+MenuFileSpec EveryKindMenuFileSpec();
+// The sample launcher: the pages the shell goes to (MAIN, SETUP, CONTROLLER, the join and start
+// pages), every control kind, the shell's action WINIDs and the network pages' controls.
 MenuFileSpec SampleMenuFileSpec();
+// Page indices of the sample.
+inline constexpr int32_t SAMPLE_PAGE_SETUP = 6;
+inline constexpr int32_t SAMPLE_START_WINID = 700;
+inline constexpr int32_t SAMPLE_SETUP_WINID = 600;
+inline constexpr int32_t SAMPLE_RETURN_WINID = 601;
+
+// ---- Bitmaps ----------------------------------------------------------------------------
+// A bitmap file of pixels (0x00RRGGBB, rows from the top): 24-bit, or 1-, 4- or 8-bit with the
+// palette given (pixels then hold palette indices); bottom-up unless topDown.
+Bytes BuildBmp(int32_t width, int32_t height, int32_t bits, const std::vector<uint32_t>& pixels, bool topDown = false,
+               const std::vector<uint32_t>& palette = {});
+// A glyph sheet drawn in code for FontSpec glyphs: each defined glyph a white bar on black;
+// its mask black under the bar, white elsewhere.
+Bytes BuildGlyphSheet(const struct FontSpec& font, bool mask);
+// A picture of one colour with a border of another.
+Bytes BuildFramedPicture(int32_t width, int32_t height, uint32_t fill, uint32_t border);
+// A short silent PCM wave file.
+Bytes BuildClickSound();
 
 // ---- Bitmap font files ------------------------------------------------------------------
 struct GlyphSpec {
@@ -67,6 +149,9 @@ struct FontSpec {
 Bytes BuildFontFile(const std::vector<FontSpec>& fonts);
 // A font whose printable characters 32..127 sit in a sheet of 16 cells a row.
 FontSpec SampleFontSpec(std::string_view name);
+// The bar font: glyph c of 32..127 is a bar 4 + (c mod 5) pixels wide and 10 high in a cell of
+// 12 x 12 (16 cells a row); codes divisible by 11 have no glyph. Default width 8, height 10.
+FontSpec BarFontSpec(std::string_view name, std::string_view sheet, std::string_view mask);
 
 // ---- Settings and store texts -----------------------------------------------------------
 struct IniEntry {

@@ -21,10 +21,23 @@ Bytes SampleMenuFile()
     return BuildMenuFile(SampleMenuFileSpec());
 }
 
+FontSpec SampleSmallFont() { return BarFontSpec("Small", "fontsmall.bmp", "fontsmallmask.bmp"); }
+FontSpec SampleLargeFont() { return BarFontSpec("Large", "fontlarge.bmp", ""); }
+
 Bytes SampleFontFile()
 {
-    return BuildFontFile({SampleFontSpec("Small"), SampleFontSpec("Large")});
+    return BuildFontFile({SampleSmallFont(), SampleLargeFont()});
 }
+
+Bytes SmallSheet() { return BuildGlyphSheet(SampleSmallFont(), false); }
+Bytes SmallMask() { return BuildGlyphSheet(SampleSmallFont(), true); }
+Bytes LargeSheet() { return BuildGlyphSheet(SampleLargeFont(), false); }
+// Launcher bitmap (121: black shows the button face), page background (122), button picture
+// (123) and the start-up picture (134).
+Bytes LauncherBitmap() { return BuildFramedPicture(64, 48, 0x000000, 0x808080); }
+Bytes PageBackground() { return BuildFramedPicture(160, 120, 0x101840, 0x4060C0); }
+Bytes ButtonPicture() { return BuildFramedPicture(40, 20, 0x206020, 0xC0E0C0); }
+Bytes SplashPicture() { return BuildFramedPicture(80, 60, 0x602020, 0xE0C0C0); }
 
 Bytes EmptyFile()
 {
@@ -69,6 +82,14 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"data/singleSpanish.mnu", SampleMenuFile},
     {"data/singleFrench.mnu", SampleMenuFile},
     {"data/fontbmp.bmf", SampleFontFile},
+    {"res/fontsmall.bmp", SmallSheet},
+    {"res/fontsmallmask.bmp", SmallMask},
+    {"res/fontlarge.bmp", LargeSheet},
+    {"res/121.bmp", LauncherBitmap},
+    {"res/122.bmp", PageBackground},
+    {"res/123.bmp", ButtonPicture},
+    {"res/134.bmp", SplashPicture},
+    {"sounds/ClickSound.wav", BuildClickSound},
     // Empty effect banks: the 11 kHz coded, 11 kHz plain and 22 kHz coded sample banks.
     {"data/q5snd.11c", EmptyFile},
     {"data/q5snd.11k", EmptyFile},

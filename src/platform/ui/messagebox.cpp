@@ -66,4 +66,10 @@ void MessageBoxScript(std::vector<MbResult> answers)
     g_BoxScript.assign(answers.begin(), answers.end());
 }
 
+void MessageBoxScriptAppend(MbResult answer)
+{
+    std::lock_guard<std::mutex> hold(g_BoxLock);
+    g_BoxScript.push_back(answer);
+}
+
 } // namespace plat

@@ -32,5 +32,7 @@ struct MessageBoxRecord {
 const std::vector<MessageBoxRecord>& MessageBoxLog();
 void MessageBoxClearLog();
 void MessageBoxScript(std::vector<MbResult> answers);
+// Adds one answer after those already scripted.
+void MessageBoxScriptAppend(MbResult answer);
 
 } // namespace plat

@@ -116,10 +116,4 @@ bool SurfaceReadPng(const std::string& hostPath, Surface& out)
     return true;
 }
 
-bool WindowWritePng(Window* window, const std::string& hostPath)
-{
-    Surface* surface = WindowSurface(window);
-    return surface && SurfaceWritePng(*surface, hostPath);
-}
-
 } // namespace plat

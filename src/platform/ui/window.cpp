@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/surface.h"
+#include "platform/ui/window_internal.h"
 
 namespace plat {
 
@@ -37,6 +39,16 @@ struct Window {
     bool invalid = false;
     Rect invalidArea;
     uintptr_t userData = 0;
+    // Controls: their parent, id, style and place in the parent's client area.
+    Window* parent = nullptr;
+    int32_t id = 0;
+    uint32_t style = 0;
+    std::string className;
+    int32_t width = 0, height = 0;
+    bool enabled = true;
+    uint64_t serial = 0;                  // creation order
+    std::shared_ptr<void> control;
+    Menu* menu = nullptr;
 };
 
 namespace {
@@ -68,6 +80,8 @@ std::atomic<TimerClock> g_TimerClock{nullptr};
 std::atomic<CursorShape> g_Cursor{CursorShape::Arrow};
 std::atomic<int32_t> g_CursorCount{0};
 std::atomic<uint64_t> g_NextThreadId{1};
+uint64_t g_NextSerial = 1;
+std::map<uint64_t, IdleHook> g_IdleHooks;
 
 // With a test's clock the waits poll, since the clock may jump at any time.
 constexpr uint32_t TEST_CLOCK_POLL_MS = 1;
@@ -171,8 +185,11 @@ bool TakeLocked(uint64_t thread, Message& out, bool remove)
         return true;
     }
     for (Window& window : g_Windows) {
-        if (window.used && window.thread == thread && window.visible && window.invalid) {
+        if (window.used && window.thread == thread && window.visible && window.invalid &&
+            !window.parent) {
             out = Message{&window, WM_PAINT, 0, 0};
+            if (remove)
+                window.invalid = false;   // taken: a loop that does not dispatch it is not asked again
             return true;
         }
     }
@@ -221,9 +238,31 @@ void DropWindowLocked(Window* window)
     g_UiWake.notify_all();
 }
 
+bool EnabledChain(const Window* window)
+{
+    for (; window; window = window->parent) {
+        if (!Live(window) || !window->enabled)
+            return false;
+    }
+    return true;
+}
+
 void PostInput(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    {
+        std::lock_guard<std::mutex> hold(g_UiLock);
+        if (!EnabledChain(window))
+            return;
+    }
     PostMessage(window, message, wParam, lParam);
+}
+
+// Mouse input at a point of a top-level window goes to the control under it.
+void PostMouse(Window* window, uint32_t message, uintptr_t wParam, int32_t x, int32_t y)
+{
+    int32_t cx = x, cy = y;
+    Window* target = ChildFromPoint(window, x, y, cx, cy);
+    PostInput(target, message, wParam, MakePointParam(cx, cy));
 }
 
 } // namespace
@@ -297,6 +336,25 @@ bool GetMessage(Message& out)
         if (TakeLocked(self, out, true))
             return out.message != WM_QUIT;
         int64_t budget = WaitBudgetMs(self);
+        auto hook = g_IdleHooks.find(self);
+        if (hook != g_IdleHooks.end() && hook->second) {
+            IdleHook run = hook->second;
+            lock.unlock();
+            const int64_t wanted = run();
+            lock.lock();
+            if (wanted == 0)
+                continue;
+            if (wanted > 0) {
+                budget = budget < 0 ? wanted : std::min(budget, wanted);
+                if (g_TimerClock.load() != nullptr)
+                    budget = TEST_CLOCK_POLL_MS;
+            }
+            if (budget > 0 && (QueueOf(self) == nullptr || QueueOf(self)->posted.empty()))
+                g_UiWake.wait_for(lock, std::chrono::milliseconds(budget));
+            else if (budget < 0)
+                g_UiWake.wait(lock);
+            continue;
+        }
         if (budget < 0)
             g_UiWake.wait(lock);
         else if (budget > 0)
@@ -368,6 +426,7 @@ Window* CreateWindow(std::string_view className, std::string_view title, int32_t
     if (clientWidth < 0 || clientHeight < 0 || clientWidth > WINDOW_MAX_SIDE ||
         clientHeight > WINDOW_MAX_SIDE)
         return nullptr;
+    RegisterControlClasses();
     const uint64_t self = CurrentThreadId();
     Window* window = nullptr;
     {
@@ -396,6 +455,10 @@ Window* CreateWindow(std::string_view className, std::string_view title, int32_t
         window->title = std::string(title);
         window->x = x;
         window->y = y;
+        window->className = found->name;
+        window->width = clientWidth;
+        window->height = clientHeight;
+        window->serial = g_NextSerial++;
         SurfaceResize(window->surface, clientWidth, clientHeight, found->background);
     }
     if (SendMessage(window, WM_CREATE, 0, 0) == -1) {
@@ -407,10 +470,266 @@ Window* CreateWindow(std::string_view className, std::string_view title, int32_t
     return window;
 }
 
+Window* CreateChildWindow(std::string_view className, std::string_view text, uint32_t style,
+                          int32_t x, int32_t y, int32_t width, int32_t height, Window* parent,
+                          int32_t id)
+{
+    if (width < 0 || height < 0 || width > WINDOW_MAX_SIDE || height > WINDOW_MAX_SIDE)
+        return nullptr;
+    RegisterControlClasses();
+    Window* window = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_UiLock);
+        if (!Live(parent))
+            return nullptr;
+        const WindowClass* found = nullptr;
+        for (const WindowClass& known : g_Classes) {
+            if (known.name == className)
+                found = &known;
+        }
+        if (!found)
+            return nullptr;
+        for (Window& slot : g_Windows) {
+            if (!slot.used) {
+                window = &slot;
+                break;
+            }
+        }
+        if (!window) {
+            std::fprintf(stderr, "ui: no free window (at most %d)\n", MAX_WINDOWS);
+            return nullptr;
+        }
+        *window = Window{};
+        window->used = true;
+        window->thread = parent->thread;
+        window->proc = found->proc;
+        window->title = std::string(text);
+        window->className = found->name;
+        window->parent = parent;
+        window->id = id;
+        window->style = style | WS_CHILD;
+        window->visible = (style & WS_VISIBLE) != 0;
+        window->enabled = (style & WS_DISABLED) == 0;
+        window->x = x;
+        window->y = y;
+        window->width = width;
+        window->height = height;
+        window->serial = g_NextSerial++;
+    }
+    if (SendMessage(window, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
+std::vector<Window*> TopLevelWindows()
+{
+    const uint64_t self = CurrentThreadId();
+    std::vector<Window*> list;
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    for (Window& w : g_Windows) {
+        if (w.used && !w.parent && w.thread == self)
+            list.push_back(&w);
+    }
+    std::sort(list.begin(), list.end(), [](const Window* a, const Window* b) { return a->serial < b->serial; });
+    return list;
+}
+
+Window* GetParent(const Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    return Live(window) ? window->parent : nullptr;
+}
+
+Window* TopLevelWindow(Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    if (!Live(window))
+        return nullptr;
+    while (window->parent && Live(window->parent))
+        window = window->parent;
+    return window;
+}
+
+int32_t GetDlgCtrlID(const Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    return Live(window) ? window->id : 0;
+}
+
+std::vector<Window*> ChildWindows(const Window* parent)
+{
+    std::vector<Window*> children;
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    if (!Live(parent))
+        return children;
+    for (Window& w : g_Windows) {
+        if (w.used && w.parent == parent)
+            children.push_back(&w);
+    }
+    std::sort(children.begin(), children.end(),
+              [](const Window* a, const Window* b) { return a->serial < b->serial; });
+    return children;
+}
+
+Window* GetDlgItem(const Window* parent, int32_t id)
+{
+    for (Window* child : ChildWindows(parent)) {
+        if (GetDlgCtrlID(child) == id)
+            return child;
+    }
+    return nullptr;
+}
+
+Rect ChildRect(const Window* child)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    if (!Live(child))
+        return Rect{};
+    return Rect{child->x, child->y, child->x + child->width, child->y + child->height};
+}
+
+void MoveWindow(Window* window, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_UiLock);
+        if (!Live(window) || width < 0 || height < 0 || width > WINDOW_MAX_SIDE ||
+            height > WINDOW_MAX_SIDE)
+            return;
+        window->x = x;
+        window->y = y;
+        if (window->parent) {
+            window->width = width;
+            window->height = height;
+            return;
+        }
+    }
+    // A top-level window keeps its client size: only controls are sized here.
+}
+
+uint32_t WindowStyle(const Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    return Live(window) ? window->style : 0;
+}
+
+void SetWindowStyle(Window* window, uint32_t style)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    if (Live(window))
+        window->style = style;
+}
+
+std::string WindowClassName(const Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    return Live(window) ? window->className : std::string();
+}
+
+void EnableWindow(Window* window, bool enabled)
+{
+    bool changed;
+    {
+        std::lock_guard<std::mutex> hold(g_UiLock);
+        if (!Live(window))
+            return;
+        changed = window->enabled != enabled;
+        window->enabled = enabled;
+    }
+    if (changed)
+        SendMessage(window, WM_ENABLE, enabled ? 1 : 0, 0);
+}
+
+bool IsWindowEnabled(const Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    return Live(window) && window->enabled;
+}
+
+void SetWindowText(Window* window, std::string_view text)
+{
+    const std::string copy(text);
+    SendMessage(window, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(copy.c_str()));
+}
+
+std::string GetWindowText(const Window* window)
+{
+    return WindowTitle(window);
+}
+
+Window* ChildFromPoint(Window* window, int32_t x, int32_t y, int32_t& childX, int32_t& childY)
+{
+    childX = x;
+    childY = y;
+    for (;;) {
+        Window* hit = nullptr;
+        for (Window* child : ChildWindows(window)) {
+            std::lock_guard<std::mutex> hold(g_UiLock);
+            if (child->visible && child->enabled && childX >= child->x &&
+                childX < child->x + child->width && childY >= child->y &&
+                childY < child->y + child->height)
+                hit = child;   // the last drawn lies on top
+        }
+        if (!hit)
+            return window;
+        std::lock_guard<std::mutex> hold(g_UiLock);
+        childX -= hit->x;
+        childY -= hit->y;
+        window = hit;
+    }
+}
+
+void SetWindowControlData(Window* window, std::shared_ptr<void> data)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    if (Live(window))
+        window->control = std::move(data);
+}
+
+void* WindowControlData(const Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    return Live(window) ? window->control.get() : nullptr;
+}
+
+void SetWindowMenuInternal(Window* window, Menu* menu)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    if (Live(window))
+        window->menu = menu;
+}
+
+Menu* WindowMenuInternal(const Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    return Live(window) ? window->menu : nullptr;
+}
+
+void SetThreadIdleHook(IdleHook hook)
+{
+    const uint64_t self = CurrentThreadId();
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    if (hook)
+        g_IdleHooks[self] = hook;
+    else
+        g_IdleHooks.erase(self);
+}
+
+IdleHook ThreadIdleHook()
+{
+    const uint64_t self = CurrentThreadId();
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    auto found = g_IdleHooks.find(self);
+    return found == g_IdleHooks.end() ? nullptr : found->second;
+}
+
 void DestroyWindow(Window* window)
 {
     if (!IsWindow(window))
         return;
+    for (Window* child : ChildWindows(window))
+        DestroyWindow(child);
     SendMessage(window, WM_DESTROY, 0, 0);
     std::lock_guard<std::mutex> hold(g_UiLock);
     if (Live(window))
@@ -429,7 +748,7 @@ uint64_t WindowThreadId(const Window* window)
     return Live(window) ? window->thread : 0;
 }
 
-intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t)
+intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
     case WM_CLOSE:
@@ -444,6 +763,21 @@ intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intpt
     case WM_PAINT:
         ValidateWindow(window);
         return 0;
+    case WM_SETTEXT:
+        SetWindowTitle(window, lParam ? reinterpret_cast<const char*>(lParam) : "");
+        return 1;
+    case WM_GETTEXTLENGTH:
+        return static_cast<intptr_t>(WindowTitle(window).size());
+    case WM_GETTEXT: {
+        if (wParam == 0 || lParam == 0)
+            return 0;
+        const std::string text = WindowTitle(window);
+        const size_t n = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+        char* out = reinterpret_cast<char*>(lParam);
+        text.copy(out, n);
+        out[n] = '\0';
+        return static_cast<intptr_t>(n);
+    }
     default:
         return 0;
     }
@@ -530,6 +864,8 @@ Rect ClientRect(const Window* window)
     std::lock_guard<std::mutex> hold(g_UiLock);
     if (!Live(window))
         return Rect{};
+    if (window->parent)
+        return Rect{0, 0, window->width, window->height};
     return Rect{0, 0, window->surface.width, window->surface.height};
 }
 
@@ -543,8 +879,8 @@ void WindowPosition(const Window* window, int32_t& x, int32_t& y)
 void InvalidateRect(Window* window, const Rect* area)
 {
     std::lock_guard<std::mutex> hold(g_UiLock);
-    if (!Live(window))
-        return;
+    if (!Live(window) || window->parent)
+        return;   // controls are drawn with their window
     Rect whole{0, 0, window->surface.width, window->surface.height};
     Rect add = area ? *area : whole;
     add.left = std::max(add.left, 0);
@@ -687,15 +1023,15 @@ void InjectMouseMove(Window* window, int32_t x, int32_t y)
         g_CursorX = x;
         g_CursorY = y;
     }
-    PostInput(window, WM_MOUSEMOVE, 0, MakePointParam(x, y));
+    PostMouse(window, WM_MOUSEMOVE, 0, x, y);
 }
 
 void InjectClick(Window* window, int32_t x, int32_t y)
 {
     constexpr uintptr_t LEFT_BUTTON = 0x0001;   // key-state flag of a held left button
     InjectMouseMove(window, x, y);
-    PostInput(window, WM_LBUTTONDOWN, LEFT_BUTTON, MakePointParam(x, y));
-    PostInput(window, WM_LBUTTONUP, 0, MakePointParam(x, y));
+    PostMouse(window, WM_LBUTTONDOWN, LEFT_BUTTON, x, y);
+    PostMouse(window, WM_LBUTTONUP, 0, x, y);
 }
 
 void InjectKey(Window* window, uint32_t virtualKey, bool down)
@@ -718,7 +1054,7 @@ void MouseMoveBy(int32_t dx, int32_t dy)
         target = g_Active ? g_Active : g_Focus;
     }
     if (target)
-        PostInput(target, WM_MOUSEMOVE, 0, MakePointParam(x, y));
+        PostMouse(target, WM_MOUSEMOVE, 0, x, y);
 }
 
 void CursorPosition(int32_t& x, int32_t& y)

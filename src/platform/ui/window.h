@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
 struct Window;
 struct Surface;
+
+struct Rect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;   // right and bottom exclusive
+};
 
 // ---- Messages ---------------------------------------------------------------------------
 // Numbers as the game code knows them. Private messages are WM_APP and above.
@@ -21,16 +26,26 @@ inline constexpr uint32_t WM_SIZE = 0x0005;
 inline constexpr uint32_t WM_ACTIVATE = 0x0006;
 inline constexpr uint32_t WM_SETFOCUS = 0x0007;
 inline constexpr uint32_t WM_KILLFOCUS = 0x0008;
+inline constexpr uint32_t WM_ENABLE = 0x000A;
+inline constexpr uint32_t WM_SETTEXT = 0x000C;          // second parameter: const char*
+inline constexpr uint32_t WM_GETTEXT = 0x000D;          // first: buffer size, second: char*
+inline constexpr uint32_t WM_GETTEXTLENGTH = 0x000E;
 inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUIT = 0x0012;
 inline constexpr uint32_t WM_SETCURSOR = 0x0020;
+inline constexpr uint32_t WM_SETFONT = 0x0030;          // first parameter: const Font*
+inline constexpr uint32_t WM_GETFONT = 0x0031;
+inline constexpr uint32_t WM_NOTIFY = 0x004E;           // second parameter: NotifyHeader*
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
+inline constexpr uint32_t WM_CHAR = 0x0102;
 inline constexpr uint32_t WM_INITDIALOG = 0x0110;
 inline constexpr uint32_t WM_COMMAND = 0x0111;
 inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_HSCROLL = 0x0114;
+inline constexpr uint32_t WM_VSCROLL = 0x0115;
 inline constexpr uint32_t WM_MENUSELECT = 0x011F;
 inline constexpr uint32_t WM_CTLCOLOREDIT = 0x0133;
 inline constexpr uint32_t WM_CTLCOLORLISTBOX = 0x0134;
@@ -41,6 +56,40 @@ inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
 inline constexpr uint32_t MM_MCINOTIFY = 0x03B9;
 inline constexpr uint32_t WM_APP = 0x8000;
+
+// Virtual keys the controls and dialogs act on.
+inline constexpr uint32_t VK_BACK = 0x08;
+inline constexpr uint32_t VK_TAB = 0x09;
+inline constexpr uint32_t VK_RETURN = 0x0D;
+inline constexpr uint32_t VK_ESCAPE = 0x1B;
+inline constexpr uint32_t VK_SPACE = 0x20;
+inline constexpr uint32_t VK_LEFT = 0x25;
+inline constexpr uint32_t VK_UP = 0x26;
+inline constexpr uint32_t VK_RIGHT = 0x27;
+inline constexpr uint32_t VK_DOWN = 0x28;
+
+// Window styles.
+inline constexpr uint32_t WS_CHILD = 0x40000000;
+inline constexpr uint32_t WS_VISIBLE = 0x10000000;
+inline constexpr uint32_t WS_DISABLED = 0x08000000;
+inline constexpr uint32_t WS_BORDER = 0x00800000;
+inline constexpr uint32_t WS_VSCROLL = 0x00200000;
+inline constexpr uint32_t WS_HSCROLL = 0x00100000;
+inline constexpr uint32_t WS_GROUP = 0x00020000;
+inline constexpr uint32_t WS_TABSTOP = 0x00010000;
+
+// A control's notification (WM_COMMAND): first parameter = id | code << 16, second = control.
+inline constexpr uintptr_t MakeCommandParam(int32_t id, int32_t code)
+{
+    return (static_cast<uintptr_t>(static_cast<uint32_t>(code) & 0xFFFF) << 16) |
+           (static_cast<uint32_t>(id) & 0xFFFF);
+}
+// The head of every WM_NOTIFY record.
+struct NotifyHeader {
+    Window* from = nullptr;
+    int32_t id = 0;
+    int32_t code = 0;
+};
 
 // WM_ACTIVATE's first parameter; WM_SYSCOMMAND's commands.
 inline constexpr uintptr_t WA_INACTIVE = 0;
@@ -116,9 +165,42 @@ bool RegisterWindowClass(const WindowClass& windowClass);
 // its client size (at most WINDOW_MAX_SIDE a side). WM_CREATE is sent before it returns; a
 // result of -1 destroys it again. Null for an unknown class, a bad size or a full pool.
 inline constexpr int32_t WINDOW_MAX_SIDE = 4096;
-inline constexpr int32_t MAX_WINDOWS = 64;
+inline constexpr int32_t MAX_WINDOWS = 512;   // top-level windows and controls together
 Window* CreateWindow(std::string_view className, std::string_view title, int32_t x, int32_t y,
                      int32_t clientWidth, int32_t clientHeight);
+// A control of a registered class inside parent, at (x, y) of the parent's client area, with
+// the text, style and id given. Shown when the style has WS_VISIBLE. WM_CREATE is sent as for
+// any window. Null when the parent is no window.
+Window* CreateChildWindow(std::string_view className, std::string_view text, uint32_t style,
+                          int32_t x, int32_t y, int32_t width, int32_t height, Window* parent,
+                          int32_t id);
+Window* GetParent(const Window* window);
+// The top-level window a control lies in (the window itself for a top-level one).
+Window* TopLevelWindow(Window* window);
+int32_t GetDlgCtrlID(const Window* window);
+// The first child of parent with that id; null when none.
+Window* GetDlgItem(const Window* parent, int32_t id);
+// Children of a window in creation order (drawing order).
+std::vector<Window*> ChildWindows(const Window* parent);
+// A child's place in its parent's client area (right and bottom exclusive).
+Rect ChildRect(const Window* child);
+void MoveWindow(Window* window, int32_t x, int32_t y, int32_t width, int32_t height);
+uint32_t WindowStyle(const Window* window);
+void SetWindowStyle(Window* window, uint32_t style);
+std::string WindowClassName(const Window* window);
+// A disabled window takes no injected input (nor do the controls inside it).
+void EnableWindow(Window* window, bool enabled);
+bool IsWindowEnabled(const Window* window);
+// WM_SETTEXT / WM_GETTEXT on the window's procedure; DefWindowProc keeps the text as the title.
+void SetWindowText(Window* window, std::string_view text);
+std::string GetWindowText(const Window* window);
+// The top window's deepest shown and enabled child under (x, y) of its client area, with the
+// point in that child's coordinates; the window itself when no child lies there.
+Window* ChildFromPoint(Window* window, int32_t x, int32_t y, int32_t& childX, int32_t& childY);
+
+// The calling thread's top-level windows in creation order.
+std::vector<Window*> TopLevelWindows();
+
 // Sends WM_DESTROY, drops the window's timers and queued messages; its slot may be reused.
 void DestroyWindow(Window* window);
 bool IsWindow(const Window* window);
@@ -139,9 +221,6 @@ bool IsWindowMinimised(const Window* window);
 // Sends WM_PAINT at once when part of the window is invalid.
 void UpdateWindow(Window* window);
 
-struct Rect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;   // right and bottom exclusive
-};
 Rect ClientRect(const Window* window);
 void WindowPosition(const Window* window, int32_t& x, int32_t& y);
 // Headless screen size.
@@ -156,6 +235,13 @@ void ValidateWindow(Window* window);
 
 // The window's 32-bit surface (client size), valid while the window lives.
 Surface* WindowSurface(Window* window);
+
+// Idle hook of the calling thread: GetMessage calls it whenever the thread's queue holds nothing
+// to take. It answers 0 when it did something (the queue is looked at again), a wait in ms
+// before it wants to be called again, or -1 when it has nothing more to do. Null removes it.
+using IdleHook = int64_t (*)();
+void SetThreadIdleHook(IdleHook hook);
+IdleHook ThreadIdleHook();
 
 // ---- Focus, activation, cursor ----------------------------------------------------------
 // SetFocus sends WM_KILLFOCUS to the window losing the focus, then WM_SETFOCUS to the new one;
