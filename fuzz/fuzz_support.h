@@ -36,6 +36,20 @@ inline FuzzInput SplitChoice(const uint8_t* data, size_t size)
     return in;
 }
 
+// A folder for the files a target writes: memory-backed where the host has one, since the
+// readers sync what they write.
+inline const char* FuzzScratchFolder()
+{
+    static const char* folder = [] {
+        FILE* probe = std::fopen("/dev/shm/.fuzz_probe", "wb");
+        if (probe == nullptr) return "/tmp";
+        std::fclose(probe);
+        std::remove("/dev/shm/.fuzz_probe");
+        return "/dev/shm";
+    }();
+    return folder;
+}
+
 inline bool Inside(const uint8_t* p, size_t n, const uint8_t* base, size_t size)
 {
     return p >= base && n <= size && static_cast<size_t>(p - base) <= size - n;
