@@ -570,6 +570,13 @@ int32_t EnumerateTexturesToDriver(plat::Window* window)
         if (FileEntry(pictures, s, &address, &size) && size >= PICTURE_SET_HEAD &&
             ReadDataImage(head, address, 2) == 0) {
             tiles[static_cast<size_t>(s)] = BigU16(head);
+            // Every tile starts with its own head: a count the set's bytes cannot hold is damage,
+            // and would otherwise have the driver take a placeholder for each counted tile.
+            if (tiles[static_cast<size_t>(s)] > (size - PICTURE_SET_HEAD) / TILE_HEAD) {
+                Report("Picture set %d: %u tiles cannot fit in its %u bytes; it has no tiles", s,
+                       tiles[static_cast<size_t>(s)], size);
+                tiles[static_cast<size_t>(s)] = 0;
+            }
         } else {
             Report("Picture set %d: no readable head; it has no tiles", s);
         }

@@ -94,7 +94,9 @@ int32_t PictureSetFirstTexture(int32_t set);
 // Hands the data image's textures, the built-in texture and every picture tile to the driver,
 // reading through ReadDataImage before the image is mapped; then GFXDLL_CheckBloodColor (i, 1)
 // for every image texture. A texture that cannot be read or converted is reported once and
-// handed over as an 8 x 8 placeholder, so later numbers stay. Returns the count announced.
+// handed over as an 8 x 8 placeholder, so later numbers stay. A picture set whose head cannot be
+// read, or whose tile count its bytes cannot hold (8 bytes of head a tile), is reported and has
+// no tiles. Returns the count announced.
 int32_t EnumerateTexturesToDriver(plat::Window* window);
 
 // GFXDLL_GetTextureSetPtr (number, scratch, ref); never null (a table of count 0 when unknown

@@ -193,6 +193,39 @@ TEST_F(TextureHandOver, SizeExponentsOutsideMinusThreeToTwoAreRefusedAtTheBounda
     }
 }
 
+// A tile count is read from the set's head: a count its bytes cannot hold (8 bytes of head a tile)
+// is damage, and the set has no tiles rather than a placeholder for each tile counted.
+TEST_F(TextureHandOver, APictureSetCountingMoreTilesThanItsBytesHoldHasNoTiles)
+{
+    struct Case {
+        const char* name;
+        Bytes middle;        // the second of three sets
+        int32_t counted;     // its tiles
+    };
+    const Case cases[] = {
+        {"65535 tiles in 4 bytes", Bytes{0xFF, 0xFF, 0, 0}, 0},
+        {"3 tile heads of room for 2", Bytes{0, 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {"2 tile heads of room for 2", Bytes{0, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordReset();
+        ClearReports();
+        const std::vector<Bytes> pictures = {datagen::BuildPictureSet({PictureTile{}, PictureTile{}}), c.middle,
+                                             datagen::BuildPictureSet({PictureTile{}})};
+        OpenTestDataImage(datagen::BuildTextureDataImage(datagen::TextureSetsIndex({}), datagen::LevelsIndexStub(0),
+                                                         datagen::PictureSetsIndex(pictures)),
+                          "counted_tiles.lss");
+        EXPECT_EQ(EnumerateTexturesToDriver(nullptr), 1 + 2 + c.counted + 1);
+        CloseOpenedDataImage();
+        EXPECT_EQ(RecordState().textures.textures.size(), static_cast<size_t>(1 + 2 + c.counted + 1));
+        EXPECT_EQ(PictureSetFirstTexture(1), 3);
+        EXPECT_EQ(PictureSetFirstTexture(2), 3 + c.counted);
+        EXPECT_EQ(ReportsContain("Picture set 1: "), c.counted == 0);
+        EXPECT_EQ(ReportsContain("cannot fit"), c.counted == 0);
+    }
+}
+
 TEST_F(TextureHandOver, AnImageWithoutTexturesStillHandsOverTheBuiltIn)
 {
     OpenTestDataImage(datagen::OffsetTableWriter().Build(), "empty.lss");
