@@ -33,6 +33,14 @@ void SpeechPlay(int32_t phraseId);
 void UpdateTauntPlayback();
 void UpdateSpeechStream();
 
+// The sound engine's mute switch (menus unmute it when play starts) and the positional switch of
+// new sounds (the sound options page makes them non-positional while it is open).
+void SoundMute();
+void SoundUnmute();
+int32_t SoundMuted();
+void SoundSetPositional(int32_t on);
+int32_t SoundPositional();
+
 // The game music id: ignored when unchanged; 0 also stops the CD music (CdPlayGameMusic(-1)).
 void MusicPlay(int32_t id);
 // Stops the CD music: CdPlayGameMusic(-1).

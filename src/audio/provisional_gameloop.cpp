@@ -46,6 +46,29 @@ uint32_t SoundUpdate()
 }
 
 void SoundStopAll(int32_t keepEffectId) { StandInNote("SoundStopAll", keepEffectId); }
+
+namespace {
+int32_t s_SoundMuted = 0;
+int32_t s_SoundPositional = 1;
+} // namespace
+
+void SoundMute()
+{
+    StandInNote("SoundMute", 0);
+    s_SoundMuted = 1;
+}
+void SoundUnmute()
+{
+    StandInNote("SoundUnmute", 0);
+    s_SoundMuted = 0;
+}
+int32_t SoundMuted() { return s_SoundMuted; }
+void SoundSetPositional(int32_t on)
+{
+    StandInNote("SoundSetPositional", on);
+    s_SoundPositional = on != 0 ? 1 : 0;
+}
+int32_t SoundPositional() { return s_SoundPositional; }
 void SpeechPlay(int32_t phraseId) { StandInNote("SpeechPlay", phraseId); }
 void UpdateTauntPlayback() { StandInNote("UpdateTauntPlayback", 0); }
 void UpdateSpeechStream() { StandInNote("UpdateSpeechStream", 0); }

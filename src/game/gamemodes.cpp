@@ -119,7 +119,7 @@ void PakCheckUpdate(GameState* state)
         g_BootPakCheckDelay -= g_FrameTicks;
         if (g_BootPakCheckDelay <= 0.0f) {
             SelectSavePak();
-            MenuOpen(&g_MenuPages, nullptr, 0, -1, 0);
+            MenuOpen(&g_MenuPages, nullptr, 0, nullptr, 0);
             s_Modes.pakPageOpened = 1;
         }
         return;
@@ -279,7 +279,7 @@ void TitleMenuStart(GameState* state)
     InitViewsAndPlayers(0, 0);
     MusicPlay(TITLE_MUSIC);
     LoadLevel(state->world, 0, 0);
-    MenuOpen(&g_MenuPages, g_TitleMenuPage, 0, -1, 0);
+    MenuOpen(&g_MenuPages, g_TitleMenuPage, 0, &g_AnyPad, 0);
 }
 
 void TitleMenuUpdate(GameState* state)
@@ -580,6 +580,8 @@ void DrawGameplayFrame(GameState* state)
 {
     AutomapUpdate(state->automap);
     WorldTick(state->world);
+    // The views' menus until the world's tick draws the views.
+    ViewsDraw(state->views != nullptr ? state->views : &g_Views);
     DrawMeters(state);
     NetDrawOverlay();
     if (AutomapIsVisible(state->automap) == 0) {

@@ -211,6 +211,7 @@ void GameInitOnce(GameState* state)
     state->players = &g_Players;
     state->views = &g_Views;
     state->menuPages = &g_MenuPages;
+    MenuListInit(&g_MenuPages);
     state->world = &g_WorldState;
 
     static float identity[16];
@@ -644,11 +645,11 @@ int32_t GetMenusOpenCount() { return s_MenusOpenCount; }
 
 int32_t IsAnyMenuOpen()
 {
-    if (g_MenuPages.head != nullptr) {
+    if (g_MenuPages.header.head != nullptr) {
         return 1;
     }
     for (int32_t i = 0; i < g_Views.usedCount && i < MAX_VIEWS; ++i) {
-        if (g_Views.views[i].pages.head != nullptr) {
+        if (g_Views.views[i].pages.header.head != nullptr) {
             return 1;
         }
     }

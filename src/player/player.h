@@ -13,6 +13,10 @@ struct NetPlayer;
 
 struct ViewRecord {
     MenuPageList pages;            // the view's menu page list
+    int32_t x;                     // viewport in 2-D screen pixels (provisional: the view set-up
+    int32_t y;                     // of the views and cameras fills them)
+    int32_t width;
+    int32_t height;
 };
 
 struct PlayerRecord {
@@ -61,6 +65,8 @@ void ViewsReset(ViewManager* manager);
 // count views in use (2 in network games), at most MAX_VIEWS.
 void ViewsInit(ViewManager* manager, int32_t count);
 void ViewsLayout(ViewManager* manager);
+// Steps and draws the menus: the global pages in the full 320 x 240 screen, then each view's list.
+void ViewsDraw(ViewManager* manager);
 // Shows a message line on a view for a second; the stand-in keeps the text. Null view: nothing.
 void ViewShowMessage(ViewManager* manager, ViewRecord* view, const char* text);
 

@@ -7,6 +7,7 @@
 
 #include "base/standin.h"
 #include "multiplayer/multiplayer.h"
+#include "render/displaylist.h"
 #include "world/world.h"
 
 ViewManager g_Views = {};
@@ -43,11 +44,27 @@ void ViewsInit(ViewManager* manager, int32_t count)
     count = count < 0 ? 0 : (count > MAX_VIEWS ? MAX_VIEWS : count);
     for (ViewRecord& view : manager->views) {
         view = ViewRecord{};
+        MenuListInit(&view.pages, &view);
+        view.width = g_ScreenWidth;
+        view.height = g_ScreenHeight;
     }
     manager->usedCount = count;
 }
 
 void ViewsLayout(ViewManager* /*manager*/) {}
+
+void ViewsDraw(ViewManager* manager)
+{
+    MenuUpdateAll(&g_MenuPages);
+    MenuDrawAll(&g_MenuPages);
+    for (int32_t i = 0; i < manager->usedCount && i < MAX_VIEWS; ++i) {
+        ViewRecord& view = manager->views[i];
+        if (view.pages.header.head != nullptr) {
+            MenuUpdateAll(&view.pages);
+            MenuDrawAll(&view.pages);
+        }
+    }
+}
 
 void ViewShowMessage(ViewManager* manager, ViewRecord* view, const char* text)
 {

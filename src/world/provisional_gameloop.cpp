@@ -19,9 +19,19 @@ int32_t s_CinemaEnabled = 1;
 
 } // namespace
 
-void RequestLevelChange(WorldState* /*world*/, int32_t id, int32_t /*kind*/) { StandInNote("RequestLevelChange", id); }
+void RequestLevelChange(WorldState* /*world*/, int32_t id, int32_t kind)
+{
+    StandInNote("RequestLevelChange", id);
+    StandInNote("RequestLevelChangeKind", kind);
+}
 
 void WorldTick(WorldState* /*world*/) {}
+
+void MenuModelActorStart(void* /*actor*/, int32_t typeId, const void* /*attributes*/, float /*yaw*/)
+{
+    StandInNote("MenuModelActorStart", typeId);
+}
+void MenuModelActorDraw(void* /*actor*/) { StandInNote("MenuModelActorDraw", 0); }
 void CollisionInitClasses() {}
 
 void AutomapInitBuffers(AutomapState* /*state*/) {}

@@ -88,6 +88,10 @@ void SampleStaticLights(const WorldState* world, const float point[3], StaticLig
 
 // ---- Provisional entry points of the frame loop -----------------------------------------
 void WorldTick(WorldState* world);
+// The menu models' actor: until the menus start it with ActorInit and ActorStart and the actor
+// draw lands, these note the call (the type when it starts) and draw nothing.
+void MenuModelActorStart(void* actor, int32_t typeId, const void* attributes, float yaw);
+void MenuModelActorDraw(void* actor);
 void CollisionInitClasses();
 
 void AutomapInitBuffers(AutomapState* state);

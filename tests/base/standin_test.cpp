@@ -44,12 +44,18 @@ TEST(GameLoopServices, CharacterAdvances)
 
 TEST(GameLoopServices, MenuCountSkipsPagesFadingOut)
 {
-    MenuPage a{nullptr, nullptr, 1};
-    MenuPage b{&a, nullptr, 4};
-    MenuPage c{&b, nullptr, 2};
+    MenuPage a{}, b{}, c{};
+    a.state = 1;
+    b.state = 4;
+    c.state = 2;
     a.next = &b;
+    b.prev = &a;
     b.next = &c;
-    MenuPageList list{&a, &c, 3, 0};
+    c.prev = &b;
+    MenuPageList list{};
+    list.header.head = &a;
+    list.header.tail = &c;
+    list.header.count = 3;
     EXPECT_EQ(MenuCountOpen(&list), 2);
 }
 

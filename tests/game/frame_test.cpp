@@ -122,8 +122,9 @@ TEST_F(GameLoopTest, PlayClockStopsWhilePausedAndCarries)
 
 TEST_F(GameLoopTest, NetworkGameIsNeverPausedButTheMenuCountIsKept)
 {
-    MenuPage page{nullptr, nullptr, 0};
-    g_MenuPages.head = &page;
+    static const MenuItemDef item = {MENU_ITEM_TEXT, 0, 0, 0, {0, 0, 0, 0}, "x", nullptr, nullptr, nullptr, 0};
+    static const MenuPageDef def = {&item, 1, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr};
+    ASSERT_NE(MenuOpen(&g_MenuPages, &def, 0, nullptr, 0), nullptr);
     g_GameState.currentMode = MODE_GAMEPLAY;
     g_NetSessionOpen = 1;
     FrameStep(&g_GameState);

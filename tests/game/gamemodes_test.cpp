@@ -43,7 +43,8 @@ TEST_F(GameLoopTest, FirstLegalScreenIgnoresButtonsForFifteenTicks)
 TEST_F(GameLoopTest, TitleMenuReturnsToThePictureAfterIdleTicks)
 {
     EnterMode(MODE_TITLE_MENU);
-    EXPECT_EQ(StandInCount("MenuOpen"), 1);
+    ASSERT_EQ(MenuCountOpen(&g_MenuPages), 1);
+    EXPECT_EQ(static_cast<MenuPage*>(g_MenuPages.header.head)->def, g_TitleMenuPage);
     g_GameState.playTime = 449.0f;
     g_AnyPad.latchedHeld = PAD_START;
     GameModeRow(MODE_TITLE_MENU).update(&g_GameState);

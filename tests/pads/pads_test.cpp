@@ -197,7 +197,12 @@ TEST_F(Gathering, NetworkStatesMaskTheLocalButtons)
     };
     g_NetSessionOpen = 1;
     PadInit();
-    MenuPage page = {nullptr, nullptr, 2};
+    MenuPage page{};
+    page.state = 2;
+    MenuPageList listWithPage{};
+    listWithPage.header.head = &page;
+    listWithPage.header.tail = &page;
+    listWithPage.header.count = 1;
     ViewRecord view = {};
     PlayerRecord player = {};
     player.view = &view;
@@ -208,8 +213,8 @@ TEST_F(Gathering, NetworkStatesMaskTheLocalButtons)
         g_NetJoining = c.joining;
         g_NetLevelOver = c.levelOver;
         g_NetConnectionBroken = c.broken;
-        g_MenuPages = c.globalMenu != 0 ? MenuPageList{&page, &page, 1, 0} : MenuPageList{};
-        view.pages = c.viewMenu != 0 ? MenuPageList{&page, &page, 1, 0} : MenuPageList{};
+        g_MenuPages = c.globalMenu != 0 ? listWithPage : MenuPageList{};
+        view.pages = c.viewMenu != 0 ? listWithPage : MenuPageList{};
         polls[0] = {0xFFFF, 0, 0, {}};
         InputScriptPolls(polls, 1);
         Gather();
