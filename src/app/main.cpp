@@ -1,9 +1,13 @@
 // main.cpp -- the program's entry: hands control to the start-up shell.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "game/gamethread.h"
+#include "input/input.h"
 #include "platform/ui/uiscript.h"
 #include "shell/crash.h"
 #include "shell/shell.h"
@@ -41,6 +45,30 @@ bool ReadUiScript()
     return true;
 }
 
+// ULMAR2_PAD_SCRIPT=file: pad 0 follows the script's timed states (see ParsePadScript).
+std::vector<ControllerState> s_PadScript;
+
+int32_t ReadPadScript()
+{
+    const char* path = std::getenv("ULMAR2_PAD_SCRIPT");
+    if (path == nullptr || *path == '\0') {
+        return 1;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "ULMAR2_PAD_SCRIPT: can't read %s\n", path);
+        return 0;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int32_t bad = ParsePadScript(text.data(), text.size(), &s_PadScript);
+    if (bad != 0) {
+        std::fprintf(stderr, "ULMAR2_PAD_SCRIPT: %s line %d is not \"frame buttons(hex) x y\"\n", path, bad);
+        return 0;
+    }
+    InputScriptPolls(s_PadScript.data(), static_cast<int32_t>(s_PadScript.size() / 4));
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -49,6 +77,9 @@ int main(int argc, char** argv)
     ReadFrameLimit();
     if (!ReadUiScript()) {
         return 2;
+    }
+    if (ReadPadScript() == 0) {
+        return 1;
     }
     // The command line is the arguments joined by single blanks: words are split at blanks only.
     std::string commandLine;

@@ -3,7 +3,9 @@
 // subsystem lands; the poll then reads the keyboard, the mouse and the joysticks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The emulated controller input of one player: 0-3 local players, 4-35 remote players.
 struct ControllerState {
@@ -25,6 +27,13 @@ uint32_t InputTicks();
 // Provisional: scripts the local states that the following polls copy, four per poll; after the
 // last set the polls leave the states clear. Null or 0 ends the script.
 void InputScriptPolls(const ControllerState* states, int32_t polls);
+// Provisional: a pad script, one line "frame buttons x y" each (frame and the stick in decimal,
+// the buttons in hex; blank lines and lines starting with '#' are skipped): pad 0 holds that state
+// from that poll on, up to the last line's poll. Fills out with four states per poll, ready for
+// InputScriptPolls. Answers 0, or the number of the first bad line (out is then empty).
+inline constexpr int32_t PAD_SCRIPT_MAX_POLLS = 100000;
+int32_t ParsePadScript(const char* text, size_t size, std::vector<ControllerState>* out);
+
 // Provisional: forgets the previous call of InputTicks, so the next call gives 0.
 void InputTicksReset();
 

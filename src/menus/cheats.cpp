@@ -34,7 +34,7 @@ const CheatCodeEntry CheatCodeTable[CHEAT_CODES] = {
     {"RIDYKQL", "second disguise activated", 0x1000, 722},
     {"QQRVKMLUW", "blackout mode activated", 0x4000, 781},
     {"HIYRPWXNH", "mmmm... tasty sugary stripes", 0x8000, 840},
-    {"TXPBJYPAPK", "big cheat activated", 0xFFFFFFFFu, 680},
+    {"GMPTTUDE", "big cheat activated", 0xFFFFFFFFu, 680},
     {"KCYVFOPE", "fun modes activated", 0x400C7E0u, 15203},
 };
 

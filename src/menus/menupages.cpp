@@ -9,12 +9,12 @@ namespace menupages {
 MenuItemDef Backdrop(int32_t picture)
 {
     return MenuItemDef{MENU_ITEM_PICTURE, MENU_FULL_VIEW | MENU_FILL_VIEW | MENU_BACKDROP | MENU_PASSIVE, 0, 0,
-                       {0, 0, 0, 0}, MenuPictureId(picture), MenuDrawPictureItem, nullptr, nullptr, 0};
+                       {0, 0, -1, 1}, MenuPictureId(picture), MenuDrawPictureItem, nullptr, nullptr, 0};
 }
 
 MenuItemDef Title(const char* text, int16_t y)
 {
-    return MenuItemDef{MENU_ITEM_TEXT, MENU_TITLE | MENU_CENTRE | MenuStyle(0), 0, y, {0, 0, 0, 0}, text,
+    return MenuItemDef{MENU_ITEM_TEXT, MENU_TITLE | MENU_CENTRE | MenuStyle(0), 0, y, {0, 0, -1, 1}, text,
                        MenuDrawTextItem, nullptr, nullptr, 0};
 }
 

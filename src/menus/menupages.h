@@ -16,6 +16,7 @@ inline constexpr int32_t BACKDROP_PAUSE = 901;
 // Up/down moves by one; left/right do nothing.
 inline constexpr int8_t STEPS_VERTICAL[4] = {0, 0, -1, 1};
 
+// Items that cannot be selected still carry up and down steps, so a move passes over them.
 // Backdrop picture: its box is the view, scaled to fill it, a dark box during play.
 MenuItemDef Backdrop(int32_t picture);
 // Page title: fixed height, frame bands, centred, large font.

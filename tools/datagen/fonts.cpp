@@ -219,6 +219,24 @@ std::vector<PictureSetEntry> SamplePictureSets()
     frame.Fill(29, 5, 131, 13, 0, 0, 0, 0);
     sets.push_back({401, BuildPictureSet({TileFromCanvas(frame, 0, 0, 160, 16)})});
 
+    // Menu backdrops (types 900 for the title's pages, 901 for the pause page's): 320 x 240 in two
+    // halves, a dark gradient with a frame for the menu text to sit on.
+    for (int32_t type = 900; type <= 901; ++type) {
+        Canvas backdrop(320, 240);
+        for (int32_t y = 0; y < 240; ++y) {
+            const uint8_t shade = static_cast<uint8_t>(10 + y * 50 / 240);
+            if (type == 900) {
+                backdrop.Fill(0, y, 320, y + 1, static_cast<uint8_t>(shade / 2), static_cast<uint8_t>(shade / 3), shade);
+            } else {
+                backdrop.Fill(0, y, 320, y + 1, shade, static_cast<uint8_t>(shade / 2), static_cast<uint8_t>(shade / 3));
+            }
+        }
+        backdrop.Fill(8, 8, 312, 10, 160, 130, 60);
+        backdrop.Fill(8, 230, 312, 232, 160, 130, 60);
+        sets.push_back({type, BuildPictureSet({TileFromCanvas(backdrop, 0, 0, 160, 240),
+                                               TileFromCanvas(backdrop, 160, 0, 160, 240)})});
+    }
+
     // Title picture (type 902): 320 x 240 in two halves of 160 x 240.
     Canvas title(320, 240);
     for (int32_t y = 0; y < 240; ++y) {

@@ -2,6 +2,7 @@
 #include "datagen/sample.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "datagen/cartridge.h"
@@ -69,6 +70,65 @@ Bytes ReplaceRootEntry(const Bytes& image, int32_t entry, const OffsetTableWrite
     return root.Build();
 }
 
+// Pad buttons and the gaps between presses, in polls (about half a tick each): a tap is held for two
+// polls; a page takes a few ticks to fade in and grow before it takes a confirm.
+constexpr uint32_t PAD_A = 0x8000;
+constexpr uint32_t PAD_START = 0x1000;
+constexpr uint32_t PAD_UP = 0x0800;
+constexpr uint32_t PAD_DOWN = 0x0400;
+constexpr uint32_t PAD_LEFT = 0x0200;
+constexpr uint32_t PAD_RIGHT = 0x0100;
+constexpr int32_t STEP_GAP = 12;
+constexpr int32_t PAGE_GAP = 30;
+
+class PadScript {
+public:
+    // A tap at the current frame, then the gap.
+    PadScript& Tap(uint32_t buttons, int32_t gap = STEP_GAP, int32_t times = 1)
+    {
+        for (int32_t i = 0; i < times; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%d %x 0 0\n%d 0 0 0\n", frame_, buttons, frame_ + 2);
+            text_ += line;
+            frame_ += gap;
+        }
+        return *this;
+    }
+    PadScript& Note(const char* text)
+    {
+        text_ += std::string("# ") + text + "\n";
+        return *this;
+    }
+    std::string Text() const { return text_; }
+
+private:
+    std::string text_;
+    int32_t frame_ = 40;
+};
+
+// Legal screen and title picture (the intro films end at once without a film), then the title
+// menu on "start game": options, difficulty right to hard, back; enter cheat, the code "beefcage"
+// typed on the first row of letters, back; cheats, back.
+PadScript MenuWalk()
+{
+    PadScript s;
+    s.Note("legal screen, title picture").Tap(PAD_START, 60).Tap(PAD_START, 60);
+    s.Note("title menu: options").Tap(PAD_DOWN, STEP_GAP, 3).Tap(PAD_A, PAGE_GAP);
+    s.Note("difficulty: normal -> hard, go back").Tap(PAD_RIGHT).Tap(PAD_UP).Tap(PAD_A, PAGE_GAP);
+    s.Note("enter cheat").Tap(PAD_DOWN).Tap(PAD_A, PAGE_GAP);
+    s.Note("type beefcage").Tap(PAD_DOWN).Tap(PAD_RIGHT).Tap(PAD_A);
+    s.Tap(PAD_RIGHT, STEP_GAP, 3).Tap(PAD_A).Tap(PAD_A);
+    s.Tap(PAD_RIGHT).Tap(PAD_A);
+    s.Tap(PAD_LEFT, STEP_GAP, 3).Tap(PAD_A);
+    s.Tap(PAD_LEFT, STEP_GAP, 2).Tap(PAD_A);
+    s.Tap(PAD_LEFT).Tap(PAD_A);
+    s.Tap(PAD_LEFT, STEP_GAP, 2).Tap(PAD_A);
+    s.Note("enter, go back").Tap(PAD_DOWN, STEP_GAP, 3).Tap(PAD_RIGHT, STEP_GAP, 2).Tap(PAD_A, PAGE_GAP);
+    s.Tap(PAD_DOWN).Tap(PAD_A, PAGE_GAP);
+    s.Note("cheats, go back").Tap(PAD_DOWN, STEP_GAP, 2).Tap(PAD_A, PAGE_GAP * 2).Tap(PAD_A, PAGE_GAP);
+    return s;
+}
+
 struct SampleFile {
     const char* path;   // below the tree's root
     Bytes (*build)();
@@ -94,6 +154,8 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"data/q5snd.11c", EmptyFile},
     {"data/q5snd.11k", EmptyFile},
     {"data/q5snd.22c", EmptyFile},
+    {"pads/title_menu.txt", [] { return BytesOf(SampleMenuPadScript()); }},
+    {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
 };
 
 }  // namespace
@@ -290,6 +352,16 @@ void AddSampleWorld(CartridgeSpec* spec)
     arenaDest.levelSlot = 1;
     arenaDest.region = start.region;
     spec->warpDests = WarpDestsEntry({hubDest, arenaDest});
+}
+
+std::string SampleMenuPadScript()
+{
+    return MenuWalk().Note("start game").Tap(PAD_A, PAGE_GAP).Text();
+}
+
+std::string SampleExitPadScript()
+{
+    return MenuWalk().Note("exit to windows, yes").Tap(PAD_UP).Tap(PAD_A, PAGE_GAP).Tap(PAD_UP).Tap(PAD_A, PAGE_GAP).Text();
 }
 
 Bytes BuildSampleDataImage()

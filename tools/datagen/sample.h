@@ -17,6 +17,12 @@ struct CartridgeSpec;
 // two partnered creatures, a platform, a device, a switch and a prop on a 3-point path; links),
 // slot 1 "sample arena", and warp keys 1000 (slot 0) and 2000 (slot 1).
 void AddSampleWorld(CartridgeSpec* spec);
+// The demo's pad script (pads/title_menu.txt in the tree; lines "frame buttons(hex) x y"): past
+// the legal screen and the title picture into the title menu, "options" with the difficulty set
+// to hard, "enter cheat" with a code typed, "cheats", then "start game".
+std::string SampleMenuPadScript();
+// The same walk, ending on "exit to windows" and "yes" instead of "start game".
+std::string SampleExitPadScript();
 
 // Writes every file of the sample tree below dir; false (with a message) when one fails.
 bool WriteSampleTree(const std::string& dir);

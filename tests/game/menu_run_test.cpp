@@ -1,0 +1,112 @@
+// menu_run_test.cpp -- the whole frame loop with the null render driver and the sample data image,
+// driven by a pad script: through the title menu into play, and the settings it writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/requests.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
+#include "datagen/sample.h"
+#include "game/gamemodes.h"
+#include "game/gamethread.h"
+#include "input/input.h"
+#include "launcher/settingsfile.h"
+#include "menus/menus.h"
+#include "platform/kernel/kernel.h"
+#include "render/renderdriver.h"
+#include "shell/cmdline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MenuRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCommandLine();
+        const fs::path exe = fs::read_symlink("/proc/self/exe");
+        SetRenderDriverFolder((exe.parent_path().parent_path() / "src" / "app").string().c_str());
+        ASSERT_GT(FindRenderDrivers(nullptr), 0);
+        g_RenderDriver = 0;
+        ASSERT_EQ(BindRenderDriver(), 1);
+        image_ = datagen::BuildSampleDataImage();
+        ASSERT_EQ(AdoptDataImage(image_.data(), static_cast<uint32_t>(image_.size())), 0);
+        ini_ = fs::temp_directory_path() / ("ulmar-menurun-" + std::to_string(::getpid()) + ".ini");
+        fs::remove(ini_);
+        SetSettingsFile(ini_.string().c_str());
+        ClearQuitRequest();
+    }
+
+    void TearDown() override
+    {
+        InputScriptPolls(nullptr, 0);
+        SetSettingsFile(nullptr);
+        UnbindRenderDriver();
+        fs::remove(ini_);
+        ClearQuitRequest();
+    }
+
+    std::vector<ModeLogEntry> Run(const std::string& script, int32_t passes)
+    {
+        EXPECT_EQ(ParsePadScript(script.data(), script.size(), &states_), 0);
+        InputScriptPolls(states_.data(), static_cast<int32_t>(states_.size() / 4));
+        g_GameState = {};
+        MenuListInit(&g_MenuPages);
+        SetGameLoopPassLimit(passes);
+        EXPECT_TRUE(StartGameThread());
+        for (int32_t waited = 0; GameLoopEnded() == 0 && waited < 120000; waited += 10) {
+            plat::Sleep(10);
+        }
+        EXPECT_TRUE(StopGameThread(5000));
+        StopStreaming();
+        SetGameLoopPassLimit(0);
+        std::vector<ModeLogEntry> log;
+        for (int32_t i = 0; i < ModeLogCount(); ++i) log.push_back(ModeLogAt(i));
+        return log;
+    }
+
+    std::string Ini() const
+    {
+        std::ifstream in(ini_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    datagen::Bytes image_;
+    fs::path ini_;
+    std::vector<ControllerState> states_;
+};
+
+TEST_F(MenuRun, ThroughTheTitleMenuIntoPlayWithTheDifficultySetToHard)
+{
+    const std::vector<ModeLogEntry> log = Run(datagen::SampleMenuPadScript(), 1400);
+    size_t title = log.size();
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].mode == MODE_TITLE_MENU && title == log.size()) title = i;
+    }
+    ASSERT_LT(title, log.size()) << "the title menu was never reached";
+    bool play = false;
+    for (size_t i = title + 1; i < log.size(); ++i) play = play || log[i].mode == MODE_GAMEPLAY;
+    EXPECT_TRUE(play) << "no play after the title menu";
+    EXPECT_NE(Ini().find("Difficulty=Hard"), std::string::npos) << Ini();
+    EXPECT_EQ(g_GameState.settings.difficulty, 32);
+    EXPECT_EQ(g_GameState.settings.unlockedCheats, 0xFFFFFFFFu) << "the code typed on the enter cheat page";
+    EXPECT_EQ(QuitRequested(), 0);
+}
+
+TEST_F(MenuRun, ExitToWindowsYesRequestsTheEndOfTheProgram)
+{
+    Run(datagen::SampleExitPadScript(), 1400);
+    EXPECT_EQ(QuitRequested(), 1);
+}
+
+} // namespace
