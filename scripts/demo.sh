@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 root=$(pwd)
-frames=${DEMO_FRAMES:-300}
+frames=${DEMO_FRAMES:-1000}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DULMAR_TESTS=OFF -DULMAR_BENCH=OFF
 cmake --build build -j "$(nproc)"
@@ -30,7 +30,7 @@ rm -f build/src/app/errorlog.txt
 status=0
 (
   cd "$run"
-  ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" \
+  ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_PAD_SCRIPT=pads/title_menu.txt \
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
     "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
 ) || status=$?
@@ -38,6 +38,7 @@ status=0
 echo "ran ulmar2 (launcher with scripts/launcher_demo.ui, then $frames frames) in $root/$run (exit code $status)"
 echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $root/$run/pages"
 echo "log: $root/$run/ulmar2.log"
+echo "settings written by the menus: $(grep -c . "$run/ulmar2.ini") lines in $root/$run/ulmar2.ini ($(grep -o 'Difficulty=[A-Za-z]*' "$run/ulmar2.ini" || echo 'no difficulty'))"
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f build/src/app/errorlog.txt ]; then

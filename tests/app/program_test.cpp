@@ -133,6 +133,16 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
         }
     }
 
+    // Pad scripts of the sample tree: through the title menu into play with the difficulty set to
+    // hard; and "exit to windows", "yes", which alone ends a run without a frame limit.
+    fs::remove(tree_ / "ulmar2.ini");
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=1000 ULMAR2_PAD_SCRIPT=pads/title_menu.txt"), 0) << output_;
+    EXPECT_NE(ReadText(tree_ / "ulmar2.ini").find("Difficulty=Hard"), std::string::npos);
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_PAD_SCRIPT=pads/exit.txt timeout 300"), 0) << output_;
+    EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_PAD_SCRIPT=data/single.mnu ULMAR2_FRAMES=5"), 1) << output_;
+    EXPECT_NE(output_.find("ULMAR2_PAD_SCRIPT"), std::string::npos) << output_;
+
     fs::remove(tree_ / "data" / "Ombrivale.lss");
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;
     EXPECT_NE(output_.find("Can't find level set file"), std::string::npos) << output_;
