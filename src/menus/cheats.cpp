@@ -204,12 +204,12 @@ struct CheatsItems {
         items[1] = Title("cheats", 10);
         for (int32_t i = 0; i < 15; ++i) {
             items[2 + i] = Text(CHEAT_ITEMS[i].label,
-                                MENU_CENTRE | MenuStyle(5) | MENU_SIDEWAYS_SELECT | (i == 0 ? 0u : MENU_Y_AFTER), 0,
-                                static_cast<int16_t>(i == 0 ? 50 : 2), 0, 0, -1, 1, CheatToggleSelect,
+                                MENU_CENTRE | MenuStyle(3) | MENU_SIDEWAYS_SELECT | (i == 0 ? 0u : MENU_Y_AFTER), 0,
+                                static_cast<int16_t>(i == 0 ? 45 : 1), 0, 0, -1, 1, CheatToggleSelect,
                                 CheatToggleLabel, static_cast<uint32_t>(i));
         }
-        items[WARP_ITEM] = Text(WARPS[WARP_CREDITS].label, MENU_CENTRE | MENU_Y_AFTER | MenuStyle(5) |
-                                MENU_SIDEWAYS_SELECT, 0, 6, 0, 0, -1, 1, WarpItemSelect, WarpItemLabel);
+        items[WARP_ITEM] = Text(WARPS[WARP_CREDITS].label, MENU_CENTRE | MENU_Y_AFTER | MenuStyle(3) |
+                                MENU_SIDEWAYS_SELECT, 0, 4, 0, 0, -1, 1, WarpItemSelect, WarpItemLabel);
         items[CHEATS_GO_BACK] = Text("go back", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(3), 0, 8, 0, 0, -1, 1, MenuGoBack);
     }
 };

@@ -69,12 +69,12 @@ int32_t ExitToWindowsSelect(MenuItem* /*item*/, MenuPage* page, MenuPageList* li
 
 const MenuItemDef TITLE_ITEMS_DEF[TITLE_ITEMS] = {
     Backdrop(BACKDROP_TITLE),
-    Text("start game", MENU_CENTRE | MenuStyle(2), 0, 60, 0, 0, -1, 1, StartGameSelect),
-    Line("enter cheat", MenuStyle(2), 4, EnterCheatSelect),
-    Line("cheats", MenuStyle(2), 4, CheatsSelect),
-    Line("options", MenuStyle(2), 4, OptionsSelect),
-    Line("sound options", MenuStyle(2), 4, SoundOptionsSelect),
-    Line("exit to windows", MenuStyle(2), 4, ExitToWindowsSelect),
+    Text("start game", MENU_CENTRE | MenuStyle(2), 0, 0, 0, 0, -1, 1, StartGameSelect),
+    Line("enter cheat", MenuStyle(2), 6, EnterCheatSelect),
+    Line("cheats", MenuStyle(2), 6, CheatsSelect),
+    Line("options", MenuStyle(2), 6, OptionsSelect),
+    Line("sound options", MenuStyle(2), 6, SoundOptionsSelect),
+    Line("exit to windows", MenuStyle(2), 6, ExitToWindowsSelect),
 };
 
 // ---- confirmations ----------------------------------------------------------------------
@@ -104,7 +104,7 @@ int32_t ConfirmExitToWindows(MenuItem* /*item*/, MenuPage* /*page*/, MenuPageLis
 const MenuItemDef QUIT_ITEMS_DEF[CONFIRM_ITEMS] = {
     Backdrop(BACKDROP_PAUSE),
     Title("quit game", 10),
-    Text("are you sure?", MENU_CENTRE | MenuStyle(2), 0, 60, 0, 0, -1, 1, nullptr),
+    Text("are you sure?", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 40, 0, 0, -1, 1, nullptr),
     Line("yes", MenuStyle(2), 8, ConfirmQuitGame),
     Line("no", MenuStyle(2), 4, MenuGoBack),
 };
@@ -112,7 +112,7 @@ const MenuItemDef QUIT_ITEMS_DEF[CONFIRM_ITEMS] = {
 const MenuItemDef EXIT_ITEMS_DEF[CONFIRM_ITEMS] = {
     Backdrop(BACKDROP_PAUSE),
     Title("exit to windows", 10),
-    Text("are you sure?", MENU_CENTRE | MenuStyle(2), 0, 60, 0, 0, -1, 1, nullptr),
+    Text("are you sure?", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 40, 0, 0, -1, 1, nullptr),
     Line("yes", MenuStyle(2), 8, ConfirmExitToWindows),
     Line("no", MenuStyle(2), 4, MenuGoBack),
 };
