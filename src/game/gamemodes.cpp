@@ -288,6 +288,9 @@ void TitleMenuUpdate(GameState* state)
         state->playTime = 0.0f;
     }
     if (state->playTime > 450.0f) {
+        // The title picture steps no menus: a page left open would come back in the attract play
+        // and pause it.
+        MenuCloseAll(&g_MenuPages);
         RequestGameMode(state, MODE_TITLE_PICTURE);
     }
 }

@@ -436,6 +436,14 @@ void MenuUpdateAll(MenuPageList* list)
     }
 }
 
+void MenuCloseAll(MenuPageList* list)
+{
+    ListHeader* header = Header(list);
+    while (header->head != nullptr) {
+        FreePage(static_cast<MenuPage*>(header->head), list);
+    }
+}
+
 int32_t MenuAdjustValue(MenuPage* page, int32_t value, int32_t step, int32_t min, int32_t max, int32_t wrap)
 {
     if (MenuPadLeft(page) != 0) {

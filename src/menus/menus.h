@@ -287,6 +287,9 @@ MenuPage* MenuOpenSubPage(MenuPageList* list, MenuPage* calling, const MenuPageD
 // Select routine: reopens the back page with its own back page (none when there is none).
 int32_t MenuGoBack(MenuItem* item, MenuPage* page, MenuPageList* list);
 void MenuUpdateAll(MenuPageList* list);
+// Closes and frees every page of the list at once (close routines run), as when the title menu
+// gives way to the title picture, whose frames step no menus.
+void MenuCloseAll(MenuPageList* list);
 int32_t MenuDrawAll(MenuPageList* list);
 // The number of pages of the list that are not fading out; 0 means no menu is open.
 int32_t MenuCountOpen(const MenuPageList* list);

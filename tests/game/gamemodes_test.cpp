@@ -53,6 +53,7 @@ TEST_F(GameLoopTest, TitleMenuReturnsToThePictureAfterIdleTicks)
     GameModeRow(MODE_TITLE_MENU).update(&g_GameState);
     EXPECT_EQ(g_GameState.fadeState, 2);
     EXPECT_EQ(g_GameState.nextMode, MODE_TITLE_PICTURE);
+    EXPECT_EQ(g_MenuPages.header.count, 0) << "the title page does not outlive its mode";
 }
 
 struct CinemaCase {

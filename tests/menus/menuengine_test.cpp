@@ -272,3 +272,29 @@ TEST_F(MenuTest, AdjustValueStepsClampsAndWraps)
 }
 
 } // namespace
+
+namespace {
+
+// The text of an item sets the 2-D drawer's text state from its style and brightness.
+TEST_F(MenuTest, TextItemsSetTheTextStateOfTheirStyle)
+{
+    static const MenuItemDef ITEMS[] = {Item(MenuStyle(3), CountSelect), Item(MenuStyle(7), CountSelect)};
+    static const MenuPageDef PAGE = {ITEMS, 2, nullptr, nullptr, MenuDrawPage, nullptr, 0, 0, 0, nullptr};
+    MenuPage* page = OpenActive(&PAGE);
+    ASSERT_NE(page, nullptr);
+    MenuItemBox box{};
+    MenuDrawTextItem(&page->items[0], &box, page);
+    const TextState& t = g_Draw2D.text;
+    EXPECT_EQ(t.spacingX, 2);
+    EXPECT_EQ(t.colour1[0], 255) << "selected: x 1.25, capped";
+    EXPECT_EQ(t.colour2[0], 107);
+    EXPECT_FLOAT_EQ(t.scaleX, 320.0f * 0.75f / 284.0f);
+    EXPECT_FLOAT_EQ(t.scaleY, 240.0f * 0.75f / 222.0f);
+    page->items[1].flags &= ~MENU_ENABLED;
+    MenuDrawTextItem(&page->items[1], &box, page);
+    EXPECT_EQ(t.spacingX, 1);
+    EXPECT_EQ(t.colour1[0], 63) << "disabled: x 0.25";
+    EXPECT_EQ(t.colour2[2], 50);
+}
+
+} // namespace
