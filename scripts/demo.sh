@@ -2,7 +2,8 @@
 # demo.sh -- builds the program (Release), writes the sample data if it is missing, runs the
 # English edition headless in a fresh copy of the sample data: the launcher driven by a UI script
 # (scripts/launcher_demo.ui: the main page, a hover, the setup page and back, START), then the
-# game for a fixed number of frames; prints where its page pictures, log and frames are.
+# game for a fixed number of frames with the sample pad script (pads/title_menu.txt: the title
+# menu's options with the difficulty set to hard, cheat entry with a code, cheats, start game); prints where its page pictures, log and frames are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
