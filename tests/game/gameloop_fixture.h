@@ -17,6 +17,7 @@
 #include "player/player.h"
 #include "shell/cmdline.h"
 #include "world/world.h"
+#include "support/temp_settings.h"
 
 class GameLoopTest : public StreamingTest {
 protected:
@@ -83,4 +84,5 @@ protected:
     }
 
     GameModeEntry saved_{};
+    TempSettingsFile settings_;
 };

@@ -13,6 +13,7 @@
 #include "platform/kernel/kernel.h"
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
+#include "support/temp_settings.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::vector<ModeLogEntry> RunOnce()
 
 TEST(HeadlessRun, ModesFollowOneAnotherTheSameWayTwice)
 {
+    TempSettingsFile settings;
     ResetCommandLine();
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
     SetRenderDriverFolder((exe.parent_path().parent_path() / "src" / "app").string().c_str());

@@ -18,6 +18,7 @@
 #include "player/player.h"
 #include "shell/cmdline.h"
 #include "world/world.h"
+#include "support/temp_settings.h"
 
 inline uint64_t g_PadTestClockMs = 0;
 inline uint64_t PadTestClock() { return g_PadTestClockMs; }
@@ -63,4 +64,6 @@ protected:
         g_CommandLine.benchmark = 0;
         plat::SetTickSource(nullptr);
     }
+
+    TempSettingsFile settings_;   // demo playback reads the settings file and writes it back
 };
