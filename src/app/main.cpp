@@ -4,7 +4,9 @@
 #include <string>
 
 #include "game/gamethread.h"
+#include "input/input.h"
 #include "platform/ui/uiscript.h"
+#include "platform/ui/window.h"
 #include "shell/crash.h"
 #include "shell/shell.h"
 
@@ -41,6 +43,29 @@ bool ReadUiScript()
     return true;
 }
 
+// ULMAR2_PAD_SCRIPT=file: the devices and pads follow the script, clocked by the frames.
+void ReadPadScript()
+{
+    const char* path = std::getenv("ULMAR2_PAD_SCRIPT");
+    if (path != nullptr && *path != '\0') {
+        InputScriptLoad(path);
+    }
+}
+
+// A headless run ends with its mode log, so runs can be compared.
+void PrintModeLog()
+{
+    std::string line = "Mode log:";
+    for (int32_t i = 0; i < ModeLogCount(); ++i) {
+        const ModeLogEntry e = ModeLogAt(i);
+        char entry[32];
+        std::snprintf(entry, sizeof entry, " %d@%d", e.mode, e.pass);
+        line += entry;
+    }
+    line += '\n';
+    plat::DebugOutput(line);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +75,7 @@ int main(int argc, char** argv)
     if (!ReadUiScript()) {
         return 2;
     }
+    ReadPadScript();
     // The command line is the arguments joined by single blanks: words are split at blanks only.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -58,5 +84,9 @@ int main(int argc, char** argv)
         }
         commandLine += argv[i];
     }
-    return WinMainEntry(nullptr, commandLine.c_str(), 1);
+    const int status = WinMainEntry(nullptr, commandLine.c_str(), 1);
+    if (std::getenv("ULMAR2_FRAMES") != nullptr) {
+        PrintModeLog();
+    }
+    return status;
 }

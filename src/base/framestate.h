@@ -1,6 +1,7 @@
 // framestate.h -- the frame-loop words that game code reads: frame length, counters and parity.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Length of the current frame in game ticks; one tick is 1/15 s. Every timer, speed and delay of
@@ -15,3 +16,6 @@ extern int32_t g_FrameParity;
 // Advanced once per submitted frame, reset when a demo or a loaded game starts; stands in for the
 // random state while a demo plays so that demos repeat exactly.
 extern uint32_t g_SecondFrameCounter;
+// The frame times the render driver answered, summed by the game loop's passes (ms). Headless
+// runs with a pad script clock their input by it, so that runs repeat.
+extern std::atomic<uint32_t> g_FrameClockMs;

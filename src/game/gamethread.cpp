@@ -240,6 +240,8 @@ void GameInitOnce(GameState* state)
 void GameLoopStart(GameState* state)
 {
     StartStreaming();
+    // The game takes the screen as its thread starts: input polls from now on.
+    g_GameScreenActive.store(1);
     s_PerSecond = 1000.0f;
     DemoResetState();
     for (uint32_t& h : g_FrameMsHistory) {
@@ -332,6 +334,7 @@ bool GameLoopPass(GameState* state)
     const uint32_t ms = DriverWaitAndGetFrameMs(slot->frameMs);
     g_FrameMsRaw = ms;
     RecordFrameMs(ms);
+    g_FrameClockMs.fetch_add(ms);
 
     if (slot->state == 1) {
         PendingRestoreTick();

@@ -121,3 +121,13 @@ extern int32_t g_NewGameRequested;
 extern int32_t g_CinemaHoldFlag;
 // Set while a saved game waits to be restored (the world then keeps its persistent bits).
 extern int32_t g_SavedGameWaiting;
+
+// ---- Input services (provisional) ---------------------------------------------------------
+// Stand-ins for what the input code reads of the option pages and the menu engine; replaced by
+// the settings block's option pages and the menu engine when they land.
+
+// The first player's "Horizontal" and "Vertical" sensitivities (0..255) of the game settings.
+int32_t GetHorizontalSensitivity();
+int32_t GetVerticalSensitivity();
+// The menu engine's go-back request: set by Escape while a page is open.
+extern int32_t g_MenuBackRequest;

@@ -251,6 +251,7 @@ int32_t LauncherShutdown()
 int32_t QuitSequence()
 {
     bool threadsEnded = true;
+    g_GameScreenActive.store(0);
     ShellTrace("StopGameThread");
     if (s_GameThreadStarted) {
         if (StopGameThread(GAME_THREAD_JOIN_MS)) {

@@ -11,19 +11,11 @@
 
 namespace {
 
-std::atomic<int32_t> s_SystemKeysEnabled{1};
 std::atomic<int32_t> s_JoinAnswer{0};
 char s_JoinedLevelSet[256] = {};
 
 } // namespace
 
-void MouseAcquire() { StandInNote("MouseAcquire", 0); }
-void MouseUnacquire() { StandInNote("MouseUnacquire", 0); }
-
-int32_t SystemKeysEnabled() { return s_SystemKeysEnabled.load(); }
-void SetSystemKeysEnabled(int32_t enabled) { s_SystemKeysEnabled.store(enabled != 0 ? 1 : 0); }
-
-void CommitJoystickDefinition(int32_t index) { StandInNote("CommitJoystickDefinition", index); }
 void LoadConsoleVariables() { StandInNote("LoadConsoleVariables", 0); }
 void SaveConsoleVariables() { StandInNote("SaveConsoleVariables", 0); }
 

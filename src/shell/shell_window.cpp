@@ -60,6 +60,8 @@ void BackToGame(plat::Window* window)
     MouseAcquire();
     g_Shell.gameRunning.store(1);
     g_Shell.gameSuspended.store(0);
+    g_LauncherShown.store(0);
+    g_GameScreenActive.store(1);
     plat::ShowWindow(window, plat::ShowCommand::Restore);
 }
 
@@ -74,6 +76,8 @@ void ShowLauncherFromGame(plat::Window* window, bool controllerPage)
     g_Shell.gameRunning.store(0);
     g_Shell.gameSuspended.store(1);
     g_Shell.shownFromGame.store(1);
+    g_GameScreenActive.store(0);
+    g_LauncherShown.store(1);
     g_Shell.cursorShown.store(1);
     plat::SetCursor(plat::CursorShape::Arrow);
     MouseUnacquire();
@@ -539,6 +543,7 @@ void LeaveGameForDesktop(plat::Window* window, int32_t suspended, plat::ShowComm
     plat::SetCursor(plat::CursorShape::Arrow);
     g_Shell.gameRunning.store(0);
     g_Shell.gameSuspended.store(suspended);
+    g_GameScreenActive.store(0);
     plat::ShowWindow(window, show);
 }
 

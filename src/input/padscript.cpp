@@ -1,0 +1,121 @@
+// padscript.cpp -- the pad script of headless runs: its joysticks are attached at load, its timed
+// lines feed the devices and the local pad states when the submitted frames reach them.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/framestate.h"
+#include "game/gamethread.h"
+#include "input/input.h"
+#include "input/input_internal.h"
+#include "input/padscript.h"
+#include "platform/devices/devices.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/kernel.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+namespace dev = plat::dev;
+
+constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
+
+bool s_Active = false;
+std::vector<PadScriptLine> s_Lines;
+size_t s_Next = 0;
+std::vector<int32_t> s_Attached;   // device index of each script joystick
+ControllerState s_Pads[LOCAL_PLAYERS] = {};
+
+void Feed(const PadScriptLine& l)
+{
+    const uint32_t now = g_FrameClockMs.load();
+    const auto attached = [](int32_t j) {
+        return j >= 0 && j < static_cast<int32_t>(s_Attached.size()) ? s_Attached[static_cast<size_t>(j)] : -1;
+    };
+    switch (l.kind) {
+    case PadScriptKind::Pad:
+        s_Pads[l.pad] = {l.padButtons, l.stickX, l.stickY, {0, 0}};
+        break;
+    case PadScriptKind::Key: dev::FeedKey(l.scanCode, l.down, now); break;
+    case PadScriptKind::Mouse:
+        dev::SetMouseHeldMotion(l.dx, l.dy, l.dz);
+        for (int32_t b = 0; b < 4; ++b) {
+            dev::FeedMouseButton(b, l.mouseButtons[b] != 0);
+        }
+        break;
+    case PadScriptKind::JoyAxis: dev::FeedJoystickAxis(attached(l.joystick), l.index, l.value); break;
+    case PadScriptKind::JoyButton: dev::FeedJoystickButton(attached(l.joystick), l.index - 1, l.value != 0); break;
+    case PadScriptKind::JoyHat:
+        dev::FeedJoystickHat(attached(l.joystick), l.index - 1,
+                             l.value < 0 ? dev::JOY_HAT_CENTRED : static_cast<uint32_t>(l.value));
+        break;
+    case PadScriptKind::Joystick: break;
+    }
+}
+
+std::vector<PadScriptError> s_Errors;
+
+} // namespace
+
+int32_t InputScriptLoad(const char* path)
+{
+    InputScriptClear();
+    if (path == nullptr) {
+        return 0;
+    }
+    std::string text;
+    if (!plat::FileReadText(plat::ResolvePath(path), MAX_SCRIPT_BYTES, text)) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%s: the pad script cannot be read\n", path);
+        plat::DebugOutput(line);
+        return 0;
+    }
+    ParsePadScript(text, s_Lines, s_Errors);
+    for (const PadScriptError& e : s_Errors) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%s:%d: %s; the line is skipped\n", path, e.line, e.text.c_str());
+        plat::DebugOutput(line);
+    }
+    for (const PadScriptLine& l : s_Lines) {
+        if (l.kind == PadScriptKind::Joystick) {
+            s_Attached.push_back(dev::AttachJoystick(l.instanceName, l.productName, l.axisMask, l.buttons, l.hats));
+        }
+    }
+    s_Active = true;
+    return 1;
+}
+
+int32_t InputScriptActive() { return s_Active ? 1 : 0; }
+
+void InputScriptClear()
+{
+    s_Active = false;
+    s_Lines.clear();
+    s_Errors.clear();
+    s_Attached.clear();
+    s_Next = 0;
+    for (ControllerState& s : s_Pads) {
+        s = {};
+    }
+}
+
+int32_t InputScriptErrorCount() { return static_cast<int32_t>(s_Errors.size()); }
+
+int32_t InputScriptErrorLine(int32_t i)
+{
+    return i >= 0 && i < InputScriptErrorCount() ? s_Errors[static_cast<size_t>(i)].line : -1;
+}
+
+void InputScriptStep()
+{
+    if (!s_Active) {
+        return;
+    }
+    const int32_t frame = SubmittedFrameCount();
+    while (s_Next < s_Lines.size() && s_Lines[s_Next].frame <= frame) {
+        Feed(s_Lines[s_Next]);
+        s_Next += 1;
+    }
+}
+
+const ControllerState* InputScriptPads() { return s_Active ? s_Pads : nullptr; }
