@@ -2,7 +2,9 @@
 # demo.sh -- builds the program (Release), writes the sample data if it is missing, runs the
 # English edition headless in a fresh copy of the sample data: the launcher driven by a UI script
 # (scripts/launcher_demo.ui: the main page, a hover, the setup page and back, START), then the
-# game for a fixed number of frames; prints where its page pictures, log and frames are.
+# game for a fixed number of frames; prints where its page pictures, log and frames are. The game
+# follows the sample pad script (demo-pad.txt): its test pad is attached and named in the log, and
+# its Return cuts the legal screen short.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -30,7 +32,7 @@ rm -f build/src/app/errorlog.txt
 status=0
 (
   cd "$run"
-  ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" \
+  ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_PAD_SCRIPT=demo-pad.txt \
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
     "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
 ) || status=$?

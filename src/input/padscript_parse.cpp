@@ -143,9 +143,7 @@ struct Parser {
         const int32_t f = static_cast<int32_t>(frame);
         const std::string& what = w.size() > 1 ? w[1] : std::string();
         bool ok = false;
-        if (w.size() == 4 && !q[1]) {
-            ok = PadState(n, f, 0, w[1], w[2], w[3]);
-        } else if (what == "pad") {
+        if (what == "pad") {
             int64_t p = 0;
             ok = w.size() == 6 && Number(w[2], 0, 3, &p) ? PadState(n, f, static_cast<int32_t>(p), w[3], w[4], w[5])
                                                          : Fail(n, "pad <p 0..3> <buttons hex> <x> <y> expected");
@@ -163,6 +161,8 @@ struct Parser {
             ok = Mouse(n, f, w);
         } else if (what == "joy") {
             ok = Joy(n, f, w);
+        } else if (w.size() == 4 && !q[1]) {
+            ok = PadState(n, f, 0, w[1], w[2], w[3]);
         } else {
             ok = Fail(n, "unknown line");
         }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/ui/surface.h"
 
@@ -51,9 +53,82 @@ protected:
     {
         const std::string command = "cd " + tree_.string() + " && " + environment + " ./" + program + " " + arguments +
                                     " >output.txt 2>&1";
-        const int status = std::system(command.c_str());
-        output_ = ReadText(tree_ / "output.txt");
+        // The single-instance name is the machine's: a copy started elsewhere (another build's
+        // tests) makes this one stop at once, so it is started again once that one has ended.
+        int status = 0;
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            status = std::system(command.c_str());
+            output_ = ReadText(tree_ / "output.txt");
+            if (output_.find("App already running.") == std::string::npos) {
+                break;
+            }
+            ::usleep(500000);
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The line "Mode log: ..." of the last run.
+    std::string ModeLog() const
+    {
+        const size_t at = output_.rfind("Mode log:");
+        return at == std::string::npos ? std::string() : output_.substr(at, output_.find('\n', at) - at);
+    }
+
+    // The pass at which the mode first became `mode` in a mode log; -1 when it never did.
+    static int PassOfMode(const std::string& log, int mode)
+    {
+        const std::string key = " " + std::to_string(mode) + "@";
+        const size_t at = log.find(key);
+        return at == std::string::npos ? -1 : std::stoi(log.substr(at + key.size()));
+    }
+
+    // Runs the sample pad script with the software driver and answers the frames' bytes.
+    std::vector<std::string> ScriptedRun(const std::string& frames)
+    {
+        fs::remove_all(tree_ / frames);
+        fs::create_directories(tree_ / frames);
+        EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=120 ULMAR2_PAD_SCRIPT=demo-pad.txt VIDEO_SOFT_EVERY=20 "
+                                     "VIDEO_SOFT_DIR=" + (tree_ / frames).string()),
+                  0)
+            << output_;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(tree_ / frames)) {
+            files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> bytes;
+        for (const fs::path& f : files) {
+            bytes.push_back(f.filename().string() + ":" + ReadText(f));
+        }
+        return bytes;
+    }
+
+    void PadScriptRunRepeats()
+    {
+        fs::remove(tree_ / "Video_Null.so");
+        fs::copy_file(BuildFolder() / "src" / "app" / "Video_Soft.so", tree_ / "Video_Soft.so");
+        fs::remove(tree_ / "data" / "config.vrd");
+
+        EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=120"), 0) << output_;
+        const std::string unscripted = ModeLog();
+        const std::vector<std::string> first = ScriptedRun("frames1");
+        const std::string firstLog = ModeLog();
+        EXPECT_NE(output_.find("Ulmar Test Pad #1:Ulmar Test Pad, definition Ulmar Test Pad"), std::string::npos)
+            << output_;
+        const std::vector<std::string> second = ScriptedRun("frames2");
+        EXPECT_EQ(ModeLog(), firstLog);
+        EXPECT_FALSE(first.empty());
+        EXPECT_TRUE(first == second) << "the frames of two scripted runs differ";
+
+        // The legal screen (1) gives way to the next mode (4) well before its own 90 ticks.
+        const int cut = PassOfMode(firstLog, 4);
+        EXPECT_GT(cut, 0) << firstLog;
+        EXPECT_LT(cut, 100) << firstLog;
+        EXPECT_EQ(PassOfMode(unscripted, 4), -1) << unscripted;
+
+        fs::remove(tree_ / "Video_Soft.so");
+        fs::copy_file(BuildFolder() / "src" / "app" / "Video_Null.so", tree_ / "Video_Null.so");
+        fs::remove(tree_ / "data" / "config.vrd");
     }
 
     fs::path tree_;
@@ -132,6 +207,11 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
             fs::copy_file(kept, tree_ / "data" / other.menu, fs::copy_options::overwrite_existing);
         }
     }
+
+    // A pad script repeats: the same modes at the same passes and the same frames, twice; its
+    // Return after the legal screen's hold cuts that screen short. (Here rather than in a test of
+    // its own, so that no two copies of the program run at once.)
+    PadScriptRunRepeats();
 
     fs::remove(tree_ / "data" / "Ombrivale.lss");
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;

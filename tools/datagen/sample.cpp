@@ -6,6 +6,7 @@
 
 #include "datagen/cartridge.h"
 #include "datagen/fonts.h"
+#include "datagen/input_files.h"
 #include "datagen/launcher_files.h"
 #include "datagen/level_writer.h"
 #include "datagen/mesh_builder.h"
@@ -38,6 +39,11 @@ Bytes LauncherBitmap() { return BuildFramedPicture(64, 48, 0x000000, 0x808080); 
 Bytes PageBackground() { return BuildFramedPicture(160, 120, 0x101840, 0x4060C0); }
 Bytes ButtonPicture() { return BuildFramedPicture(40, 20, 0x206020, 0xC0E0C0); }
 Bytes SplashPicture() { return BuildFramedPicture(80, 60, 0x602020, 0xE0C0C0); }
+
+Bytes SamplePadDefinition()
+{
+    return BuildJdfFile(UlmarTestPadSpec());
+}
 
 Bytes EmptyFile()
 {
@@ -94,6 +100,9 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"data/q5snd.11c", EmptyFile},
     {"data/q5snd.11k", EmptyFile},
     {"data/q5snd.22c", EmptyFile},
+    // The test pad's definition and the sample run's pad script (scripts/demo.sh).
+    {"data/ulmarpad.jdf", SamplePadDefinition},
+    {"demo-pad.txt", DemoPadScript},
 };
 
 }  // namespace
