@@ -175,7 +175,7 @@ void StoreDeviceDefinition(const DeviceDefinition& def, uint8_t* out)
     out[1029] = def.relativeMask;
     out[1030] = 0;
     out[1031] = 0;
-    PutWords(out + 1032, &def.fresh, (DEVICE_DEFINITION_BYTES - 1032) / 4);
+    PutWords(out + 1032, reinterpret_cast<const uint8_t*>(&def) + 1032, (DEVICE_DEFINITION_BYTES - 1032) / 4);
 }
 
 void LoadDeviceDefinition(const uint8_t* bytes, DeviceDefinition* out)
@@ -187,7 +187,7 @@ void LoadDeviceDefinition(const uint8_t* bytes, DeviceDefinition* out)
     out->relativeMask = bytes[1029];
     out->padding[0] = 0;
     out->padding[1] = 0;
-    GetWords(bytes + 1032, &out->fresh, (DEVICE_DEFINITION_BYTES - 1032) / 4);
+    GetWords(bytes + 1032, reinterpret_cast<uint8_t*>(out) + 1032, (DEVICE_DEFINITION_BYTES - 1032) / 4);
 }
 
 int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefinition* out)
