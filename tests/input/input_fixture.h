@@ -13,6 +13,7 @@
 #include "base/standin.h"
 #include "base/switches.h"
 #include "game/gamestate.h"
+#include "game/gamemodes.h"
 #include "game/gamethread.h"
 #include "input/input.h"
 #include "menus/menus.h"

@@ -204,3 +204,30 @@ TEST_F(TextEntry, ReturnRunsTheConsoleLineAndTheGraveKeyClosesTheConsole)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Keyboard, EscapeOnTheConnectionErrorScreenIsReported)
+{
+    InputSetEscReport(0);
+    ClearQuitRequest();
+    Key(0x01, true);
+    PollAfter(10);
+    EXPECT_EQ(InputEscReported(), 0) << "no error screen";
+
+    // The connection fails: mode 19 shows its error and polls for Escape itself.
+    g_GameState.currentMode = 19;
+    g_NetConnectStep = 1;
+    NetworkConnectUpdate(&g_GameState);
+    ASSERT_EQ(NetConnectErrorShown(), 1);
+    Key(0x01, false);
+    Key(0x01, true);
+    g_InputTestMs += 10;
+    NetworkConnectUpdate(&g_GameState);
+    EXPECT_EQ(InputEscReported(), 1);
+    EXPECT_GT(QuitRequested(), 0);
+    InputSetEscReport(0);
+    ClearQuitRequest();
+}
+
+} // namespace
