@@ -23,7 +23,7 @@ void InputScriptStep();
 // The scripted local pad states while a pad script runs, else null.
 const ControllerState* InputScriptPads();
 
-// Keyboard, mouse and joystick start-up and shut-down pieces for InitInput and ShutdownInput.
+// What InitInput and ShutdownInput ask of the keyboard and the mouse.
 void KeyboardShutdown();
 void MouseShutdown();
 void KeyboardResetState();

@@ -798,7 +798,7 @@ int32_t InitInput(plat::Window* window, void* /*instance*/)
         if (matched != nullptr) {
             joy.definition = *matched;
         }
-        char line[2200];
+        char line[3200];
         std::snprintf(line, sizeof line, "Joystick %zu: %s:%s, definition %s\n", j, joy.instanceName.c_str(),
                       joy.productName.c_str(), matched != nullptr ? matched->productName : "(defaults)");
         plat::DebugOutput(line);
