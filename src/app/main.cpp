@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "audio/audio.h"
 #include "game/gamethread.h"
 #include "platform/ui/uiscript.h"
+#include "platform/ui/window.h"
 #include "shell/crash.h"
 #include "shell/shell.h"
 
@@ -41,6 +43,25 @@ bool ReadUiScript()
     return true;
 }
 
+// ULMAR2_SOUND_WAV=PATH: the run writes its sound to that WAV file, following the frame clock.
+void ReadSoundOutput()
+{
+    const char* path = std::getenv("ULMAR2_SOUND_WAV");
+    if (path != nullptr && *path != '\0') {
+        SoundOutputToWav(path);
+    }
+}
+
+// ULMAR2_INSTANCE=TEXT: the single-instance name gets this suffix, so that test runs of several
+// work trees on one machine do not take one another for a second copy of the program.
+void ReadInstanceSuffix()
+{
+    const char* suffix = std::getenv("ULMAR2_INSTANCE");
+    if (suffix != nullptr && *suffix != '\0') {
+        plat::SetSingleInstanceSuffix(suffix);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +71,8 @@ int main(int argc, char** argv)
     if (!ReadUiScript()) {
         return 2;
     }
+    ReadSoundOutput();
+    ReadInstanceSuffix();
     // The command line is the arguments joined by single blanks: words are split at blanks only.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

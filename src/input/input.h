@@ -46,3 +46,5 @@ int32_t InputEscReported();
 void InputSetEscReport(int32_t reported);
 // Console variable: 0 gives every actor a blob shadow.
 extern int32_t g_ProjectedShadowsOn;
+// Console variable MAXPAN (0..10000, 600 at start): the distance for full stereo pan.
+extern float g_MaxPan;

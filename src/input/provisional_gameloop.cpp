@@ -7,6 +7,7 @@
 #include "base/standin.h"
 
 int32_t g_ProjectedShadowsOn = 1;
+float g_MaxPan = 600.0f;
 
 namespace {
 std::atomic<int32_t> s_EscReported{0};
