@@ -2,9 +2,9 @@
 # demo.sh -- builds the program (Release), writes the sample data if it is missing, runs the
 # English edition headless in a fresh copy of the sample data: the launcher driven by a UI script
 # (scripts/launcher_demo.ui: the main page, a hover, the setup page and back, START), then the
-# game for a fixed number of frames; prints where its page pictures, log and frames are. The game
-# follows the sample pad script (demo-pad.txt): its test pad is attached and named in the log, and
-# its Return cuts the legal screen short.
+# game for a fixed number of frames; prints where its page pictures, log, frames and sound are.
+# The game follows the sample pad script (demo-pad.txt): its test pad is attached and named in the
+# log, and its Return cuts the legal screen short.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -32,7 +32,10 @@ rm -f build/src/app/errorlog.txt
 status=0
 (
   cd "$run"
-  ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_PAD_SCRIPT=demo-pad.txt \
+  # A single-instance name of its own: a copy of the program that another work tree's tests run
+  # on the same machine does not stop the demo as "App already running".
+  ULMAR2_INSTANCE="-demo-$$" ULMAR2_PAD_SCRIPT=demo-pad.txt \
+  ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_SOUND_WAV="$root/$run/sound.wav" \
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
     "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
 ) || status=$?
@@ -42,6 +45,12 @@ echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $r
 echo "log: $root/$run/ulmar2.log"
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
+if [ -f "$run/sound.wav" ]; then
+  bytes=$(stat -c %s "$run/sound.wav")
+  # 16-bit stereo at 22,050 Hz: 88,200 bytes a second after the 44-byte header.
+  seconds=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", (b - 44) / 88200 }')
+  echo "sound: $root/$run/sound.wav (22,050 Hz stereo 16-bit WAV, $seconds s, following the frames)"
+fi
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "audio/audio.h"
 #include "game/gamethread.h"
 #include "input/input.h"
 #include "platform/ui/uiscript.h"
@@ -64,6 +65,24 @@ void PrintModeLog()
     }
     line += '\n';
     plat::DebugOutput(line);
+
+// ULMAR2_SOUND_WAV=PATH: the run writes its sound to that WAV file, following the frame clock.
+void ReadSoundOutput()
+{
+    const char* path = std::getenv("ULMAR2_SOUND_WAV");
+    if (path != nullptr && *path != '\0') {
+        SoundOutputToWav(path);
+    }
+}
+
+// ULMAR2_INSTANCE=TEXT: the single-instance name gets this suffix, so that test runs of several
+// work trees on one machine do not take one another for a second copy of the program.
+void ReadInstanceSuffix()
+{
+    const char* suffix = std::getenv("ULMAR2_INSTANCE");
+    if (suffix != nullptr && *suffix != '\0') {
+        plat::SetSingleInstanceSuffix(suffix);
+    }
 }
 
 } // namespace
@@ -76,6 +95,8 @@ int main(int argc, char** argv)
         return 2;
     }
     ReadPadScript();
+    ReadSoundOutput();
+    ReadInstanceSuffix();
     // The command line is the arguments joined by single blanks: words are split at blanks only.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -310,3 +310,6 @@ int32_t ExecuteConsoleLine(const char* line, int32_t typed);
 void ConsoleReport(const char* text);
 const char* LastConsoleReport();
 const char* LastConsoleLine();
+
+// Console variable MAXPAN (0..10000, 600 at start): the distance for full stereo pan.
+extern float g_MaxPan;

@@ -10,6 +10,7 @@
 
 // Console variable: 0 gives every actor a blob shadow.
 int32_t g_ProjectedShadowsOn = 1;
+float g_MaxPan = 600.0f;
 
 namespace {
 std::string s_LastReport;

@@ -97,6 +97,8 @@ int32_t MenuCountOpen(const MenuPageList* list);
 // The effects volume of the settings block from a step (-16..16): 16 gives 255, else
 // (step + 16) x 8.
 void SetEffectsVolumeStep(int32_t step);
+// The step of the settings' effects volume: 16 for 255, else volume / 8 - 16.
+int32_t GetEffectsVolumeStep();
 // Width of the text up to a NUL or a newline: the sum of CharAdvance.
 float MeasureTextWidth(const char* text, float unit, float special);
 // The advance of ch: unit x 0.4 for '!' and '.', x 0.5 for 'I'/'i', x 1.2 for 'M'/'m', x 0.8 for

@@ -18,6 +18,12 @@ void SetEffectsVolumeStep(int32_t step)
     g_GameState.settings.effectsVolume = static_cast<uint8_t>(volume);
 }
 
+int32_t GetEffectsVolumeStep()
+{
+    const int32_t volume = g_GameState.settings.effectsVolume;
+    return volume == 255 ? 16 : volume / 8 - 16;
+}
+
 float CharAdvance(char ch, char next, float unit, float special)
 {
     const bool beforeT = next == 't' || next == 'T';

@@ -25,9 +25,6 @@ int32_t ExecuteCommandFile(const char* path, const char* /*outputPath*/, int32_t
     return path != nullptr && plat::FileExists(plat::ResolvePath(path)) ? 1 : 0;
 }
 
-void ReleaseSound() { StandInNote("ReleaseSound", 0); }
-void MixerPrepare() { StandInNote("MixerPrepare", 0); }
-void MixerRestore() { StandInNote("MixerRestore", 0); }
 void CdNotify(uintptr_t code) { StandInNote("CdNotify", static_cast<int32_t>(code)); }
 void CdClose() { StandInNote("CdClose", 0); }
 int32_t CdAudioInUse() { return 0; }

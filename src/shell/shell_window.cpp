@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "audio/channels.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "platform/dynlib/search.h"
@@ -653,7 +654,8 @@ void UnlockSystemKeys() { g_Shell.systemKeysLocked.store(0); }
 void SoundTimerTick(void* arg)
 {
     plat::Window* window = static_cast<plat::Window*>(arg);
-    if (window == nullptr || g_CommandLine.soundOff != 0 || SoundAvailable() == 0) {
+    // Only while the channels exist and sound is on.
+    if (window == nullptr || g_ChannelsCreated.load() == 0 || g_SoundOn.load() == 0) {
         return;
     }
     if (!plat::IsMessageWaiting(window, plat::WM_APP)) {

@@ -1,5 +1,6 @@
 // program_test.cpp -- the built program as a user runs it: started in a sample tree, headless,
-// for a fixed number of frames, it quits by itself, joins its threads and leaves no crash report.
+// for a fixed number of frames, it quits by itself, joins its threads and leaves no crash report;
+// asked to, it writes its sound to a WAV file that follows the frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,20 @@ namespace fs = std::filesystem;
 
 // The build tree: the test program lives in <build>/tests.
 fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+uint32_t U32(const std::string& b, size_t at)
+{
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+           static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
 
 std::string ReadText(const fs::path& path)
 {
@@ -48,22 +63,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(tree_); }
 
-    // Runs the program in the tree; answers its exit status and keeps its output.
+    // Runs the program in the tree; answers its exit status and keeps its output. Its single-instance
+    // name is this test's own, so a copy of the program run by another work tree does not stop it.
     int Run(const std::string& arguments, const std::string& environment, const char* program = "ulmar2")
     {
-        const std::string command = "cd " + tree_.string() + " && " + environment + " ./" + program + " " + arguments +
-                                    " >output.txt 2>&1";
-        // The single-instance name is the machine's: a copy started elsewhere (another build's
-        // tests) makes this one stop at once, so it is started again once that one has ended.
-        int status = 0;
-        for (int attempt = 0; attempt < 60; ++attempt) {
-            status = std::system(command.c_str());
-            output_ = ReadText(tree_ / "output.txt");
-            if (output_.find("App already running.") == std::string::npos) {
-                break;
-            }
-            ::usleep(500000);
-        }
+        const std::string command = "cd " + tree_.string() + " && ULMAR2_INSTANCE=-program-test-" +
+                                    std::to_string(::getpid()) + " " + environment + " ./" + program + " " +
+                                    arguments + " >output.txt 2>&1";
+        const int status = std::system(command.c_str());
+        output_ = ReadText(tree_ / "output.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -212,6 +220,39 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     // Return after the legal screen's hold cuts that screen short. (Here rather than in a test of
     // its own, so that no two copies of the program run at once.)
     PadScriptRunRepeats();
+
+    // The sound in a WAV file: 60 frames of 33 ms at each sample rate, the same bytes every run.
+    for (const char* rate : {"22khz", "11khz", "11khz Uncompressed"}) {
+        SCOPED_TRACE(rate);
+        std::string ini = ReadText(tree_ / "ulmar2.ini");
+        const size_t at = ini.find("SampleRate=");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at, ini.find('\n', at) - at, std::string("SampleRate=") + rate);
+        std::ofstream(tree_ / "ulmar2.ini", std::ios::binary) << ini;
+        std::string first;
+        for (int run = 0; run < 2; ++run) {
+            fs::remove(tree_ / "sound.wav");
+            EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60 ULMAR2_SOUND_WAV=sound.wav"), 0) << output_;
+            const std::string wav = ReadBytes(tree_ / "sound.wav");
+            ASSERT_GE(wav.size(), 44u) << output_;
+            EXPECT_EQ(wav.substr(0, 4), "RIFF");
+            EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+            EXPECT_EQ(wav.substr(36, 4), "data");
+            EXPECT_EQ(U32(wav, 4), wav.size() - 8);
+            EXPECT_EQ(U32(wav, 40), wav.size() - 44);
+            EXPECT_EQ(U32(wav, 24), 22050u);
+            EXPECT_EQ(U32(wav, 28), 22050u * 4) << "stereo 16-bit";
+            const double seconds = (wav.size() - 44) / (22050.0 * 4);
+            EXPECT_GT(seconds, 1.9);
+            EXPECT_LT(seconds, 2.1);
+            if (run == 0) {
+                first = wav;
+            } else {
+                EXPECT_TRUE(wav == first) << "the second run writes the same bytes";
+            }
+        }
+        EXPECT_NE(ReadText(tree_ / "ulmar2.ini").find(std::string("SampleRate=") + rate), std::string::npos);
+    }
 
     fs::remove(tree_ / "data" / "Ombrivale.lss");
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;

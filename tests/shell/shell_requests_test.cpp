@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "audio/audio.h"
+#include "audio/channels.h"
 #include "base/standin.h"
 #include "datagen/launcher_files.h"
 #include "input/input.h"
@@ -194,14 +196,27 @@ TEST_F(ShellRequests, ActivationLocksKeysOnlyOnceTheDriverIsUp)
 
 TEST_F(ShellRequests, TwoSoundTimerTicksLeaveOneSoundUpdateWaiting)
 {
-    SoundTimerTick(window_);
-    SoundTimerTick(window_);
-    int32_t updates = 0;
-    plat::Message message;
-    while (plat::PeekMessage(message, true)) {
-        if (message.message == plat::WM_APP) ++updates;
+    // The ticks post only while the channels exist and sound is on.
+    struct Case {
+        int32_t channels;
+        int32_t soundOn;
+        int32_t updates;
+    };
+    for (const Case c : {Case{1, 1, 1}, Case{0, 1, 0}, Case{1, 0, 0}}) {
+        SCOPED_TRACE(c.channels * 10 + c.soundOn);
+        g_ChannelsCreated.store(c.channels);
+        g_SoundOn.store(c.soundOn);
+        SoundTimerTick(window_);
+        SoundTimerTick(window_);
+        int32_t updates = 0;
+        plat::Message message;
+        while (plat::PeekMessage(message, true)) {
+            if (message.message == plat::WM_APP) ++updates;
+        }
+        EXPECT_EQ(updates, c.updates);
     }
-    EXPECT_EQ(updates, 1);
+    g_ChannelsCreated.store(0);
+    g_SoundOn.store(0);
 }
 
 TEST_F(ShellRequests, StatusLineTakesTheBankLoadersLine)

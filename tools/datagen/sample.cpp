@@ -10,6 +10,7 @@
 #include "datagen/launcher_files.h"
 #include "datagen/level_writer.h"
 #include "datagen/mesh_builder.h"
+#include "datagen/sample_sound.h"
 #include "datagen/tables.h"
 #include "datagen/textures.h"
 
@@ -45,10 +46,9 @@ Bytes SamplePadDefinition()
     return BuildJdfFile(UlmarTestPadSpec());
 }
 
-Bytes EmptyFile()
-{
-    return {};
-}
+Bytes Effects11c() { return SampleEffectsBank(11025, true); }
+Bytes Effects11k() { return SampleEffectsBank(11025, false); }
+Bytes Effects22c() { return SampleEffectsBank(22050, true); }
 
 int32_t ReadI32(const Bytes& bytes, size_t at)
 {
@@ -96,10 +96,14 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"res/123.bmp", ButtonPicture},
     {"res/134.bmp", SplashPicture},
     {"sounds/ClickSound.wav", BuildClickSound},
-    // Empty effect banks: the 11 kHz coded, 11 kHz plain and 22 kHz coded sample banks.
-    {"data/q5snd.11c", EmptyFile},
-    {"data/q5snd.11k", EmptyFile},
-    {"data/q5snd.22c", EmptyFile},
+    // The effect banks: 11 kHz coded, 11 kHz plain and 22 kHz coded.
+    {"data/q5snd.11c", Effects11c},
+    {"data/q5snd.11k", Effects11k},
+    {"data/q5snd.22c", Effects22c},
+    {"data/q5snd.spc", SampleProgramTable},
+    {"data/q5snd.bpc", SampleSpeechRunTable},
+    {"data/taunts.11k", SampleTauntBank},
+    {"data/q5spch.11k", SampleSpeechBank},
     // The test pad's definition and the sample run's pad script (scripts/demo.sh).
     {"data/ulmarpad.jdf", SamplePadDefinition},
     {"demo-pad.txt", DemoPadScript},
