@@ -65,6 +65,7 @@ void PrintModeLog()
     }
     line += '\n';
     plat::DebugOutput(line);
+}
 
 // ULMAR2_SOUND_WAV=PATH: the run writes its sound to that WAV file, following the frame clock.
 void ReadSoundOutput()
