@@ -1,6 +1,8 @@
 // rnc_seed.cpp -- rnc_seed DIR: writes the fuzz seed corpus, packed blocks of both methods and
-// several sizes and kinds of data.
+// several sizes and kinds of data, and copies in the blocks of the published format written by
+// another packer (tests/data/rnc_vectors/, whose path the build gives as RNC_VECTORS_DIR).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,22 @@ int main(int argc, char** argv)
             std::fclose(f);
             ++written;
         }
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(RNC_VECTORS_DIR, error)) {
+        if (entry.path().extension() != ".rnc")
+            continue;
+        std::filesystem::path to =
+            std::filesystem::path(argv[1]) / ("pub_" + entry.path().filename().string());
+        if (!std::filesystem::copy_file(entry.path(), to,
+                                        std::filesystem::copy_options::overwrite_existing, error))
+            break;
+        ++written;
+    }
+    if (error) {
+        std::fprintf(stderr, "rnc_seed: cannot copy the blocks of %s: %s\n", RNC_VECTORS_DIR,
+                     error.message().c_str());
+        return 1;
     }
     std::printf("rnc_seed: %d blocks in %s\n", written, argv[1]);
     return 0;

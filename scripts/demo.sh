@@ -2,8 +2,10 @@
 # demo.sh -- builds the program (Release), writes the sample data if it is missing, runs the
 # English edition headless in a fresh copy of the sample data: the launcher driven by a UI script
 # (scripts/launcher_demo.ui: the main page, a hover, the setup page and back, START), then the
-# game for a fixed number of frames with the sample pad script (pads/title_menu.txt: the title
-# menu's options with the difficulty set to hard, cheat entry with a code, cheats, start game); prints where its page pictures, log and frames are.
+# game for a fixed number of frames with the sample pad script (pads/title_menu.txt: the test pad
+# attached and named in the log, then the title menu's options with the difficulty set to hard,
+# cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
+# sound are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -31,7 +33,10 @@ rm -f build/src/app/errorlog.txt
 status=0
 (
   cd "$run"
-  ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_PAD_SCRIPT=pads/title_menu.txt \
+  # A single-instance name of its own: a copy of the program that another work tree's tests run
+  # on the same machine does not stop the demo as "App already running".
+  ULMAR2_INSTANCE="-demo-$$" ULMAR2_PAD_SCRIPT=pads/title_menu.txt \
+  ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_SOUND_WAV="$root/$run/sound.wav" \
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
     "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
 ) || status=$?
@@ -42,6 +47,12 @@ echo "log: $root/$run/ulmar2.log"
 echo "settings written by the menus: $(grep -c . "$run/ulmar2.ini") lines in $root/$run/ulmar2.ini ($(grep -o 'Difficulty=[A-Za-z]*' "$run/ulmar2.ini" || echo 'no difficulty'))"
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
+if [ -f "$run/sound.wav" ]; then
+  bytes=$(stat -c %s "$run/sound.wav")
+  # 16-bit stereo at 22,050 Hz: 88,200 bytes a second after the 44-byte header.
+  seconds=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", (b - 44) / 88200 }')
+  echo "sound: $root/$run/sound.wav (22,050 Hz stereo 16-bit WAV, $seconds s, following the frames)"
+fi
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

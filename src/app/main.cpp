@@ -1,14 +1,13 @@
 // main.cpp -- the program's entry: hands control to the start-up shell.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "audio/audio.h"
 #include "game/gamethread.h"
 #include "input/input.h"
 #include "platform/ui/uiscript.h"
+#include "platform/ui/window.h"
 #include "shell/crash.h"
 #include "shell/shell.h"
 
@@ -45,28 +44,46 @@ bool ReadUiScript()
     return true;
 }
 
-// ULMAR2_PAD_SCRIPT=file: pad 0 follows the script's timed states (see ParsePadScript).
-std::vector<ControllerState> s_PadScript;
-
-int32_t ReadPadScript()
+// ULMAR2_PAD_SCRIPT=file: the devices and pads follow the script, clocked by the frames.
+void ReadPadScript()
 {
     const char* path = std::getenv("ULMAR2_PAD_SCRIPT");
-    if (path == nullptr || *path == '\0') {
-        return 1;
+    if (path != nullptr && *path != '\0') {
+        InputScriptLoad(path);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "ULMAR2_PAD_SCRIPT: can't read %s\n", path);
-        return 0;
+}
+
+// A headless run ends with its mode log, so runs can be compared.
+void PrintModeLog()
+{
+    std::string line = "Mode log:";
+    for (int32_t i = 0; i < ModeLogCount(); ++i) {
+        const ModeLogEntry e = ModeLogAt(i);
+        char entry[32];
+        std::snprintf(entry, sizeof entry, " %d@%d", e.mode, e.pass);
+        line += entry;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int32_t bad = ParsePadScript(text.data(), text.size(), &s_PadScript);
-    if (bad != 0) {
-        std::fprintf(stderr, "ULMAR2_PAD_SCRIPT: %s line %d is not \"frame buttons(hex) x y\"\n", path, bad);
-        return 0;
+    line += '\n';
+    plat::DebugOutput(line);
+}
+
+// ULMAR2_SOUND_WAV=PATH: the run writes its sound to that WAV file, following the frame clock.
+void ReadSoundOutput()
+{
+    const char* path = std::getenv("ULMAR2_SOUND_WAV");
+    if (path != nullptr && *path != '\0') {
+        SoundOutputToWav(path);
     }
-    InputScriptPolls(s_PadScript.data(), static_cast<int32_t>(s_PadScript.size() / 4));
-    return 1;
+}
+
+// ULMAR2_INSTANCE=TEXT: the single-instance name gets this suffix, so that test runs of several
+// work trees on one machine do not take one another for a second copy of the program.
+void ReadInstanceSuffix()
+{
+    const char* suffix = std::getenv("ULMAR2_INSTANCE");
+    if (suffix != nullptr && *suffix != '\0') {
+        plat::SetSingleInstanceSuffix(suffix);
+    }
 }
 
 } // namespace
@@ -78,9 +95,9 @@ int main(int argc, char** argv)
     if (!ReadUiScript()) {
         return 2;
     }
-    if (ReadPadScript() == 0) {
-        return 1;
-    }
+    ReadPadScript();
+    ReadSoundOutput();
+    ReadInstanceSuffix();
     // The command line is the arguments joined by single blanks: words are split at blanks only.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -89,5 +106,9 @@ int main(int argc, char** argv)
         }
         commandLine += argv[i];
     }
-    return WinMainEntry(nullptr, commandLine.c_str(), 1);
+    const int status = WinMainEntry(nullptr, commandLine.c_str(), 1);
+    if (std::getenv("ULMAR2_FRAMES") != nullptr) {
+        PrintModeLog();
+    }
+    return status;
 }

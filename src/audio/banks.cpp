@@ -56,12 +56,20 @@ Bank s_Effects;
 Bank s_Taunts;
 Bank s_Speech;
 const uint8_t* s_EffectsView = nullptr;   // the whole mapped effects bank
+plat::MappedFile s_EffectsMapping;          // removed when the bank is closed or replaced
 
 void CloseBank(Bank& bank)
 {
     if (bank.file)
         std::fclose(bank.file);
     bank = Bank{};
+}
+
+void CloseEffectsBank()
+{
+    CloseBank(s_Effects);
+    s_EffectsView = nullptr;
+    plat::UnmapFile(s_EffectsMapping);
 }
 
 void ReportBadEntry(Bank& bank, const char* label, int32_t n, const char* what)
@@ -308,6 +316,27 @@ void AnswerSlot(const SampleCacheSlot& slot, WaveFormat* format, uint32_t* size)
         *size = static_cast<uint32_t>(slot.byteCount);
 }
 
+// Reads the effects bank's header from its whole bytes and makes them the bank; false when the
+// header does not fit them.
+bool InstallEffectsBank(std::span<const uint8_t> bytes, const char* shown, bool showProgress)
+{
+    HeaderSource in(bytes);
+    BankHeader header;
+    if (!ReadBankHeader(in, EFFECTS_BANK_CAPACITY, shown, header))
+        return false;
+    if (header.storedCount > static_cast<uint32_t>(EFFECTS_BANK_CAPACITY))
+        std::fprintf(stderr, "Effects bank \"%s\": %u entries, only the first %d are used\n",
+                     shown, header.storedCount, EFFECTS_BANK_CAPACITY);
+    if (showProgress) {
+        StatusSet("Loading Sound File...");
+        TouchMappedPages(bytes.data(), bytes.size(), true);
+        StatusAppend("done.");
+    }
+    InstallHeader(s_Effects, header, bytes.size());
+    s_EffectsView = bytes.data();
+    return true;
+}
+
 } // namespace
 
 void SetSoundStatusSink(SoundStatusSink sink)
@@ -320,8 +349,7 @@ int32_t OpenEffectsBank(const char* path, plat::Window* launcherWindow)
     const char* shown = path ? path : "";
     if (s_Effects.open)
         SampleCacheReset(0);   // cached samples belong to the bank being replaced
-    CloseBank(s_Effects);
-    s_EffectsView = nullptr;
+    CloseEffectsBank();
 
     char text[512];
     std::snprintf(text, sizeof text, "Unable to open %s\n\nApplication Terminating.", shown);
@@ -340,23 +368,21 @@ int32_t OpenEffectsBank(const char* path, plat::Window* launcherWindow)
         return 1;
     }
 
-    HeaderSource in(std::span<const uint8_t>(view.data, view.size));
-    BankHeader header;
-    if (!ReadBankHeader(in, EFFECTS_BANK_CAPACITY, shown, header)) {
+    if (!InstallEffectsBank(std::span<const uint8_t>(view.data, view.size), shown, true)) {
+        plat::UnmapFile(view);
         plat::MessageBox(launcherWindow, text, "Error", plat::MbButtons::Ok, plat::MbIcon::Error);
         return 0;
     }
-    if (header.storedCount > static_cast<uint32_t>(EFFECTS_BANK_CAPACITY))
-        std::fprintf(stderr, "Effects bank \"%s\": %u entries, only the first %d are used\n",
-                     shown, header.storedCount, EFFECTS_BANK_CAPACITY);
-
-    StatusSet("Loading Sound File...");
-    TouchMappedPages(view.data, view.size, true);
-    StatusAppend("done.");
-
-    InstallHeader(s_Effects, header, view.size);
-    s_EffectsView = view.data;
+    s_EffectsMapping = view;
     return 1;
+}
+
+int32_t OpenEffectsBankBytes(std::span<const uint8_t> bytes)
+{
+    if (s_Effects.open)
+        SampleCacheReset(0);
+    CloseEffectsBank();
+    return InstallEffectsBank(bytes, "(memory)", false) ? 1 : 0;
 }
 
 int32_t OpenTauntBank(const char* path)
@@ -389,10 +415,9 @@ int32_t OpenSpeechBank(const char* path)
 void SoundBanksClose()
 {
     SampleCacheReset(0);   // cached samples belong to the bank being closed
-    CloseBank(s_Effects);
+    CloseEffectsBank();
     CloseBank(s_Taunts);
     CloseBank(s_Speech);
-    s_EffectsView = nullptr;
 }
 
 int32_t EffectsBankCount()

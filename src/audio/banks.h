@@ -31,6 +31,9 @@ void SetSoundStatusSink(SoundStatusSink sink);
 // and the caller ends the program. A mapping that fails shows its box and leaves the bank
 // empty (count 0, every entry none); the answer is then 1 and the start-up goes on.
 int32_t OpenEffectsBank(const char* path, plat::Window* launcherWindow);
+// The effects bank from bytes in memory (which must outlive it), without boxes or progress: for
+// tests and fuzzing. 1, or 0 when its header does not fit the bytes.
+int32_t OpenEffectsBankBytes(std::span<const uint8_t> bytes);
 // Closes a taunt bank open before, then opens this one; 1 when open (a bank of more than 790
 // entries shows a box and keeps its first 790), 0 when it cannot be opened or is damaged.
 int32_t OpenTauntBank(const char* path);

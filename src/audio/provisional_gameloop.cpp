@@ -1,13 +1,9 @@
-// provisional_gameloop.cpp -- the sound, music and device calls of the game loop and start-up,
-// standing in until the sound engine, CD audio and the device set-up land.
+// provisional_gameloop.cpp -- the sound engine, music, speech, taunt and CD calls of the game loop,
+// standing in until the sound engine, speech and taunts, text-to-speech and CD audio land.
 #include "audio/audio.h"
 
-#include <cstdlib>
-
+#include "audio/channels.h"
 #include "base/standin.h"
-#include "platform/kernel/fileio.h"
-#include "platform/kernel/kernel.h"
-#include "platform/ui/messagebox.h"
 
 int32_t g_MusicTrack = 0;
 
@@ -16,28 +12,17 @@ namespace {
 int32_t s_CdMusic = -1;
 uint64_t s_CdChangedAt = 0;
 bool s_CdChanged = false;
-
-const char* BankPath(int32_t rate, int32_t coded)
-{
-    if (rate == 22050) {
-        return "data\\q5snd.22c";
-    }
-    return coded != 0 ? "data\\q5snd.11c" : "data\\q5snd.11k";
-}
-
-bool BankExists(const char* storedPath)
-{
-    plat::File* file = plat::FileOpen(plat::ResolvePath(storedPath), plat::FileMode::Read);
-    if (file == nullptr) {
-        return false;
-    }
-    plat::FileClose(file);
-    return true;
-}
+bool s_CdUserMode = true;
 
 } // namespace
 
-void SoundEngineInit() { StandInNote("SoundEngineInit", 0); }
+// The engine's set-up creates the channels through the bridge.
+void SoundEngineInit()
+{
+    StandInNote("SoundEngineInit", 0);
+    AudioBridgeConfig config;
+    AudioBridgeCreate(0, &config);
+}
 
 uint32_t SoundUpdate()
 {
@@ -98,7 +83,7 @@ void CdPlayGameMusic(int32_t id)
     if (id == s_CdMusic) {
         return;
     }
-    const uint64_t now = plat::TickMs();
+    const uint64_t now = SoundClockMs();
     if (id != -1 && s_CdChanged && now - s_CdChangedAt < CD_TRACK_CHANGE_MS) {
         return;
     }
@@ -115,36 +100,19 @@ void CdReset()
     s_CdMusic = -1;
     s_CdChangedAt = 0;
     s_CdChanged = false;
+    s_CdUserMode = true;
 }
 
-int32_t CreateSoundDevice(plat::Window* /*window*/)
+int32_t InitSpeechVoices(plat::SoundDevice* /*device*/)
 {
-    StandInNote("CreateSoundDevice", 0);
-    return 1;
+    StandInNote("InitSpeechVoices", 0);
+    return 0;
 }
 
-int32_t SoundAvailable() { return 1; }
+void ResetTauntFiles() { StandInNote("ResetTauntFiles", 0); }
 
-uint32_t SoundBankPresence(plat::Window* window)
-{
-    uint32_t mask = 0;
-    if (BankExists("data\\q5snd.11c")) mask |= SOUND_BANK_11C;
-    if (BankExists("data\\q5snd.11k")) mask |= SOUND_BANK_11K;
-    if (BankExists("data\\q5snd.22c")) mask |= SOUND_BANK_22C;
-    if (mask == 0) {
-        plat::MessageBox(window,
-                         "No sound effect files found!\nVital Ulmar2 files may have been deleted.",
-                         "Error", plat::MbButtons::Ok, plat::MbIcon::Error);
-        std::exit(1);
-    }
-    return mask;
-}
-
-int32_t SoundLoadBanks(plat::Window* /*window*/, int32_t rate, int32_t coded)
-{
-    StandInNote("SoundLoadBanks", rate);
-    return BankExists(BankPath(rate, coded)) ? 1 : 0;
-}
+int32_t CdIsGameMode() { return s_CdUserMode ? 0 : 1; }
+void CdSetUserMode(int32_t on) { s_CdUserMode = on != 0; }
 
 void SoundLoopListInit(int32_t count) { StandInNote("SoundLoopListInit", count); }
 void SoundLoopsRelease() { StandInNote("SoundLoopsRelease", 0); }

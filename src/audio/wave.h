@@ -6,17 +6,10 @@
 #include <cstdio>
 #include <span>
 
-// A PCM format as sound buffers take it (the 18-byte host record: tag, channels, rate,
-// average bytes per second, block align, bits per sample, extra size).
-struct WaveFormat {
-    uint16_t formatTag = 0;         // 1: PCM
-    uint16_t channels = 0;
-    uint32_t samplesPerSec = 0;
-    uint32_t avgBytesPerSec = 0;
-    uint16_t blockAlign = 0;
-    uint16_t bitsPerSample = 0;
-    uint16_t extraSize = 0;         // always 0 here
-};
+#include "platform/sound/sound.h"
+
+// A PCM format as sound buffers take it: the platform's 18-byte host record.
+using WaveFormat = plat::WaveFormat;
 
 // The only accepted RIFF layout: "RIFF", size, "WAVE", "fmt ", 16, the 16-byte format,
 // "data", data size, then the samples.

@@ -1,6 +1,7 @@
 // framestate.h -- the frame-loop words that game code reads: frame length, counters and parity.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Length of the current frame in game ticks; one tick is 1/15 s. Every timer, speed and delay of
@@ -12,6 +13,11 @@ extern uint32_t g_FrameMs;
 extern uint32_t g_FrameCounter;
 // 0 or 1: which set of display-list buffers the frame is built into.
 extern int32_t g_FrameParity;
+// The frame times the render driver answered, summed by the game loop's passes (milliseconds,
+// from the start of the process). A run that writes its sound to a file mixes up to it, so the
+// sound follows the frames and repeats run to run; headless runs with a pad script clock their
+// input by it too.
+extern std::atomic<uint64_t> g_FrameClockMs;
 // Advanced once per submitted frame, reset when a demo or a loaded game starts; stands in for the
 // random state while a demo plays so that demos repeat exactly.
 extern uint32_t g_SecondFrameCounter;

@@ -28,6 +28,12 @@ extern plat::Window* g_LauncherWindow;
 extern plat::Menu* g_LauncherMenuBar;
 // 0, or one of MSG_SHOW_LAUNCHER, MSG_BACK_TO_GAME, MSG_FOCUS_LOST. Both threads store into it.
 extern std::atomic<uint32_t> g_LauncherRequest;
+// Non-zero while the full-screen game is shown: set when the game thread starts and when the
+// launcher hands the screen back, cleared when the launcher is shown and at quit. Input polls
+// only while it is set.
+extern std::atomic<int32_t> g_GameScreenActive;
+// Non-zero while the launcher window is shown instead of the game; input polls only while clear.
+extern std::atomic<int32_t> g_LauncherShown;
 
 // ---- Requests from anywhere -------------------------------------------------------------
 // Posts WM_QUIT to the main thread.

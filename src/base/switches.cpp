@@ -9,7 +9,8 @@ int32_t g_CreateDefaultsOption = 0;
 
 bool SetLevelSetPath(std::string_view path)
 {
-    if (path.empty() || path.size() >= sizeof(g_LevelSetPath)) {
+    // A NUL inside the path would cut it short (an empty path from "-LevelSet" and NUL bytes).
+    if (path.empty() || path.size() >= sizeof(g_LevelSetPath) || path.find('\0') != std::string_view::npos) {
         return false;
     }
     std::memcpy(g_LevelSetPath, path.data(), path.size());

@@ -55,5 +55,6 @@ extern char g_LevelSetPath[LEVEL_SET_PATH_SIZE];
 // Non-zero when the setup dialogs are to write their default settings (-CreateDefaults).
 extern int32_t g_CreateDefaultsOption;
 
-// Replaces g_LevelSetPath; false (and nothing changed) for an empty path or one that does not fit.
+// Replaces g_LevelSetPath; false (and nothing changed) for an empty path, one that does not fit,
+// or one holding a NUL byte.
 bool SetLevelSetPath(std::string_view path);

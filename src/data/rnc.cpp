@@ -1,23 +1,41 @@
-// rnc.cpp -- RNC unpacking: header checks, CRC-16, the method 1 (canonical codes over 16-bit
-// words) and method 2 (byte-oriented) unpackers. Every read and write is bounded.
+// rnc.cpp -- RNC unpacking: header checks, CRC-16, and the unpackers of the published RNC
+// ProPack methods 1 (canonical codes over 16-bit words) and 2 (bits in single bytes). Every read
+// and write is bounded. The decoders take bits from a 64-bit buffer, decode a value (code and
+// extra bits) with one table look-up, and copy matches 8 or 16 bytes at a time where the output
+// has room; bounds are tested once per step instead of once per byte.
 #include "data/rnc.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
 
 constexpr uint8_t RNC_SIGNATURE[3] = {0x52, 0x4E, 0x43};
-constexpr uint32_t RNC_TABLE_ENTRIES = 16;   // symbols 0..15: values up to 32767
-constexpr uint32_t RNC_MAX_CODE_BITS = 15;   // a 4-bit length field
-constexpr uint32_t RNC_FAST_BITS = 9;        // codes this short decode with one look-up
 
 uint32_t ReadLe16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t ReadLe32(const uint8_t* p) { return ReadLe16(p) | ReadLe16(p + 2) << 16; }
 
-// ---- CRC-16, eight bytes per step ---------------------------------------------------------
+// Eight bytes as a little-endian number.
+inline uint64_t ReadLe64(const uint8_t* p)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | p[i];
+        return v;
+    }
+}
+
+// ---- CRC-16, sixteen bytes per step ---------------------------------------------------------
+constexpr int CRC_SLICES = 16;
+
 struct CrcTables {
-    uint16_t t[8][256];
+    uint16_t t[CRC_SLICES][256];
 };
 
 constexpr CrcTables MakeCrcTables()
@@ -29,7 +47,7 @@ constexpr CrcTables MakeCrcTables()
             crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
         tables.t[0][i] = uint16_t(crc);
     }
-    for (int k = 1; k < 8; ++k)
+    for (int k = 1; k < CRC_SLICES; ++k)
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t prev = tables.t[k - 1][i];
             tables.t[k][i] = uint16_t((prev >> 8) ^ tables.t[0][prev & 0xFF]);
@@ -39,62 +57,167 @@ constexpr CrcTables MakeCrcTables()
 
 constexpr CrcTables g_CrcTables = MakeCrcTables();
 
+// ---- Match copies --------------------------------------------------------------------------
+inline void WriteLe64(uint8_t* p, uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (int i = 0; i < 8; ++i, v >>= 8)
+            p[i] = uint8_t(v);
+    }
+}
+
+// Distances under 8: the match is the distance's bytes over and over, so 8 of them are made
+// once (the bytes masked out of one load, spread by a multiplication) and stored every `step`
+// bytes, the largest multiple of the distance up to 8.
+struct ShortPattern {
+    uint64_t mask;
+    uint64_t spread;
+    uint8_t step;
+};
+
+constexpr std::array<ShortPattern, 8> MakeShortPatterns()
+{
+    std::array<ShortPattern, 8> patterns{};
+    for (uint32_t d = 1; d < 8; ++d) {
+        uint64_t spread = 0;
+        for (uint32_t at = 0; at < 8; at += d)
+            spread |= uint64_t(1) << (8 * at);
+        patterns[d] = ShortPattern{(uint64_t(1) << (8 * d)) - 1, spread, uint8_t(8 / d * d)};
+    }
+    return patterns;
+}
+
+constexpr std::array<ShortPattern, 8> SHORT_PATTERNS = MakeShortPatterns();
+
+// Copies a match of length bytes from distance bytes back, where the output has 16 bytes of
+// room past the match: 16 or 8 bytes at a time, so up to 15 bytes past the match are written
+// too, which later steps overwrite.
+inline void CopyMatchWithRoom(uint8_t* out, size_t distance, size_t length)
+{
+    const uint8_t* from = out - distance;
+    if (distance >= 16) {
+        for (size_t i = 0; i < length; i += 16)
+            std::memcpy(out + i, from + i, 16);
+    } else if (distance >= 8) {
+        for (size_t i = 0; i < length; i += 8)
+            std::memcpy(out + i, from + i, 8);
+    } else if (distance == 1 && length > 32) {
+        std::memset(out, *from, length);
+    } else {
+        const ShortPattern& p = SHORT_PATTERNS[distance];
+        uint64_t pattern = (ReadLe64(from) & p.mask) * p.spread;
+        for (size_t i = 0; i < length; i += p.step)
+            WriteLe64(out + i, pattern);
+    }
+}
+
+// Copies a match of length bytes from distance bytes back in the output, forward, so that a
+// distance shorter than the length repeats the last distance bytes; near the output's end,
+// exactly.
+inline void CopyMatch(uint8_t* out, size_t distance, size_t length, const uint8_t* end)
+{
+    if (size_t(end - out) >= length + 16) {
+        CopyMatchWithRoom(out, distance, length);
+        return;
+    }
+    const uint8_t* from = out - distance;
+    if (distance >= length) {
+        std::memcpy(out, from, length);
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            out[i] = from[i];
+    }
+}
+
+// Copies count literal bytes; short runs as one or two 16-byte moves when both sides have room.
+inline void CopyLiterals(uint8_t* out, const uint8_t* from, size_t count, size_t outRoom,
+                         size_t inRoom)
+{
+    if (count <= 32 && outRoom >= 32 && inRoom >= 32) {
+        std::memcpy(out, from, 16);
+        std::memcpy(out + 16, from + 16, 16);
+    } else {
+        std::memcpy(out, from, count);
+    }
+}
+
 // ---- Method 1: bits from 16-bit little-endian words, least significant first ----------------
-// cnt bits (0 to 15) of the current word remain in buf; the next word (not yet taken) sits at
-// pos, and literal bytes are taken from pos too, ahead of that word.
+constexpr uint32_t M1_SYMBOLS = 16;       // symbols 0..15: values up to 32767
+constexpr uint32_t M1_MAX_CODE_BITS = 15; // a 4-bit length field
+constexpr uint32_t M1_FAST_BITS = 10;     // codes this short decode with one look-up
+constexpr uint32_t M1_FAST_SIZE = 1u << M1_FAST_BITS;
+constexpr uint32_t M1_MAX_VALUE_BITS = M1_MAX_CODE_BITS + M1_SYMBOLS - 2;   // code and extra bits
+
+// Words are read ahead into a 64-bit buffer; `pos` is where the next word not yet in the buffer
+// starts. A word is taken, in the format's terms, when its first bit is used: literal bytes come
+// from the stream just after the last taken word, so before a literal run the words read ahead
+// are given back. Words that start at or past the end read as zeros (a last word cut to one byte
+// has a zero high byte); using a bit of a word that starts past the end is reported when the
+// stream is checked (Overran), and a literal run checks its bytes exactly.
 struct WordReader {
     const uint8_t* stream;
     size_t len;
     size_t pos;
-    uint32_t buf;
-    uint32_t cnt;
-    bool bad;
+    uint64_t bits;   // next stream bit lowest; above `cnt` only later stream bits or zeros
+    uint32_t cnt;    // bits of the buffer that are read ahead and not yet used (0 to 63)
 };
 
-uint32_t NextWord(const WordReader& r)
+// Fills the buffer with whole words up to at least 48 bits. The bits above the counted ones are
+// the stream's next bits too (or zeros past its end), so OR-ing the same words in again later
+// changes nothing.
+inline void Refill(WordReader& r)
 {
-    if (r.pos + 2 <= r.len)
-        return ReadLe16(r.stream + r.pos);
-    return r.pos < r.len ? r.stream[r.pos] : 0;
+    uint64_t v;
+    if (r.pos + 8 <= r.len) {
+        v = ReadLe64(r.stream + r.pos);
+    } else {
+        v = 0;
+        for (size_t i = 0; i < 8 && r.pos + i < r.len; ++i)
+            v |= uint64_t(r.stream[r.pos + i]) << (8 * i);
+    }
+    r.bits |= v << r.cnt;
+    uint32_t words = (63 - r.cnt) >> 4;
+    r.pos += 2 * words;
+    r.cnt += 16 * words;
 }
 
-// The next 16 stream bits (zeros past the stream; Consume refuses to take those).
-uint32_t Peek16(const WordReader& r) { return (r.buf | NextWord(r) << r.cnt) & 0xFFFF; }
-
-void Consume(WordReader& r, uint32_t n)
+inline void DropBits(WordReader& r, uint32_t n)
 {
-    if (n <= r.cnt) {
-        r.buf >>= n;
-        r.cnt -= n;
-        return;
-    }
-    if (r.pos + 2 > r.len) {
-        r.bad = true;
-        r.cnt = 0;
-        r.buf = 0;
-        return;
-    }
-    r.buf = (r.buf | ReadLe16(r.stream + r.pos) << r.cnt) >> n;
-    r.cnt += 16 - n;
-    r.pos += 2;
+    r.bits >>= n;
+    r.cnt -= n;
 }
 
-uint32_t ReadBits(WordReader& r, uint32_t n)
+// n bits (at most 16) as a number, least significant first; needs n buffered bits.
+inline uint32_t TakeBits(WordReader& r, uint32_t n)
 {
-    uint32_t value = Peek16(r) & ((1u << n) - 1);
-    Consume(r, n);
+    uint32_t value = uint32_t(r.bits) & ((1u << n) - 1);
+    DropBits(r, n);
     return value;
 }
 
-struct FastEntry {
-    uint8_t symbol;
-    uint8_t length;   // 0: no code of RNC_FAST_BITS bits or fewer starts this way
-};
+// Gives back the words read ahead but not yet taken: the stream position becomes the byte after
+// the word whose bits are in use (or after the last word used up).
+inline void ReturnUnusedWords(WordReader& r)
+{
+    r.pos -= 2 * (r.cnt >> 4);
+    r.cnt &= 15;
+    r.bits &= (uint64_t(1) << r.cnt) - 1;
+}
+
+// True when a used bit belongs to a word that starts past the end of the stream.
+inline bool Overran(const WordReader& r) { return r.pos - 2 * (r.cnt >> 4) > r.len + 1; }
+
+// A fast-table entry: bits 0-4 the code's length, bits 8-11 the extra bits that follow it,
+// bits 16-31 the value (its base 2^(s-1) when extra bits follow). SLOW: the code is longer than
+// the table, or no code starts with these bits.
+constexpr uint32_t ENTRY_SLOW = 1u << 15;
 
 struct CodeTable {
-    std::array<FastEntry, 1u << RNC_FAST_BITS> fast;
-    std::array<uint8_t, RNC_MAX_CODE_BITS + 1> count;     // codes per length
-    std::array<uint8_t, RNC_TABLE_ENTRIES> sorted;         // symbols in canonical order
+    std::array<uint32_t, M1_FAST_SIZE> fast;
+    std::array<uint8_t, M1_MAX_CODE_BITS + 1> count;   // codes per length
+    std::array<uint8_t, M1_SYMBOLS> sorted;            // symbols in canonical order
 };
 
 uint32_t Reverse(uint32_t code, uint32_t bits)
@@ -105,108 +228,236 @@ uint32_t Reverse(uint32_t code, uint32_t bits)
     return out;
 }
 
+// Reads one code table and builds its look-up. The look-up grows from 2 entries by doubling:
+// before the codes of a length are placed, the entries so far are copied into the new upper
+// half, which repeats each shorter code over every index that starts with it. Entries that no
+// code of the table's width reaches keep the first SLOW mark. Each entry is written about once.
 bool ReadTable(WordReader& r, CodeTable& table)
 {
-    uint32_t entries = ReadBits(r, 5);
-    if (entries > RNC_TABLE_ENTRIES)
+    Refill(r);
+    uint32_t entries = TakeBits(r, 5);
+    if (entries > M1_SYMBOLS)
         return false;
-    uint8_t lengths[RNC_TABLE_ENTRIES] = {};
+    uint8_t lengths[M1_SYMBOLS] = {};
     table.count.fill(0);
     for (uint32_t s = 0; s < entries; ++s) {
-        lengths[s] = uint8_t(ReadBits(r, 4));
+        if (s == 8)
+            Refill(r);   // 48 bits hold the count and 10 lengths
+        lengths[s] = uint8_t(TakeBits(r, 4));
         ++table.count[lengths[s]];
     }
-    if (r.bad)
-        return false;
     table.count[0] = 0;
 
     int32_t left = 1;
-    for (uint32_t len = 1; len <= RNC_MAX_CODE_BITS; ++len) {
+    for (uint32_t len = 1; len <= M1_MAX_CODE_BITS; ++len) {
         left = left * 2 - table.count[len];
         if (left < 0)
             return false;   // over-subscribed
     }
 
-    table.fast.fill(FastEntry{0, 0});
+    table.fast[0] = table.fast[1] = ENTRY_SLOW;
+    uint32_t filled = 2;
     uint32_t index = 0;
     uint32_t code = 0;
-    for (uint32_t len = 1; len <= RNC_MAX_CODE_BITS; ++len) {
+    for (uint32_t len = 1; len <= M1_MAX_CODE_BITS; ++len) {
+        if (len > 1 && len <= M1_FAST_BITS) {
+            std::memcpy(&table.fast[filled], &table.fast[0], filled * sizeof table.fast[0]);
+            filled *= 2;
+        }
         for (uint32_t s = 0; s < entries; ++s) {
             if (lengths[s] != len)
                 continue;
             table.sorted[index++] = uint8_t(s);
-            if (len <= RNC_FAST_BITS) {
-                for (uint32_t k = Reverse(code, len); k < table.fast.size(); k += 1u << len)
-                    table.fast[k] = FastEntry{uint8_t(s), uint8_t(len)};
+            uint32_t reversed = Reverse(code++, len);
+            if (len <= M1_FAST_BITS) {
+                uint32_t extra = s < 2 ? 0 : s - 1;
+                uint32_t base = s < 2 ? s : 1u << (s - 1);
+                table.fast[reversed] = base << 16 | extra << 8 | len;
             }
-            ++code;
         }
         code <<= 1;
     }
     return true;
 }
 
-// Decodes one symbol and turns it into its value; sets r.bad when no code matches.
-uint32_t ReadValue(WordReader& r, const CodeTable& table)
+// A code longer than the fast table, or none: walks the canonical code one bit at a time over
+// the next stream bits. Gives the value and the bits used as a fast-table entry would (extra
+// bits already added), or ENTRY_SLOW when no code matches.
+uint32_t ReadValueSlow(uint64_t bits, const CodeTable& table)
 {
-    uint32_t bits = Peek16(r);
-    FastEntry entry = table.fast[bits & ((1u << RNC_FAST_BITS) - 1)];
-    uint32_t symbol;
-    if (entry.length != 0) {
-        Consume(r, entry.length);
-        symbol = entry.symbol;
-    } else {
-        // Longer codes: walk the canonical code one bit at a time.
-        int32_t code = 0;
-        int32_t first = 0;
-        int32_t index = 0;
-        uint32_t len = 1;
-        for (;; ++len) {
-            if (len > RNC_MAX_CODE_BITS) {
-                r.bad = true;
-                return 0;
-            }
-            code |= int32_t(bits >> (len - 1) & 1);
-            int32_t count = table.count[len];
-            if (code - first < count)
-                break;
-            index += count;
-            first = (first + count) << 1;
-            code <<= 1;
-        }
-        Consume(r, len);
-        symbol = table.sorted[size_t(index + code - first)];
+    int32_t code = 0;
+    int32_t first = 0;
+    int32_t index = 0;
+    uint32_t len = 1;
+    for (;; ++len) {
+        if (len > M1_MAX_CODE_BITS)
+            return ENTRY_SLOW;
+        code |= int32_t(bits >> (len - 1) & 1);
+        int32_t count = table.count[len];
+        if (code - first < count)
+            break;
+        index += count;
+        first = (first + count) << 1;
+        code <<= 1;
     }
+    uint32_t symbol = table.sorted[size_t(index + code - first)];
     if (symbol < 2)
-        return symbol;
-    return (1u << (symbol - 1)) | ReadBits(r, symbol - 1);
+        return symbol << 16 | len;
+    uint32_t extra = uint32_t(bits >> len) & ((1u << (symbol - 1)) - 1);
+    return ((1u << (symbol - 1)) | extra) << 16 | (len + symbol - 1);
 }
 
-// Forward byte-by-byte copy semantics: an overlapping source repeats the last dist bytes.
-void CopyMatch(uint8_t* out, uint32_t dist, uint32_t len)
+// What ReadValue gives when no code matches: larger than any literal run, distance or length
+// that fits an output, so the step's bounds test refuses it.
+constexpr uint64_t NO_VALUE = uint64_t(1) << 40;
+
+// Decodes one value (symbol and extra bits); needs M1_MAX_VALUE_BITS buffered bits.
+inline uint64_t ReadValue(WordReader& r, const CodeTable& table)
 {
-    const uint8_t* from = out - dist;
-    if (dist >= len) {
-        std::memcpy(out, from, len);
-    } else if (dist == 1) {
-        std::memset(out, *from, len);
-    } else {
-        for (uint32_t i = 0; i < len; ++i)
-            out[i] = from[i];
+    uint32_t entry = table.fast[r.bits & (M1_FAST_SIZE - 1)];
+    if (entry & ENTRY_SLOW) [[unlikely]] {
+        entry = ReadValueSlow(r.bits, table);
+        if (entry == ENTRY_SLOW)
+            return NO_VALUE;
     }
+    uint32_t n = entry & 31;
+    uint32_t extra = entry >> 8 & 15;
+    uint32_t value = entry >> 16 | (uint32_t(r.bits >> n) & ((1u << extra) - 1));
+    DropBits(r, n + extra);
+    return value;
 }
+
+static_assert(M1_MAX_VALUE_BITS <= 48, "a refill must hold one whole value");
 
 // ---- Method 2: bits from single bytes, most significant first -----------------------------
+// A bit byte is taken when a bit is needed and the last one is used up, so the bytes after it
+// may be whole bytes of the stream: only the current bit byte is buffered. A run of bits that
+// has no whole byte inside it (a code) may look at the bytes that follow, since those will be
+// its next bit bytes.
 struct ByteReader {
     const uint8_t* stream;
     size_t len;
-    size_t pos;
-    uint32_t buf;
-    uint32_t cnt;
-    bool bad;
+    size_t pos;      // next byte of the stream
+    uint64_t cur;    // bits left in the current bit byte, at the top, zeros below
+    uint32_t cnt;    // 0 to 8
+    bool bad;        // read past the stream
 };
 
-uint32_t GetByte(ByteReader& r)
+// Room for one turn of the fast loop, with a margin: a bit byte and up to 8 literals (moved
+// as one 8-byte copy), or a step whose codes take up to 3 bit bytes around its whole bytes (a
+// length byte and a distance byte, or a literal run of up to 72); a match is at most 263 bytes
+// and may write 15 past its end.
+constexpr size_t M2_IN_ROOM = 96;
+constexpr size_t M2_OUT_ROOM = 288;
+constexpr uint32_t M2_RUN_CODE = 9;   // `10` a c d with a = c = d = 1
+
+// Step codes after their first bit `1`, by the next 10 bits (the code and the distance's high
+// part together): kind, bits used counting the first, and the length (or run bytes) and high
+// distance part.
+enum M2Kind : uint32_t { M2_MATCH, M2_LONG, M2_RUN };
+
+struct M2Step {
+    uint8_t kind;
+    uint8_t bits;
+    uint8_t length;   // match length 2 to 8, or literal run bytes
+    uint8_t high;     // distance high part (M2_MATCH)
+};
+
+// Distance high part from the bits at `at` (most significant first): h and the bits used.
+constexpr void DecodeHigh(uint32_t code, int at, uint32_t* high, uint32_t* used)
+{
+    auto bit = [&](int i) { return (code >> (9 - (at + i))) & 1; };
+    if (!bit(0)) {
+        *high = 0, *used = 1;
+    } else if (!bit(2)) {
+        *high = bit(1) ? 1 : 2 | bit(3);
+        *used = bit(1) ? 3 : 4;
+    } else {
+        uint32_t h = 4 | bit(1) << 1 | bit(3);
+        if (bit(4)) {
+            *high = h, *used = 5;
+        } else {
+            *high = h << 1 | bit(5), *used = 6;
+        }
+    }
+}
+
+constexpr std::array<M2Step, 1024> MakeM2Steps()
+{
+    std::array<M2Step, 1024> steps{};
+    for (uint32_t code = 0; code < 1024; ++code) {
+        auto bit = [&](int i) { return (code >> (9 - i)) & 1; };
+        M2Step step{};
+        int at = 0;   // where the distance's high part starts, 0 when none follows
+        if (!bit(0)) {
+            uint32_t a = bit(1);
+            if (!bit(2)) {
+                step = M2Step{M2_MATCH, 4, uint8_t(4 + a), 0};
+                at = 3;
+            } else {
+                uint32_t d = bit(3);
+                uint32_t length = 6 + 2 * a + d;
+                if (length == M2_RUN_CODE) {
+                    uint32_t k = code >> 2 & 15;
+                    step = M2Step{M2_RUN, 9, uint8_t((k + 3) * 4), 0};
+                } else {
+                    step = M2Step{M2_MATCH, 5, uint8_t(length), 0};
+                    at = 4;
+                }
+            }
+        } else if (!bit(1)) {
+            step = M2Step{M2_MATCH, 3, 2, 0};   // `110`: the distance is a whole byte only
+        } else if (!bit(2)) {
+            step = M2Step{M2_MATCH, 4, 3, 0};
+            at = 3;
+        } else {
+            step = M2Step{M2_LONG, 4, 0, 0};
+        }
+        if (at != 0) {
+            uint32_t high = 0, used = 0;
+            DecodeHigh(code, at, &high, &used);
+            step.bits = uint8_t(step.bits + used);
+            step.high = uint8_t(high);
+        }
+        steps[code] = step;
+    }
+    return steps;
+}
+
+constexpr std::array<M2Step, 1024> M2_STEPS = MakeM2Steps();
+
+// The distance's high part alone, by the next 6 bits (after the length byte of `1111`).
+constexpr std::array<M2Step, 64> MakeM2Highs()
+{
+    std::array<M2Step, 64> highs{};
+    for (uint32_t code = 0; code < 64; ++code) {
+        uint32_t high = 0, used = 0;
+        DecodeHigh(code << 4, 0, &high, &used);
+        highs[code] = M2Step{M2_MATCH, uint8_t(used), 0, uint8_t(high)};
+    }
+    return highs;
+}
+
+constexpr std::array<M2Step, 64> M2_HIGHS = MakeM2Highs();
+
+// The current bit byte's bits and the next two bytes (at least 17 bits when cnt > 0, 16 when 0).
+inline uint64_t PeekBits(const ByteReader& r)
+{
+    return r.cur | uint64_t(r.stream[r.pos]) << (56 - r.cnt) |
+           uint64_t(r.stream[r.pos + 1]) << (48 - r.cnt);
+}
+
+// Uses n bits (1 to 17) of a peek: the bit bytes they reach are taken, and the bits left of the
+// last one taken stay (cnt - n, or that plus 8 per byte taken: both are (cnt - n) mod 8).
+inline void UsePeeked(ByteReader& r, uint64_t peek, uint32_t n)
+{
+    r.pos += (n + 7 - r.cnt) >> 3;
+    r.cnt = (r.cnt - n) & 7;
+    r.cur = (peek << n) & ~(~uint64_t(0) >> r.cnt);
+}
+
+// Checked single reads, for the steps near the ends of the stream and the output.
+inline uint32_t GetByte(ByteReader& r)
 {
     if (r.pos >= r.len) {
         r.bad = true;
@@ -215,14 +466,16 @@ uint32_t GetByte(ByteReader& r)
     return r.stream[r.pos++];
 }
 
-uint32_t GetBit(ByteReader& r)
+inline uint32_t GetBit(ByteReader& r)
 {
     if (r.cnt == 0) {
-        r.buf = GetByte(r);
+        r.cur = uint64_t(GetByte(r)) << 56;
         r.cnt = 8;
     }
+    uint32_t bit = uint32_t(r.cur >> 63);
+    r.cur <<= 1;
     --r.cnt;
-    return r.buf >> r.cnt & 1;
+    return bit;
 }
 
 uint32_t GetBits(ByteReader& r, uint32_t n)
@@ -249,6 +502,55 @@ uint32_t GetDistance(ByteReader& r)
     return (high << 8) + GetByte(r) + 1;
 }
 
+// One step with every read checked: the output position after it, or null when the stream is
+// corrupt.
+uint8_t* CheckedM2Step(ByteReader& r, uint8_t* start, uint8_t* out, uint8_t* end)
+{
+    if (!GetBit(r)) {
+        uint32_t literal = GetByte(r);
+        if (r.bad)
+            return nullptr;
+        *out = uint8_t(literal);
+        return out + 1;
+    }
+    uint32_t length;
+    uint32_t distance;
+    if (!GetBit(r)) {
+        length = 4 + GetBit(r);
+        if (GetBit(r)) {
+            length = ((length - 1) << 1) + GetBit(r);
+            if (length == M2_RUN_CODE) {
+                uint32_t run = (GetBits(r, 4) + 3) * 4;
+                if (r.bad || run > size_t(end - out) || run > r.len - r.pos)
+                    return nullptr;
+                std::memcpy(out, r.stream + r.pos, run);
+                r.pos += run;
+                return out + run;
+            }
+        }
+        distance = GetDistance(r);
+    } else if (!GetBit(r)) {
+        length = 2;
+        distance = GetByte(r) + 1;
+    } else if (!GetBit(r)) {
+        length = 3;
+        distance = GetDistance(r);
+    } else {
+        uint32_t count = GetByte(r);
+        if (count == 0) {
+            // End of a chunk: 1 when another follows, 0 at the end of the stream, which is
+            // early here since the output is not full.
+            return GetBit(r) && !r.bad ? out : nullptr;
+        }
+        length = count + 8;
+        distance = GetDistance(r);
+    }
+    if (r.bad || distance > size_t(out - start) || length > size_t(end - out))
+        return nullptr;
+    CopyMatch(out, distance, length, end);
+    return out + length;
+}
+
 RncStatus UnpackMethod(uint8_t method, const uint8_t* stream, size_t streamLen, uint8_t* out,
                        size_t outLen)
 {
@@ -265,11 +567,13 @@ uint16_t RncCrc16(const uint8_t* data, size_t len)
 {
     const auto& t = g_CrcTables.t;
     uint32_t crc = 0;
-    while (len >= 8) {
-        crc = t[7][(data[0] ^ crc) & 0xFF] ^ t[6][(data[1] ^ crc >> 8) & 0xFF] ^ t[5][data[2]] ^
-              t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
-        data += 8;
-        len -= 8;
+    while (len >= 16) {
+        crc = t[15][(data[0] ^ crc) & 0xFF] ^ t[14][(data[1] ^ crc >> 8) & 0xFF] ^
+              t[13][data[2]] ^ t[12][data[3]] ^ t[11][data[4]] ^ t[10][data[5]] ^ t[9][data[6]] ^
+              t[8][data[7]] ^ t[7][data[8]] ^ t[6][data[9]] ^ t[5][data[10]] ^ t[4][data[11]] ^
+              t[3][data[12]] ^ t[2][data[13]] ^ t[1][data[14]] ^ t[0][data[15]];
+        data += 16;
+        len -= 16;
     }
     while (len-- > 0)
         crc = (crc >> 8) ^ t[0][(crc ^ *data++) & 0xFF];
@@ -280,36 +584,47 @@ RncStatus RncUnpackMethod1(const uint8_t* stream, size_t streamLen, uint8_t* out
 {
     if (outLen == 0)
         return RncStatus::Ok;
-    WordReader r{stream, streamLen, 0, 0, 0, false};
+    WordReader r{stream, streamLen, 0, 0, 0};
     CodeTable raw, dist, len;
     uint8_t* const start = out;
     uint8_t* const end = out + outLen;
 
-    Consume(r, 2);   // the two flag bits
+    Refill(r);
+    DropBits(r, 2);   // the two flag bits
     while (out < end) {
-        if (!ReadTable(r, raw) || !ReadTable(r, dist) || !ReadTable(r, len))
+        if (Overran(r) || !ReadTable(r, raw) || !ReadTable(r, dist) || !ReadTable(r, len))
             return RncStatus::Corrupt;
-        uint32_t groups = ReadBits(r, 16);
-        if (r.bad || groups == 0)
+        WordReader c = r;   // the chunk's reader: no call takes its address, so it stays in registers
+        Refill(c);
+        uint32_t groups = TakeBits(c, 16);
+        if (groups == 0)
             return RncStatus::Corrupt;
         for (;;) {
-            uint32_t run = ReadValue(r, raw);
-            if (r.bad || run > size_t(end - out) || run > r.len - r.pos)
-                return RncStatus::Corrupt;
-            std::memcpy(out, r.stream + r.pos, run);
-            out += run;
-            r.pos += run;
+            Refill(c);
+            uint64_t run = ReadValue(c, raw);
+            if (run != 0) {
+                ReturnUnusedWords(c);
+                if (c.pos > c.len || run > c.len - c.pos || run > size_t(end - out))
+                    return RncStatus::Corrupt;
+                CopyLiterals(out, c.stream + c.pos, run, size_t(end - out), c.len - c.pos);
+                out += run;
+                c.pos += run;
+            }
             if (--groups == 0)
                 break;
-            uint32_t distance = ReadValue(r, dist) + 1;
-            uint32_t length = ReadValue(r, len) + 2;
-            if (r.bad || distance > size_t(out - start) || length > size_t(end - out))
+            Refill(c);
+            uint64_t distance = ReadValue(c, dist) + 1;
+            if (c.cnt < M1_MAX_VALUE_BITS)
+                Refill(c);
+            uint64_t length = ReadValue(c, len) + 2;
+            if (distance > size_t(out - start) || length > size_t(end - out))
                 return RncStatus::Corrupt;
-            CopyMatch(out, distance, length);
+            CopyMatch(out, distance, length, end);
             out += length;
         }
+        r = c;
     }
-    return RncStatus::Ok;
+    return Overran(r) ? RncStatus::Corrupt : RncStatus::Ok;
 }
 
 RncStatus RncUnpackMethod2(const uint8_t* stream, size_t streamLen, uint8_t* out, size_t outLen)
@@ -322,52 +637,63 @@ RncStatus RncUnpackMethod2(const uint8_t* stream, size_t streamLen, uint8_t* out
 
     GetBits(r, 2);   // the two flag bits
     while (out < end) {
-        if (r.bad)
-            return RncStatus::Corrupt;
-        if (!GetBit(r)) {
-            uint32_t literal = GetByte(r);
-            if (r.bad)
+        if (r.len - r.pos < M2_IN_ROOM || size_t(end - out) < M2_OUT_ROOM) {
+            out = r.bad ? nullptr : CheckedM2Step(r, start, out, end);
+            if (out == nullptr)
                 return RncStatus::Corrupt;
-            *out++ = uint8_t(literal);
             continue;
         }
-        uint32_t length;
-        uint32_t distance;
-        if (!GetBit(r)) {
-            length = 4 + GetBit(r);
-            if (GetBit(r)) {
-                length = ((length - 1) << 1) + GetBit(r);
-                if (length == 9) {
-                    uint32_t run = (GetBits(r, 4) + 3) * 4;
-                    if (r.bad || run > size_t(end - out) || run > r.len - r.pos)
-                        return RncStatus::Corrupt;
-                    std::memcpy(out, r.stream + r.pos, run);
-                    out += run;
-                    r.pos += run;
-                    continue;
+        // Steps with room for the longest one: no call takes the address of this reader, so it
+        // stays in registers.
+        ByteReader f = r;
+        do {
+            uint64_t peek = PeekBits(f);
+            if (peek >> 63 == 0) {
+                // Literals: each 0 bit at the top of the current bit byte is one whole byte from
+                // the stream.
+                // With no bits left, the next byte becomes the bit byte: its 8 bits top the peek.
+                f.pos += f.cnt == 0;
+                f.cnt = ((f.cnt - 1) & 7) + 1;
+                f.cur = peek & ~(~uint64_t(0) >> f.cnt);
+                uint32_t literals = uint32_t(std::countl_zero(f.cur | uint64_t(1) << (63 - f.cnt)));
+                std::memcpy(out, f.stream + f.pos, 8);
+                out += literals;
+                f.pos += literals;
+                f.cur <<= literals;
+                f.cnt -= literals;
+                continue;
+            }
+            // A 1 bit: a match or a literal run.
+            M2Step step = M2_STEPS[peek >> 53 & 1023];
+            UsePeeked(f, peek, step.bits);
+            uint32_t length = step.length;
+            uint32_t high = step.high;
+            if (step.kind == M2_RUN) {
+                std::memcpy(out, f.stream + f.pos, length);
+                out += length;
+                f.pos += length;
+                continue;
+            }
+            if (step.kind == M2_LONG) {
+                uint32_t count = f.stream[f.pos++];
+                if (count == 0) {
+                    if (!GetBit(f))
+                        return RncStatus::Corrupt;   // end of stream before the output is full
+                    continue;                        // end of a chunk
                 }
+                length = count + 8;
+                peek = PeekBits(f);
+                M2Step far = M2_HIGHS[peek >> 58];
+                UsePeeked(f, peek, far.bits);
+                high = far.high;
             }
-            distance = GetDistance(r);
-        } else if (!GetBit(r)) {
-            length = 2;
-            distance = GetByte(r) + 1;
-        } else if (!GetBit(r)) {
-            length = 3;
-            distance = GetDistance(r);
-        } else {
-            uint32_t count = GetByte(r);
-            if (count == 0) {
-                if (GetBit(r))
-                    return RncStatus::Corrupt;   // end of stream before the output is full
-                continue;                        // end of a chunk
-            }
-            length = count + 8;
-            distance = GetDistance(r);
-        }
-        if (r.bad || distance > size_t(out - start) || length > size_t(end - out))
-            return RncStatus::Corrupt;
-        CopyMatch(out, distance, length);
-        out += length;
+            uint32_t distance = (high << 8) + f.stream[f.pos++] + 1;
+            if (distance > size_t(out - start))
+                return RncStatus::Corrupt;
+            CopyMatchWithRoom(out, distance, length);
+            out += length;
+        } while (f.len - f.pos >= M2_IN_ROOM && size_t(end - out) >= M2_OUT_ROOM);
+        r = f;
     }
     return r.bad ? RncStatus::Corrupt : RncStatus::Ok;
 }

@@ -241,6 +241,8 @@ void GameInitOnce(GameState* state)
 void GameLoopStart(GameState* state)
 {
     StartStreaming();
+    // The game takes the screen as its thread starts: input polls from now on.
+    g_GameScreenActive.store(1);
     s_PerSecond = 1000.0f;
     DemoResetState();
     for (uint32_t& h : g_FrameMsHistory) {
@@ -333,6 +335,13 @@ bool GameLoopPass(GameState* state)
     const uint32_t ms = DriverWaitAndGetFrameMs(slot->frameMs);
     g_FrameMsRaw = ms;
     RecordFrameMs(ms);
+    // A headless run's clock stops at its last frame: the passes that run while the program
+    // quits add no time, so what follows the clock (the sound file) repeats exactly.
+    const int32_t frameLimit = s_FrameQuitLimit.load();
+    if (frameLimit == 0 || s_SubmittedFrames < frameLimit) {
+        g_FrameClockMs.fetch_add(ms);
+    }
+    SoundMixToClock();
 
     if (slot->state == 1) {
         PendingRestoreTick();

@@ -1,11 +1,14 @@
-// input.h -- PC input devices and the console language: what the rest of the game uses.
-// Provisional: the controller states, the poll and the input ticks stand in here until the input
-// subsystem lands; the poll then reads the keyboard, the mouse and the joysticks.
+// input.h -- PC input devices and bindings: the emulated controllers' states filled once per poll
+// from the keyboard, the mouse and the joysticks, the binding block, joystick definitions and
+// their files, input start-up and shut-down, and the pad script of headless runs.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+namespace plat { struct Window; }
+
+// ---- Controller states and game functions ------------------------------------------------
 
 // The emulated controller input of one player: 0-3 local players, 4-35 remote players.
 struct ControllerState {
@@ -16,42 +19,297 @@ struct ControllerState {
 };
 
 inline constexpr int32_t CONTROLLER_STATES = 36;
+inline constexpr int32_t LOCAL_PLAYERS = 4;
 extern ControllerState g_ControllerStates[CONTROLLER_STATES];
 
-// One input poll: clears the four local states, then (provisional) copies the next scripted set.
-void PollInput();
+// Game functions: 0..61 drive the controllers, 62 is no function.
+inline constexpr int32_t GAME_FUNCTIONS = 62;
+inline constexpr int32_t FUNCTION_NONE = 62;
+inline constexpr int32_t FUNCTION_FIRE = 6;
+inline constexpr int32_t FUNCTION_JUMP = 5;
+inline constexpr int32_t FUNCTION_START = 7;
+inline constexpr int32_t FUNCTION_MESSAGE = 59;
+inline constexpr int32_t FUNCTION_CONSOLE = 60;
+inline constexpr int32_t FUNCTION_MENU_BACK = 61;
 
+// Non-zero when some device of that player holds the function during the current poll.
+extern int32_t g_FunctionPressed[GAME_FUNCTIONS][LOCAL_PLAYERS];
+
+// One input poll for the four local players.
+void PollInput();
+// Applies one game function (0..60 act; 61 and above, or a player outside 0..3, do nothing).
+void ApplyGameFunction(int32_t function, int32_t held, int32_t player);
 // Whole 17-ms periods since the previous call, the remainder carried; the first call gives 0.
 uint32_t InputTicks();
+// Clears a local player's state, its analog accumulators, the mouse's when it owns the mouse, and
+// every key's down state.
+void ClearController(int32_t player);
+// From the game thread: ClearController for 0..3 at once. From another thread (launcher
+// activation, back to the game): the request is posted and the next poll carries it out.
+void ClearAllControllers();
+// Non-zero while a clear posted from the main thread waits for the next poll.
+int32_t ClearAllControllersPending();
+// Warns when the mouse and its player's joystick drive the same axis function; always 1.
+int32_t CheckControllerConflicts(plat::Window* window);
+// The first console keyword of a game function, or null for a value without one.
+const char* GameFunctionKeyword(int32_t value);
+// The poll interval of the last PollInput: minus the interval in sixtieths of a second.
+float InputPollInterval();
+// The input clock: the summed frame times while a pad script runs, else the host's.
+uint64_t InputNowMs();
+// The time of the last device input that was noted.
+uint64_t InputLastInputTime();
 
-// Provisional: scripts the local states that the following polls copy, four per poll; after the
-// last set the polls leave the states clear. Null or 0 ends the script.
-void InputScriptPolls(const ControllerState* states, int32_t polls);
-// Provisional: a pad script, one line "frame buttons x y" each (frame and the stick in decimal,
-// the buttons in hex; blank lines and lines starting with '#' are skipped): pad 0 holds that state
-// from that poll on, up to the last line's poll. Fills out with four states per poll, ready for
-// InputScriptPolls. Answers 0, or the number of the first bad line (out is then empty).
-inline constexpr int32_t PAD_SCRIPT_MAX_POLLS = 100000;
-int32_t ParsePadScript(const char* text, size_t size, std::vector<ControllerState>* out);
+// ---- The binding block -------------------------------------------------------------------
 
-// Provisional: forgets the previous call of InputTicks, so the next call gives 0.
-void InputTicksReset();
+struct PlayerJoystickSettings {
+    int32_t reserved0;          // 1000
+    int32_t reserved1;
+    int32_t moveThreshold;      // 10: MOVE and digital LOOK must exceed it to press a C button
+    int32_t reserved3;
+    int32_t turnThreshold;      // 40: TURN (outside play) and STRAFE must exceed it
+    int32_t reserved5;          // -1
+    int32_t reserved6;          // 40
+    int32_t reserved7;          // 40
+    int32_t reserved8;          // 60
+    int32_t reserved9;          // 5
+    int32_t reserved10[6];
+    int32_t analog[2];          // the keyboard and joystick accumulators, cleared with the player
+};
+static_assert(sizeof(PlayerJoystickSettings) == 72);
 
-// ---- Game-loop services (provisional) ---------------------------------------------------
-// Stand-ins for the input start-up, the launcher's controller clear, the keyboard's ESC report
-// and the shadow switch of the console variables; replaced by the input devices, the keyboard
-// reader and the console variables when the input subsystem lands.
-namespace plat { struct Window; }
+// Every key, mouse and per-player binding (2,460 bytes, stored byte for byte in key-map files).
+struct InputSettingsBlock {
+    int32_t reserved0;
+    int32_t systemKeysEnabled;
+    int32_t keyFunction[256];
+    int32_t keyPlayer[256];
+    int32_t turnSpeed;
+    int32_t reserved1;
+    float lookRadians;
+    int32_t mousePlayer;         // -1 mouse off
+    int32_t mouseButtonFunction[4];
+    int32_t mouseXActive;
+    int32_t mouseYActive;
+    int32_t mouseWheelActive;
+    int32_t mouseYUse;           // 0 move, 1 look
+    int32_t mouseYMoveThreshold;
+    int32_t mouseXUse;           // 0 turn, 1 strafe
+    int32_t mouseXStrafeThreshold;
+    int32_t reserved2;
+    int32_t reserved3;
+    float reserved4;
+    float reserved5;
+    int32_t reserved6[2];        // the mouse owner's accumulators
+    int32_t reserved7[2];
+    float reserved8[3];
+    int32_t reserved9[2];
+    int32_t mouseLookSign;
+    PlayerJoystickSettings playerJoystick[LOCAL_PLAYERS];
+};
+inline constexpr size_t INPUT_SETTINGS_BYTES = 2460;
+static_assert(sizeof(InputSettingsBlock) == INPUT_SETTINGS_BYTES);
+static_assert(offsetof(InputSettingsBlock, turnSpeed) == 2056);
+static_assert(offsetof(InputSettingsBlock, lookRadians) == 2064);
+static_assert(offsetof(InputSettingsBlock, mousePlayer) == 2068);
+static_assert(offsetof(InputSettingsBlock, mouseButtonFunction) == 2072);
+static_assert(offsetof(InputSettingsBlock, mouseLookSign) == 2168);
+static_assert(offsetof(InputSettingsBlock, playerJoystick) == 2172);
 
-// Input start-up: 1 (no device is opened yet).
+extern InputSettingsBlock g_InputSettings;
+
+void SetInputDefaults();
+// The block as stored, little-endian: INPUT_SETTINGS_BYTES written to out; 0 when size is short.
+size_t WriteInputSettings(uint8_t* out, size_t size);
+// Reads a stored block: 1 when it was whole and sound (functions 0..62, players 0..3, mouse
+// player -1..3) and replaced the live one; 0 and the live block kept otherwise.
+int32_t ReadInputSettings(const uint8_t* bytes, size_t size);
+// "Enable System Keys": 0 makes the launcher lock the system keys while the game runs.
+int32_t SystemKeysEnabled();
+void SetSystemKeysEnabled(int32_t enabled);
+
+// ---- Keyboard ----------------------------------------------------------------------------
+
+// Down flags by scan code.
+extern int32_t g_KeyDown[256];
+// The line typed into the console or the chat holds at most this many characters.
+inline constexpr int32_t TEXT_ENTRY_MAX = 99;
+
+int32_t CreateKeyboardDevice(plat::Window* window);
+int32_t ReadKeyboard();
+void ApplyKeyBindings();
+void KeyToFunction(int32_t function, int32_t held, int32_t scanCode, int32_t player);
+void NumpadToDirection(int32_t scanCode, int32_t down, int32_t player);
+int32_t PollKeyboard();
+void HandleTextEntryKey(int32_t scanCode, int32_t down);
+// Appends the key's character to text (a buffer of at least TEXT_ENTRY_MAX + 1); 1 when appended.
+int32_t TypedCharFromKey(int32_t scanCode, char* text, int32_t shift, int32_t ctrl, int32_t alt);
+void RepeatTextKey();
+const char* KeyName(int32_t scanCode);
+void BuildKeyNames();
+void SetKeyName(int32_t scanCode, const char* text);
+// Text entry: the console is open, or chat entry runs in a network game, in play.
+int32_t TextEntryActive();
+int32_t ChatEntryActive();
+// Tests: the modifiers and the repeat key of the text entry.
+void TextEntryReset();
+
+// ---- Mouse -------------------------------------------------------------------------------
+
+int32_t CreateMouseDevice(plat::Window* window);
+// 1 on success, 0 without a mouse. Called when the game takes or gives back the screen.
+int32_t MouseAcquire();
+int32_t MouseUnacquire();
+int32_t ReadMouseState();
+int32_t PollMouseButtons();
+int32_t PollMouseMotion();
+void SkipNextMouseMotion();
+int32_t AssignMouseButton(int32_t button, int32_t function, int32_t set);
+int32_t AssignMouseAxis(int32_t axis, int32_t use);
+// The last state read: motion after averaging, wheel in notches, buttons.
+struct MouseReading {
+    int32_t x;
+    int32_t y;
+    int32_t wheel;
+    uint8_t buttons[4];
+};
+MouseReading LastMouseReading();
+// Tests: forgets the averaging history, the menu-motion state and the skip flag.
+void MouseResetState();
+
+// ---- Joysticks and device definitions ----------------------------------------------------
+
+inline constexpr int32_t MAX_JOYSTICKS = 255;
+inline constexpr int32_t MAX_DEVICE_DEFINITIONS = 1024;
+inline constexpr int32_t AXIS_X = 1, AXIS_Y = 2, AXIS_Z = 4, AXIS_RX = 8, AXIS_RY = 16, AXIS_RZ = 32,
+                         AXIS_S0 = 64, AXIS_S1 = 128;
+inline constexpr int32_t USE_MOVE = 0, USE_TURN = 1, USE_STRAFE = 2, USE_LOOK = 3, USE_NONE = 4;
+
+// How a joystick model drives the game (1,276 bytes, stored byte for byte).
+struct DeviceDefinition {
+    char productName[1024];
+    uint8_t presenceMask;
+    uint8_t useMask[4];          // MOVE, TURN, STRAFE, LOOK
+    uint8_t relativeMask;
+    uint8_t padding[2];
+    int32_t fresh;               // 3 for a fresh definition
+    int32_t deadZone[8];         // 1/10000 of the range, axis-bit order
+    int32_t sign[4];             // MOVE, TURN, STRAFE, LOOK
+    int32_t buttonFunction[32];
+    int32_t hatFunction[4][4];   // up, right, down, left
+};
+inline constexpr size_t DEVICE_DEFINITION_BYTES = 1276;
+inline constexpr size_t DEVICE_FILE_BYTES = 1288;
+static_assert(sizeof(DeviceDefinition) == DEVICE_DEFINITION_BYTES);
+static_assert(offsetof(DeviceDefinition, fresh) == 1032);
+static_assert(offsetof(DeviceDefinition, deadZone) == 1036);
+static_assert(offsetof(DeviceDefinition, sign) == 1068);
+static_assert(offsetof(DeviceDefinition, buttonFunction) == 1084);
+static_assert(offsetof(DeviceDefinition, hatFunction) == 1212);
+
+// The stored definition (little-endian) into out (DEVICE_DEFINITION_BYTES), and back: the name
+// ends at byte 1023 whatever was stored.
+void StoreDeviceDefinition(const DeviceDefinition& def, uint8_t* out);
+void LoadDeviceDefinition(const uint8_t* bytes, DeviceDefinition* out);
+// A whole .jdf file image: 1 when it is exactly 1,288 bytes with magic "JXDFT" and version 1.
+int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefinition* out);
+
+int32_t ReadDeviceDefinitions(const char* folder, const char* extension);
+int32_t WriteDeviceDefinitionFile(const char* path, const DeviceDefinition* def);
+void AddDeviceDefinition(const DeviceDefinition* def);
+void MatchDeviceDefinitions();
+int32_t DeviceDefinitionCount();
+const DeviceDefinition* DeviceDefinitionAt(int32_t index);
+
+struct JoystickCapsView {
+    int32_t axes;
+    int32_t buttons;
+    int32_t hats;
+};
+void DefaultDeviceDefinition(DeviceDefinition* def, const JoystickCapsView& caps);
+void DefaultJoystickButtons(DeviceDefinition* def, const JoystickCapsView& caps);
+void DefaultJoystickHats(DeviceDefinition* def, const JoystickCapsView& caps);
+
+int32_t JoystickCount();
+// A listed joystick's names, capabilities and definitions (null for a bad index).
+const char* JoystickInstanceName(int32_t joystick);
+const char* JoystickProductName(int32_t joystick);
+JoystickCapsView JoystickCaps(int32_t joystick);
+DeviceDefinition* JoystickDefinition(int32_t joystick);
+const DeviceDefinition* JoystickMatchedDefinition(int32_t joystick);
+// Joystick index of a player, or -1.
+int32_t PlayerJoystickIndex(int32_t player);
+
+int32_t AssignJoystick(int32_t joystick, int32_t player);
+int32_t PollJoystick(int32_t joystick);
+int32_t PollPlayerJoystick(int32_t player);
+int32_t GetJoystickAxis(int32_t axisBit, int32_t player, int32_t converted);
+int32_t PollJoystickButtons(int32_t player);
+int32_t PollJoystickAxes(int32_t player);
+// Raw 0..65535 to -80..80.
+int32_t ConvertJoystickAxis(int32_t raw);
+int32_t SetJoystickDeadZoneProperty(int32_t joystick, int32_t value, int32_t unacquireFirst, int32_t axisBit);
+int32_t SetJoystickDeadZone(int32_t percent, int32_t axisBit, int32_t joystick);
+void ApplyJoystickDeadZones();
+void StoreJoystickSettings(int32_t joystick);
+void LoadJoystickSettings(int32_t joystick);
+void ReadJoystickAxes(int32_t joystick);
+void CommitJoystickDefinition(int32_t joystick);
+int32_t SetPlayerJoystick(int32_t joystick, int32_t player, int32_t activate);
+int32_t AssignJoystickAxis(int32_t joystick, int32_t axisBit, int32_t use);
+int32_t AssignJoystickButton(int32_t button, int32_t joystick, int32_t function, int32_t set);
+
+// The setup dialogs' edit state.
+struct JoystickEditState {
+    DeviceDefinition definition;
+    int32_t presenceMask;
+    int32_t useMask[4];
+    int32_t relativeMask;
+    int32_t sign[4];
+    int32_t deadZonePercent[8];
+    int32_t liveValue[8];        // converted + 80: 0..160
+};
+extern JoystickEditState g_JoystickEdit;
+
+// Input start-up: 1 when the device layer was opened. Reads the definitions of "data", sets the
+// defaults, creates the keyboard and the mouse and lists the joysticks.
 int32_t InitInput(plat::Window* window, void* instance);
 void ShutdownInput();
-// From the main thread (launcher activation, back to the game): the main thread never writes the
-// game thread's controller states; the next poll, which always clears states 0-3, carries the
-// request out.
-void ClearAllControllers();
-// The keyboard reader's ESC report while a connection error is shown (tests set it).
+
+// ---- Headless runs and tests -------------------------------------------------------------
+
+// Reads a pad script (ULMAR2_PAD_SCRIPT): joysticks it names are attached at once; its timed
+// lines feed the devices and the local states as the submitted frames reach them. Bad lines are
+// reported (file, line) and skipped. 1 when the file could be read.
+int32_t InputScriptLoad(const char* path);
+// Non-zero while a pad script runs: the input's clock is then g_FrameClockMs.
+int32_t InputScriptActive();
+void InputScriptClear();
+// The bad lines of the last load: their count and line numbers.
+int32_t InputScriptErrorCount();
+int32_t InputScriptErrorLine(int32_t i);
+
+// Scripts the local states that the following polls merge in, four per poll: buttons OR-ed, a
+// non-zero scripted stick wins. Null or 0 ends the script.
+void InputScriptPolls(const ControllerState* states, int32_t polls);
+// Forgets the previous call of InputTicks, so the next call gives 0; also the poll clock.
+void InputTicksReset();
+
+// The keyboard reader's ESC report while a connection error is shown.
 int32_t InputEscReported();
 void InputSetEscReport(int32_t reported);
+
 // Console variable: 0 gives every actor a blob shadow.
 extern int32_t g_ProjectedShadowsOn;
+
+// ---- Console language services (provisional) ---------------------------------------------
+// Stand-ins until the console command language lands: macros pass unchanged, lines are noted,
+// reports are printed and kept for tests.
+void ExpandConsoleMacros(const char* line, char* out, size_t size);
+int32_t ExecuteConsoleLine(const char* line, int32_t typed);
+void ConsoleReport(const char* text);
+const char* LastConsoleReport();
+const char* LastConsoleLine();
+
+// Console variable MAXPAN (0..10000, 600 at start): the distance for full stereo pan.
+extern float g_MaxPan;

@@ -1,93 +1,121 @@
-// padscript.cpp -- the pad script that stands in for a player's hands until the input devices
-// land: timed states of pad 0, expanded into the polls the input stand-in copies.
-#include <algorithm>
-#include <cstdlib>
+// padscript.cpp -- the pad script of headless runs: its joysticks are attached at load, its timed
+// lines feed the devices and the local pad states when the submitted frames reach them.
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "base/framestate.h"
+#include "game/gamethread.h"
 #include "input/input.h"
+#include "input/input_internal.h"
+#include "input/padscript.h"
+#include "platform/devices/devices.h"
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/kernel.h"
+#include "platform/ui/window.h"
 
 namespace {
 
-struct ScriptLine {
-    int32_t frame;
-    ControllerState state;
-};
+namespace dev = plat::dev;
 
-bool ReadNumber(const std::string& word, int base, long lo, long hi, long* value)
+constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
+
+bool s_Active = false;
+std::vector<PadScriptLine> s_Lines;
+size_t s_Next = 0;
+std::vector<int32_t> s_Attached;   // device index of each script joystick
+ControllerState s_Pads[LOCAL_PLAYERS] = {};
+
+void Feed(const PadScriptLine& l)
 {
-    if (word.empty() || word.size() > 12) {
-        return false;
+    const uint32_t now = g_FrameClockMs.load();
+    const auto attached = [](int32_t j) {
+        return j >= 0 && j < static_cast<int32_t>(s_Attached.size()) ? s_Attached[static_cast<size_t>(j)] : -1;
+    };
+    switch (l.kind) {
+    case PadScriptKind::Pad:
+        s_Pads[l.pad] = {l.padButtons, l.stickX, l.stickY, {0, 0}};
+        break;
+    case PadScriptKind::Key: dev::FeedKey(l.scanCode, l.down, now); break;
+    case PadScriptKind::Mouse:
+        dev::SetMouseHeldMotion(l.dx, l.dy, l.dz);
+        for (int32_t b = 0; b < 4; ++b) {
+            dev::FeedMouseButton(b, l.mouseButtons[b] != 0);
+        }
+        break;
+    case PadScriptKind::JoyAxis: dev::FeedJoystickAxis(attached(l.joystick), l.index, l.value); break;
+    case PadScriptKind::JoyButton: dev::FeedJoystickButton(attached(l.joystick), l.index - 1, l.value != 0); break;
+    case PadScriptKind::JoyHat:
+        dev::FeedJoystickHat(attached(l.joystick), l.index - 1,
+                             l.value < 0 ? dev::JOY_HAT_CENTRED : static_cast<uint32_t>(l.value));
+        break;
+    case PadScriptKind::Joystick: break;
     }
-    char* end = nullptr;
-    const long v = std::strtol(word.c_str(), &end, base);
-    if (end == nullptr || *end != '\0' || v < lo || v > hi) {
-        return false;
-    }
-    *value = v;
-    return true;
 }
 
-// Splits at blanks and tabs; false when the line does not hold exactly four words.
-bool FourWords(const std::string& line, std::string words[4])
-{
-    int32_t n = 0;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) i += 1;
-        if (i >= line.size()) break;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') i += 1;
-        if (n == 4) return false;
-        words[n++] = line.substr(start, i - start);
-    }
-    return n == 4;
-}
+std::vector<PadScriptError> s_Errors;
 
 } // namespace
 
-int32_t ParsePadScript(const char* text, size_t size, std::vector<ControllerState>* out)
+int32_t InputScriptLoad(const char* path)
 {
-    out->clear();
-    std::vector<ScriptLine> lines;
-    int32_t number = 0;
-    size_t at = 0;
-    while (at < size) {
-        size_t end = at;
-        while (end < size && text[end] != '\n') end += 1;
-        const std::string line(text + at, end - at);
-        at = end + 1;
-        number += 1;
-        const size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') {
-            continue;
-        }
-        std::string words[4];
-        long frame = 0, buttons = 0, x = 0, y = 0;
-        if (line.find('\0') != std::string::npos || !FourWords(line, words) ||
-            !ReadNumber(words[0], 10, 0, PAD_SCRIPT_MAX_POLLS - 1, &frame) ||
-            !ReadNumber(words[1], 16, 0, 0xFFFF, &buttons) || !ReadNumber(words[2], 10, -80, 80, &x) ||
-            !ReadNumber(words[3], 10, -80, 80, &y)) {
-            return number;
-        }
-        ScriptLine s{};
-        s.frame = static_cast<int32_t>(frame);
-        s.state.buttons = static_cast<uint16_t>(buttons);
-        s.state.stickX = static_cast<int8_t>(x);
-        s.state.stickY = static_cast<int8_t>(y);
-        lines.push_back(s);
-    }
-    if (lines.empty()) {
+    InputScriptClear();
+    if (path == nullptr) {
         return 0;
     }
-    // A later line for the same frame wins; each state holds until the next line's frame.
-    std::stable_sort(lines.begin(), lines.end(), [](const ScriptLine& a, const ScriptLine& b) { return a.frame < b.frame; });
-    const int32_t polls = lines.back().frame + 1;
-    out->assign(static_cast<size_t>(polls) * 4, ControllerState{});
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const int32_t until = i + 1 < lines.size() ? lines[i + 1].frame : polls;
-        for (int32_t f = lines[i].frame; f < until; ++f) {
-            (*out)[static_cast<size_t>(f) * 4] = lines[i].state;
+    std::string text;
+    if (!plat::FileReadText(plat::ResolvePath(path), MAX_SCRIPT_BYTES, text)) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%s: the pad script cannot be read\n", path);
+        plat::DebugOutput(line);
+        return 0;
+    }
+    ParsePadScript(text, s_Lines, s_Errors);
+    for (const PadScriptError& e : s_Errors) {
+        char line[512];
+        std::snprintf(line, sizeof line, "%s:%d: %s; the line is skipped\n", path, e.line, e.text.c_str());
+        plat::DebugOutput(line);
+    }
+    for (const PadScriptLine& l : s_Lines) {
+        if (l.kind == PadScriptKind::Joystick) {
+            s_Attached.push_back(dev::AttachJoystick(l.instanceName, l.productName, l.axisMask, l.buttons, l.hats));
         }
     }
-    return 0;
+    s_Active = true;
+    return 1;
 }
+
+int32_t InputScriptActive() { return s_Active ? 1 : 0; }
+
+void InputScriptClear()
+{
+    s_Active = false;
+    s_Lines.clear();
+    s_Errors.clear();
+    s_Attached.clear();
+    s_Next = 0;
+    for (ControllerState& s : s_Pads) {
+        s = {};
+    }
+}
+
+int32_t InputScriptErrorCount() { return static_cast<int32_t>(s_Errors.size()); }
+
+int32_t InputScriptErrorLine(int32_t i)
+{
+    return i >= 0 && i < InputScriptErrorCount() ? s_Errors[static_cast<size_t>(i)].line : -1;
+}
+
+void InputScriptStep()
+{
+    if (!s_Active) {
+        return;
+    }
+    const int32_t frame = SubmittedFrameCount();
+    while (s_Next < s_Lines.size() && s_Lines[s_Next].frame <= frame) {
+        Feed(s_Lines[s_Next]);
+        s_Next += 1;
+    }
+}
+
+const ControllerState* InputScriptPads() { return s_Active ? s_Pads : nullptr; }

@@ -417,3 +417,4 @@ extern int32_t g_NewGameRequested;
 extern int32_t g_CinemaHoldFlag;
 // Set while a saved game waits to be restored (the world then keeps its persistent bits).
 extern int32_t g_SavedGameWaiting;
+

@@ -79,3 +79,41 @@ void CtfReturnFlag(ObjectHeader* object, int32_t reason);
 // Set around the session layer's own warp picks: the last collected destination is taken
 // instead of a random one.
 extern int32_t g_NetOrderedWarpPick;
+
+// ---- Input services (provisional) ---------------------------------------------------------
+// Stand-ins for what the keyboard's text entry and the poll use of the console panel, the
+// message log, the chat and the per-frame network update; replaced by the message log and
+// console history, the chat recipients, the event messages and the per-frame network update
+// when they land. Each notes its call (base/standin.h).
+
+// Non-zero while the console is open.
+extern int32_t g_ConsoleIsOpen;
+void ConsoleOpen();
+void ConsoleClose();
+// The line typed into the console or the chat (at most 99 characters and the terminator).
+inline constexpr int32_t CONSOLE_LINE_SIZE = 100;
+extern char g_ConsoleLine[CONSOLE_LINE_SIZE];
+// The command history: F3 copies the previous command line into line; the steps move the shown
+// history by lines or pages, to its oldest line or its newest page.
+void ConsoleCopyPreviousLine(char* line, int32_t size);
+void ConsoleHistoryLineUp();
+void ConsoleHistoryLineDown();
+void ConsoleHistoryPageUp();
+void ConsoleHistoryPageDown();
+void ConsoleHistoryOldest();
+void ConsoleHistoryNewestPage();
+// A line in the message log in a colour mode (1 console, 2 chat).
+void MessageLogPrintColored(const char* text, int32_t mode);
+const char* LastColoredMessage();
+// The chat recipients: rebuilt when chat entry starts, stepped by Up and Down.
+void ChatRecipientsRebuild();
+void ChatRecipientPrevious();
+void ChatRecipientNext();
+const char* ChatRecipientLabel();
+// The outgoing chat message: Return copies the text and restarts its sending; closing the
+// console resets the sending state.
+void ChatSendText(const char* text);
+const char* ChatOutgoingText();
+void ChatSendReset();
+// Overwrites the remote players' controller states from their received state.
+void CopyRemotePlayerPads();

@@ -138,8 +138,8 @@ bool RegisterLauncherClass()
     return s_ClassRegistered;
 }
 
-// Step 14.
-void SetUpSound(plat::Window* window)
+// Step 14: false when no effects bank is there (its box has been shown); the program then ends.
+bool SetUpSound(plat::Window* window)
 {
     const std::string mode = ReadSettingString("Audio", "Mode", "stereo");
     if (mode == "stereo") {
@@ -150,10 +150,14 @@ void SetUpSound(plat::Window* window)
     CreateSoundDevice(window);
     SetEffectsVolumeStep(EffectsVolumeStep(ReadSettingInt("Audio", "EffectsVolume", 248)));
     const uint32_t mask = SoundBankPresence(window);
+    if (mask == 0) {
+        return false;
+    }
     const std::string stored = ReadSettingString("Audio", "SampleRate", "22khz");
     const SampleRateChoice choice = ChooseSampleRate(mask, stored.c_str(), g_CommandLine.outputRate);
     WriteSettingString("Audio", "SampleRate", choice.text);
     MixerPrepare();
+    return true;
 }
 
 // Step 12: menu 113, made in code, kept apart from the window (its marks are not seen).
@@ -251,6 +255,7 @@ int32_t LauncherShutdown()
 int32_t QuitSequence()
 {
     bool threadsEnded = true;
+    g_GameScreenActive.store(0);
     ShellTrace("StopGameThread");
     if (s_GameThreadStarted) {
         if (StopGameThread(GAME_THREAD_JOIN_MS)) {
@@ -380,6 +385,9 @@ StartResult StartGame(plat::Window* window)
         // The effects bank could not be opened; its loader has said so.
         return StartResult::Failed;
     }
+    if (g_CommandLine.soundOff != 0) {
+        g_SoundOn.store(0);   // the banks are loaded; nothing sounds
+    }
     // 2
     StartSoundTimer();
     // 3
@@ -507,6 +515,12 @@ void TearDownLauncher()
     }
     plat::Message leftover;
     while (plat::PeekMessage(leftover, true)) {
+    }
+    if (!s_GameThreadStarted) {
+        // What an early end of the start-up (or -NoSound's quit) left of sound; a game thread
+        // that never ended keeps it.
+        ReleaseSound();
+        SoundBanksClose();
     }
     SetErrorBoxOwner(nullptr);
     SetSoundStatusSink(nullptr);
@@ -642,7 +656,9 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
         CdClose();
     }
     // 14
-    SetUpSound(window);
+    if (!SetUpSound(window)) {
+        return 1;
+    }
     // 15
     LoadLauncherBitmap();
     // 16

@@ -11,19 +11,11 @@
 
 namespace {
 
-std::atomic<int32_t> s_SystemKeysEnabled{1};
 std::atomic<int32_t> s_JoinAnswer{0};
 char s_JoinedLevelSet[256] = {};
 
 } // namespace
 
-void MouseAcquire() { StandInNote("MouseAcquire", 0); }
-void MouseUnacquire() { StandInNote("MouseUnacquire", 0); }
-
-int32_t SystemKeysEnabled() { return s_SystemKeysEnabled.load(); }
-void SetSystemKeysEnabled(int32_t enabled) { s_SystemKeysEnabled.store(enabled != 0 ? 1 : 0); }
-
-void CommitJoystickDefinition(int32_t index) { StandInNote("CommitJoystickDefinition", index); }
 void LoadConsoleVariables() { StandInNote("LoadConsoleVariables", 0); }
 void SaveConsoleVariables() { StandInNote("SaveConsoleVariables", 0); }
 
@@ -33,9 +25,6 @@ int32_t ExecuteCommandFile(const char* path, const char* /*outputPath*/, int32_t
     return path != nullptr && plat::FileExists(plat::ResolvePath(path)) ? 1 : 0;
 }
 
-void ReleaseSound() { StandInNote("ReleaseSound", 0); }
-void MixerPrepare() { StandInNote("MixerPrepare", 0); }
-void MixerRestore() { StandInNote("MixerRestore", 0); }
 void CdNotify(uintptr_t code) { StandInNote("CdNotify", static_cast<int32_t>(code)); }
 void CdClose() { StandInNote("CdClose", 0); }
 int32_t CdAudioInUse() { return 0; }

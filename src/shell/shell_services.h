@@ -1,7 +1,6 @@
 // shell_services.h -- the neighbours' services the start-up shell calls that their subsystems
-// have not built yet: mouse acquisition, the system-keys setting, console variables and command
-// files, the joystick commit, the sound device release, mixer and CD audio, and the network
-// join, host and close calls. Each notes its call (base/standin.h) and does as little as the
+// have not built yet: console variables and command files, CD audio, and the network join, host
+// and close calls. Each notes its call (base/standin.h) and does as little as the
 // shell relies on; each moves to its subsystem's public header when that subsystem lands.
 #pragma once
 
@@ -9,23 +8,13 @@
 
 namespace plat { struct Window; }
 
-// Input devices and console language.
-void MouseAcquire();
-void MouseUnacquire();
-// The "Enable System Keys" setting (1 by default): 0 makes the launcher lock the system keys
-// while the game runs.
-int32_t SystemKeysEnabled();
-void SetSystemKeysEnabled(int32_t enabled);
-void CommitJoystickDefinition(int32_t index);
+// Console language.
 void LoadConsoleVariables();
 void SaveConsoleVariables();
 // Runs a command file; 1 when it could be read (provisional: when the file exists).
 int32_t ExecuteCommandFile(const char* path, const char* outputPath, int32_t echo, int32_t typed);
 
-// Sound devices, mixer and CD audio.
-void ReleaseSound();
-void MixerPrepare();
-void MixerRestore();
+// CD audio.
 void CdNotify(uintptr_t code);
 void CdClose();
 // Non-zero while CD audio is open (provisional: never).

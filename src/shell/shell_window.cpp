@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "audio/channels.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "platform/dynlib/search.h"
@@ -60,6 +61,8 @@ void BackToGame(plat::Window* window)
     MouseAcquire();
     g_Shell.gameRunning.store(1);
     g_Shell.gameSuspended.store(0);
+    g_LauncherShown.store(0);
+    g_GameScreenActive.store(1);
     plat::ShowWindow(window, plat::ShowCommand::Restore);
 }
 
@@ -74,6 +77,8 @@ void ShowLauncherFromGame(plat::Window* window, bool controllerPage)
     g_Shell.gameRunning.store(0);
     g_Shell.gameSuspended.store(1);
     g_Shell.shownFromGame.store(1);
+    g_GameScreenActive.store(0);
+    g_LauncherShown.store(1);
     g_Shell.cursorShown.store(1);
     plat::SetCursor(plat::CursorShape::Arrow);
     MouseUnacquire();
@@ -539,6 +544,7 @@ void LeaveGameForDesktop(plat::Window* window, int32_t suspended, plat::ShowComm
     plat::SetCursor(plat::CursorShape::Arrow);
     g_Shell.gameRunning.store(0);
     g_Shell.gameSuspended.store(suspended);
+    g_GameScreenActive.store(0);
     plat::ShowWindow(window, show);
 }
 
@@ -648,7 +654,8 @@ void UnlockSystemKeys() { g_Shell.systemKeysLocked.store(0); }
 void SoundTimerTick(void* arg)
 {
     plat::Window* window = static_cast<plat::Window*>(arg);
-    if (window == nullptr || g_CommandLine.soundOff != 0 || SoundAvailable() == 0) {
+    // Only while the channels exist and sound is on.
+    if (window == nullptr || g_ChannelsCreated.load() == 0 || g_SoundOn.load() == 0) {
         return;
     }
     if (!plat::IsMessageWaiting(window, plat::WM_APP)) {

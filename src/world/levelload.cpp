@@ -7,6 +7,7 @@
 
 #include "audio/audio.h"
 #include "base/addr32.h"
+#include "base/bytes.h"
 #include "base/crashguard.h"
 #include "base/framestate.h"
 #include "base/math.h"
@@ -28,39 +29,6 @@ int32_t& g_CurrentLevelId = g_WorldContext.state.warpKey;
 namespace {
 
 constexpr int32_t kCaptureTheFlag = 4;   // network game type
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-int16_t ReadI16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-float ReadF32(const uint8_t* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void PutI32(uint8_t* p, int32_t v)
-{
-    std::memcpy(p, &v, 4);
-}
 
 uint64_t Align8(uint64_t n)
 {

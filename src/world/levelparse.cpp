@@ -5,14 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "base/bytes.h"
 
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+namespace {
 
 bool Fail(char* why, size_t whySize, const char* format, ...) __attribute__((format(printf, 3, 4)));
 bool Fail(char* why, size_t whySize, const char* format, ...)

@@ -1,13 +1,16 @@
 // program_test.cpp -- the built program as a user runs it: started in a sample tree, headless,
-// for a fixed number of frames, it quits by itself, joins its threads and leaves no crash report.
+// for a fixed number of frames, it quits by itself, joins its threads and leaves no crash report;
+// asked to, it writes its sound to a WAV file that follows the frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/ui/surface.h"
 
@@ -17,6 +20,20 @@ namespace fs = std::filesystem;
 
 // The build tree: the test program lives in <build>/tests.
 fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+uint32_t U32(const std::string& b, size_t at)
+{
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+           static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
 
 std::string ReadText(const fs::path& path)
 {
@@ -46,14 +63,80 @@ protected:
     }
     void TearDown() override { fs::remove_all(tree_); }
 
-    // Runs the program in the tree; answers its exit status and keeps its output.
+    // Runs the program in the tree; answers its exit status and keeps its output. Its single-instance
+    // name is this test's own, so a copy of the program run by another work tree does not stop it.
     int Run(const std::string& arguments, const std::string& environment, const char* program = "ulmar2")
     {
-        const std::string command = "cd " + tree_.string() + " && " + environment + " ./" + program + " " + arguments +
-                                    " >output.txt 2>&1";
+        const std::string command = "cd " + tree_.string() + " && ULMAR2_INSTANCE=-program-test-" +
+                                    std::to_string(::getpid()) + " " + environment + " ./" + program + " " +
+                                    arguments + " >output.txt 2>&1";
         const int status = std::system(command.c_str());
         output_ = ReadText(tree_ / "output.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The line "Mode log: ..." of the last run.
+    std::string ModeLog() const
+    {
+        const size_t at = output_.rfind("Mode log:");
+        return at == std::string::npos ? std::string() : output_.substr(at, output_.find('\n', at) - at);
+    }
+
+    // The pass at which the mode first became `mode` in a mode log; -1 when it never did.
+    static int PassOfMode(const std::string& log, int mode)
+    {
+        const std::string key = " " + std::to_string(mode) + "@";
+        const size_t at = log.find(key);
+        return at == std::string::npos ? -1 : std::stoi(log.substr(at + key.size()));
+    }
+
+    // Runs the sample pad script with the software driver and answers the frames' bytes.
+    std::vector<std::string> ScriptedRun(const std::string& frames)
+    {
+        fs::remove_all(tree_ / frames);
+        fs::create_directories(tree_ / frames);
+        EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=120 ULMAR2_PAD_SCRIPT=demo-pad.txt VIDEO_SOFT_EVERY=20 "
+                                     "VIDEO_SOFT_DIR=" + (tree_ / frames).string()),
+                  0)
+            << output_;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(tree_ / frames)) {
+            files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        std::vector<std::string> bytes;
+        for (const fs::path& f : files) {
+            bytes.push_back(f.filename().string() + ":" + ReadText(f));
+        }
+        return bytes;
+    }
+
+    void PadScriptRunRepeats()
+    {
+        fs::remove(tree_ / "Video_Null.so");
+        fs::copy_file(BuildFolder() / "src" / "app" / "Video_Soft.so", tree_ / "Video_Soft.so");
+        fs::remove(tree_ / "data" / "config.vrd");
+
+        EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=120"), 0) << output_;
+        const std::string unscripted = ModeLog();
+        const std::vector<std::string> first = ScriptedRun("frames1");
+        const std::string firstLog = ModeLog();
+        EXPECT_NE(output_.find("Ulmar Test Pad #1:Ulmar Test Pad, definition Ulmar Test Pad"), std::string::npos)
+            << output_;
+        const std::vector<std::string> second = ScriptedRun("frames2");
+        EXPECT_EQ(ModeLog(), firstLog);
+        EXPECT_FALSE(first.empty());
+        EXPECT_TRUE(first == second) << "the frames of two scripted runs differ";
+
+        // The legal screen (1) gives way to the next mode (4) well before its own 90 ticks.
+        const int cut = PassOfMode(firstLog, 4);
+        EXPECT_GT(cut, 0) << firstLog;
+        EXPECT_LT(cut, 100) << firstLog;
+        EXPECT_EQ(PassOfMode(unscripted, 4), -1) << unscripted;
+
+        fs::remove(tree_ / "Video_Soft.so");
+        fs::copy_file(BuildFolder() / "src" / "app" / "Video_Null.so", tree_ / "Video_Null.so");
+        fs::remove(tree_ / "data" / "config.vrd");
     }
 
     fs::path tree_;
@@ -133,6 +216,44 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
         }
     }
 
+    // A pad script repeats: the same modes at the same passes and the same frames, twice; its
+    // Return after the legal screen's hold cuts that screen short. (Here rather than in a test of
+    // its own, so that no two copies of the program run at once.)
+    PadScriptRunRepeats();
+
+    // The sound in a WAV file: 60 frames of 33 ms at each sample rate, the same bytes every run.
+    for (const char* rate : {"22khz", "11khz", "11khz Uncompressed"}) {
+        SCOPED_TRACE(rate);
+        std::string ini = ReadText(tree_ / "ulmar2.ini");
+        const size_t at = ini.find("SampleRate=");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at, ini.find('\n', at) - at, std::string("SampleRate=") + rate);
+        std::ofstream(tree_ / "ulmar2.ini", std::ios::binary) << ini;
+        std::string first;
+        for (int run = 0; run < 2; ++run) {
+            fs::remove(tree_ / "sound.wav");
+            EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60 ULMAR2_SOUND_WAV=sound.wav"), 0) << output_;
+            const std::string wav = ReadBytes(tree_ / "sound.wav");
+            ASSERT_GE(wav.size(), 44u) << output_;
+            EXPECT_EQ(wav.substr(0, 4), "RIFF");
+            EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+            EXPECT_EQ(wav.substr(36, 4), "data");
+            EXPECT_EQ(U32(wav, 4), wav.size() - 8);
+            EXPECT_EQ(U32(wav, 40), wav.size() - 44);
+            EXPECT_EQ(U32(wav, 24), 22050u);
+            EXPECT_EQ(U32(wav, 28), 22050u * 4) << "stereo 16-bit";
+            const double seconds = (wav.size() - 44) / (22050.0 * 4);
+            EXPECT_GT(seconds, 1.9);
+            EXPECT_LT(seconds, 2.1);
+            if (run == 0) {
+                first = wav;
+            } else {
+                EXPECT_TRUE(wav == first) << "the second run writes the same bytes";
+            }
+        }
+        EXPECT_NE(ReadText(tree_ / "ulmar2.ini").find(std::string("SampleRate=") + rate), std::string::npos);
+    }
+
     // Pad scripts of the sample tree: through the title menu into play with the difficulty set to
     // hard; and "exit to windows", "yes", which alone ends a run without a frame limit.
     fs::remove(tree_ / "ulmar2.ini");
@@ -140,8 +261,6 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     EXPECT_NE(ReadText(tree_ / "ulmar2.ini").find("Difficulty=Hard"), std::string::npos);
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_PAD_SCRIPT=pads/exit.txt timeout 300"), 0) << output_;
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
-    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_PAD_SCRIPT=data/single.mnu ULMAR2_FRAMES=5"), 1) << output_;
-    EXPECT_NE(output_.find("ULMAR2_PAD_SCRIPT"), std::string::npos) << output_;
 
     fs::remove(tree_ / "data" / "Ombrivale.lss");
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;

@@ -2,13 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "audio/audio.h"
 #include "base/standin.h"
-#include "datagen/writer.h"
 #include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
@@ -99,44 +97,6 @@ TEST(GameLoopServices, MusicIgnoresTheSameIdAndTheCdChangesAtMostEveryThreeSecon
     MusicPlay(0);   // 0 stops the CD at once
     EXPECT_EQ(CdCurrentMusic(), -1);
     plat::SetTickSource(nullptr);
-}
-
-TEST(GameLoopServices, SoundBankMaskNamesTheBanksPresent)
-{
-    namespace fs = std::filesystem;
-    const fs::path home = fs::current_path();
-    const fs::path tree = fs::temp_directory_path() / ("ulmar-banks-" + std::to_string(::getpid()));
-    struct Case {
-        std::vector<const char*> files;
-        uint32_t mask;
-    };
-    const Case cases[] = {
-        {{"q5snd.11c"}, SOUND_BANK_11C},
-        {{"q5snd.11k"}, SOUND_BANK_11K},
-        {{"Q5SND.22C"}, SOUND_BANK_22C},   // found whatever the case of the name
-        {{"q5snd.11c", "q5snd.11k", "q5snd.22c"}, 7},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mask);
-        fs::remove_all(tree);
-        for (const char* name : c.files) {
-            ASSERT_TRUE(datagen::WriteFile((tree / "data" / name).string(), datagen::Bytes{}));
-        }
-        fs::current_path(tree);
-        EXPECT_EQ(SoundBankPresence(nullptr), c.mask);
-        // Loading answers 1 exactly when the bank of the rate (and coding) is there.
-        EXPECT_EQ(SoundLoadBanks(nullptr, 11025, 1), (c.mask & SOUND_BANK_11C) != 0 ? 1 : 0);
-        EXPECT_EQ(SoundLoadBanks(nullptr, 11025, 0), (c.mask & SOUND_BANK_11K) != 0 ? 1 : 0);
-        EXPECT_EQ(SoundLoadBanks(nullptr, 22050, 1), (c.mask & SOUND_BANK_22C) != 0 ? 1 : 0);
-        fs::current_path(home);
-    }
-    fs::remove_all(tree);
-}
-
-TEST(GameLoopServicesDeathTest, NoSoundBankEndsTheProgramWithExitCodeOne)
-{
-    // The test runs where no data folder with sound banks exists.
-    EXPECT_EXIT(SoundBankPresence(nullptr), ::testing::ExitedWithCode(1), "No sound effect files found!");
 }
 
 } // namespace

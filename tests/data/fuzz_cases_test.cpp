@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "support/fuzz_cases.h"
 
 #define LLVMFuzzerTestOneInput TablesFuzzOneInput
 #include "fuzz/tables_fuzz.cpp"
@@ -13,17 +13,10 @@
 
 namespace {
 
+// The finds kept in this folder's cases/<target>/.
 std::vector<std::vector<uint8_t>> CasesOf(const char* target)
 {
-    std::vector<std::vector<uint8_t>> cases;
-    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "cases" / target;
-    if (!std::filesystem::is_directory(dir))
-        return cases;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        cases.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return cases;
+    return FuzzCasesIn(std::filesystem::path(__FILE__).parent_path() / "cases" / target);
 }
 
 } // namespace

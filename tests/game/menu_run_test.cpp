@@ -40,6 +40,7 @@ protected:
         image_ = datagen::BuildSampleDataImage();
         ASSERT_EQ(AdoptDataImage(image_.data(), static_cast<uint32_t>(image_.size())), 0);
         ini_ = fs::temp_directory_path() / ("ulmar-menurun-" + std::to_string(::getpid()) + ".ini");
+        script_ = fs::temp_directory_path() / ("ulmar-menurun-" + std::to_string(::getpid()) + ".pad");
         fs::remove(ini_);
         SetSettingsFile(ini_.string().c_str());
         ClearQuitRequest();
@@ -47,7 +48,8 @@ protected:
 
     void TearDown() override
     {
-        InputScriptPolls(nullptr, 0);
+        InputScriptClear();
+        fs::remove(script_);
         SetSettingsFile(nullptr);
         UnbindRenderDriver();
         fs::remove(ini_);
@@ -56,8 +58,9 @@ protected:
 
     std::vector<ModeLogEntry> Run(const std::string& script, int32_t passes)
     {
-        EXPECT_EQ(ParsePadScript(script.data(), script.size(), &states_), 0);
-        InputScriptPolls(states_.data(), static_cast<int32_t>(states_.size() / 4));
+        std::ofstream(script_, std::ios::binary) << script;
+        EXPECT_EQ(InputScriptLoad(script_.string().c_str()), 1);
+        EXPECT_EQ(InputScriptErrorCount(), 0);
         g_GameState = {};
         MenuListInit(&g_MenuPages);
         SetGameLoopPassLimit(passes);
@@ -83,7 +86,7 @@ protected:
 
     datagen::Bytes image_;
     fs::path ini_;
-    std::vector<ControllerState> states_;
+    fs::path script_;
 };
 
 TEST_F(MenuRun, ThroughTheTitleMenuIntoPlayWithTheDifficultySetToHard)

@@ -1,52 +1,142 @@
-// padscript_test.cpp -- the pad script of headless runs: states held from their frame on, and
-// lines refused by number.
-#include <gtest/gtest.h>
+// padscript_test.cpp -- the pad script: every line form, bad lines reported at their line, and a
+// loaded script feeding the devices and the local pads.
+#include <unistd.h>
 
-#include <string>
-#include <vector>
+#include <filesystem>
 
-#include "input/input.h"
+#include "datagen/input_files.h"
+#include "input/padscript.h"
+#include "input_fixture.h"
 
 namespace {
 
-TEST(PadScript, StatesHoldFromTheirFrameToTheNextLine)
+namespace fs = std::filesystem;
+
+TEST(PadScript, EveryLineFormIsRead)
 {
-    const std::string text = "# a tap of start\n3 1000 0 0\n5 0 -80 80\n\n  1\t8000 1 2\r\n";
-    std::vector<ControllerState> states;
-    ASSERT_EQ(ParsePadScript(text.data(), text.size(), &states), 0);
-    ASSERT_EQ(states.size(), 6u * 4);
-    const uint16_t buttons[6] = {0, 0x8000, 0x8000, 0x1000, 0x1000, 0};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(states[i * 4].buttons, buttons[i]) << "poll " << i;
-        EXPECT_EQ(states[i * 4 + 1].buttons, 0) << "only pad 0";
+    datagen::PadScriptWriter w;
+    w.Comment("a comment")
+        .Joystick("Pad \"one\"", "Pad", 0x27, 8, 1)
+        .Line("")
+        .Pad(0, 0x9000, -80, 80)
+        .PadOf(3, 2, 0x0001, 5, -5)
+        .Key(3, 0x1C, true)
+        .Type(4, "aB")
+        .Mouse(5, 1, -2, 120, {1, 0, 0, 1})
+        .JoyAxis(6, 0, 7, 65535)
+        .JoyButton(6, 0, 32, 1)
+        .JoyHat(7, 0, 4, -1);
+    std::vector<PadScriptLine> lines;
+    std::vector<PadScriptError> errors;
+    ParsePadScript(w.Text(), lines, errors);
+    // The instance name holds a quote, which ends it early: that line is refused.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 2);
+
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0].kind, PadScriptKind::Pad);
+    EXPECT_EQ(lines[0].padButtons, 0x9000);
+    EXPECT_EQ(lines[0].stickX, -80);
+    EXPECT_EQ(lines[1].pad, 2);
+    EXPECT_EQ(lines[1].frame, 3);
+    EXPECT_EQ(lines[2].kind, PadScriptKind::Key);
+    EXPECT_TRUE(lines[2].down);
+    // "aB": a down, a up, Shift down, b down, b up, Shift up.
+    const uint8_t typed[] = {0x1E, 0x1E, 0x2A, 0x30, 0x30, 0x2A};
+    const bool downs[] = {true, false, true, true, false, false};
+    for (int32_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(lines[3 + i].scanCode, typed[i]) << i;
+        EXPECT_EQ(lines[3 + i].down, downs[i]) << i;
     }
-    EXPECT_EQ(states[4].stickX, 1);
-    EXPECT_EQ(states[20].stickX, -80);
-    EXPECT_EQ(states[20].stickY, 80);
+    EXPECT_EQ(lines[9].kind, PadScriptKind::Mouse);
+    EXPECT_EQ(lines[9].dz, 120);
+    EXPECT_EQ(lines[9].mouseButtons[3], 1);
+    EXPECT_EQ(lines[10].kind, PadScriptKind::JoyAxis);
+    EXPECT_EQ(lines[11].index, 32);
+    EXPECT_EQ(lines[12].kind, PadScriptKind::JoyHat);
+    EXPECT_EQ(lines[12].value, -1);
+
+    lines.clear();
+    errors.clear();
+    ParsePadScript("joystick \"i\" \"p\" axes 0x27 buttons 8 hats 1\n", lines, errors);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, PadScriptKind::Joystick);
+    EXPECT_EQ(lines[0].axisMask, 0x27u);
+    EXPECT_EQ(lines[0].productName, "p");
 }
 
-TEST(PadScript, BadLinesAreRefusedByNumber)
+TEST(PadScript, BadLinesAreReportedAtTheirLine)
 {
-    struct Case {
-        const char* text;
-        int32_t line;
-    } cases[] = {{"", 0},
-                 {"1 2 3\n", 1},
-                 {"1 2 3 4 5\n", 1},
-                 {"0 0 0 0\nx 0 0 0\n", 2},
-                 {"0 10000 0 0\n", 1},
-                 {"0 0 81 0\n", 1},
-                 {"-1 0 0 0\n", 1},
-                 {"100000 0 0 0\n", 1},
-                 {"0 0g 0 0\n", 1}};
-    for (const Case& c : cases) {
-        std::vector<ControllerState> states(4);
-        EXPECT_EQ(ParsePadScript(c.text, std::string(c.text).size(), &states), c.line) << c.text;
-        EXPECT_TRUE(states.empty()) << c.text;
+    const char* text = "5 0000 0 0\n"
+                       "4 0000 0 0\n"                 // 2: frames go back
+                       "6 pad 4 0000 0 0\n"           // 3: pad 4
+                       "6 0000 81 0\n"                // 4: stick beyond 80
+                       "6 key 100 down\n"             // 5: scan code past 0xFF
+                       "6 key 1C held\n"              // 6
+                       "6 type \"\x01\"\n"            // 7: no key types it
+                       "6 mouse 1 2 3 1 0 0\n"        // 8: a button short
+                       "6 joy 0 axis 8 0\n"           // 9: axis 8
+                       "6 joy 0 hat 1 36000\n"        // 10
+                       "6 jump\n"                     // 11
+                       "joystick \"a\" \"b\" axes 1 buttons 1 hats 0\n"   // 12: after timed lines
+                       "6 type \"unclosed\n"          // 13
+                       "7 0000 0 0";                  // the last line needs no newline
+    std::vector<PadScriptLine> lines;
+    std::vector<PadScriptError> errors;
+    ParsePadScript(text, lines, errors);
+    ASSERT_EQ(errors.size(), 12u);
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[i].line, static_cast<int32_t>(i + 2)) << errors[i].text;
     }
-    const char nul[] = "0 0 0 0\n1 0\0 0 0\n";
-    std::vector<ControllerState> states;
-    EXPECT_EQ(ParsePadScript(nul, sizeof nul - 1, &states), 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].frame, 7);
+}
+
+using PadScriptRun = InputTest;
+
+TEST_F(PadScriptRun, ALoadedScriptAttachesItsJoysticksAndFeedsTheDevicesAndPads)
+{
+    const fs::path file = fs::temp_directory_path() / ("ulmar-pad-" + std::to_string(::getpid()) + ".txt");
+    datagen::PadScriptWriter w;
+    w.Joystick("Scripted #1", "Scripted", 0x3, 4, 1)
+        .Line("bad line")
+        .PadOf(0, 1, 0x0020, 0, 70)
+        .Key(0, 0x1D, true)
+        .JoyButton(0, 0, 2, 1)
+        .Key(1000, 0x1D, false);
+    ASSERT_TRUE(datagen::WriteFile(file.string(), w.Build()));
+    ASSERT_EQ(InputScriptLoad(file.c_str()), 1);
+    fs::remove(file);
+    EXPECT_EQ(InputScriptErrorCount(), 1);
+    EXPECT_EQ(InputScriptErrorLine(0), 2);
+    EXPECT_EQ(InputScriptActive(), 1);
+
+    InitInput(nullptr, nullptr);
+    ASSERT_EQ(JoystickCount(), 1);
+    EXPECT_STREQ(JoystickInstanceName(0), "Scripted #1");
+    AssignJoystick(0, 2);
+    g_FrameClockMs.store(5000);
+    EXPECT_EQ(InputNowMs(), 5000u) << "the script clocks the input by the frames";
+
+    PollInput();
+    EXPECT_EQ(State(0).buttons, PAD_Z);
+    EXPECT_EQ(State(1).buttons, PAD_L);
+    EXPECT_EQ(State(1).stickY, 70);
+    EXPECT_EQ(State(2).buttons, PAD_R) << "joystick button 2: JUMP";
+    PollInput();
+    EXPECT_EQ(State(0).buttons, PAD_Z) << "the key stays down until its up line";
+    EXPECT_EQ(State(1).stickY, 70) << "a pad state holds until its next line";
+
+    // Scripted polls merge too: buttons OR-ed, a non-zero stick wins.
+    const ControllerState polls[4] = {{PAD_A, 0, -30, {0, 0}}, {}, {}, {}};
+    InputScriptPolls(polls, 1);
+    PollInput();
+    EXPECT_EQ(State(0).buttons, PAD_Z | PAD_A);
+    EXPECT_EQ(State(0).stickY, -30);
+    PollInput();
+    EXPECT_EQ(State(0).buttons, PAD_Z);
+    InputScriptPolls(nullptr, 0);
+    g_FrameClockMs.store(0);
 }
 
 } // namespace

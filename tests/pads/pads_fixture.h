@@ -8,6 +8,7 @@
 
 #include "audio/audio.h"
 #include "base/framestate.h"
+#include "base/requests.h"
 #include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
@@ -31,6 +32,7 @@ protected:
         plat::SetTickSource(PadTestClock);
         InputTicksReset();
         InputScriptPolls(nullptr, 0);
+        g_GameScreenActive.store(1);
         g_CommandLine.benchmark = 0;
         g_NetSessionOpen = 0;
         g_NetJoining = 0;

@@ -260,4 +260,13 @@ TEST_F(CommandLine, LevelSetPathThatDoesNotFitKeepsThePreviousPath)
     EXPECT_EQ(std::string(g_LevelSetPath), fitting);
 }
 
+TEST_F(CommandLine, LevelSetPathHoldingANulByteKeepsThePreviousPath)
+{
+    using namespace std::string_literals;
+    ParseCommandLine("-LevelSet \0\0data/x.lss"s);
+    EXPECT_STREQ(g_LevelSetPath, LEVEL_SET_DEFAULT_PATH);
+    EXPECT_FALSE(SetLevelSetPath("data/a\0b.lss"s));
+    EXPECT_STREQ(g_LevelSetPath, LEVEL_SET_DEFAULT_PATH);
+}
+
 } // namespace

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "audio/audio.h"
+#include "audio/channels.h"
 #include "base/standin.h"
 #include "datagen/launcher_files.h"
+#include "input/input.h"
 #include "launcher/launcher.h"
+#include "platform/devices/devices.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/window.h"
 #include "shell/cmdline.h"
@@ -42,6 +46,10 @@ protected:
         g_LauncherWindow = window_;
         g_MainThreadId.store(plat::CurrentThreadId());
         plat::ShowWindow(window_, plat::ShowCommand::Show);
+        // A mouse to acquire; a poll carries out any clear left posted.
+        plat::dev::DevicesReset();
+        CreateMouseDevice(nullptr);
+        PollInput();
     }
 
     void TearDown() override
@@ -55,6 +63,8 @@ protected:
         std::filesystem::remove(menuPath_);
         plat::ThreadSetPriority(nullptr, plat::ThreadPriority::Normal);
         ShellReset();
+        ShutdownInput();
+        plat::dev::DevicesReset();
     }
 
     // The game runs full screen.
@@ -92,8 +102,11 @@ TEST_F(ShellRequests, ARequestIsStoredOnlyWhenNonePends)
 TEST_F(ShellRequests, FocusLostMinimisesAndBackToGameResumes)
 {
     GameRunning();
+    g_GameScreenActive.store(1);
     Request(MSG_FOCUS_LOST);
     EXPECT_TRUE(plat::IsWindowMinimised(window_));
+    EXPECT_EQ(g_GameScreenActive.load(), 0) << "input stops polling";
+    const int32_t acquires = plat::dev::MouseAcquireCount();
     EXPECT_EQ(g_Shell.gameRunning.load(), 0);
     EXPECT_EQ(g_Shell.gameSuspended.load(), 1);
     EXPECT_EQ(g_Shell.cursorShown.load(), 1);
@@ -102,7 +115,8 @@ TEST_F(ShellRequests, FocusLostMinimisesAndBackToGameResumes)
     EXPECT_EQ(g_Shell.gameRunning.load(), 1);
     EXPECT_EQ(g_Shell.gameSuspended.load(), 0);
     EXPECT_EQ(g_Shell.cursorShown.load(), 0);
-    EXPECT_EQ(StandInCount("MouseAcquire"), 1);
+    EXPECT_EQ(plat::dev::MouseAcquireCount(), acquires + 1);
+    EXPECT_EQ(g_GameScreenActive.load(), 1);
 }
 
 TEST_F(ShellRequests, FocusLostWhileShownFromTheGameDoesNotMinimise)
@@ -172,24 +186,37 @@ TEST_F(ShellRequests, ActivationLocksKeysOnlyOnceTheDriverIsUp)
     g_Shell.driverInitialised.store(0);
     plat::SendMessage(window_, plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
     EXPECT_EQ(g_LauncherRequest.load(), 0u);
-    EXPECT_EQ(StandInCount("ClearAllControllers"), 0);
+    EXPECT_EQ(ClearAllControllersPending(), 0);
     g_Shell.driverInitialised.store(1);
     plat::SendMessage(window_, plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
     EXPECT_EQ(g_LauncherRequest.load(), MSG_FOCUS_LOST);
-    EXPECT_EQ(StandInCount("ClearAllControllers"), 1);
+    EXPECT_EQ(ClearAllControllersPending(), 1) << "the main thread posts the clear to the next poll";
     EXPECT_EQ(g_Shell.systemKeysLocked.load(), 0) << "system keys are allowed by default";
 }
 
 TEST_F(ShellRequests, TwoSoundTimerTicksLeaveOneSoundUpdateWaiting)
 {
-    SoundTimerTick(window_);
-    SoundTimerTick(window_);
-    int32_t updates = 0;
-    plat::Message message;
-    while (plat::PeekMessage(message, true)) {
-        if (message.message == plat::WM_APP) ++updates;
+    // The ticks post only while the channels exist and sound is on.
+    struct Case {
+        int32_t channels;
+        int32_t soundOn;
+        int32_t updates;
+    };
+    for (const Case c : {Case{1, 1, 1}, Case{0, 1, 0}, Case{1, 0, 0}}) {
+        SCOPED_TRACE(c.channels * 10 + c.soundOn);
+        g_ChannelsCreated.store(c.channels);
+        g_SoundOn.store(c.soundOn);
+        SoundTimerTick(window_);
+        SoundTimerTick(window_);
+        int32_t updates = 0;
+        plat::Message message;
+        while (plat::PeekMessage(message, true)) {
+            if (message.message == plat::WM_APP) ++updates;
+        }
+        EXPECT_EQ(updates, c.updates);
     }
-    EXPECT_EQ(updates, 1);
+    g_ChannelsCreated.store(0);
+    g_SoundOn.store(0);
 }
 
 TEST_F(ShellRequests, StatusLineTakesTheBankLoadersLine)

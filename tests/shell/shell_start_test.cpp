@@ -37,6 +37,13 @@ TEST_F(ShellStart, FailuresEndTheStartWithTheirBoxAndResult)
          "Unable to load menu file(s)\nExiting Ulmar2!"},
         {"no font file", [](ShellRunTest* t) { static_cast<ShellStart*>(t)->Remove("data/fontbmp.bmf"); }, "", 1,
          "Unable to load menu file(s)\nExiting Ulmar2!"},
+        {"no sound bank",
+         [](ShellRunTest* t) {
+             for (const char* bank : {"data/q5snd.11c", "data/q5snd.11k", "data/q5snd.22c"}) {
+                 static_cast<ShellStart*>(t)->Remove(bank);
+             }
+         },
+         "-SkipConfig", 1, "No sound effect files found!\nVital Ulmar2 files may have been deleted."},
         {"no driver",
          [](ShellRunTest* t) {
              const std::string empty = static_cast<ShellStart*>(t)->Tree("nodrivers");

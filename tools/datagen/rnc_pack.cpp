@@ -12,6 +12,7 @@ constexpr size_t HEADER_SIZE = 18;
 constexpr size_t CHUNK_BYTES = 12288;        // output bytes per chunk (the writer's choice)
 constexpr size_t MIN_MATCH = 3;
 constexpr size_t CHAIN_DEPTH = 48;
+constexpr size_t LAZY_BELOW = 32;            // a match this long is taken without looking on
 constexpr uint32_t HASH_BITS = 15;
 constexpr size_t M1_WINDOW = 32768;
 constexpr size_t M1_MAX_MATCH = 32769;
@@ -84,6 +85,21 @@ void InsertRange(MatchFinder& f, size_t from, size_t to)
 {
     for (size_t p = from; p < to; ++p)
         Insert(f, p);
+}
+
+// The match to take at pos (length 0: a literal), with one step of lazy evaluation: a match is
+// left for a literal when the match one byte later is longer. Inserts pos; the caller inserts
+// the rest of a match it takes.
+Match TakeMatch(MatchFinder& f, size_t pos, size_t chunkEnd, size_t maxMatch)
+{
+    Match m = FindMatch(f, pos, std::min(maxMatch, chunkEnd - pos));
+    Insert(f, pos);
+    if (m.length != 0 && m.length < LAZY_BELOW && pos + 1 < chunkEnd) {
+        Match next = FindMatch(f, pos + 1, std::min(maxMatch, chunkEnd - pos - 1));
+        if (next.length > m.length)
+            return Match{};
+    }
+    return m;
 }
 
 // ---- Method 1 -----------------------------------------------------------------------------
@@ -198,13 +214,13 @@ std::vector<uint8_t> PackMethod1(std::span<const uint8_t> data, uint8_t* chunks)
         std::vector<Group> groups;
         size_t runStart = pos;
         while (pos < chunkEnd) {
-            Match m = FindMatch(finder, pos, std::min(M1_MAX_MATCH, chunkEnd - pos));
+            Match m = TakeMatch(finder, pos, chunkEnd, M1_MAX_MATCH);
             if (m.length == 0) {
-                Insert(finder, pos++);
+                ++pos;
                 continue;
             }
             groups.push_back(Group{runStart, pos - runStart, m.distance, m.length});
-            InsertRange(finder, pos, pos + m.length);
+            InsertRange(finder, pos + 1, pos + m.length);
             pos += m.length;
             runStart = pos;
         }
@@ -240,6 +256,7 @@ std::vector<uint8_t> PackMethod1(std::span<const uint8_t> data, uint8_t* chunks)
         }
         ++chunkCount;
     }
+    RncEndWords(w);
     *chunks = uint8_t(std::min<uint32_t>(chunkCount, 255));
     return w.stream;
 }
@@ -321,24 +338,24 @@ std::vector<uint8_t> PackMethod2(std::span<const uint8_t> data, uint8_t* chunks)
         size_t chunkEnd = std::min(data.size(), pos + CHUNK_BYTES);
         size_t literalStart = pos;
         while (pos < chunkEnd) {
-            Match m = FindMatch(finder, pos, std::min(M2_MAX_MATCH, chunkEnd - pos));
+            Match m = TakeMatch(finder, pos, chunkEnd, M2_MAX_MATCH);
             if (m.length == 0) {
-                Insert(finder, pos++);
+                ++pos;
                 continue;
             }
             PutLiterals(w, data.subspan(literalStart, pos - literalStart));
             PutMatch(w, m.length, m.distance);
-            InsertRange(finder, pos, pos + m.length);
+            InsertRange(finder, pos + 1, pos + m.length);
             pos += m.length;
             literalStart = pos;
         }
         PutLiterals(w, data.subspan(literalStart, pos - literalStart));
         ++chunkCount;
-        if (pos < data.size()) {
-            RncPutBits(w, 0b1111, 4);   // end of chunk: length byte 0, then flag 0
-            RncPutByte(w, 0);
-            RncPutBits(w, 0, 1);
-        }
+        // End of a chunk: `1111`, length byte 0, then 1 when another chunk follows and 0 at the
+        // end of the stream.
+        RncPutBits(w, 0b1111, 4);
+        RncPutByte(w, 0);
+        RncPutBits(w, pos < data.size() ? 1 : 0, 1);
     }
     *chunks = uint8_t(std::min<uint32_t>(chunkCount, 255));
     return w.stream;
@@ -381,6 +398,12 @@ void RncPutBits(RncWordWriter& w, uint32_t value, uint32_t count)
 }
 
 void RncPutByte(RncWordWriter& w, uint8_t byte) { w.stream.push_back(byte); }
+
+void RncEndWords(RncWordWriter& w)
+{
+    if (w.used <= 8 && w.word + 2 == w.stream.size())
+        w.stream.pop_back();
+}
 
 void RncPutBits(RncByteWriter& w, uint32_t value, uint32_t count)
 {

@@ -28,6 +28,9 @@ struct RncWordWriter {
 };
 void RncPutBits(RncWordWriter& w, uint32_t value, uint32_t count);   // value's low bits, LSB first
 void RncPutByte(RncWordWriter& w, uint8_t byte);
+// Ends a method 1 stream: a last word that holds 8 bits or fewer and has no byte after it is
+// written as its low byte alone.
+void RncEndWords(RncWordWriter& w);
 
 // Method 2: bits go most significant first into bytes reserved the same way.
 struct RncByteWriter {

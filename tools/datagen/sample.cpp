@@ -7,9 +7,11 @@
 
 #include "datagen/cartridge.h"
 #include "datagen/fonts.h"
+#include "datagen/input_files.h"
 #include "datagen/launcher_files.h"
 #include "datagen/level_writer.h"
 #include "datagen/mesh_builder.h"
+#include "datagen/sample_sound.h"
 #include "datagen/tables.h"
 #include "datagen/textures.h"
 
@@ -40,10 +42,14 @@ Bytes PageBackground() { return BuildFramedPicture(160, 120, 0x101840, 0x4060C0)
 Bytes ButtonPicture() { return BuildFramedPicture(40, 20, 0x206020, 0xC0E0C0); }
 Bytes SplashPicture() { return BuildFramedPicture(80, 60, 0x602020, 0xE0C0C0); }
 
-Bytes EmptyFile()
+Bytes SamplePadDefinition()
 {
-    return {};
+    return BuildJdfFile(UlmarTestPadSpec());
 }
+
+Bytes Effects11c() { return SampleEffectsBank(11025, true); }
+Bytes Effects11k() { return SampleEffectsBank(11025, false); }
+Bytes Effects22c() { return SampleEffectsBank(22050, true); }
 
 int32_t ReadI32(const Bytes& bytes, size_t at)
 {
@@ -70,48 +76,50 @@ Bytes ReplaceRootEntry(const Bytes& image, int32_t entry, const OffsetTableWrite
     return root.Build();
 }
 
-// Pad buttons and the gaps between presses, in polls (about half a tick each): a tap is held for two
-// polls; a page takes a few ticks to fade in and grow before it takes a confirm.
-constexpr uint32_t PAD_A = 0x8000;
-constexpr uint32_t PAD_START = 0x1000;
-constexpr uint32_t PAD_UP = 0x0800;
-constexpr uint32_t PAD_DOWN = 0x0400;
-constexpr uint32_t PAD_LEFT = 0x0200;
-constexpr uint32_t PAD_RIGHT = 0x0100;
+// Pad buttons and the gaps between presses, in submitted frames: a tap is held for two frames; a
+// page takes a few frames to fade in and grow before it takes a confirm.
+constexpr uint16_t PAD_A = 0x8000;
+constexpr uint16_t PAD_START = 0x1000;
+constexpr uint16_t PAD_UP = 0x0800;
+constexpr uint16_t PAD_DOWN = 0x0400;
+constexpr uint16_t PAD_LEFT = 0x0200;
+constexpr uint16_t PAD_RIGHT = 0x0100;
 constexpr int32_t STEP_GAP = 12;
 constexpr int32_t PAGE_GAP = 30;
+constexpr int32_t TAP_HOLD = 2;
 
-class PadScript {
+// Walks the menus with timed taps of pad 0, written as pad-script lines.
+class MenuWalker {
 public:
+    MenuWalker() { AttachSampleTestPad(script_); }
+
     // A tap at the current frame, then the gap.
-    PadScript& Tap(uint32_t buttons, int32_t gap = STEP_GAP, int32_t times = 1)
+    MenuWalker& Tap(uint16_t buttons, int32_t gap = STEP_GAP, int32_t times = 1)
     {
         for (int32_t i = 0; i < times; ++i) {
-            char line[64];
-            std::snprintf(line, sizeof line, "%d %x 0 0\n%d 0 0 0\n", frame_, buttons, frame_ + 2);
-            text_ += line;
+            script_.Pad(frame_, buttons, 0, 0).Pad(frame_ + TAP_HOLD, 0, 0, 0);
             frame_ += gap;
         }
         return *this;
     }
-    PadScript& Note(const char* text)
+    MenuWalker& Note(const char* text)
     {
-        text_ += std::string("# ") + text + "\n";
+        script_.Comment(text);
         return *this;
     }
-    std::string Text() const { return text_; }
+    std::string Text() const { return script_.Text(); }
 
 private:
-    std::string text_;
-    int32_t frame_ = 40;
+    PadScriptWriter script_;
+    int32_t frame_ = DEMO_RETURN_FRAME;
 };
 
 // Legal screen and title picture (the intro films end at once without a film), then the title
 // menu on "start game": options, difficulty right to hard, back; enter cheat, the code "beefcage"
 // typed on the first row of letters, back; cheats, back.
-PadScript MenuWalk()
+MenuWalker MenuWalk()
 {
-    PadScript s;
+    MenuWalker s;
     s.Note("legal screen, title picture").Tap(PAD_START, 60).Tap(PAD_START, 60);
     s.Note("title menu: options").Tap(PAD_DOWN, STEP_GAP, 3).Tap(PAD_A, PAGE_GAP);
     s.Note("difficulty: normal -> hard, go back").Tap(PAD_RIGHT).Tap(PAD_UP).Tap(PAD_A, PAGE_GAP);
@@ -150,10 +158,17 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"res/123.bmp", ButtonPicture},
     {"res/134.bmp", SplashPicture},
     {"sounds/ClickSound.wav", BuildClickSound},
-    // Empty effect banks: the 11 kHz coded, 11 kHz plain and 22 kHz coded sample banks.
-    {"data/q5snd.11c", EmptyFile},
-    {"data/q5snd.11k", EmptyFile},
-    {"data/q5snd.22c", EmptyFile},
+    // The effect banks: 11 kHz coded, 11 kHz plain and 22 kHz coded.
+    {"data/q5snd.11c", Effects11c},
+    {"data/q5snd.11k", Effects11k},
+    {"data/q5snd.22c", Effects22c},
+    {"data/q5snd.spc", SampleProgramTable},
+    {"data/q5snd.bpc", SampleSpeechRunTable},
+    {"data/taunts.11k", SampleTauntBank},
+    {"data/q5spch.11k", SampleSpeechBank},
+    // The test pad's definition and the sample run's pad script (scripts/demo.sh).
+    {"data/ulmarpad.jdf", SamplePadDefinition},
+    {"demo-pad.txt", DemoPadScript},
     {"pads/title_menu.txt", [] { return BytesOf(SampleMenuPadScript()); }},
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
 };

@@ -2,6 +2,8 @@
 // encoder.
 #include "datagen/sound_writers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +13,6 @@ namespace datagen {
 
 namespace {
 
-constexpr size_t CODED_HEADER_BYTES = 84;
 constexpr int32_t ROWS = 256;
 
 const std::vector<double>& BasesFor(int32_t width)
@@ -243,6 +244,31 @@ SampleEntryDesc CodedEntryFromPcm(const std::vector<int16_t>& pcm, uint16_t code
                                std::move(words), rate);
 }
 
+SampleEntryDesc CodedSilence(uint32_t samples, uint32_t rate)
+{
+    constexpr uint32_t ROW0_CODE7 = 0x77777700u;   // row byte 0, six codes of 7
+    const uint32_t perBlock = BlockSamples(4, 1);
+    const uint32_t blocks = samples == 0 ? 1 : (samples - 1) / perBlock + 1;
+    return CodedEntryFromWords(4, 1, samples, std::vector<uint32_t>(blocks, ROW0_CODE7), rate);
+}
+
+std::vector<int16_t> ToneSamples(double hz, uint32_t ms, uint32_t rate, int16_t amplitude)
+{
+    constexpr double PI = 3.14159265358979323846;
+    const uint32_t count = static_cast<uint32_t>(static_cast<uint64_t>(rate) * ms / 1000);
+    const uint32_t fade = rate / 200;   // 5 ms
+    std::vector<int16_t> pcm(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        double gain = 1.0;
+        if (fade > 0 && i < fade)
+            gain = static_cast<double>(i) / fade;
+        if (fade > 0 && count - 1 - i < fade)
+            gain = std::min(gain, static_cast<double>(count - 1 - i) / fade);
+        pcm[i] = static_cast<int16_t>(amplitude * gain * std::sin(2.0 * PI * hz * i / rate));
+    }
+    return pcm;
+}
+
 std::vector<int16_t> ReferenceDecode(const SampleEntryDesc& entry)
 {
     std::vector<int16_t> out;
@@ -312,6 +338,16 @@ Bytes SampleBankWriter::Build(SampleBankLayout* layout) const
         bytes.resize(*cutTo);
     if (layout)
         *layout = where;
+    return bytes;
+}
+
+Bytes BuildWaveFile(const SampleEntryDesc& entry, std::optional<size_t> cutTo)
+{
+    ByteWriter w;
+    WriteRiff(w, entry);
+    Bytes bytes = w.Take();
+    if (cutTo && *cutTo < bytes.size())
+        bytes.resize(*cutTo);
     return bytes;
 }
 

@@ -123,6 +123,10 @@ SampleEntryDesc CodedEntryFromWords(uint16_t codeBits, uint32_t wordsPerBlock,
 // coding comes closest to the pcm; the last block is padded with silence.
 SampleEntryDesc CodedEntryFromPcm(const std::vector<int16_t>& pcm, uint16_t codeBits,
                                   uint32_t wordsPerBlock, uint32_t rate);
+// A coded entry of `samples` silent samples: 4-bit codes in row 0, where code 7 adds nothing.
+SampleEntryDesc CodedSilence(uint32_t samples, uint32_t rate);
+// A sine of `hz` for `ms` milliseconds at rate and peak amplitude, faded in and out over 5 ms.
+std::vector<int16_t> ToneSamples(double hz, uint32_t ms, uint32_t rate, int16_t amplitude);
 // What the decoder makes of an entry's words (the reference the tests compare with).
 std::vector<int16_t> ReferenceDecode(const SampleEntryDesc& entry);
 
@@ -141,6 +145,10 @@ struct SampleBankWriter {
 
     Bytes Build(SampleBankLayout* layout = nullptr) const;
 };
+
+// A RIFF entry as a WAV file of its own (the same strict layout; damage applies); cutTo ends the
+// file after that many bytes.
+Bytes BuildWaveFile(const SampleEntryDesc& entry, std::optional<size_t> cutTo = std::nullopt);
 
 // A small bank of n RIFF entries (a few samples each), for capacity tests.
 SampleBankWriter ManyRiffEntries(int32_t n, bool names);

@@ -94,7 +94,8 @@ bool Commit(void* address, size_t size);                       // read-write
 void ReleaseReserved(void* address, size_t size);
 
 // ---- Read-only file mapping -------------------------------------------------------------
-// The view stays until the process ends. An empty file cannot be mapped (MapFailed).
+// The view stays until UnmapFile or the end of the process. An empty file cannot be mapped
+// (MapFailed).
 struct MappedFile {
     const uint8_t* data = nullptr;
     size_t size = 0;
@@ -102,6 +103,8 @@ struct MappedFile {
 };
 enum class MapResult { Ok, OpenFailed, MapFailed };
 MapResult MapFileReadOnly(const std::string& hostPath, MappedFile& out);
+// Removes the view and empties the record; nothing for an empty record.
+void UnmapFile(MappedFile& view);
 
 // ---- Paths ------------------------------------------------------------------------------
 // Turns a stored path ('\' or '/', any case) into a host path: separators become '/', repeated

@@ -96,4 +96,11 @@ MapResult MapFileReadOnly(const std::string& hostPath, MappedFile& out)
     return MapResult::Ok;
 }
 
+void UnmapFile(MappedFile& view)
+{
+    if (view.data && view.size)
+        munmap(const_cast<uint8_t*>(view.data), view.size);
+    view = MappedFile{};
+}
+
 } // namespace plat

@@ -1,0 +1,404 @@
+// controllers.cpp -- the per-poll sequence that fills the four local controller states from the
+// keyboard, the mouse and the joysticks, the table of game functions, the 17-ms input ticks and
+// the mouse-and-joystick conflict warning.
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "base/framestate.h"
+#include "base/gamewords.h"
+#include "base/requests.h"
+#include "game/gamestate.h"
+#include "game/gamethread.h"
+#include "input/input.h"
+#include "input/input_internal.h"
+#include "menus/menus.h"
+#include "multiplayer/multiplayer.h"
+#include "pads/pads.h"
+#include "platform/kernel/kernel.h"
+#include "platform/ui/messagebox.h"
+#include "platform/ui/window.h"
+
+ControllerState g_ControllerStates[CONTROLLER_STATES];
+int32_t g_FunctionPressed[GAME_FUNCTIONS][LOCAL_PLAYERS];
+
+namespace {
+
+constexpr uint64_t INPUT_TICK_MS = 17;
+
+float s_PollInterval = 0.0f;
+uint64_t s_LastPollMs = 0;
+bool s_Polled = false;
+
+uint64_t s_LastTicksMs = 0;
+bool s_TicksStarted = false;
+
+uint64_t s_LastInputMs = 0;
+
+// Posted by ClearAllControllers on the main thread; the next poll carries it out.
+std::atomic<int32_t> s_ClearRequested{0};
+
+const ControllerState* s_ScriptPolls = nullptr;
+int32_t s_ScriptPollCount = 0;
+int32_t s_ScriptPollNext = 0;
+
+// Button bits of the console's layout.
+constexpr uint16_t BUTTON_OF[18] = {0x0800, 0x0400, 0x0100, 0x0200, 0x0020, 0x0010, 0x2000, 0x1000, 0x8000,
+                                    0x4000, 0x0008, 0x0004, 0x0001, 0x0002, 0, 0, 0, 0};
+
+// First console keyword of each game function (null: none).
+constexpr const char* KEYWORDS[GAME_FUNCTIONS] = {
+    "ALTAMMO",   "CROUCH",      "SNIPER",    "ALTWEAPON", "MAP",       "JUMP",         "FIRE",
+    "START",     "WEAPONU",     "WEAPOND",   "FORWARD",   "BACKWARD",  "STRAFER",      "STRAFEL",
+    "LOOKD",     "LOOKU",       "TURNR",     "TURNL",     "STRAFEMOD", "LOOKMOD",      "CENTERLOOK",
+    "LOOKDC",    "LOOKUC",      nullptr,     nullptr,     "TUSK",      "LONGKNIFE",    "BOW",
+    "VOLTBOW",   "PISTOL",      "MAG45",     "TRANQUILIZER", "SHOCKDART", "SHOTGUN",   "SHREDDER",
+    "PLASMARIFLE", "HEATWAVE",  "FLASHPOD",  "SKULLDRILL", "MINELAYER", "GRENADE",     "SCORPION",
+    "HARPOON",   "TORPEDO",     nullptr,     "FLAMETHROWER", "BLADEWHEEL", "NUKE",     "FLARE",
+    "PLAYDEAD",  "MAPUP",       "MAPDOWN",   "MAPRIGHT",  "MAPLEFT",   "MAPCENTER",    nullptr,
+    nullptr,     "ZOOMIN",      "ZOOMOUT",   "MESSAGE",   nullptr,     nullptr,
+};
+
+bool Held(int32_t function, int32_t player) { return g_FunctionPressed[function][player] != 0; }
+
+void StartChatEntry(int32_t player)
+{
+    if (g_NetSessionOpen == 0 || !InputInPlay() || g_ConsoleIsOpen != 0) {
+        return;
+    }
+    ClearController(player);
+    std::strcpy(g_ConsoleLine, " ");
+    InputSetChatEntry(1);
+    ChatRecipientsRebuild();
+}
+
+void OpenConsole(int32_t player)
+{
+    if (!InputInPlay() || ChatEntryActive() != 0) {
+        return;
+    }
+    ClearController(player);
+    TextEntryReset();
+    ConsoleOpen();
+}
+
+// Scripted states merge after the devices: buttons OR-ed, a non-zero scripted stick wins.
+void MergeScripted(const ControllerState* states)
+{
+    for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
+        ControllerState& s = g_ControllerStates[p];
+        s.buttons = static_cast<uint16_t>(s.buttons | states[p].buttons);
+        if (states[p].stickX != 0) {
+            s.stickX = states[p].stickX;
+        }
+        if (states[p].stickY != 0) {
+            s.stickY = states[p].stickY;
+        }
+    }
+}
+
+} // namespace
+
+// ---- Shared with the device stages -----------------------------------------------------------
+
+bool InputInPlay() { return IsGameplayMode() != 0 && GetMenusOpenCount() == 0; }
+
+bool InputOutsidePlay() { return !InputInPlay() || IsAnyMenuOpen() != 0; }
+
+void InputNoteInput() { s_LastInputMs = InputNowMs(); }
+
+uint64_t InputNowMs() { return InputScriptActive() != 0 ? g_FrameClockMs.load() : plat::TickMs(); }
+
+uint64_t InputLastInputTime() { return s_LastInputMs; }
+
+float InputPollInterval() { return s_PollInterval; }
+
+const char* GameFunctionKeyword(int32_t value)
+{
+    return value >= 0 && value < GAME_FUNCTIONS ? KEYWORDS[value] : nullptr;
+}
+
+// ---- The poll ---------------------------------------------------------------------------------
+
+void PollInput()
+{
+    // 1: the interval from the previous complete poll, in minus sixtieths of a second; the first
+    // poll has none.
+    const uint64_t now = InputNowMs();
+    s_PollInterval = s_Polled ? static_cast<float>(static_cast<int64_t>(s_LastPollMs - now)) * 0.06f : 0.0f;
+    InputScriptStep();
+    if (s_ClearRequested.exchange(0) != 0) {
+        for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
+            ClearController(p);
+        }
+    }
+    // 2
+    if (g_GameScreenActive.load() == 0 || g_LauncherShown.load() != 0) {
+        return;
+    }
+    // 3
+    PadExtClearAll();
+    for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
+        PadExtAddLook(0.0f, p, 1);
+    }
+    // 4
+    for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
+        g_ControllerStates[p].buttons = 0;
+        g_ControllerStates[p].stickX = 0;
+        g_ControllerStates[p].stickY = 0;
+    }
+    std::memset(g_FunctionPressed, 0, sizeof g_FunctionPressed);
+    // 5
+    const int32_t keyboard = ReadKeyboard();
+    int32_t joystick[LOCAL_PLAYERS];
+    for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
+        joystick[p] = PollJoystickButtons(p);
+    }
+    const int32_t mouse = PollMouseButtons();
+    // 6
+    if (keyboard != 0) {
+        PollKeyboard();
+    }
+    if (mouse != 0) {
+        PollMouseMotion();
+    }
+    for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
+        if (joystick[p] != 0) {
+            PollJoystickAxes(p);
+        }
+    }
+    // 7: later functions overwrite earlier stick values.
+    for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
+        for (int32_t f = 0; f < GAME_FUNCTIONS; ++f) {
+            ApplyGameFunction(f, Held(f, p) ? 1 : 0, p);
+        }
+    }
+    if (s_ScriptPollNext < s_ScriptPollCount) {
+        MergeScripted(s_ScriptPolls + LOCAL_PLAYERS * s_ScriptPollNext);
+        s_ScriptPollNext += 1;
+    }
+    if (const ControllerState* pads = InputScriptPads()) {
+        MergeScripted(pads);
+    }
+    // 8
+    if (g_NetSessionOpen != 0) {
+        CopyRemotePlayerPads();
+    }
+    // 9
+    s_LastPollMs = now;
+    s_Polled = true;
+}
+
+void ApplyGameFunction(int32_t function, int32_t held, int32_t player)
+{
+    if (function < 0 || function >= FUNCTION_MENU_BACK || player < 0 || player >= LOCAL_PLAYERS) {
+        return;
+    }
+    ControllerState& s = g_ControllerStates[player];
+    const bool inPlay = InputInPlay();
+    int32_t turn = static_cast<int8_t>(g_InputSettings.turnSpeed & 0xFF);
+    if (!inPlay) {
+        turn = GetHorizontalSensitivity() < 75 ? 80 : g_InputSettings.turnSpeed;
+    }
+    const float look = s_PollInterval * g_InputSettings.lookRadians;
+    const bool strafeMod = Held(18, player);
+
+    if (held == 0) {
+        switch (function) {
+        case 21:
+            if (!inPlay) {
+                PadExtAddLook(0.0f, player, 0);
+                s.stickY = 0;
+            }
+            break;
+        case 22:
+            if (!inPlay) {
+                s.stickY = 0;
+            }
+            break;
+        case 50: PadExtClearMapScroll(1, player); break;
+        case 51: PadExtClearMapScroll(2, player); break;
+        case 52: PadExtClearMapScroll(4, player); break;
+        case 53: PadExtClearMapScroll(8, player); break;
+        case 57:
+        case 58:
+            if (!Held(57, player) && !Held(58, player)) {
+                PadExtClearZoom(player);
+            }
+            break;
+        default: break;
+        }
+        return;
+    }
+
+    if (function <= 11) {
+        s.buttons = static_cast<uint16_t>(s.buttons | BUTTON_OF[function]);
+        return;
+    }
+    if (function >= 25 && function <= 48 && function != 44) {
+        PadExtSelectWeapon(function - 25, player);
+        return;
+    }
+    switch (function) {
+    case 12:
+        s.buttons |= 0x0001;
+        if (strafeMod) {
+            s.stickX = static_cast<int8_t>(turn);
+        }
+        break;
+    case 13:
+        s.buttons |= 0x0002;
+        if (strafeMod) {
+            s.stickX = static_cast<int8_t>(-turn);
+        }
+        break;
+    case 14: PadExtAddLook(look, player, 1); break;
+    case 15: PadExtAddLook(-look, player, 1); break;
+    case 16:
+        s.stickX = static_cast<int8_t>(turn);
+        if (strafeMod) {
+            s.buttons |= 0x0001;
+        }
+        break;
+    case 17:
+        s.stickX = static_cast<int8_t>(-turn);
+        if (strafeMod) {
+            s.buttons |= 0x0002;
+        }
+        break;
+    case 20:
+        s.stickY = 0;
+        PadExtCentreView(player);
+        break;
+    case 21:
+        if (inPlay) {
+            PadExtAddLook(look, player, 1);
+        } else {
+            PadExtAddLook(0.0f, player, 0);
+            s.stickY = 0;
+        }
+        break;
+    case 22:
+        if (inPlay) {
+            PadExtAddLook(-look, player, 1);
+        } else {
+            s.stickY = 0;
+        }
+        break;
+    case 49: PadExtRaiseNetAction(player); break;
+    case 50: PadExtSetMapScroll(1, player); break;
+    case 51: PadExtSetMapScroll(2, player); break;
+    case 52: PadExtSetMapScroll(4, player); break;
+    case 53: PadExtSetMapScroll(8, player); break;
+    case 54: PadExtSetMapScroll(0, player); break;
+    case 57: PadExtSetZoom(player, 1); break;
+    case 58: PadExtSetZoom(player, 0); break;
+    case FUNCTION_MESSAGE: StartChatEntry(player); break;
+    case FUNCTION_CONSOLE: OpenConsole(player); break;
+    default: break;   // 18, 19 modifiers; 23, 24 nothing
+    }
+}
+
+uint32_t InputTicks()
+{
+    const uint64_t now = InputNowMs();
+    if (!s_TicksStarted) {
+        s_TicksStarted = true;
+        s_LastTicksMs = now;
+        return 0;
+    }
+    const uint64_t elapsed = now - s_LastTicksMs;
+    // The remainder stays for the next call: the start moves on by whole ticks only.
+    s_LastTicksMs = now - elapsed % INPUT_TICK_MS;
+    return static_cast<uint32_t>(elapsed / INPUT_TICK_MS);
+}
+
+void InputTicksReset()
+{
+    s_TicksStarted = false;
+    s_LastTicksMs = 0;
+    s_Polled = false;
+    s_LastPollMs = 0;
+    s_PollInterval = 0.0f;
+}
+
+void InputScriptPolls(const ControllerState* states, int32_t polls)
+{
+    s_ScriptPolls = states;
+    s_ScriptPollCount = states != nullptr && polls > 0 ? polls : 0;
+    s_ScriptPollNext = 0;
+}
+
+void ClearController(int32_t player)
+{
+    if (player < 0 || player >= LOCAL_PLAYERS) {
+        return;
+    }
+    g_ControllerStates[player].buttons = 0;
+    g_ControllerStates[player].stickX = 0;
+    g_ControllerStates[player].stickY = 0;
+    g_InputSettings.playerJoystick[player].analog[0] = 0;
+    g_InputSettings.playerJoystick[player].analog[1] = 0;
+    if (g_InputSettings.mousePlayer == player) {
+        g_InputSettings.reserved6[0] = 0;
+        g_InputSettings.reserved6[1] = 0;
+    }
+    std::memset(g_KeyDown, 0, sizeof g_KeyDown);
+}
+
+void ClearAllControllers()
+{
+    const uint64_t mainThread = g_MainThreadId.load();
+    if (mainThread != 0 && plat::CurrentThreadId() == mainThread) {
+        // The main thread never writes the game thread's records: the next poll clears them.
+        s_ClearRequested.store(1);
+        return;
+    }
+    for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
+        ClearController(p);
+    }
+}
+
+int32_t ClearAllControllersPending() { return s_ClearRequested.load(); }
+
+int32_t CheckControllerConflicts(plat::Window* window)
+{
+    const int32_t player = g_InputSettings.mousePlayer;
+    if (!InputMousePresent() || player < 0 || player >= LOCAL_PLAYERS) {
+        return 1;
+    }
+    const int32_t j = PlayerJoystickIndex(player);
+    const DeviceDefinition* def = JoystickDefinition(j);
+    if (def == nullptr) {
+        return 1;
+    }
+    std::string text = std::string(JoystickInstanceName(j)) + ":" + JoystickProductName(j) +
+                       " and the mouse have both been activated.\nThe following potential conflict(s) exist:";
+    bool conflict = false;
+    const auto append = [&](const char* line) {
+        text += line;
+        conflict = true;
+    };
+    if (g_InputSettings.mouseXActive != 0) {
+        if (g_InputSettings.mouseXUse == 1 && def->useMask[USE_STRAFE] != 0) {
+            append("\n\tStrafe assigned to axes on both devices");
+        }
+        if (g_InputSettings.mouseXUse == 0 && def->useMask[USE_TURN] != 0) {
+            append("\n\tTurn assigned to axes on both devices");
+        }
+    }
+    if (g_InputSettings.mouseYActive != 0) {
+        if (g_InputSettings.mouseYUse == 1 && def->useMask[USE_LOOK] != 0) {
+            append("\n\tLook assigned to axes on both devices");
+        }
+        if (g_InputSettings.mouseYUse == 0 && def->useMask[USE_MOVE] != 0) {
+            append("\n\tMove assigned to axes on both devices");
+        }
+    }
+    if (conflict) {
+        text += "\nSome axis functions may not work on one of the controllers";
+        text += "\n\nYou may want to disable either mouse or joystick control.";
+        plat::MessageBox(window, text, "CONTROLLER CONFLICT", plat::MbButtons::Ok, plat::MbIcon::Warning);
+    }
+    return 1;
+}

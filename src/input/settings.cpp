@@ -1,0 +1,224 @@
+// settings.cpp -- the binding block with its defaults and its stored form, and the stored form of
+// joystick definitions and their .jdf files. Nothing here touches a device, so the readers can be
+// fuzzed on their own.
+#include <cstring>
+
+#include "input/input.h"
+
+namespace {
+
+struct KeyBinding {
+    uint8_t scanCode;
+    uint8_t function;
+};
+
+// The default key bindings; every other key is bound to no function.
+constexpr KeyBinding DEFAULT_KEYS[] = {
+    {0x23, 0},  {0x37, 0},  {0x30, 1},  {0x2A, 2},  {0x31, 3},  {0xB5, 3},  {0x3A, 4},  {0x39, 5},
+    {0x1D, 6},  {0x9D, 6},  {0x01, 7},  {0x1C, 7},  {0x1A, 8},  {0x2C, 8},  {0x4A, 8},  {0x1B, 9},
+    {0x1E, 9},  {0x4E, 9},  {0x9C, 9},  {0x48, 10}, {0xC8, 10}, {0x50, 11}, {0xD0, 11}, {0x34, 12},
+    {0x4D, 12}, {0x33, 13}, {0x4B, 13}, {0xC9, 14}, {0xD1, 15}, {0x49, 16}, {0xCD, 16}, {0x47, 17},
+    {0xCB, 17}, {0x38, 18}, {0xB8, 18}, {0x35, 19}, {0x45, 20}, {0xD2, 20}, {0x02, 25}, {0x03, 26},
+    {0x04, 27}, {0x05, 28}, {0x06, 29}, {0x07, 30}, {0x08, 31}, {0x09, 32}, {0x0A, 33}, {0x0B, 34},
+    {0x0C, 35}, {0x0D, 36}, {0x0E, 37}, {0x0F, 38}, {0x10, 39}, {0x11, 40}, {0x12, 41}, {0x17, 42},
+    {0x18, 43}, {0x13, 45}, {0x14, 46}, {0x15, 47}, {0x16, 48}, {0x24, 49}, {0x53, 49}, {0x20, 50},
+    {0x2E, 51}, {0x2F, 52}, {0x2D, 53}, {0x21, 54}, {0x27, 57}, {0x28, 58}, {0x32, 59}, {0x29, 60},
+};
+
+constexpr uint8_t JDF_MAGIC[5] = {'J', 'X', 'D', 'F', 'T'};
+constexpr uint32_t JDF_VERSION = 1;
+
+// Little-endian words, whatever the host's order.
+void PutU32(uint8_t* at, uint32_t v)
+{
+    at[0] = static_cast<uint8_t>(v);
+    at[1] = static_cast<uint8_t>(v >> 8);
+    at[2] = static_cast<uint8_t>(v >> 16);
+    at[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t GetU32(const uint8_t* at)
+{
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+
+// The block and the definition are all 4-byte words after their byte fields, so each is stored
+// word by word; floats keep their bit patterns.
+void PutWords(uint8_t* out, const void* words, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, static_cast<const uint8_t*>(words) + 4 * i, 4);
+        PutU32(out + 4 * i, v);
+    }
+}
+
+void GetWords(const uint8_t* in, void* words, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t v = GetU32(in + 4 * i);
+        std::memcpy(static_cast<uint8_t*>(words) + 4 * i, &v, 4);
+    }
+}
+
+bool IsFunction(int32_t f) { return f >= 0 && f <= FUNCTION_NONE; }
+bool IsPlayer(int32_t p) { return p >= 0 && p < LOCAL_PLAYERS; }
+
+} // namespace
+
+namespace {
+
+InputSettingsBlock DefaultInputSettings()
+{
+    InputSettingsBlock s = {};
+    s.reserved0 = 1;
+    s.systemKeysEnabled = 1;
+    for (int32_t& f : s.keyFunction) {
+        f = FUNCTION_NONE;
+    }
+    for (const KeyBinding& k : DEFAULT_KEYS) {
+        s.keyFunction[k.scanCode] = k.function;
+    }
+    s.turnSpeed = 60;
+    s.reserved1 = 5;
+    s.lookRadians = 0.025f;
+    s.mousePlayer = 0;
+    s.mouseButtonFunction[0] = FUNCTION_FIRE;
+    s.mouseButtonFunction[1] = FUNCTION_JUMP;
+    s.mouseButtonFunction[2] = FUNCTION_NONE;
+    s.mouseButtonFunction[3] = FUNCTION_NONE;
+    s.mouseXActive = 1;
+    s.mouseYActive = 1;
+    s.mouseWheelActive = 1;
+    s.mouseYUse = 1;
+    s.mouseYMoveThreshold = 0;
+    s.mouseXUse = 0;
+    s.mouseXStrafeThreshold = 0;
+    s.reserved2 = 80;
+    s.reserved3 = 5;
+    s.reserved4 = 0.5f;
+    s.reserved5 = 0.5f;
+    s.reserved8[0] = 0.1f;
+    s.reserved8[1] = 1.0f;
+    s.reserved8[2] = 0.1f;
+    s.reserved9[0] = 4;
+    s.reserved9[1] = 4;
+    s.mouseLookSign = -1;
+    for (PlayerJoystickSettings& p : s.playerJoystick) {
+        p = {};
+        p.reserved0 = 1000;
+        p.moveThreshold = 10;
+        p.turnThreshold = 40;
+        p.reserved5 = -1;
+        p.reserved6 = 40;
+        p.reserved7 = 40;
+        p.reserved8 = 60;
+        p.reserved9 = 5;
+    }
+    return s;
+}
+
+} // namespace
+
+// The block holds its defaults from the start, before input start-up sets them again.
+InputSettingsBlock g_InputSettings = DefaultInputSettings();
+
+void SetInputDefaults() { g_InputSettings = DefaultInputSettings(); }
+
+size_t WriteInputSettings(uint8_t* out, size_t size)
+{
+    if (out == nullptr || size < INPUT_SETTINGS_BYTES) {
+        return 0;
+    }
+    PutWords(out, &g_InputSettings, INPUT_SETTINGS_BYTES / 4);
+    return INPUT_SETTINGS_BYTES;
+}
+
+int32_t ReadInputSettings(const uint8_t* bytes, size_t size)
+{
+    if (bytes == nullptr || size < INPUT_SETTINGS_BYTES) {
+        return 0;
+    }
+    // Read into a copy; the live block changes only when the whole copy is sound.
+    InputSettingsBlock copy;
+    GetWords(bytes, &copy, INPUT_SETTINGS_BYTES / 4);
+    for (int32_t i = 0; i < 256; ++i) {
+        if (!IsFunction(copy.keyFunction[i]) || !IsPlayer(copy.keyPlayer[i])) {
+            return 0;
+        }
+    }
+    for (int32_t f : copy.mouseButtonFunction) {
+        if (!IsFunction(f)) {
+            return 0;
+        }
+    }
+    if (copy.mousePlayer < -1 || copy.mousePlayer >= LOCAL_PLAYERS) {
+        return 0;
+    }
+    g_InputSettings = copy;
+    return 1;
+}
+
+int32_t SystemKeysEnabled() { return g_InputSettings.systemKeysEnabled; }
+
+void SetSystemKeysEnabled(int32_t enabled) { g_InputSettings.systemKeysEnabled = enabled != 0 ? 1 : 0; }
+
+// ---- Joystick definitions -----------------------------------------------------------------
+
+void StoreDeviceDefinition(const DeviceDefinition& def, uint8_t* out)
+{
+    std::memcpy(out, def.productName, sizeof def.productName);
+    out[1023] = 0;
+    out[1024] = def.presenceMask;
+    std::memcpy(out + 1025, def.useMask, 4);
+    out[1029] = def.relativeMask;
+    out[1030] = 0;
+    out[1031] = 0;
+    PutWords(out + 1032, reinterpret_cast<const uint8_t*>(&def) + 1032, (DEVICE_DEFINITION_BYTES - 1032) / 4);
+}
+
+void LoadDeviceDefinition(const uint8_t* bytes, DeviceDefinition* out)
+{
+    std::memcpy(out->productName, bytes, sizeof out->productName);
+    out->productName[1023] = '\0';
+    out->presenceMask = bytes[1024];
+    std::memcpy(out->useMask, bytes + 1025, 4);
+    out->relativeMask = bytes[1029];
+    out->padding[0] = 0;
+    out->padding[1] = 0;
+    GetWords(bytes + 1032, reinterpret_cast<uint8_t*>(out) + 1032, (DEVICE_DEFINITION_BYTES - 1032) / 4);
+}
+
+int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefinition* out)
+{
+    if (bytes == nullptr || out == nullptr || size != DEVICE_FILE_BYTES) {
+        return 0;
+    }
+    if (std::memcmp(bytes, JDF_MAGIC, sizeof JDF_MAGIC) != 0 || GetU32(bytes + 8) != JDF_VERSION) {
+        return 0;
+    }
+    DeviceDefinition def;
+    LoadDeviceDefinition(bytes + 12, &def);
+    // A use drives at most one axis, and every button and hat names a function or none: a file
+    // that says otherwise is refused whole.
+    for (uint8_t mask : def.useMask) {
+        if ((mask & (mask - 1)) != 0) {
+            return 0;
+        }
+    }
+    for (int32_t f : def.buttonFunction) {
+        if (!IsFunction(f)) {
+            return 0;
+        }
+    }
+    for (const auto& hat : def.hatFunction) {
+        for (int32_t f : hat) {
+            if (!IsFunction(f)) {
+                return 0;
+            }
+        }
+    }
+    *out = def;
+    return 1;
+}

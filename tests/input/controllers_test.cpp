@@ -1,0 +1,166 @@
+// controllers_test.cpp -- the poll and the game functions: keys held together, the turn value in
+// and out of play, the look step of the poll interval, a hidden screen, chat and console keys,
+// and marks outside the table.
+#include <cmath>
+
+#include "input_fixture.h"
+
+namespace {
+
+using Functions = InputTest;
+
+TEST_F(Functions, LaterFunctionsOverwriteTheStickAndTheTurnValueFollowsPlay)
+{
+    struct Case {
+        const char* name;
+        int32_t mode;
+        uint8_t horizontal;
+        std::vector<uint8_t> keys;
+        int8_t stickX;
+        uint16_t buttons;
+    };
+    const Case cases[] = {
+        {"TURNR and TURNL", MODE_GAMEPLAY, 128, {0xCD, 0xCB}, -60, 0},
+        {"STRAFER, STRAFEMOD and TURNL", MODE_GAMEPLAY, 128, {0x34, 0x38, 0xCB}, -60, 0x0001 | 0x0002},
+        {"TURNR in play", MODE_GAMEPLAY, 50, {0x49}, 60, 0},
+        {"TURNR in a menu, Horizontal 50", MODE_TITLE_MENU, 50, {0x49}, 80, 0},
+        {"TURNR in a menu, Horizontal 90", MODE_TITLE_MENU, 90, {0x49}, 60, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_GameState.currentMode = c.mode;
+        g_GameState.settings.controls[0].horizontalSensitivity = c.horizontal;
+        for (uint8_t k : c.keys) {
+            Key(k, true);
+        }
+        PollAfter(10);
+        EXPECT_EQ(State().stickX, c.stickX);
+        EXPECT_EQ(State().buttons, c.buttons);
+        for (uint8_t k : c.keys) {
+            Key(k, false);
+        }
+        PollAfter(10);
+        EXPECT_EQ(State().stickX, 0) << "states are cleared at every poll";
+    }
+}
+
+TEST_F(Functions, LookStepCoversThePollIntervalAndAHiddenScreenSkipsThePoll)
+{
+    PollAfter(0);
+    Key(0xC9, true);   // PRIOR: LOOKD
+    PollAfter(100);
+    EXPECT_NEAR(InputPollInterval(), -6.0f, 1e-4f);
+    EXPECT_NEAR(Ext().lookDelta, -0.15f, 1e-5f);
+    EXPECT_EQ(Ext().lookActive, 1u);
+
+    // Hidden for two seconds: the poll reads nothing but the interval is still computed.
+    g_GameScreenActive.store(0);
+    Key(0xC9, false);
+    Key(0xD1, true);   // NEXT: LOOKU
+    PollAfter(2000);
+    EXPECT_NEAR(InputPollInterval(), -120.0f, 1e-3f);
+    EXPECT_NEAR(Ext().lookDelta, -0.15f, 1e-5f) << "a skipped poll leaves the pads";
+    g_GameScreenActive.store(1);
+    PollAfter(0);
+    EXPECT_NEAR(Ext().lookDelta, 2000 * 0.06f * 0.025f, 1e-4f) << "the look step covers the hidden time";
+}
+
+TEST_F(Functions, MessageStartsChatOnlyInANetworkGameInPlayWithTheConsoleClosed)
+{
+    Key(0x32, true);   // M: MESSAGE
+    PollAfter(10);
+    EXPECT_EQ(ChatEntryActive(), 0);
+    EXPECT_EQ(StandInCount("ChatRecipientsRebuild"), 0);
+
+    g_NetSessionOpen = 1;
+    g_ConsoleIsOpen = 1;
+    PollAfter(10);
+    EXPECT_EQ(ChatEntryActive(), 0) << "the console is open";
+
+    g_ConsoleIsOpen = 0;
+    OutsidePlay();
+    PollAfter(10);
+    EXPECT_EQ(ChatEntryActive(), 0) << "outside play";
+
+    g_GameState.currentMode = MODE_GAMEPLAY;
+    PollAfter(10);
+    EXPECT_EQ(ChatEntryActive(), 1);
+    EXPECT_STREQ(g_ConsoleLine, " ");
+    EXPECT_EQ(StandInCount("ChatRecipientsRebuild"), 1);
+
+    // The console key while chat entry runs does nothing.
+    ApplyGameFunction(FUNCTION_CONSOLE, 1, 0);
+    EXPECT_EQ(g_ConsoleIsOpen, 0);
+}
+
+TEST_F(Functions, ValuesOutsideTheTableAndPlayersOutsideTheFourMarkNothing)
+{
+    ControllerState before[LOCAL_PLAYERS];
+    std::memcpy(before, g_ControllerStates, sizeof before);
+    for (int32_t f : {-5, 61, 62, 99, 1 << 30}) {
+        ApplyGameFunction(f, 1, 0);
+        ApplyGameFunction(f, 0, 0);
+        if (f != FUNCTION_MENU_BACK) {
+            KeyToFunction(f, 1, 0x10, 0);
+        }
+    }
+    ApplyGameFunction(FUNCTION_FIRE, 1, 4);
+    ApplyGameFunction(FUNCTION_FIRE, 1, -1);
+    KeyToFunction(FUNCTION_FIRE, 1, 0x10, 4);
+    EXPECT_EQ(std::memcmp(before, g_ControllerStates, sizeof before), 0);
+    for (int32_t f = 0; f < GAME_FUNCTIONS; ++f) {
+        EXPECT_EQ(g_FunctionPressed[f][0], 0) << f;
+    }
+
+    // A binding block holding out-of-range players and functions marks nothing either.
+    g_InputSettings.keyPlayer[0x10] = 7;
+    g_InputSettings.keyFunction[0x11] = 400;
+    Key(0x10, true);
+    Key(0x11, true);
+    PollAfter(10);
+    EXPECT_EQ(State().buttons, 0);
+}
+
+TEST_F(Functions, WeaponMapAndZoomRowsWriteTheExtension)
+{
+    ApplyGameFunction(25, 1, 1);
+    EXPECT_EQ(Ext(1).weaponIndex, 0);
+    ApplyGameFunction(48, 1, 1);
+    EXPECT_EQ(Ext(1).weaponIndex, 23);
+    ApplyGameFunction(50, 1, 1);
+    ApplyGameFunction(52, 1, 1);
+    EXPECT_EQ(Ext(1).mapScrollBits, 5u);
+    ApplyGameFunction(50, 0, 1);
+    EXPECT_EQ(Ext(1).mapScrollBits, 4u);
+    ApplyGameFunction(57, 1, 1);
+    EXPECT_EQ(Ext(1).zoomDirection, 1u);
+    EXPECT_STREQ(GameFunctionKeyword(47), "NUKE");
+    EXPECT_EQ(GameFunctionKeyword(44), nullptr);
+    EXPECT_EQ(GameFunctionKeyword(62), nullptr);
+}
+
+TEST_F(Functions, InputTicksCountWhole17MsPeriodsAndTheFirstCallGivesNone)
+{
+    EXPECT_EQ(InputTicks(), 0u);
+    g_InputTestMs += 40;
+    EXPECT_EQ(InputTicks(), 2u);
+    g_InputTestMs += 28;
+    EXPECT_EQ(InputTicks(), 2u) << "6 ms carried";
+}
+
+TEST_F(Functions, ClearAllControllersOnTheMainThreadWaitsForTheNextPoll)
+{
+    Key(0x1D, true);
+    PollAfter(10);
+    ASSERT_EQ(State().buttons, PAD_Z);
+    g_MainThreadId.store(plat::CurrentThreadId());
+    ClearAllControllers();
+    EXPECT_EQ(State().buttons, PAD_Z) << "the main thread leaves the records";
+    EXPECT_EQ(ClearAllControllersPending(), 1);
+    PollAfter(10);
+    EXPECT_EQ(ClearAllControllersPending(), 0);
+    EXPECT_EQ(g_KeyDown[0x1D], 0) << "the key states went with the clear";
+    g_MainThreadId.store(0);
+}
+
+} // namespace
