@@ -26,6 +26,9 @@ void ErrorBox(const char* text, const char* title)
     plat::MessageBox(nullptr, text, title, plat::MbButtons::Ok, plat::MbIcon::Error);
 }
 
+// The last set read ended on a font that could not be made (its box shown).
+bool s_FontFailed = false;
+
 // What a read of the set found wrong beyond the stream itself.
 struct SetChecks {
     const MenuSet* set = nullptr;
@@ -370,6 +373,7 @@ std::string ResourceName(const std::string& name)
 
 bool SetFromBytes(std::span<const uint8_t> bytes, MenuSet& set, int32_t expectedVersion)
 {
+    s_FontFailed = false;
     MenuStream in(bytes);
     int32_t version = 0;
     in.Int(version);
@@ -471,6 +475,7 @@ bool SerializeMenuSet(MenuStream& s, MenuSet& set)
         char text[64];
         std::snprintf(text, sizeof text, "%s in line %d.", "unable to get font handle", 1);
         ErrorBox(text, "ERROR");
+        s_FontFailed = true;
         return false;
     }
     if (checks.outOfRange) {
@@ -571,6 +576,8 @@ MenuSet* LoadMenuFile(const char* path, int32_t expectedVersion)
         std::fprintf(stderr, "%s: not a readable menu file\n", path);
     return set;
 }
+
+bool MenuFileFontFailed() { return s_FontFailed; }
 
 void FreeMenuSet(MenuSet* set)
 {

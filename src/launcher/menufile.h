@@ -320,6 +320,9 @@ bool SerializeControlList(MenuStream& stream, std::vector<Record>& list, const M
 // "Incorrect file read, Ulmar2 file(s) may be corrupted!" and reading goes on. Input is on.
 MenuSet* LoadMenuFile(const char* path, int32_t expectedVersion);
 MenuSet* ReadMenuSetFromBytes(std::span<const uint8_t> bytes, int32_t expectedVersion);
+// True when the last menu file read was refused for a font that could not be made: its own box
+// has been shown, and the start ends (exit code 1) without another.
+bool MenuFileFontFailed();
 void FreeMenuSet(MenuSet* set);
 // The file's bytes of a set (write mode): version word first.
 std::vector<uint8_t> WriteMenuSet(MenuSet& set, int32_t version);

@@ -631,8 +631,11 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     g_LauncherMenu = LoadMenuFile(TextMenuFileName(), MENU_FILE_VERSION);
     g_LauncherFonts = g_LauncherMenu != nullptr ? LoadFontFile(FONT_FILE_PATH) : nullptr;
     if (g_LauncherMenu == nullptr || g_LauncherFonts == nullptr) {
-        plat::MessageBox(nullptr, "Unable to load menu file(s)\nExiting Ulmar2!", "Error",
-                         plat::MbButtons::Ok, plat::MbIcon::Warning);
+        // A menu font that cannot be made has ended the start with its own box.
+        if (!MenuFileFontFailed()) {
+            plat::MessageBox(nullptr, "Unable to load menu file(s)\nExiting Ulmar2!", "Error",
+                             plat::MbButtons::Ok, plat::MbIcon::Warning);
+        }
         return 1;
     }
     // 12
@@ -682,6 +685,8 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
             WriteKeyConfig(KEY_CONFIG_DEFAULT_PATH);
         }
     }
+    // The key map holds the system-key switch: its mark follows it.
+    SetLauncherMenuChecks();
     plat::SetCursor(plat::CursorShape::Arrow);
     MouseUnacquire();
     // 21

@@ -48,7 +48,7 @@ datagen::MenuFileSpec PagesSpec()
     l[datagen::LIST_BACKGROUND].push_back(datagen::BackgroundSpec("back.bmp"));
     l[datagen::LIST_RECBOX].push_back(datagen::RecBoxSpec({100, 40, 200, 100}, {255, 0, 0}, 1));
     l[datagen::LIST_BITMAP].push_back(datagen::BitmapSpec({400, 40, 100, 100}, "pic.bmp", "mask.bmp", 1));
-    l[datagen::LIST_FTEXT].push_back(datagen::FTextSpec({40, 300, 16, 20}, "AB", "Bars", 1));
+    l[datagen::LIST_FTEXT].push_back(datagen::FTextSpec({40, 300, 16, 20}, "ABA", "Bars", 1));
     l[datagen::LIST_HELPLINE].push_back(datagen::HelpLineSpec({0, 450, 640, 20}, {255, 255, 0}, {-1, -1, -1}, {}, 1));
     datagen::SelfDrawnSpec a;
     a.winId = 500;
@@ -64,7 +64,22 @@ datagen::MenuFileSpec PagesSpec()
     datagen::SelfDrawnSpec c = a;
     c.winId = 510;
     c.helpInfo = "help C";
-    l[datagen::LIST_ONOFFBUTTON].push_back(datagen::OnOffButtonSpec({280, 200, 100, 30}, "pic.bmp", "", "pic.bmp", "", c));
+    l[datagen::LIST_ONOFFBUTTON].push_back(
+        datagen::OnOffButtonSpec({280, 200, 100, 30}, "pic.bmp", "mask.bmp", "red.bmp", "", c));
+    datagen::SelfDrawnSpec t = a;
+    t.winId = 520;
+    t.helpInfo = "help T";
+    l[datagen::LIST_TBUTTON].push_back(
+        datagen::TButtonSpec({400, 200, 40, 30}, {400, 200, 40, 30}, "pic.bmp", "red.bmp", "mask.bmp", t));
+    datagen::SelfDrawnSpec x = a;
+    x.winId = 530;
+    x.helpInfo = "help X";
+    l[datagen::LIST_TEXTBUTTON].push_back(
+        datagen::TextButtonSpec({460, 200, 120, 30}, {0, 0, 255}, {255, 255, 255}, "XX", {"verdana", 20}, x));
+    // A negative colour part: always the highlight colour.
+    x.winId = 540;
+    l[datagen::LIST_TEXTBUTTON].push_back(
+        datagen::TextButtonSpec({460, 250, 120, 30}, {-1, 0, 0}, {255, 0, 255}, "YY", {"verdana", 20}, x));
     l[datagen::LIST_BUTTON].push_back(datagen::ButtonSpec(1, {40, 400, 80, 20}, "radio", {}, 600, {}, {}, PAGE_OTHER, 1, "r", 1));
     l[datagen::LIST_BUTTON].push_back(datagen::ButtonSpec(0, {140, 400, 80, 20}, "push", {}, 601, {}, {}, PAGE_OTHER, 1, "p", 1));
     l[datagen::LIST_EDIT].push_back(datagen::EditSpec(1, {240, 400, 80, 20}, {}, 700, {1, 2, 3}, {4, 5, 6}, PAGE_OTHER, "", 1));
@@ -81,6 +96,7 @@ protected:
         // The picture is green; its mask black in the left half (drawn) and white in the right
         // (the page shows through).
         Put("res/pic.bmp", datagen::BuildFramedPicture(10, 10, 0x00FF00, 0x00FF00));
+        Put("res/red.bmp", datagen::BuildFramedPicture(10, 10, 0xFF0000, 0xFF0000));
         std::vector<uint32_t> mask(100);
         for (size_t i = 0; i < mask.size(); ++i)
             mask[i] = i % 10 < 5 ? 0 : 0xFFFFFF;
@@ -94,6 +110,7 @@ protected:
         ASSERT_NE(g_Set, nullptr);
         static bool registered = plat::RegisterWindowClass(plat::WindowClass{"PagesTest", PagesProc, 0, 0});
         ASSERT_TRUE(registered);
+        g_Now += 1000;   // well after any interface sound of an earlier test
         plat::SetTimerClock(TestClock);
         savedFace_ = plat::GetSysColor(plat::COLOR_BTNFACE);
         g_Sent.clear();
@@ -177,13 +194,104 @@ TEST_F(Pages, TheDrawnPageAtTwoSizes)
         EXPECT_EQ(plat::SurfacePixel(s, X(100 + 200 + 1), Y(60)), 0x000040u);
         EXPECT_EQ(plat::SurfacePixel(s, X(410), Y(90)), 0x00FF00u);   // BITMAP: masked half drawn
         EXPECT_EQ(plat::SurfacePixel(s, X(490), Y(90)), 0x00FF40u);   // the rest ORed on the page
-        // FTEXT "AB": bars of 4 + c mod 5 sheet pixels, scale 16 / 8 = 2: A is 4 + 0 wide.
+        // FTEXT "ABA": bars of 4 + c mod 5 sheet pixels, scale 16 / 8 = 2: A is 4 + 0 wide; B
+        // (66) has no glyph and advances by the default width 8 x 2.
         EXPECT_EQ(plat::SurfacePixel(s, X(40 + 1), Y(305)), 0xFFFFFFu);
         EXPECT_EQ(plat::SurfacePixel(s, X(40 + 9), Y(305)), 0x000040u);      // past A's 8 pixels
         EXPECT_EQ(plat::SurfacePixel(s, X(40 + 8 + 1), Y(305)), 0x000040u);  // B starts at 4 x 2
+        EXPECT_EQ(plat::SurfacePixel(s, X(40 + 23), Y(305)), 0x000040u);
+        EXPECT_EQ(plat::SurfacePixel(s, X(40 + 24 + 1), Y(305)), 0xFFFFFFu); // the second A at 8 + 16
         plat::DestroyWindow(window_);
         window_ = nullptr;
     }
+}
+
+// Pixels of one colour inside a client rectangle, and their bounding box.
+struct Found {
+    int32_t count = 0;
+    plat::Rect box{1 << 20, 1 << 20, -1, -1};
+};
+Found FindColour(const plat::Surface& s, const plat::Rect& r, uint32_t pixel)
+{
+    Found f;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x)
+            if (plat::SurfacePixel(s, x, y) == pixel) {
+                ++f.count;
+                f.box = {std::min(f.box.left, x), std::min(f.box.top, y), std::max(f.box.right, x + 1),
+                         std::max(f.box.bottom, y + 1)};
+            }
+    return f;
+}
+
+TEST_F(Pages, SelfDrawnButtonsAndTheHelpLineAsPainted)
+{
+    Open(800, 600);
+    const plat::Rect whole{0, 0, 800, 600};
+    const plat::Rect textButton = MenuScaleRect(g_Set, MenuPosition{460, 200, 120, 30});
+    const plat::Rect helpLine = MenuScaleRect(g_Set, MenuPosition{0, 450, 640, 20});
+    plat::Surface s = Picture();
+    // TBUTTON and ONOFFBUTTON (state 0): the normal picture through its mask, black on the left
+    // (the picture drawn) and white on the right (ORed on the page).
+    for (const auto& [left, width] : {std::pair{400, 40}, {280, 100}}) {
+        SCOPED_TRACE(left);
+        EXPECT_EQ(plat::SurfacePixel(s, X(left + 2), Y(215)), 0x00FF00u);
+        EXPECT_EQ(plat::SurfacePixel(s, X(left + width - 2), Y(215)), 0x00FF40u);
+    }
+    // TEXTBUTTON: its colour, centred in its rectangle on a transparent background; the one with
+    // a negative colour part in its highlight colour.
+    const Found blue = FindColour(s, whole, 0x0000FFu);
+    ASSERT_GT(blue.count, 0);
+    EXPECT_GE(blue.box.left, textButton.left);
+    EXPECT_LE(blue.box.right, textButton.right);
+    // (sums of both edges: the centres within two pixels)
+    EXPECT_NEAR(blue.box.left + blue.box.right, textButton.left + textButton.right, 4);
+    EXPECT_NEAR(blue.box.top + blue.box.bottom, textButton.top + textButton.bottom, 4);
+    EXPECT_EQ(FindColour(s, textButton, 0xFFFFFFu).count, 0);
+    EXPECT_EQ(plat::SurfacePixel(s, textButton.left + 1, textButton.top + 1), 0x000040u);
+    EXPECT_GT(FindColour(s, MenuScaleRect(g_Set, MenuPosition{460, 250, 120, 30}), 0xFF00FFu).count, 0);
+    // The help line draws nothing while it has no text.
+    EXPECT_EQ(FindColour(s, helpLine, 0xFFFF00u).count, 0);
+
+    // Over the TBUTTON: its highlight picture through the same mask; its help text in yellow on the
+    // page (transparent background).
+    Move(X(420), Y(215));
+    s = Picture();
+    EXPECT_EQ(plat::SurfacePixel(s, X(402), Y(215)), 0xFF0000u);
+    EXPECT_EQ(plat::SurfacePixel(s, X(438), Y(215)), 0xFF0040u);
+    const Found help = FindColour(s, helpLine, 0xFFFF00u);
+    EXPECT_GT(help.count, 0);
+    EXPECT_EQ(FindColour(s, helpLine, 0x000040u).count + help.count,
+              (helpLine.right - helpLine.left) * (helpLine.bottom - helpLine.top));
+    // Over the TEXTBUTTON: the highlight colour in place of its own.
+    Move(X(500), Y(215));
+    s = Picture();
+    EXPECT_EQ(FindColour(s, textButton, 0x0000FFu).count, 0);
+    EXPECT_EQ(FindColour(s, textButton, 0xFFFFFFu).count, blue.count);
+    // The ONOFFBUTTON's highlight does not change its picture; its state does: HIGHLIGHTMAP,
+    // copied as it has no mask.
+    Move(X(300), Y(215));
+    EXPECT_EQ(plat::SurfacePixel(Picture(), X(378), Y(215)), 0x00FF40u);
+    plat::SendMessage(window_, plat::WM_LBUTTONUP, 0, plat::MakePointParam(X(300), Y(215)));
+    s = Picture();
+    EXPECT_EQ(plat::SurfacePixel(s, X(282), Y(215)), 0xFF0000u);
+    EXPECT_EQ(plat::SurfacePixel(s, X(378), Y(215)), 0xFF0000u);
+    plat::DestroyWindow(window_);
+    window_ = nullptr;
+
+    // A help line with BACKCOLOR: the text cells filled with it.
+    datagen::MenuFileSpec form = PagesSpec();
+    form.lists[datagen::LIST_HELPLINE][0] = datagen::HelpLineSpec({0, 450, 640, 20}, {255, 255, 0}, {0, 0, 128}, {}, 1);
+    FreeMenuSet(g_Set);
+    g_Set = ReadMenuSetFromBytes(datagen::BuildMenuFile(form), MENU_FILE_VERSION);
+    ASSERT_NE(g_Set, nullptr);
+    Open(800, 600);
+    Move(X(50), Y(210));
+    s = Picture();
+    EXPECT_GT(FindColour(s, helpLine, 0xFFFF00u).count, 0);
+    const Found back = FindColour(s, helpLine, 0x000080u);
+    EXPECT_GT(back.count, 0);
+    EXPECT_NEAR(back.box.left + back.box.right, helpLine.left + helpLine.right, 4);
 }
 
 TEST_F(Pages, HoverSoundHelpLineAndClicks)

@@ -14,6 +14,7 @@
 #include "launcher/launcher.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/kernel.h"
+#include "platform/ui/surface.h"
 #include "platform/ui/window.h"
 #include "shell/cmdline.h"
 #include "shell/shell.h"
@@ -227,6 +228,51 @@ TEST_F(ShellRequests, StatusLineTakesTheBankLoadersLine)
     EXPECT_STREQ(StatusLineText(), "Loading Sound File...done.");
     EXPECT_EQ(StatusLineDrawCount(), before + 1);
     EXPECT_EQ(DrawStatusLine(), 453 - 2 - LAUNCHER_FONT_HEIGHT);
+}
+
+// While the program starts the window shows the start-up picture (resource 134) stretched over
+// it, with the status text in yellow 30 pixels in and 2 above the bottom less the font height;
+// then the pages.
+TEST_F(ShellRequests, SplashWhileStartingWithTheStatusTextThenThePages)
+{
+    const std::filesystem::path tree =
+        std::filesystem::temp_directory_path() / ("ulmar-shell-splash-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(tree / "res");
+    ASSERT_TRUE(datagen::WriteFile((tree / "res" / "134.bmp").string(),
+                                   datagen::BuildFramedPicture(16, 12, 0x3060A0, 0xA06030)));
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(tree);
+    g_Shell.splashShown = 1;
+    SetStatusLine("Starting");
+    plat::InvalidateRect(window_, nullptr);
+    plat::UpdateWindow(window_);
+    const std::string png = (tree / "splash.png").string();
+    ASSERT_TRUE(plat::WindowWritePng(window_, png));
+    plat::Surface s;
+    ASSERT_TRUE(plat::SurfaceReadPng(png, s));
+    ASSERT_EQ(s.width, 632);
+    ASSERT_EQ(s.height, 453);
+    EXPECT_EQ(plat::SurfacePixel(s, 0, 0), 0xA06030u);      // the frame at the corners
+    EXPECT_EQ(plat::SurfacePixel(s, 631, 0), 0xA06030u);
+    EXPECT_EQ(plat::SurfacePixel(s, 316, 200), 0x3060A0u);  // the inside
+    const int32_t top = 453 - 2 - LAUNCHER_FONT_HEIGHT;
+    auto yellow = [&s](int32_t left, int32_t right, int32_t from, int32_t to) {
+        int32_t n = 0;
+        for (int32_t y = from; y < to; ++y)
+            for (int32_t x = left; x < right; ++x)
+                n += plat::SurfacePixel(s, x, y) == 0xFFFF00u;
+        return n;
+    };
+    EXPECT_GT(yellow(30, 632, top, 453), 0);
+    EXPECT_EQ(yellow(0, 30, 0, 453), 0);
+    EXPECT_EQ(yellow(0, 632, 0, top), 0);
+
+    g_Shell.splashShown = 0;
+    plat::InvalidateRect(window_, nullptr);
+    plat::UpdateWindow(window_);
+    EXPECT_NE(plat::SurfacePixel(*plat::WindowSurface(window_), 316, 200), 0x3060A0u);
+    std::filesystem::current_path(saved);
+    std::filesystem::remove_all(tree);
 }
 
 } // namespace

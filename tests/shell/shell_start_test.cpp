@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/requests.h"
+#include "input/input.h"
+#include "platform/ui/menu.h"
+
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -76,6 +80,56 @@ TEST_F(ShellStart, FailuresEndTheStartWithTheirBoxAndResult)
     }
 }
 
+// Step 11 reads the menu and font files: each refused form ends the start with one box.
+TEST_F(ShellStart, EachBadMenuFileFormEndsTheStartWithOneBox)
+{
+    const std::string unable = "Unable to load menu file(s)\nExiting Ulmar2!";
+    const datagen::MenuFileSpec sample = datagen::SampleMenuFileSpec();
+    const int32_t pages = static_cast<int32_t>(sample.pageNames.size());
+    const datagen::Bytes whole = datagen::BuildMenuFile(sample);
+    const datagen::Bytes cut(whole.begin(), whole.end() - 3);
+    struct Case {
+        const char* what;
+        const char* file;
+        datagen::Bytes bytes;
+        std::vector<std::string> boxes;
+    };
+    std::vector<Case> cases;
+    datagen::MenuFileSpec form = sample;
+    form.pageNames.resize(300, "P");
+    cases.push_back({"page count 300", "data/single.mnu", datagen::BuildMenuFile(form), {unable}});
+    form = sample;
+    form.lists[datagen::LIST_RECBOX].push_back(datagen::RecBoxSpec({0, 0, 1, 1}, {1, 2, 3}, pages));
+    cases.push_back({"a control's page past the count", "data/single.mnu", datagen::BuildMenuFile(form), {unable}});
+    form = sample;
+    form.lists[datagen::LIST_BUTTON].push_back(
+        datagen::ButtonSpec(0, {0, 0, 1, 1}, "", {}, 1, {}, {}, pages, 1, "", 1));
+    cases.push_back({"a MENUACTION past the count", "data/single.mnu", datagen::BuildMenuFile(form), {unable}});
+    cases.push_back({"a file ending inside a record", "data/single.mnu", cut, {unable}});
+    form = sample;
+    form.lists[datagen::LIST_TEXT].push_back(datagen::TextSpec({0, 0, 1, 1}, {}, "", {"verdana", 5000}, 1));
+    cases.push_back({"a font that cannot be made", "data/single.mnu", datagen::BuildMenuFile(form),
+                     {"unable to get font handle in line 1."}});
+    datagen::Bytes oldCut = cut;
+    oldCut[0] = 104;   // the version word's low byte
+    cases.push_back({"a wrong version, then a cut record", "data/single.mnu", oldCut,
+                     {"Incorrect file read, Ulmar2 file(s) may be corrupted!", unable}});
+    const datagen::Bytes fonts = datagen::BuildFontFile({datagen::SampleFontSpec("Small")});
+    cases.push_back({"a font file ending inside a font", "data/fontbmp.bmf",
+                     datagen::Bytes(fonts.begin(), fonts.end() - 5), {unable}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(datagen::WriteFile(Tree(c.file), c.bytes));
+        EXPECT_EQ(Run("-SkipConfig"), 1);
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        EXPECT_EQ(GetMainWindow(), nullptr);
+        EXPECT_FALSE(TraceHas("QuitApp"));
+        plat::ReleaseSingleInstance(SINGLE_INSTANCE_NAME);
+    }
+}
+
 TEST_F(ShellStart, SecondInstanceMakesNoWindow)
 {
     ASSERT_TRUE(plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME));
@@ -110,6 +164,69 @@ TEST_F(ShellStart, ExitAnsweredYesEndsTheLauncherWithExitCodeOne)
     EXPECT_THAT(Trace(), ElementsAreArray(expected));
     EXPECT_EQ(s_TitleSeen, "Ulmar 2 Game Launcher  v1.04  (Null (headless))")
         << "the stored driver is chosen and named in the title";
+}
+
+// Menu 113's check marks follow the commands that set what they show; then the exit.
+void MenuMarksHook(plat::Window* launcher)
+{
+    plat::Menu* bar = g_LauncherMenuBar;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(g_RenderDriverCount, 2);
+    const int32_t chosen = g_RenderDriver;
+    const int32_t other = chosen == 0 ? 1 : 0;
+    auto checked = [bar](int32_t id) { return (plat::GetMenuState(bar, id) & plat::MF_CHECKED) != 0; };
+    // The switch as the start left it (the key map read at step 20 holds it).
+    const bool keys = SystemKeysEnabled() != 0;
+    auto command = [launcher](int32_t id) {
+        plat::SendMessage(launcher, plat::WM_COMMAND, static_cast<uintptr_t>(id), 0);
+    };
+    struct Marks {
+        const char* after;
+        bool stereo, mono, rate11, rate22, keys;
+    };
+    auto expect = [&](const Marks& m) {
+        SCOPED_TRACE(m.after);
+        EXPECT_EQ(checked(MENU_CMD_STEREO), m.stereo);
+        EXPECT_EQ(checked(MENU_CMD_MONO), m.mono);
+        EXPECT_EQ(checked(MENU_CMD_11KHZ), m.rate11);
+        EXPECT_EQ(checked(MENU_CMD_22KHZ), m.rate22);
+        EXPECT_EQ(checked(MENU_CMD_SYSTEM_KEYS), m.keys);
+    };
+    expect({"the start", true, false, false, true, keys});
+    EXPECT_TRUE(checked(MENU_CMD_DRIVER_FIRST + chosen));
+    EXPECT_FALSE(checked(MENU_CMD_DRIVER_FIRST + other));
+    command(MENU_CMD_MONO);
+    expect({"mono", false, true, false, true, keys});
+    EXPECT_EQ(g_CommandLine.stereo, 0);
+    command(MENU_CMD_11KHZ);
+    expect({"11 kHz", false, true, true, false, keys});
+    EXPECT_EQ(g_CommandLine.outputRate, 11025);
+    command(MENU_CMD_STEREO);
+    command(MENU_CMD_22KHZ);
+    expect({"stereo, 22 kHz", true, false, false, true, keys});
+    command(MENU_CMD_SYSTEM_KEYS);
+    expect({"system keys toggled", true, false, false, true, !keys});
+    EXPECT_EQ(g_Shell.systemKeysLocked.load(), keys ? 1 : 0);   // allowed: unlocked
+    command(MENU_CMD_SYSTEM_KEYS);
+    expect({"system keys toggled back", true, false, false, true, keys});
+    EXPECT_EQ(g_Shell.systemKeysLocked.load(), keys ? 0 : 1);
+    // A driver item moves the mark and names the driver in the title.
+    command(MENU_CMD_DRIVER_FIRST + other);
+    EXPECT_EQ(g_RenderDriver, other);
+    EXPECT_TRUE(checked(MENU_CMD_DRIVER_FIRST + other));
+    EXPECT_FALSE(checked(MENU_CMD_DRIVER_FIRST + chosen));
+    EXPECT_NE(plat::WindowTitle(launcher).find(g_RenderDrivers[other].displayName), std::string::npos);
+    plat::MessageBoxScript({plat::MbResult::Yes});
+    plat::PostMessage(launcher, plat::WM_COMMAND, MENU_CMD_EXIT, 0);
+}
+
+TEST_F(ShellStart, MenuChecksFollowTheOutputKeysAndDriverCommands)
+{
+    // A key map with every binding cleared, the system-key switch among them: the mark follows
+    // the map, not the switch's value before it was read.
+    ASSERT_TRUE(datagen::WriteFile(Tree("data/default.key"), datagen::BuildKeyConfigFile(KEY_CONFIG_VERSION, 0)));
+    SetLauncherLoopHook(MenuMarksHook);
+    EXPECT_EQ(Run(""), 1);
 }
 
 void StartActionHook(plat::Window* launcher) { plat::PostMessage(launcher, MSG_MENU_ACTION, 700, 0); }
