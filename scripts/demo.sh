@@ -35,7 +35,7 @@ status=0
   cd "$run"
   # A single-instance name of its own: a copy of the program that another work tree's tests run
   # on the same machine does not stop the demo as "App already running".
-  ULMAR2_INSTANCE="-demo-$$" ULMAR2_PAD_SCRIPT=pads/title_menu.txt \
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-demo-$$" ULMAR2_PAD_SCRIPT=pads/title_menu.txt \
   ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_SOUND_WAV="$root/$run/sound.wav" \
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
     "$root/build/src/app/ulmar2" >ulmar2.log 2>&1

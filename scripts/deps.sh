@@ -2,7 +2,8 @@
 # deps.sh [build|fuzz|all] -- installs what the build, the tests, the benchmarks and the fuzzers
 # need and is missing. As root on a Debian-like machine it installs the packages with apt-get;
 # otherwise it prints the exact command to run and fails. Nothing happens when all is there.
-#   build: compilers, CMake, Ninja, GoogleTest, GoogleMock, Google Benchmark, libpng, zlib
+#   build: compilers, CMake, Ninja, GoogleTest, GoogleMock, Google Benchmark, libpng, zlib, SDL2,
+#          and for the desktop tests a virtual display (Xvfb) with xdotool and xwd
 #   fuzz:  clang and its libFuzzer runtime
 #   all:   both (the default)
 set -euo pipefail
@@ -20,6 +21,10 @@ if [ "$want" = build ] || [ "$want" = all ]; then
   [ -f /usr/include/png.h ] || need+=(libpng-dev)
   [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
   command -v pkg-config >/dev/null || need+=(pkg-config)
+  [ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
+  command -v Xvfb >/dev/null || need+=(xvfb)
+  command -v xdotool >/dev/null || need+=(xdotool)
+  command -v xwd >/dev/null || need+=(x11-apps)
 fi
 if [ "$want" = fuzz ] || [ "$want" = all ]; then
   command -v clang++ >/dev/null || need+=(clang)

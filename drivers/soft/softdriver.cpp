@@ -54,6 +54,8 @@ struct SoftDriver {
     uint32_t rectIndex = 0;
     std::atomic<uint32_t> frameMs{SOFT_FRAME_MS};
     std::atomic<int32_t> desktopShown{0};
+    SoftPresentFn present = nullptr;
+    void* presentContext = nullptr;
 };
 
 SoftDriver s_Soft;
@@ -391,6 +393,7 @@ void SoftEndScene(void)
     std::lock_guard<std::mutex> hold(s_Soft.lock);
     memcpy(s_Soft.shown, s_Soft.raster.colour, sizeof s_Soft.shown);
     const uint32_t frame = ++s_Soft.frames;
+    if (s_Soft.present) s_Soft.present(s_Soft.shown, s_Soft.presentContext);
     if (s_Soft.outputFolder.empty() || frame % static_cast<uint32_t>(s_Soft.every) != 0) return;
     char path[4096];
     snprintf(path, sizeof path, "%s/frame%06u.png", s_Soft.outputFolder.c_str(), frame);
@@ -426,6 +429,13 @@ void SoftDumpScreen(void)
         return;
     }
     fprintf(stderr, "Video_Soft: no free screen grab name\n");
+}
+
+void SoftSetPresenter(SoftPresentFn present, void* context)
+{
+    std::lock_guard<std::mutex> hold(s_Soft.lock);
+    s_Soft.present = present;
+    s_Soft.presentContext = context;
 }
 
 void SoftShowWindowsDisplay(int32_t show)

@@ -50,6 +50,12 @@ int32_t SoftSetCapsBits(plat::Window* window, const void* data, int32_t bits);
 void SoftFlushTextureCache(void);
 void SoftSetDLLVariables(int32_t mode, int32_t number, int32_t* value);
 
+// A routine given every shown frame (SOFT_WIDTH x SOFT_HEIGHT words, R | G << 8 | B << 16 |
+// A << 24), called on the thread that ends the scene while the driver holds its lock: it copies
+// what it needs and returns. Null stops it. A driver that shows frames on a screen uses it.
+using SoftPresentFn = void (*)(const uint32_t* image, void* context);
+void SoftSetPresenter(SoftPresentFn present, void* context);
+
 // The in-process operation of a GFXDLL_ name, or null.
 void* SoftResolve(const char* name);
 

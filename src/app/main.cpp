@@ -1,13 +1,18 @@
 // main.cpp -- the program's entry: hands control to the start-up shell.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "audio/audio.h"
+#include "base/requests.h"
 #include "game/gamethread.h"
 #include "input/input.h"
+#include "platform/devices/desktop.h"
+#include "platform/sound/sound.h"
 #include "platform/ui/uiscript.h"
 #include "platform/ui/window.h"
+#include "render/renderdriver.h"
 #include "shell/crash.h"
 #include "shell/shell.h"
 
@@ -86,6 +91,57 @@ void ReadInstanceSuffix()
     }
 }
 
+// The desktop window's close button and focus reach the launcher window as its own would.
+void OnDesktopEvent(plat::dev::DesktopEvent event)
+{
+    switch (event) {
+    case plat::dev::DesktopEvent::Quit: RequestQuit(); break;
+    case plat::dev::DesktopEvent::FocusLost:
+        plat::PostMessage(g_LauncherWindow, plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
+        break;
+    case plat::dev::DesktopEvent::FocusGained:
+        plat::PostMessage(g_LauncherWindow, plat::WM_ACTIVATE, plat::WA_ACTIVE, 0);
+        plat::PostMessage(g_LauncherWindow, plat::WM_SETFOCUS, 0, 0);
+        break;
+    }
+}
+
+bool DisplayPresent()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// ULMAR2_VIDEO=SDL plays on the desktop: the Video_SDL window, the machine's keyboard, mouse and
+// joysticks, and its sound device. Unset, the desktop is used when a display is there; any other
+// value (such as "headless") keeps the stand-ins. A sound file asked for keeps the sound there.
+void ChooseDesktopOrHeadless()
+{
+    const char* video = std::getenv("ULMAR2_VIDEO");
+    const bool asked = video != nullptr && std::strcmp(video, "SDL") == 0;
+    if (!asked && video != nullptr && *video != '\0') {
+        return;
+    }
+    if (!DisplayPresent() || !plat::dev::DesktopDisplayReachable()) {
+        if (asked) {
+            std::printf("No display: running headless\n");
+            std::fflush(stdout);
+        }
+        return;
+    }
+    if (!plat::dev::DesktopInputStart(OnDesktopEvent)) {
+        std::printf("No display: running headless\n");
+        std::fflush(stdout);
+        return;
+    }
+    SetPreferredRenderDriver("Video_SDL");
+    const char* wav = std::getenv("ULMAR2_SOUND_WAV");
+    if (wav == nullptr || *wav == '\0') {
+        plat::SoundSetOutput(plat::SoundSinkKind::Live);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,6 +154,7 @@ int main(int argc, char** argv)
     ReadPadScript();
     ReadSoundOutput();
     ReadInstanceSuffix();
+    ChooseDesktopOrHeadless();
     // The command line is the arguments joined by single blanks: words are split at blanks only.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -107,6 +164,7 @@ int main(int argc, char** argv)
         commandLine += argv[i];
     }
     const int status = WinMainEntry(nullptr, commandLine.c_str(), 1);
+    plat::dev::DesktopInputStop();
     if (std::getenv("ULMAR2_FRAMES") != nullptr) {
         PrintModeLog();
     }

@@ -422,6 +422,14 @@ std::string RenderDriverFolder()
     return s_Folder.empty() ? plat::dynlib::ExecutableFolder() : s_Folder;
 }
 
+namespace {
+std::string s_PreferredDriver;
+}
+
+void SetPreferredRenderDriver(const char* driverName) { s_PreferredDriver = driverName != nullptr ? driverName : ""; }
+
+const char* PreferredRenderDriver() { return s_PreferredDriver.c_str(); }
+
 int32_t FindRenderDrivers(plat::Window* window)
 {
     // Whole records are cleared, not only the flag words: a library that claims more records

@@ -25,6 +25,11 @@ void SetRenderDriverReportHandler(RenderDriverReportHandler handler);
 void SetRenderDriverFolder(const char* hostFolder);
 std::string RenderDriverFolder();
 
+// A driver asked for by name for this run (the desktop session asks for "Video_SDL"): chosen over
+// the stored choice when discovery found it, and not stored. Null or empty asks for none.
+void SetPreferredRenderDriver(const char* driverName);
+const char* PreferredRenderDriver();
+
 // Fills g_RenderDrivers from every "Video_*.so*" file of the driver folder, in name order: each
 // library is loaded by its name cut at the first '.', asked for its records and freed. A
 // library without GFXDLL_GetDriverInfo is logged and skipped; a count outside 0..free records is

@@ -796,6 +796,13 @@ int32_t ChooseRenderDriverFromStore()
                      [](const RenderDriverRecord& a, const RenderDriverRecord& b) {
                          return a.sortKey > b.sortKey;
                      });
+    const char* preferred = PreferredRenderDriver();
+    for (int32_t i = 0; i < count && *preferred != '\0'; ++i) {
+        if (std::strcmp(g_RenderDrivers[i].driverName, preferred) == 0) {
+            g_RenderDriver = i;
+            return i;
+        }
+    }
     ConfigStoreSetKey(DRIVER_STORE_KEY);
     char stored[GFXDLL_DRIVER_NAME_SIZE] = {};
     int32_t found = 0;

@@ -2,6 +2,8 @@
 // for a fixed number of frames, it quits by itself, joins its threads and leaves no crash report;
 // asked to, it writes its sound to a WAV file that follows the frames.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/surface.h"
@@ -67,7 +70,8 @@ protected:
     // name is this test's own, so a copy of the program run by another work tree does not stop it.
     int Run(const std::string& arguments, const std::string& environment, const char* program = "ulmar2")
     {
-        const std::string command = "cd " + tree_.string() + " && ULMAR2_INSTANCE=-program-test-" +
+        // Headless unless the run asks for the desktop, whatever display the tests run under.
+        const std::string command = "cd " + tree_.string() + " && ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-program-test-" +
                                     std::to_string(::getpid()) + " " + environment + " ./" + program + " " +
                                     arguments + " >output.txt 2>&1";
         const int status = std::system(command.c_str());
@@ -266,6 +270,155 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 1) << output_;
     EXPECT_NE(output_.find("Can't find level set file"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("QuitApp"), std::string::npos) << output_;
+}
+
+// ---- The desktop session -------------------------------------------------------------------
+
+// Xvfb on a display number of its own; stopped when the record goes.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        for (int n = 90 + ::getpid() % 50; n < 200; ++n) {
+            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+                continue;
+            }
+            pid_ = ::fork();
+            if (pid_ == 0) {
+                const std::string display = ":" + std::to_string(n);
+                ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            for (int waited = 0; waited < 10000; waited += 50) {
+                if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+                    number_ = n;
+                    return;
+                }
+                ::usleep(50000);
+            }
+            Stop();
+            return;
+        }
+    }
+    ~VirtualDisplay() { Stop(); }
+    bool Up() const { return number_ >= 0; }
+    std::string Name() const { return ":" + std::to_string(number_); }
+
+private:
+    void Stop()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int number_ = -1;
+};
+
+// The colours of the root window in an xwd dump (depth 24, four bytes a pixel), as
+// R | G << 8 | B << 16; empty when the dump is not of that kind.
+std::vector<uint32_t> XwdPixels(const std::string& dump, uint32_t* width, uint32_t* height)
+{
+    auto be = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(dump[at])) << 24 | static_cast<uint8_t>(dump[at + 1]) << 16 |
+               static_cast<uint8_t>(dump[at + 2]) << 8 | static_cast<uint8_t>(dump[at + 3]);
+    };
+    if (dump.size() < 100 || be(4) != 7 || be(12) != 24) return {};
+    const uint32_t headerSize = be(0), byteOrder = be(28), bytesPerLine = be(48), colours = be(76);
+    *width = be(16);
+    *height = be(20);
+    if (bytesPerLine < *width * 4) return {};
+    const size_t first = headerSize + static_cast<size_t>(colours) * 12;
+    if (dump.size() < first + static_cast<size_t>(bytesPerLine) * *height) return {};
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < *height; ++y) {
+        for (uint32_t x = 0; x < *width; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(dump.data() + first + y * bytesPerLine + x * 4);
+            const uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
+            pixels.push_back((v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16);
+        }
+    }
+    return pixels;
+}
+
+// What the desktop libraries keep until the process ends is not the program's leak. (Blocks
+// allocated by a graphics library that is unloaded before the check show the sanitizer's own
+// library as their caller.)
+constexpr const char* DESKTOP_LEAKS = "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11\nleak:libGLX\nleak:libGL\n"
+                                      "leak:libLLVM\nleak:dri\nleak:swrast\nleak:libasan.so\n";
+
+TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
+{
+    // Without a display the desktop asked for gives way to the stand-ins, said once.
+    EXPECT_EQ(Run("-SkipConfig", "DISPLAY= WAYLAND_DISPLAY= ULMAR2_VIDEO=SDL ULMAR2_FRAMES=30"), 0) << output_;
+    const std::string notice = "No display: running headless";
+    const size_t at = output_.find(notice);
+    EXPECT_NE(at, std::string::npos) << output_;
+    EXPECT_EQ(output_.find(notice, at + 1), std::string::npos) << output_;
+
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwd >/dev/null") != 0) {
+        GTEST_SKIP() << "Xvfb, xdotool and xwd are needed (scripts/deps.sh installs them)";
+    }
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Up()) << "Xvfb did not start";
+    fs::copy_file(BuildFolder() / "src" / "app" / "Video_SDL.so", tree_ / "Video_SDL.so");
+    std::ofstream(tree_ / "desktop.supp") << DESKTOP_LEAKS;
+    const std::string x = "DISPLAY=" + display.Name() + " ";
+
+    // A press of Return, then a click of the mouse's first button (the fire button, which is start
+    // outside play): each cuts the legal screen short. The title picture follows.
+    // Each is held a moment, as a hand would: the game reads its devices once a frame.
+    for (const std::string press : {"keydown Return sleep 0.2 keyup Return", "mousedown 1 sleep 0.2 mouseup 1"}) {
+        SCOPED_TRACE(press);
+        int status = -1;
+        std::thread run([&] {
+            status = Run("-SkipConfig", x + "ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_FRAMES=400 "
+                                            "LSAN_OPTIONS=suppressions=" + (tree_ / "desktop.supp").string());
+        });
+        const std::string window = x + "timeout 60 xdotool search --sync --onlyvisible --name '^ulmar2$' >" +
+                                   (tree_ / "window.txt").string();
+        const bool found = std::system(window.c_str()) == 0;
+        std::string id = ReadText(tree_ / "window.txt");
+        id = id.substr(0, id.find('\n'));
+        // The key goes in once the legal screen is on the window: what arrives while the game
+        // still loads is cleared with the controllers when the game starts.
+        const std::string shot = (tree_ / "shot.xwd").string();
+        uint32_t width = 0, height = 0;
+        bool showing = false;
+        for (int tries = 0; found && !id.empty() && !showing && tries < 150; ++tries) {
+            ::usleep(200000);
+            std::system((x + "xwd -root -silent -out " + shot + " 2>/dev/null").c_str());
+            const std::vector<uint32_t> pixels = XwdPixels(ReadBytes(shot), &width, &height);
+            showing = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFF) > 128; }) > 2000;
+        }
+        if (showing) {
+            std::system((x + "xdotool mousemove --window " + id + " 320 240 " + press).c_str());
+            ::usleep(1500000);
+            std::system((x + "xwd -root -silent -out " + shot).c_str());
+        }
+        run.join();
+        ASSERT_TRUE(found) << output_;
+        ASSERT_TRUE(showing) << "the legal screen never showed: " << output_;
+        EXPECT_EQ(status, 0) << output_;
+        EXPECT_NE(output_.find("Video_SDL: 640x480 desktop window"), std::string::npos) << output_;
+        const int cut = PassOfMode(ModeLog(), 4);
+        EXPECT_GT(cut, 0) << ModeLog();
+        EXPECT_LT(cut, 200) << "the legal screen holds some 250 passes by itself: " << ModeLog();
+
+        const std::vector<uint32_t> pixels = XwdPixels(ReadBytes(tree_ / "shot.xwd"), &width, &height);
+        ASSERT_EQ(pixels.size(), 800u * 600u);
+        int32_t gold = 0, blue = 0;
+        for (uint32_t p : pixels) {
+            const int r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+            gold += r > 200 && g > 170 && b < 150;
+            blue += b > 60 && b > r + 30 && b > g + 10;
+        }
+        EXPECT_GT(gold, 5000) << "the title's letters";
+        EXPECT_GT(blue, 30000) << "the title's sky";
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -71,6 +72,13 @@ Devices& Dev()
     return devices;
 }
 
+std::atomic<void (*)()> s_Pump{nullptr};
+
+void Pump()
+{
+    if (void (*pump)() = s_Pump.load()) pump();
+}
+
 Fault& FaultOf(DeviceKind kind) { return Dev().faults[static_cast<size_t>(kind)]; }
 
 // Counts a read and answers the fault that is due, if any (lock held).
@@ -128,6 +136,7 @@ Result KeyboardUnacquire(Keyboard* keyboard)
 
 Result KeyboardRead(Keyboard* keyboard, KeyEvent* out, int32_t max, int32_t* count)
 {
+    Pump();
     if (count != nullptr) {
         *count = 0;
     }
@@ -198,6 +207,7 @@ Result MouseUnacquire(Mouse* mouse)
 
 Result MouseRead(Mouse* mouse, MouseState* out)
 {
+    Pump();
     if (mouse == nullptr || out == nullptr) {
         return Result::InvalidParam;
     }
@@ -230,6 +240,7 @@ int32_t JoystickAttachedCount()
 bool JoystickEnumerate(bool (*callback)(int32_t attached, const JoyInstance& instance, void* context),
                        void* context)
 {
+    Pump();
     std::vector<JoyInstance> instances;
     {
         std::lock_guard<std::mutex> guard(Dev().lock);
@@ -336,6 +347,7 @@ bool JoystickAcquired(const Joystick* joystick) { return joystick != nullptr && 
 
 Result JoystickPoll(Joystick* joystick)
 {
+    Pump();
     if (joystick == nullptr) {
         return Result::InvalidParam;
     }
@@ -361,6 +373,8 @@ Result JoystickRead(Joystick* joystick, JoyState* out)
 }
 
 // ---- The event source -------------------------------------------------------------------
+void SetEventPump(void (*pump)()) { s_Pump = pump; }
+
 void DevicesReset()
 {
     Devices& d = Dev();

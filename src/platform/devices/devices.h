@@ -104,6 +104,10 @@ Result JoystickRead(Joystick* joystick, JoyState* out);
 // ---- The event source -------------------------------------------------------------------
 // Everything below is what a test or a script does to the devices.
 
+// A routine run before every keyboard, mouse and joystick read, poll and enumeration (outside the
+// devices' lock): a live source takes its queued events there. Null for none.
+void SetEventPump(void (*pump)());
+
 // Forgets every device, event, attached joystick, fault and count (tests).
 void DevicesReset();
 

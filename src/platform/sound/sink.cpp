@@ -161,6 +161,8 @@ std::unique_ptr<SoundSink> MakeSoundSink(SoundSinkKind kind, const std::string& 
         return std::make_unique<MemorySink>(format);
     case SoundSinkKind::Wav:
         return std::make_unique<WavSink>(wavPath, format);
+    case SoundSinkKind::Live:
+        return MakeLiveSoundSink(format);
     case SoundSinkKind::Null:
         break;
     }

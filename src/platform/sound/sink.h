@@ -21,6 +21,8 @@ public:
     virtual void Finish() = 0;
 };
 
+std::unique_ptr<SoundSink> MakeLiveSoundSink(const WaveFormat& format);
+
 std::unique_ptr<SoundSink> MakeSoundSink(SoundSinkKind kind, const std::string& wavPath,
                                          const WaveFormat& format);
 

@@ -132,10 +132,25 @@ int32_t SoundBufferRestore(SoundBuffer* buffer);
 // Where devices created from now on send their mix: nothing, the memory record, or a 16-bit PCM
 // WAV file in the output format whose sizes are rewritten after each second of sound and at
 // release, so that a stopped run leaves a playable file.
-enum class SoundSinkKind { Null, Memory, Wav };
+// Live plays the mix on the desktop's sound device (see SoundLiveStats).
+enum class SoundSinkKind { Null, Memory, Wav, Live };
 void SoundSetOutput(SoundSinkKind kind, std::string_view wavPath = {});
 // The devices' clock in milliseconds; null restores TickMs.
 void SoundSetClock(CounterSource msClock);
+
+// The live output's counts since its device was created: frames waiting in its bounded queue now
+// and at most, frames played, device reads that found the queue short (silence played), and mixed
+// frames lost because the queue was full.
+struct LiveSoundStats {
+    uint64_t queuedFrames = 0;
+    uint64_t maxQueuedFrames = 0;
+    uint64_t playedFrames = 0;
+    uint64_t underruns = 0;
+    uint64_t droppedFrames = 0;
+};
+LiveSoundStats SoundLiveStats();
+// The most frames the live queue holds at a rate.
+uint32_t SoundLiveQueueLimit(uint32_t samplesPerSec);
 
 // ---- Test hooks -------------------------------------------------------------------------
 struct SoundFaults {

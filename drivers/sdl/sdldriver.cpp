@@ -1,0 +1,308 @@
+// sdldriver.cpp -- Video_SDL: the software driver's frames shown in a desktop window. Drawing,
+// textures and variables are Video_Soft's own operations; this driver adds a display thread that
+// owns the window (SDL wants its video calls on one thread), scales each shown frame to the
+// window with the 4:3 aspect kept, and pumps the desktop's events so that the input devices can
+// take them from SDL's queue.
+//
+// Environment, read when the driver is initialised:
+//   VIDEO_SDL_FULLSCREEN  1: the window covers the desktop (also chosen in the settings dialog)
+//   VIDEO_SDL_VSYNC       0: presents without waiting for the vertical blank (default 1)
+#include <SDL.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "drivers/sdl/sdldriver.h"
+#include "drivers/soft/softdriver.h"
+#include "drivers/soft/softraster.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SdlDisplay {
+    std::thread thread;
+    std::mutex lock;                  // the fields below, between the game and display threads
+    std::condition_variable changed;
+    std::vector<uint32_t> frame = std::vector<uint32_t>(SOFT_PIXELS);
+    bool frameWaiting = false;        // a frame handed over and not yet shown
+    bool ready = false;               // the window is up (or failed: see failed)
+    bool failed = false;
+    bool stop = false;
+    int32_t width = 640;
+    int32_t height = 480;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool vsyncActive = false;
+    uint32_t minFrameMs = SDL_MIN_FRAME_MS;
+    uint32_t shown = 0;
+    Clock::time_point lastFrame{};
+    bool timing = false;
+};
+
+SdlDisplay s_Display;
+
+bool EnvFlag(const char* name, bool fallback)
+{
+    const char* v = getenv(name);
+    if (v == nullptr || *v == '\0') return fallback;
+    return strcmp(v, "0") != 0;
+}
+
+// Called by the software driver while it holds its lock: only a copy is made here.
+void TakeFrame(const uint32_t* image, void*)
+{
+    std::lock_guard<std::mutex> hold(s_Display.lock);
+    memcpy(s_Display.frame.data(), image, sizeof(uint32_t) * SOFT_PIXELS);
+    s_Display.frameWaiting = true;
+    s_Display.changed.notify_all();
+}
+
+// The largest 4:3 rectangle centred in the output.
+SDL_Rect AspectRect(int32_t outWidth, int32_t outHeight)
+{
+    SDL_Rect r;
+    if (static_cast<int64_t>(outWidth) * SOFT_HEIGHT > static_cast<int64_t>(outHeight) * SOFT_WIDTH) {
+        r.h = outHeight;
+        r.w = static_cast<int>(static_cast<int64_t>(outHeight) * SOFT_WIDTH / SOFT_HEIGHT);
+    } else {
+        r.w = outWidth;
+        r.h = static_cast<int>(static_cast<int64_t>(outWidth) * SOFT_HEIGHT / SOFT_WIDTH);
+    }
+    r.x = (outWidth - r.w) / 2;
+    r.y = (outHeight - r.h) / 2;
+    return r;
+}
+
+void FailStart(const char* what)
+{
+    fprintf(stderr, "Video_SDL: %s: %s\n", what, SDL_GetError());
+    std::lock_guard<std::mutex> hold(s_Display.lock);
+    s_Display.failed = true;
+    s_Display.ready = true;
+    s_Display.changed.notify_all();
+}
+
+void DisplayThread()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        FailStart("no display");
+        return;
+    }
+    Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+    if (s_Display.fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(SDL_DRIVER_WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          s_Display.width, s_Display.height, windowFlags);
+    if (window == nullptr) {
+        FailStart("can't open a window");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, s_Display.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* texture = renderer == nullptr ? nullptr
+                                               : SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
+                                                                   SDL_TEXTUREACCESS_STREAMING, SOFT_WIDTH, SOFT_HEIGHT);
+    if (texture == nullptr) {
+        FailStart("can't draw in the window");
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    {
+        std::lock_guard<std::mutex> hold(s_Display.lock);
+        s_Display.vsyncActive = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        // A frame is never shorter than the display's refresh: a vertical sync that does not
+        // really wait (a virtual display) must not let the game spin.
+        SDL_DisplayMode mode{};
+        if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
+            s_Display.minFrameMs = std::clamp<uint32_t>(1000u / static_cast<uint32_t>(mode.refresh_rate), 4u, SDL_MIN_FRAME_MS);
+        }
+        s_Display.ready = true;
+        s_Display.changed.notify_all();
+    }
+    printf("Video_SDL: %dx%d %s window, renderer %s%s\n", s_Display.width, s_Display.height,
+           s_Display.fullscreen ? "full-screen" : "desktop", info.name ? info.name : "?",
+           s_Display.vsyncActive ? ", vertical sync" : "");
+    fflush(stdout);
+
+    std::vector<uint32_t> pixels(SOFT_PIXELS);
+    bool relative = false;
+    for (;;) {
+        bool draw = false;
+        {
+            std::unique_lock<std::mutex> hold(s_Display.lock);
+            s_Display.changed.wait_for(hold, std::chrono::milliseconds(5),
+                                       [] { return s_Display.stop || s_Display.frameWaiting; });
+            if (s_Display.stop) break;
+            if (s_Display.frameWaiting) {
+                pixels.swap(s_Display.frame);
+                s_Display.frameWaiting = false;
+                draw = true;
+            }
+        }
+        // Events stay in SDL's queue for the input devices; pumping them belongs to this thread.
+        SDL_PumpEvents();
+        const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        if (focused != relative) {
+            SDL_SetRelativeMouseMode(focused ? SDL_TRUE : SDL_FALSE);
+            relative = focused;
+        }
+        if (!draw) continue;
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), SOFT_WIDTH * 4);
+        int outWidth = 0, outHeight = 0;
+        SDL_GetRendererOutputSize(renderer, &outWidth, &outHeight);
+        const SDL_Rect target = AspectRect(outWidth, outHeight);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
+        SDL_RenderPresent(renderer);
+        {
+            std::lock_guard<std::mutex> hold(s_Display.lock);
+            s_Display.shown += 1;
+            s_Display.changed.notify_all();
+        }
+    }
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void StopDisplay()
+{
+    {
+        std::lock_guard<std::mutex> hold(s_Display.lock);
+        s_Display.stop = true;
+        s_Display.changed.notify_all();
+    }
+    if (s_Display.thread.joinable()) s_Display.thread.join();
+    std::lock_guard<std::mutex> hold(s_Display.lock);
+    s_Display.stop = false;
+    s_Display.ready = false;
+    s_Display.failed = false;
+    s_Display.frameWaiting = false;
+    s_Display.timing = false;
+}
+
+} // namespace
+
+int32_t SdlGetDriverInfo(plat::Window*, RenderDriverRecord* records, const char*, int32_t freeRecords)
+{
+    if (!records || freeRecords < 1) return 0;
+    RenderDriverRecord& r = records[0];
+    memset(&r, 0, sizeof r);
+    snprintf(r.driverName, sizeof r.driverName, "%s", "Video_SDL");
+    snprintf(r.libraryName, sizeof r.libraryName, "%s", "Video_SDL.so");
+    snprintf(r.displayName, sizeof r.displayName, "%s", "Desktop window (SDL)");
+    r.sortKey = SDL_SORT_KEY;
+    return 1;
+}
+
+int32_t SdlInitializeDriver(plat::Window* w, const void* data, int32_t width, int32_t height, int32_t* word,
+                            int32_t* flag)
+{
+    StopDisplay();
+    int32_t softFlag = 0;
+    SoftInitializeDriver(w, data, width, height, word, &softFlag);
+    {
+        std::lock_guard<std::mutex> hold(s_Display.lock);
+        s_Display.width = width >= 320 && width <= 7680 ? width : 640;
+        s_Display.height = height >= 240 && height <= 4320 ? height : 480;
+        s_Display.fullscreen = SdlFullScreenChosen() || EnvFlag("VIDEO_SDL_FULLSCREEN", false);
+        s_Display.vsync = EnvFlag("VIDEO_SDL_VSYNC", true);
+    }
+    s_Display.thread = std::thread(DisplayThread);
+    {
+        std::unique_lock<std::mutex> hold(s_Display.lock);
+        s_Display.changed.wait(hold, [] { return s_Display.ready; });
+        if (s_Display.failed) {
+            hold.unlock();
+            StopDisplay();
+            return 0;
+        }
+    }
+    SoftSetPresenter(TakeFrame, nullptr);
+    if (flag) *flag = 1;
+    return 1;
+}
+
+// The previous frame is shown before the next is built (one frame in flight), and at least one
+// refresh of the display passes between frames (SDL_MIN_FRAME_MS at most), so the game does not
+// spin. Answers the real
+// time since the previous call.
+uint32_t SdlWaitAndGetFrameMSTime(uint32_t)
+{
+    Clock::time_point now;
+    {
+        std::unique_lock<std::mutex> hold(s_Display.lock);
+        s_Display.changed.wait_for(hold, std::chrono::milliseconds(SDL_MAX_FRAME_MS),
+                                   [] { return !s_Display.frameWaiting || s_Display.stop || !s_Display.ready; });
+        now = Clock::now();
+        if (!s_Display.timing) {
+            s_Display.timing = true;
+            s_Display.lastFrame = now;
+            return SOFT_FRAME_MS;
+        }
+        const auto least = s_Display.lastFrame + std::chrono::milliseconds(s_Display.minFrameMs);
+        if (now < least) {
+            hold.unlock();
+            std::this_thread::sleep_until(least);
+            hold.lock();
+            now = Clock::now();
+        }
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - s_Display.lastFrame).count();
+    s_Display.lastFrame = now;
+    return static_cast<uint32_t>(std::clamp<int64_t>(elapsed, 1, SDL_MAX_FRAME_MS));
+}
+
+void SdlShutdownDriver(void)
+{
+    SoftSetPresenter(nullptr, nullptr);
+    StopDisplay();
+    printf("Video_SDL: %u frames shown\n", s_Display.shown);
+    SoftShutdownDriver();
+}
+
+namespace {
+std::atomic<bool> s_FullScreenChosen{false};
+}
+
+bool SdlFullScreenChosen() { return s_FullScreenChosen.load(); }
+
+// A choice between a desktop window and the full screen, asked in a message box; kept for the
+// next initialisation. 1 when a choice was made, 0 when cancelled or when no box can be shown.
+int32_t SdlDoSettingsDialog(void*, plat::Window*, const void*, int32_t)
+{
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+        {0, 2, "Full screen"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Window"},
+    };
+    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, nullptr, "Video_SDL settings",
+                                    "Show the game in a window or on the full screen?", 3, buttons, nullptr};
+    int choice = 0;
+    if (SDL_ShowMessageBox(&box, &choice) != 0 || choice == 0) return 0;
+    s_FullScreenChosen = choice == 2;
+    return 1;
+}
+
+uint32_t SdlFramesShown()
+{
+    std::lock_guard<std::mutex> hold(s_Display.lock);
+    return s_Display.shown;
+}

@@ -1,0 +1,35 @@
+// desktop.h -- the live event source of a desktop session: the keyboard, the mouse and the
+// joysticks and game controllers of the machine, taken from SDL's event queue (which the display
+// driver's thread pumps) and fed to the devices of devices.h before every read. The window's
+// close button and focus changes go to a handler the program gives.
+#pragma once
+
+#include <cstdint>
+
+namespace plat::dev {
+
+enum class DesktopEvent { Quit, FocusLost, FocusGained };
+using DesktopEventHandler = void (*)(DesktopEvent event);
+
+// Whether a desktop display answers (its video service opens and closes again).
+bool DesktopDisplayReachable();
+
+// Opens SDL's event, joystick and game-controller services and puts the live source in front of
+// every device read; false (and nothing changed) when they cannot be opened.
+bool DesktopInputStart(DesktopEventHandler handler);
+void DesktopInputStop();
+bool DesktopInputRunning();
+// Takes every queued event now (each device read does it first).
+void DesktopInputPump();
+
+// The key-map scan code of an SDL scan code (0x80 and above for extended keys), 0 for none.
+uint8_t DesktopScanCode(int32_t sdlScancode);
+// A hat's SDL direction bits as hundredths of degrees clockwise from up, JOY_HAT_CENTRED for none.
+uint32_t DesktopHatValue(uint8_t sdlHat);
+// An SDL axis value (-32768..32767) on the devices' 0..65535 scale.
+int32_t DesktopAxisValue(int16_t sdlValue);
+
+// Events taken and events of no interest, since the start.
+int32_t DesktopEventsTaken();
+
+}  // namespace plat::dev

@@ -1,0 +1,228 @@
+// desktop_test.cpp -- the live event source and the live sound output: SDL events pushed into its
+// queue reach the keyboard, the mouse and the program's notices; a virtual joystick is attached
+// when plugged, fed, and centred when unplugged; a tone played through SDL's dummy sound driver
+// keeps the output queue bounded however far the mix runs ahead.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "platform/devices/desktop.h"
+#include "platform/devices/devices.h"
+#include "platform/kernel/kernel.h"
+#include "platform/sound/sound.h"
+
+namespace {
+
+namespace dev = plat::dev;
+
+TEST(DesktopTables, ScanCodesHatsAndAxesAsTheKeyMapsAndDevicesCountThem)
+{
+    struct Case {
+        SDL_Scancode sdl;
+        uint8_t scan;
+    };
+    const Case keys[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_A, 0x1E},
+                         {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F12, 0x58},   {SDL_SCANCODE_KP_ENTER, 0x9C},
+                         {SDL_SCANCODE_UP, 0xC8},    {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_UNKNOWN, 0},
+                         {SDL_SCANCODE_F24, 0}};
+    for (const Case& k : keys) EXPECT_EQ(dev::DesktopScanCode(k.sdl), k.scan) << SDL_GetScancodeName(k.sdl);
+    EXPECT_EQ(dev::DesktopScanCode(-1), 0);
+    EXPECT_EQ(dev::DesktopScanCode(SDL_NUM_SCANCODES), 0);
+
+    EXPECT_EQ(dev::DesktopHatValue(SDL_HAT_CENTERED), dev::JOY_HAT_CENTRED);
+    EXPECT_EQ(dev::DesktopHatValue(SDL_HAT_UP), 0u);
+    EXPECT_EQ(dev::DesktopHatValue(SDL_HAT_RIGHT), 9000u);
+    EXPECT_EQ(dev::DesktopHatValue(SDL_HAT_LEFTUP), 31500u);
+    EXPECT_EQ(dev::DesktopAxisValue(-32768), 0);
+    EXPECT_EQ(dev::DesktopAxisValue(0), 32768);
+    EXPECT_EQ(dev::DesktopAxisValue(32767), 65535);
+}
+
+std::vector<dev::DesktopEvent> s_Notices;
+void Note(dev::DesktopEvent e) { s_Notices.push_back(e); }
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dev::DevicesReset();
+        s_Notices.clear();
+        ASSERT_TRUE(dev::DesktopInputStart(Note)) << SDL_GetError();
+    }
+    void TearDown() override
+    {
+        dev::DesktopInputStop();
+        dev::DevicesReset();
+    }
+
+    static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+};
+
+TEST_F(Desktop, PushedKeyMouseAndWindowEventsReachTheDevicesAndTheProgram)
+{
+    dev::Keyboard* keyboard = dev::KeyboardCreate();
+    dev::Mouse* mouse = dev::MouseCreate();
+    ASSERT_EQ(dev::KeyboardAcquire(keyboard), dev::Result::Ok);
+    ASSERT_EQ(dev::MouseAcquire(mouse), dev::Result::Ok);
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    Push(e);
+    e.key.repeat = 1;   // held keys repeat on the desktop; the devices see one press
+    Push(e);
+    e.type = SDL_KEYUP;
+    e.key.repeat = 0;
+    Push(e);
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = 5;
+    e.motion.yrel = -3;
+    Push(e);
+    Push(e);
+    e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 1;
+    Push(e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    Push(e);
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Push(e);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Push(e);
+    e = {};
+    e.type = SDL_QUIT;
+    Push(e);
+
+    dev::KeyEvent keys[8];
+    int32_t count = 0;
+    ASSERT_EQ(dev::KeyboardRead(keyboard, keys, 8, &count), dev::Result::Ok);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(keys[0].scanCode, 0x1C);
+    EXPECT_EQ(keys[0].down, 0x80);
+    EXPECT_EQ(keys[1].scanCode, 0x1C);
+    EXPECT_EQ(keys[1].down, 0);
+
+    dev::MouseState state{};
+    ASSERT_EQ(dev::MouseRead(mouse, &state), dev::Result::Ok);
+    EXPECT_EQ(state.dx, 10);
+    EXPECT_EQ(state.dy, -6);
+    EXPECT_EQ(state.dz, 120);
+    EXPECT_EQ(state.buttons[1], 0x80);
+    EXPECT_EQ(state.buttons[0], 0);
+
+    const std::vector<dev::DesktopEvent> expected = {dev::DesktopEvent::FocusLost, dev::DesktopEvent::FocusGained,
+                                                     dev::DesktopEvent::Quit};
+    EXPECT_EQ(s_Notices, expected);
+    dev::MouseRelease(mouse);
+    dev::KeyboardRelease(keyboard);
+}
+
+TEST_F(Desktop, AVirtualControllerIsAttachedWhenPluggedFedAndCentredWhenUnplugged)
+{
+    const int32_t before = dev::JoystickAttachedCount();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 6, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* handle = SDL_JoystickOpen(index);
+    ASSERT_NE(handle, nullptr) << SDL_GetError();
+    dev::DesktopInputPump();
+    ASSERT_EQ(dev::JoystickAttachedCount(), before + 1);
+
+    dev::Joystick* joystick = dev::JoystickCreate(before);
+    ASSERT_NE(joystick, nullptr);
+    dev::JoyCaps caps{};
+    ASSERT_EQ(dev::JoystickGetCaps(joystick, &caps), dev::Result::Ok);
+    EXPECT_EQ(caps.axes, 3);
+    EXPECT_EQ(caps.buttons, 6);
+    EXPECT_EQ(caps.hats, 1);
+    ASSERT_EQ(dev::JoystickAcquire(joystick), dev::Result::Ok);
+
+    SDL_JoystickSetVirtualAxis(handle, 0, 32767);
+    SDL_JoystickSetVirtualAxis(handle, 1, -32768);
+    SDL_JoystickSetVirtualButton(handle, 2, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(handle, 0, SDL_HAT_RIGHT);
+    ASSERT_EQ(dev::JoystickPoll(joystick), dev::Result::Ok);   // the poll takes the new events first
+    dev::JoyState state{};
+    ASSERT_EQ(dev::JoystickRead(joystick, &state), dev::Result::Ok);
+    EXPECT_EQ(state.axes[0], 65535);
+    EXPECT_EQ(state.axes[1], 0);
+    EXPECT_EQ(state.buttons[2], 0x80);
+    EXPECT_EQ(state.hats[0], 9000u);
+
+    SDL_JoystickClose(handle);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+    ASSERT_EQ(dev::JoystickPoll(joystick), dev::Result::Ok);
+    ASSERT_EQ(dev::JoystickRead(joystick, &state), dev::Result::Ok);
+    EXPECT_EQ(state.axes[0], 32768) << "an unplugged controller drives nothing";
+    EXPECT_EQ(state.buttons[2], 0);
+    EXPECT_EQ(state.hats[0], dev::JOY_HAT_CENTRED);
+    dev::JoystickRelease(joystick);
+}
+
+// The mix's clock runs 20 seconds ahead of the dummy device at once: the queue holds no more than
+// its limit, the rest is counted as lost, and the device plays what was queued.
+std::atomic<uint64_t> s_ClockMs{0};
+uint64_t FakeClock() { return s_ClockMs.load(); }
+
+TEST(LiveSound, AToneThroughTheDummyDeviceKeepsTheQueueBounded)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    s_ClockMs = 0;
+    plat::SoundSetClock(FakeClock);
+    plat::SoundSetOutput(plat::SoundSinkKind::Live);
+    plat::SoundDevice* device = nullptr;
+    ASSERT_EQ(plat::SoundCreateDevice(&device), plat::SOUND_OK);
+
+    // One second of a 441 Hz tone, looped.
+    plat::WaveFormat format;
+    format.formatTag = 1;
+    format.channels = 1;
+    format.samplesPerSec = 22050;
+    format.bitsPerSample = 16;
+    format.blockAlign = 2;
+    format.avgBytesPerSec = 44100;
+    plat::SoundBufferDesc desc;
+    desc.flags = plat::SOUND_BUFFER_STATIC;
+    desc.bytes = 44100;
+    desc.format = &format;
+    plat::SoundBuffer* tone = nullptr;
+    ASSERT_EQ(plat::SoundCreateBuffer(device, desc, &tone), plat::SOUND_OK);
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstBytes = 0, secondBytes = 0;
+    ASSERT_EQ(plat::SoundBufferLock(tone, 0, 44100, &first, &firstBytes, &second, &secondBytes, 0), plat::SOUND_OK);
+    int16_t* samples = static_cast<int16_t*>(first);
+    for (uint32_t i = 0; i < firstBytes / 2; ++i) {
+        samples[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 441.0 * i / 22050.0));
+    }
+    ASSERT_EQ(plat::SoundBufferUnlock(tone, first, firstBytes, second, secondBytes), plat::SOUND_OK);
+    ASSERT_EQ(plat::SoundBufferPlay(tone, plat::SOUND_PLAY_LOOPING), plat::SOUND_OK);
+
+    const uint64_t limit = plat::SoundLiveQueueLimit(plat::SoundOutputFormat(device).samplesPerSec);
+    for (int step = 0; step < 200; ++step) {
+        s_ClockMs += 100;
+        plat::SoundMixToClock(device);
+        ASSERT_LE(plat::SoundLiveStats().queuedFrames, limit);
+    }
+    // The dummy device drains the queue in its own time.
+    for (int waited = 0; waited < 5000 && plat::SoundLiveStats().playedFrames == 0; waited += 10) plat::Sleep(10);
+    const plat::LiveSoundStats stats = plat::SoundLiveStats();
+    EXPECT_LE(stats.maxQueuedFrames, limit);
+    EXPECT_GT(stats.playedFrames, 0u);
+    EXPECT_GE(stats.droppedFrames, 20u * 22050 - limit - stats.playedFrames);
+
+    plat::SoundReleaseDevice(device);
+    plat::SoundSetOutput(plat::SoundSinkKind::Null);
+    plat::SoundSetClock(nullptr);
+}
+
+}  // namespace
