@@ -318,7 +318,7 @@ private:
     int number_ = -1;
 };
 
-// The colours of the root window in an xwd dump (depth 24, four bytes a pixel), as
+// The colours of the root window in an xwd dump (depth 24, three or four bytes a pixel), as
 // R | G << 8 | B << 16; empty when the dump is not of that kind.
 std::vector<uint32_t> XwdPixels(const std::string& dump, uint32_t* width, uint32_t* height)
 {
@@ -326,18 +326,20 @@ std::vector<uint32_t> XwdPixels(const std::string& dump, uint32_t* width, uint32
         return static_cast<uint32_t>(static_cast<uint8_t>(dump[at])) << 24 | static_cast<uint8_t>(dump[at + 1]) << 16 |
                static_cast<uint8_t>(dump[at + 2]) << 8 | static_cast<uint8_t>(dump[at + 3]);
     };
-    if (dump.size() < 100 || be(4) != 7 || be(12) != 24) return {};
+    if (dump.size() < 100 || be(4) != 7 || be(12) != 24 || (be(44) != 24 && be(44) != 32)) return {};
     const uint32_t headerSize = be(0), byteOrder = be(28), bytesPerLine = be(48), colours = be(76);
+    const uint32_t step = be(44) / 8;
     *width = be(16);
     *height = be(20);
-    if (bytesPerLine < *width * 4) return {};
+    if (bytesPerLine < *width * step) return {};
     const size_t first = headerSize + static_cast<size_t>(colours) * 12;
     if (dump.size() < first + static_cast<size_t>(bytesPerLine) * *height) return {};
     std::vector<uint32_t> pixels;
     for (uint32_t y = 0; y < *height; ++y) {
         for (uint32_t x = 0; x < *width; ++x) {
-            const auto* p = reinterpret_cast<const uint8_t*>(dump.data() + first + y * bytesPerLine + x * 4);
-            const uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
+            const auto* p = reinterpret_cast<const uint8_t*>(dump.data() + first + y * bytesPerLine + x * step);
+            const uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16)
+                                              : (p[step - 1] | p[step - 2] << 8 | p[step - 3] << 16);
             pixels.push_back((v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16);
         }
     }
