@@ -9,6 +9,8 @@
 # Every other folder (game, pads and the subsystems) may include the bottom four and each other.
 # Across folders, a file reaches another folder only through src/<other>/<other>.h or a header
 # named in src/<other>/public-headers.txt; every header of src/platform is open.
+# The desktop library (SDL) is included only by src/platform/devices and src/platform/sound (and
+# by the desktop driver, outside src/): the game never sees it.
 #
 # Usage: check_includes.sh [project root]. Prints one line per broken rule, naming the file, the
 # include and the rule; exits 1 if there is any.
@@ -76,6 +78,15 @@ while IFS= read -r -d '' file; do
     fi
     report "$file" "$target" "which is internal to src/$other"
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/p' "$file")
+  case $file in
+    platform/devices/* | platform/sound/*) ;;
+    *)
+      sdl=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]((SDL2\/)?SDL[^">]*)[">].*/\1/p' "$file" | head -1)
+      if [ -n "$sdl" ]; then
+        report "$file" "$sdl" "but only src/platform/devices and src/platform/sound use the desktop library"
+      fi
+      ;;
+  esac
 done < <(find . \( -name '*.cpp' -o -name '*.h' \) -print0 | sed -z 's|^\./||' | sort -z)
 [ $status -eq 0 ] && echo "include rules: every include is allowed"
 exit $status

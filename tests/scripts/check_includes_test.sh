@@ -40,6 +40,7 @@ bad=(
   "game/bad.cpp|world/internal.h|internal to src/world"
   "world/bad.cpp|shell/shell.h|shell is the top"
   "game/other.cpp|app/main.h|app is the top"
+  "game/desk.cpp|SDL.h|desktop library"
 )
 for row in "${bad[@]}"; do
   IFS='|' read -r file include words <<<"$row"
