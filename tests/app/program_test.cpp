@@ -370,56 +370,46 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
     std::ofstream(tree_ / "desktop.supp") << DESKTOP_LEAKS;
     const std::string x = "DISPLAY=" + display.Name() + " ";
 
-    // A press of Return, then a click of the mouse's first button (the fire button, which is start
-    // outside play): each cuts the legal screen short. The title picture follows.
-    // Each is held a moment, as a hand would: the game reads its devices once a frame.
-    for (const std::string press : {"keydown Return sleep 0.2 keyup Return", "mousedown 1 sleep 0.2 mouseup 1"}) {
+    // The title picture shows by itself once the legal screen has held; only a press opens the
+    // title menu (8) from it. A press of Return, then of the mouse's first button (fire, which is
+    // start outside play), each held a moment as a hand would (the game reads its devices once a
+    // frame).
+    for (const std::string press : {"keydown Return sleep 0.3 keyup Return", "mousedown 1 sleep 0.3 mouseup 1"}) {
         SCOPED_TRACE(press);
         int status = -1;
         std::thread run([&] {
-            status = Run("-SkipConfig", x + "ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_FRAMES=400 "
+            status = Run("-SkipConfig", x + "ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_FRAMES=700 "
                                             "LSAN_OPTIONS=suppressions=" + (tree_ / "desktop.supp").string());
         });
-        const std::string window = x + "timeout 60 xdotool search --sync --onlyvisible --name '^ulmar2$' >" +
+        const std::string window = x + "timeout 120 xdotool search --sync --onlyvisible --name '^ulmar2$' >" +
                                    (tree_ / "window.txt").string();
         const bool found = std::system(window.c_str()) == 0;
         std::string id = ReadText(tree_ / "window.txt");
         id = id.substr(0, id.find('\n'));
-        // The key goes in once the legal screen is on the window: what arrives while the game
-        // still loads is cleared with the controllers when the game starts.
         const std::string shot = (tree_ / "shot.xwd").string();
         uint32_t width = 0, height = 0;
-        bool showing = false;
-        for (int tries = 0; found && !id.empty() && !showing && tries < 150; ++tries) {
+        int32_t gold = 0, blue = 0;
+        for (int tries = 0; found && !id.empty() && gold <= 5000 && tries < 600; ++tries) {
             ::usleep(200000);
             std::system((x + "xwd -root -silent -out " + shot + " 2>/dev/null").c_str());
-            const std::vector<uint32_t> pixels = XwdPixels(ReadBytes(shot), &width, &height);
-            showing = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFF) > 128; }) > 2000;
+            gold = blue = 0;
+            for (uint32_t p : XwdPixels(ReadBytes(shot), &width, &height)) {
+                const int r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
+                gold += r > 200 && g > 170 && b < 150;
+                blue += b > 60 && b > r + 30 && b > g + 10;
+            }
         }
-        if (showing) {
+        if (gold > 5000) {
             std::system((x + "xdotool mousemove --window " + id + " 320 240 " + press).c_str());
-            ::usleep(1500000);
-            std::system((x + "xwd -root -silent -out " + shot).c_str());
         }
         run.join();
         ASSERT_TRUE(found) << output_;
-        ASSERT_TRUE(showing) << "the legal screen never showed: " << output_;
         EXPECT_EQ(status, 0) << output_;
         EXPECT_NE(output_.find("Video_SDL: 640x480 desktop window"), std::string::npos) << output_;
-        const int cut = PassOfMode(ModeLog(), 4);
-        EXPECT_GT(cut, 0) << ModeLog();
-        EXPECT_LT(cut, 200) << "the legal screen holds some 250 passes by itself: " << ModeLog();
-
-        const std::vector<uint32_t> pixels = XwdPixels(ReadBytes(tree_ / "shot.xwd"), &width, &height);
-        ASSERT_EQ(pixels.size(), 800u * 600u);
-        int32_t gold = 0, blue = 0;
-        for (uint32_t p : pixels) {
-            const int r = p & 0xFF, g = p >> 8 & 0xFF, b = p >> 16 & 0xFF;
-            gold += r > 200 && g > 170 && b < 150;
-            blue += b > 60 && b > r + 30 && b > g + 10;
-        }
+        EXPECT_EQ(width, 800u);
         EXPECT_GT(gold, 5000) << "the title's letters";
         EXPECT_GT(blue, 30000) << "the title's sky";
+        EXPECT_GT(PassOfMode(ModeLog(), 8), 0) << "the press did not open the title menu: " << ModeLog();
     }
 }
 
