@@ -357,10 +357,16 @@ RtObject* InUseObject(RtEngine* engine, uint32_t id)
     return obj_GetObject(engine, static_cast<int32_t>(id), &object) == 1 ? object : nullptr;
 }
 
-void ParseMachineType(RtEngine* engine, const RtMachineTypeMsg& m)
+void ParseMachineType(RtEngine* engine, const RtLink* link, const RtMachineTypeMsg& m)
 {
     RtClientState& c = Client(engine);
-    if (engine->state == RT_STATE_PINGING) {
+    // Only the server's answer on the control link (or on the ping link while pinging) counts.
+    const bool pinging = engine->state == RT_STATE_PINGING;
+    if (link != &c.control && !(pinging && link == c.pingLink)) {
+        Refuse(engine, "MACHINE TYPE on a link other than the control link");
+        return;
+    }
+    if (pinging) {
         Trace(engine, "CLT: + PING server is machine type %d.\n", m.machineType);
     } else {
         std::memcpy(c.serverVersion, m.version, sizeof c.serverVersion);
@@ -527,6 +533,7 @@ RtObject* OwnObject(RtEngine* engine, uint32_t id, const char* what)
     return o;
 }
 
+// Each result answers the request made for its own object; that request is then done.
 void ParseNameResult(RtEngine* engine, const RtNameResultMsg& m)
 {
     RtClientState& c = Client(engine);
@@ -534,13 +541,22 @@ void ParseNameResult(RtEngine* engine, const RtNameResultMsg& m)
         return;
     }
     const int32_t id = static_cast<int32_t>(m.objectId);
-    if (m.selector == 0 && m.status == 1 && c.nameRequest.pending) {
-        obj_SetName(engine, id, c.nameRequest.name);
+    std::vector<RtPendingName>& names = engine->ctl.names;
+    if (static_cast<size_t>(id) >= names.size() || !names[static_cast<size_t>(id)].pending) {
+        Refuse(engine, "NAME RESULT for id %d, which no request waits for", id);
+        return;
     }
-    if (c.nameRequest.pending && c.nameRequest.routine != nullptr) {
-        c.nameRequest.routine(m.status, id, c.nameRequest.context1, c.nameRequest.context2);
+    const RtPendingName request = names[static_cast<size_t>(id)];
+    names[static_cast<size_t>(id)] = RtPendingName{};
+    if (m.selector == 0 && m.status == 1) {
+        char name[RT_NAME_SIZE + 1] = {};
+        std::memcpy(name, request.name, RT_NAME_SIZE);
+        obj_SetName(engine, id, name);
     }
     c.nameResult = RtNameResult{id, m.status};
+    if (request.routine != nullptr) {
+        request.routine(m.status, id, request.context1, request.context2);
+    }
 }
 
 void ParseRealUpdate(RtEngine* engine, const RtRealUpdateMsg& m)
@@ -689,8 +705,8 @@ void ParseObjIdList(RtEngine* engine, const RtObjIdListMsg& m)
 
 int32_t clt_ParseMessage(RtEngine* engine, RtLink* link, const RtReceived& message)
 {
-    (void)link;
     const uint8_t type = message.header.type;
+    msg_MetricParse(engine, type);
     const char* name = msg_TypeName(type);
     if (name != nullptr) {
         Trace(engine, "CLT: Parse %s message\n", name);
@@ -701,7 +717,7 @@ int32_t clt_ParseMessage(RtEngine* engine, RtLink* link, const RtReceived& messa
     const RtReceived::Body& b = message.body;
     switch (type) {
     case RT_MSG_MACHINE_TYPE:
-        ParseMachineType(engine, b.machineType);
+        ParseMachineType(engine, link, b.machineType);
         break;
     case RT_MSG_PING:
         clt_ProcessPing(engine, message.header);
@@ -810,8 +826,9 @@ bool Apply(RtEngine* engine, RtLink* link, std::span<const uint8_t> message, boo
     if (msg_Receive(engine, message, &received) != 1) {
         return false;
     }
-    if (datagram && engine->recovery.sequenceCheck != nullptr) {
-        engine->recovery.sequenceCheck(engine, link, received.header.sequence);
+    if (datagram && engine->recovery.sequenceCheck != nullptr &&
+        !engine->recovery.sequenceCheck(engine, link, received.header.sequence)) {
+        return false;   // already parsed once
     }
     clt_ParseMessage(engine, link, received);
     return true;

@@ -45,14 +45,6 @@ struct RtContinuousEntry {
     RtContinuousRoutine routine = nullptr;
 };
 
-struct RtNameRequest {
-    bool pending = false;
-    int32_t context1 = 0;
-    int32_t context2 = 0;
-    char name[RT_NAME_SIZE + 1] = {};
-    RtNameRoutine routine = nullptr;
-};
-
 struct RtNameResult {
     int32_t id = 0;
     int32_t status = 0;
@@ -81,8 +73,9 @@ struct RtIntServerTable {
 
 // The message module's sequence window and recovery look-up, reached from the receive path.
 struct RtRecoveryHooks {
-    // Every message of the update link that passed its checks, before it is applied.
-    void (*sequenceCheck)(RtEngine* engine, RtLink* link, uint8_t sequence) = nullptr;
+    // Every message of the update link that passed its checks, before it is applied: false
+    // drops it unparsed (a duplicate).
+    bool (*sequenceCheck)(RtEngine* engine, RtLink* link, uint8_t sequence) = nullptr;
     void (*retransmit)(RtEngine* engine, const RtRetransmitMsg& message) = nullptr;
 };
 
@@ -108,8 +101,7 @@ struct RtClientState {
     plat::Ipv4 serverIp = 0;
     RtContinuousEntry continuous[RT_CONTINUOUS_MAX];
     int32_t continuousCount = 0;
-    RtNameRequest nameRequest;
-    RtNameResult nameResult;
+    RtNameResult nameResult;           // the last NAME RESULT (requests: RtControlState::names)
     std::vector<RtDeletedEntry> deleted;   // objects the server deleted this tick
     RtTickError tickErrors[RT_TICK_ERRORS_MAX];
     int32_t tickErrorCount = 0;

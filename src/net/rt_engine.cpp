@@ -39,6 +39,7 @@ void Emit(RtEngine* engine, RtLineKind kind, const char* text)
     if (engine->log != nullptr) {
         engine->log(engine->logContext, kind, text);
     }
+    rt_WriteLogFile(engine, text);
 }
 
 } // namespace
@@ -74,6 +75,17 @@ RtEngine* rt_NewInstance(const RtInstanceSetup& setup)
     engine->client.defaultLink = &engine->client.control;
     engine->log = setup.log;
     engine->logContext = setup.logContext;
+    if (setup.profilePath != nullptr) {
+        engine->diag.profilePath = setup.profilePath;
+    }
+    if (setup.mirrorName != nullptr) {
+        engine->diag.mirrorName = setup.mirrorName;
+    }
+    if (setup.shmConfigPath != nullptr) {
+        engine->diag.shmConfigPath = setup.shmConfigPath;
+    }
+    engine->recovery.sequenceCheck = msg_CheckOverdue;
+    engine->recovery.retransmit = clt_ProcessRetransmit;
     msg_InitVariableTables(engine);
     return engine;
 }
@@ -83,6 +95,10 @@ void rt_DeleteInstance(RtEngine* engine)
     if (engine == nullptr) {
         return;
     }
+    if (engine->state != RT_STATE_NONE) {
+        rt_DestroyEngine(engine);
+    }
+    rt_CloseLog(engine);
     if (engine->objects.records != nullptr || engine->objects.strings != nullptr) {
         obj_DestroyObjects(engine);
     }

@@ -6,10 +6,13 @@
 
 #include "net/rt_client.h"
 #include "net/rt_clock.h"
+#include "net/rt_control.h"
 #include "net/rt_crypto.h"
+#include "net/rt_diag.h"
 #include "net/rt_idfact.h"
 #include "net/rt_message.h"
 #include "net/rt_object.h"
+#include "net/rt_recovery.h"
 #include "net/rt_socket.h"
 
 // Limits on the objects an engine keeps; a larger request is cut to these.
@@ -42,6 +45,9 @@ struct RtInstanceSetup {
     void* idleContext = nullptr;
     plat::Ipv4 bindAddress = 0;    // 0: ULMAR2_BIND_ADDRESS, else all interfaces
     int32_t udpPortBase = RT_UDP_PORT_FIRST;
+    const char* profilePath = nullptr;     // null: ./ulmar2.ini
+    const char* mirrorName = nullptr;      // null: rtlinkmap
+    const char* shmConfigPath = nullptr;   // null: RT_ShmCnfg.txt in the current folder
 };
 
 // One network engine. Instances share nothing: several may run in one process.
@@ -74,6 +80,9 @@ struct RtEngine {
     RtIntServerTable intServer{};
     bool intServerActive = false;  // hosting: every send goes to the integrated server
     RtRecoveryHooks recovery{};
+    RtRecoveryState messages;      // histories, recovery and metrics
+    RtControlState ctl;            // the public operations' state
+    RtDiagState diag;              // settings, log file, mirror
 };
 
 RtEngine* rt_NewInstance(const RtInstanceSetup& setup);

@@ -195,6 +195,8 @@ private:
     int32_t m_at = RT_MSG_HEADER_SIZE;
 };
 
+int32_t ObjectIdOffset(uint8_t type);
+
 BodyWriter BeginMessage(RtEngine* engine, RtLink* link, uint8_t type)
 {
     // Zeroed first: the bytes a message leaves undefined then carry nothing of earlier messages.
@@ -223,6 +225,10 @@ int32_t EndMessage(RtEngine* engine, RtLink* link, const BodyWriter& body, int32
     if (sizeOut != nullptr) {
         *sizeOut = size;
     }
+    const int32_t at = ObjectIdOffset(type);
+    const uint32_t objectId = at > 0 && at + 4 <= size ? Le32(engine->sendBuffer + at) : 0;
+    msg_RecordHistory(engine, link, engine->sendBuffer[2], type, objectId, engine->sendBuffer, size);
+    msg_MetricSend(engine, type);
     return msg_Transmit(engine, link, engine->sendBuffer, size);
 }
 

@@ -237,9 +237,11 @@ TEST(NetLinks, DispatchRows)
 
     // NAME RESULT: for this client's objects; the pending name is written and its routine told.
     static int32_t s_status = 0;
-    e->client.nameRequest.pending = true;
-    std::snprintf(e->client.nameRequest.name, sizeof e->client.nameRequest.name, "0-7");
-    e->client.nameRequest.routine = [](int32_t status, int32_t, int32_t, int32_t) { s_status = status; };
+    e->ctl.names.assign(64, RtPendingName{});
+    RtPendingName& request = e->ctl.names[static_cast<size_t>(own)];
+    request.pending = true;
+    std::snprintf(request.name, sizeof request.name, "0-7");
+    request.routine = [](int32_t status, int32_t, int32_t, int32_t) { s_status = status; };
     std::vector<uint8_t> result = FromHex(G_NAME_RESULT);
     result[6] = static_cast<uint8_t>(own);
     Resign(result);
@@ -322,7 +324,10 @@ TEST(NetLinks, DatagramsDropExactlyTheirBadPart)
     e->client.continuous[0] = RtContinuousEntry{5, 0, NoteUpdate};
     e->client.continuousCount = 1;
     static int32_t s_sequences = 0;
-    e->recovery.sequenceCheck = [](RtEngine*, RtLink*, uint8_t) { ++s_sequences; };
+    e->recovery.sequenceCheck = [](RtEngine*, RtLink*, uint8_t) {
+        ++s_sequences;
+        return true;
+    };
 
     const std::vector<uint8_t> a = l.w.DataUpdate(5, 1);
     const std::vector<uint8_t> b = l.w.DataUpdate(5, 2);

@@ -1,0 +1,426 @@
+// rt_recovery.cpp -- send and receive histories per link, the repair of datagram gaps, recovery
+// plans for what the server asks to have again, and the message metrics.
+//
+// Repair: an update-link message is parsed once. An arrival already received, or one at or
+// behind the last number received in order, is a duplicate and dropped. A gap is overdue once
+// the next later arrival is one repair interval old (three latencies, at least 50 ms); it is
+// asked for by RETRANSMIT {i, i} on the same link, again every interval, until it arrives or
+// lies 192 numbers behind the newest, when it is given up so the window moves on.
+#include "net/rt_recovery.h"
+
+#include <algorithm>
+#include <new>
+
+#include "net/rt_client.h"
+#include "net/rt_engine.h"
+
+uint8_t g_RecoveryPlans[RT_MESSAGE_TYPES][RT_MESSAGE_TYPES];
+
+namespace {
+
+constexpr const char* PLAN_TEXTS[] = {
+    "msg recovery plan: IGNORE MSG\n",         "msg recovery plan: ABORT CONNECTION\n",
+    "msg recovery plan: RESEND CREATE\n",      "msg recovery plan: RESEND CREATE & UPDATE\n",
+    "msg recovery plan: RESEND UPDATE\n",      "msg recovery plan: RESEND DELETE\n",
+};
+
+void FillPlans()
+{
+    for (auto& row : g_RecoveryPlans) {
+        std::fill(std::begin(row), std::end(row), uint8_t{0});
+    }
+    // [lost][the last later message of the same object, 42 for none]
+    g_RecoveryPlans[RT_MSG_OBJ_CREATE][RT_MSG_NONE] = RT_PLAN_RESEND_CREATE;
+    g_RecoveryPlans[RT_MSG_OBJ_CREATE][RT_MSG_OBJ_CREATE] = RT_PLAN_ABORT;
+    g_RecoveryPlans[RT_MSG_OBJ_CREATE][RT_MSG_REAL_UPDATE] = RT_PLAN_RESEND_CREATE_UPDATE;
+    g_RecoveryPlans[RT_MSG_REAL_UPDATE][RT_MSG_NONE] = RT_PLAN_RESEND_UPDATE;
+    g_RecoveryPlans[RT_MSG_REAL_UPDATE][RT_MSG_OBJ_CREATE] = RT_PLAN_ABORT;
+    g_RecoveryPlans[RT_MSG_REAL_UPDATE][RT_MSG_REAL_UPDATE] = RT_PLAN_RESEND_UPDATE;
+    g_RecoveryPlans[RT_MSG_OBJ_DELETE][RT_MSG_NONE] = RT_PLAN_RESEND_DELETE;
+    g_RecoveryPlans[RT_MSG_OBJ_DELETE][RT_MSG_OBJ_CREATE] = RT_PLAN_ABORT;
+    g_RecoveryPlans[RT_MSG_OBJ_DELETE][RT_MSG_REAL_UPDATE] = RT_PLAN_ABORT;
+    g_RecoveryPlans[RT_MSG_OBJ_DELETE][RT_MSG_OBJ_DELETE] = RT_PLAN_ABORT;
+}
+
+RtSendHistoryEntry* SendEntries(RtEngine* engine, RtLink* link)
+{
+    const int32_t index = msg_LinkIndex(engine, link);
+    RtRecoveryState& r = engine->messages;
+    if (index < 0 || r.sendHistory.empty()) {
+        return nullptr;
+    }
+    return &r.sendHistory[static_cast<size_t>(index) * RT_HISTORY_ENTRIES];
+}
+
+void ResetReceive(RtReceiveHistory& h)
+{
+    h = RtReceiveHistory{};
+    // Before the first arrival the number before 0 counts as received in order, so a lost first
+    // message is a gap like any other.
+    h.low = RT_HISTORY_ENTRIES - 1;
+    h.high = 0;
+    h.entries[h.low].received = true;
+}
+
+uint8_t Mod(int32_t value)
+{
+    return static_cast<uint8_t>(value & 0xFF);
+}
+
+// How far s lies behind the newest number received (0: the newest itself).
+int32_t Behind(const RtReceiveHistory& h, uint8_t s)
+{
+    return Mod(h.high - 1 - s);
+}
+
+void MoveLow(RtReceiveHistory& h)
+{
+    while (Mod(h.low + 1) != h.high && h.entries[Mod(h.low + 1)].received) {
+        h.low = Mod(h.low + 1);
+    }
+}
+
+} // namespace
+
+// ---- Module --------------------------------------------------------------------------------------
+
+int32_t msg_AllocateMetrics(RtEngine* engine)
+{
+    RtRecoveryState& r = engine->messages;
+    if (!r.metrics.empty()) {
+        rt_Trace(engine, "MSG AllocateMetrics... message metric buffers already allocated.\n");
+        return -1;
+    }
+    r.metrics.resize(static_cast<size_t>(RT_METRIC_ROWS * RT_MESSAGE_TYPES));
+    for (int32_t row = 0; row < RT_METRIC_ROWS; ++row) {
+        for (int32_t type = 0; type < RT_MESSAGE_TYPES; ++type) {
+            r.metrics[static_cast<size_t>(row * RT_MESSAGE_TYPES + type)].type = static_cast<uint8_t>(type);
+        }
+    }
+    rt_Log(engine, "Allocated space for %d message metric structures.\n", RT_METRIC_ROWS * RT_MESSAGE_TYPES);
+    return 1;
+}
+
+int32_t msg_AllocateRecovery(RtEngine* engine)
+{
+    RtRecoveryState& r = engine->messages;
+    if (!r.sendHistory.empty()) {
+        rt_Trace(engine, "MSG AllocateRecovery... message recovery buffers already allocated.\n");
+        return -1;
+    }
+    r.sendHistory.resize(static_cast<size_t>(RT_LINKS * RT_HISTORY_ENTRIES));
+    rt_Log(engine, "Allocated space for %d message recovery structures.\n", RT_LINKS);
+    r.receiveHistory.resize(RT_LINKS);
+    for (RtReceiveHistory& h : r.receiveHistory) {
+        ResetReceive(h);
+    }
+    rt_Log(engine, "Allocated space for %d message history structures.\n", RT_LINKS);
+    return 1;
+}
+
+int32_t msg_CreateModule(RtEngine* engine)
+{
+    rt_Log(engine, "\nCreate the RT Message Module\n");
+    if (msg_AllocateMetrics(engine) != 1 || msg_AllocateRecovery(engine) != 1) {
+        return -1;
+    }
+    msg_InitVariableTables(engine);
+    FillPlans();
+    return 1;
+}
+
+void msg_DestroyModule(RtEngine* engine)
+{
+    RtRecoveryState& r = engine->messages;
+    rt_Log(engine, "\nDestroy the RT Message Module\n");
+    const int32_t metrics = static_cast<int32_t>(r.metrics.size());
+    rt_Log(engine, "Release Metrics... Deallocated %d of %d metric structures.\n", RT_METRIC_ROWS * RT_MESSAGE_TYPES,
+           metrics);
+    const int32_t sends = static_cast<int32_t>(r.sendHistory.size() / RT_HISTORY_ENTRIES);
+    const int32_t receives = static_cast<int32_t>(r.receiveHistory.size());
+    rt_Log(engine, "Release Recovery... Deallocated %d of %d message recovery structures.\n", RT_LINKS, sends);
+    rt_Log(engine, "Release Recovery... Deallocated %d of %d message history structures.\n", RT_LINKS, receives);
+    r = RtRecoveryState{};
+}
+
+// ---- Histories -----------------------------------------------------------------------------------
+
+int32_t msg_LinkIndex(RtEngine* engine, const RtLink* link)
+{
+    const RtClientState& c = engine->client;
+    if (link == &c.control) {
+        return 0;
+    }
+    if (link == &c.update) {
+        return 1;
+    }
+    if (link == &c.ping) {
+        return 2;
+    }
+    return -1;
+}
+
+void msg_RecordHistory(RtEngine* engine, RtLink* link, uint8_t sequence, uint8_t type, uint32_t objectId,
+                       const uint8_t* bytes, int32_t size)
+{
+    // Only datagrams can be lost; the stream links keep no history.
+    if (link != &engine->client.update || size <= 0 || size > RT_MSG_MAX_SIZE) {
+        return;
+    }
+    RtSendHistoryEntry* entries = SendEntries(engine, link);
+    if (entries == nullptr) {
+        return;
+    }
+    RtSendHistoryEntry& e = entries[sequence];
+    e.type = type;
+    e.objectId = objectId;
+    e.size = static_cast<uint8_t>(size);
+    std::copy(bytes, bytes + size, e.bytes);
+}
+
+void msg_ClearHistory(RtEngine* engine, RtLink* link)
+{
+    RtSendHistoryEntry* entries = SendEntries(engine, link);
+    if (entries != nullptr) {
+        std::fill(entries, entries + RT_HISTORY_ENTRIES, RtSendHistoryEntry{});
+    }
+}
+
+void msg_ResetHistories(RtEngine* engine, RtLink* link)
+{
+    msg_ClearHistory(engine, link);
+    RtReceiveHistory* h = msg_ReceiveHistory(engine, link);
+    if (h != nullptr) {
+        ResetReceive(*h);
+    }
+}
+
+RtReceiveHistory* msg_ReceiveHistory(RtEngine* engine, RtLink* link)
+{
+    const int32_t index = msg_LinkIndex(engine, link);
+    RtRecoveryState& r = engine->messages;
+    if (index < 0 || r.receiveHistory.empty()) {
+        return nullptr;
+    }
+    return &r.receiveHistory[static_cast<size_t>(index)];
+}
+
+bool msg_InWindow(const RtReceiveHistory& h, uint8_t sequence)
+{
+    // Strictly between low and high, counting round the 256 numbers.
+    const int32_t span = Mod(h.high - h.low);
+    const int32_t at = Mod(sequence - h.low);
+    return at > 0 && at < span;
+}
+
+bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s)
+{
+    RtReceiveHistory* found = msg_ReceiveHistory(engine, link);
+    if (found == nullptr) {
+        return true;
+    }
+    RtReceiveHistory& h = *found;
+    if (engine->debugNetwork) {
+        rt_Trace(engine, "  recv seq no %d, sock id %d udp\n", s, link->socketId);
+    }
+    const uint32_t now = rt_ClockMs(engine);
+    RtReceiveHistoryEntry& e = h.entries[s];
+    if (Behind(h, s) < RT_HISTORY_GIVE_UP) {
+        // Not newer than the newest: a gap filled late, or a copy of what was parsed already.
+        if (!msg_InWindow(h, s) || e.received) {
+            ++h.duplicates;
+            return false;
+        }
+        rt_Log(engine, "out-of-order sequence %d, socket %d, between %d and %d\n", s, link->socketId, h.low, h.high);
+        e.received = true;
+        e.arrival = now;
+        ++h.outOfOrder;
+        MoveLow(h);
+        return true;
+    }
+    // Newer: the numbers skipped on the way are gaps.
+    for (uint8_t i = h.high; i != s; i = Mod(i + 1)) {
+        h.entries[i] = RtReceiveHistoryEntry{};
+    }
+    e = RtReceiveHistoryEntry{};
+    e.received = true;
+    e.arrival = now;
+    h.high = Mod(s + 1);
+    for (int32_t k = 0; k < RT_HISTORY_CLEAR_AHEAD; ++k) {
+        h.entries[Mod(h.high + k)] = RtReceiveHistoryEntry{};
+    }
+    MoveLow(h);
+    return true;
+}
+
+uint32_t msg_RepairInterval(RtEngine* engine)
+{
+    const int32_t latency = std::max(rt_GetLatency(engine), 0);
+    return std::max<uint32_t>(RT_REPAIR_MIN_MS, static_cast<uint32_t>(latency) * RT_REPAIR_LATENCIES);
+}
+
+void msg_RepairGaps(RtEngine* engine, RtLink* link)
+{
+    RtReceiveHistory* found = msg_ReceiveHistory(engine, link);
+    if (found == nullptr || !link->open) {
+        return;
+    }
+    RtReceiveHistory& h = *found;
+    const uint32_t now = rt_ClockMs(engine);
+    const uint32_t interval = msg_RepairInterval(engine);
+    // Gaps too far behind are lost for good: the window moves past them.
+    while (Mod(h.low + 1) != h.high && Behind(h, Mod(h.low + 1)) >= RT_HISTORY_GIVE_UP) {
+        const uint8_t lost = Mod(h.low + 1);
+        if (!h.entries[lost].received) {
+            rt_Log(engine, "sequence %d, socket %d given up\n", lost, link->socketId);
+            ++h.given;
+        }
+        h.entries[lost].received = true;
+        h.low = lost;
+        MoveLow(h);
+    }
+    uint8_t previous = h.low;
+    for (uint8_t i = Mod(h.low + 1); i != h.high; i = Mod(i + 1)) {
+        RtReceiveHistoryEntry& gap = h.entries[i];
+        if (gap.received) {
+            previous = i;
+            continue;
+        }
+        uint8_t later = Mod(i + 1);
+        while (later != h.high && !h.entries[later].received) {
+            later = Mod(later + 1);
+        }
+        if (later == h.high) {
+            break;
+        }
+        const uint32_t age = now - h.entries[later].arrival;
+        if (age < interval || (gap.askedOnce && now - gap.asked < interval)) {
+            continue;
+        }
+        rt_Log(engine,
+               "-----socket %d, packet %d overdue.  prev packet %d arrived at %u, post packet %d arrived at %u, "
+               "time now %u----\n",
+               link->socketId, i, previous, h.entries[previous].arrival, later, h.entries[later].arrival, now);
+        const RtRetransmitMsg ask{i, i};
+        RtSendRequest request{RT_MSG_RETRANSMIT, &ask, 0};
+        if (clt_SendMessage(engine, link, &request) != 1) {
+            return;
+        }
+        gap.asked = now;
+        gap.askedOnce = true;
+        ++h.asked;
+    }
+}
+
+bool msg_CheckOverdue(RtEngine* engine, RtLink* link, uint8_t sequence)
+{
+    const bool parse = msg_NoteReceived(engine, link, sequence);
+    msg_RepairGaps(engine, link);
+    return parse;
+}
+
+// ---- Recovery ------------------------------------------------------------------------------------
+
+uint8_t msg_LastAssociated(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t current, uint32_t objectId)
+{
+    const RtSendHistoryEntry* entries = SendEntries(engine, link);
+    uint8_t type = RT_MSG_NONE;
+    if (entries == nullptr) {
+        return type;
+    }
+    for (uint8_t k = Mod(lost + 1); k != current && k != lost; k = Mod(k + 1)) {
+        if (entries[k].type != 0 && entries[k].objectId == objectId) {
+            type = entries[k].type;
+        }
+    }
+    return type;
+}
+
+int32_t msg_Recover(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t current)
+{
+    const RtSendHistoryEntry* entries = SendEntries(engine, link);
+    const uint8_t type = entries != nullptr ? entries[lost].type : 0;
+    const uint32_t objectId = entries != nullptr ? entries[lost].objectId : 0;
+    const uint8_t later = msg_LastAssociated(engine, link, lost, current, objectId);
+    const int32_t plan = type < RT_MESSAGE_TYPES && later < RT_MESSAGE_TYPES ? g_RecoveryPlans[type][later] : -1;
+    if (plan >= 0 && plan < static_cast<int32_t>(std::size(PLAN_TEXTS))) {
+        rt_Log(engine, "%s", PLAN_TEXTS[plan]);
+    } else {
+        rt_Log(engine, "no message recovery plan\n");
+    }
+    return plan;
+}
+
+void clt_ProcessRetransmit(RtEngine* engine, const RtRetransmitMsg& message)
+{
+    if (engine->debugNetwork) {
+        rt_Trace(engine, "CLT: Process RETRANSMIT.\n");
+    }
+    RtLink* link = &engine->client.update;
+    int32_t high = message.high;
+    if (high < message.low) {
+        high += RT_HISTORY_ENTRIES;
+    }
+    RtSendHistoryEntry* entries = SendEntries(engine, link);
+    for (int32_t i = message.low; i <= high; ++i) {
+        const uint8_t lost = Mod(i);
+        msg_Recover(engine, link, lost, link->sendSequence);
+        // What is still held goes out again as it was, its sequence number included: the
+        // receiver's sequence and time rules judge it like any late datagram.
+        if (entries != nullptr && link->open && entries[lost].type != 0 && engine->transmit != nullptr) {
+            if (engine->transmit(engine->transmitContext, link, entries[lost].bytes, entries[lost].size) == 1) {
+                ++engine->messages.resent;
+            }
+        }
+    }
+}
+
+// ---- Metrics -------------------------------------------------------------------------------------
+
+namespace {
+
+RtMessageMetric* Metric(RtEngine* engine, int32_t row, uint8_t type)
+{
+    RtRecoveryState& r = engine->messages;
+    if (r.metrics.empty() || row < 0 || row >= RT_METRIC_ROWS || type >= RT_MESSAGE_TYPES) {
+        return nullptr;
+    }
+    return &r.metrics[static_cast<size_t>(row * RT_MESSAGE_TYPES + type)];
+}
+
+void Interval(RtMessageMetric& m, uint32_t last, uint32_t now)
+{
+    if (last != 0) {
+        m.interval = now - last;
+        m.longest = std::max(m.longest, m.interval);
+    }
+}
+
+} // namespace
+
+void msg_MetricSend(RtEngine* engine, uint8_t type)
+{
+    RtMessageMetric* m = Metric(engine, RT_METRIC_ROW_ENGINE, type);
+    if (m != nullptr) {
+        const uint32_t now = rt_ClockMs(engine);
+        Interval(*m, m->lastSend, now);
+        m->lastSend = now;
+        ++m->sent;
+    }
+}
+
+void msg_MetricParse(RtEngine* engine, uint8_t type)
+{
+    RtMessageMetric* m = Metric(engine, RT_METRIC_ROW_ENGINE, type);
+    if (m != nullptr) {
+        const uint32_t now = rt_ClockMs(engine);
+        Interval(*m, m->lastParse, now);
+        m->lastParse = now;
+        ++m->received;
+    }
+}
+
+const RtMessageMetric* msg_Metric(RtEngine* engine, int32_t row, uint8_t type)
+{
+    return Metric(engine, row, type);
+}

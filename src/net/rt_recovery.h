@@ -1,0 +1,111 @@
+// rt_recovery.h -- the message module's tables: per-link send and receive histories, the repair
+// of datagram gaps (RETRANSMIT requests), the recovery plans for what the server asks to have
+// again, and the message metrics.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "net/rt_message.h"
+
+struct RtEngine;
+struct RtLink;
+
+inline constexpr int32_t RT_HISTORY_ENTRIES = 256;          // one per sequence number
+inline constexpr int32_t RT_HISTORY_CLEAR_AHEAD = 50;       // entries cleared past the newest
+inline constexpr int32_t RT_HISTORY_GIVE_UP = 192;          // a gap this far behind is lost
+inline constexpr uint32_t RT_REPAIR_MIN_MS = 50;            // shortest repair interval
+inline constexpr int32_t RT_REPAIR_LATENCIES = 3;           // repair interval in latencies
+inline constexpr int32_t RT_METRIC_ROWS = 10;
+inline constexpr int32_t RT_MESSAGE_TYPES = 45;
+inline constexpr int32_t RT_METRIC_ROW_ENGINE = 1;          // the row the engine writes
+inline constexpr int32_t RT_LINKS = 3;                      // control, update, ping
+
+// Recovery plans.
+inline constexpr int32_t RT_PLAN_IGNORE = 0;
+inline constexpr int32_t RT_PLAN_ABORT = 1;
+inline constexpr int32_t RT_PLAN_RESEND_CREATE = 2;
+inline constexpr int32_t RT_PLAN_RESEND_CREATE_UPDATE = 3;
+inline constexpr int32_t RT_PLAN_RESEND_UPDATE = 4;
+inline constexpr int32_t RT_PLAN_RESEND_DELETE = 5;
+
+extern uint8_t g_RecoveryPlans[RT_MESSAGE_TYPES][RT_MESSAGE_TYPES];
+
+// What a datagram link sent under one sequence number, byte for byte.
+struct RtSendHistoryEntry {
+    uint8_t type = 0;
+    uint32_t objectId = 0;
+    uint8_t size = 0;
+    uint8_t bytes[RT_MSG_MAX_SIZE] = {};
+};
+
+struct RtReceiveHistoryEntry {
+    bool received = false;
+    uint32_t arrival = 0;       // millisecond clock
+    uint32_t asked = 0;         // when a RETRANSMIT last asked for it
+    bool askedOnce = false;
+};
+
+struct RtReceiveHistory {
+    RtReceiveHistoryEntry entries[RT_HISTORY_ENTRIES];
+    uint8_t low = 0;            // the last number received in order
+    uint8_t high = 0;           // one past the newest number received
+    int32_t duplicates = 0;     // arrivals already received or behind the window, dropped
+    int32_t outOfOrder = 0;     // gaps filled late
+    int32_t given = 0;          // gaps given up as lost
+    int32_t asked = 0;          // RETRANSMIT requests sent
+};
+
+struct RtMessageMetric {
+    uint8_t type = 0;
+    int32_t sent = 0;
+    int32_t received = 0;
+    uint32_t lastSend = 0;
+    uint32_t lastParse = 0;
+    uint32_t interval = 0;      // between the last two
+    uint32_t longest = 0;
+};
+
+struct RtRecoveryState {
+    std::vector<RtMessageMetric> metrics;                  // RT_METRIC_ROWS x RT_MESSAGE_TYPES
+    std::vector<RtSendHistoryEntry> sendHistory;           // RT_LINKS x RT_HISTORY_ENTRIES
+    std::vector<RtReceiveHistory> receiveHistory;          // RT_LINKS
+    int32_t resent = 0;                                    // messages sent again on request
+};
+
+// ---- Module ------------------------------------------------------------------------------------
+int32_t msg_CreateModule(RtEngine* engine);
+void msg_DestroyModule(RtEngine* engine);
+int32_t msg_AllocateMetrics(RtEngine* engine);
+int32_t msg_AllocateRecovery(RtEngine* engine);
+
+// ---- Histories ---------------------------------------------------------------------------------
+// The history index of a link: 0 control, 1 update, 2 ping, -1 none.
+int32_t msg_LinkIndex(RtEngine* engine, const RtLink* link);
+void msg_RecordHistory(RtEngine* engine, RtLink* link, uint8_t sequence, uint8_t type, uint32_t objectId,
+                       const uint8_t* bytes, int32_t size);
+void msg_ClearHistory(RtEngine* engine, RtLink* link);
+// Both histories of the link back to their opening state: nothing sent, nothing received.
+void msg_ResetHistories(RtEngine* engine, RtLink* link);
+RtReceiveHistory* msg_ReceiveHistory(RtEngine* engine, RtLink* link);
+bool msg_InWindow(const RtReceiveHistory& history, uint8_t sequence);
+
+// Notes an arrival: true when the message is to be parsed, false for a duplicate.
+bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t sequence);
+// The repair interval: three latencies, at least 50 ms.
+uint32_t msg_RepairInterval(RtEngine* engine);
+// Asks for every overdue gap of the link (RETRANSMIT {i, i}); gaps 192 behind the newest are
+// given up.
+void msg_RepairGaps(RtEngine* engine, RtLink* link);
+// Note the arrival, then ask for what is overdue: true when the message is to be parsed.
+bool msg_CheckOverdue(RtEngine* engine, RtLink* link, uint8_t sequence);
+
+// ---- Recovery ----------------------------------------------------------------------------------
+uint8_t msg_LastAssociated(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t current, uint32_t objectId);
+int32_t msg_Recover(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t current);
+void clt_ProcessRetransmit(RtEngine* engine, const RtRetransmitMsg& message);
+
+// ---- Metrics -----------------------------------------------------------------------------------
+void msg_MetricSend(RtEngine* engine, uint8_t type);
+void msg_MetricParse(RtEngine* engine, uint8_t type);
+const RtMessageMetric* msg_Metric(RtEngine* engine, int32_t row, uint8_t type);
