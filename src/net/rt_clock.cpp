@@ -151,6 +151,10 @@ int32_t clt_SendPing(RtEngine* engine, RtLink* link)
     p.toSend -= 1;
     p.table[p.toSend].sendTime = rt_ClockMs(engine);
     p.outstanding = true;
+    // Each reply has 5,000 ms: a round trip of more than a second can be measured, so a slow
+    // link still reaches the re-ping that connecting makes above 1,000 ms.
+    p.deadline = RT_PING_TIMEOUT_MS;
+    rt_SetDeadline(engine, &p.deadline);
     p.link = link;
     return msg_SendPing(engine, link);
 }
@@ -164,8 +168,6 @@ int32_t clt_BeginLatency(RtEngine* engine, RtLink* link, int32_t pings)
     p = RtPingState{};
     p.count = pings;
     p.toSend = pings;
-    p.deadline = RT_PING_TIMEOUT_MS;
-    rt_SetDeadline(engine, &p.deadline);
     return clt_SendPing(engine, link);
 }
 

@@ -31,10 +31,11 @@ struct RtMirrorBlock {
 namespace {
 
 std::mutex g_MirrorLock;
+// Kept until the process ends (the names are removed at its exit, after static destructors).
 std::map<std::string, RtMirrorBlock*>& Mirrors()
 {
-    static std::map<std::string, RtMirrorBlock*> mirrors;
-    return mirrors;
+    static auto* mirrors = new std::map<std::string, RtMirrorBlock*>();
+    return *mirrors;
 }
 bool g_MirrorCleanupSet = false;
 

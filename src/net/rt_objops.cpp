@@ -116,8 +116,11 @@ int32_t rt_ObjectCreate(RtEngine* engine, int32_t* id, int32_t objectClass, int3
     obj_GetObject(engine, made, &o);
     obj_SetTimes(engine, made, NetTime16(engine), true);
     if (attributes != nullptr) {
+        // The block's class data is read as the class of the new object.
+        RtObjectImage block = *attributes;
+        block.bytes[RT_OBJ_CLASS] = o->objectClass;
         RtObject given;
-        obj_FromImage(*attributes, &given);
+        obj_FromImage(block, &given);
         given.objectClass = o->objectClass;
         o->cls = given.cls;
         if (o->objectClass == RT_CLASS_REAL) {

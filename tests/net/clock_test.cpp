@@ -178,11 +178,13 @@ TEST(NetLatency, TimeOutAnswersMinusOneAndLeavesTheNetClock)
     h.Step(40);
     clt_ProcessPing(h.engine, Reply(100));
     int32_t latency = 55;
-    h.Step(RT_PING_TIMEOUT_MS);
+    h.Step(RT_PING_TIMEOUT_MS);   // each reply has its own 5 s
+    EXPECT_EQ(clt_LatencyResult(h.engine, &latency), 0);
+    h.Step(1);
     EXPECT_EQ(clt_LatencyResult(h.engine, &latency), -1);
     EXPECT_EQ(latency, 55);
     EXPECT_EQ(h.CountLines("Ping Protocol timed out!\n"), 1);
-    EXPECT_EQ(rt_GetNetTime(h.engine), 777u + 40 + RT_PING_TIMEOUT_MS);
+    EXPECT_EQ(rt_GetNetTime(h.engine), 777u + 41 + RT_PING_TIMEOUT_MS);
     EXPECT_EQ(rt_GetLatency(h.engine), 0);
     // A late reply changes nothing and sends nothing.
     const size_t sent = h.sent.size();

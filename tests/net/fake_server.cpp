@@ -39,6 +39,7 @@ void FakeServer::Pump()
         const bool accept = m_mode == Accept::Now || (m_mode == Accept::Late && m_pumps > m_lateAfter);
         if (accept) {
             m_peer = m_listener.Accept();
+            m_peer.SetNoDelay(true);   // each scripted chunk leaves at once, not batched
         }
     }
     if (!m_peer.Valid()) {
@@ -48,14 +49,26 @@ void FakeServer::Pump()
         uint8_t buffer[4096];
         for (;;) {
             const int64_t n = m_peer.Receive(buffer, sizeof buffer);
-            if (n <= 0) {
+            if (n == 0) {
+                // The client closed: the next pump accepts its next connection.
+                m_peer = plat::Socket();
+                m_pingScan = received.size();
+                return;
+            }
+            if (n < 0) {
                 break;
             }
             received.insert(received.end(), buffer, buffer + n);
         }
-        if (answerPings) {
-            AnswerPings();
-        }
+        Answer();
+    }
+    while (!m_pingsDue.empty() && m_pingsDue.front() <= m_pumps) {
+        m_pingsDue.pop_front();
+        std::vector<uint8_t> reply = {6, 0, 0, RT_MSG_PING, static_cast<uint8_t>(serverTime),
+                                      static_cast<uint8_t>(serverTime >> 8)};
+        Resign(reply);
+        m_peer.Send(reply.data(), 6);
+        ++pingsAnswered;
     }
     if (!m_chunks.empty()) {
         const std::vector<uint8_t> chunk = m_chunks.front();
@@ -64,22 +77,67 @@ void FakeServer::Pump()
     }
 }
 
-void FakeServer::AnswerPings()
+void FakeServer::Answer()
 {
     while (m_pingScan + 6 <= received.size()) {
         const uint8_t size = received[m_pingScan];
         if (size < 6 || m_pingScan + size > received.size()) {
             break;
         }
-        if (received[m_pingScan + 3] == RT_MSG_PING) {
-            std::vector<uint8_t> reply = {6, 0, 0, RT_MSG_PING, static_cast<uint8_t>(serverTime),
-                                          static_cast<uint8_t>(serverTime >> 8)};
-            Resign(reply);
-            m_peer.Send(reply.data(), 6);
-            ++pingsAnswered;
+        const uint8_t type = received[m_pingScan + 3];
+        if (type == RT_MSG_PING && answerPings) {
+            m_pingsDue.push_back(m_pumps + pingDelayPumps);
+        } else if (type == RT_MSG_MACHINE_TYPE && answerMachineType) {
+            const uint32_t port = replyUdpPort < 0 ? m_udpPort : static_cast<uint32_t>(replyUdpPort);
+            std::vector<uint8_t> body = {2, version[0], version[1], version[2]};
+            for (int32_t i = 0; i < 4; ++i) {
+                body.push_back(static_cast<uint8_t>(port >> (8 * i)));
+            }
+            body.resize(static_cast<size_t>(msg_sizeof(RT_MSG_MACHINE_TYPE) - 6), 0);
+            const std::vector<uint8_t> reply = ServerMessage(RT_MSG_MACHINE_TYPE, body);
+            m_peer.Send(reply.data(), static_cast<int64_t>(reply.size()));
         }
         m_pingScan += size;
     }
+}
+
+int32_t FakeServer::CountReceived(uint8_t type) const
+{
+    return static_cast<int32_t>(Received(type).size());
+}
+
+std::vector<std::vector<uint8_t>> FakeServer::Received(uint8_t type) const
+{
+    std::vector<std::vector<uint8_t>> found;
+    size_t at = 0;
+    while (at + 6 <= received.size()) {
+        const uint8_t size = received[at];
+        if (size < 6 || at + size > received.size()) {
+            break;
+        }
+        if (received[at + 3] == type) {
+            found.emplace_back(received.begin() + static_cast<std::ptrdiff_t>(at),
+                               received.begin() + static_cast<std::ptrdiff_t>(at + size));
+        }
+        at += size;
+    }
+    return found;
+}
+
+std::vector<std::vector<uint8_t>> FakeServer::ReadDatagrams()
+{
+    std::vector<std::vector<uint8_t>> datagrams;
+    uint8_t buffer[4096];
+    for (;;) {
+        plat::Ipv4 from = 0;
+        uint16_t port = 0;
+        const int64_t n = m_udp.ReceiveFrom(buffer, sizeof buffer, &from, &port);
+        if (n <= 0) {
+            break;
+        }
+        datagrams.emplace_back(buffer, buffer + n);
+    }
+    return datagrams;
 }
 
 void FakeServer::Script(const std::vector<uint8_t>& bytes, const std::vector<size_t>& cuts)
@@ -98,6 +156,16 @@ void FakeServer::Script(const std::vector<uint8_t>& bytes, const std::vector<siz
 void FakeServer::Close()
 {
     m_peer.Close();
+}
+
+std::vector<uint8_t> ServerMessage(uint8_t type, const std::vector<uint8_t>& body, uint8_t sequence,
+                                   uint16_t time)
+{
+    std::vector<uint8_t> m = {static_cast<uint8_t>(6 + body.size()), 0, sequence, type, static_cast<uint8_t>(time),
+                              static_cast<uint8_t>(time >> 8)};
+    m.insert(m.end(), body.begin(), body.end());
+    Resign(m);
+    return m;
 }
 
 void FakeServer::Inject(const std::vector<uint8_t>& datagram, plat::Ipv4 to, uint16_t toPort)

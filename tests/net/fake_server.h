@@ -1,6 +1,8 @@
 // fake_server.h -- a game server the test pumps by hand over loopback: a TCP listener that
 // accepts at once, late or never, sends scripted bytes split anywhere, can stop reading or
-// close, and a UDP injector that sends datagrams from the announced port or a foreign one.
+// close, answers MACHINE TYPE (any version and UDP port, or not at all) and PINGs (a chosen
+// server time, after a chosen number of pumps), and a UDP injector that sends datagrams from the
+// announced port or a foreign one.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,10 @@
 #include <vector>
 
 #include "platform/sockets/sockets.h"
+
+// A server message: header (sequence, time, size and checksum) and body.
+std::vector<uint8_t> ServerMessage(uint8_t type, const std::vector<uint8_t>& body, uint8_t sequence = 0,
+                                   uint16_t time = 0);
 
 // Each test binds its own loopback address, 127.0.suite.test, so tests never share ports.
 plat::Ipv4 TestAddress(int32_t suite, int32_t test);
@@ -34,13 +40,24 @@ public:
     void Inject(const std::vector<uint8_t>& datagram, plat::Ipv4 to, uint16_t toPort);
     void InjectForeign(const std::vector<uint8_t>& datagram, plat::Ipv4 to, uint16_t toPort);
 
+    // Messages of the type the client sent on the control link so far.
+    int32_t CountReceived(uint8_t type) const;
+    // The client's messages of the type, whole, in order.
+    std::vector<std::vector<uint8_t>> Received(uint8_t type) const;
+    // Datagrams the client sent to the server's UDP port.
+    std::vector<std::vector<uint8_t>> ReadDatagrams();
+
     std::vector<uint8_t> received;
     int32_t pingsAnswered = 0;
     bool answerPings = false;
     uint16_t serverTime = 0x1234;   // the time a PING reply carries
+    int32_t pingDelayPumps = 0;     // pumps between a PING and its reply
+    bool answerMachineType = false;
+    uint8_t version[3] = {3, 0, 0};
+    int32_t replyUdpPort = -1;      // -1: the server's own UDP port
 
 private:
-    void AnswerPings();
+    void Answer();
 
     plat::Socket m_listener;
     plat::Socket m_peer;
@@ -48,6 +65,7 @@ private:
     plat::Socket m_foreign;
     std::vector<plat::Socket> m_fillers;   // connections that fill a never-accepting backlog
     std::deque<std::vector<uint8_t>> m_chunks;
+    std::deque<int32_t> m_pingsDue;        // pump numbers at which PING replies go out
     Accept m_mode;
     int32_t m_lateAfter;
     int32_t m_pumps = 0;

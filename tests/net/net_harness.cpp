@@ -1,7 +1,12 @@
 // net_harness.cpp -- the recording hooks and fake clocks the network engine tests run against.
 #include "net/net_harness.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -87,6 +92,47 @@ void NetHarness::Step(int32_t ms)
 {
     time.ms += static_cast<uint32_t>(ms);
     time.local += static_cast<uint32_t>(ms);
+}
+
+void NetHarness::UseFolder(const std::string& folder, const std::string& tag)
+{
+    engine->diag.profilePath = folder + "/ulmar2.ini";
+    engine->diag.shmConfigPath = folder + "/RT_ShmCnfg.txt";
+    engine->diag.mirrorName = TestMirrorName(tag);
+}
+
+std::string TestMirrorName(const std::string& tag)
+{
+    return "ulmar2-test-" + std::to_string(::getpid()) + "-" + tag;
+}
+
+TestFolder::TestFolder(const std::string& tag)
+{
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("ulmar-net-" + tag + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) != nullptr) {
+        path = pattern;
+    }
+}
+
+TestFolder::~TestFolder()
+{
+    std::error_code ignored;
+    if (!path.empty()) {
+        std::filesystem::remove_all(path, ignored);
+    }
+}
+
+void TestFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const
+{
+    std::ofstream out(File(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TestFolder::Read(const std::string& name) const
+{
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 int32_t NetHarness::CountLines(const std::string& fragment) const

@@ -32,6 +32,9 @@ public:
     // Makes the id factory, the socket table and the object table (C, S and strings as given),
     // as engine creation does; sockets bind to the address.
     void CreateModules(plat::Ipv4 bindAddress = plat::IPV4_LOOPBACK, int32_t strings = 0);
+    // Settings, name table and mirror of this test: folder/ulmar2.ini, folder/RT_ShmCnfg.txt and
+    // a mirror named after the process and the tag.
+    void UseFolder(const std::string& folder, const std::string& tag);
     // Lines whose text contains the fragment.
     int32_t CountLines(const std::string& fragment) const;
     std::string LastSentHex() const;
@@ -47,6 +50,21 @@ public:
     int32_t idleCalls = 0;
     std::function<void()> onIdle;
 };
+
+// A folder of its own for one test, removed with everything in it afterwards.
+struct TestFolder {
+    explicit TestFolder(const std::string& tag);
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+    std::string File(const std::string& name) const { return path + "/" + name; }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    std::string Read(const std::string& name) const;
+    std::string path;
+};
+
+// The mirror name a test uses: unique to the process and the tag.
+std::string TestMirrorName(const std::string& tag);
 
 std::vector<uint8_t> FromHex(const std::string& hex);
 std::string ToHex(const uint8_t* bytes, size_t count);

@@ -1,0 +1,287 @@
+// recovery_test.cpp -- the update link's receive window, the repair of gaps by RETRANSMIT, the
+// recovery look-up and resending what the server asks for, and a lossy, reordering channel over
+// which every message is parsed exactly once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <random>
+
+#include "net/net_harness.h"
+
+namespace {
+
+struct Repairing {
+    Repairing()
+    {
+        h.CreateModules();
+        msg_CreateModule(h.engine);
+        h.engine->client.update.open = true;
+        link = &h.engine->client.update;
+        h.sent.clear();
+    }
+    bool Arrive(uint8_t sequence) { return msg_CheckOverdue(h.engine, link, sequence); }
+    RtReceiveHistory& History() { return *msg_ReceiveHistory(h.engine, link); }
+    std::vector<std::vector<uint8_t>> Requests() const
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const std::vector<uint8_t>& m : h.sent) {
+            if (m[3] == RT_MSG_RETRANSMIT) {
+                out.push_back(m);
+            }
+        }
+        return out;
+    }
+    NetHarness h;
+    RtLink* link = nullptr;
+};
+
+} // namespace
+
+TEST(NetRecovery, GapIsAskedForOnceItsLaterArrivalIsOneIntervalOld)
+{
+    struct Case {
+        const char* name;
+        int32_t latency;
+        int32_t quietMs;   // from the arrival of 4 to that of 5
+        int32_t asked;
+    };
+    const Case cases[] = {
+        {"latency 0, 49 ms", 0, 49, 0},
+        {"latency 0, 50 ms", 0, 50, 1},
+        {"latency 100, 299 ms", 100, 299, 0},
+        {"latency 100, 300 ms", 100, 300, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Repairing r;
+        r.h.engine->clock.latency = c.latency;
+        for (uint8_t s : {0, 1, 2, 4}) {
+            EXPECT_TRUE(r.Arrive(s));
+        }
+        EXPECT_EQ(r.History().low, 2);
+        EXPECT_EQ(r.History().high, 5);
+        EXPECT_TRUE(r.Requests().empty());
+        r.h.Step(c.quietMs);
+        EXPECT_TRUE(r.Arrive(5));
+        ASSERT_EQ(static_cast<int32_t>(r.Requests().size()), c.asked);
+        if (c.asked == 1) {
+            const std::vector<std::vector<uint8_t>> requests = r.Requests();
+            const std::vector<uint8_t>& m = requests[0];
+            EXPECT_EQ(m[3], RT_MSG_RETRANSMIT);
+            EXPECT_EQ(m[6], 3);
+            EXPECT_EQ(m[7], 3);
+            EXPECT_EQ(r.h.sentLinks.back(), r.link);
+        }
+    }
+}
+
+TEST(NetRecovery, GapIsAskedForAgainEachIntervalUntilItComes)
+{
+    Repairing r;
+    for (uint8_t s : {0, 1, 2, 4}) {
+        r.Arrive(s);
+    }
+    r.h.Step(50);
+    r.Arrive(5);
+    r.h.Step(49);
+    msg_RepairGaps(r.h.engine, r.link);
+    EXPECT_EQ(r.Requests().size(), 1u);
+    r.h.Step(1);
+    msg_RepairGaps(r.h.engine, r.link);
+    ASSERT_EQ(r.Requests().size(), 2u);
+    EXPECT_NE(r.Requests()[0][2], r.Requests()[1][2]);   // each request has its own number
+    // The late 3 is parsed once and closes the gap; a second 3 is a duplicate.
+    EXPECT_TRUE(r.Arrive(3));
+    EXPECT_EQ(r.h.CountLines("out-of-order sequence 3, socket 0, between 2 and 6\n"), 1);
+    EXPECT_EQ(r.History().low, 5);
+    EXPECT_FALSE(r.Arrive(3));
+    EXPECT_EQ(r.History().duplicates, 1);
+    r.h.Step(500);
+    msg_RepairGaps(r.h.engine, r.link);
+    EXPECT_EQ(r.Requests().size(), 2u);
+    // A number behind the window leaves it as it is.
+    EXPECT_FALSE(r.Arrive(1));
+    EXPECT_EQ(r.History().low, 5);
+    EXPECT_EQ(r.History().high, 6);
+}
+
+TEST(NetRecovery, WindowCountsRoundTheNumbers)
+{
+    Repairing r;
+    RtReceiveHistory& h = r.History();
+    h.low = 254;
+    h.high = 1;
+    EXPECT_TRUE(msg_InWindow(h, 255));
+    EXPECT_TRUE(msg_InWindow(h, 0));
+    EXPECT_FALSE(msg_InWindow(h, 254));
+    EXPECT_FALSE(msg_InWindow(h, 1));
+    // Arrivals across the wrap: 253, 254, 0 leave 255 as the gap.
+    Repairing w;
+    for (int32_t s = 0; s <= 254; ++s) {
+        w.Arrive(static_cast<uint8_t>(s));
+        w.h.Step(1);
+    }
+    EXPECT_TRUE(w.Arrive(0));
+    EXPECT_EQ(w.History().low, 254);
+    EXPECT_EQ(w.History().high, 1);
+    w.h.Step(60);
+    msg_RepairGaps(w.h.engine, w.link);
+    ASSERT_EQ(w.Requests().size(), 1u);
+    EXPECT_EQ(w.Requests()[0][6], 255);
+}
+
+TEST(NetRecovery, GapGivenUpOnce192NumbersBehind)
+{
+    Repairing r;
+    r.Arrive(0);
+    for (int32_t s = 2; s <= 192; ++s) {
+        r.h.Step(1);
+        r.Arrive(static_cast<uint8_t>(s));
+    }
+    EXPECT_EQ(r.History().low, 0);
+    EXPECT_FALSE(r.Requests().empty());
+    r.h.Step(1);
+    r.Arrive(193);   // 1 is now 192 behind the newest
+    EXPECT_EQ(r.History().low, 193);
+    EXPECT_EQ(r.History().given, 1);
+    EXPECT_EQ(r.h.CountLines("sequence 1, socket 0 given up\n"), 1);
+}
+
+TEST(NetRecovery, NoGapAfterTheLinkOpensAgain)
+{
+    Repairing r;
+    for (uint8_t s : {0, 1, 2, 3, 4, 5}) {
+        r.Arrive(s);
+    }
+    msg_ResetHistories(r.h.engine, r.link);
+    EXPECT_TRUE(r.Arrive(0));
+    EXPECT_TRUE(r.Arrive(1));
+    r.h.Step(1000);
+    msg_RepairGaps(r.h.engine, r.link);
+    EXPECT_TRUE(r.Requests().empty());
+    EXPECT_EQ(r.History().low, 1);
+}
+
+TEST(NetRecovery, RetransmitLooksUpEachNumberAndResendsWhatIsHeld)
+{
+    Repairing r;
+    RtEngine* e = r.h.engine;
+    // Empty history: ten look-ups across the wrap, all IGNORE.
+    clt_ProcessRetransmit(e, RtRetransmitMsg{250, 3});
+    EXPECT_EQ(r.h.CountLines("msg recovery plan: IGNORE MSG\n"), 10);
+    EXPECT_TRUE(r.h.sent.empty());
+
+    RtDataUpdateMsg data{};
+    data.timestamp = 0x0102;
+    data.objectId = 9;
+    data.size = 2;
+    data.payload[0] = 0xAA;
+    ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+    const std::vector<uint8_t> original = r.h.sent.back();
+    RtRealUpdateMsg real{};
+    real.objectId = 10;
+    real.ivalSelect = 0x02;
+    ASSERT_EQ(msg_SendRealUpdate(e, r.link, real), 1);
+    ASSERT_EQ(msg_SendObjDelete(e, &e->client.control, RtObjDeleteMsg{11}), 1);   // streams keep none
+    r.h.sent.clear();
+    clt_ProcessRetransmit(e, RtRetransmitMsg{0, 1});
+    ASSERT_EQ(r.h.sent.size(), 2u);
+    EXPECT_EQ(r.h.sent[0], original);   // byte for byte, its sequence number included
+    EXPECT_EQ(r.h.sentLinks[0], r.link);
+    EXPECT_EQ(r.h.CountLines("msg recovery plan: RESEND UPDATE\n"), 1);
+    EXPECT_EQ(r.link->sendSequence, 2);
+    EXPECT_EQ(e->messages.resent, 2);
+    const RtMessageMetric* m = msg_Metric(e, RT_METRIC_ROW_ENGINE, RT_MSG_DATA_UPDATE);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->sent, 1);
+}
+
+TEST(NetRecovery, PlanTableRows)
+{
+    Repairing r;
+    RtEngine* e = r.h.engine;
+    struct Case {
+        uint8_t lost;
+        uint8_t later;
+        int32_t plan;
+    };
+    const Case cases[] = {
+        {RT_MSG_OBJ_CREATE, RT_MSG_NONE, 2},  {RT_MSG_OBJ_CREATE, RT_MSG_REAL_UPDATE, 3},
+        {RT_MSG_REAL_UPDATE, RT_MSG_NONE, 4}, {RT_MSG_REAL_UPDATE, RT_MSG_OBJ_CREATE, 1},
+        {RT_MSG_OBJ_DELETE, RT_MSG_NONE, 5},  {RT_MSG_OBJ_DELETE, RT_MSG_OBJ_DELETE, 1},
+        {RT_MSG_DATA_UPDATE, RT_MSG_NONE, 0},
+    };
+    for (const Case& c : cases) {
+        msg_ClearHistory(e, r.link);
+        const uint8_t bytes[12] = {12, 0, 0, c.lost};
+        msg_RecordHistory(e, r.link, 7, c.lost, 44, bytes, 12);
+        if (c.later != RT_MSG_NONE) {
+            msg_RecordHistory(e, r.link, 8, RT_MSG_OBJ_CREATE, 45, bytes, 12);   // another object
+            msg_RecordHistory(e, r.link, 9, c.later, 44, bytes, 12);
+        }
+        EXPECT_EQ(msg_Recover(e, r.link, 7, 10), c.plan) << int(c.lost) << " " << int(c.later);
+    }
+}
+
+TEST(NetRecovery, LossyReorderingChannelParsesEveryMessageOnce)
+{
+    Repairing r;
+    std::mt19937 random(20261212);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::uniform_int_distribution<int32_t> delay(0, 30);
+    struct Flight {
+        uint32_t due;
+        int32_t index;
+    };
+    std::vector<Flight> air;
+    // One in five datagrams is lost, one in twenty arrives twice, each after 0 to 30 ms.
+    const auto post = [&](int32_t index, uint32_t now) {
+        if (chance(random) >= 0.2) {
+            air.push_back(Flight{now + static_cast<uint32_t>(delay(random)), index});
+            if (chance(random) < 0.05) {
+                air.push_back(Flight{now + static_cast<uint32_t>(delay(random)), index});
+            }
+        }
+    };
+    constexpr int32_t MESSAGES = 3000;
+    constexpr int32_t TAIL = 60;   // sent after the counted ones, so the last gaps are seen
+    std::vector<int32_t> parsed(MESSAGES + TAIL, 0);
+    int32_t sentSoFar = 0;
+    size_t requestsSeen = 0;
+    for (uint32_t t = 0; t < (MESSAGES + TAIL) * 5 + 5000; ++t) {
+        r.h.Step(1);
+        if (t % 5 == 0 && sentSoFar < MESSAGES + TAIL) {
+            post(sentSoFar++, t);
+        }
+        std::sort(air.begin(), air.end(), [](const Flight& a, const Flight& b) { return a.due < b.due; });
+        while (!air.empty() && air.front().due <= t) {
+            const int32_t index = air.front().index;
+            air.erase(air.begin());
+            if (r.Arrive(static_cast<uint8_t>(index))) {
+                ++parsed[static_cast<size_t>(index)];
+            }
+        }
+        if (t % 16 == 0) {
+            msg_RepairGaps(r.h.engine, r.link);
+        }
+        // The server answers each request (which may itself be lost) with the newest message of
+        // that number.
+        for (; requestsSeen < r.h.sent.size(); ++requestsSeen) {
+            const std::vector<uint8_t>& m = r.h.sent[requestsSeen];
+            if (m[3] != RT_MSG_RETRANSMIT || chance(random) < 0.2) {
+                continue;
+            }
+            for (int32_t i = sentSoFar - 1; i >= 0; --i) {
+                if (static_cast<uint8_t>(i) == m[6]) {
+                    post(i, t);
+                    break;
+                }
+            }
+        }
+    }
+    for (int32_t i = 0; i < MESSAGES; ++i) {
+        ASSERT_EQ(parsed[static_cast<size_t>(i)], 1) << "message " << i;
+    }
+    EXPECT_GT(r.History().duplicates, 0);
+}
