@@ -28,6 +28,10 @@ rm -rf "$run"
 cp -R "$sample" "$run"
 mkdir -p "$run/frames" "$run/pages"
 
+# The network engine made and destroyed once with the sample settings: its log is RT_Log.txt
+# (a network game writes the same file).
+(cd "$run" && "$root/build/tools/netcheck/ulmar2-netcheck" >netcheck.log 2>&1) || true
+
 # The crash report lands beside the program.
 rm -f build/src/app/errorlog.txt
 status=0
@@ -52,6 +56,11 @@ if [ -f "$run/sound.wav" ]; then
   # 16-bit stereo at 22,050 Hz: 88,200 bytes a second after the 44-byte header.
   seconds=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", (b - 44) / 88200 }')
   echo "sound: $root/$run/sound.wav (22,050 Hz stereo 16-bit WAV, $seconds s, following the frames)"
+fi
+if [ -f "$run/RT_Log.txt" ]; then
+  cat "$run/netcheck.log"
+  echo "network engine log: $root/$run/RT_Log.txt ($(wc -l <"$run/RT_Log.txt") lines):"
+  grep -E "START TIME|VERSION NUMBER|Local IP|STOP TIME" "$run/RT_Log.txt" | sed 's/^/  /'
 fi
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"

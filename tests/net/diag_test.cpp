@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/bytes.h"
+#include "datagen/net_files.h"
 #include "net/net_session.h"
 #include "platform/kernel/sharedmem.h"
 
@@ -98,10 +99,12 @@ TEST(NetDiagnostics, DebugObjectSwitchTracesTheObjectOperations)
 
 TEST(NetDiagnostics, NameTableSkipsCommentsAndKeepsFortyFive)
 {
-    std::string text = "# monitor names\n\n1\tcontrol\r\n#2\tskipped\n";
+    std::vector<datagen::NameTableLine> lines;
     for (int32_t i = 2; i <= 46; ++i) {
-        text += std::to_string(i) + "\tname" + std::to_string(i) + "\n";
+        lines.push_back({i, "name" + std::to_string(i)});
     }
+    const datagen::Bytes file = datagen::BuildNameTableFile(lines, {"monitor names"}, true);
+    std::string text = "1\tcontrol\r\n#2\tskipped\n" + std::string(file.begin(), file.end());
     text += "x\tnot-a-number\n" + std::string("7\t") + std::string(100, 'n') + "\n";
     RtNameEntry entries[RT_MIRROR_NAME_ENTRIES];
     int32_t extra = 0;
@@ -121,11 +124,11 @@ TEST(NetDiagnostics, TwoInstancesShareOneMirrorAndTheFirstWrites)
     Session second(SUITE, 6);
     const std::string mirror = first.e()->diag.mirrorName;
     second.e()->diag.mirrorName = mirror;
-    std::string names = "# id\tname\n";
+    std::vector<datagen::NameTableLine> names;
     for (int32_t i = 1; i <= 46; ++i) {
-        names += std::to_string(i) + "\tn" + std::to_string(i) + "\n";
+        names.push_back({i, "n" + std::to_string(i)});
     }
-    first.folder.Write("RT_ShmCnfg.txt", std::vector<uint8_t>(names.begin(), names.end()));
+    first.folder.Write("RT_ShmCnfg.txt", datagen::BuildNameTableFile(names, {"id\tname"}));
     ASSERT_TRUE(first.Up());
     ASSERT_EQ(second.Create(), 1);
     EXPECT_TRUE(first.e()->diag.mirrorOwner);

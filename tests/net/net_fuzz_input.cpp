@@ -1,6 +1,8 @@
 // net_fuzz_input.cpp -- one instance per input with a stepped clock and no sockets; the bytes
-// go to clt_ReceiveStream and clt_ReceiveDatagram, and every chunk is followed by a tick's
-// object work (class lists, walks, dead reckoning).
+// go to clt_ReceiveStream and clt_ReceiveDatagram (whose sequence numbers drive the receive
+// window, its duplicates and RETRANSMIT requests, and whose RETRANSMITs resend what the update
+// link's history holds), and every chunk is followed by a tick's object work (class lists,
+// walks, dead reckoning, the repair of gaps, the snapshot).
 #include "net/net_fuzz_input.h"
 
 #include <vector>
@@ -24,6 +26,8 @@ int32_t Swallow(void*, RtLink*, const uint8_t*, int32_t)
 void Tick(RtEngine* engine)
 {
     g_now += 37;
+    msg_RepairGaps(engine, &engine->client.update);
+    rt_PublishSnapshot(engine);
     obj_RebuildClassLists(engine);
     RtObject* o = nullptr;
     for (int32_t id = obj_FirstReal(engine, &o); id != 0; id = obj_NextReal(engine, &o)) {
@@ -53,8 +57,20 @@ void NetFeedInput(const uint8_t* data, size_t size)
     engine->debugObject = (data[0] & 0x40) != 0;
     idf_CreateIdFact(engine, 3 * 40);
     obj_CreateObjects(engine, 2, 30, 8);
+    msg_CreateModule(engine);
     clt_ClearTickLists(engine);
     engine->state = RT_STATE_CONNECTED;
+    engine->ctl.names.assign(33, RtPendingName{});
+    engine->ctl.snapshot.entries.reserve(32);
+    engine->ctl.building.reserve(32);
+    engine->client.update.open = true;   // no socket: what it sends goes to Swallow
+    // Some history for RETRANSMITs to find.
+    for (uint32_t id = 3; id <= 6; ++id) {
+        RtDataUpdateMsg update{};
+        update.objectId = id;
+        update.size = static_cast<uint8_t>(id);
+        msg_SendDataUpdate(engine, &engine->client.update, update);
+    }
     int32_t own = 0;
     obj_NewObject(engine, &own, RT_CLASS_DATA, 0);   // an object of this client for the replies
     obj_NewObject(engine, &own, RT_CLASS_REAL, 0);

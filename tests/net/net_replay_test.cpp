@@ -1,5 +1,6 @@
 // net_replay_test.cpp -- replays the receive-path fuzz finds kept in net_cases/, and the golden
-// messages as the fuzz seeds feed them, through the fuzz target's own routine.
+// messages as the fuzz seeds feed them, through the fuzz target's own routine; and the name-table
+// finds kept in shmcnfg_cases/ through the name-table reader.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "net/net_fuzz_input.h"
 #include "net/net_golden.h"
 #include "net/net_harness.h"
+#include "support/fuzz_cases.h"
 
 TEST(NetReplay, KeptFindsAndGoldenSeedsRunClean)
 {
@@ -36,4 +38,19 @@ TEST(NetReplay, KeptFindsAndGoldenSeedsRunClean)
     }
     NetFeedInput(all.data(), all.size());
     RecordProperty("replayed", replayed);
+}
+
+TEST(NetReplay, KeptNameTableFindsRunClean)
+{
+    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "shmcnfg_cases";
+    for (const std::vector<uint8_t>& bytes : FuzzCasesIn(dir)) {
+        RtNameEntry entries[RT_MIRROR_NAME_ENTRIES];
+        int32_t extra = 0;
+        const int32_t count =
+            rt_ParseNameTable(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), entries, &extra);
+        EXPECT_LE(count, RT_MIRROR_NAME_ENTRIES);
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_LT(strnlen(entries[i].name, RT_MIRROR_NAME_SIZE), static_cast<size_t>(RT_MIRROR_NAME_SIZE));
+        }
+    }
 }

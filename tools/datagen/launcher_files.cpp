@@ -562,6 +562,10 @@ Bytes SampleSettingsIni()
         {"System Variables", "DETAIL", "0"},
         {"System Variables", "FILTER", "2"},
         {"System Variables", "MIPMAP", "FALSE"},
+        // The network engine keeps its log, RT_Log.txt, in the run folder.
+        {"RTLINK", "EnableLog", "1"},
+        {"RTLINK", "RtlinkPath", ".\\"},
+        {"RTLINK", "LogFile", "RT_Log.txt"},
     });
 }
 
