@@ -300,6 +300,7 @@ int32_t rt_Connect(RtEngine* engine, const char* address, int32_t port, int32_t 
     std::memset(c.serverAddress, 0, sizeof c.serverAddress);
     std::memcpy(c.serverAddress, host, std::min(std::strlen(host), sizeof c.serverAddress - 1));
     engine->ctl.serverPort = port;
+    ForgetRequests(engine);   // a session that ended by a failed link left them
     msg_ResetHistories(engine, &c.control);
     c.serverTypeReceived = false;
     std::memset(c.serverVersion, 0, sizeof c.serverVersion);

@@ -409,40 +409,37 @@ int32_t rt_ChildObjectAdd(RtEngine* engine, int32_t parent, int32_t child)
     return Done(engine);
 }
 
-int32_t rt_DataObjectGetFirst(RtEngine* engine, int32_t* id, RtObject** out)
+namespace {
+
+// The iteration operations always answer 1; the id (0 at the end) goes to *id.
+int32_t Walked(int32_t found, int32_t* id)
 {
-    const int32_t found = obj_FirstData(engine, out);
     if (id != nullptr) {
         *id = found;
     }
     return 1;
+}
+
+} // namespace
+
+int32_t rt_DataObjectGetFirst(RtEngine* engine, int32_t* id, RtObject** out)
+{
+    return Walked(obj_FirstData(engine, out), id);
 }
 
 int32_t rt_DataObjectGetNext(RtEngine* engine, int32_t* id, RtObject** out)
 {
-    const int32_t found = obj_NextData(engine, out);
-    if (id != nullptr) {
-        *id = found;
-    }
-    return 1;
+    return Walked(obj_NextData(engine, out), id);
 }
 
 int32_t rt_RealObjectGetFirst(RtEngine* engine, int32_t* id, RtObject** out)
 {
-    const int32_t found = obj_FirstReal(engine, out);
-    if (id != nullptr) {
-        *id = found;
-    }
-    return 1;
+    return Walked(obj_FirstReal(engine, out), id);
 }
 
 int32_t rt_RealObjectGetNext(RtEngine* engine, int32_t* id, RtObject** out)
 {
-    const int32_t found = obj_NextReal(engine, out);
-    if (id != nullptr) {
-        *id = found;
-    }
-    return 1;
+    return Walked(obj_NextReal(engine, out), id);
 }
 
 int32_t rt_DataObjectUpdate(RtEngine* engine, int32_t id, int32_t size, const uint8_t* payload)
