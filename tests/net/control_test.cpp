@@ -184,3 +184,52 @@ TEST(NetControl, ErrorTextsAndUnknownCodes)
     EXPECT_STREQ(rt_ErrorString(0), "Unspecified Error!!");
     EXPECT_STREQ(rt_ErrorString(95), "Unspecified Error!!");
 }
+
+TEST(NetControl, PingOfAnotherServerUsesItsOwnLinkAndClosesIt)
+{
+    struct Case {
+        const char* name;
+        bool verify;
+        int32_t result;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"answered", true, 1, 0},
+        {"never verified", false, -1, 12},
+    };
+    int32_t test = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(SUITE, test++);
+        s.server.answerMachineType = false;
+        s.server.verify = c.verify;
+        ASSERT_EQ(s.Create(), 1);
+        int32_t latency = -1;
+        EXPECT_EQ(rt_PingEngineIP(s.e(), s.text.c_str(), s.server.Port(), 3, &latency, false), c.result);
+        EXPECT_EQ(rt_GetLastError(s.e()), c.error);
+        EXPECT_EQ(s.e()->state, RT_STATE_CREATED);
+        EXPECT_EQ(s.e()->sockets.inUse, 0);
+        EXPECT_FALSE(s.e()->client.ping.open);
+        EXPECT_EQ(s.h.CountLines("PING connection timed out!\n"), c.verify ? 0 : 1);
+        EXPECT_EQ(s.h.CountLines("\nDISCONNECT PING.\n"), c.verify ? 1 : 0);
+        // The ping's MACHINE TYPE: the ping count in the custom field, no limits, no name.
+        const std::vector<std::vector<uint8_t>> hello = s.server.Received(RT_MSG_MACHINE_TYPE);
+        ASSERT_EQ(hello.size(), 1u);
+        EXPECT_EQ(ToHex(std::vector<uint8_t>(hello[0].begin() + 6, hello[0].begin() + 24)),
+                  "02 03 2a 04 03 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    }
+}
+
+TEST(NetControl, MachineTypeCountsOnlyOnTheControlLink)
+{
+    Session s(SUITE, 13);
+    ASSERT_TRUE(s.Up());
+    s.e()->client.serverTypeReceived = false;
+    std::vector<uint8_t> body(static_cast<size_t>(msg_sizeof(RT_MSG_MACHINE_TYPE) - 6), 0);
+    body[0] = 2;
+    body[1] = 9;   // another major version
+    EXPECT_EQ(clt_ReceiveDatagram(s.e(), ServerMessage(RT_MSG_MACHINE_TYPE, body)), 1);
+    EXPECT_FALSE(s.e()->client.serverTypeReceived);
+    EXPECT_EQ(s.e()->client.serverVersion[0], 3);
+    EXPECT_EQ(s.h.CountLines("MACHINE TYPE on a link other than the control link"), 1);
+}

@@ -87,6 +87,11 @@ void FakeServer::Answer()
         const uint8_t type = received[m_pingScan + 3];
         if (type == RT_MSG_PING && answerPings) {
             m_pingsDue.push_back(m_pumps + pingDelayPumps);
+        } else if (type == RT_MSG_MACHINE_TYPE && verify) {
+            std::vector<uint8_t> body(static_cast<size_t>(msg_sizeof(RT_MSG_VERIFICATION) - 6), 0);
+            body[0] = 1;
+            const std::vector<uint8_t> reply = ServerMessage(RT_MSG_VERIFICATION, body);
+            m_peer.Send(reply.data(), static_cast<int64_t>(reply.size()));
         } else if (type == RT_MSG_MACHINE_TYPE && answerMachineType) {
             const uint32_t port = replyUdpPort < 0 ? m_udpPort : static_cast<uint32_t>(replyUdpPort);
             std::vector<uint8_t> body = {2, version[0], version[1], version[2]};

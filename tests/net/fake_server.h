@@ -53,6 +53,7 @@ public:
     uint16_t serverTime = 0x1234;   // the time a PING reply carries
     int32_t pingDelayPumps = 0;     // pumps between a PING and its reply
     bool answerMachineType = false;
+    bool verify = false;            // answer MACHINE TYPE with VERIFICATION {1} (a ping server)
     uint8_t version[3] = {3, 0, 0};
     int32_t replyUdpPort = -1;      // -1: the server's own UDP port
 
