@@ -166,7 +166,7 @@ int32_t rt_CreateEngine(RtEngine* engine, int32_t clientObjects, int32_t serverO
     RtControlState& k = engine->ctl;
     if (engine->state != RT_STATE_NONE) {
         // Nothing of the running engine changes: not its log, limits or modules.
-        rt_Log(engine, "RTLINK Engine already created!\n");
+        rt_Log(engine, "RTLINK Engine already created!");
         return Fail(engine, RT_ERR_TASK_DONE);
     }
     char phrase[RT_PASS_PHRASE_SETTING_SIZE + 1] = {};
@@ -246,7 +246,7 @@ int32_t rt_CreateEngine(RtEngine* engine, int32_t clientObjects, int32_t serverO
 int32_t rt_DestroyEngine(RtEngine* engine)
 {
     if (engine->state == RT_STATE_NONE) {
-        rt_Log(engine, "RTLINK Engine already destroyed!\n");
+        rt_Log(engine, "RTLINK Engine already destroyed!");
         return Fail(engine, RT_ERR_TASK_DONE);
     }
     DestroyModules(engine);

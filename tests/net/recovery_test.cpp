@@ -8,6 +8,7 @@
 #include <random>
 
 #include "net/net_harness.h"
+#include "net/net_session.h"
 
 namespace {
 
@@ -284,4 +285,25 @@ TEST(NetRecovery, LossyReorderingChannelParsesEveryMessageOnce)
         ASSERT_EQ(parsed[static_cast<size_t>(i)], 1) << "message " << i;
     }
     EXPECT_GT(r.History().duplicates, 0);
+}
+
+TEST(NetRecovery, ServerRetransmitOverTheWireResendsTheDatagramAsItWas)
+{
+    Session s(18, 1);
+    ASSERT_TRUE(s.Up());
+    ASSERT_EQ(rt_SetNetProtocol(s.e(), 1), 1);
+    const int32_t id = s.Object(RT_CLASS_DATA);
+    const uint8_t payload[3] = {7, 8, 9};
+    ASSERT_EQ(rt_DataObjectUpdate(s.e(), id, 3, payload), 1);
+    const std::vector<std::vector<uint8_t>> first = s.server.ReadDatagrams();
+    ASSERT_EQ(first.size(), 1u);
+    const uint8_t sequence = first[0][2];
+    s.server.Script(ServerMessage(RT_MSG_RETRANSMIT, {sequence, sequence}));
+    s.server.Pump();
+    EXPECT_EQ(rt_Tick(s.e()), 1);
+    std::vector<std::vector<uint8_t>> again = s.server.ReadDatagrams();
+    // The tick's own NET TIME may go out too; the resent update is among what came.
+    const auto found = std::find(again.begin(), again.end(), first[0]);
+    EXPECT_NE(found, again.end());
+    EXPECT_EQ(s.h.CountLines("msg recovery plan: IGNORE MSG\n"), 1);
 }
