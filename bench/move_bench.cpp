@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/framestate.h"
+#include "bench_mesh.h"
 #include "bench_report.h"
 #include "datagen/mesh_builder.h"
 #include "world/world.h"
@@ -50,18 +51,9 @@ int main()
     datagen::MeshSpec spec;
     spec.columns = 30;   // one row of 60 regions: a straight move along x crosses two per cell
     spec.rows = 1;
-    const datagen::Bytes stored = datagen::BuildCollisionEntry(spec);
-    const ByteView view{stored.data(), static_cast<uint32_t>(stored.size())};
-    char why[160] = "";
-    const uint32_t size = CollisionBuildSize(view, why, sizeof why);
-    std::vector<uint64_t> storage((size + 7) / 8);
+    std::vector<uint64_t> storage;
     CollisionMesh mesh{};
-    if (size == 0 || !CollisionBuild(view, reinterpret_cast<uint8_t*>(storage.data()), size, {}, &mesh, why, sizeof why)) {
-        std::printf("move_bench: mesh not built: %s\n", why);
-        return 1;
-    }
-    CollisionPublish(&mesh);
-    g_GameDataReady.store(1);
+    if (!PublishBenchMesh("move_bench", spec, &storage, &mesh)) return 1;
     CollisionInitClasses();
     g_FrameTicks = 1.0f;
 

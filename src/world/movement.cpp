@@ -591,12 +591,8 @@ int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass*
 // ---- Passes 4 and 5 ---------------------------------------------------------------------------------
 void MoveRectanglePass(MoveContext* ctx)
 {
-    // The rectangle of the move is worked out and nothing is changed; the path-search marks are
-    // cleared from the mover's region.
-    const float* p = ctx->object->position;
-    float rect[4] = {p[0], p[2], p[0], p[2]};
-    BoundsExtendXZ(rect, 1, ctx->target);
-    (void)rect;
+    // The pass's rectangle around the move decides nothing; what it does is clear the
+    // path-search marks from the mover's region, so no search leaves a region marked for moves.
     RegionClearSearchMarks(ctx->object->region);
 }
 
