@@ -737,11 +737,15 @@ bool ListsBack(const CollisionRegion* neighbour, const CollisionRegion* from)
     return false;
 }
 
-// Entering or leaving a kind: the permission of the direction the crossing takes.
-bool KindCrossAllowed(bool fromHas, bool toHas, bool mayEnter, bool mayLeave)
+using Ability = int32_t (*)(const ObjectHeader* object);
+
+// Entering or leaving a kind: the permission of the direction the crossing takes, by class flag
+// or by the mover's ability (asked only when the crossing needs it; null: no ability grants it).
+bool KindCrossAllowed(bool fromHas, bool toHas, const ObjectHeader* o, uint32_t flags, uint32_t enterFlag,
+                      Ability enter, uint32_t leaveFlag, Ability leave)
 {
-    if (toHas && !fromHas) return mayEnter;
-    if (fromHas && !toHas) return mayLeave;
+    if (toHas && !fromHas) return (flags & enterFlag) || (enter && enter(o));
+    if (fromHas && !toHas) return (flags & leaveFlag) || (leave && leave(o));
     return true;
 }
 
@@ -775,10 +779,9 @@ CollisionRegion* RegionCrossAllowed(MoveContext* ctx, CollisionRegion* from, int
     if (!to) return nullptr;
     const ObjectHeader* o = ctx->object;
     const uint32_t f = ctx->movement->flags;
-    const bool oneWay = (f & MOVE_ONE_WAY) || CreatureFlag02OrDead(o);
 
     if (from->flags & REGION_CHECK_LINKS) {
-        if (!ListsBack(to, from) && !oneWay) return nullptr;
+        if (!ListsBack(to, from) && !(f & MOVE_ONE_WAY) && !CreatureFlag02OrDead(o)) return nullptr;
         if (!PointInRegionXZ(to, point[0], point[2])) {
             to = FindRegionExcluding(from, point[0], o->position[1], point[2]);
             if (!to) return nullptr;
@@ -789,32 +792,33 @@ CollisionRegion* RegionCrossAllowed(MoveContext* ctx, CollisionRegion* from, int
 
     const RegionInfo* fromInfo = RegionInfoOf(&g_WorldState, from);
     const RegionInfo* toInfo = RegionInfoOf(&g_WorldState, to);
-    auto infoBit = [](const RegionInfo* info, bool (*test)(const RegionInfo*)) { return info && test(info); };
-    const auto has400000 = [](const RegionInfo* i) { return (i->groupFlags & 0x400000) != 0; };
-    const auto has82 = [](const RegionInfo* i) { return (i->kindByte82 & 0x80) != 0; };
-    const auto has84 = [](const RegionInfo* i) { return (i->kindByte84 & 0x2) != 0; };
+    const uint32_t fromGroup = fromInfo ? fromInfo->groupFlags : 0;
+    const uint32_t toGroup = toInfo ? toInfo->groupFlags : 0;
+    const bool from82 = fromInfo && (fromInfo->kindByte82 & 0x80);
+    const bool to82 = toInfo && (toInfo->kindByte82 & 0x80);
+    const bool from84 = fromInfo && (fromInfo->kindByte84 & 0x2);
+    const bool to84 = toInfo && (toInfo->kindByte84 & 0x2);
 
-    if (!KindCrossAllowed(from->flags & REGION_KIND_BORDER, to->flags & REGION_KIND_BORDER,
-                          (f & 0x100) || CreatureFlag200(o), (f & 0x200) || CreatureFlag400(o)))
+    if (!KindCrossAllowed(from->flags & REGION_KIND_BORDER, to->flags & REGION_KIND_BORDER, o, f, 0x100,
+                          CreatureFlag200, 0x200, CreatureFlag400))
         return nullptr;
-    if (!KindCrossAllowed(infoBit(fromInfo, has84), infoBit(toInfo, has84), f & 0x400, f & 0x800)) return nullptr;
+    if (!KindCrossAllowed(from84, to84, o, f, 0x400, nullptr, 0x800, nullptr)) return nullptr;
     if (!CeilingAllows(from, to, point)) return nullptr;
 
     const ActorRecord* actor = MoverActor(o);
     if (actor && (actor->ai.Flags & (AI_ON_PLATFORM | AI_ON_OBJECT))) return to;
 
-    if (!KindCrossAllowed(infoBit(fromInfo, has400000), infoBit(toInfo, has400000),
-                          (f & 0x02000000) || CreatureFlag10OrDead(o), (f & 0x04000000) || CreatureFlag20(o)))
+    if (!KindCrossAllowed(fromGroup & 0x400000, toGroup & 0x400000, o, f, 0x02000000, CreatureFlag10OrDead,
+                          0x04000000, CreatureFlag20))
         return nullptr;
-    if (!KindCrossAllowed(infoBit(fromInfo, has82), infoBit(toInfo, has82),
-                          (f & 0x08000000) || CreatureFlag800OrDead(o), (f & 0x10000000) || CreatureFlag1000(o)))
+    if (!KindCrossAllowed(from82, to82, o, f, 0x08000000, CreatureFlag800OrDead, 0x10000000, CreatureFlag1000))
         return nullptr;
     if (!(f & MOVE_IGNORE_SPECIAL_BORDER) &&
-        !KindCrossAllowed(from->flags & REGION_SPECIAL_BORDER, to->flags & REGION_SPECIAL_BORDER,
-                          (f & 0x1000) || CreatureFlag2000(o), (f & 0x2000) || CreatureFlag4000(o)))
+        !KindCrossAllowed(from->flags & REGION_SPECIAL_BORDER, to->flags & REGION_SPECIAL_BORDER, o, f, 0x1000,
+                          CreatureFlag2000, 0x2000, CreatureFlag4000))
         return nullptr;
-    if (!KindCrossAllowed(IsLiquid(from, fromInfo), IsLiquid(to, toInfo), (f & 0x40000) || CreatureFlag04OrDead(o),
-                          (f & 0x80000) || CreatureFlag08(o)))
+    if (!KindCrossAllowed(IsLiquid(from, fromInfo), IsLiquid(to, toInfo), o, f, 0x40000, CreatureFlag04OrDead,
+                          0x80000, CreatureFlag08))
         return nullptr;
     if (!CeilingAllows(from, to, point)) return nullptr;
     if (f & MOVE_ONLY_INTO_STEEP) return RegionIsSteep(to) ? to : nullptr;
@@ -822,9 +826,6 @@ CollisionRegion* RegionCrossAllowed(MoveContext* ctx, CollisionRegion* from, int
     const bool fromSteep = RegionIsSteep(from) != 0;
     const bool toSteep = RegionIsSteep(to) != 0;
     const bool player = MoverAttributeClass(o) == CLASS_PLAYER;
-    bool climbs = (f & MOVE_CLIMBS) || CreatureFlag01(o);
-    const bool descends = (f & MOVE_ONE_WAY) || CreatureFlag02OrDead(o);
-
     if (player && fromSteep) {
         if (!toSteep) return to;
         if ((from->flags & REGION_LEDGE) && !(to->flags & REGION_LEDGE) &&
@@ -832,6 +833,8 @@ CollisionRegion* RegionCrossAllowed(MoveContext* ctx, CollisionRegion* from, int
             return nullptr;
     }
     if (!toSteep || fromSteep) return to;
+    bool climbs = (f & MOVE_CLIMBS) || CreatureFlag01(o);
+    const bool descends = (f & MOVE_ONE_WAY) || CreatureFlag02OrDead(o);
     if ((to->flags & REGION_LEDGE) && player) {
         float heading = RegionEdgeYaw(from, edge) + MATH_PI;
         WrapAngle(&heading);
