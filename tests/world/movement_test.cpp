@@ -427,12 +427,13 @@ TEST_F(Movement, CrossingRulesDecideRegionOrWall)
     // Two cells along x; the crossing is from cell 0's upper triangle over its east edge (edge 2)
     // into cell 1's lower triangle, at (15, y, 7.5).
     enum Floors { LEVEL, UPHILL, DOWNHILL };
+    enum Cut { NONE, BACK, FROM };
     struct Case {
         const char* name;
         uint16_t fromFlags, toFlags;
         uint32_t fromGroupFlags, toGroupFlags;
         uint8_t to82, to84;
-        bool cutBack;       // the neighbour does not link back
+        Cut cut;            // a link written as none: the neighbour's back link, or the crossing's own
         uint32_t classFlags;
         int32_t objectClass;
         uint32_t ability;
@@ -445,58 +446,58 @@ TEST_F(Movement, CrossingRulesDecideRegionOrWall)
     };
     const float facing = -MATH_HALF_PI;   // toward +x
     const Case cases[] = {
-        {"plain", 0, 0, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"no neighbour", 0, 0, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"closed door", 0, 0x2, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"open door", 0, 0x6, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"closed door, flag 0x10", 0, 0x2, 0, 0, 0, 0, false, 0x10, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"one-way without permission", 0x20, 0, 0, 0, 0, 0, true, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"one-way with 0x20000", 0x20, 0, 0, 0, 0, 0, true, 0x20000, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"one-way, ability 0x2", 0x20, 0, 0, 0, 0, 0, true, 0, 1, 0x2, false, 0, LEVEL, 1, 0, true},
-        {"one-way, dead", 0x20, 0, 0, 0, 0, 0, true, 0, 1, 0, true, 0, LEVEL, 1, 0, true},
-        {"one-way, player", 0x20, 0, 0, 0, 0, 0, true, 0, 11, 0, false, 0, LEVEL, 1, 0, true},
-        {"unchecked one-way", 0, 0, 0, 0, 0, 0, true, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"ceiling below the point", 0, 0x40, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 300, 0, false},
-        {"ceiling above the point", 0, 0x40, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 100, 0, true},
-        {"kind 0x1000 entered", 0, 0x1000, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"kind 0x1000, 0x100", 0, 0x1000, 0, 0, 0, 0, false, 0x100, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"kind 0x1000, ability", 0, 0x1000, 0, 0, 0, 0, false, 0, 1, 0x200, false, 0, LEVEL, 1, 0, true},
-        {"kind 0x1000 left", 0x1000, 0, 0, 0, 0, 0, false, 0x100, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"byte 84 entered", 0, 0, 0, 0, 0, 0x2, false, 0, 1, 0xFFFF, false, 0, LEVEL, 1, 0, false},
-        {"byte 84, 0x400", 0, 0, 0, 0, 0, 0x2, false, 0x400, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"riders pass liquid", 0, 0x1, 0, 0, 0, 0, false, 0, 1, 0, false, 0x40000, LEVEL, 1, 0, true},
-        {"riders meet doors", 0, 0x2, 0, 0, 0, 0, false, 0, 1, 0, false, 0x80000, LEVEL, 1, 0, false},
-        {"liquid entered", 0, 0x1, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"liquid, ability 0x4", 0, 0x1, 0, 0, 0, 0, false, 0, 1, 0x4, false, 0, LEVEL, 1, 0, true},
-        {"liquid, dead", 0, 0x1, 0, 0, 0, 0, false, 0, 1, 0, true, 0, LEVEL, 1, 0, true},
-        {"liquid left", 0x1, 0, 0, 0, 0, 0, false, 0x40000, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"liquid left, 0x80000", 0x1, 0, 0, 0, 0, 0, false, 0x80000, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"not liquid by group", 0, 0x1, 0, 0x20000000, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"group 0x400000", 0, 0, 0, 0x400000, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"group 0x400000, dead", 0, 0, 0, 0x400000, 0, 0, false, 0, 1, 0, true, 0, LEVEL, 1, 0, true},
-        {"group 0x400000 left", 0, 0, 0x400000, 0, 0, 0, false, 0x04000000, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"byte 82", 0, 0, 0, 0, 0x80, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"byte 82, ability", 0, 0, 0, 0, 0x80, 0, false, 0, 1, 0x800, false, 0, LEVEL, 1, 0, true},
-        {"border 0x80", 0, 0x80, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"border 0x80 not tested", 0, 0x80, 0, 0, 0, 0, false, 0x80, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"border 0x80, 0x1000", 0, 0x80, 0, 0, 0, 0, false, 0x1000, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"only into steep, flat", 0, 0, 0, 0, 0, 0, false, 0x40, 1, 0, false, 0, LEVEL, 1, 0, false},
-        {"only into steep, steep", 0, 0x8, 0, 0, 0, 0, false, 0x40, 1, 0, false, 0, LEVEL, 1, 0, true},
-        {"downhill steep", 0, 0x8, 0, 0, 0, 0, false, 0, 1, 0, false, 0, DOWNHILL, 1, 0, false},
-        {"downhill steep, 0x20000", 0, 0x8, 0, 0, 0, 0, false, 0x20000, 1, 0, false, 0, DOWNHILL, 1, 0, true},
-        {"downhill steep, dead", 0, 0x8, 0, 0, 0, 0, false, 0, 1, 0, true, 0, DOWNHILL, 1, 0, true},
-        {"level steep counts as down", 0, 0x8, 0, 0, 0, 0, false, 0, 1, 0, false, 0, LEVEL, 30, 0, false},
-        {"uphill steep, feet low", 0, 0x8, 0, 0, 0, 0, false, 0, 1, 0, false, 0, UPHILL, 15.05f, 0, false},
-        {"uphill steep, feet above", 0, 0x8, 0, 0, 0, 0, false, 0, 1, 0, false, 0, UPHILL, 15.2f, 0, true},
-        {"uphill steep, climbs", 0, 0x8, 0, 0, 0, 0, false, 0x10000, 1, 0, false, 0, UPHILL, 1, 0, true},
-        {"uphill steep, ability 0x1", 0, 0x8, 0, 0, 0, 0, false, 0, 1, 0x1, false, 0, UPHILL, 1, 0, true},
-        {"out of steep", 0x8, 0, 0, 0, 0, 0, false, 0, 1, 0, false, 0, UPHILL, 1, 0, true},
-        {"player off a ledge, feet low", 0x18, 0x8, 0, 0, 0, 0, false, 0, 11, 0, false, 0, LEVEL, 1.0f, 0, false},
-        {"player off a ledge, feet up", 0x18, 0x8, 0, 0, 0, 0, false, 0, 11, 0, false, 0, LEVEL, 1.1f, 0, true},
-        {"player onto a ledge facing it", 0, 0x18, 0, 0, 0, 0, false, 0, 11, 0, false, 0, UPHILL, 1, facing, true},
-        {"player onto a ledge at 39 deg", 0, 0x18, 0, 0, 0, 0, false, 0, 11, 0, false, 0, UPHILL, 1,
+        {"plain", 0, 0, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"no neighbour", 0, 0, 0, 0, 0, 0, FROM, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"closed door", 0, 0x2, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"open door", 0, 0x6, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"closed door, flag 0x10", 0, 0x2, 0, 0, 0, 0, NONE, 0x10, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"one-way without permission", 0x20, 0, 0, 0, 0, 0, BACK, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"one-way with 0x20000", 0x20, 0, 0, 0, 0, 0, BACK, 0x20000, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"one-way, ability 0x2", 0x20, 0, 0, 0, 0, 0, BACK, 0, 1, 0x2, false, 0, LEVEL, 1, 0, true},
+        {"one-way, dead", 0x20, 0, 0, 0, 0, 0, BACK, 0, 1, 0, true, 0, LEVEL, 1, 0, true},
+        {"one-way, player", 0x20, 0, 0, 0, 0, 0, BACK, 0, 11, 0, false, 0, LEVEL, 1, 0, true},
+        {"unchecked one-way", 0, 0, 0, 0, 0, 0, BACK, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"ceiling below the point", 0, 0x40, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 300, 0, false},
+        {"ceiling above the point", 0, 0x40, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 100, 0, true},
+        {"kind 0x1000 entered", 0, 0x1000, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"kind 0x1000, 0x100", 0, 0x1000, 0, 0, 0, 0, NONE, 0x100, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"kind 0x1000, ability", 0, 0x1000, 0, 0, 0, 0, NONE, 0, 1, 0x200, false, 0, LEVEL, 1, 0, true},
+        {"kind 0x1000 left", 0x1000, 0, 0, 0, 0, 0, NONE, 0x100, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"byte 84 entered", 0, 0, 0, 0, 0, 0x2, NONE, 0, 1, 0xFFFF, false, 0, LEVEL, 1, 0, false},
+        {"byte 84, 0x400", 0, 0, 0, 0, 0, 0x2, NONE, 0x400, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"riders pass liquid", 0, 0x1, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0x40000, LEVEL, 1, 0, true},
+        {"riders meet doors", 0, 0x2, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0x80000, LEVEL, 1, 0, false},
+        {"liquid entered", 0, 0x1, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"liquid, ability 0x4", 0, 0x1, 0, 0, 0, 0, NONE, 0, 1, 0x4, false, 0, LEVEL, 1, 0, true},
+        {"liquid, dead", 0, 0x1, 0, 0, 0, 0, NONE, 0, 1, 0, true, 0, LEVEL, 1, 0, true},
+        {"liquid left", 0x1, 0, 0, 0, 0, 0, NONE, 0x40000, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"liquid left, 0x80000", 0x1, 0, 0, 0, 0, 0, NONE, 0x80000, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"not liquid by group", 0, 0x1, 0, 0x20000000, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"group 0x400000", 0, 0, 0, 0x400000, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"group 0x400000, dead", 0, 0, 0, 0x400000, 0, 0, NONE, 0, 1, 0, true, 0, LEVEL, 1, 0, true},
+        {"group 0x400000 left", 0, 0, 0x400000, 0, 0, 0, NONE, 0x04000000, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"byte 82", 0, 0, 0, 0, 0x80, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"byte 82, ability", 0, 0, 0, 0, 0x80, 0, NONE, 0, 1, 0x800, false, 0, LEVEL, 1, 0, true},
+        {"border 0x80", 0, 0x80, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"border 0x80 not tested", 0, 0x80, 0, 0, 0, 0, NONE, 0x80, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"border 0x80, 0x1000", 0, 0x80, 0, 0, 0, 0, NONE, 0x1000, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"only into steep, flat", 0, 0, 0, 0, 0, 0, NONE, 0x40, 1, 0, false, 0, LEVEL, 1, 0, false},
+        {"only into steep, steep", 0, 0x8, 0, 0, 0, 0, NONE, 0x40, 1, 0, false, 0, LEVEL, 1, 0, true},
+        {"downhill steep", 0, 0x8, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, DOWNHILL, 1, 0, false},
+        {"downhill steep, 0x20000", 0, 0x8, 0, 0, 0, 0, NONE, 0x20000, 1, 0, false, 0, DOWNHILL, 1, 0, true},
+        {"downhill steep, dead", 0, 0x8, 0, 0, 0, 0, NONE, 0, 1, 0, true, 0, DOWNHILL, 1, 0, true},
+        {"level steep counts as down", 0, 0x8, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, LEVEL, 30, 0, false},
+        {"uphill steep, feet low", 0, 0x8, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, UPHILL, 15.05f, 0, false},
+        {"uphill steep, feet above", 0, 0x8, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, UPHILL, 15.2f, 0, true},
+        {"uphill steep, climbs", 0, 0x8, 0, 0, 0, 0, NONE, 0x10000, 1, 0, false, 0, UPHILL, 1, 0, true},
+        {"uphill steep, ability 0x1", 0, 0x8, 0, 0, 0, 0, NONE, 0, 1, 0x1, false, 0, UPHILL, 1, 0, true},
+        {"out of steep", 0x8, 0, 0, 0, 0, 0, NONE, 0, 1, 0, false, 0, UPHILL, 1, 0, true},
+        {"player off a ledge, feet low", 0x18, 0x8, 0, 0, 0, 0, NONE, 0, 11, 0, false, 0, LEVEL, 1.0f, 0, false},
+        {"player off a ledge, feet up", 0x18, 0x8, 0, 0, 0, 0, NONE, 0, 11, 0, false, 0, LEVEL, 1.1f, 0, true},
+        {"player onto a ledge facing it", 0, 0x18, 0, 0, 0, 0, NONE, 0, 11, 0, false, 0, UPHILL, 1, facing, true},
+        {"player onto a ledge at 39 deg", 0, 0x18, 0, 0, 0, 0, NONE, 0, 11, 0, false, 0, UPHILL, 1,
          facing + 0.68f, true},
-        {"player onto a ledge at 41 deg", 0, 0x18, 0, 0, 0, 0, false, 0, 11, 0, false, 0, UPHILL, 1,
+        {"player onto a ledge at 41 deg", 0, 0x18, 0, 0, 0, 0, NONE, 0, 11, 0, false, 0, UPHILL, 1,
          facing + 0.72f, false},
     };
     for (const Case& c : cases) {
@@ -514,8 +515,8 @@ TEST_F(Movement, CrossingRulesDecideRegionOrWall)
         to.kindByte82 = c.to82;
         to.kindByte84 = c.to84;
         spec.groups = {from, to};
-        if (c.cutBack) spec.cutLinks.push_back({MeshRegionIndex(spec, 1, 0, 0), 0});
-        if (std::string(c.name) == "no neighbour") spec.cutLinks.push_back({MeshRegionIndex(spec, 0, 0, 1), 2});
+        if (c.cut == BACK) spec.cutLinks.push_back({MeshRegionIndex(spec, 1, 0, 0), 0});
+        if (c.cut == FROM) spec.cutLinks.push_back({MeshRegionIndex(spec, 0, 0, 1), 2});
         Use(spec);
         Mover m(c.objectClass, c.ability);
         if (c.dead) m.actor.ai.Health = 0;
@@ -527,8 +528,7 @@ TEST_F(Movement, CrossingRulesDecideRegionOrWall)
         const float move[3] = {2.0f, 0.0f, 0.0f};
         MoveContext ctx = ContextFor(m, &own, move);
         const float point[3] = {15.0f, c.y, 7.5f};
-        const bool expect = c.allowed && std::string(c.name) != "no neighbour";
-        EXPECT_EQ(RegionCrossAllowed(&ctx, R(0, 0, 1), 2, point), expect ? R(1, 0, 0) : nullptr) << c.name;
+        EXPECT_EQ(RegionCrossAllowed(&ctx, R(0, 0, 1), 2, point), c.allowed ? R(1, 0, 0) : nullptr) << c.name;
     }
 }
 
