@@ -742,6 +742,20 @@ TEST_F(Movement, PathWaypointsStepUpTheFoundPath)
     EXPECT_FLOAT_EQ(out[0], 140.0f);
 }
 
+TEST_F(Movement, AStoredSearchMarkIsDroppedAtBuild)
+{
+    MeshSpec spec;
+    spec.columns = 6;
+    spec.rows = 1;
+    spec.cellFlags = {0, 0, REGION_SEARCH_MARK, 0, 0, 0};
+    Use(spec);
+    EXPECT_FALSE(AnyMark(mesh_.mesh));
+    Mover m;
+    m.Place(2.0f, 0.0f, 2.0f, R(0, 0, 0));
+    float out[3];
+    EXPECT_EQ(RegionPathWaypoint(m.o(), 80.0f, 0.0f, 5.0f, R(5, 0, 1), Row(30), out), 1) << "the path runs through it";
+}
+
 TEST_F(Movement, PathSearchStaysWithinItsNodesOnAWideMesh)
 {
     Flat(30, 30);   // 1,800 regions, far more than the search may visit
