@@ -1,4 +1,4 @@
-// bench_mesh.h -- what the world benchmarks share: a mesh builder's spec made the level's mesh.
+// bench_mesh.h -- what the world benchmarks share: a MeshSpec height field made the level's mesh.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "datagen/mesh_builder.h"
 #include "world/world.h"
 
-// Builds the stored entry of spec into storage and publishes it, the game data ready; false (with
+// Builds the stored entry of the MeshSpec into storage and publishes it, the game data ready; false (with
 // the reason printed under name) when the mesh is refused.
 inline bool PublishBenchMesh(const char* name, const datagen::MeshSpec& spec, std::vector<uint64_t>* storage,
                              CollisionMesh* mesh)
