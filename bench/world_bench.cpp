@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_mesh.h"
 #include "bench_report.h"
 #include "datagen/mesh_builder.h"
 #include "world/world.h"
@@ -44,18 +45,9 @@ int main()
         for (int32_t column = 0; column <= COLUMNS; ++column) spec.floor.push_back(((row * 7 + column * 3) % 11) * 64);
     }
     spec.clusterSize = 16;
-    const datagen::Bytes stored = datagen::BuildCollisionEntry(spec);
-    const ByteView view{stored.data(), static_cast<uint32_t>(stored.size())};
-    char why[160] = "";
-    const uint32_t size = CollisionBuildSize(view, why, sizeof why);
-    std::vector<uint64_t> storage((size + 7) / 8);
+    std::vector<uint64_t> storage;
     CollisionMesh mesh{};
-    if (size == 0 || !CollisionBuild(view, reinterpret_cast<uint8_t*>(storage.data()), size, {}, &mesh, why, sizeof why)) {
-        std::printf("world_bench: mesh not built: %s\n", why);
-        return 1;
-    }
-    CollisionPublish(&mesh);
-    g_GameDataReady.store(1);
+    if (!PublishBenchMesh("world_bench", spec, &storage, &mesh)) return 1;
 
     std::vector<float> points;
     uint32_t seed = 12345;

@@ -151,3 +151,10 @@ int32_t ActorSetState(ActorRecord* object, ActorAI* ai, int32_t id);
 void PathFollowStart(PathFollow* path, int32_t pathIndex, const float point[3]);
 // Resets the particle system over the "particle effects" table (noted "ParticlesInit").
 void ParticlesInit();
+
+// ---- Creature AI services (provisional) -----------------------------------------------------
+// A creature hears a noise at the point (loudness 1-3): noted ("CreatureHearNoise", loudness)
+// and handed to the watcher tests set, nothing else until the creature AI lands.
+void CreatureHearNoise(ActorRecord* object, ActorAI* ai, const float point[3], int32_t loudness);
+using CreatureNoiseWatcher = void (*)(ActorRecord* object, const float point[3], int32_t loudness);
+void CreatureHearNoiseStandInWatch(CreatureNoiseWatcher watcher);

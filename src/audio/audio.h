@@ -14,6 +14,12 @@ using SoundHandle = int32_t;
 // Plays an effect without position. Provisional: notes the id and the calling thread, returns -1.
 SoundHandle SoundPlay(int32_t effectId);
 
+// ---- Positional effects (provisional) ------------------------------------------------------
+// Plays an effect at (x, y, z), following the three floats at follow when given, under the
+// uniqueness key (-1 none). Provisional until the sound-effects engine lands: notes the call
+// ("SoundPlayAt", effect id) and returns -1.
+SoundHandle SoundPlayAt(int32_t effectId, float x, float y, float z, const float* follow, intptr_t key);
+
 // Provisional: the calls noted by SoundPlay, oldest first (the newest 64 are kept).
 int32_t SoundPlayNotedCount();
 int32_t SoundPlayNotedId(int32_t i);

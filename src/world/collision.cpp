@@ -372,6 +372,8 @@ bool CollisionBuild(ByteView stored, uint8_t* out, uint32_t outSize, const Colli
 
     for (int32_t i = 0; i < m.regions.count; ++i) {
         CollisionRegion& r = regions[i];
+        // The path-search mark is run-time state: a stored one would hide the region from searches.
+        r.flags &= static_cast<uint16_t>(~REGION_SEARCH_MARK);
         if (BitArrayTest(options.automapBits, i)) r.flags |= REGION_AUTOMAP_SEEN;
         if (r.visibilityMask == 0 || options.cutsceneCamera || (r.flags & REGION_STEEP_BY_NORMAL))
             r.visibilityMask = 0xFFFFFFFFu;

@@ -13,6 +13,7 @@
 #include "render/lights.h"   // StaticLightSet
 
 struct CollisionRegion;
+struct MovementClass;
 struct RegionInfo;
 struct WorldState;
 
@@ -307,6 +308,8 @@ SimpleInstance* SpawnSimpleInstance(SimpleInstancePool* pool, int32_t* ownerCoun
 // Lives, moves and frees the active instances (from the world tick).
 void UpdateSimpleInstances(SimpleInstancePool* pool, const float activeBox[6]);
 void MoveSimpleInstance(SimpleInstance* instance);
+// The movement class of simple instances: 0 normal (row 19), 1 protected in network play (row 33).
+const MovementClass* SimpleMovementClass(int32_t which);
 // Fade alpha of an instance near the end of its life: 255 from 7.5 ticks up, less below.
 int32_t SimpleInstanceFadeAlpha(const SimpleInstance* instance);
 void SimpleInstanceTimers(SimpleInstance* instance);

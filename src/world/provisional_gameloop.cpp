@@ -32,7 +32,6 @@ void MenuModelActorStart(void* /*actor*/, int32_t typeId, const void* /*attribut
     StandInNote("MenuModelActorStart", typeId);
 }
 void MenuModelActorDraw(void* /*actor*/) { StandInNote("MenuModelActorDraw", 0); }
-void CollisionInitClasses() {}
 
 void AutomapInitBuffers(AutomapState* /*state*/) {}
 void AutomapUpdate(AutomapState* /*state*/) {}

@@ -1,5 +1,5 @@
-// provisional_objects.cpp -- the collision mover, level events, animation and actor drawing as
-// the objects and the level loader call them, standing in until those land.
+// provisional_objects.cpp -- level events, animation and actor drawing as the objects and the
+// level loader call them, standing in until those land.
 #include "base/standin.h"
 #include "world/world.h"
 
@@ -7,36 +7,11 @@ namespace {
 
 LevelEventWatcher s_LevelEventWatcher = nullptr;
 
-void Place(ObjectHeader* object, const float target[3])
-{
-    for (int32_t i = 0; i < 3; ++i) object->position[i] = target[i];
-    if (CollisionRegion* region = FindRegionAtPoint(&g_WorldState, target)) object->region = region;
-}
-
 } // namespace
-
-int32_t MoveWithCollision(ObjectHeader* object, const float target[3], const MovementClass* /*movement*/)
-{
-    Place(object, target);
-    return 0;
-}
-
-int32_t TraceMoveTo(ObjectHeader* object, const float target[3], float reached[3], CollisionRegion** region)
-{
-    for (int32_t i = 0; i < 3; ++i) reached[i] = target[i];
-    CollisionRegion* found = FindRegionAtPoint(&g_WorldState, target);
-    *region = found ? found : object->region;
-    return 0;
-}
 
 float SolidTopHeightAt(const ObjectHeader* platform, float /*x*/, float /*z*/)
 {
     return platform->position[1];
-}
-
-const MovementClass* SimpleMovementClass(int32_t /*which*/)
-{
-    return nullptr;
 }
 
 void ActorUpdateMotion(ActorRecord* actor)

@@ -174,17 +174,22 @@ void UpdateSimpleInstances(SimpleInstancePool* pool, const float activeBox[6])
     }
 }
 
+const MovementClass* SimpleMovementClass(int32_t which)
+{
+    return MovementClassRow(which ? 33 : 19);
+}
+
 void MoveSimpleInstance(SimpleInstance* s)
 {
     if (s->countdown > 0.0f) s->countdown -= g_FrameTicks;
     SimpleInstanceTimers(s);
     if (s->header.attributes != &g_WorldState.simples.normal) std::memset(s->velocity, 0, sizeof s->velocity);
     if (!(s->flags & SIMPLE_STILL)) {
+        // The instance moves by its velocity: its own position is the target, and the mover's
+        // gravity step carries it (velocity in units per second).
         const int32_t second = g_NetSessionOpen && (s->flags & SIMPLE_PROTECTED) ? 1 : 0;
-        const float target[3] = {s->header.position[0] + s->velocity[0] * g_FrameTicks,
-                                 s->header.position[1] + s->velocity[1] * g_FrameTicks,
-                                 s->header.position[2] + s->velocity[2] * g_FrameTicks};
-        MoveWithCollision(&s->header, target, SimpleMovementClass(second));
+        MoveWithCollision(&s->header, s->header.position[0], s->header.position[1], s->header.position[2],
+                          SimpleMovementClass(second));
     }
     if (g_NetSessionOpen && (s->flags & SIMPLE_PROTECTED) && s->header.position[0] != 1e6f) {
         const float* p = s->header.position;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "world/collision.h"
+#include "world/movement.h"
 #include "world/objects.h"
 #include "world/persist.h"
 #include "world/worldstate.h"
@@ -92,7 +93,6 @@ void WorldTick(WorldState* world);
 // draw lands, these note the call (the type when it starts) and draw nothing.
 void MenuModelActorStart(void* actor, int32_t typeId, const void* attributes, float yaw);
 void MenuModelActorDraw(void* actor);
-void CollisionInitClasses();
 
 void AutomapInitBuffers(AutomapState* state);
 void AutomapUpdate(AutomapState* state);
@@ -120,18 +120,11 @@ void CinemaStandInSetCamera(int32_t active, int32_t key);
 void CinemaStandInSetHeld(int32_t held);
 void CinemaStandInReset();
 
-// ---- Movement, events, animation and drawing (provisional) --------------------------------
-// Stand-ins for the collision mover, the level events, the animation runtime and actor
-// drawing until they land; each does the least its callers rely on.
-struct MovementClass;
-// Moves the object to the target at once (its region found there when there is one): 0 contacts.
-int32_t MoveWithCollision(ObjectHeader* object, const float target[3], const MovementClass* movement);
-// The reached point is the target and its region: 0 contacts.
-int32_t TraceMoveTo(ObjectHeader* object, const float target[3], float reached[3], CollisionRegion** region);
+// ---- Events, animation and drawing (provisional) --------------------------------
+// Stand-ins for the level events, the animation runtime and actor drawing until they land;
+// each does the least its callers rely on.
 // The top of a shaped platform at (x, z): its own y.
 float SolidTopHeightAt(const ObjectHeader* platform, float x, float z);
-// The movement classes of simple instances (0 normal, 1 protected in network play): none yet.
-const MovementClass* SimpleMovementClass(int32_t which);
 // Animates (nothing yet), drops root motion and poses: the per-frame motion step of an actor.
 // (Declared with the objects: ActorUpdateMotion.)
 // Poses an actor from its model's info record (synchronous); nothing when it is missing.

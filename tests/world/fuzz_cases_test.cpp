@@ -1,5 +1,5 @@
-// fuzz_cases_test.cpp -- replays the mended finds of the world folder's fuzz target through the
-// target itself (tests/world/cases/level_fuzz/): each must now run to its end.
+// fuzz_cases_test.cpp -- replays the mended finds of the world folder's fuzz targets through the
+// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/): each must now run to its end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,10 @@
 
 #define LLVMFuzzerTestOneInput LevelFuzzOneInput
 #include "fuzz/level_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+
+#define LLVMFuzzerTestOneInput MoveFuzzOneInput
+#include "fuzz/move_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
 namespace {
@@ -25,4 +29,10 @@ TEST(FuzzCases, LevelFindsRunToTheirEnd)
 {
     for (const auto& bytes : CasesOf("level_fuzz"))
         EXPECT_EQ(LevelFuzzOneInput(bytes.data(), bytes.size()), 0);
+}
+
+TEST(FuzzCases, MoveFindsRunToTheirEnd)
+{
+    for (const auto& bytes : CasesOf("move_fuzz"))
+        EXPECT_EQ(MoveFuzzOneInput(bytes.data(), bytes.size()), 0);
 }

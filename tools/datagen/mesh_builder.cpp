@@ -63,7 +63,9 @@ Bytes RegionInfoRecord(const MeshGroupInfo& info)
     Bytes r(100, 0);
     std::memcpy(r.data() + 32, &info.liquidSurface, 4);
     std::memcpy(r.data() + 68, &info.groupFlags, 4);
+    r[82] = info.kindByte82;
     r[83] = info.currentFlags;
+    r[84] = info.kindByte84;
     r[88] = info.materialA;
     r[89] = info.materialB;
     r[93] = info.currentStrength;
@@ -125,6 +127,9 @@ Bytes BuildCollisionEntry(const MeshSpec& s)
                 int32_t n[3] = {links[t][0], links[t][1], links[t][2]};
                 if (index == f.badVertexRegion) v[1] = vertexCount;
                 if (index == f.badNeighbourRegion) n[1] = regionCount;
+                for (const MeshSpec::Cut& cut : s.cutLinks) {
+                    if (cut.region == index && cut.edge >= 0 && cut.edge < 3) n[cut.edge] = 0xFFFF;
+                }
                 ByteWriter w;
                 w.U16(static_cast<uint16_t>(GroupOfCell(s, cell))).U16(flags);
                 for (int32_t i = 0; i < 3; ++i) w.U16(static_cast<uint16_t>(v[i]));

@@ -18,7 +18,9 @@ inline constexpr float MESH_UNIT = 0.029296875f;   // world units per stored uni
 struct MeshGroupInfo {
     float liquidSurface = 0.0f;       // +32
     uint32_t groupFlags = 0;          // +68
+    uint8_t kindByte82 = 0;           // +82 (bit 7: a kind some movers may not cross)
     uint8_t currentFlags = 0;         // +83
+    uint8_t kindByte84 = 0;           // +84 (bit 1: likewise)
     uint8_t materialA = 0;            // +88
     uint8_t materialB = 0;            // +89
     uint8_t currentStrength = 0;      // +93
@@ -48,6 +50,13 @@ struct MeshSpec {
     std::vector<int32_t> cellGroups;
     // Region info per group; groups without an entry get a default record.
     std::vector<MeshGroupInfo> groups;
+    // Links written as "no neighbour": region r's edge e. Cutting one side of a shared edge leaves
+    // a one-way link (the other region still links across); cutting both makes a wall.
+    struct Cut {
+        int32_t region;
+        int32_t edge;
+    };
+    std::vector<Cut> cutLinks;
     int32_t clusterSize = 16;
     MeshFaults faults;
 };

@@ -213,7 +213,8 @@ void AddSampleWorld(CartridgeSpec* spec)
     spec->linkGroupTypes = {10, 20};
     spec->linkGroupCounters = {0, 2};
 
-    // The hub: 8 x 6 cells of 15 units; a door (switchable), a ramp, a pool and a ledge.
+    // The hub: 8 x 6 cells of 15 units; two rooms with a door (switchable) between them, a ramp,
+    // a pool with a current, a ledge and a one-way link.
     MeshSpec mesh;
     mesh.columns = 8;
     mesh.rows = 6;
@@ -227,11 +228,23 @@ void AddSampleWorld(CartridgeSpec* spec)
     mesh.cellFlags.assign(48, 0);
     mesh.cellFlags[static_cast<size_t>(3 * 8 + 6)] = 0x2;    // the door
     mesh.cellFlags[static_cast<size_t>(5 * 8 + 2)] = 0x1;    // the pool
-    mesh.cellFlags[static_cast<size_t>(0 * 8 + 4)] = 0x10;   // the ledge
+    mesh.cellFlags[static_cast<size_t>(0 * 8 + 4)] = 0x18;   // the ledge: steep, climbed facing it
+    mesh.cellFlags[static_cast<size_t>(2 * 8 + 0)] = 0x20;   // its link north is one way
     MeshGroupInfo pool;
-    pool.liquidSurface = 10.0f;
+    pool.liquidSurface = 45.0f;
+    pool.currentFlags = 0x81;                                 // on, directional: east
+    pool.currentStrength = 2;
+    pool.currentDirection[0] = 127;
     mesh.groups.resize(48);
     mesh.groups[static_cast<size_t>(5 * 8 + 2)] = pool;
+    // The wall between the rooms (columns 0-5 and 6-7) but at the door in row 3; the one-way link
+    // from cell (0, 2) north into (0, 3), which does not link back.
+    for (int32_t r = 0; r < 6; ++r) {
+        if (r == 3) continue;
+        mesh.cutLinks.push_back({MeshRegionIndex(mesh, 5, r, 1), 2});
+        mesh.cutLinks.push_back({MeshRegionIndex(mesh, 6, r, 0), 0});
+    }
+    mesh.cutLinks.push_back({MeshRegionIndex(mesh, 0, 3, 0), 2});
     auto region = [&](int32_t column, int32_t row) { return static_cast<uint16_t>(MeshRegionIndex(mesh, column, row, 0)); };
     auto at = [](int32_t cell) { return static_cast<float>(cell) * 15.0f + 3.75f; };
 

@@ -12,7 +12,8 @@ namespace datagen {
 Bytes BuildSampleDataImage();
 
 struct CartridgeSpec;
-// The sample world: slot 0 "sample hub" (an 8 x 6 mesh with a door, a ramp, a pool and a ledge;
+// The sample world: slot 0 "sample hub" (an 8 x 6 mesh of two rooms with a door, a ramp, a pool
+// with a current, a ledge and a one-way link;
 // a 2 x 2 grid with one empty cell holding statics, a grid object and a light; a player start,
 // two partnered creatures, a platform, a device, a switch and a prop on a 3-point path; links),
 // slot 1 "sample arena", and warp keys 1000 (slot 0) and 2000 (slot 1).

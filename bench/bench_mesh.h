@@ -1,0 +1,28 @@
+// bench_mesh.h -- what the world benchmarks share: a MeshSpec height field made the level's mesh.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "datagen/mesh_builder.h"
+#include "world/world.h"
+
+// Builds the stored entry of the MeshSpec into storage and publishes it, the game data ready; false (with
+// the reason printed under name) when the mesh is refused.
+inline bool PublishBenchMesh(const char* name, const datagen::MeshSpec& spec, std::vector<uint64_t>* storage,
+                             CollisionMesh* mesh)
+{
+    const datagen::Bytes stored = datagen::BuildCollisionEntry(spec);
+    const ByteView view{stored.data(), static_cast<uint32_t>(stored.size())};
+    char why[160] = "";
+    const uint32_t size = CollisionBuildSize(view, why, sizeof why);
+    storage->assign((size + 7) / 8, 0);
+    if (size == 0 || !CollisionBuild(view, reinterpret_cast<uint8_t*>(storage->data()), size, {}, mesh, why, sizeof why)) {
+        std::printf("%s: mesh not built: %s\n", name, why);
+        return false;
+    }
+    CollisionPublish(mesh);
+    g_GameDataReady.store(1);
+    return true;
+}

@@ -1,0 +1,33 @@
+// movement_internal.h -- what the mover and its probes share: the mover's own fields by object
+// kind, saving and giving back a mover, and moves that run with a private result.
+#pragma once
+
+#include <cstdint>
+
+#include "world/movement.h"
+#include "world/objects.h"
+
+// The AI bits the collision code sets on touch ("touched by an object", "touched by a player");
+// every move but those of the riding classes starts by clearing them.
+inline constexpr uint32_t AI_TOUCHED = 0x30000;
+
+ActorRecord* MoverActor(ObjectHeader* o);
+const ActorRecord* MoverActor(const ObjectHeader* o);
+// The velocity of an actor or a simple instance; null for other objects.
+float* MoverVelocity(ObjectHeader* o);
+// The TypeAttributes class, or -1 without attributes.
+int32_t MoverAttributeClass(const ObjectHeader* o);
+
+// What a trial move gives back: the header, velocity, push and stood-on object.
+struct MoverState {
+    ObjectHeader header;
+    float velocity[3] = {0.0f, 0.0f, 0.0f};
+    float push[3] = {0.0f, 0.0f, 0.0f};
+    ObjectHeader* standingOn = nullptr;
+};
+void MoverSave(ObjectHeader* o, MoverState* state);
+void MoverRestore(ObjectHeader* o, const MoverState* state);
+
+// MoveWithCollision with the shared result pointed at result for the length of the call.
+int32_t MoveWithPrivateResult(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
+                              CollisionResult* result);
