@@ -105,7 +105,9 @@ TEST_F(PlayerTest, LifeForceTurnsEachHundredIntoALife)
         EXPECT_EQ(p().lives, c.livesAfter);
         const bool life = c.livesAfter > c.lives;
         EXPECT_EQ(SoundPlayNotedCount(), life ? 1 : 0);
-        if (life) EXPECT_EQ(SoundPlayNotedId(0), 15005);
+        if (life) {
+            EXPECT_EQ(SoundPlayNotedId(0), 15005);
+        }
     }
 }
 
@@ -153,7 +155,9 @@ TEST_F(PlayerTest, InventoryItemsShowTheirNotices)
         EXPECT_EQ(PickupDispatch(&p(), nullptr, c.id), 1);
         EXPECT_EQ(PlayerItemCount(&p(), c.id), 1);
         EXPECT_EQ(g_Views.messageCount, c.text != nullptr ? 1 : 0);
-        if (c.text != nullptr) EXPECT_STREQ(g_Views.lastMessage, c.text);
+        if (c.text != nullptr) {
+            EXPECT_STREQ(g_Views.lastMessage, c.text);
+        }
         EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), c.sound);
         EXPECT_EQ(StandInLastArgument("SpeechPlay", 0), c.speech);
         EXPECT_TRUE(Flashed());

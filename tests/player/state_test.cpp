@@ -67,7 +67,7 @@ TEST_F(PlayerStates, SetStateFollowsTheRowsAndTheEndStateRule)
         EXPECT_EQ(p().state, c.state);
         EXPECT_EQ(p().stateFlags, c.flags);
         EXPECT_EQ(p().animKey, c.animKey);
-        EXPECT_EQ(p().stateTime, c.answer == 1 ? 0.0f : 7.0f);
+        EXPECT_EQ(p().stateTime, c.state != c.from ? 0.0f : 7.0f) << "a state entered starts its clock";
         if (c.state != c.from) {
             EXPECT_EQ(p().previousState, c.id == 2 && c.move != 0.0f ? 2 : c.from);
             EXPECT_EQ(p().body.flags & ACTOR_DAZED, 0u) << "the daze bit goes with any state change";
