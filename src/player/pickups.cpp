@@ -57,7 +57,7 @@ constexpr PickupEntry P(const char* text, int16_t id, int16_t sound, int16_t spe
     return {text, id, sound, speech, {0, 0, 0}, PickupPowerUp};
 }
 
-const PickupEntry WEAPON_PICKUPS[] = {
+constexpr PickupEntry WEAPON_PICKUPS[] = {
     W("long knife", 2001, 310, 1, -1, 0),        W("bow", 2003, 0, 2, 0, 20),
     W("volt bow", 2002, 311, 3, 1, 20),          W("pistol", 2004, 312, 4, 2, 20),
     W("mag 45", 2005, 313, 5, 2, 20),            W("tranquilizer gun", 2006, 316, 6, 4, 10),
@@ -119,15 +119,15 @@ constexpr std::array<PickupEntry, 36> AMMO_PICKUP_ORIGINALS = {{
 }};
 std::array<PickupEntry, 36> s_AmmoPickups = AMMO_PICKUP_ORIGINALS;
 
-const PickupEntry HEALTH_PICKUPS[] = {
+constexpr PickupEntry HEALTH_PICKUPS[] = {
     H("2 health", 1701, 0, 2, 200),      H("10 health", 1702, 0, 10, 100), H("full health", 1703, 340, 100, 100),
     H("ultra health", 1704, 341, 100, 200), H("10 health", 1720, 0, 10, 100), H("25 health", 1721, 0, 25, 100),
     H("50 health", 1722, 0, 50, 100),
 };
 
-const PickupEntry LIFE_FORCE_PICKUPS[] = {L(1705, 1), L(1706, 10)};
+constexpr PickupEntry LIFE_FORCE_PICKUPS[] = {L(1705, 1), L(1706, 10)};
 
-const PickupEntry POWER_UP_PICKUPS[] = {
+constexpr PickupEntry POWER_UP_PICKUPS[] = {
     P("invincibility", 1800, SOUND_HEALTH, 334),
     P("plane walker", 1801, SOUND_HEALTH, 333),
     P("flashlight", 1802, SOUND_HEALTH, 335),
@@ -147,6 +147,23 @@ const PickupEntry POWER_UP_PICKUPS[] = {
     P("blue flag", FLAG_BLUE, SOUND_HEALTH, 0),
 };
 static_assert(std::size(POWER_UP_PICKUPS) == 17);
+
+// Every item id names one row of one table.
+constexpr bool ItemIdsAreUnique()
+{
+    std::array<int32_t, 93> ids{};
+    size_t n = 0;
+    for (const PickupEntry& r : WEAPON_PICKUPS) ids[n++] = r.itemId;
+    for (const PickupEntry& r : AMMO_PICKUP_ORIGINALS) ids[n++] = r.itemId;
+    for (const PickupEntry& r : HEALTH_PICKUPS) ids[n++] = r.itemId;
+    for (const PickupEntry& r : LIFE_FORCE_PICKUPS) ids[n++] = r.itemId;
+    for (const PickupEntry& r : POWER_UP_PICKUPS) ids[n++] = r.itemId;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            if (ids[i] == ids[j]) return false;
+    return n == ids.size();
+}
+static_assert(ItemIdsAreUnique());
 
 struct PickupTable {
     const PickupEntry* rows;
