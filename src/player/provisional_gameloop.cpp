@@ -101,6 +101,10 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t keep)
         }
     }
     manager->count = count;
+    if (count > 0) {
+        std::fprintf(stderr, "Players: %d record(s) for the mode, %zu bytes each, saved part %d bytes\n", count,
+                     sizeof(PlayerRecord), PLAYER_SAVED_SIZE);
+    }
 }
 
 PlayerRecord* PlayersFirst(PlayersManager* manager)
