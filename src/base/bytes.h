@@ -33,3 +33,7 @@ inline float ReadF32(const uint8_t* p)
 }
 
 inline void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+inline void PutI16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
+
+inline void PutF32(uint8_t* p, float v) { std::memcpy(p, &v, 4); }

@@ -23,7 +23,11 @@ struct PlayerControlRecord {
     uint8_t quickWeaponSelect;
     uint8_t handicap;
     char name[8];                       // blank-padded, no terminator
-    uint8_t rest[5];
+    uint8_t deathCounted;               // the player's death has been counted
+    uint8_t finished;                   // 1 once the player confirmed the end of a match
+    uint8_t chosen;                     // 1: the player who is it in frag tag
+    uint8_t excluded;                   // left out of the frag-tag roulette
+    uint8_t picked;                     // the chosen mark once the roulette's caller took it
 };
 static_assert(sizeof(PlayerControlRecord) == 288, "stored inside saves");
 static_assert(offsetof(PlayerControlRecord, active) == 264);

@@ -14,18 +14,7 @@ ViewManager g_Views = {};
 
 namespace {
 
-constexpr int32_t MAX_PLAYER_RECORDS = 36;   // network games keep a record per possible player
-
-PlayerRecord s_PlayerRecords[MAX_PLAYER_RECORDS];
-int32_t s_EndOfGame[MAX_PLAYER_RECORDS];
-
-int32_t PlayerIndex(const PlayerRecord* player)
-{
-    if (player == nullptr || player < s_PlayerRecords || player >= s_PlayerRecords + MAX_PLAYER_RECORDS) {
-        return -1;
-    }
-    return static_cast<int32_t>(player - s_PlayerRecords);
-}
+PlayerRecord s_PlayerRecords[MAX_PLAYERS];   // network games keep a record per possible player
 
 } // namespace
 
@@ -66,6 +55,18 @@ void ViewsDraw(ViewManager* manager)
     }
 }
 
+const float* ViewEyePoint(const ViewRecord* /*view*/) { return nullptr; }
+
+ViewRecord* ViewStartFlash(ViewRecord* view, uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue, uint8_t fadeIn,
+                           uint8_t hold, uint8_t fadeOut)
+{
+    if (view == nullptr) return view;
+    const int32_t arguments[7] = {alpha, red, green, blue, fadeIn, hold, fadeOut};
+    for (int32_t i = 0; i < 7; ++i) g_Views.lastFlash[i] = arguments[i];
+    g_Views.flashCount += 1;
+    return view;
+}
+
 void ViewShowMessage(ViewManager* manager, ViewRecord* view, const char* text)
 {
     if (view == nullptr || text == nullptr) {
@@ -86,14 +87,13 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t keep)
 {
     StandInNote("PlayersInitForMode", count);
     if (g_NetSessionOpen != 0) {
-        count = MAX_PLAYER_RECORDS;
+        count = MAX_PLAYERS;
     }
-    count = count < 0 ? 0 : (count > MAX_PLAYER_RECORDS ? MAX_PLAYER_RECORDS : count);
+    count = count < 0 ? 0 : (count > MAX_PLAYERS ? MAX_PLAYERS : count);
     manager->players = s_PlayerRecords;
     for (int32_t i = 0; i < count; ++i) {
         if (keep == 0 || i >= manager->count) {
             s_PlayerRecords[i] = PlayerRecord{};
-            s_EndOfGame[i] = 0;
             s_PlayerRecords[i].slot = i;
             if (i < LOCAL_PADS) {
                 PlayerInputBind(&s_PlayerRecords[i].input, &g_Pads[i]);
@@ -101,6 +101,10 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t keep)
         }
     }
     manager->count = count;
+    if (count > 0) {
+        std::fprintf(stderr, "Players: %d record(s) for the mode, %zu bytes each, saved part %d bytes\n", count,
+                     sizeof(PlayerRecord), PLAYER_SAVED_SIZE);
+    }
 }
 
 PlayerRecord* PlayersFirst(PlayersManager* manager)
@@ -110,16 +114,12 @@ PlayerRecord* PlayersFirst(PlayersManager* manager)
 
 int32_t PlayerEndOfGame(const PlayerRecord* player)
 {
-    const int32_t i = PlayerIndex(player);
-    return i >= 0 ? s_EndOfGame[i] : 0;
+    return player != nullptr ? player->gameEnded : 0;
 }
 
 void PlayerSetEndOfGame(PlayerRecord* player, int32_t value)
 {
-    const int32_t i = PlayerIndex(player);
-    if (i >= 0) {
-        s_EndOfGame[i] = value;
-    }
+    if (player != nullptr) player->gameEnded = value;
 }
 
 // ---- Level services -----------------------------------------------------------------------
@@ -158,13 +158,21 @@ void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegio
     ActorInit(&player->body, args);
     player->body.ai.Owner = player;
     args.flags = ACTOR_PLAYER_WEAPON;
-    ActorInit(&player->weapon, args);
-    player->weapon.ai.Owner = player;
+    ActorInit(&player->weaponActor, args);
+    player->weaponActor.ai.Owner = player;
+    const TypeAttributes* a = player->body.header.attributes;
+    if (a != nullptr && a->objectClass == CLASS_PLAYER) {
+        std::fprintf(stderr, "Player %d: character %d, start health %u, speed %.2f, eye height %.2f\n", player->slot,
+                     a->typeWord, AttrWord(a, 24), static_cast<double>(AttrFloat(a, 28)),
+                     static_cast<double>(AttrFloat(a, 48)));
+    }
 }
 
-void PlayerStopLoopSounds(PlayerRecord* /*player*/) { StandInNote("PlayerStopLoopSounds", 0); }
 void ViewsResetOverlays(ViewManager* /*manager*/) { StandInNote("ViewsResetOverlays", 0); }
-const ObjectHeader* PlayerRiddenObject(const PlayerRecord* /*player*/) { return nullptr; }
-float PlayerHeightReductions(const PlayerRecord* /*player*/) { return 0.0f; }
+const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player)
+{
+    return player->mount != nullptr ? &player->mount->header : nullptr;
+}
+float PlayerHeightReductions(const PlayerRecord* player) { return player->crouch + player->heightReduction; }
 int32_t PlayerNotCollidable(const PlayerRecord* /*player*/) { return 0; }
 float PlayerViewEyeOffset(const PlayerRecord* /*player*/) { return 0.0f; }

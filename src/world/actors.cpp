@@ -48,7 +48,7 @@ const ObjectClassOps* ClassOpsFor(const ActorRecord* actor)
         for (int32_t i = 0; i < g_Players.count; ++i) {
             const PlayerRecord* p = &g_Players.players[i];
             if (actor == &p->body) return nullptr;
-            if (actor == &p->weapon) return &g_WeaponActorClass;
+            if (actor == &p->weaponActor) return &g_WeaponActorClass;
         }
     }
     return g_ObjectClasses[c];

@@ -474,7 +474,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     DriverFlushTextureCache();
     for (int32_t p = 0; p < g_Players.count; ++p) {
         ActorStart(&g_Players.players[p].body);
-        ActorStart(&g_Players.players[p].weapon);
+        ActorStart(&g_Players.players[p].weaponActor);
     }
     ReplayPersistentEvents(w, true);
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) {

@@ -247,7 +247,7 @@ TEST_F(NameEntryTest, NamesAreStoredBlankPaddedWithoutATerminator)
 {
     PlayerControlRecord& record = g_GameState.settings.controls[1];
     LoadControlSettings(&record, 0);
-    record.rest[0] = 0x5A;
+    record.deathCounted = 0x5A;
     MenuPage* page = OpenFor(0);
     EXPECT_NE(page->items[1].flags & MENU_VISIBLE, 0u);
     EXPECT_EQ(page->items[2].flags & MENU_VISIBLE, 0u);
@@ -265,12 +265,12 @@ TEST_F(NameEntryTest, DoneWritesTheSlotAndAnEmptyNameGetsTheDefault)
 {
     PlayerControlRecord& record = g_GameState.settings.controls[1];
     LoadControlSettings(&record, 0);
-    record.rest[0] = 0x5A;
+    record.deathCounted = 0x5A;
     MenuPage* page = OpenFor(0);
     Type(page, "alice");
     Select(page, CHAR_DONE);
     EXPECT_EQ(Name(record), "alice   ");
-    EXPECT_EQ(record.rest[0], 0x5A) << "byte 283 unchanged";
+    EXPECT_EQ(record.deathCounted, 0x5A) << "byte 283 unchanged";
     EXPECT_EQ(page->state, MENU_SHRINK);
 
     PlayerControlRecord& second = g_GameState.settings.controls[2];

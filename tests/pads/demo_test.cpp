@@ -273,7 +273,9 @@ TEST_F(Demos, ReturnToTitleStopsRumbleAndClearsTheGameFlags)
     PlayerRecord players[2] = {};
     PlayerInputBind(&players[0].input, &g_Pads[0]);
     PlayerInputBind(&players[1].input, &g_Pads[4]);
-    g_Players = {players, 2};
+    g_Players = {};
+    g_Players.players = players;
+    g_Players.count = 2;
     RumbleEffect* handle = nullptr;
     RumbleEffect* remoteHandle = nullptr;
     RumbleStart(&g_Pads[0].rumble, nullptr, 0, nullptr, 0.0f, 0.0f, &handle);

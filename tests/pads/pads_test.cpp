@@ -207,7 +207,9 @@ TEST_F(Gathering, NetworkStatesMaskTheLocalButtons)
     PlayerRecord player = {};
     player.view = &view;
     PlayerInputBind(&player.input, &g_Pads[0]);
-    g_Players = {&player, 1};
+    g_Players = {};
+    g_Players.players = &player;
+    g_Players.count = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_NetJoining = c.joining;

@@ -178,14 +178,15 @@ constexpr SampleFile SAMPLE_FILES[] = {
 void AddSampleWorld(CartridgeSpec* spec)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
-    // prop; two static models and a pickup (simple model).
+    // prop; two static models and three pickups (simple models: one plain, a key and a health).
     struct Type {
         int16_t id;
         int32_t kind;        // 0 animated, 1 static, 2 simple
         uint16_t attributes;
     };
     const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 0, 3}, {301, 0, 4},
-                          {401, 0, 5}, {501, 0, 6}, {601, 1, 7}, {602, 1, 7}, {701, 2, 8}};
+                          {401, 0, 5}, {501, 0, 6}, {601, 1, 7}, {602, 1, 7}, {701, 2, 8},
+                          {4020, 2, 8}, {1721, 2, 8}};
     const std::array<float, 6> box = {-30.0f, 0.0f, -30.0f, 30.0f, 90.0f, 30.0f};
     for (const Type& t : types) {
         ObjectTypeSpec type;
@@ -207,9 +208,28 @@ void AddSampleWorld(CartridgeSpec* spec)
         std::memcpy(a.params.data() + 28, &height, 4);         // +48
         return a;
     };
-    spec->intelligence = {record(11, 0, 30.0f, 90.0f), record(1, 0x2, 25.0f, 80.0f), record(1, 0x1, 25.0f, 80.0f),
+    // The twelve player characters (class 11, word +12 the character): slide and jump, 100 points
+    // of health, speed 1.0, radius 30, eye height 92.16, scale 1.0.
+    auto character = [](int16_t n) {
+        IntelligenceSpec a;
+        a.objectClass = 11;
+        a.typeWord = n;
+        a.params.assign(48, 0);
+        const uint32_t abilities = 0x3;
+        const int32_t health = 100;
+        const float speed = 1.0f, radius = 30.0f, eye = 92.16f, scale = 1.0f;
+        std::memcpy(a.params.data(), &abilities, 4);          // +20
+        std::memcpy(a.params.data() + 4, &health, 4);         // +24
+        std::memcpy(a.params.data() + 8, &speed, 4);          // +28
+        std::memcpy(a.params.data() + 20, &radius, 4);        // +40
+        std::memcpy(a.params.data() + 28, &eye, 4);           // +48
+        for (int32_t at : {36, 40, 44}) std::memcpy(a.params.data() + at, &scale, 4);   // +56..+64
+        return a;
+    };
+    spec->intelligence = {character(0),               record(1, 0x2, 25.0f, 80.0f), record(1, 0x1, 25.0f, 80.0f),
                           record(2, 0, 60.0f, 20.0f),  record(6, 0, 30.0f, 100.0f), record(10, 0, 10.0f, 20.0f),
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
+    for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
     spec->linkGroupTypes = {10, 20};
     spec->linkGroupCounters = {0, 2};
 

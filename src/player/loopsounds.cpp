@@ -1,0 +1,41 @@
+// loopsounds.cpp -- the player's two looping-sound slots: weapons that hum, charge or burn start
+// their loops here, and the player code stops them on death, warps, level ends and game end.
+#include "player/player.h"
+
+#include "game/gamestate.h"
+#include "player/provisional_hooks.h"
+
+namespace {
+
+// The point a slot's loop follows: the view's eye, else the weapon actor (slot 0) or the body.
+const float* SlotPosition(PlayerRecord* player, int32_t slot)
+{
+    if (const float* eye = ViewEyePoint(player->view)) return eye;
+    return slot == 0 ? player->weaponActor.header.position : player->body.header.position;
+}
+
+void Start(PlayerRecord* player, int32_t slot, int32_t sound)
+{
+    if (LevelChangePending() != 0 || g_GameState.paused != 0) return;
+    PlayerLoopStop(player->loopSounds[slot]);
+    player->loopSounds[slot] = PlayerLoopStart(sound, SlotPosition(player, slot));
+}
+
+void Stop(PlayerRecord* player, int32_t slot)
+{
+    PlayerLoopStop(player->loopSounds[slot]);
+    player->loopSounds[slot] = nullptr;
+}
+
+} // namespace
+
+void PlayerLoopSoundStart0(PlayerRecord* player, int32_t sound) { Start(player, 0, sound); }
+void PlayerLoopSoundStart1(PlayerRecord* player, int32_t sound) { Start(player, 1, sound); }
+void PlayerLoopSoundStop0(PlayerRecord* player) { Stop(player, 0); }
+void PlayerLoopSoundStop1(PlayerRecord* player) { Stop(player, 1); }
+
+void PlayerStopLoopSounds(PlayerRecord* player)
+{
+    Stop(player, 0);
+    Stop(player, 1);
+}

@@ -1,0 +1,73 @@
+// player_fixture.h -- a fresh world per test (world_fixture.h), the game's kind of play chosen by
+// two switches, and one zeroed player record whose body carries a character record of 100 points.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "audio/audio.h"
+#include "base/gamewords.h"
+#include "base/standin.h"
+#include "game/gamestate.h"
+#include "player/player.h"
+#include "player/provisional_hooks.h"
+#include "world/world_fixture.h"
+
+enum class Play { Single, SplitScreen, Network };
+
+class PlayerTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        UsePlay(Play::Single);
+        g_GameState.settings.activeCheats = 0;
+        g_GameState.paused = 0;
+        g_PickupSilent = 0;
+        g_CurrentLevelId = 1000;
+        g_Views = ViewManager{};
+        LevelChangePendingStandInSet(0);
+        WeaponsRestore();
+        AmmoPickupsRestore();
+        StandInClear();
+        SoundPlayNotesClear();
+        character_ = TypeAttributes{};
+        character_.objectClass = CLASS_PLAYER;
+        AttrSetWord(&character_, 24, 100);   // start health
+        player_ = std::make_unique<PlayerRecord>();
+        std::memset(static_cast<void*>(player_.get()), 0, sizeof(PlayerRecord));
+        p().view = &g_Views.views[0];
+        p().health = HEALTH_FULL;
+        p().currentWeapon = -1;
+        p().pendingWeapon = -1;
+        p().ownTeamFlagType = -1;
+        p().body.header.objectClass = OBJECT_ACTOR;
+        p().body.header.attributes = &character_;
+        p().body.flags = ACTOR_PLAYER_BODY;
+        p().body.ai.Owner = player_.get();
+    }
+
+    void TearDown() override
+    {
+        UsePlay(Play::Single);
+        g_PickupSilent = 0;
+        WeaponsRestore();
+        AmmoPickupsRestore();
+        LevelChangePendingStandInSet(0);
+        g_GameState.paused = 0;
+        WorldTest::TearDown();
+    }
+
+    static void UsePlay(Play play)
+    {
+        g_GameState.settings.splitScreen = play == Play::SplitScreen ? 1 : 0;
+        g_NetSessionOpen = play == Play::Network ? 1 : 0;
+    }
+
+    PlayerRecord& p() { return *player_; }
+
+    TypeAttributes character_{};
+    std::unique_ptr<PlayerRecord> player_;
+};
