@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/soundengine.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST_F(MenuTest, ClaimStartControllerTakesTheFirstPadThatConfirms)
     EXPECT_EQ(g_GameState.settings.controls[0].controllerIndex, 2);
     EXPECT_EQ(g_GameState.settings.controls[3].active, 0);
     EXPECT_EQ(page->pad, &g_Pads[2]);
-    EXPECT_EQ(SoundMuted(), 0);
+    EXPECT_EQ(g_SoundEngine.mute.muted, 0);
     g_Pads[2].latchedPressed = 0;
     page->pad = &g_AnyPad;
     ClaimStartController(page);

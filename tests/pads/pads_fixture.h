@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 #include "audio/audio.h"
+#include "audio/soundengine.h"
 #include "base/framestate.h"
 #include "base/requests.h"
+#include "datagen/sample_sound.h"
 #include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
@@ -23,6 +28,20 @@
 
 inline uint64_t g_PadTestClockMs = 0;
 inline uint64_t PadTestClock() { return g_PadTestClockMs; }
+
+// The sound engine with the sample tree's programs (menu confirm 300, move 301) and no device: each
+// play that finds its program counts, and nothing sounds.
+inline void ResetMenuSoundEngine()
+{
+    const std::string path = "/tmp/ulmar-pads-" + std::to_string(getpid()) + ".spc";
+    ASSERT_TRUE(datagen::WriteFile(path, datagen::SampleProgramTable()));
+    ASSERT_EQ(SoundReadProgramTable(path.c_str()), 1);
+    std::remove(path.c_str());
+    SoundEngineInit();
+}
+// Plays since the reset, and the effect of the last one.
+inline int32_t MenuSoundPlays() { return g_SoundEngine.handleCounter; }
+inline int32_t LastMenuSound() { return g_SoundEngine.playEffect; }
 
 class PadWorld : public testing::Test {
 protected:
@@ -43,7 +62,7 @@ protected:
         g_MenuPages = {};
         CinemaSetPlaying(0);
         MenuSoundsOn();
-        SoundPlayNotesClear();
+        ResetMenuSoundEngine();
         RestoreDemoSettings();
         DemoResetState();
         g_DemoList = g_BuiltInDemos;
@@ -65,6 +84,7 @@ protected:
         g_NetSessionOpen = 0;
         g_CommandLine.benchmark = 0;
         plat::SetTickSource(nullptr);
+        SoundReadProgramTable(nullptr);
     }
 
     TempSettingsFile settings_;   // demo playback reads the settings file and writes it back
