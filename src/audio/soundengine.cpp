@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "audio/banks.h"
@@ -635,6 +636,9 @@ void SoundEngineSetup()
     e.pitchScale = 1.0f;
     RefreshTables();
     e.setUp.store(1);
+    std::fprintf(stderr, "Sound engine: %d voices on %d channels, %d programs, %d effects samples%s\n",
+                 SOUND_VOICES, g_SoundChannelCount, e.programCount, EffectsBankCount(),
+                 e.lockInUse != 0 ? ", locked for the sound thread" : "");
 }
 
 uint32_t SoundEngineUpdate()
