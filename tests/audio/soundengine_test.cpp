@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/standin.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -276,6 +277,99 @@ TEST_F(SoundEngineTest, ASamplePastTheProgramCountButInsideTheBankPlays)
     ASSERT_EQ(VoicesOf(SoundPlay(300)).size(), 1u);
     EXPECT_EQ(VoicesOf(SoundPlay(300))[0]->sampleId, 5);
     EXPECT_TRUE(VoicesOf(SoundPlay(301)).empty()) << "past the bank";
+}
+
+// ---- Engine update and the small operations ----------------------------------------------------
+
+TEST_F(SoundEngineTest, AmbientReplaysEveryFourTicksDuringPlayUnlessSwitchedOff)
+{
+    // The layer's sample lies past the bank: a replay counts as a play and takes no voice.
+    SoundProgramWriter table;
+    table.programs = {Program(120, {Layer(999)})};
+    Start(table);
+    struct Case {
+        int32_t mode, killSwitch, replayOn, ambient, plays;
+    };
+    const Case cases[] = {{MODE_GAMEPLAY, 0, 1, 120, 2}, {MODE_GAMEPLAY, 1, 1, 120, 0},
+                          {MODE_TITLE_MENU, 0, 1, 120, 0}, {MODE_GAMEPLAY, 0, 0, 120, 0},
+                          {MODE_GAMEPLAY, 0, 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 100 + c.killSwitch * 10 + c.replayOn);
+        SoundEngineInit();
+        SoundTicks();
+        g_GameState.currentMode = c.mode;
+        g_CommandLine.ambientSoundsOff = c.killSwitch;
+        SoundSetAmbient(c.ambient);
+        if (c.replayOn == 0)
+            SoundAmbientOff();
+        for (int32_t i = 0; i < 12; ++i)
+            Update();   // engine ticks 0..11 when each update looks
+        EXPECT_EQ(g_SoundEngine.handleCounter, c.plays);
+        EXPECT_EQ(g_SoundEngine.tick, 12u);
+    }
+}
+
+TEST_F(SoundEngineTest, AnAmbientVoiceEndsWhenItsEffectIsNoLongerTheAmbientOne)
+{
+    SoundProgramWriter table;
+    table.programs = {Program(40, {Layer(1)}), Program(120, {Layer(2)}), Program(300, {Layer(3)})};
+    Start(table);
+    SoundSetAmbient(120);
+    SoundVoice* voice = VoicesOf(SoundPlay(120))[0];
+    SoundVoice* other = VoicesOf(SoundPlay(300))[0];
+    Update();
+    EXPECT_EQ(voice->stopRequested, 0);
+    SoundSetAmbient(40);
+    Update();
+    EXPECT_EQ(voice->stopRequested, 1);
+    EXPECT_EQ(other->stopRequested, 0);
+}
+
+TEST_F(SoundEngineTest, StopsByEffectOwnerGroupAndAllButOne)
+{
+    SoundProgramWriter table;
+    table.programs = {Program(300, {Layer(1)}), Program(301, {Layer(2, 50, 0, 0x1000)}),
+                      Program(302, {Layer(3, 50, 4)})};
+    Start(table);
+    struct Case {
+        const char* name;
+        void (*stop)();
+        int32_t stopped300, stopped301;
+        int32_t pendingLeft;
+    };
+    const Case cases[] = {
+        {"effect", [] { SoundStopEffect(301); }, 0, 1, 1},
+        {"owner", [] { SoundStopOwner(7); }, 1, 1, 1},
+        {"group", [] { SoundStopGroup(0x1000); }, 0, 1, 1},
+        {"all but 300", [] { SoundStopAll(300); }, 0, 1, 0},
+    };
+    EXPECT_EQ(VoicesOf(SoundPlayAt(301, 0, 0, 0, nullptr, 7)).size(), 1u);
+    EXPECT_TRUE(VoicesOf(SoundPlayAt(301, 0, 0, 0, nullptr, 7)).empty()) << "one per owner";
+    EXPECT_EQ(VoicesOf(SoundPlayAt(301, 0, 0, 0, nullptr, 8)).size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundEngineInit();
+        SoundVoice* a = VoicesOf(SoundPlayAt(300, 0, 0, 0, nullptr, 7))[0];
+        SoundVoice* b = VoicesOf(SoundPlayAt(301, 0, 0, 0, nullptr, 7))[0];
+        SoundPlay(302);
+        ASSERT_EQ(SoundPendingCount(), 1);
+        c.stop();
+        EXPECT_EQ(a->stopRequested, c.stopped300);
+        EXPECT_EQ(b->stopRequested, c.stopped301);
+        EXPECT_EQ(SoundPendingCount(), c.pendingLeft);
+    }
+    StandInClear();
+    SoundSetEffectMix(0.5f);
+    EXPECT_EQ(g_SoundEngine.effectMixAddition, 20);
+    SoundSetEffectMix(3.0f);
+    EXPECT_EQ(g_SoundEngine.effectMixAddition, 40);
+    SoundStopAll(-1);
+    EXPECT_EQ(g_SoundEngine.effectMixAddition, 0);
+    EXPECT_EQ(StandInCount("StopSpeech"), 1);
+    g_GameState.settings.speechVolume = 200;
+    SpeechPlay(614);
+    EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", 0), 614);
+    EXPECT_EQ(StandInLastArgument("QueueSpeechVolume", 0), 200);
 }
 
 // ---- Two threads --------------------------------------------------------------------------------
