@@ -5,12 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
 
 #include "audio/audio.h"
-#include "audio/soundengine.h"
 #include "base/framestate.h"
 #include "base/requests.h"
 #include "datagen/sample_sound.h"
@@ -20,6 +16,7 @@
 #include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
 #include "pads/pads.h"
+#include "support/quiet_sound_engine.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
 #include "shell/cmdline.h"
@@ -29,19 +26,10 @@
 inline uint64_t g_PadTestClockMs = 0;
 inline uint64_t PadTestClock() { return g_PadTestClockMs; }
 
-// The sound engine with the sample tree's programs (menu confirm 300, move 301) and no device: each
-// play that finds its program counts, and nothing sounds.
-inline void ResetMenuSoundEngine()
-{
-    const std::string path = "/tmp/ulmar-pads-" + std::to_string(getpid()) + ".spc";
-    ASSERT_TRUE(datagen::WriteFile(path, datagen::SampleProgramTable()));
-    ASSERT_EQ(SoundReadProgramTable(path.c_str()), 1);
-    std::remove(path.c_str());
-    SoundEngineInit();
-}
-// Plays since the reset, and the effect of the last one.
-inline int32_t MenuSoundPlays() { return g_SoundEngine.handleCounter; }
-inline int32_t LastMenuSound() { return g_SoundEngine.playEffect; }
+// The sound engine with the sample tree's programs (menu confirm 300, move 301) and no device.
+inline void ResetMenuSoundEngine() { StartQuietSoundEngine(datagen::SampleSoundPrograms()); }
+inline int32_t MenuSoundPlays() { return QuietSoundPlays(); }
+inline int32_t LastMenuSound() { return QuietSoundLast(); }
 
 class PadWorld : public testing::Test {
 protected:
