@@ -1,13 +1,24 @@
 // sound_bench.cpp -- coded-sample decoding speed: 10 s of 22,050 Hz sound per code width and
-// block size, each against memcpy of the same number of PCM bytes in the same run; and the sound
+// block size, each against memcpy of the same number of PCM bytes in the same run; the sound
 // device's mixing: 20 buffers (11,025 and 22,050 Hz, each with its volume and pan) into 22,050 and
-// 44,100 Hz stereo, against adding 20 int16 arrays into one int32 array of the same length.
+// 44,100 Hz stereo, against adding 20 int16 arrays into one int32 array of the same length; and
+// the sound engine's update with 16 voices that follow moving sources and 32 pending starts,
+// against the 16 distance gains and pans from position that those voices need.
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "audio/audio.h"
+#include "audio/banks.h"
 #include "audio/decoder.h"
+#include "audio/soundengine.h"
+#include "datagen/sound_writers.h"
+#include "game/gamestate.h"
+#include "platform/kernel/kernel.h"
+#include "player/player.h"
 #include "bench_report.h"
 #include "platform/sound/sound.h"
 
@@ -21,6 +32,10 @@ constexpr int MIX_BUFFERS = 20;
 constexpr uint64_t MIX_MS = 1000;     // one second of output per round
 constexpr int MIX_ROUNDS = 10;
 constexpr double MIX_CEILING = 8.0;   // mixing may take at most this many times the adds
+
+constexpr int UPDATE_ROUNDS = 20;
+constexpr int UPDATES_PER_ROUND = 2000;
+constexpr double UPDATE_CEILING = 10.0;   // an update may take this many times the arithmetic
 
 uint64_t s_MixClock = 0;
 uint64_t MixClock() { return s_MixClock; }
@@ -99,6 +114,97 @@ double AddSeconds(uint32_t rate, std::mt19937& random)
     return seconds;
 }
 
+uint64_t s_EngineClock = 100000;
+uint64_t EngineClock() { return s_EngineClock; }
+
+// The engine on a null device: 16 voices of a looping sample at positions that follow 16 sources
+// on a circle, and 32 starts that wait out a long delay. The ratio of one update to the 16 gains
+// and pans it needs.
+double EngineUpdateRatio()
+{
+    plat::SetTickSource(EngineClock);
+    plat::SoundSetOutput(plat::SoundSinkKind::Null);
+    g_GameState.settings.effectsVolume = 255;
+    g_GameState.settings.musicVolume = 255;
+    g_GameState.settings.stereo = 1;
+    ViewsReset(&g_Views);
+    ViewsInit(&g_Views, 1);
+
+    datagen::SampleBankWriter bank;
+    for (int32_t n = 0; n < 30; ++n)
+        bank.entries.push_back(datagen::RiffEntry(std::vector<int16_t>(2205, 1000), 22050));
+    const std::vector<uint8_t> bankBytes = bank.Build();
+    datagen::SoundProgramWriter table;
+    datagen::SoundProgramDesc follow;
+    follow.effectId = 300;
+    datagen::SoundLayerDesc layer;
+    layer.sampleId = 22;   // loads into a looping buffer
+    layer.flags = LAYER_FOLLOW | 0x8000;
+    follow.layers = {layer};
+    datagen::SoundProgramDesc waiting;
+    waiting.effectId = 301;
+    datagen::SoundLayerDesc late;
+    late.sampleId = 3;
+    late.delay = 60000;
+    waiting.layers = {late};
+    table.programs = {follow, waiting};
+    const std::string path = "/tmp/ulmar-sound-bench-" + std::to_string(getpid()) + ".spc";
+    datagen::WriteFile(path, table.Build());
+    SoundReadProgramTable(path.c_str());
+    std::remove(path.c_str());
+    OpenEffectsBankBytes(bankBytes);
+    CreateSoundDevice(nullptr);
+    SoundEngineInit();
+
+    float sources[SOUND_VOICES][3];
+    for (int32_t i = 0; i < SOUND_VOICES; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / SOUND_VOICES;
+        sources[i][0] = 1500.0f * std::cos(a);
+        sources[i][1] = 0.0f;
+        sources[i][2] = 1500.0f * std::sin(a);
+        SoundPlayAt(300, sources[i][0], 0.0f, sources[i][2], sources[i], -1);
+    }
+    for (int32_t i = 0; i < SOUND_PENDING_STARTS; ++i)
+        SoundPlay(301);
+    int32_t busy = 0;
+    for (int32_t v = 0; v < SOUND_VOICES; ++v)
+        busy += SoundEngineVoice(v)->channel >= 0 ? 1 : 0;
+    std::printf("engine: %d voices following, %d starts pending\n", busy, SoundPendingCount());
+
+    const ViewRecord* view = &g_Views.views[0];
+    volatile float sink = 0.0f;
+    float turn = 0.0f;
+    const BestPair best = BestSecondsInTurns(
+        UPDATE_ROUNDS,
+        [&] {
+            for (int i = 0; i < UPDATES_PER_ROUND; ++i) {
+                turn += 0.001f;
+                for (float* p : sources)
+                    p[1] = turn;
+                SoundUpdate();
+            }
+        },
+        [&] {
+            for (int i = 0; i < UPDATES_PER_ROUND; ++i) {
+                float sum = 0.0f;
+                for (float* p : sources) {
+                    p[1] = turn;
+                    sum += SoundDistanceGain(p, view) + static_cast<float>(SoundPanFromPosition(p, view));
+                }
+                sink = sink + sum;
+            }
+        });
+    busy = 0;
+    for (int32_t v = 0; v < SOUND_VOICES; ++v)
+        busy += SoundEngineVoice(v)->channel >= 0 ? 1 : 0;
+    std::printf("engine: %d voices still following, %d starts still pending\n", busy,
+                SoundPendingCount());
+    ReleaseSound();
+    SoundBanksClose();
+    plat::SetTickSource(nullptr);
+    return best.first / best.second;
+}
+
 }  // namespace
 
 int main()
@@ -106,6 +212,12 @@ int main()
     std::mt19937 random(2024);
     volatile int16_t sink = 0;
     bool pass = true;
+    const double update = EngineUpdateRatio();
+    const bool quick = update <= UPDATE_CEILING;
+    std::printf("sound update with 16 following voices and 32 pending starts: %.1fx the 16 gains "
+                "and pans (at most %.0fx) %s\n",
+                update, UPDATE_CEILING, quick ? "ok" : "TOO SLOW");
+    pass = pass && quick;
     for (uint32_t rate : {22050u, 44100u}) {
         const double mix = MixSeconds(rate, random);
         const double add = AddSeconds(rate, random);

@@ -49,6 +49,7 @@ echo "ran ulmar2 (launcher with scripts/launcher_demo.ui, then $frames frames) i
 echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $root/$run/pages"
 echo "log: $root/$run/ulmar2.log"
 echo "settings written by the menus: $(grep -c . "$run/ulmar2.ini") lines in $root/$run/ulmar2.ini ($(grep -o 'Difficulty=[A-Za-z]*' "$run/ulmar2.ini" || echo 'no difficulty'))"
+grep -m1 "^Sound engine:" "$run/ulmar2.log" || true
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f "$run/sound.wav" ]; then

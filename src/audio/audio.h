@@ -1,6 +1,6 @@
 // audio.h -- the sound-effects engine and sound devices: what the rest of the game uses.
-// Provisional: SoundPlay and the game-loop services below stand in until the sound-effects engine,
-// speech, taunts and CD audio land; the device set-up, banks, wave files and mixer levels are real.
+// The engine's game interface, the device set-up, banks, wave files and mixer levels are real;
+// speech, taunts and CD audio below stand in until they land.
 #pragma once
 
 #include <atomic>
@@ -11,46 +11,58 @@
 // The handle of a started sound (the engine's running start count), or -1.
 using SoundHandle = int32_t;
 
-// Plays an effect without position. Provisional: notes the id and the calling thread, returns -1.
-SoundHandle SoundPlay(int32_t effectId);
-
-// ---- Positional effects (provisional) ------------------------------------------------------
-// Plays an effect at (x, y, z), following the three floats at follow when given, under the
-// uniqueness key (-1 none). Provisional until the sound-effects engine lands: notes the call
-// ("SoundPlayAt", effect id) and returns -1.
-SoundHandle SoundPlayAt(int32_t effectId, float x, float y, float z, const float* follow, intptr_t key);
-
-// Provisional: the calls noted by SoundPlay, oldest first (the newest 64 are kept).
-int32_t SoundPlayNotedCount();
-int32_t SoundPlayNotedId(int32_t i);
-void SoundPlayNotesClear();
-
-// ---- Game-loop services (provisional) ---------------------------------------------------
-// Stand-ins for the sound-effects engine, music, speech and CD audio that the game thread calls.
-// Replaced by the sound engine's game interface, speech and taunts and CD audio when they land;
-// until then each notes its call (base/standin.h) and does as little as its callers rely on
-// (SoundEngineInit creates the engine's channels through the bridge, as the engine will).
 namespace plat {
 struct Window;
 struct SoundDevice;
 }
+struct ViewRecord;
 
+// ---- The sound-effects engine's game interface ---------------------------------------------
+// Effect ids are signed 16-bit values. Owner keys are what the caller uses to tell its sounds
+// apart (an object's address, a serial, or -1 for none). A follow pointer names three floats
+// copied into the voice's position at every update (callers pass an object's position).
+
+// Sets the engine up (channels through the bridge, voices, pending starts); the game thread's
+// one-time set-up calls it after the banks and program tables are loaded.
 void SoundEngineInit();
-// Returns the engine tick after the update (0 here).
-uint32_t SoundUpdate();
-// Stops every voice but those of the kept effect (-1 none).
-void SoundStopAll(int32_t keepEffectId);
+// Plays an effect at a position: the handle (also when every layer was refused), or -1 for a
+// refused play (no program, no layers, muffled 1100, a start in progress, six voices of one id
+// below 256, engine not set up).
+SoundHandle SoundPlayAt(int32_t effectId, float x, float y, float z, const float* follow,
+                        intptr_t owner);
+// As SoundPlayAt, the pitch scale stored in every voice of the play (it is not heard).
+SoundHandle SoundPlayAtScaled(int32_t effectId, float x, float y, float z, const float* follow,
+                              intptr_t owner, float pitchScale);
+// Plays an effect without position: at (0, 0, 0), no owner, non-positional for this call.
+SoundHandle SoundPlay(int32_t effectId);
+// Queues the speech phrase at the settings' speech volume.
 void SpeechPlay(int32_t phraseId);
-void UpdateTauntPlayback();
-void UpdateSpeechStream();
-
-// The sound engine's mute switch (menus unmute it when play starts) and the positional switch of
-// new sounds (the sound options page makes them non-positional while it is open).
+// The number of voices that carried the handle (0 for -1); its pending starts are dropped.
+int32_t SoundStop(SoundHandle handle);
+void SoundStopEffect(int32_t effectId);
+void SoundStopOwner(intptr_t owner);
+// Stops voices and pending starts whose layer flags meet the mask (level unload: 4096).
+void SoundStopGroup(uint32_t mask);
+// Stops everything but the kept effect (-1 none), clears the effect-mix addition, stops speech.
+void SoundStopAll(int32_t keepEffectId);
+// Voices 0-16 carrying the handle (0 for -1).
+int32_t SoundHandleVoices(SoundHandle handle);
+// Ambient effect (0 none): replayed every 4 engine ticks during play while replay is on.
+void SoundSetAmbient(int32_t effectId);
+void SoundAmbientOff();
+void SoundAmbientOn();
+void SoundSetNonPositional(int32_t flag);
+void SoundSetListenerView(const ViewRecord* view);
+// While set, effect 1100 is refused and effects other than a few are played at half volume.
+void SoundSetMuffle(int32_t flag);
 void SoundMute();
 void SoundUnmute();
-int32_t SoundMuted();
-void SoundSetPositional(int32_t on);
-int32_t SoundPositional();
+// 0..1: adds up to 40 to every voice's effect mix.
+void SoundSetEffectMix(float value);
+// Clears every voice's follow pointer (level unload).
+void SoundClearVoiceLinks();
+// The engine update: voices, pending starts, ambient replay. Returns the engine tick after it.
+uint32_t SoundUpdate();
 
 // The game music id: ignored when unchanged; 0 also stops the CD music (CdPlayGameMusic(-1)).
 void MusicPlay(int32_t id);
@@ -58,6 +70,15 @@ void MusicPlay(int32_t id);
 void MusicStop();
 int32_t MusicCurrent();
 extern int32_t g_MusicTrack;
+
+// ---- Speech, taunts and CD audio (provisional) ----------------------------------------------
+// Stand-ins until speech and taunts, text-to-speech and CD audio land; each notes its call
+// (base/standin.h) and does as little as its callers rely on.
+void UpdateTauntPlayback();
+void UpdateSpeechStream();
+// Noted ("QueueSpeechPhrase", phrase id) and ("QueueSpeechVolume", volume).
+void QueueSpeechPhrase(int32_t phraseId, int32_t volume);
+void StopSpeech();
 
 inline constexpr uint32_t CD_TRACK_CHANGE_MS = 3000;
 // Plays the music id on the CD; changes track at most once per 3,000 ms (a stop, -1, at once).
@@ -168,14 +189,3 @@ void ResetTauntFiles();
 // CD user mode: on at start, while the game does not drive the CD (provisional CD audio).
 int32_t CdIsGameMode();
 void CdSetUserMode(int32_t on);
-
-// ---- Level sound services (provisional) ---------------------------------------------------
-// Stand-ins for the looping-sound list and the voice calls of a level change; each notes its call.
-// Initialises the looping-sound list with count records.
-void SoundLoopListInit(int32_t count);
-// Releases every looping sound.
-void SoundLoopsRelease();
-// Clears the object link of every voice.
-void SoundClearVoiceLinks();
-// Stops every voice whose group bits meet the mask.
-void SoundStopGroup(uint32_t mask);

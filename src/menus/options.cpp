@@ -316,7 +316,7 @@ int32_t VolumeSelect(MenuItem* item, MenuPage* page, MenuPageList* /*list*/)
 int32_t SoundOptionsGoBack(MenuItem* item, MenuPage* page, MenuPageList* list)
 {
     SoundStopAll(-1);
-    SoundSetPositional(1);
+    SoundSetNonPositional(0);
     if (g_SoundOptionsFromPause != 0) {
         SoundMute();
         g_SoundOptionsFromPause = 0;

@@ -50,13 +50,13 @@ int32_t SoundOptionsSelect(MenuItem* /*item*/, MenuPage* page, MenuPageList* lis
     SoundStopAll(-1);
     g_SoundOptionsMusic = MusicCurrent();
     MusicPlay(SOUND_OPTIONS_MUSIC);
-    SoundSetPositional(0);
+    SoundSetNonPositional(1);
     MenuSoundsOff();
     if (OpenSub(page, list, &g_SoundOptionsPage) != 0) {
         return 1;
     }
     // No room for the page: the title menu stays as it was.
-    SoundSetPositional(1);
+    SoundSetNonPositional(0);
     MusicPlay(g_SoundOptionsMusic);
     MenuSoundsOn();
     return 0;

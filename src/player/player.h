@@ -25,11 +25,15 @@ struct PlayerRecord;
 struct WeaponRecord;
 
 struct ViewRecord {
-    MenuPageList pages;            // the view's menu page list
-    int32_t x;                     // viewport in 2-D screen pixels (provisional: the view set-up
-    int32_t y;                     // of the views and cameras fills them)
-    int32_t width;
-    int32_t height;
+    // The computed camera and the fog's far plane, what the sound listener reads.
+    float cameraPosition[3] = {};
+    float cameraMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float farPlane = 1024.0f;
+    MenuPageList pages = {};       // the view's menu page list
+    int32_t x = 0;                 // viewport in 2-D screen pixels (provisional: the view set-up
+    int32_t y = 0;                 // of the views and cameras fills them)
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 // ---- Limits -----------------------------------------------------------------------------------
@@ -537,6 +541,7 @@ struct ViewManager {
     int32_t messageCount;
     int32_t flashCount;                   // flashes started with ViewStartFlash
     int32_t lastFlash[7];                 // its arguments: alpha, red, green, blue, in, hold, out
+    int32_t noViews = 1;                  // 1 until ViewsInit has allocated views
 };
 
 extern ViewManager g_Views;

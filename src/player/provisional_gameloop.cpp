@@ -38,6 +38,9 @@ void ViewsInit(ViewManager* manager, int32_t count)
         view.height = g_ScreenHeight;
     }
     manager->usedCount = count;
+    if (count > 0) {
+        manager->noViews = 0;
+    }
 }
 
 void ViewsLayout(ViewManager* /*manager*/) {}

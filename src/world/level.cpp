@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/soundengine.h"
 #include "base/bytes.h"
 #include "base/crashguard.h"
 #include "base/framestate.h"
@@ -342,7 +343,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     CacheEvictStale();
     if (wasLoaded) {
         if (g_Players.count > 0) PlayerStopLoopSounds(&g_Players.players[0]);
-        SoundLoopsRelease();
+        SoundLoopsRelease(GetSoundLoops());
         SoundClearVoiceLinks();
         SoundStopGroup(4096);
     }
@@ -360,7 +361,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     CollisionInitClasses();
     w->lightPool = &g_LightPool;
     InitLightPool(w->lightPool);
-    SoundLoopListInit(15);
+    SoundLoopListInit(GetSoundLoops(), g_SoundLoopRecords, SOUND_LOOP_RECORDS);
     InitMeterBars(&g_Draw2D.meters);
     WorldObjectsReset();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/soundengine.h"
 #include "base/addr32.h"
 #include "datagen/demo_writer.h"
 #include "render/displaylist.h"
@@ -313,11 +314,19 @@ TEST_F(GameLoopTest, SoundWorkEveryNPlusOnePasses)
 {
     g_GameState.currentMode = MODE_GAMEPLAY;
     g_CommandLine.soundFrameSkip = 2;
+    // The engine's update reads the effects volume: a new value each pass shows which passes
+    // updated it.
+    int32_t updates = 0;
     for (int32_t i = 0; i < 9; ++i) {
+        g_GameState.settings.effectsVolume = static_cast<uint8_t>(10 + i);
         GameLoopPass(&g_GameState);
         PumpAll();
+        if (g_SoundEngine.effectsFactor == (10 + i) / 255.0f) {
+            updates += 1;
+            EXPECT_EQ(i % 3, 2) << "every third pass";
+        }
     }
-    EXPECT_EQ(StandInCount("SoundUpdate"), 3);
+    EXPECT_EQ(updates, 3);
     EXPECT_EQ(StandInCount("UpdateSpeechStream"), 3);
 }
 

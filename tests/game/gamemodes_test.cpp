@@ -131,11 +131,14 @@ TEST_F(GameLoopTest, TransitionKeepsTheMusicOnlyFromTitleMenuIntoPlay)
     } cases[] = {{8, 13, false}, {7, 8, false}, {11, 12, false}, {7, 13, true}, {1, 4, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
+        MusicPlay(5);
+        CdReset();
+        CdPlayGameMusic(7);
         StandInClear();
         EnterMode(c.next, c.previous);
-        EXPECT_EQ(StandInCount("MusicStop"), c.stops ? 1 : 0);
-        EXPECT_EQ(StandInLastArgument("MusicPlay", 99) == -1, c.stops);
-        EXPECT_EQ(StandInCount("SoundStopAll"), 1);
+        EXPECT_EQ(CdCurrentMusic() == -1, c.stops) << "MusicStop";
+        EXPECT_EQ(MusicCurrent() == -1, c.stops);
+        EXPECT_EQ(StandInCount("StopSpeech"), 1) << "SoundStopAll";
         EXPECT_EQ(StandInCount("CinemaAbort"), 1);
     }
     // Mode 14 makes play current at once.
@@ -197,8 +200,8 @@ TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
     int32_t waited = 0;
     for (; waited < 100 && g_GameState.fadeState != 2; ++waited) RunCreditsToTheEnd(this, 1);
     EXPECT_EQ(waited, 68);
-    EXPECT_EQ(StandInCount("SpeechPlay"), 1);
-    EXPECT_EQ(StandInLastArgument("SpeechPlay", 0), 614);
+    EXPECT_EQ(StandInCount("QueueSpeechPhrase"), 1);
+    EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", 0), 614);
     EXPECT_EQ(GetCreditsState().finished, 1);
     EXPECT_EQ(g_GameState.nextMode, MODE_LOAD_GAME);
     EXPECT_EQ(g_GameState.levelArgument, 1999);

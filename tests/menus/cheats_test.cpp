@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/soundengine.h"
+#include "support/quiet_sound_engine.h"
 
 namespace {
 
@@ -36,7 +38,14 @@ protected:
         MenuTest::SetUp();
         SetCheatCodeTable(table.entries);
         CheatEntryResetText();
-        SoundPlayNotesClear();
+        // Only the cheat sound 601 has a program: the engine counts its plays alone.
+        datagen::SoundProgramWriter sounds;
+        datagen::SoundProgramDesc cheat;
+        cheat.effectId = 601;
+        cheat.name = "cheat";
+        cheat.layers.resize(1);
+        sounds.programs = {cheat};
+        StartQuietSoundEngine(sounds);
         g_GameState.settings.activeCheats = 0x4000000;
         g_GameState.settings.unlockedCheats = 0x4000000;
         page = OpenActive(&g_EnterCheatPage);
@@ -98,17 +107,12 @@ TEST_F(CheatTest, ACodeUnlocksItsMaskAndPlaysItsSoundButNotWithALetterMore)
     Select(ENTER_ITEM);
     EXPECT_EQ(g_GameState.settings.unlockedCheats, 0x4000080u);
     EXPECT_EQ(g_CheatEntry.message, 1);
-    auto played = [](int32_t id) {
-        int32_t n = 0;
-        for (int32_t i = 0; i < SoundPlayNotedCount(); ++i) n += SoundPlayNotedId(i) == id ? 1 : 0;
-        return n;
-    };
-    EXPECT_EQ(played(601), 1);
+    EXPECT_EQ(QuietSoundPlays(), 1) << "sound 601";
 
     Type("Z");
     Select(ENTER_ITEM);
     EXPECT_EQ(g_CheatEntry.message, -1);
-    EXPECT_EQ(played(601), 1);
+    EXPECT_EQ(QuietSoundPlays(), 1) << "sound 601";
     EXPECT_EQ(g_GameState.settings.unlockedCheats, 0x4000080u);
 
     CheatEntryResetText();
@@ -209,7 +213,7 @@ TEST_F(MenuTest, ClaimStartControllerTakesTheFirstPadThatConfirms)
     EXPECT_EQ(g_GameState.settings.controls[0].controllerIndex, 2);
     EXPECT_EQ(g_GameState.settings.controls[3].active, 0);
     EXPECT_EQ(page->pad, &g_Pads[2]);
-    EXPECT_EQ(SoundMuted(), 0);
+    EXPECT_EQ(g_SoundEngine.mute.muted, 0);
     g_Pads[2].latchedPressed = 0;
     page->pad = &g_AnyPad;
     ClaimStartController(page);

@@ -9,12 +9,14 @@
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/requests.h"
+#include "datagen/sample_sound.h"
 #include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
 #include "pads/pads.h"
+#include "support/quiet_sound_engine.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
 #include "shell/cmdline.h"
@@ -23,6 +25,11 @@
 
 inline uint64_t g_PadTestClockMs = 0;
 inline uint64_t PadTestClock() { return g_PadTestClockMs; }
+
+// The sound engine with the sample tree's programs (menu confirm 300, move 301) and no device.
+inline void ResetMenuSoundEngine() { StartQuietSoundEngine(datagen::SampleSoundPrograms()); }
+inline int32_t MenuSoundPlays() { return QuietSoundPlays(); }
+inline int32_t LastMenuSound() { return QuietSoundLast(); }
 
 class PadWorld : public testing::Test {
 protected:
@@ -43,7 +50,7 @@ protected:
         g_MenuPages = {};
         CinemaSetPlaying(0);
         MenuSoundsOn();
-        SoundPlayNotesClear();
+        ResetMenuSoundEngine();
         RestoreDemoSettings();
         DemoResetState();
         g_DemoList = g_BuiltInDemos;
@@ -65,6 +72,7 @@ protected:
         g_NetSessionOpen = 0;
         g_CommandLine.benchmark = 0;
         plat::SetTickSource(nullptr);
+        SoundReadProgramTable(nullptr);
     }
 
     TempSettingsFile settings_;   // demo playback reads the settings file and writes it back

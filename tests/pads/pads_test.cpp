@@ -275,17 +275,17 @@ TEST_F(PadMenus, ConfirmSoundsDuringACutSceneStartDoesNot)
     CinemaSetPlaying(1);
     EXPECT_EQ(PadMenuConfirm(&g_AnyPad), 1);
     EXPECT_EQ(PadMenuStart(&g_AnyPad), 1);
-    ASSERT_EQ(SoundPlayNotedCount(), 1);
-    EXPECT_EQ(SoundPlayNotedId(0), 300);
+    ASSERT_EQ(MenuSoundPlays(), 1);
+    EXPECT_EQ(LastMenuSound(), 300);
     CinemaSetPlaying(0);
     EXPECT_EQ(PadMenuStart(&g_AnyPad), 1);
-    EXPECT_EQ(SoundPlayNotedCount(), 2);
+    EXPECT_EQ(MenuSoundPlays(), 2);
 
-    SoundPlayNotesClear();
+    ResetMenuSoundEngine();
     MenuSoundsOff();
     EXPECT_EQ(PadMenuConfirm(&g_AnyPad), 1);
     EXPECT_EQ(PadMenuStart(&g_AnyPad), 1);
-    EXPECT_EQ(SoundPlayNotedCount(), 0);
+    EXPECT_EQ(MenuSoundPlays(), 0);
     MenuSoundsOn();
 
     g_AnyPad.latchedPressed = PAD_Z;
@@ -304,7 +304,7 @@ TEST_F(PadMenus, DirectionsReadTheRepeatMask)
         {PAD_C_UP, 0, 0, 1, 0},       {PAD_STICK_DOWN, 0, 0, 0, 1}, {PAD_A, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SoundPlayNotesClear();
+        ResetMenuSoundEngine();
         g_AnyPad.latchedRepeat = c.repeat;
         g_AnyPad.latchedPressed = c.repeat;   // pressed alone never moves a menu
         EXPECT_EQ(PadMenuLeft(&g_AnyPad), c.left) << c.repeat;
@@ -312,9 +312,9 @@ TEST_F(PadMenus, DirectionsReadTheRepeatMask)
         EXPECT_EQ(PadMenuUp(&g_AnyPad), c.up) << c.repeat;
         EXPECT_EQ(PadMenuDown(&g_AnyPad), c.down) << c.repeat;
         const int32_t moves = c.left + c.right + c.up + c.down;
-        ASSERT_EQ(SoundPlayNotedCount(), moves);
+        ASSERT_EQ(MenuSoundPlays(), moves);
         if (moves != 0) {
-            EXPECT_EQ(SoundPlayNotedId(0), 301);
+            EXPECT_EQ(LastMenuSound(), 301);
         }
     }
 }

@@ -678,7 +678,7 @@ TEST_F(Movement, FootstepsFollowTheSurfaceAndEveryListedCreatureHears)
     g_Heard.clear();
     CreatureHearNoiseStandInWatch(Heard);
     ObjectPlayStepSound(walker.o());
-    EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), 926);
+    EXPECT_EQ(StepSoundForSurface(ObjectSurfaceMaterial(walker.o())), 926) << "the step sound of the floor";
     EXPECT_EQ(g_Heard, (std::vector<ActorRecord*>{&a.actor, &b.actor, &c.actor}));
 
     // No floor under the walker: no sound and no noise.
@@ -689,7 +689,7 @@ TEST_F(Movement, FootstepsFollowTheSurfaceAndEveryListedCreatureHears)
     walker.Place(5.0f, 0.0f, 5.0f, R(0, 0, 0));
     StandInClear();
     ObjectPlayStepSound(walker.o());
-    EXPECT_EQ(StandInCount("SoundPlayAt"), 0);
+    EXPECT_EQ(StepSoundForSurface(ObjectSurfaceMaterial(walker.o())), -1);
     EXPECT_EQ(g_Heard.size(), 3u);
     g_WorldState.creatureCount = 0;
 }

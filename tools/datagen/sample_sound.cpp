@@ -12,17 +12,41 @@ constexpr int32_t TAUNT_ENTRIES = 8;
 constexpr int32_t SPEECH_ENTRIES = 4;
 constexpr uint32_t BANK_FILE_RATE = 11025;
 
-// The menu sounds of the pad menus: confirm (300) and move (301).
+// The sample tree's effects, each one layer playing a tone of its own: the pad menus' confirm (300)
+// and move (301), 414 and 436, the footsteps (925-929), the level transition (3040), the ambient
+// effects (120, 40, 61, 91: single instance, as the engine replays them while they play), 552, and
+// the sample that the program at index 822 holds (27, played as 913 once rewritten).
 struct SampleProgram {
     uint32_t effectId;
     const char* name;
     uint16_t sampleId;
     double hz;
+    uint16_t flags;
 };
+constexpr uint16_t SINGLE_INSTANCE = 0x1;
 constexpr SampleProgram SAMPLE_PROGRAMS[] = {
-    {300, "MenuConfirm", 10, 880.0},
-    {301, "MenuMove", 11, 660.0},
+    {40, "Ambient40", 21, 110.0, SINGLE_INSTANCE},
+    {61, "Ambient61", 23, 130.8, SINGLE_INSTANCE},
+    {91, "Ambient91", 24, 146.8, SINGLE_INSTANCE},
+    {120, "Ambient120", 20, 98.0, SINGLE_INSTANCE},
+    {300, "MenuConfirm", 10, 880.0, 0},
+    {301, "MenuMove", 11, 660.0, 0},
+    {414, "Effect414", 12, 523.3, 0},
+    {436, "Effect436", 13, 587.3, 0},
+    {552, "Effect552", 25, 440.0, 0},
+    {925, "Footstep1", 14, 196.0, 0},
+    {926, "Footstep2", 15, 207.7, 0},
+    {927, "Footstep3", 16, 220.0, 0},
+    {928, "Footstep4", 17, 233.1, 0},
+    {929, "Footstep5", 18, 246.9, 0},
+    {3040, "LevelTransition", 19, 392.0, 0},
 };
+// Programs without layers fill the table up to the program at this index, whose layer plays
+// sample 27 (which the engine rewrites to 913 for this index).
+constexpr int32_t SAMPLE_REWRITTEN_PROGRAM = 822;
+constexpr uint32_t SAMPLE_FILLER_EFFECTS = 5000;
+constexpr uint16_t SAMPLE_REWRITTEN_FROM = 27;
+constexpr uint16_t SAMPLE_REWRITTEN_TO = 913;
 
 // The tone's pitch when a program points at the sample, else 0.
 double ToneOf(int32_t sampleId)
@@ -30,6 +54,8 @@ double ToneOf(int32_t sampleId)
     for (const SampleProgram& p : SAMPLE_PROGRAMS)
         if (p.sampleId == sampleId)
             return p.hz;
+    if (sampleId == SAMPLE_REWRITTEN_FROM || sampleId == SAMPLE_REWRITTEN_TO)
+        return 349.2;
     return 0.0;
 }
 
@@ -73,9 +99,23 @@ SoundProgramWriter SampleSoundPrograms()
         program.name = p.name;
         SoundLayerDesc layer;
         layer.sampleId = p.sampleId;
+        layer.flags = p.flags;
         program.layers.push_back(layer);
         table.programs.push_back(program);
     }
+    for (int32_t i = static_cast<int32_t>(table.programs.size()); i <= SAMPLE_REWRITTEN_PROGRAM;
+         ++i) {
+        SoundProgramDesc program;
+        program.effectId = SAMPLE_FILLER_EFFECTS + static_cast<uint32_t>(i);
+        char name[32];
+        std::snprintf(name, sizeof name, "Unused%d", i);
+        program.name = name;
+        table.programs.push_back(program);
+    }
+    SoundLayerDesc layer;
+    layer.sampleId = SAMPLE_REWRITTEN_FROM;
+    table.programs.back().name = "Rewritten822";
+    table.programs.back().layers.push_back(layer);
     return table;
 }
 
