@@ -38,7 +38,7 @@ inline int64_t RunDialogStep()
 inline constexpr uint32_t BACKGROUND_PIXEL = 0x00336699;
 
 class InputSetup : public LauncherFolder {
-protected:
+public:
     void SetUp() override
     {
         LauncherFolder::SetUp();
@@ -104,6 +104,10 @@ protected:
         for (int32_t i = 0; i < times; ++i) {
             plat::SendMessage(dialog, plat::WM_TIMER, 1, 0);
         }
+    }
+    static bool IsChecked(plat::Window* dialog, int32_t id)
+    {
+        return plat::SendMessage(Control(dialog, id), plat::BM_GETCHECK, 0, 0) == plat::BST_CHECKED;
     }
     static bool Enabled(plat::Window* dialog, int32_t id) { return plat::IsWindowEnabled(Control(dialog, id)); }
     static std::string Text(plat::Window* dialog, int32_t id) { return plat::GetWindowText(Control(dialog, id)); }
