@@ -360,7 +360,7 @@ plat::DialogTemplate AssignButtonsTemplate()
     layout.Label("a button to assign a function", 0, 20, 256, 400, 14);
     layout.Label("Select (none) and a click button", 0, 20, 276, 400, 14);
     layout.Label("to remove a key assignment", 0, 20, 292, 400, 14);
-    layout.CloseButtons(20, 360, true, true);
+    layout.CloseButtons(20, 360, true, true, false);
     return layout.Template();
 }
 
@@ -382,7 +382,7 @@ plat::DialogTemplate AssignHatsTemplate()
     layout.Label("a button to assign a function", 0, 20, 256, 400, 14);
     layout.Label("Select (none) and a click button", 0, 20, 276, 400, 14);
     layout.Label("to remove a key assignment", 0, 20, 292, 400, 14);
-    layout.CloseButtons(20, 360, true, true);
+    layout.CloseButtons(20, 360, true, true, false);
     return layout.Template();
 }
 

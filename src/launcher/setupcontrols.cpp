@@ -152,7 +152,7 @@ Layout& Layout::Slider(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, b
     return *this;
 }
 
-Layout& Layout::CloseButtons(int32_t x, int32_t y, bool cancel, bool defaults)
+Layout& Layout::CloseButtons(int32_t x, int32_t y, bool cancel, bool defaults, bool createDefault)
 {
     t_.items.push_back({plat::BUTTON_CLASS, "OK", plat::BS_DEFPUSHBUTTON | plat::WS_TABSTOP, x, y, 80, 24, ID_OK});
     x += 90;
@@ -164,7 +164,9 @@ Layout& Layout::CloseButtons(int32_t x, int32_t y, bool cancel, bool defaults)
         Push("Default Settings", ID_DEFAULTS, x, y, 130, 24);
         x += 140;
     }
-    Push("Create Default", ID_CREATE_DEFAULT, x, y, 120, 24);
+    if (createDefault) {
+        Push("Create Default", ID_CREATE_DEFAULT, x, y, 120, 24);
+    }
     return *this;
 }
 

@@ -34,8 +34,8 @@ public:
     Layout& List(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
     Layout& Combo(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
     Layout& Slider(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, bool vertical);
-    // OK, Cancel (when asked), "Default Settings" and the hidden "Create Default" in a row.
-    Layout& CloseButtons(int32_t x, int32_t y, bool cancel, bool defaults);
+    // OK, Cancel, "Default Settings" and the hidden "Create Default" in a row, each when asked.
+    Layout& CloseButtons(int32_t x, int32_t y, bool cancel, bool defaults, bool createDefault = true);
     const plat::DialogTemplate& Template() const { return t_; }
 
 private:
