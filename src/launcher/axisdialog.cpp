@@ -409,9 +409,5 @@ intptr_t AxisDialogProc(plat::Window* dialog, uint32_t message, uintptr_t wParam
 int32_t RunAxisDialog(plat::Window* owner)
 {
     AxisDialog dialog;
-    AxisDialog* outer = s_Dialog;
-    s_Dialog = &dialog;
-    const intptr_t result = plat::DialogBox(MakeTemplate(), owner, AxisDialogProc);
-    s_Dialog = outer;
-    return result == plat::IDOK ? 1 : 0;
+    return RunModal(dialog, s_Dialog, MakeTemplate(), AxisDialogProc, owner);
 }

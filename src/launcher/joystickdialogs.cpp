@@ -134,14 +134,34 @@ int32_t ComboRow(plat::Window* dialog)
 
 // ---- Setup Joystick/Pad (135) --------------------------------------------------------------
 
-plat::DialogTemplate SetupJoystickTemplate()
+// The controller list and the configuration buttons that dialogs 135 and 119 share.
+Layout ControllerLayout(const char* title, const char* configure, int32_t height)
 {
-    Layout layout("Setup Joystick/Pad", 460, 260);
+    Layout layout(title, 460, height);
     layout.Group("Select Controller", 0, 10, 10, 440, 70);
     layout.Combo(ID_CONTROLLERS, 20, 34, 420, 160);
-    layout.Group("Configure", 1011, 10, 100, 440, 70);
+    layout.Group(configure, 1011, 10, 100, 440, 70);
     layout.Push("Buttons", ID_BUTTONS, 30, 126, 120, 28).Push("Hats", ID_HATS, 170, 126, 120, 28);
     layout.Push("Axes", ID_AXES, 310, 126, 120, 28);
+    return layout;
+}
+
+// The commands both controller dialogs take alike; false for any other.
+bool ControllerCommand(plat::Window* dialog, int32_t id)
+{
+    if (id == ID_BUTTONS || id == ID_HATS || id == ID_AXES) {
+        OpenSubDialog(dialog, id);
+    } else if (id == ID_CREATE_DEFAULT) {
+        CreateJoystickDefault(dialog, g_SelectedJoystick);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+plat::DialogTemplate SetupJoystickTemplate()
+{
+    Layout layout = ControllerLayout("Setup Joystick/Pad", "Configure", 260);
     layout.CloseButtons(10, 200, false, false);
     return layout.Template();
 }
@@ -178,6 +198,9 @@ intptr_t SetupJoystickProc(plat::Window* dialog, uint32_t message, uintptr_t wPa
         return 0;
     }
     const int32_t id = CommandId(wParam);
+    if (ControllerCommand(dialog, id)) {
+        return 1;
+    }
     if (id == ID_CONTROLLERS) {
         if (CommandCode(wParam) == plat::CBN_SELCHANGE) {
             g_SelectedJoystick = ComboRow(dialog) - 1;
@@ -187,8 +210,6 @@ intptr_t SetupJoystickProc(plat::Window* dialog, uint32_t message, uintptr_t wPa
             }
             EnableJoystickConfigButtons(dialog, g_SelectedJoystick);
         }
-    } else if (id == ID_BUTTONS || id == ID_HATS || id == ID_AXES) {
-        OpenSubDialog(dialog, id);
     } else if (id == ID_OK) {
         CheckControllerConflicts(dialog);
         SaveDefaultKeyMap(dialog);
@@ -196,8 +217,6 @@ intptr_t SetupJoystickProc(plat::Window* dialog, uint32_t message, uintptr_t wPa
     } else if (id == ID_CANCEL) {
         CheckControllerConflicts(dialog);
         plat::EndDialog(dialog, plat::IDCANCEL);
-    } else if (id == ID_CREATE_DEFAULT) {
-        CreateJoystickDefault(dialog, g_SelectedJoystick);
     }
     return 1;
 }
@@ -208,12 +227,7 @@ int32_t s_PreviousOwner = -1;
 
 plat::DialogTemplate ControllerSetupTemplate()
 {
-    Layout layout("Controller Setup", 460, 330);
-    layout.Group("Select Controller", 0, 10, 10, 440, 70);
-    layout.Combo(ID_CONTROLLERS, 20, 34, 420, 160);
-    layout.Group("Options", 1011, 10, 100, 440, 70);
-    layout.Push("Buttons", ID_BUTTONS, 30, 126, 120, 28).Push("Hats", ID_HATS, 170, 126, 120, 28);
-    layout.Push("Axes", ID_AXES, 310, 126, 120, 28);
+    Layout layout = ControllerLayout("Controller Setup", "Options", 330);
     layout.Group("Owner", 1005, 10, 180, 440, 70);
     static const char* const OWNERS[5] = {"Player 1", "Player 2", "Player 3", "Player 4", "NONE"};
     for (int32_t i = 0; i < 5; ++i) {
@@ -307,6 +321,9 @@ intptr_t ControllerSetupProc(plat::Window* dialog, uint32_t message, uintptr_t w
         return 0;
     }
     const int32_t id = CommandId(wParam);
+    if (ControllerCommand(dialog, id)) {
+        return 1;
+    }
     if (id == ID_CONTROLLERS) {
         if (CommandCode(wParam) == plat::CBN_SELCHANGE) {
             g_SelectedJoystick = ComboRow(dialog);
@@ -316,15 +333,11 @@ intptr_t ControllerSetupProc(plat::Window* dialog, uint32_t message, uintptr_t w
         ConfirmJoystickOwner(dialog, g_SelectedJoystick, id - ID_OWNER_FIRST);
     } else if (id == ID_OWNER_NONE) {
         ConfirmJoystickOwner(dialog, g_SelectedJoystick, -1);
-    } else if (id == ID_BUTTONS || id == ID_HATS || id == ID_AXES) {
-        OpenSubDialog(dialog, id);
     } else if (id == ID_OK) {
         SaveDefaultKeyMap(dialog);
         plat::EndDialog(dialog, plat::IDOK);
     } else if (id == ID_CANCEL) {
         plat::EndDialog(dialog, plat::IDCANCEL);
-    } else if (id == ID_CREATE_DEFAULT) {
-        CreateJoystickDefault(dialog, g_SelectedJoystick);
     }
     return 1;
 }
@@ -598,11 +611,7 @@ int32_t RunAssign(plat::Window* owner, bool hats)
     AssignDialog dialog;
     dialog.hats = hats;
     dialog.count = hats ? 16 : 32;
-    AssignDialog* outer = s_Assign;
-    s_Assign = &dialog;
-    const intptr_t result = plat::DialogBox(hats ? AssignHatsTemplate() : AssignButtonsTemplate(), owner, AssignProc);
-    s_Assign = outer;
-    return result == plat::IDOK ? 1 : 0;
+    return RunModal(dialog, s_Assign, hats ? AssignHatsTemplate() : AssignButtonsTemplate(), AssignProc, owner);
 }
 
 } // namespace

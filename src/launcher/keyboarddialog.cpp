@@ -198,12 +198,8 @@ void Ok(plat::Window* dialog)
 
 void Defaults(plat::Window* dialog)
 {
-    if (!AskYesNo(dialog, RESET_KEYS_QUESTION, "Question")) {
-        return;
-    }
     KeyboardDefaults defaults;
-    if (ReadKeyboardDefaults(KEYBOARD_DEFAULTS_PATH, &defaults) == 0) {
-        ShowNotice(dialog, DEFAULTS_CORRUPT, "Error");
+    if (!AskAndReadDefaults(dialog, ReadKeyboardDefaults, KEYBOARD_DEFAULTS_PATH, &defaults)) {
         return;
     }
     std::memcpy(s_Dialog->keyFunction, defaults.keyFunction, sizeof defaults.keyFunction);
@@ -285,9 +281,5 @@ intptr_t KeyboardDialogProc(plat::Window* dialog, uint32_t message, uintptr_t wP
 int32_t RunKeyboardDialog(plat::Window* owner)
 {
     KeyboardDialog dialog;
-    KeyboardDialog* outer = s_Dialog;
-    s_Dialog = &dialog;
-    const intptr_t result = plat::DialogBox(MakeTemplate(), owner, KeyboardDialogProc);
-    s_Dialog = outer;
-    return result == plat::IDOK ? 1 : 0;
+    return RunModal(dialog, s_Dialog, MakeTemplate(), KeyboardDialogProc, owner);
 }

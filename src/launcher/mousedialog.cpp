@@ -154,12 +154,8 @@ void ClickButton(plat::Window* dialog, int32_t b)
 
 void Defaults(plat::Window* dialog)
 {
-    if (!AskYesNo(dialog, RESET_KEYS_QUESTION, "Question")) {
-        return;
-    }
     MouseDefaults defaults;
-    if (ReadMouseDefaults(MOUSE_DEFAULTS_PATH, &defaults) == 0) {
-        ShowNotice(dialog, DEFAULTS_CORRUPT, "Error");
+    if (!AskAndReadDefaults(dialog, ReadMouseDefaults, MOUSE_DEFAULTS_PATH, &defaults)) {
         return;
     }
     MouseDialog& d = *s_Dialog;
@@ -291,9 +287,5 @@ int32_t RunMouseDialog(plat::Window* owner, bool withOwner)
 {
     MouseDialog dialog;
     dialog.withOwner = withOwner;
-    MouseDialog* outer = s_Dialog;
-    s_Dialog = &dialog;
-    const intptr_t result = plat::DialogBox(MakeTemplate(withOwner), owner, MouseDialogProc);
-    s_Dialog = outer;
-    return result == plat::IDOK ? 1 : 0;
+    return RunModal(dialog, s_Dialog, MakeTemplate(withOwner), MouseDialogProc, owner);
 }

@@ -88,4 +88,33 @@ void DrawButtonLabel(const plat::DrawItemRecord& item, int32_t function, bool se
 // "Unable to write %s." titled "Error".
 void ShowWriteError(plat::Window* dialog, const char* path);
 
+// Asks whether to reset to the default keys, then reads a defaults file into out: true when both
+// went well; a file that does not read shows the corrupt-file error.
+template <typename Defaults>
+bool AskAndReadDefaults(plat::Window* dialog, int32_t (*read)(const char*, Defaults*), const char* path,
+                        Defaults* out)
+{
+    if (!AskYesNo(dialog, RESET_KEYS_QUESTION, "Question")) {
+        return false;
+    }
+    if (read(path, out) == 0) {
+        ShowNotice(dialog, DEFAULTS_CORRUPT, "Error");
+        return false;
+    }
+    return true;
+}
+
+// Runs a dialog modally with its state reachable through slot meanwhile (the outer dialog's state
+// comes back after): 1 when it closed with OK.
+template <typename State>
+int32_t RunModal(State& state, State*& slot, const plat::DialogTemplate& dialogTemplate, plat::DialogProc proc,
+                 plat::Window* owner)
+{
+    State* outer = slot;
+    slot = &state;
+    const intptr_t result = plat::DialogBox(dialogTemplate, owner, proc);
+    slot = outer;
+    return result == plat::IDOK ? 1 : 0;
+}
+
 } // namespace setup
