@@ -1,12 +1,17 @@
 // inputdialogs.cpp -- the input setup dialogs by dialog number, and the key map they save.
 #include "launcher/inputdialogs.h"
 
+#include <cstdio>
+
 #include "launcher/dialogs.h"
 #include "launcher/keyconfig.h"
 #include "launcher/setupcontrols.h"
 #include "launcher/setupdialogs.h"
+#include "platform/ui/window.h"
 
-int32_t RunInputSetupDialog(plat::Window* owner, int32_t dialog)
+namespace {
+
+int32_t RunByNumber(plat::Window* owner, int32_t dialog)
 {
     switch (dialog) {
     case DIALOG_KEYBOARD: return RunKeyboardDialog(owner);
@@ -19,6 +24,19 @@ int32_t RunInputSetupDialog(plat::Window* owner, int32_t dialog)
     case DIALOG_AXES: return RunAxisDialog(owner);
     default: return -1;
     }
+}
+
+} // namespace
+
+int32_t RunInputSetupDialog(plat::Window* owner, int32_t dialog)
+{
+    const int32_t answer = RunByNumber(owner, dialog);
+    if (answer >= 0) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Setup dialog %d closed with %s\n", dialog, answer == 1 ? "OK" : "Cancel");
+        plat::DebugOutput(line);
+    }
+    return answer;
 }
 
 void SaveDefaultKeyMap(plat::Window* dialog)
