@@ -151,13 +151,13 @@ TEST_F(KeyboardSetup, DefaultsFileAndSystemKeys)
                               createShown = plat::IsWindowVisible(Control(d, 1161));
                               Command(d, 11);
                               afterBad = Tooltip(d, KEY + 0x1D);
-                              datagen::KeyboardDefaultsSpec spec;
-                              spec.keyFunction[0x1D] = 5;
-                              spec.keyFunction[0x48] = 10;
-                              spec.keyFunction[0x50] = 11;
-                              spec.keyFunction[0x1E] = FUNCTION_FIRE;
-                              spec.keyPlayer[0x1E] = 3;
-                              ASSERT_TRUE(datagen::WriteFile("data/keyboard.dft", datagen::BuildKeyboardDefaultsFile(spec)));
+                              datagen::KeyboardDefaultsSpec shape;
+                              shape.keyFunction[0x1D] = 5;
+                              shape.keyFunction[0x48] = 10;
+                              shape.keyFunction[0x50] = 11;
+                              shape.keyFunction[0x1E] = FUNCTION_FIRE;
+                              shape.keyPlayer[0x1E] = 3;
+                              ASSERT_TRUE(datagen::WriteFile("data/keyboard.dft", datagen::BuildKeyboardDefaultsFile(shape)));
                               Command(d, 11);
                               afterGood = Tooltip(d, KEY + 0x1D);
                               Command(d, 1161);
@@ -186,9 +186,9 @@ TEST_F(MouseSetup, TwoButtonMouseDisablesButtonsThreeAndFourAndTheirDefaults)
 {
     plat::dev::SetMouseCaps({2, 2, 0});
     Start();
-    datagen::MouseDefaultsSpec spec;
-    spec.buttons = {6, 5, 33, 34};
-    Put("data/mouse.dft", datagen::BuildMouseDefaultsFile(spec));
+    datagen::MouseDefaultsSpec shape;
+    shape.buttons = {6, 5, 33, 34};
+    Put("data/mouse.dft", datagen::BuildMouseDefaultsFile(shape));
     bool enabled[4] = {};
     bool wheel = true;
     Picture picture;

@@ -47,13 +47,13 @@ struct LiveState {
 
 datagen::DeviceDefinitionSpec PadSpec(const std::string& product)
 {
-    datagen::DeviceDefinitionSpec spec;
-    spec.productName = product;
-    spec.presenceMask = AXIS_X | AXIS_Y | AXIS_Z | AXIS_RZ;
-    spec.useMask = {AXIS_Z, AXIS_RZ, AXIS_X, AXIS_Y};
-    spec.deadZone = {2500, 2500, 2500, 0, 0, 2500, 0, 0};
-    spec.buttons[7] = 33;
-    return spec;
+    datagen::DeviceDefinitionSpec shape;
+    shape.productName = product;
+    shape.presenceMask = AXIS_X | AXIS_Y | AXIS_Z | AXIS_RZ;
+    shape.useMask = {AXIS_Z, AXIS_RZ, AXIS_X, AXIS_Y};
+    shape.deadZone = {2500, 2500, 2500, 0, 0, 2500, 0, 0};
+    shape.buttons[7] = 33;
+    return shape;
 }
 
 using KeyConfigFiles = InputSetup;
@@ -102,13 +102,13 @@ TEST_F(KeyConfigFiles, StoredDefinitionsReplaceOnlyTheSameModelWithTheSameAxes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DeviceDefinition live = *JoystickDefinition(0);
-        datagen::KeyConfigSpec spec;
-        spec.definitions = {PadSpec(c.product), PadSpec("Pad B")};
-        spec.definitions[0].presenceMask = c.presence;
-        spec.playerJoystick = {1, 0, 0, -1};
-        spec.block.mousePlayer = 1;
-        spec.block.keyPlayer[0x1D] = 2;
-        Put("data/two.key", datagen::BuildKeyConfig(spec));
+        datagen::KeyConfigSpec shape;
+        shape.definitions = {PadSpec(c.product), PadSpec("Pad B")};
+        shape.definitions[0].presenceMask = c.presence;
+        shape.playerJoystick = {1, 0, 0, -1};
+        shape.block.mousePlayer = 1;
+        shape.block.keyPlayer[0x1D] = 2;
+        Put("data/two.key", datagen::BuildKeyConfig(shape));
         ASSERT_EQ(ReadKeyConfig("data/two.key"), 1);
         const DeviceDefinition& now = *JoystickDefinition(0);
         EXPECT_EQ(now.buttonFunction[7], c.copied ? 33 : live.buttonFunction[7]);

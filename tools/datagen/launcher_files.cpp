@@ -594,16 +594,16 @@ Bytes BuildKeyConfigFile(uint32_t version, uint32_t joysticks)
     return out.Take();
 }
 
-Bytes BuildKeyConfig(const KeyConfigSpec& spec)
+Bytes BuildKeyConfig(const KeyConfigSpec& shape)
 {
     ByteWriter out;
-    out.U32(spec.version);
-    const Bytes block = BuildInputBlock(spec.block);
+    out.U32(shape.version);
+    const Bytes block = BuildInputBlock(shape.block);
     out.Raw(std::span<const uint8_t>(block.data(), block.size()));
-    for (int32_t j : spec.playerJoystick)
+    for (int32_t j : shape.playerJoystick)
         out.I32(j);
-    out.U32(spec.storedCount.value_or(static_cast<uint32_t>(spec.definitions.size())));
-    for (const DeviceDefinitionSpec& def : spec.definitions) {
+    out.U32(shape.storedCount.value_or(static_cast<uint32_t>(shape.definitions.size())));
+    for (const DeviceDefinitionSpec& def : shape.definitions) {
         const Bytes bytes = BuildDeviceDefinition(def);
         out.Raw(std::span<const uint8_t>(bytes.data(), bytes.size()));
     }
@@ -622,23 +622,23 @@ void DefaultsHead(ByteWriter& out, std::string_view magic, DefaultsFlaw flaw)
 
 }  // namespace
 
-Bytes BuildKeyboardDefaultsFile(const KeyboardDefaultsSpec& spec, DefaultsFlaw flaw)
+Bytes BuildKeyboardDefaultsFile(const KeyboardDefaultsSpec& shape, DefaultsFlaw flaw)
 {
     ByteWriter out;
     DefaultsHead(out, "JXKBRD", flaw);
-    for (int32_t f : spec.keyFunction)
+    for (int32_t f : shape.keyFunction)
         out.I32(f);
-    for (int32_t p : spec.keyPlayer)
+    for (int32_t p : shape.keyPlayer)
         out.I32(p);
     return out.Take();
 }
 
-Bytes BuildMouseDefaultsFile(const MouseDefaultsSpec& spec, DefaultsFlaw flaw)
+Bytes BuildMouseDefaultsFile(const MouseDefaultsSpec& shape, DefaultsFlaw flaw)
 {
     ByteWriter out;
     DefaultsHead(out, "JXMOUS", flaw);
-    out.U8(spec.xUse).U8(spec.yUse).U8(spec.lookDirection).U8(spec.xActive).U8(spec.yActive);
-    for (int32_t f : spec.buttons)
+    out.U8(shape.xUse).U8(shape.yUse).U8(shape.lookDirection).U8(shape.xActive).U8(shape.yActive);
+    for (int32_t f : shape.buttons)
         out.I32(f);
     return out.Take();
 }
@@ -657,10 +657,10 @@ KeyboardDefaultsSpec StandardKeyboardDefaults()
         {0x18, 43}, {0x13, 45}, {0x14, 46}, {0x15, 47}, {0x16, 48}, {0x24, 49}, {0x53, 49}, {0x20, 50},
         {0x2E, 51}, {0x2F, 52}, {0x2D, 53}, {0x21, 54}, {0x27, 57}, {0x28, 58}, {0x32, 59}, {0x29, 60},
     };
-    KeyboardDefaultsSpec spec;
+    KeyboardDefaultsSpec shape;
     for (const auto& key : BOUND)
-        spec.keyFunction[key[0]] = key[1];
-    return spec;
+        shape.keyFunction[key[0]] = key[1];
+    return shape;
 }
 
 }  // namespace datagen
