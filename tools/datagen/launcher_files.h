@@ -188,7 +188,7 @@ struct KeyConfigSpec {
     std::vector<DeviceDefinitionSpec> definitions;
     std::optional<uint32_t> storedCount;
 };
-Bytes BuildKeyConfig(const KeyConfigSpec& spec);
+Bytes BuildKeyConfig(const KeyConfigSpec& shape);
 
 // ---- Keyboard and mouse defaults files ("JXKBRD", 2,058 bytes; "JXMOUS", 31 bytes) ----------
 enum class DefaultsFlaw { None, WrongMagic, Version2 };
@@ -198,7 +198,7 @@ struct KeyboardDefaultsSpec {
     std::array<int32_t, 256> keyPlayer{};
     KeyboardDefaultsSpec() { keyFunction.fill(62); }
 };
-Bytes BuildKeyboardDefaultsFile(const KeyboardDefaultsSpec& spec, DefaultsFlaw flaw = DefaultsFlaw::None);
+Bytes BuildKeyboardDefaultsFile(const KeyboardDefaultsSpec& shape, DefaultsFlaw flaw = DefaultsFlaw::None);
 struct MouseDefaultsSpec {
     uint8_t xUse = 0;              // rotate
     uint8_t yUse = 1;              // look
@@ -207,7 +207,7 @@ struct MouseDefaultsSpec {
     uint8_t yActive = 1;
     std::array<int32_t, 4> buttons{6, 5, 62, 62};
 };
-Bytes BuildMouseDefaultsFile(const MouseDefaultsSpec& spec, DefaultsFlaw flaw = DefaultsFlaw::None);
+Bytes BuildMouseDefaultsFile(const MouseDefaultsSpec& shape, DefaultsFlaw flaw = DefaultsFlaw::None);
 // The keyboard's default bindings, as a fresh install has them.
 KeyboardDefaultsSpec StandardKeyboardDefaults();
 
