@@ -106,6 +106,22 @@ TEST_F(KeyboardSetup, OkNeedsFireForwardAndBackwardAndSavesTheMap)
     EXPECT_EQ(Get("data/default.key").size(), KEY_CONFIG_FIXED_BYTES);
 }
 
+TEST_F(KeyboardSetup, AFailedSaveKeepsTheOldFileAndTheChanges)
+{
+    Start();
+    PutText("data/default.key", "old");
+    EXPECT_EQ(Run(DIALOG_KEYBOARD, {[](plat::Window* d) {
+                                        Select(d, 1112, 2);
+                                        Click(d, KEY + 0x19);
+                                        plat::FileHookFailNth(plat::FileCall::Rename, 1);
+                                        Command(d, 1);
+                                    }}),
+              1);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error: Unable to write data\\default.key."});
+    EXPECT_EQ(g_InputSettings.keyFunction[0x19], FUNCTION_FIRE);
+    EXPECT_EQ(Get("data/default.key"), "old");
+}
+
 TEST_F(KeyboardSetup, BoundKeysAskFirstAndCancelChangesNothing)
 {
     Start();
