@@ -50,6 +50,11 @@ echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $r
 echo "log: $root/$run/ulmar2.log"
 echo "settings written by the menus: $(grep -c . "$run/ulmar2.ini") lines in $root/$run/ulmar2.ini ($(grep -o 'Difficulty=[A-Za-z]*' "$run/ulmar2.ini" || echo 'no difficulty'))"
 grep -m1 "^Sound engine:" "$run/ulmar2.log" || true
+# The Keyboard Setup dialog gave FIRE (6) to S (scan 0x1F): its word in the saved key map.
+if [ -f "$run/data/default.key" ]; then
+  fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')
+  echo "key map: $root/$run/data/default.key binds scan code 0x1F to game function $fire (6 is FIRE)"
+fi
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f "$run/sound.wav" ]; then

@@ -174,6 +174,9 @@ struct MouseReading {
     uint8_t buttons[4];
 };
 MouseReading LastMouseReading();
+// The mouse's button and axis counts; 0 without a mouse.
+int32_t MouseButtonCount();
+int32_t MouseAxisCount();
 // Tests: forgets the averaging history, the menu-motion state and the skip flag.
 void MouseResetState();
 
@@ -217,6 +220,8 @@ int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefin
 int32_t ReadDeviceDefinitions(const char* folder, const char* extension);
 int32_t WriteDeviceDefinitionFile(const char* path, const DeviceDefinition* def);
 void AddDeviceDefinition(const DeviceDefinition* def);
+// Replaces the loaded definition at index (and matches again); 0 for a bad index.
+int32_t ReplaceDeviceDefinition(int32_t index, const DeviceDefinition* def);
 void MatchDeviceDefinitions();
 int32_t DeviceDefinitionCount();
 const DeviceDefinition* DeviceDefinitionAt(int32_t index);
@@ -242,6 +247,10 @@ int32_t PlayerJoystickIndex(int32_t player);
 
 int32_t AssignJoystick(int32_t joystick, int32_t player);
 int32_t PollJoystick(int32_t joystick);
+// The last poll of a listed joystick: a button held (0..31; 0 or 1) and a hat's value in
+// hundredths of degrees (0xFFFFFFFF centred, and for a bad index).
+int32_t JoystickButtonHeld(int32_t joystick, int32_t button);
+uint32_t JoystickHatValue(int32_t joystick, int32_t hat);
 int32_t PollPlayerJoystick(int32_t player);
 int32_t GetJoystickAxis(int32_t axisBit, int32_t player, int32_t converted);
 int32_t PollJoystickButtons(int32_t player);
@@ -251,6 +260,8 @@ int32_t ConvertJoystickAxis(int32_t raw);
 int32_t SetJoystickDeadZoneProperty(int32_t joystick, int32_t value, int32_t unacquireFirst, int32_t axisBit);
 int32_t SetJoystickDeadZone(int32_t percent, int32_t axisBit, int32_t joystick);
 void ApplyJoystickDeadZones();
+// The dead zone the joystick's device holds for one axis (1/10000 of the range); -1 for none.
+int32_t JoystickDeviceDeadZone(int32_t joystick, int32_t axisBit);
 void StoreJoystickSettings(int32_t joystick);
 void LoadJoystickSettings(int32_t joystick);
 void ReadJoystickAxes(int32_t joystick);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/input.h"
@@ -224,13 +225,11 @@ int32_t WriteDeviceDefinitionFile(const char* path, const DeviceDefinition* def)
     }
     uint8_t bytes[DEVICE_FILE_BYTES] = {'J', 'X', 'D', 'F', 'T', 0, 0, 0, 1, 0, 0, 0};
     StoreDeviceDefinition(*def, bytes + 12);
-    plat::File* file = plat::FileOpen(plat::ResolvePath(path), plat::FileMode::WriteNew);
-    if (file == nullptr) {
-        return 0;
-    }
-    const bool written = plat::FileWrite(file, bytes, sizeof bytes);
-    const bool closed = plat::FileClose(file);
-    return written && closed ? 1 : 0;
+    // The old file is replaced whole or kept.
+    return plat::FileReplace(plat::ResolvePath(path),
+                             std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes))
+               ? 1
+               : 0;
 }
 
 void AddDeviceDefinition(const DeviceDefinition* def)
@@ -241,6 +240,17 @@ void AddDeviceDefinition(const DeviceDefinition* def)
     s_Definitions.push_back(*def);
     s_Definitions.back().productName[1023] = '\0';
     MatchDeviceDefinitions();
+}
+
+int32_t ReplaceDeviceDefinition(int32_t index, const DeviceDefinition* def)
+{
+    if (def == nullptr || index < 0 || index >= DeviceDefinitionCount()) {
+        return 0;
+    }
+    s_Definitions[static_cast<size_t>(index)] = *def;
+    s_Definitions[static_cast<size_t>(index)].productName[1023] = '\0';
+    MatchDeviceDefinitions();
+    return 1;
 }
 
 void MatchDeviceDefinitions()
@@ -389,6 +399,18 @@ int32_t PollJoystick(int32_t joystick)
         joy->converted[i] = ConvertJoystickAxis(joy->raw.axes[i]);
     }
     return 1;
+}
+
+int32_t JoystickButtonHeld(int32_t joystick, int32_t button)
+{
+    const JoystickDevice* joy = Joy(joystick);
+    return joy != nullptr && button >= 0 && button < dev::JOY_BUTTONS && joy->raw.buttons[button] != 0 ? 1 : 0;
+}
+
+uint32_t JoystickHatValue(int32_t joystick, int32_t hat)
+{
+    const JoystickDevice* joy = Joy(joystick);
+    return joy != nullptr && hat >= 0 && hat < dev::JOY_HATS ? joy->raw.hats[hat] : dev::JOY_HAT_CENTRED;
 }
 
 int32_t PollPlayerJoystick(int32_t player) { return PollJoystick(PlayerJoystickIndex(player)); }
@@ -621,6 +643,13 @@ void ApplyJoystickDeadZones()
                                         1 << axis);
         }
     }
+}
+
+int32_t JoystickDeviceDeadZone(int32_t joystick, int32_t axisBit)
+{
+    const JoystickDevice* joy = Joy(joystick);
+    const int32_t axis = AxisIndex(axisBit);
+    return joy != nullptr && axis >= 0 ? dev::JoystickDeadZone(joy->device, axis) : -1;
 }
 
 void LoadJoystickSettings(int32_t joystick)

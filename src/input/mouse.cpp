@@ -158,6 +158,10 @@ void MouseResetState()
 
 MouseReading LastMouseReading() { return s_State; }
 
+int32_t MouseButtonCount() { return s_Mouse != nullptr ? s_Caps.buttons : 0; }
+
+int32_t MouseAxisCount() { return s_Mouse != nullptr ? s_Caps.axes : 0; }
+
 int32_t CreateMouseDevice(plat::Window* /*window*/)
 {
     MouseShutdown();

@@ -1,5 +1,5 @@
-// dialogs.h -- the launcher's setup dialogs, by dialog resource. Each request is recorded and
-// answered by a policy: closed without OK by default, or a test's script.
+// dialogs.h -- the launcher's setup dialogs, by dialog resource. Each request is recorded; a
+// test's script answers it, else the input dialogs run and the others are closed without OK.
 #pragma once
 
 #include <cstdint>

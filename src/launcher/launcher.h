@@ -4,6 +4,7 @@
 
 #include "launcher/configstore.h"
 #include "launcher/dialogs.h"
+#include "launcher/inputdialogs.h"
 #include "launcher/keyconfig.h"
 #include "launcher/menufile.h"
 #include "launcher/pages.h"

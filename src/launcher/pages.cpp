@@ -917,7 +917,3 @@ intptr_t MenuMessageHook(plat::Window* window, void* instance, int32_t, uint32_t
         return 0;
     }
 }
-
-void UpdateControlMenuItems(plat::Window*)
-{
-}

@@ -80,5 +80,6 @@ int32_t MenuHandleCommand(plat::Window* window, MenuSet* set, uintptr_t wParam);
 // The MENUACTION of the current page's FTEXTBUTTON, else TBUTTON, with that WINID.
 void MenuPerformAction(plat::Window* window, MenuSet* set, int32_t controlId);
 
-// Greys and checks the launcher menu's items; the input setup dialogs fill this in.
+// Greys the launcher menu's joystick and mouse items when there is no such device, and checks its
+// stereo or mono and 11 or 22 kHz items.
 void UpdateControlMenuItems(plat::Window* window);

@@ -119,6 +119,11 @@ void LoadKeyMap(plat::Window* window)
     if (!AskKeyMapPath(window, plat::FileDialogKind::Open, "Open Configuration", path)) {
         return;
     }
+    // A name without extension is taken as a key map.
+    const size_t base = path.find_last_of("\\/");
+    if (path.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos) {
+        path += ".key";
+    }
     if (ReadKeyConfig(path.c_str()) == 0) {
         ShowErrorBox("Error: file not loaded properly");
     }
@@ -295,7 +300,7 @@ void ActJoin(plat::Window* w, int32_t action)
 
 void ActSetupDialog(plat::Window* w, int32_t action)
 {
-    constexpr int32_t DIALOGS[] = {DIALOG_KEYBOARD, DIALOG_CONTROLLER_SETUP, DIALOG_MOUSE_OWNER,
+    constexpr int32_t DIALOGS[] = {DIALOG_KEYBOARD, DIALOG_SETUP_JOYSTICK, DIALOG_MOUSE_SETUP,
                                    DIALOG_AUDIO, DIALOG_VIDEO};
     RunSetupDialog(w, DIALOGS[(action - 900) / 10]);
 }

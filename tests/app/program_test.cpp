@@ -155,7 +155,7 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     // opens SETUP and returns, then START starts the game, which runs its frames and quits.
     const fs::path script = fs::path(SOURCE_FOLDER) / "scripts" / "launcher_demo.ui";
     fs::create_directories(tree_ / "pages");
-    EXPECT_EQ(Run("", "ULMAR2_FRAMES=20 ULMAR2_UI_SCRIPT=" + script.string() + " ULMAR2_UI_OUT=" +
+    EXPECT_EQ(Run("", "ULMAR2_FRAMES=20 ULMAR2_PAD_SCRIPT=demo-pad.txt ULMAR2_UI_SCRIPT=" + script.string() + " ULMAR2_UI_OUT=" +
                           (tree_ / "pages").string()),
               0)
         << output_;
@@ -181,6 +181,16 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     EXPECT_EQ(plat::SurfacePixel(setup, 30, 60), 0xFFFFFFu);
     EXPECT_NE(plat::SurfacePixel(main, 30, 60), 0xFFFFFFu);
     EXPECT_EQ(plat::SurfacePixel(back, 30, 60), plat::SurfacePixel(main, 30, 60));
+    // The setup page's input dialogs, drawn over the launcher's picture; the key map the Keyboard
+    // Setup dialog saved gives FIRE (6) to S (scan code 0x1F).
+    for (const char* page : {"keyboard", "keyboard-fire", "mouse", "joystick", "joystick-buttons", "joystick-axes"}) {
+        plat::Surface dialog;
+        EXPECT_TRUE(plat::SurfaceReadPng((tree_ / "pages" / (std::string(page) + ".png")).string(), dialog)) << page;
+        EXPECT_GT(dialog.width, 400) << page;
+    }
+    const std::string keyMap = ReadText(tree_ / "data" / "default.key");
+    ASSERT_GE(keyMap.size(), 2484u);
+    EXPECT_EQ(keyMap[12 + 4 * 0x1F], 6);
 
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=60"), 0) << output_;
     EXPECT_NE(output_.find("QuitApp"), std::string::npos) << output_;

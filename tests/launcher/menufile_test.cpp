@@ -302,17 +302,15 @@ TEST_F(MenuFile, KeyConfigReadsWholeVersion202FilesOnly)
         EXPECT_EQ(ReadKeyConfig(PathOf("default.key").c_str()), c.result) << c.what;
     }
     EXPECT_EQ(ReadKeyConfig(PathOf("missing.key").c_str()), 0);
-    EXPECT_EQ(WriteKeyConfig(PathOf("written.key").c_str()), 0);
-    EXPECT_EQ(Get("written.key"), "");
 }
 
 TEST(SetupDialogs, RequestsAreRecordedAndAnsweredByScript)
 {
     SetupDialogClearLog();
-    SetupDialogScript({1});
+    SetupDialogScript({1, 0});
     auto* owner = reinterpret_cast<plat::Window*>(0x3000);
     EXPECT_EQ(RunSetupDialog(owner, DIALOG_IP_ADDRESS), 1);
-    EXPECT_EQ(RunSetupDialog(owner, DIALOG_KEYBOARD), 0);   // headless: closed without OK
+    EXPECT_EQ(RunSetupDialog(owner, DIALOG_KEYBOARD), 0);
     auto log = SetupDialogLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].dialog, DIALOG_IP_ADDRESS);

@@ -2,6 +2,8 @@
 // their trailer only when asked.
 #include "launcher/launcher.h"
 
+#include <cstring>
+
 #include "datagen/launcher_files.h"
 #include "datagen/sample.h"
 #include "launcher/launcher_fixture.h"
@@ -49,6 +51,20 @@ TEST_F(SampleTreeLauncher, MenuFontAndSettingsFilesLoadAndNoDriverIsStored)
     EXPECT_EQ(ConfigStoreQueryValue("Driver", &found, driver, sizeof driver, &length), 1);
     EXPECT_EQ(found, 0);
     ConfigStoreSetFilePath(nullptr);
+
+    // The keyboard and mouse defaults files hold the bindings a fresh block has.
+    SetInputDefaults();
+    KeyboardDefaults keys{};
+    ASSERT_EQ(ReadKeyboardDefaults((folder + "/data\\keyboard.dft").c_str(), &keys), 1);
+    EXPECT_EQ(std::memcmp(keys.keyFunction, g_InputSettings.keyFunction, sizeof keys.keyFunction), 0);
+    MouseDefaults mouse{};
+    ASSERT_EQ(ReadMouseDefaults((folder + "/data/mouse.dft").c_str(), &mouse), 1);
+    EXPECT_EQ(mouse.xUse, g_InputSettings.mouseXUse);
+    EXPECT_EQ(mouse.yUse, g_InputSettings.mouseYUse);
+    EXPECT_EQ(mouse.lookDirection == 1 ? 1 : -1, g_InputSettings.mouseLookSign);
+    for (int32_t b = 0; b < 4; ++b) {
+        EXPECT_EQ(mouse.buttonFunction[b], g_InputSettings.mouseButtonFunction[b]) << b;
+    }
 }
 
 TEST(LevelSetFile, TrailerHoldsTheMarkerAndScrambledTexts)

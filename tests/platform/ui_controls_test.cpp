@@ -27,6 +27,7 @@ struct Heard {
     std::vector<int32_t> notifies;                       // codes
     std::vector<std::pair<uint32_t, uintptr_t>> scrolls; // message, first parameter
     std::function<void(Window*)> atIdle;                 // the test's steps, run once when idle
+    std::vector<int32_t> drawnOver;                      // ids of WM_DRAWITEM
     Brush editBrush = SolidBrush(Rgb(0, 0, 255));
 };
 Heard* g_Heard = nullptr;
@@ -50,6 +51,13 @@ intptr_t TestDialogProc(Window* dialog, uint32_t message, uintptr_t wParam, intp
     case WM_VSCROLL:
         g_Heard->scrolls.push_back({message, wParam});
         return 1;
+    case WM_DRAWITEM: {
+        // A red mark in the button's top left corner.
+        const auto* item = reinterpret_cast<const DrawItemRecord*>(lParam);
+        g_Heard->drawnOver.push_back(item->id);
+        FillRect(*item->dc, Rect{2, 2, 6, 6}, SolidBrush(Rgb(255, 0, 0)));
+        return 1;
+    }
     case WM_CTLCOLOREDIT: {
         auto* dc = reinterpret_cast<DrawContext*>(wParam);
         dc->textColour = Rgb(255, 255, 0);
@@ -378,6 +386,21 @@ TEST(UiDrawing, StretchesRectanglesAndText)
     Font font = CreateFont("any", 18);
     EXPECT_EQ(FontPixelHeight(&font), 18);
     EXPECT_FALSE(CreateFont("any", FONT_MAX_HEIGHT + 1).exists);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Controls, PushButtonsLetTheirParentDrawOverThem)
+{
+    Surface picture;
+    Run({{BUTTON_CLASS, "Push", BS_PUSHBUTTON, 10, 10, 80, 24, 5},
+         {BUTTON_CLASS, "Check", BS_AUTOCHECKBOX, 10, 40, 80, 20, 6}},
+        [&](Window* d) { ComposeWindow(d, picture); });
+    EXPECT_EQ(heard.drawnOver, std::vector<int32_t>{5});
+    EXPECT_EQ(SurfacePixel(picture, 10 + 3, 10 + 3), 0xFF0000u);
+    EXPECT_NE(SurfacePixel(picture, 10 + 3, 40 + 3), 0xFF0000u);
 }
 
 } // namespace

@@ -276,3 +276,25 @@ TEST_F(ShellRequests, SplashWhileStartingWithTheStatusTextThenThePages)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellRequests, ControlActionsAndCommandsOpenTheirSetupDialogs)
+{
+    SetupDialogClearLog();
+    SetupDialogScript({0, 0, 0, 0, 0, 0});
+    for (int32_t action : {900, 910, 920}) {
+        plat::SendMessage(window_, MSG_MENU_ACTION, static_cast<uintptr_t>(action), 0);
+    }
+    for (int32_t command : {40004, 40005, 40006}) {
+        plat::SendMessage(window_, plat::WM_COMMAND, plat::MakeCommandParam(command, 0), 0);
+    }
+    std::vector<int32_t> opened;
+    for (const SetupDialogRecord& r : SetupDialogLog()) {
+        opened.push_back(r.dialog);
+    }
+    EXPECT_EQ(opened, (std::vector<int32_t>{DIALOG_KEYBOARD, DIALOG_SETUP_JOYSTICK, DIALOG_MOUSE_SETUP,
+                                            DIALOG_KEYBOARD, DIALOG_CONTROLLER_SETUP, DIALOG_MOUSE_OWNER}));
+}
+
+} // namespace

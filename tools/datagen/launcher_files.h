@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datagen/input_files.h"
 #include "datagen/writer.h"
 
 namespace datagen {
@@ -177,5 +178,37 @@ Bytes BuildConfigStoreFile(const std::vector<StoreEntry>& entries, size_t paddin
 // A key map of that version: zeroed bindings, no joystick given to any player, then `joysticks`
 // zeroed joystick definitions.
 Bytes BuildKeyConfigFile(uint32_t version, uint32_t joysticks);
+
+// A key map of sound parts: the binding block, the player-to-joystick map and the definitions;
+// the stored joystick count is the definitions' unless given.
+struct KeyConfigSpec {
+    uint32_t version = 202;
+    InputBlockSpec block;
+    std::array<int32_t, 4> playerJoystick{-1, -1, -1, -1};
+    std::vector<DeviceDefinitionSpec> definitions;
+    std::optional<uint32_t> storedCount;
+};
+Bytes BuildKeyConfig(const KeyConfigSpec& shape);
+
+// ---- Keyboard and mouse defaults files ("JXKBRD", 2,058 bytes; "JXMOUS", 31 bytes) ----------
+enum class DefaultsFlaw { None, WrongMagic, Version2 };
+// Scan code to function (62 none) and to player.
+struct KeyboardDefaultsSpec {
+    std::array<int32_t, 256> keyFunction;
+    std::array<int32_t, 256> keyPlayer{};
+    KeyboardDefaultsSpec() { keyFunction.fill(62); }
+};
+Bytes BuildKeyboardDefaultsFile(const KeyboardDefaultsSpec& shape, DefaultsFlaw flaw = DefaultsFlaw::None);
+struct MouseDefaultsSpec {
+    uint8_t xUse = 0;              // rotate
+    uint8_t yUse = 1;              // look
+    uint8_t lookDirection = 0xFF;  // forward looks down
+    uint8_t xActive = 1;
+    uint8_t yActive = 1;
+    std::array<int32_t, 4> buttons{6, 5, 62, 62};
+};
+Bytes BuildMouseDefaultsFile(const MouseDefaultsSpec& shape, DefaultsFlaw flaw = DefaultsFlaw::None);
+// The keyboard's default bindings, as a fresh install has them.
+KeyboardDefaultsSpec StandardKeyboardDefaults();
 
 }  // namespace datagen

@@ -47,6 +47,9 @@ Bytes SamplePadDefinition()
     return BuildJdfFile(UlmarTestPadSpec());
 }
 
+Bytes SampleKeyboardDefaults() { return BuildKeyboardDefaultsFile(StandardKeyboardDefaults()); }
+Bytes SampleMouseDefaults() { return BuildMouseDefaultsFile({}); }
+
 Bytes Effects11c() { return SampleEffectsBank(11025, true); }
 Bytes Effects11k() { return SampleEffectsBank(11025, false); }
 Bytes Effects22c() { return SampleEffectsBank(22050, true); }
@@ -168,6 +171,9 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"data/q5spch.11k", SampleSpeechBank},
     // The test pad's definition and the sample run's pad script (scripts/demo.sh).
     {"data/ulmarpad.jdf", SamplePadDefinition},
+    // The Keyboard and Mouse Setup dialogs' "Default Settings".
+    {"data/keyboard.dft", SampleKeyboardDefaults},
+    {"data/mouse.dft", SampleMouseDefaults},
     {"demo-pad.txt", DemoPadScript},
     {"pads/title_menu.txt", [] { return BytesOf(SampleMenuPadScript()); }},
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},

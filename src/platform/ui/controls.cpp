@@ -952,6 +952,10 @@ void PaintButton(Window* w, Control& c, DrawContext dc, const Rect& r)
         Frame(col.dc, Rect{1, 1, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_3DDKSHADOW));
     col.dc.backMode = TRANSPARENT;
     DrawTextCentred(col.dc, r, text);
+    if (Window* parent = GetParent(w)) {
+        DrawItemRecord item{w, GetDlgCtrlID(w), &dc, r};
+        SendMessage(parent, WM_DRAWITEM, static_cast<uintptr_t>(item.id), reinterpret_cast<intptr_t>(&item));
+    }
 }
 
 void PaintStatic(Window* w, Control& c, DrawContext dc, const Rect& r)

@@ -242,6 +242,16 @@ std::string TooltipTextAt(Window* tooltip, Window* window, int32_t x, int32_t y)
 // parameter the DrawContext* to set colours in and the second the control. The answer is a
 // const Brush* for the background (0: the control's own).
 
+// ---- Drawing over push buttons ------------------------------------------------------------
+// Once a push button is drawn, its parent gets WM_DRAWITEM (first parameter: the button's id) to
+// draw over it, e.g. a label of its own; dc draws in the button's client coordinates.
+struct DrawItemRecord {
+    Window* control = nullptr;
+    int32_t id = 0;
+    DrawContext* dc = nullptr;
+    Rect rect;
+};
+
 // ---- Pictures ---------------------------------------------------------------------------
 // The top-level window's picture with its shown controls drawn over it.
 bool ComposeWindow(Window* window, Surface& out);

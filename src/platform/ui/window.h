@@ -36,6 +36,7 @@ inline constexpr uint32_t WM_QUIT = 0x0012;
 inline constexpr uint32_t WM_SETCURSOR = 0x0020;
 inline constexpr uint32_t WM_SETFONT = 0x0030;          // first parameter: const Font*
 inline constexpr uint32_t WM_GETFONT = 0x0031;
+inline constexpr uint32_t WM_DRAWITEM = 0x002B;         // second parameter: DrawItemRecord*
 inline constexpr uint32_t WM_NOTIFY = 0x004E;           // second parameter: NotifyHeader*
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
