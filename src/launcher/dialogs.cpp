@@ -4,22 +4,48 @@
 #include <deque>
 #include <mutex>
 
+#include "launcher/setupdialogs.h"
+
 namespace {
 
 std::mutex g_DialogLock;
 std::vector<SetupDialogRecord> g_DialogLog;
 std::deque<int32_t> g_DialogScript;
 
+struct BuiltDialog {
+    int32_t dialog;
+    int32_t (*show)(plat::Window* owner);
+};
+constexpr BuiltDialog BUILT_DIALOGS[] = {
+    {DIALOG_AUDIO, ShowAudioDialog},
+    {DIALOG_VIDEO, ShowVideoDialog},
+    {DIALOG_HOST_GAME, ShowHostGameDialog},
+    {DIALOG_IP_ADDRESS, ShowIpAddressDialog},
+    {DIALOG_ARENA_WEAPONS, ShowArenaWeaponsDialog},
+};
+
 } // namespace
 
 int32_t RunSetupDialog(plat::Window* owner, int32_t dialog)
 {
-    std::lock_guard<std::mutex> hold(g_DialogLock);
+    bool scripted = false;
     int32_t answer = 0;
-    if (!g_DialogScript.empty()) {
-        answer = g_DialogScript.front() ? 1 : 0;
-        g_DialogScript.pop_front();
+    {
+        std::lock_guard<std::mutex> hold(g_DialogLock);
+        if (!g_DialogScript.empty()) {
+            scripted = true;
+            answer = g_DialogScript.front() ? 1 : 0;
+            g_DialogScript.pop_front();
+        }
     }
+    if (!scripted) {
+        // Modal: runs without the lock held.
+        for (const BuiltDialog& built : BUILT_DIALOGS) {
+            if (built.dialog == dialog)
+                answer = built.show(owner);
+        }
+    }
+    std::lock_guard<std::mutex> hold(g_DialogLock);
     g_DialogLog.push_back(SetupDialogRecord{owner, dialog, answer});
     return answer;
 }
