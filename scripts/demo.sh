@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # demo.sh -- builds the program (Release), writes the sample data if it is missing, runs the
 # English edition headless in a fresh copy of the sample data: the launcher driven by a UI script
-# (scripts/launcher_demo.ui: the main page, a hover, the setup page and back, START), then the
+# (scripts/launcher_demo.ui: the main page, a hover, the setup page with the Audio and Video
+# dialogs, the Internet page with Host a Game, Arena Weapons and IP Address, START), then the
 # game for a fixed number of frames with the sample pad script (pads/title_menu.txt: the test pad
 # attached and named in the log, then the title menu's options with the difficulty set to hard,
 # cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
@@ -45,6 +46,9 @@ echo "ran ulmar2 (launcher with scripts/launcher_demo.ui, then $frames frames) i
 echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $root/$run/pages"
 echo "log: $root/$run/ulmar2.log"
 echo "settings written by the menus: $(grep -c . "$run/ulmar2.ini") lines in $root/$run/ulmar2.ini ($(grep -o 'Difficulty=[A-Za-z]*' "$run/ulmar2.ini" || echo 'no difficulty'))"
+for f in ulmar2.ini integrated.cfg; do
+  if [ -f "$run/$f" ]; then echo "settings: $root/$run/$f (mode $(stat -c %a "$run/$f"))"; fi
+done
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f "$run/sound.wav" ]; then

@@ -1,5 +1,6 @@
 // levelsetnames.cpp -- the level names of a multiplayer level set, read straight from the file's
-// levels index without mapping the rest of the data image.
+// levels index (root entry 5) and each level index's "level name" entry, without mapping the rest
+// of the data image.
 #include "multiplayer/multiplayer.h"
 
 #include <cstdio>
@@ -12,7 +13,10 @@ namespace {
 
 constexpr long ROOT_HEAD_BYTES = 88;       // the root table's count and first 21 offsets
 constexpr long LEVELS_INDEX_AT = 24;       // root entry 5: the levels index
-constexpr long LEVEL_HEAD_BYTES = 12;      // a level entry's count and its first two offsets
+// A level entry is the level's index: its entry 8 is the level's name, so its count and first
+// ten offsets are read.
+constexpr int32_t LEVEL_NAME_ENTRY = 8;
+constexpr long LEVEL_HEAD_BYTES = 4 * (LEVEL_NAME_ENTRY + 3);
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -69,8 +73,10 @@ int32_t ReadLevelSetNames(const char* path, std::vector<std::string>& names, int
         std::vector<uint8_t> levelHead(LEVEL_HEAD_BYTES);
         if (!ReadAt(file.get(), fileBytes, entry, levelHead.data(), levelHead.size()))
             return 0;
-        const int64_t first = WordAt(levelHead, 1);
-        const int64_t end = WordAt(levelHead, 2);
+        if (WordAt(levelHead, 0) <= LEVEL_NAME_ENTRY)
+            return 0;
+        const int64_t first = WordAt(levelHead, 1 + LEVEL_NAME_ENTRY);
+        const int64_t end = WordAt(levelHead, 2 + LEVEL_NAME_ENTRY);
         if (end < first || entry + first < 0 || entry + end > fileBytes)
             return 0;
         std::vector<char> text(static_cast<size_t>(end - first));

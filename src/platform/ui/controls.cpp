@@ -542,13 +542,10 @@ intptr_t EditProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t l
             (!(WindowStyle(window) & ES_NUMBER) || (wParam >= '0' && wParam <= '9')))
             EditText(window, *c, WindowTitle(window) + static_cast<char>(wParam));
         return 0;
-    case WM_SETTEXT: {
-        std::string text = TextParam(lParam);
-        if (c->limit > 0 && text.size() > c->limit)
-            text.resize(c->limit);
-        SetWindowTitle(window, text);
+    case WM_SETTEXT:
+        // The limit holds for what the player types; the program may set any text.
+        SetWindowTitle(window, TextParam(lParam));
         return 1;
-    }
     default: {
         bool handled;
         return CommonMessage(window, *c, message, wParam, lParam, handled);
