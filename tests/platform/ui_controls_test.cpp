@@ -194,6 +194,7 @@ TEST_F(Controls, ListsCombosEditsAndViewsKeepWhatThePlayerChose)
             EXPECT_EQ(GetWindowText(edit), "secre");
             SetWindowText(edit, "set by the program");
             EXPECT_EQ(GetWindowText(edit), "set by the program") << "the limit holds for typing only";
+            SetWindowText(edit, "secre");
 
             Window* view = GetDlgItem(d, 5);
             ListViewColumn column{"Game", 60};
