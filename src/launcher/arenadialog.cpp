@@ -173,15 +173,7 @@ intptr_t ArenaWeaponsDialogProc(plat::Window* dialog, uint32_t message, uintptr_
         return 0;
     }
     case plat::WM_COMMAND:
-        if ((wParam & 0xFFFF) == plat::IDOK) {
-            Accept(dialog);
-            return 1;
-        }
-        if ((wParam & 0xFFFF) == plat::IDCANCEL) {
-            plat::EndDialog(dialog, 0);
-            return 1;
-        }
-        return 0;
+        return DialogOkOrCancel(dialog, wParam, Accept, 0) ? 1 : 0;
     default:
         return 0;
     }

@@ -207,15 +207,7 @@ intptr_t AudioDialogProc(plat::Window* dialog, uint32_t message, uintptr_t wPara
         Scroll(dialog, wParam, reinterpret_cast<plat::Window*>(lParam));
         return 1;
     case plat::WM_COMMAND:
-        if ((wParam & 0xFFFF) == plat::IDOK) {
-            Accept(dialog);
-            return 1;
-        }
-        if ((wParam & 0xFFFF) == plat::IDCANCEL) {
-            plat::EndDialog(dialog, plat::IDCANCEL);
-            return 1;
-        }
-        return 0;
+        return DialogOkOrCancel(dialog, wParam, Accept, plat::IDCANCEL) ? 1 : 0;
     default:
         return 0;
     }

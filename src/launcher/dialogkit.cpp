@@ -102,6 +102,16 @@ void DialogSetText(plat::Window* dialog, int32_t id, std::string_view text)
         plat::SetWindowText(control, text);
 }
 
+bool DialogOkOrCancel(plat::Window* dialog, uintptr_t wParam, void (*accept)(plat::Window*),
+                      intptr_t cancelValue)
+{
+    switch (wParam & 0xFFFF) {
+    case plat::IDOK: accept(dialog); return true;
+    case plat::IDCANCEL: plat::EndDialog(dialog, cancelValue); return true;
+    default: return false;
+    }
+}
+
 void DialogShowError(plat::Window* dialog, const std::string& text)
 {
     plat::MessageBox(dialog, text, "Error", plat::MbButtons::Ok, plat::MbIcon::Error);

@@ -31,6 +31,11 @@ bool DialogIsEnabled(plat::Window* dialog, int32_t id);
 std::string DialogText(plat::Window* dialog, int32_t id);
 void DialogSetText(plat::Window* dialog, int32_t id, std::string_view text);
 
+// A WM_COMMAND of OK runs accept (which ends the dialog when the values can be kept), one of
+// Cancel ends the dialog with cancelValue. True when the command was one of the two.
+bool DialogOkOrCancel(plat::Window* dialog, uintptr_t wParam, void (*accept)(plat::Window*),
+                      intptr_t cancelValue);
+
 // "Unable to save settings to %s." titled "Error": the dialog then stays open.
 void DialogShowSaveFailure(plat::Window* dialog, const std::string& path);
 void DialogShowError(plat::Window* dialog, const std::string& text);

@@ -470,9 +470,7 @@ intptr_t Command(plat::Window* dialog, int32_t id, int32_t code)
     case ID_PASSWORD: DialogEnable(dialog, ID_PASSWORD_EDIT, DialogIsChecked(dialog, ID_PASSWORD)); return 1;
     case ID_LOAD: LoadFromFile(dialog); return 1;
     case ID_SAVE: SaveToFile(dialog); return 1;
-    case plat::IDOK: Accept(dialog); return 1;
-    case plat::IDCANCEL: plat::EndDialog(dialog, 0); return 1;
-    default: return 0;
+    default: return DialogOkOrCancel(dialog, static_cast<uintptr_t>(id), Accept, 0) ? 1 : 0;
     }
     RefreshButtons(dialog);
     return 1;

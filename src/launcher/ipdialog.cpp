@@ -105,13 +105,7 @@ intptr_t IpAddressDialogProc(plat::Window* dialog, uint32_t message, uintptr_t w
         Open(dialog);
         return 1;
     }
-    if (message != plat::WM_COMMAND)
-        return 0;
-    switch (wParam & 0xFFFF) {
-    case plat::IDOK: Accept(dialog); return 1;
-    case plat::IDCANCEL: plat::EndDialog(dialog, 0); return 1;
-    default: return 0;
-    }
+    return message == plat::WM_COMMAND && DialogOkOrCancel(dialog, wParam, Accept, 0) ? 1 : 0;
 }
 
 int32_t ShowIpAddressDialog(plat::Window* launcher)

@@ -190,9 +190,7 @@ intptr_t VideoDialogProc(plat::Window* dialog, uint32_t message, uintptr_t wPara
     case ID_MIPMAP:
         MipmapChanged(dialog, DialogIsChecked(dialog, ID_MIPMAP));
         return 1;
-    case plat::IDOK: Accept(dialog); return 1;
-    case plat::IDCANCEL: plat::EndDialog(dialog, plat::IDCANCEL); return 1;
-    default: return 0;
+    default: return DialogOkOrCancel(dialog, wParam, Accept, plat::IDCANCEL) ? 1 : 0;
     }
 }
 
