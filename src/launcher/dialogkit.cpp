@@ -1,4 +1,4 @@
-// dialogkit.cpp -- the setup dialogs' shared pieces.
+// dialogkit.cpp -- what the setup dialogs share.
 #include "launcher/dialogkit.h"
 
 #include <chrono>
