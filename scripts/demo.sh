@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # demo.sh -- builds the program (Release), writes the sample data if it is missing, runs the
 # English edition headless in a fresh copy of the sample data: the launcher driven by a UI script
-# (scripts/launcher_demo.ui: the main page, a hover, the setup page and back, START), then the
+# (scripts/launcher_demo.ui: the main page, a hover, the setup page with the Audio and Video
+# dialogs, the Internet page with Host a Game, Arena Weapons and IP Address, START), then the
 # game for a fixed number of frames with the sample pad script (pads/title_menu.txt: the test pad
 # attached and named in the log, then the title menu's options with the difficulty set to hard,
 # cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
@@ -55,6 +56,9 @@ if [ -f "$run/data/default.key" ]; then
   fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')
   echo "key map: $root/$run/data/default.key binds scan code 0x1F to game function $fire (6 is FIRE)"
 fi
+for f in ulmar2.ini integrated.cfg; do
+  if [ -f "$run/$f" ]; then echo "settings: $root/$run/$f (mode $(stat -c %a "$run/$f"))"; fi
+done
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f "$run/sound.wav" ]; then

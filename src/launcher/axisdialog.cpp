@@ -8,7 +8,7 @@
 #include "input/input.h"
 #include "launcher/inputdialogs.h"
 #include "launcher/setupcontrols.h"
-#include "launcher/setupdialogs.h"
+#include "launcher/inputsetup.h"
 
 namespace {
 

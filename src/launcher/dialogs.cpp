@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "launcher/inputdialogs.h"
+#include "launcher/setupdialogs.h"
 
 namespace {
 
@@ -13,21 +14,46 @@ std::mutex g_DialogLock;
 std::vector<SetupDialogRecord> g_DialogLog;
 std::deque<int32_t> g_DialogScript;
 
+struct BuiltDialog {
+    int32_t dialog;
+    int32_t (*show)(plat::Window* owner);
+};
+constexpr BuiltDialog BUILT_DIALOGS[] = {
+    {DIALOG_AUDIO, ShowAudioDialog},
+    {DIALOG_VIDEO, ShowVideoDialog},
+    {DIALOG_HOST_GAME, ShowHostGameDialog},
+    {DIALOG_IP_ADDRESS, ShowIpAddressDialog},
+    {DIALOG_ARENA_WEAPONS, ShowArenaWeaponsDialog},
+};
+
 } // namespace
 
 int32_t RunSetupDialog(plat::Window* owner, int32_t dialog)
 {
-    std::unique_lock<std::mutex> hold(g_DialogLock);
+    bool scripted = false;
     int32_t answer = 0;
-    if (!g_DialogScript.empty()) {
-        answer = g_DialogScript.front() ? 1 : 0;
-        g_DialogScript.pop_front();
-    } else {
-        // The input dialogs run for real (main thread only, so the lock is not held meanwhile).
-        hold.unlock();
-        answer = std::max(RunInputSetupDialog(owner, dialog), 0);
-        hold.lock();
+    {
+        std::lock_guard<std::mutex> hold(g_DialogLock);
+        if (!g_DialogScript.empty()) {
+            scripted = true;
+            answer = g_DialogScript.front() ? 1 : 0;
+            g_DialogScript.pop_front();
+        }
     }
+    if (!scripted) {
+        // Modal: runs without the lock held. The input dialogs answer -1 for a dialog that is
+        // none of theirs.
+        bool built = false;
+        for (const BuiltDialog& b : BUILT_DIALOGS) {
+            if (b.dialog == dialog) {
+                answer = b.show(owner);
+                built = true;
+            }
+        }
+        if (!built)
+            answer = std::max(RunInputSetupDialog(owner, dialog), 0);
+    }
+    std::lock_guard<std::mutex> hold(g_DialogLock);
     g_DialogLog.push_back(SetupDialogRecord{owner, dialog, answer});
     return answer;
 }

@@ -1,5 +1,6 @@
 // dialogs.h -- the launcher's setup dialogs, by dialog resource. Each request is recorded; a
-// test's script answers it, else the input dialogs run and the others are closed without OK.
+// test's script answers it without opening, else the dialogs built so far open (setupdialogs.h
+// and the input dialogs of inputdialogs.h) and the others answer "closed without OK".
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@ inline constexpr int32_t DIALOG_MOUSE_OWNER = 106;       // mouse editor with ow
 inline constexpr int32_t DIALOG_CONTROLLER_SETUP = 119;  // joystick editor with owner choice
 inline constexpr int32_t DIALOG_HOST_GAME = 124;
 inline constexpr int32_t DIALOG_AUDIO = 126;
+inline constexpr int32_t DIALOG_ARENA_WEAPONS = 127;
 inline constexpr int32_t DIALOG_VIDEO = 131;
 inline constexpr int32_t DIALOG_IP_ADDRESS = 132;
 inline constexpr int32_t DIALOG_SETUP_JOYSTICK = 135;

@@ -6,7 +6,7 @@
 #include "launcher/dialogs.h"
 #include "launcher/keyconfig.h"
 #include "launcher/setupcontrols.h"
-#include "launcher/setupdialogs.h"
+#include "launcher/inputsetup.h"
 #include "platform/ui/window.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "launcher/keyconfig.h"
 #include "launcher/pages.h"
 #include "launcher/setupcontrols.h"
-#include "launcher/setupdialogs.h"
+#include "launcher/inputsetup.h"
 #include "platform/ui/menu.h"
 
 int32_t g_SelectedJoystick = -1;

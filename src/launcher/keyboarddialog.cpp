@@ -8,7 +8,7 @@
 #include "launcher/keyconfig.h"
 #include "launcher/pages.h"
 #include "launcher/setupcontrols.h"
-#include "launcher/setupdialogs.h"
+#include "launcher/inputsetup.h"
 
 namespace {
 

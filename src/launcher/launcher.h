@@ -9,3 +9,4 @@
 #include "launcher/menufile.h"
 #include "launcher/pages.h"
 #include "launcher/settingsfile.h"
+#include "launcher/setupdialogs.h"

@@ -5,7 +5,7 @@
 #include "launcher/inputdialogs.h"
 #include "launcher/keyconfig.h"
 #include "launcher/setupcontrols.h"
-#include "launcher/setupdialogs.h"
+#include "launcher/inputsetup.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include "launcher/settingsfile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <strings.h>
 
 #include "platform/profile/profile.h"
@@ -29,28 +31,66 @@ struct DifficultyWord {
 };
 constexpr DifficultyWord DIFFICULTY_WORDS[] = {{8, "Easy"}, {16, "Medium"}, {32, "Hard"}};
 
-// Reads the text of key (or defaultText) into buffer, at most chars characters.
-void ReadText(const char* section, const char* key, const char* defaultText, char* buffer,
-              size_t chars, int32_t* found)
+// Reads the text of key (or defaultText) of the file at path into buffer, at most chars
+// characters.
+void ReadTextIn(const std::string& path, const char* section, const char* key,
+                const char* defaultText, char* buffer, size_t chars, int32_t* found)
 {
-    size_t length;
-    {
-        std::lock_guard<std::mutex> hold(g_SettingsLock);
-        length = plat::ProfileReadString(g_SettingsFilePath, section ? section : "",
-                                         key ? key : "", defaultText ? defaultText : "", buffer,
-                                         chars + 1);
-    }
+    const size_t length = plat::ProfileReadString(path, section ? section : "", key ? key : "",
+                                                  defaultText ? defaultText : "", buffer, chars + 1);
     if (found)
         *found = length > 0 ? 1 : 0;
 }
 
-int32_t WriteText(const char* section, const char* key, const char* text)
+// The same on the file in use.
+void ReadText(const char* section, const char* key, const char* defaultText, char* buffer,
+              size_t chars, int32_t* found)
+{
+    std::lock_guard<std::mutex> hold(g_SettingsLock);
+    ReadTextIn(g_SettingsFilePath, section, key, defaultText, buffer, chars, found);
+}
+
+int32_t WriteTextIn(const std::string& path, const char* section, const char* key, const char* text)
 {
     if (!section || !key || !text)
         return 0;
-    std::lock_guard<std::mutex> hold(g_SettingsLock);
-    return plat::ProfileWriteString(g_SettingsFilePath, section, key, text) ? 1 : 0;
+    return plat::ProfileWriteString(path, section, key, text) ? 1 : 0;
 }
+
+int32_t WriteText(const char* section, const char* key, const char* text)
+{
+    std::lock_guard<std::mutex> hold(g_SettingsLock);
+    return WriteTextIn(g_SettingsFilePath, section, key, text);
+}
+
+std::string PathOrDefault(const char* file)
+{
+    return file ? std::string(file) : std::string(SETTINGS_DEFAULT_PATH);
+}
+
+std::string IntText(int32_t value)
+{
+    char text[16];   // every int32 whole, sign included
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
+    return text;
+}
+
+int32_t ParseInt(const char* text, int32_t defaultValue)
+{
+    int value;
+    return std::sscanf(text, "%d", &value) == 1 ? static_cast<int32_t>(value) : defaultValue;
+}
+
+int32_t ParseBool(std::string_view text, int32_t defaultValue)
+{
+    if (text == "TRUE")
+        return 1;
+    if (text == "FALSE")
+        return 0;
+    return defaultValue;
+}
+
+const char* BoolText(int32_t value) { return (value & 0xFF) != 0 ? "TRUE" : "FALSE"; }
 
 } // namespace
 
@@ -69,12 +109,9 @@ const char* ReadSettingString(const char* section, const char* key, const char* 
 
 int32_t ReadSettingInt(const char* section, const char* key, int32_t defaultValue, int32_t* found)
 {
-    char defaultText[16];
-    std::snprintf(defaultText, sizeof defaultText, "%d", static_cast<int>(defaultValue));
     char text[NUMBER_READ_CHARS + 1];
-    ReadText(section, key, defaultText, text, NUMBER_READ_CHARS, found);
-    int value;
-    return std::sscanf(text, "%d", &value) == 1 ? static_cast<int32_t>(value) : defaultValue;
+    ReadText(section, key, IntText(defaultValue).c_str(), text, NUMBER_READ_CHARS, found);
+    return ParseInt(text, defaultValue);
 }
 
 float ReadSettingFloat(const char* section, const char* key, float defaultValue, int32_t* found)
@@ -91,13 +128,8 @@ float ReadSettingFloat(const char* section, const char* key, float defaultValue,
 int32_t ReadSettingBool(const char* section, const char* key, int32_t defaultValue, int32_t* found)
 {
     char text[NUMBER_READ_CHARS + 1];
-    const char* defaultText = (defaultValue & 0xFF) != 0 ? "TRUE" : "FALSE";
-    ReadText(section, key, defaultText, text, NUMBER_READ_CHARS, found);
-    if (std::string_view(text) == "TRUE")
-        return 1;
-    if (std::string_view(text) == "FALSE")
-        return 0;
-    return defaultValue;
+    ReadText(section, key, BoolText(defaultValue), text, NUMBER_READ_CHARS, found);
+    return ParseBool(text, defaultValue);
 }
 
 int32_t ReadSettingBloodColor(const char* section, const char* key, int32_t defaultValue,
@@ -140,35 +172,101 @@ int32_t WriteSettingString(const char* section, const char* key, const char* tex
     return WriteText(section, key, text);
 }
 
-void WriteSettingInt(const char* section, const char* key, int32_t value)
+int32_t WriteSettingInt(const char* section, const char* key, int32_t value)
 {
-    char text[16];   // every int32 whole, sign included
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
-    WriteText(section, key, text);
+    return WriteText(section, key, IntText(value).c_str());
 }
 
-void WriteSettingFloat(const char* section, const char* key, float value)
+int32_t WriteSettingFloat(const char* section, const char* key, float value)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%1.6f", static_cast<double>(value));
-    WriteText(section, key, text);
+    return WriteText(section, key, text);
 }
 
-void WriteSettingBool(const char* section, const char* key, int32_t value)
+int32_t WriteSettingBool(const char* section, const char* key, int32_t value)
 {
-    WriteText(section, key, (value & 0xFF) != 0 ? "TRUE" : "FALSE");
+    return WriteText(section, key, BoolText(value));
 }
 
-void WriteSettingBloodColor(const char* section, const char* key, int32_t value)
+int32_t WriteSettingBloodColor(const char* section, const char* key, int32_t value)
 {
     if (value >= 0 && value <= 2)
-        WriteText(section, key, BLOOD_WORDS[value]);
+        return WriteText(section, key, BLOOD_WORDS[value]);
+    return 1;
 }
 
-void WriteSettingDifficulty(const char* section, const char* key, int32_t value)
+int32_t WriteSettingDifficulty(const char* section, const char* key, int32_t value)
 {
     for (const DifficultyWord& d : DIFFICULTY_WORDS) {
         if (d.value == value)
-            WriteText(section, key, d.word);
+            return WriteText(section, key, d.word);
     }
+    return 1;
+}
+
+std::string SettingsFilePath()
+{
+    std::lock_guard<std::mutex> hold(g_SettingsLock);
+    return g_SettingsFilePath;
+}
+
+std::string ReadSettingStringIn(const char* file, const char* section, const char* key,
+                                const char* defaultText, int32_t* found)
+{
+    char text[TEXT_READ_CHARS + 1];
+    ReadTextIn(PathOrDefault(file), section, key, defaultText, text, TEXT_READ_CHARS, found);
+    return text;
+}
+
+std::string ReadSettingLongStringIn(const char* file, const char* section, const char* key,
+                                    const char* defaultText, int32_t* found)
+{
+    // Grows the buffer until the whole value fits (the profile layer caps the file's size).
+    std::vector<char> text(256);
+    for (;;) {
+        int32_t got = 0;
+        ReadTextIn(PathOrDefault(file), section, key, defaultText, text.data(), text.size() - 1, &got);
+        const size_t length = std::strlen(text.data());
+        if (length < text.size() - 1) {
+            if (found)
+                *found = got;
+            return std::string(text.data(), length);
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+int32_t ReadSettingIntIn(const char* file, const char* section, const char* key,
+                         int32_t defaultValue, int32_t* found)
+{
+    char text[NUMBER_READ_CHARS + 1];
+    ReadTextIn(PathOrDefault(file), section, key, IntText(defaultValue).c_str(), text,
+               NUMBER_READ_CHARS, found);
+    return ParseInt(text, defaultValue);
+}
+
+int32_t ReadSettingBoolIn(const char* file, const char* section, const char* key,
+                          int32_t defaultValue, int32_t* found)
+{
+    char text[NUMBER_READ_CHARS + 1];
+    ReadTextIn(PathOrDefault(file), section, key, BoolText(defaultValue), text, NUMBER_READ_CHARS,
+               found);
+    return ParseBool(text, defaultValue);
+}
+
+int32_t WriteSettingStringIn(const char* file, const char* section, const char* key,
+                             const char* text)
+{
+    return WriteTextIn(PathOrDefault(file), section, key, text);
+}
+
+int32_t WriteSettingIntIn(const char* file, const char* section, const char* key, int32_t value)
+{
+    return WriteTextIn(PathOrDefault(file), section, key, IntText(value).c_str());
+}
+
+int32_t WriteSettingBoolIn(const char* file, const char* section, const char* key, int32_t value)
+{
+    return WriteTextIn(PathOrDefault(file), section, key, BoolText(value));
 }

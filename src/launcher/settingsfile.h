@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr const char* SETTINGS_DEFAULT_PATH = "./ulmar2.ini";
 // A string read gives at most this many characters (and a terminator).
@@ -32,13 +33,34 @@ int32_t ReadSettingBloodColor(const char* section, const char* key, int32_t defa
 int32_t ReadSettingDifficulty(const char* section, const char* key, int32_t defaultValue,
                               int32_t* found = nullptr);
 
-// Answers 1 when the text was written, else 0.
+// Each write answers 1 when the text was written (or, for a blood colour or difficulty outside
+// the words, when nothing was to be written), else 0.
 int32_t WriteSettingString(const char* section, const char* key, const char* text);
-void WriteSettingInt(const char* section, const char* key, int32_t value);
-void WriteSettingFloat(const char* section, const char* key, float value);
+int32_t WriteSettingInt(const char* section, const char* key, int32_t value);
+int32_t WriteSettingFloat(const char* section, const char* key, float value);
 // "TRUE" when the low byte of value is not zero, else "FALSE".
-void WriteSettingBool(const char* section, const char* key, int32_t value);
+int32_t WriteSettingBool(const char* section, const char* key, int32_t value);
 // 0 "Off", 1 "Red", 2 "Green"; any other value writes nothing.
-void WriteSettingBloodColor(const char* section, const char* key, int32_t value);
+int32_t WriteSettingBloodColor(const char* section, const char* key, int32_t value);
 // 8 "Easy", 16 "Medium", 32 "Hard"; any other value writes nothing.
-void WriteSettingDifficulty(const char* section, const char* key, int32_t value);
+int32_t WriteSettingDifficulty(const char* section, const char* key, int32_t value);
+
+// The file the calls above use now.
+std::string SettingsFilePath();
+
+// ---- The same reads and writes on a file named by the caller ------------------------------
+// For dialogs that work on another file (host configurations) while the game thread may read
+// settings: the switch above is left alone. A null file is "./ulmar2.ini". The text reads answer
+// their own copy: at most 127 characters, or the whole value for the long read.
+std::string ReadSettingStringIn(const char* file, const char* section, const char* key,
+                                const char* defaultText, int32_t* found = nullptr);
+std::string ReadSettingLongStringIn(const char* file, const char* section, const char* key,
+                                    const char* defaultText, int32_t* found = nullptr);
+int32_t ReadSettingIntIn(const char* file, const char* section, const char* key,
+                         int32_t defaultValue, int32_t* found = nullptr);
+int32_t ReadSettingBoolIn(const char* file, const char* section, const char* key,
+                          int32_t defaultValue, int32_t* found = nullptr);
+int32_t WriteSettingStringIn(const char* file, const char* section, const char* key,
+                             const char* text);
+int32_t WriteSettingIntIn(const char* file, const char* section, const char* key, int32_t value);
+int32_t WriteSettingBoolIn(const char* file, const char* section, const char* key, int32_t value);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/gamewords.h"   // g_NetSessionOpen: non-zero while a network game session is open
 
@@ -117,3 +119,11 @@ const char* ChatOutgoingText();
 void ChatSendReset();
 // Overwrites the remote players' controller states from their received state.
 void CopyRemotePlayerPads();
+
+// ---- Level-set names ----------------------------------------------------------------------
+// The names of the levels of a level-set file (path as stored, '\' or '/'), in file order: 1 with
+// names and count filled; 0, the outputs unchanged, when the file cannot be opened or its levels
+// index or a level's name lies outside the file.
+int32_t ReadLevelSetNames(const char* path, std::vector<std::string>& names, int32_t& count);
+// A word of a stored file in host order (the files and this host are little-endian).
+int32_t ByteOrder32(int32_t value);

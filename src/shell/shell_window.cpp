@@ -9,6 +9,7 @@
 #include "audio/channels.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
+#include "multiplayer/multiplayer.h"
 #include "platform/dynlib/search.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/bmp.h"
@@ -322,7 +323,15 @@ void ActBackToGame(plat::Window* w, int32_t)
 
 void ActLoadKeyMap(plat::Window* w, int32_t) { LoadKeyMap(w); }
 void ActSaveKeyMap(plat::Window* w, int32_t) { SaveKeyMap(w); }
-void ActHost(plat::Window* w, int32_t action) { HostGame(w, action == 1100 ? 1 : 0); }
+// Host a Game first (it reads the LAN choice); hosting starts only after its OK.
+void ActHost(plat::Window* w, int32_t action)
+{
+    const int32_t lan = action == 1100 ? 1 : 0;
+    g_NetIsLan = lan;
+    if (RunSetupDialog(w, DIALOG_HOST_GAME) == 1) {
+        HostGame(w, lan);
+    }
+}
 void ActGameListing(plat::Window*, int32_t) { LaunchGameListing(); }
 
 void ActJoinByAddress(plat::Window* w, int32_t)

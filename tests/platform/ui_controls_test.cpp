@@ -200,6 +200,9 @@ TEST_F(Controls, ListsCombosEditsAndViewsKeepWhatThePlayerChose)
             InjectKey(edit, VK_BACK, true);
             Pump();
             EXPECT_EQ(GetWindowText(edit), "secre");
+            SetWindowText(edit, "set by the program");
+            EXPECT_EQ(GetWindowText(edit), "set by the program") << "the limit holds for typing only";
+            SetWindowText(edit, "secre");
 
             Window* view = GetDlgItem(d, 5);
             ListViewColumn column{"Game", 60};

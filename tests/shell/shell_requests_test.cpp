@@ -12,6 +12,7 @@
 #include "datagen/launcher_files.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
+#include "multiplayer/multiplayer.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/surface.h"
@@ -154,6 +155,25 @@ TEST_F(ShellRequests, AfterShowLauncherNeitherRequestNorActionResumes)
     EXPECT_EQ(g_Shell.gameRunning.load(), 0);
     plat::SendMessage(window_, MSG_MENU_ACTION, 951, 0);
     EXPECT_EQ(g_Shell.gameRunning.load(), 0);
+}
+
+TEST_F(ShellRequests, HostActionsOpenHostAGameAndHostOnlyAfterItsOk)
+{
+    StandInClear();
+    SetupDialogClearLog();
+    SetupDialogScript({0, 1});
+    plat::SendMessage(window_, MSG_MENU_ACTION, 1000, 0);
+    EXPECT_EQ(StandInCount("HostGame"), 0) << "cancelled: no hosting";
+    EXPECT_EQ(g_NetIsLan, 0);
+    plat::SendMessage(window_, MSG_MENU_ACTION, 1100, 0);
+    EXPECT_EQ(StandInCount("HostGame"), 1);
+    EXPECT_EQ(StandInLastArgument("HostGame", -1), 1) << "a LAN game";
+    EXPECT_EQ(g_NetIsLan, 1) << "the dialog saw the LAN choice";
+    const std::vector<SetupDialogRecord> log = SetupDialogLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].dialog, DIALOG_HOST_GAME);
+    EXPECT_EQ(log[1].dialog, DIALOG_HOST_GAME);
+    g_NetIsLan = 0;
 }
 
 TEST_F(ShellRequests, RequestsWaitForTheDriver)

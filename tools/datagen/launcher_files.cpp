@@ -2,6 +2,7 @@
 #include "datagen/launcher_files.h"
 
 #include <span>
+#include "datagen/cartridge.h"
 
 namespace datagen {
 
@@ -39,6 +40,19 @@ Bytes BuildLevelSetFile(const Bytes& image, bool withTrailer, std::string_view t
         out.Raw(ScrambleTrailerText(text2));
     }
     return out.Take();
+}
+
+Bytes BuildNamedLevelSet(const std::vector<std::string>& levelNames)
+{
+    CartridgeSpec spec = DefaultCartridgeSpec();
+    const LevelSpec model = spec.levels.front();
+    spec.levels.clear();
+    for (const std::string& name : levelNames) {
+        LevelSpec level = model;
+        level.name = name;
+        spec.levels.push_back(level);
+    }
+    return BuildLevelSetFile(CartridgeWriter(spec).Build(), true, "Ulmar 2", "Multiplayer levels");
 }
 
 Bytes BuildMenuFile(const MenuFileSpec& spec)
@@ -303,7 +317,7 @@ MenuFileSpec SampleMenuFileSpec()
     const MenuFontSpec font{"verdana", 12};
     const std::string click = "sounds\\ClickSound.wav";
     auto& l = spec.lists;
-    l[LIST_BACKGROUND].push_back(BackgroundSpec("c:\\art\\122.bmp"));
+    l[LIST_BACKGROUND].push_back(BackgroundSpec("c:\\art\\140.bmp"));
     l[LIST_HELPLINE].push_back(HelpLineSpec({40, 444, 560, 16}, {255, 255, 0}, {-1, -1, -1}, font, 1));
     // Menu buttons in the large bitmap font: caption, WINID, MENUACTION, page, row.
     struct Entry {
@@ -349,7 +363,7 @@ MenuFileSpec SampleMenuFileSpec()
         s.clickSound = click;
         s.helpInfo = "Setup " + std::to_string(setupIds[i]);
         const int32_t x = 40 + static_cast<int32_t>(i) * 95;
-        l[LIST_TBUTTON].push_back(TButtonSpec({x, 60, 80, 40}, {x, 60, 80, 40}, "123.bmp", "123.bmp", "", s));
+        l[LIST_TBUTTON].push_back(TButtonSpec({x, 60, 80, 40}, {x, 60, 80, 40}, "141.bmp", "141.bmp", "", s));
     }
     for (int32_t winId : {990, 995, 750}) {
         SelfDrawnSpec s;
@@ -361,14 +375,14 @@ MenuFileSpec SampleMenuFileSpec()
             TextButtonSpec({x, 400, 180, 24}, {200, 200, 200}, {255, 255, 0}, s.helpInfo, font, s));
     }
     l[LIST_TEXT].push_back(TextSpec({0, 20, 640, 24}, {255, 255, 255}, "SETUP", {"verdana", 20}, SAMPLE_PAGE_SETUP));
-    l[LIST_BITMAP].push_back(BitmapSpec({500, 130, 100, 60}, "123.bmp", "", SAMPLE_PAGE_SETUP));
+    l[LIST_BITMAP].push_back(BitmapSpec({500, 130, 100, 60}, "141.bmp", "", SAMPLE_PAGE_SETUP));
     l[LIST_RECBOX].push_back(RecBoxSpec({30, 50, 580, 60}, {255, 255, 255}, SAMPLE_PAGE_SETUP));
     {
         SelfDrawnSpec s;
         s.winId = 960;
         s.page = SAMPLE_PAGE_SETUP;
         s.helpInfo = "Switch";
-        l[LIST_ONOFFBUTTON].push_back(OnOffButtonSpec({500, 200, 60, 30}, "123.bmp", "", "122.bmp", "", s));
+        l[LIST_ONOFFBUTTON].push_back(OnOffButtonSpec({500, 200, 60, 30}, "141.bmp", "", "140.bmp", "", s));
     }
     l[LIST_BUTTON].push_back(ButtonSpec(2, {40, 130, 200, 20}, "Windows system keys", font, 970, {255, 255, 255},
                                         {-1, -1, -1}, -1, SAMPLE_PAGE_SETUP, "System keys", 1));
@@ -460,6 +474,13 @@ Bytes BuildFramedPicture(int32_t width, int32_t height, uint32_t fill, uint32_t 
             if (x < 2 || y < 2 || x >= width - 2 || y >= height - 2)
                 pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = border;
     return BuildBmp(width, height, 24, pixels);
+}
+
+Bytes BuildChoicePicture(bool chosen)
+{
+    constexpr int32_t SIDE = 13;
+    return chosen ? BuildFramedPicture(SIDE, SIDE, 0x20C020, 0x000000)
+                  : BuildFramedPicture(SIDE, SIDE, 0xFFFFFF, 0x000000);
 }
 
 Bytes BuildClickSound()

@@ -29,6 +29,10 @@ std::array<uint8_t, LEVEL_SET_TRAILER_TEXT> ScrambleTrailerText(std::string_view
 Bytes BuildLevelSetFile(const Bytes& image, bool withTrailer, std::string_view text1 = "Ulmar 2",
                         std::string_view text2 = "Sample level set");
 
+// A multiplayer level set (".lsm"): a data image whose levels carry these names, with the
+// trailer.
+Bytes BuildNamedLevelSet(const std::vector<std::string>& levelNames);
+
 // ---- Compiled menu files ----------------------------------------------------------------
 // A record is its fields in file order: ints and strings.
 using MenuField = std::variant<int32_t, std::string>;
@@ -127,6 +131,8 @@ Bytes BuildBmp(int32_t width, int32_t height, int32_t bits, const std::vector<ui
 Bytes BuildGlyphSheet(const struct FontSpec& font, bool mask);
 // A picture of one colour with a border of another.
 Bytes BuildFramedPicture(int32_t width, int32_t height, uint32_t fill, uint32_t border);
+// The 13 x 13 row pictures of the arena weapons list: a box, filled when chosen.
+Bytes BuildChoicePicture(bool chosen);
 // A short silent PCM wave file.
 Bytes BuildClickSound();
 

@@ -12,6 +12,7 @@
 #include "datagen/level_writer.h"
 #include "datagen/mesh_builder.h"
 #include "datagen/sample_sound.h"
+#include "datagen/sound_writers.h"
 #include "datagen/tables.h"
 #include "datagen/textures.h"
 
@@ -35,12 +36,26 @@ Bytes SampleFontFile()
 Bytes SmallSheet() { return BuildGlyphSheet(SampleSmallFont(), false); }
 Bytes SmallMask() { return BuildGlyphSheet(SampleSmallFont(), true); }
 Bytes LargeSheet() { return BuildGlyphSheet(SampleLargeFont(), false); }
-// Launcher bitmap (121: black shows the button face), page background (122), button picture
-// (123) and the start-up picture (134).
+// Launcher bitmap (121: black shows the button face), page background (140), button picture
+// (141) and the start-up picture (134); the arena weapons list's row pictures (122 chosen, 123
+// not chosen).
 Bytes LauncherBitmap() { return BuildFramedPicture(64, 48, 0x000000, 0x808080); }
 Bytes PageBackground() { return BuildFramedPicture(160, 120, 0x101840, 0x4060C0); }
 Bytes ButtonPicture() { return BuildFramedPicture(40, 20, 0x206020, 0xC0E0C0); }
 Bytes SplashPicture() { return BuildFramedPicture(80, 60, 0x602020, 0xE0C0C0); }
+Bytes ChosenPicture() { return BuildChoicePicture(true); }
+Bytes NotChosenPicture() { return BuildChoicePicture(false); }
+
+// The Audio dialog's speech test sound: a short tone.
+Bytes SpeechTestSound()
+{
+    return BuildWaveFile(RiffEntry(ToneSamples(330.0, 250, 11025, 6000), 11025));
+}
+
+// One multiplayer level set of each kind, for Host a Game.
+Bytes VullMatchLevels() { return BuildNamedLevelSet({"Courtyard", "Catacombs", "Sky Temple", "Sunken Gate"}); }
+Bytes ArenaLevels() { return BuildNamedLevelSet({"The Pit", "Bone Ring"}); }
+Bytes CtfLevels() { return BuildNamedLevelSet({"Twin Forts", "Red Canyon", "Ice Bridge"}); }
 
 Bytes SamplePadDefinition()
 {
@@ -157,10 +172,16 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"res/fontsmallmask.bmp", SmallMask},
     {"res/fontlarge.bmp", LargeSheet},
     {"res/121.bmp", LauncherBitmap},
-    {"res/122.bmp", PageBackground},
-    {"res/123.bmp", ButtonPicture},
+    {"res/140.bmp", PageBackground},
+    {"res/141.bmp", ButtonPicture},
+    {"res/122.bmp", ChosenPicture},
+    {"res/123.bmp", NotChosenPicture},
     {"res/134.bmp", SplashPicture},
     {"sounds/ClickSound.wav", BuildClickSound},
+    {"sounds/becareful.wav", SpeechTestSound},
+    {"data/Vull Match.lsm", VullMatchLevels},
+    {"data/Arena.lsm", ArenaLevels},
+    {"data/CTF.lsm", CtfLevels},
     // The effect banks: 11 kHz coded, 11 kHz plain and 22 kHz coded.
     {"data/q5snd.11c", Effects11c},
     {"data/q5snd.11k", Effects11k},

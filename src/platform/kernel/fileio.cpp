@@ -266,6 +266,11 @@ bool FileReplace(const std::string& hostPath, std::string_view text)
     File* file = FileOpen(temporary, FileMode::WriteNew);
     if (!file)
         return false;
+    // The new file takes the access rights of the one it replaces, before any byte is written,
+    // so a file kept private stays private.
+    struct stat old{};
+    if (stat(hostPath.c_str(), &old) == 0)
+        fchmod(file->fd, old.st_mode & 07777);
     bool ok = FileWrite(file, text.data(), text.size());
     ok = FileClose(file) && ok;
     if (!ok || !FileRename(temporary, hostPath)) {
@@ -273,6 +278,16 @@ bool FileReplace(const std::string& hostPath, std::string_view text)
         return false;
     }
     return true;
+}
+
+bool FileRestrictToOwner(const std::string& hostPath)
+{
+    const int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = fchmod(fd, 0600) == 0;
+    close(fd);
+    return ok;
 }
 
 void FileHookFailNth(FileCall kind, int32_t n)

@@ -38,7 +38,10 @@ bool FileReadAll(const std::string& hostPath, uint64_t maxBytes, std::vector<uin
 bool FileReadText(const std::string& hostPath, size_t maxBytes, std::string& out);
 // Writes text to hostPath + ".new" and renames that over hostPath, so a reader sees the old
 // file or the new one, never a part; on failure the ".new" goes and the file is unchanged.
+// The new file keeps the access rights of the file it replaces.
 bool FileReplace(const std::string& hostPath, std::string_view text);
+// Readable and writable by the owner alone (mode 0600), created empty when missing; not hooked.
+bool FileRestrictToOwner(const std::string& hostPath);
 
 // ---- Test hook --------------------------------------------------------------------------
 // Counted calls are every call above but FileExists. A test may make one call fail, stop

@@ -52,6 +52,7 @@ struct Control {
     uint32_t exStyle = 0;
     // Trackbars and up-down controls
     int32_t low = 0, high = 100, pos = 0;
+    int32_t step = 1;
     Window* buddy = nullptr;
     // Tooltips
     bool active = true;
@@ -541,13 +542,10 @@ intptr_t EditProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t l
             (!(WindowStyle(window) & ES_NUMBER) || (wParam >= '0' && wParam <= '9')))
             EditText(window, *c, WindowTitle(window) + static_cast<char>(wParam));
         return 0;
-    case WM_SETTEXT: {
-        std::string text = TextParam(lParam);
-        if (c->limit > 0 && text.size() > c->limit)
-            text.resize(c->limit);
-        SetWindowTitle(window, text);
+    case WM_SETTEXT:
+        // The limit holds for what the player types; the program may set any text.
+        SetWindowTitle(window, TextParam(lParam));
         return 1;
-    }
     default: {
         bool handled;
         return CommonMessage(window, *c, message, wParam, lParam, handled);
@@ -817,10 +815,17 @@ intptr_t UpDownProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t
         return reinterpret_cast<intptr_t>(old);
     }
     case UDM_GETBUDDY: return reinterpret_cast<intptr_t>(c->buddy);
+    case UDM_SETACCEL: {
+        const auto* accel = reinterpret_cast<const UpDownAccel*>(lParam);
+        if (wParam == 0 || !accel)
+            return 0;
+        c->step = static_cast<int32_t>(std::clamp<uint32_t>(accel[0].increment, 1, 0x7FFF));
+        return 1;
+    }
     case WM_LBUTTONDOWN: {
         // Upper half counts towards the maximum.
         const Rect r = ClientRect(window);
-        const int32_t step = c->high >= c->low ? 1 : -1;
+        const int32_t step = c->high >= c->low ? c->step : -c->step;
         MoveUpDown(window, *c, c->pos + (PointParamY(lParam) < r.bottom / 2 ? step : -step));
         return 0;
     }

@@ -204,6 +204,12 @@ inline constexpr uint32_t UDM_SETPOS = 0x0467;
 inline constexpr uint32_t UDM_GETPOS = 0x0468;
 inline constexpr uint32_t UDM_SETBUDDY = 0x0469;      // first parameter: Window*
 inline constexpr uint32_t UDM_GETBUDDY = 0x046A;
+inline constexpr uint32_t UDM_SETACCEL = 0x046B;      // first: count, second: const UpDownAccel*
+// The step of a click: the first entry's increment is taken (held buttons do not speed up).
+struct UpDownAccel {
+    uint32_t seconds = 0;
+    uint32_t increment = 1;
+};
 inline constexpr int32_t SB_THUMBPOSITION = 4;
 
 // ---- Tooltips ---------------------------------------------------------------------------
