@@ -52,7 +52,7 @@ TEST_F(PlayerTest, HealthPickupsRespectTheirLimits)
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 1704), 1) << "ultra health above 100 points";
     EXPECT_EQ(p().health, 200 * 256);
     EXPECT_STREQ(g_Views.lastMessage, "ultra health");
-    EXPECT_EQ(StandInLastArgument("SpeechPlay", 0), 341);
+    EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", 0), 341);
 
     p().health = 90 * 256;
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 1721), 1);
@@ -99,14 +99,14 @@ TEST_F(PlayerTest, LifeForceTurnsEachHundredIntoALife)
     for (const Case& c : {Case{95, 3, 1706, 5, 4}, Case{95, 9, 1706, 5, 9}, Case{99, 1, 1705, 0, 2}, Case{50, 2, 1705, 51, 2}}) {
         p().lifeForce = c.lifeForce;
         p().lives = c.lives;
-        SoundPlayNotesClear();
+        const int32_t plays = QuietSoundPlays();
         EXPECT_EQ(PickupDispatch(&p(), nullptr, c.id), 1);
         EXPECT_EQ(p().lifeForce, c.lifeForceAfter);
         EXPECT_EQ(p().lives, c.livesAfter);
         const bool life = c.livesAfter > c.lives;
-        EXPECT_EQ(SoundPlayNotedCount(), life ? 1 : 0);
+        EXPECT_EQ(QuietSoundPlays() - plays, life ? 1 : 0);
         if (life) {
-            EXPECT_EQ(SoundPlayNotedId(0), 15005);
+            EXPECT_EQ(QuietSoundLast(), 15005);
         }
     }
 }
@@ -159,7 +159,7 @@ TEST_F(PlayerTest, InventoryItemsShowTheirNotices)
             EXPECT_STREQ(g_Views.lastMessage, c.text);
         }
         EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), c.sound);
-        EXPECT_EQ(StandInLastArgument("SpeechPlay", 0), c.speech);
+        EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", 0), c.speech);
         EXPECT_TRUE(Flashed());
     }
     EXPECT_EQ(p().levelKeys[3], 1) << "the level 6 key counts for the level's world";
@@ -181,7 +181,7 @@ TEST_F(PlayerTest, SilentPassChangesNothingAndALaterDispatchGivesOnce)
     EXPECT_EQ(g_Views.flashCount, 0);
     EXPECT_EQ(g_Views.messageCount, 0);
     EXPECT_EQ(StandInCount("SoundPlayAt"), 0);
-    EXPECT_EQ(StandInCount("SpeechPlay"), 0);
+    EXPECT_EQ(StandInCount("QueueSpeechPhrase"), 0);
 
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 2200), 1);
     EXPECT_EQ(p().ammo[0], 5);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "support/quiet_sound_engine.h"
 #include "audio/audio.h"
 #include "base/gamewords.h"
 #include "base/standin.h"
@@ -32,7 +33,14 @@ protected:
         WeaponsRestore();
         AmmoPickupsRestore();
         StandInClear();
-        SoundPlayNotesClear();
+        // Only the extra-life sound has a program: the engine counts its plays alone.
+        datagen::SoundProgramWriter sounds;
+        datagen::SoundProgramDesc life;
+        life.effectId = 15005;   // the extra-life sound
+        life.name = "extra life";
+        life.layers.resize(1);
+        sounds.programs = {life};
+        StartQuietSoundEngine(sounds);
         character_ = TypeAttributes{};
         character_.objectClass = CLASS_PLAYER;
         AttrSetWord(&character_, 24, 100);   // start health
