@@ -657,7 +657,7 @@ uint32_t SoundEngineUpdate()
     }
     PendingUpdate(ticks);
     if (g_CommandLine.ambientSoundsOff == 0 && e.ambientReplay != 0 &&
-        g_GameState.currentMode == MODE_GAMEPLAY && e.ambientEffect > 0 &&
+        g_GameModeNow.load() == MODE_GAMEPLAY && e.ambientEffect > 0 &&
         e.tick - e.lastAmbientTick >= SOUND_AMBIENT_REPLAY_TICKS) {
         float origin[3] = {0.0f, 0.0f, 0.0f};
         const ViewRecord* view = SoundNearestView(origin);

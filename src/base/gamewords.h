@@ -16,3 +16,7 @@ extern std::atomic<int32_t> g_GameDataReady;
 // The attract demo's player count while one plays or is starting, else 0 (IsDemoPlaying). The
 // random generators then draw from the second frame counter, so demos repeat exactly.
 extern int32_t g_DemoPlaying;
+
+// The game thread's current mode after each pass, for readers on other threads (the sound timer's
+// engine update replays the ambient effect only in play).
+extern std::atomic<int32_t> g_GameModeNow;

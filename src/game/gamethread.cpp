@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/audio.h"
+#include "base/gamewords.h"
 #include "base/addr32.h"
 #include "base/console.h"
 #include "base/crashguard.h"
@@ -123,6 +124,7 @@ uint32_t ListBytes(const DisplayListCommand* start)
 
 void NoteMode(const GameState* state)
 {
+    g_GameModeNow.store(state->currentMode);
     if (state->currentMode == s_LastLoggedMode) {
         return;
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/gamewords.h"
 #include "base/standin.h"
 #include "engine_fixture.h"
 
@@ -297,7 +298,7 @@ TEST_F(SoundEngineTest, AmbientReplaysEveryFourTicksDuringPlayUnlessSwitchedOff)
         SCOPED_TRACE(c.mode * 100 + c.killSwitch * 10 + c.replayOn);
         SoundEngineInit();
         SoundTicks();
-        g_GameState.currentMode = c.mode;
+        g_GameModeNow = c.mode;   // what the game thread publishes after each pass
         g_CommandLine.ambientSoundsOff = c.killSwitch;
         SoundSetAmbient(c.ambient);
         if (c.replayOn == 0)

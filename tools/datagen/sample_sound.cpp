@@ -2,6 +2,9 @@
 #include "datagen/sample_sound.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace datagen {
 
@@ -66,7 +69,16 @@ SampleEntryDesc EffectEntry(int32_t sampleId, uint32_t rate, bool coded)
     if (coded) {
         if (hz == 0.0)
             return CodedSilence(silence, rate);
-        return CodedEntryFromPcm(ToneSamples(hz, SAMPLE_TONE_MS, rate, TONE_AMPLITUDE), 4, 4, rate);
+        // Coding searches every code for every sample: a tone is coded once per process, however
+        // many sample trees a test program writes.
+        static std::mutex lock;
+        static std::map<std::pair<double, uint32_t>, SampleEntryDesc> codedTones;
+        std::lock_guard<std::mutex> hold(lock);
+        const auto key = std::make_pair(hz, rate);
+        auto it = codedTones.find(key);
+        if (it == codedTones.end())
+            it = codedTones.emplace(key, CodedEntryFromPcm(ToneSamples(hz, SAMPLE_TONE_MS, rate, TONE_AMPLITUDE), 4, 4, rate)).first;
+        return it->second;
     }
     if (hz == 0.0)
         return RiffEntry(std::vector<int16_t>(silence, 0), rate);
