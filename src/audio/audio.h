@@ -173,3 +173,10 @@ void SoundLoopsRelease();
 void SoundClearVoiceLinks();
 // Stops every voice whose group bits meet the mask.
 void SoundStopGroup(uint32_t mask);
+// Plays an effect at a point for an owner object (null none) with a pitch factor; noted with the effect id.
+SoundHandle SoundPlayAtScaled(int32_t effectId, const float point[3], int32_t flags, const void* owner,
+                               float pitch);
+// The ambient effect the engine replays (noted).
+void SoundSetAmbient(int32_t effectId);
+// Once a frame from the world walk: restarts or stops the looping sounds (noted).
+void SoundLoopsCheck();

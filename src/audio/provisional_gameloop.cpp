@@ -118,3 +118,13 @@ void SoundLoopListInit(int32_t count) { StandInNote("SoundLoopListInit", count);
 void SoundLoopsRelease() { StandInNote("SoundLoopsRelease", 0); }
 void SoundClearVoiceLinks() { StandInNote("SoundClearVoiceLinks", 0); }
 void SoundStopGroup(uint32_t mask) { StandInNote("SoundStopGroup", static_cast<int32_t>(mask)); }
+
+SoundHandle SoundPlayAtScaled(int32_t effectId, const float* /*point*/, int32_t /*flags*/,
+                              const void* /*owner*/, float /*pitch*/)
+{
+    StandInNote("SoundPlayAtScaled", effectId);
+    return -1;
+}
+
+void SoundSetAmbient(int32_t effectId) { StandInNote("SoundSetAmbient", effectId); }
+void SoundLoopsCheck() { StandInNote("SoundLoopsCheck", 0); }

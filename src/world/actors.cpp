@@ -635,6 +635,7 @@ void ActorPoolCull(ActorPool* pool, const float visibleBox[6])
     while (slot) {
         PooledActorSlot* next = slot->towardTail;
         if (Overlaps(slot->actor.viewBox, visibleBox)) {
+            FrameRegisterObject(&g_WorldState, &slot->actor.header);
             if (slot->actor.ai.Health <= 0) DropOwner(slot);
         } else {
             ReleaseSlot(pool, slot);

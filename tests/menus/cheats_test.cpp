@@ -192,8 +192,9 @@ TEST_F(MenuTest, WarpConfirmInPlayRequestsALevelChangeAndCloses)
     MenuPage* page = OpenActive(&g_CheatsPage);
     page->selected = 17;
     Update(BTN_A);
-    EXPECT_EQ(StandInLastArgument("RequestLevelChange", 0), 1000);
-    EXPECT_EQ(StandInLastArgument("RequestLevelChangeKind", 0), 2);
+    EXPECT_EQ(g_WorldState.requestedLevelId, 1000);
+    EXPECT_EQ(g_WorldState.transitionKind, 2);
+    EXPECT_EQ(g_WorldState.transitionState, 1);
     EXPECT_EQ(page->state, MENU_SHRINK);
 }
 
