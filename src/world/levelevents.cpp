@@ -87,6 +87,16 @@ void DispatchFinishCopy(WorldState* w, const LevelEvent* e)
     DispatchLevelEvent(w, &copy);
 }
 
+// The events of a key in a sorted key table (key i belongs to event i): the first and the count.
+int32_t KeyRange(const int32_t* keys, int32_t count, int32_t key, int32_t* first)
+{
+    *first = 0;
+    while (*first < count && keys[*first] < key) ++*first;
+    int32_t end = *first;
+    while (end < count && keys[end] == key) ++end;
+    return end - *first;
+}
+
 void StartOrDispatch(WorldState* w, LevelEvent* e)
 {
     if (Running(w) && (e->state & EVENT_DELAYED)) StartTimedEvent(e);
@@ -195,26 +205,19 @@ void FireInstanceEvents(ActorRecord* actor, uint32_t bits, ObjectHeader* source)
     WorldState* w = &g_WorldState;
     if (!actor || (actor->flags & ACTOR_SPAWNED) || !w->levelActors) return;
     if (actor < w->levelActors || actor >= w->levelActors + w->actorCount) return;
-    const int32_t key = static_cast<int32_t>(actor - w->levelActors);
     int32_t first = 0;
-    while (first < w->instanceEventCount && w->instanceEventKeys[first] < key) ++first;
-    int32_t end = first;
-    while (end < w->instanceEventCount && w->instanceEventKeys[end] == key) ++end;
-    if (end > first)
-        FireMatchingEvents(w->instanceEvents + first, end - first, 0, bits & 0x3FC1FF, bits & 0x400000, 0x400000, source);
+    const int32_t n = KeyRange(w->instanceEventKeys, w->instanceEventCount, static_cast<int32_t>(actor - w->levelActors),
+                               &first);
+    if (n > 0) FireMatchingEvents(w->instanceEvents + first, n, 0, bits & 0x3FC1FF, bits & 0x400000, 0x400000, source);
 }
 
 void FireRegionEvents(CollisionRegion* region, uint32_t bits, ObjectHeader* source)
 {
     WorldState* w = &g_WorldState;
     if (!region) return;
-    const int32_t key = region->group;
     int32_t first = 0;
-    while (first < w->regionEventCount && w->regionEventKeys[first] < key) ++first;
-    int32_t end = first;
-    while (end < w->regionEventCount && w->regionEventKeys[end] == key) ++end;
-    if (end > first)
-        FireMatchingEvents(w->regionEvents + first, end - first, 0, bits & 0x7FF, bits & 0x3800, 0x3800, source);
+    const int32_t n = KeyRange(w->regionEventKeys, w->regionEventCount, region->group, &first);
+    if (n > 0) FireMatchingEvents(w->regionEvents + first, n, 0, bits & 0x7FF, bits & 0x3800, 0x3800, source);
 }
 
 void FireMatchingEvents(LevelEvent* events, int32_t count, uint32_t required, uint32_t lowBits, uint32_t conditionBits,

@@ -1,6 +1,7 @@
 // world.h -- the world: what the rest of the game uses.
-// The world state, the persistent bits, the collision mesh, the objects and level loading are
-// built; the world tick, the automap and the cut-scene player below stand in until they land.
+// The world state, the persistent bits, the collision mesh, the objects, level loading, the world
+// tick with its frame lists, the event table, level events and level transitions are built; the
+// automap, the cut-scene player, the mover and object drawing below stand in until they land.
 #pragma once
 
 #include <cstdint>

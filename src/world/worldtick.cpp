@@ -29,6 +29,7 @@ constexpr int32_t RELIGHT_SYNC_FRAMES = 8;
 constexpr uint32_t CHEAT_LIGHTING_B = 0x8000;
 constexpr uint32_t STATIC_EVENTS = 0x8;
 constexpr uint32_t STATIC_SORTED = 0x4;
+constexpr uint32_t ACTOR_SORTED = 0x4;
 constexpr int32_t EVENT_STATIC_GUARDED_TYPE = 51;
 constexpr int32_t GUARD_ITEM = 4383;
 constexpr int32_t TICK_EVENT_ONLY = 8;
@@ -417,7 +418,7 @@ void WorldDrawActors(WorldState* w, ViewRecord* view)
     for (int32_t i = 0; i < w->tickedCount; ++i) {
         ActorRecord* a = AsActor(w->ticked[i]);
         if (!a || (a->flags & ACTOR_FROZEN)) continue;
-        if (a->flags & STATIC_SORTED) Add(w->sortedDraws, &w->sortedDrawCount, MAX_SORTED_DRAWS, &a->header);
+        if (a->flags & ACTOR_SORTED) Add(w->sortedDraws, &w->sortedDrawCount, MAX_SORTED_DRAWS, &a->header);
         else ActorDraw(a, view);
     }
 }
