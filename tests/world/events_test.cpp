@@ -87,17 +87,17 @@ protected:
     // A running level whose actors are the rows given (after a player start).
     void LoadRows(const std::vector<InstanceRow>& rows, const std::vector<LinkSpec>& links = {})
     {
-        CartridgeSpec spec = Spec();
-        spec.intelligence.push_back(Record(6, 0, 10, 10));    // 7 device
-        spec.intelligence.push_back(Record(10, 0, 10, 10));   // 8 switch
-        spec.intelligence.push_back(Record(7, 0, 10, 10));    // 9 destructible
-        spec.linkGroupTypes = {10, 20};
-        spec.linkGroupCounters = {0, 2};
+        CartridgeSpec cartridge = Spec();
+        cartridge.intelligence.push_back(Record(6, 0, 10, 10));    // 7 device
+        cartridge.intelligence.push_back(Record(10, 0, 10, 10));   // 8 switch
+        cartridge.intelligence.push_back(Record(7, 0, 10, 10));    // 9 destructible
+        cartridge.linkGroupTypes = {10, 20};
+        cartridge.linkGroupCounters = {0, 2};
         std::vector<InstanceRow> all = {Row(T_PLAYER, 7, 0, 7)};
         all.insert(all.end(), rows.begin(), rows.end());
-        spec.levels[0].animatedInstances = AnimatedInstancesEntry(all);
-        spec.levels[0].links = LinksEntry(links, {});
-        LoadGame(spec);
+        cartridge.levels[0].animatedInstances = AnimatedInstancesEntry(all);
+        cartridge.levels[0].links = LinksEntry(links, {});
+        LoadGame(cartridge);
         ASSERT_EQ(g_WorldState.stage, STAGE_RUNNING);
     }
 };

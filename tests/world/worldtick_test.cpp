@@ -60,8 +60,8 @@ protected:
     }
 };
 
-// Every level of Spec() plus a third, and types whose records enter the frame lists.
-CartridgeSpec RegisteringSpec(int32_t levels = 3)
+// The fixture cartridge with a third level, and types whose records enter the frame lists.
+CartridgeSpec RegisteringCartridge(int32_t levels = 3)
 {
     CartridgeSpec s = LevelTest::Spec();
     for (IntelligenceSpec& a : s.intelligence) a.flags |= 0x100;
@@ -132,7 +132,7 @@ TEST_F(WorldTickTest, SampleHubTicksThenChangesToTheArenaTheSameWayTwice)
 // ---- Transitions ------------------------------------------------------------------------------
 TEST_F(WorldTickTest, KindZeroChangesAtOnceWithoutAFade)
 {
-    LoadGame(RegisteringSpec());
+    LoadGame(RegisteringCartridge());
     WorldState& w = g_WorldState;
     RequestLevelChange(&w, ~1, 0);
     EXPECT_EQ(LevelChangePending(&w), 1);
@@ -149,7 +149,7 @@ TEST_F(WorldTickTest, KindZeroChangesAtOnceWithoutAFade)
 
 TEST_F(WorldTickTest, KindTwoPlaysTheWarpSoundFadesOutFifteenTicksAndInFifteen)
 {
-    LoadGame(RegisteringSpec());
+    LoadGame(RegisteringCartridge());
     WorldState& w = g_WorldState;
     RequestLevelChange(&w, ~2, 2);
     ASSERT_EQ(SoundPlayNotedCount(), 1);
@@ -176,7 +176,7 @@ TEST_F(WorldTickTest, KindTwoPlaysTheWarpSoundFadesOutFifteenTicksAndInFifteen)
 
 TEST_F(WorldTickTest, TheEndingHoldsTheCutSceneAndStartsItsOwn)
 {
-    LoadGame(RegisteringSpec());
+    LoadGame(RegisteringCartridge());
     WorldState& w = g_WorldState;
     RequestLevelChange(&w, LEVEL_ENDING_ID, 0);
     WorldTick(&w);
@@ -189,11 +189,11 @@ TEST_F(WorldTickTest, TheEndingHoldsTheCutSceneAndStartsItsOwn)
 
 TEST_F(WorldTickTest, AKeptClimbingPlayerTakesHoldOfTheFirstClimbable)
 {
-    CartridgeSpec spec = RegisteringSpec();
+    CartridgeSpec cartridge = RegisteringCartridge();
     InstanceRow climbable = Row(T_CREATURE_A, 30, 0, 30);
     climbable.typeId = 310;
-    spec.levels[1].animatedInstances = AnimatedInstancesEntry({Row(T_PLAYER, 7, 0, 7), climbable});
-    LoadGame(spec);
+    cartridge.levels[1].animatedInstances = AnimatedInstancesEntry({Row(T_PLAYER, 7, 0, 7), climbable});
+    LoadGame(cartridge);
     PlayerStandInKeepState(PlayersFirst(&g_Players), 0x8000);
     RequestLevelChange(&g_WorldState, ~1, 0);
     WorldTick(&g_WorldState);
@@ -208,7 +208,7 @@ TEST_F(WorldTickTest, NewCheatsAreAnnouncedOnlyInGameplayOutsideDemos)
         int32_t demo;
         bool shown;
     } cases[] = {{MODE_GAMEPLAY, 0, true}, {MODE_TITLE_MENU, 0, false}, {MODE_GAMEPLAY, 1, false}};
-    LoadGame(RegisteringSpec());
+    LoadGame(RegisteringCartridge());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 10 + c.demo);
         g_Views.lastMessage[0] = '\0';
@@ -238,7 +238,7 @@ LevelEvent DelayedEvent(uint16_t delay)
 
 TEST_F(WorldTickTest, AHalfSecondDelayFiresAfterSevenAndAHalfTicksNotWhilePausedOrChanging)
 {
-    LoadGame(RegisteringSpec());
+    LoadGame(RegisteringCartridge());
     WorldState& w = g_WorldState;
     LevelEvent e = DelayedEvent(0x3F00);
     StartTimedEvent(&e);
@@ -266,7 +266,7 @@ TEST_F(WorldTickTest, AHalfSecondDelayFiresAfterSevenAndAHalfTicksNotWhilePaused
 
 TEST_F(WorldTickTest, AFortyNinthPendingEventRunsTheOldestAtOnce)
 {
-    LoadGame(RegisteringSpec());
+    LoadGame(RegisteringCartridge());
     std::vector<LevelEvent> events(TIMED_EVENT_SLOTS + 1, DelayedEvent(0x4000));
     for (int32_t i = 0; i < TIMED_EVENT_SLOTS; ++i) StartTimedEvent(&events[static_cast<size_t>(i)]);
     EXPECT_TRUE(WatchedEvents().empty());
@@ -289,7 +289,7 @@ void StartAnotherOnDispatch(WorldState* world, LevelEvent* event)
 
 TEST_F(WorldTickTest, ATimedEventStartedByAReactionSurvivesTheCountdown)
 {
-    LoadGame(RegisteringSpec());
+    LoadGame(RegisteringCartridge());
     LevelEvent first = DelayedEvent(0x3F80);   // 1 s
     LevelEvent second = DelayedEvent(0x3F80);
     LevelEvent started = DelayedEvent(0x3F80);
@@ -323,11 +323,11 @@ void NotePose(ActorRecord*, ActorAI*)
 
 TEST_F(WorldTickTest, ListsKeepTheirCapacitiesAndDrawBeforeTicking)
 {
-    CartridgeSpec spec = RegisteringSpec(1);
+    CartridgeSpec cartridge = RegisteringCartridge(1);
     std::vector<InstanceRow> rows = {Row(T_PLAYER, 7, 0, 7)};
     for (int32_t i = 0; i < 300; ++i) rows.push_back(Row(T_CREATURE_B, 5.0f + (i % 20) * 2.0f, 0, 5.0f + (i / 20) * 2.0f));
-    spec.levels[0].animatedInstances = AnimatedInstancesEntry(rows);
-    LoadGame(spec);
+    cartridge.levels[0].animatedInstances = AnimatedInstancesEntry(rows);
+    LoadGame(cartridge);
     WorldState& w = g_WorldState;
     ASSERT_EQ(w.actorCount, 301);
     ScriptWideView();
@@ -357,10 +357,10 @@ TEST_F(WorldTickTest, ListsKeepTheirCapacitiesAndDrawBeforeTicking)
 }
 
 // A grid of cells x cells sections of one static each (lights in the first two), 100 units a cell.
-CartridgeSpec GridSpec(int32_t cells, bool gridObjects)
+CartridgeSpec GridCartridge(int32_t cells, bool gridObjects)
 {
-    CartridgeSpec spec = RegisteringSpec(1);
-    LevelSpec& level = spec.levels[0];
+    CartridgeSpec cartridge = RegisteringCartridge(1);
+    LevelSpec& level = cartridge.levels[0];
     level.gridBounds = GridBoundsEntry(cells, cells, 0.0f, 0.0f, 100.0f, {});
     for (int32_t i = 0; i < cells * cells; ++i) {
         GridSectionSpec section;
@@ -388,12 +388,12 @@ CartridgeSpec GridSpec(int32_t cells, bool gridObjects)
         }
         level.gridSections.push_back(GridSectionEntry(section));
     }
-    return spec;
+    return cartridge;
 }
 
 TEST_F(WorldTickTest, SectionsPastOneHundredAndTwentyEightAreSkipped)
 {
-    LoadGame(GridSpec(12, false));
+    LoadGame(GridCartridge(12, false));
     ScriptWideView();
     WorldState& w = g_WorldState;
     CollectGridSections(&w);
@@ -405,7 +405,7 @@ TEST_F(WorldTickTest, SectionsPastOneHundredAndTwentyEightAreSkipped)
 
 TEST_F(WorldTickTest, GridObjectsKeepTheirLoadLightsUntilTheKeyChanges)
 {
-    LoadGame(GridSpec(3, true));
+    LoadGame(GridCartridge(3, true));
     ScriptWideView();
     WorldState& w = g_WorldState;
     // Hold the first section and mark its grid object's light set.
