@@ -11,24 +11,12 @@
 #include <new>
 #include <vector>
 
+#include "alloc_count.h"
 #include "base/console.h"
 #include "data/streaming.h"
 #include "game/gamemodes.h"
 #include "game/gamethread.h"
 #include "render/renderdriver.h"
-
-namespace {
-std::atomic<int64_t> s_Allocations{0};
-}
-
-void* operator new(size_t size)
-{
-    s_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,9 +48,9 @@ void BM_GameLoopPass(benchmark::State& state)
     int64_t allocations = 0;
     for (auto _ : state) {
         g_GameState.playTime = 0.0f;   // stay on the title picture
-        const int64_t before = s_Allocations.load();
+        const int64_t before = g_BenchAllocations.load();
         GameLoopPass(&g_GameState);
-        allocations += s_Allocations.load() - before;
+        allocations += g_BenchAllocations.load() - before;
     }
     state.counters["allocations_per_pass"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "world/collision.h"
 #include "world/levelparse.h"
+#include "world/world.h"
 
 namespace {
 
@@ -30,6 +31,47 @@ void TouchRecords(const StoredRecords& r)
 void TouchPlanes(ByteView table, int32_t count, int32_t size)
 {
     if (count > 0) Touch(table.data + 8, static_cast<uint64_t>(count) * static_cast<uint64_t>(size));
+}
+
+int32_t g_Reactions = 0;
+
+void CountReaction(WorldState*, LevelEvent*)
+{
+    g_Reactions += 1;
+}
+
+// Each event of an accepted links table is dispatched in a running level of three actors, then
+// the whole table is matched against every trigger bit: groups, timed events and the reactions
+// of every class and variant run on the mutated fields.
+void DispatchEvents(const StoredLinks& links)
+{
+    WorldState& w = g_WorldState;
+    static ActorRecord actors[3];
+    for (ActorRecord& a : actors) a = ActorRecord{};
+    w.stage = STAGE_RUNNING;
+    w.currentLevelSlot = 0;
+    w.levelCount = 2;
+    w.levelActors = actors;
+    w.actorCount = 3;
+    w.eventFaults = 0;
+    TimedEventsInit(&w);
+    LevelEventWatch(CountReaction);
+    for (int32_t k = 0; k < 2; ++k) {
+        if (links.events[k].count <= 0) continue;
+        std::vector<LevelEvent> events(static_cast<size_t>(links.events[k].count));
+        std::memcpy(events.data(), links.events[k].data, events.size() * sizeof(LevelEvent));
+        for (const LevelEvent& e : events) {
+            LevelEvent copy = e;
+            DispatchLevelEvent(&w, &copy);
+        }
+        FireMatchingEvents(events.data(), static_cast<int32_t>(events.size()), 0, 0x3FC1FF, 0x3800, 0x3800, nullptr);
+        AdvanceTimedEvents(&w);
+        TimedEventsInit(&w);   // the events live in this call only
+    }
+    LevelEventWatch(nullptr);
+    w.levelActors = nullptr;
+    w.actorCount = 0;
+    w.stage = STAGE_NO_LEVEL;
 }
 
 enum Table : uint8_t {
@@ -61,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 TouchRecords(links.keys[k]);
                 TouchRecords(links.events[k]);
             }
+            DispatchEvents(links);
         }
         break;
     }

@@ -158,3 +158,39 @@ void ParticlesInit();
 void CreatureHearNoise(ActorRecord* object, ActorAI* ai, const float point[3], int32_t loudness);
 using CreatureNoiseWatcher = void (*)(ActorRecord* object, const float point[3], int32_t loudness);
 void CreatureHearNoiseStandInWatch(CreatureNoiseWatcher watcher);
+// ---- World-tick services (provisional) ------------------------------------------------------
+// Stand-ins for what the world tick, the event table and the level events ask of the actor
+// runtime, the object classes and the particle system; each notes its call.
+struct LevelEvent;
+
+// What a hit hands to the victim's damage routine (ActorAI::TakeDamage's third argument).
+struct DamageRecord {
+    ObjectHeader* source;
+    int32_t amount;                   // points x 256
+    float parameter;                  // the radius of an area hit
+    uint32_t kind;                    // hit-kind flags: 0x100000 ordinary .. 0x1000000 fire
+    int32_t part;                     // the hit model part, -1 none
+};
+
+// Moves the particles one frame (noted "ParticlesUpdate") and draws them into a view.
+void ParticlesUpdate();
+void ParticlesDraw(void* view);
+// Starts particle effect n at a point relative to an object (noted with the effect).
+void SpawnEffectAtObject(ObjectHeader* object, int32_t effect, const float point[3], int32_t variant);
+// Whether the source may operate the target (its required item): the answer the stand-in was
+// given (1 at start).
+int32_t ObjectCheckRequiredItem(ActorRecord* target, ObjectHeader* source);
+void ObjectCheckRequiredItemStandInSet(int32_t answer);
+// The device code's touch-activation flag, raised before a touch sets a device's state.
+void DeviceRaiseTouchActivation(ActorRecord* device);
+void DeviceSetRearmTimer(ActorRecord* device, float ticks);
+// The animation a prop plays (0 none).
+int32_t PropCurrentAnim(const ActorRecord* actor);
+void ActorStartLoopSound(ActorRecord* actor, int32_t effect);
+void ActorStopLoopSound(ActorRecord* actor);
+// A boss's animation-event routine (noted with the level id).
+void BossAnimationEvent(int32_t levelId, ObjectHeader* receiver, ObjectHeader* source, const float point[3],
+                        int32_t a1, int32_t a2);
+// The numbered level-event routines of the object classes (creatures, platforms, generators,
+// turrets, destructibles, props): noted ("ClassReaction", kind x 100 + variant).
+void ClassReaction(ActorRecord* target, ActorAI* ai, LevelEvent* event);

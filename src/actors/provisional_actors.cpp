@@ -59,8 +59,9 @@ void ActorTick(ActorRecord* /*object*/, ActorAI* /*ai*/)
     StandInNote("ActorTick", g_WorldState.stage);
 }
 
-int32_t ActorSetState(ActorRecord* object, ActorAI* /*ai*/, int32_t /*id*/)
+int32_t ActorSetState(ActorRecord* object, ActorAI* /*ai*/, int32_t id)
 {
+    StandInNote("ActorSetState", id);
     if (g_WorldState.stage == STAGE_INSTANCES_CREATED) return 1;
     if (g_WorldState.stage == STAGE_RUNNING) object->flags |= ACTOR_IN_PLAY;
     return 0;
@@ -76,4 +77,46 @@ void PathFollowStart(PathFollow* path, int32_t pathIndex, const float point[3])
 void ParticlesInit()
 {
     StandInNote("ParticlesInit", 0);
+}
+
+// ---- World-tick services ----------------------------------------------------------------------
+namespace {
+int32_t s_RequiredItemAnswer = 1;
+}
+
+void ParticlesUpdate() { StandInNote("ParticlesUpdate", 0); }
+void ParticlesDraw(void* /*view*/) { StandInNote("ParticlesDraw", 0); }
+
+void SpawnEffectAtObject(ObjectHeader* /*object*/, int32_t effect, const float* /*point*/, int32_t /*variant*/)
+{
+    StandInNote("SpawnEffectAtObject", effect);
+}
+
+int32_t ObjectCheckRequiredItem(ActorRecord* /*target*/, ObjectHeader* /*source*/)
+{
+    StandInNote("ObjectCheckRequiredItem", s_RequiredItemAnswer);
+    return s_RequiredItemAnswer;
+}
+
+void ObjectCheckRequiredItemStandInSet(int32_t answer) { s_RequiredItemAnswer = answer; }
+void DeviceRaiseTouchActivation(ActorRecord* /*device*/) { StandInNote("DeviceRaiseTouchActivation", 0); }
+
+void DeviceSetRearmTimer(ActorRecord* /*device*/, float ticks)
+{
+    StandInNote("DeviceSetRearmTimer", static_cast<int32_t>(ticks));
+}
+
+int32_t PropCurrentAnim(const ActorRecord* /*actor*/) { return 0; }
+void ActorStartLoopSound(ActorRecord* /*actor*/, int32_t effect) { StandInNote("ActorStartLoopSound", effect); }
+void ActorStopLoopSound(ActorRecord* /*actor*/) { StandInNote("ActorStopLoopSound", 0); }
+
+void BossAnimationEvent(int32_t levelId, ObjectHeader* /*receiver*/, ObjectHeader* /*source*/, const float* /*point*/,
+                        int32_t /*a1*/, int32_t /*a2*/)
+{
+    StandInNote("BossAnimationEvent", levelId);
+}
+
+void ClassReaction(ActorRecord* /*target*/, ActorAI* /*ai*/, LevelEvent* event)
+{
+    StandInNote("ClassReaction", event->kind * 100 + event->variant);
 }

@@ -74,6 +74,14 @@ void NetRememberRemotePlayers();
 // Resets the synchronised world-object table, and its timed objects.
 void WorldObjectsReset();
 void WorldObjectsResetTimed();
+// Non-zero while the session layer holds the world (the world walk then ticks nothing): 0.
+int32_t NetSessionHoldsWorld();
+// The synchronised world-object flag of an object (0 until the session layer lands).
+int32_t WorldObjectGetFlag(const ObjectHeader* object);
+void WorldObjectSetFlag(ObjectHeader* object, int32_t value);
+// An in-level warp of the session layer waits (0), and places the players after it (noted).
+int32_t NetWarpPending();
+void NetApplyWarpAfterLoad();
 // Releases a carried object from its carrier.
 void ClearCarriedObject(ObjectHeader* object);
 // Returns a flag to its base (reason 1: too far from the origin).

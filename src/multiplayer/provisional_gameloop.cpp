@@ -75,4 +75,9 @@ void NetRememberRemotePlayers() { StandInNote("NetRememberRemotePlayers", 0); }
 void WorldObjectsReset() { StandInNote("WorldObjectsReset", 0); }
 void WorldObjectsResetTimed() { StandInNote("WorldObjectsResetTimed", 0); }
 void ClearCarriedObject(ObjectHeader* /*object*/) { StandInNote("ClearCarriedObject", 0); }
+int32_t NetSessionHoldsWorld() { return 0; }
+int32_t WorldObjectGetFlag(const ObjectHeader* /*object*/) { return 0; }
+void WorldObjectSetFlag(ObjectHeader* /*object*/, int32_t value) { StandInNote("WorldObjectSetFlag", value); }
+int32_t NetWarpPending() { return 0; }
+void NetApplyWarpAfterLoad() { StandInNote("NetApplyWarpAfterLoad", 0); }
 void CtfReturnFlag(ObjectHeader* /*object*/, int32_t reason) { StandInNote("CtfReturnFlag", reason); }

@@ -12,6 +12,7 @@
 #include "menus/menus.h"
 #include "pads/pads.h"
 #include "render/draw2d.h"
+#include "render/viewvolume.h"
 #include "world/objects.h"
 
 struct CacheBlock;
@@ -23,6 +24,7 @@ struct SoundLoopRecord;
 struct ViewRecord;
 struct PlayerRecord;
 struct WeaponRecord;
+struct WorldState;
 
 struct ViewRecord {
     // The computed camera and the fog's far plane, what the sound listener reads.
@@ -34,6 +36,12 @@ struct ViewRecord {
     int32_t y = 0;                 // of the views and cameras fills them)
     int32_t width = 0;
     int32_t height = 0;
+    // What the world's draw passes read (provisional until the views land).
+    float eye[3] = {};
+    float box[6] = {};             // min x, y, z, max x, y, z of what the view sees
+    float box2d[4] = {};           // min x, min z, max x, max z
+    ViewPlane planes[VIEW_VOLUME_PLANES] = {};
+    uint32_t mask = 0;             // the level parts the view shows
 };
 
 // ---- Limits -----------------------------------------------------------------------------------
@@ -542,6 +550,11 @@ struct ViewManager {
     int32_t flashCount;                   // flashes started with ViewStartFlash
     int32_t lastFlash[7];                 // its arguments: alpha, red, green, blue, in, hold, out
     int32_t noViews = 1;                  // 1 until ViewsInit has allocated views
+    // The frame's boxes (min x, y, z, max x, y, z) of all views' surroundings and of what they
+    // see; the world's frame lists test against them.
+    float activeBox[6];
+    float visibleBox[6];
+    int32_t scripted;                     // tests lay the views out themselves
 };
 
 extern ViewManager g_Views;
@@ -593,3 +606,34 @@ const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player);
 float PlayerHeightReductions(const PlayerRecord* player);
 int32_t PlayerNotCollidable(const PlayerRecord* player);
 float PlayerViewEyeOffset(const PlayerRecord* player);
+
+// ---- World-tick services (provisional) ------------------------------------------------------
+// Stand-ins for what the world tick, the event table and the level transitions ask of the
+// players and the views; each notes its call.
+inline constexpr float VIEW_FIELD_OF_VIEW = 47.5f;   // degrees, the full-screen view
+inline constexpr float VIEW_ACTIVE_RANGE = 4096.0f;   // the boxes' half width around the eye
+
+// Unless the views are scripted: one full-screen view at the first player's body (the level's
+// player start when there is no body), facing its yaw, with its boxes and planes.
+void PlayersPrepareFrame(PlayersManager* manager, WorldState* world);
+void PlayersCollectVisible(PlayersManager* manager, WorldState* world);
+void PlayersUpdateWeapons(PlayersManager* manager);
+void PlayersUpdate(PlayersManager* manager);
+int32_t PlayersAllFinished(PlayersManager* manager);
+void PlayerTryClimb(PlayerRecord* player, ObjectHeader* object, int32_t how);
+// The player's current weapon (none yet: -1).
+int32_t PlayerCurrentWeapon(const PlayerRecord* player);
+// Whether the player holds an inventory item (none yet: 0).
+int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item);
+// Puts back the player state kept over a level change; 1 with the kept flags when there was one
+// (the kept word is then cleared), else 0.
+int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags);
+void PlayerStandInKeepState(PlayerRecord* player, uint32_t flags);
+// Each view in use (the built-in view when none) runs the world's draw passes.
+void ViewsDraw(ViewManager* manager, WorldState* world);
+// A message line for seconds, replacing lines of the same key (noted with the key).
+void ViewShowMessageKeyed(ViewManager* manager, ViewRecord* view, const char* text, float seconds, uint32_t key);
+void ViewStartFlash(ViewRecord* view, const uint8_t colour[4], const uint8_t times[3]);
+void ViewSetShake(ViewRecord* view, float amplitude, float second);
+void QuakeAdd(const float point[3], int32_t low, int32_t high, int32_t third, float radius, int32_t mark);
+void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);

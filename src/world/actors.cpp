@@ -99,7 +99,9 @@ CacheBlock* ReadModelIndex(int32_t typeIndex, uint32_t* address, ByteView* words
 CacheBlock* ReadModelInfo(const ActorRecord* actor)
 {
     if (actor->infoSize < 8) return nullptr;
-    return CacheRequest(actor->infoAddress, actor->infoSize, TABLE_REQUEST_FLAGS, nullptr, nullptr,
+    // Not locked: the block stays cached between the frames that pose the actor and goes when
+    // the cache needs the room.
+    return CacheRequest(actor->infoAddress, actor->infoSize, CACHE_NEVER_MOVED, nullptr, nullptr,
                         "anim object info", 1);
 }
 
@@ -440,7 +442,7 @@ void ActorPoseFromModel(ActorRecord* actor)
     CacheBlock* info = ReadModelInfo(actor);
     const uint8_t* record = ModelInfoRecord(info);
     if (record) ActorUpdatePose(actor, record);
-    if (info) CacheFree(info);
+    if (info) CacheRelease(info);
 }
 
 // ---- Ground -------------------------------------------------------------------------------
@@ -635,6 +637,7 @@ void ActorPoolCull(ActorPool* pool, const float visibleBox[6])
     while (slot) {
         PooledActorSlot* next = slot->towardTail;
         if (Overlaps(slot->actor.viewBox, visibleBox)) {
+            FrameRegisterObject(&g_WorldState, &slot->actor.header);
             if (slot->actor.ai.Health <= 0) DropOwner(slot);
         } else {
             ReleaseSlot(pool, slot);

@@ -275,7 +275,7 @@ void PreloadGridSections(WorldState* w)
         uint32_t size = 0;
         if (!FileTableEntryChecked(w->gridSections.view, w->gridSectionsAddress, cell, &address, &size) || size == 0)
             continue;
-        CacheBlock* section = CacheRequest(address, size, TABLE_REQUEST_FLAGS, w, GridSectionFixup, "grid section", 1);
+        CacheBlock* section = CacheRequest(address, size, GRID_SECTION_FLAGS, w, GridSectionFixup, "grid section", 1);
         if (section) CacheRelease(section);
     }
 }
@@ -352,6 +352,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
 
     // Level state.
     w->levelFrameCounter = 0;
+    TimedEventsInit(w);
     SetSyncLoadFrames(8);
     ClearFrameLists(w);
     ParticlesInit();
@@ -486,6 +487,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     // Stage 4: running.
     w->stage = STAGE_RUNNING;
     w->sceneryWord = 1;
+    w->lightingKey = WorldLightingKey();   // the grid objects were lit for this key at load
     PlayersResetForLevel(&g_Players);
     ViewsResetOverlays(&g_Views);
     ViewsLayout(&g_Views);

@@ -98,12 +98,7 @@ void LinksFixup(void* context, CacheRequestRecord* request)
     world->regionEventKeys = reinterpret_cast<const int32_t*>(base + keys1);
     world->instanceEvents = reinterpret_cast<LevelEvent*>(base + events0);
     world->regionEvents = reinterpret_cast<LevelEvent*>(base + events1);
-    ListInit(&world->activeTimedEvents, offsetof(TimedEventSlot, prev), offsetof(TimedEventSlot, next));
-    ListInit(&world->freeTimedEvents, offsetof(TimedEventSlot, prev), offsetof(TimedEventSlot, next));
-    for (TimedEventSlot& slot : world->timedEvents) {
-        slot = TimedEventSlot{};
-        ListPushTail(&world->freeTimedEvents, &slot);
-    }
+    TimedEventsInit(world);
     LevelEvent* lists[2] = {world->instanceEvents, world->regionEvents};
     const int32_t counts[2] = {world->instanceEventCount, world->regionEventCount};
     for (int32_t k = 0; k < 2; ++k) {

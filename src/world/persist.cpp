@@ -257,6 +257,11 @@ void DecrementLinkGroupCounter(WorldState* world, int32_t position)
     *counter = static_cast<uint8_t>(*counter - 1);
 }
 
+int32_t LinkGroupCounterCount(const WorldState* world)
+{
+    return static_cast<int32_t>(Counters(world).size);
+}
+
 int32_t LinkGroupCounterIsZero(const WorldState* world, int32_t position)
 {
     const ByteView counters = Counters(world);

@@ -39,6 +39,8 @@ int32_t LinkGroupCounter(const WorldState* world, int32_t key);
 // Subtracts 1, wrapping as a byte (0 becomes 255).
 void DecrementLinkGroupCounter(WorldState* world, int32_t position);
 int32_t LinkGroupCounterIsZero(const WorldState* world, int32_t position);
+// The number of link-group counters of the current game.
+int32_t LinkGroupCounterCount(const WorldState* world);
 
 // Automap bits of the current level (index = region index).
 void SetAutomapBit(WorldState* world, int32_t index, int32_t on);

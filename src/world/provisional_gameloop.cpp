@@ -1,6 +1,5 @@
 // provisional_gameloop.cpp -- the world entry points of the frame loop and the game modes,
-// standing in until the world tick, the level transitions, the automap and the cut-scene player
-// land.
+// standing in until the automap and the cut-scene player land.
 #include "world/world.h"
 
 #include "base/standin.h"
@@ -18,14 +17,6 @@ CinemaStandIn s_Cinema;
 int32_t s_CinemaEnabled = 1;
 
 } // namespace
-
-void RequestLevelChange(WorldState* /*world*/, int32_t id, int32_t kind)
-{
-    StandInNote("RequestLevelChange", id);
-    StandInNote("RequestLevelChangeKind", kind);
-}
-
-void WorldTick(WorldState* /*world*/) {}
 
 void MenuModelActorStart(void* /*actor*/, int32_t typeId, const void* /*attributes*/, float /*yaw*/)
 {
@@ -52,6 +43,7 @@ int32_t CinemaIsIdle() { return s_Cinema.idle; }
 int32_t CinemaCameraActive() { return s_Cinema.cameraActive; }
 int32_t CinemaCurrentKey() { return s_Cinema.key; }
 void CinemaHoldAtEnd() { StandInNote("CinemaHoldAtEnd", 0); }
+void CinemaForgetPlayerPlace() { StandInNote("CinemaForgetPlayerPlace", 0); }
 int32_t CinemaIsHeld() { return s_Cinema.held; }
 
 void CinemaStandInSetIdle(int32_t idle) { s_Cinema.idle = idle; }

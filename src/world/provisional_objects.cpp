@@ -1,13 +1,7 @@
-// provisional_objects.cpp -- level events, animation and actor drawing as the objects and the
-// level loader call them, standing in until those land.
+// provisional_objects.cpp -- actor motion, animation, object drawing, the cut-scene start of an
+// event and the level message table as the world calls them, standing in until those land.
 #include "base/standin.h"
 #include "world/world.h"
-
-namespace {
-
-LevelEventWatcher s_LevelEventWatcher = nullptr;
-
-} // namespace
 
 float SolidTopHeightAt(const ObjectHeader* platform, float /*x*/, float /*z*/)
 {
@@ -28,20 +22,31 @@ void ActorDrawPartBatched(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*view
 void ActorDrawLitParts(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*view*/) {}
 int32_t ActorModelMaterial(const ActorRecord* /*actor*/) { return 0; }
 
-int32_t EventDispatch(ObjectHeader* /*object*/, ObjectHeader* /*source*/, int32_t eventId, int32_t /*bone*/,
-                      const float* /*point*/, int32_t /*parameter1*/, int32_t /*parameter2*/)
+void ActorAnimate(ActorRecord* actor) { StandInNote("ActorAnimate", actor->typeId); }
+
+void StaticObjectDraw(StaticObject* object, ViewRecord* /*view*/)
 {
-    StandInNote("EventDispatch", eventId);
-    return g_WorldState.stage;
+    StandInNote("StaticObjectDraw", object->header.typeIndex);
 }
 
-void DispatchLevelEvent(WorldState* world, LevelEvent* event)
+void StaticLitVerticesPrepare(StaticObject* object)
 {
-    StandInNote("DispatchLevelEvent", world->stage);
-    if (s_LevelEventWatcher) s_LevelEventWatcher(world, event);
+    StandInNote("StaticLitVerticesPrepare", object->header.typeIndex);
 }
 
-void DispatchLevelEventStandInWatch(LevelEventWatcher watcher)
+void ActorDraw(ActorRecord* actor, ViewRecord* /*view*/) { StandInNote("ActorDraw", actor->typeId); }
+
+void DrawSimpleInstances(SimpleInstancePool* /*pool*/, ViewRecord* /*view*/)
 {
-    s_LevelEventWatcher = watcher;
+    StandInNote("DrawSimpleInstances", 0);
 }
+
+void DrawGridObject(GridObject* object, ViewRecord* /*view*/) { StandInNote("DrawGridObject", object->header.typeIndex); }
+
+void CinemaStartForTarget(int32_t instance, int32_t /*levelSlot*/, ActorRecord* /*attach*/)
+{
+    StandInNote("CinemaStartForTarget", instance);
+}
+
+const char* LevelMessageText(int32_t /*row*/) { return ""; }
+int32_t LevelMessageSpeech(int32_t /*row*/) { return 0; }

@@ -335,3 +335,49 @@ void SampleStaticLights(const WorldState* world, const float point[3], StaticLig
     for (int32_t i = 0; i < n; ++i) copies[i] = *found[i];
     ComputeStaticLightSet(copies, n, point, out);
 }
+
+// ---- Per-frame services of static objects -------------------------------------------------------
+void StaticLitVerticesKeepAlive(StaticObject* o)
+{
+    if (o->frameStamp != static_cast<uint8_t>(g_FrameCounter)) CacheTouch(o->serial | WorldLightingKey());
+}
+
+namespace {
+
+constexpr int32_t STATIC_EVENT_RECORD_SIZE = 28;
+constexpr int32_t EVERY_FRAME_EVENT = 8;
+
+} // namespace
+
+void StaticObjectEvents(StaticObject* o, int32_t all)
+{
+    if (o->objectIndexAddress == 0) return;
+    const uint8_t* words = nullptr;
+    CacheBlock* index = CacheReadTable(&words, o->objectIndexAddress, "stat object index");
+    if (!index) return;
+    uint32_t address = 0;
+    uint32_t size = 0;
+    CacheBlock* events = nullptr;
+    if (FileTableEntryChecked(ByteView{words, index->size}, o->objectIndexAddress, 3, &address, &size) && size >= 8)
+        events = CacheRequest(address, size, 0, nullptr, nullptr, "static events", 1);
+    CacheFree(index);
+    if (!events) return;
+    if (events->data && events->size >= 8) {
+        int32_t count = 0;
+        std::memcpy(&count, events->data + 4, 4);
+        const int64_t room = (static_cast<int64_t>(events->size) - 8) / STATIC_EVENT_RECORD_SIZE;
+        if (count < 0 || count > room) count = static_cast<int32_t>(room);
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* r = events->data + 8 + static_cast<ptrdiff_t>(i) * STATIC_EVENT_RECORD_SIZE;
+            const int32_t id = ReadU16(r + 2);
+            if (!all && id != EVERY_FRAME_EVENT) continue;
+            const float offset[3] = {ReadF32(r + 8), ReadF32(r + 12), ReadF32(r + 16)};
+            float point[3];
+            MatTransformPoint(o->matrix, offset, point);
+            const int32_t p1 = static_cast<int32_t>(ReadU32(r + 20));
+            const int32_t p2 = static_cast<int32_t>(ReadU32(r + 24));
+            EventDispatch(&o->header, &o->header, id, -1, point, p1, p2);
+        }
+    }
+    CacheRelease(events);
+}

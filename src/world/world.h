@@ -1,6 +1,7 @@
 // world.h -- the world: what the rest of the game uses.
-// The world state, the persistent bits, the collision mesh, the objects and level loading are
-// built; the world tick, the automap and the cut-scene player below stand in until they land.
+// The world state, the persistent bits, the collision mesh, the objects, level loading, the world
+// tick with its frame lists, the event table, level events and level transitions are built; the
+// automap, the cut-scene player, the mover and object drawing below stand in until they land.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,11 @@ int32_t MatrixCountForLevel(int32_t levelId, int32_t splitScreen);
 int32_t IsSpecialLevelId(int32_t id);
 
 // ---- Level transitions, warp destinations, paths -------------------------------------------
+// Asks for a level change: id >= 0 a warp key, ~slot a level slot without warp, 999 the ending;
+// kind a row of the fade table (others 0). Kind 2 plays the warp sound unless the id is 999.
 void RequestLevelChange(WorldState* world, int32_t id, int32_t kind);
+// Non-zero while a level change is under way (the transition state is not idle).
+int32_t LevelChangePending(const WorldState* world);
 // Up to n 20-byte destination records of (level slot, key) in random order (-1 any), read from
 // the image's "warp dests"; the count.
 int32_t PickWarpDests(WorldState* world, int32_t levelSlot, int32_t key, void* out, int32_t n);
@@ -87,12 +92,144 @@ void ComputeStaticLightSet(const LightVolume* lights, int32_t count, const float
 int32_t LightsAtPoint(const WorldState* world, const float point[3], const LightVolume** out, int32_t max);
 void SampleStaticLights(const WorldState* world, const float point[3], StaticLightSet* out);
 
-// ---- Provisional entry points of the frame loop -----------------------------------------
+// ---- World tick, frame lists and draw passes ------------------------------------------------
+struct ViewRecord;
+
+// The frame's update of the loaded level: lighting key, transition, frame lists, the views'
+// drawing, the particles, the objects' ticks, the sky, the timed events and the fade.
 void WorldTick(WorldState* world);
 // The menu models' actor: until the menus start it with ActorInit and ActorStart and the actor
 // draw lands, these note the call (the type when it starts) and draw nothing.
 void MenuModelActorStart(void* actor, int32_t typeId, const void* attributes, float yaw);
 void MenuModelActorDraw(void* actor);
+// Ticks the frame's ticked list: platforms first, then the players (gameplay), then the rest.
+void WorldTickObjects(WorldState* world);
+// The lighting key: the brightness setting, 0x100 and 0x200 for the two lighting cheats.
+uint32_t WorldLightingKey();
+// Starts an object's frame and enters it in the frame lists whose condition it meets; an entry
+// past a list's capacity is dropped.
+void FrameRegisterObject(WorldState* world, ObjectHeader* object);
+void CollectLevelActors(WorldState* world);
+// The grid sections near the views (at most 128), requested without waiting; their lights
+// become the level's light volumes until ReleaseGridSections.
+void CollectGridSections(WorldState* world);
+// A grid section stays cached between frames but is never locked: its objects point into the
+// level's regions and attributes, so the next level load must be able to evict it.
+inline constexpr uint32_t GRID_SECTION_FLAGS = CACHE_NEVER_MOVED;
+void ReleaseGridSections(WorldState* world);
+void CollectVisibleStatics(WorldState* world);
+void CollectVisibleSimpleInstances(SimpleInstancePool* pool, WorldState* world);
+// The event statics' static events: all of them on a tick frame, else only event 8.
+void StepEventStatics(WorldState* world);
+// The draw passes each view runs when it draws.
+void WorldDrawStaticScenery(WorldState* world, ViewRecord* view);
+void WorldDrawActors(WorldState* world, ViewRecord* view);
+void WorldDrawParticles(WorldState* world, ViewRecord* view);
+void WorldDrawSortedObjects(WorldState* world, ViewRecord* view);
+// The sort key of a sorted object seen from an eye: the squared distance of 2 x its position (a
+// static object's box centre x 2) to 2 x the eye.
+float SortedDrawKey(const ObjectHeader* object, const float eye[3]);
+// Nearest by squared 3-D distance (ties keep the earlier entry); null when none.
+ActorRecord* NearestIdleThrowable(WorldState* world, const ObjectHeader* object);
+ObjectHeader* NearestType1615(WorldState* world, const ObjectHeader* object);
+ObjectHeader* NearestIdleType1613(WorldState* world, const ObjectHeader* object);
+// The devices, destructibles and switches of the proximity list that a move enters or leaves.
+void ActorProximityTriggers(WorldState* world, ActorRecord* mover, const float oldPosition[3],
+                            const float newPosition[3]);
+// A blast at a point: destructibles and certain creatures destroyed, others roused, the player hurt.
+void SplashDamage(WorldState* world, const float point[3]);
+
+// ---- Event table ----------------------------------------------------------------------------
+inline constexpr int32_t EVENT_TABLE_SIZE = 33;
+inline constexpr uint32_t EVENT_ENDS_PARTICLE = 0x1;
+inline constexpr uint32_t EVENT_BROADCAST = 0x2;
+inline constexpr uint32_t EVENT_DAMAGE = 0x4;
+inline constexpr uint32_t EVENT_ALL_ACTORS = 0x8;
+inline constexpr uint32_t EVENT_WHILE_LOADING = 0x10;
+
+using EventRoutine = int32_t (*)(ObjectHeader* receiver, ObjectHeader* source, int32_t n, const float point[3],
+                                 int32_t a1, int32_t a2);
+struct EventRow {
+    EventRoutine routine;
+    uint32_t flags;
+};
+extern const EventRow g_EventTable[EVENT_TABLE_SIZE];
+
+// Delivers event n from a sender (its receiver, or every object but the sender when the row
+// broadcasts). Returns the world stage when the event is not delivered, else 0.
+int32_t EventDispatch(ObjectHeader* sender, ObjectHeader* source, int32_t n, int32_t ignored, const float point[3],
+                      int32_t a1, int32_t a2);
+// Calls row n's routine, ignoring its flags: its result, or 0.
+int32_t EventCall(ObjectHeader* receiver, ObjectHeader* source, int32_t n, const float point[3], int32_t a1,
+                  int32_t a2);
+// Whether a source may hurt a victim.
+int32_t CanDamage(const ObjectHeader* victim, const ObjectHeader* source);
+// The damage events' worker.
+void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t n, const float point[3], int32_t a1, int32_t a2,
+                int32_t falloff, int32_t turn, uint32_t kind);
+// A 20-byte effect point of a model part.
+struct AttachedEffectPoint {
+    float position[3];
+    uint32_t mask;
+    uint16_t part;
+    uint16_t pad;
+};
+static_assert(sizeof(AttachedEffectPoint) == 20, "stored record");
+// partKinds: the kind byte of each part (null: 0). Spawns or dispatches what the actor's
+// attached-effect bits switch on for each point.
+void EmitAttachedEffects(const AttachedEffectPoint* points, int32_t count, const float* partMatrices,
+                         ActorRecord* actor, const uint8_t* partKinds);
+// The network hit amount a received hit note fixes (-1 unset).
+extern int32_t g_FixedDamage;
+
+// ---- Level events ---------------------------------------------------------------------------
+inline constexpr int32_t LEVEL_MESSAGE_ROWS = 89;
+inline constexpr int32_t LEVEL_EVENT_KINDS = 13;
+inline constexpr int32_t LEVEL_EVENT_VARIANTS = 11;   // 1..10; 0 unused
+
+using LevelEventReaction = void (*)(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+using LevelEventOtherReaction = void (*)(LevelEvent* event);
+struct LevelEventReactionPair {
+    LevelEventReaction current;
+    LevelEventOtherReaction other;
+};
+// By object class: null, or pairs by variant (pair 0 unused).
+extern const LevelEventReactionPair* const g_LevelEventReactions[LEVEL_EVENT_KINDS];
+
+void FireInstanceEvents(ActorRecord* actor, uint32_t bits, ObjectHeader* source);
+void FireRegionEvents(CollisionRegion* region, uint32_t bits, ObjectHeader* source);
+void FireMatchingEvents(LevelEvent* events, int32_t count, uint32_t required, uint32_t lowBits,
+                        uint32_t conditionBits, uint32_t conditionMask, ObjectHeader* source);
+void FireLevelEventNow(LevelEvent* event);
+void FinishLevelEvent(LevelEvent* event);
+void DispatchLevelEvent(WorldState* world, LevelEvent* event);
+void StartTimedEvent(LevelEvent* event);
+// All 48 slots free (each level load, before its links).
+void TimedEventsInit(WorldState* world);
+int32_t LinkGroupAllTriggered(int32_t group);
+void FireLinkGroup(int32_t group);
+void FinishLinkGroup(int32_t group);
+// Counts the timed events down by the frame's ticks; a due one leaves its slot, then runs.
+void AdvanceTimedEvents(WorldState* world);
+// Tests may watch every level event dispatched (null: none).
+using LevelEventWatcher = void (*)(WorldState* world, LevelEvent* event);
+void LevelEventWatch(LevelEventWatcher watcher);
+
+// ---- Level transitions -----------------------------------------------------------------------
+struct FadeRow {
+    float time;                       // ticks; 0 draws no fade
+    uint8_t red, green, blue;
+};
+inline constexpr int32_t FADE_KINDS = 4;
+extern const FadeRow g_FadeTable[FADE_KINDS];
+inline constexpr int32_t LEVEL_ENDING_ID = 999;
+inline constexpr int32_t ENDING_CINEMA = 400;
+inline constexpr int32_t WARP_SOUND = 3040;
+// From the start of each WorldTick: fades out, loads, restores the kept player, fades in.
+void LevelTransitionTick(WorldState* world);
+
+// ---- Provisional entry points of the frame loop -----------------------------------------
+void CollisionInitClasses();
 
 void AutomapInitBuffers(AutomapState* state);
 void AutomapUpdate(AutomapState* state);
@@ -108,6 +245,8 @@ int32_t CinemaCameraActive();
 int32_t CinemaCurrentKey();
 void CinemaHoldAtEnd();
 int32_t CinemaIsHeld();
+// Forgets where the player stood when the cut-scene started (noted).
+void CinemaForgetPlayerPlace();
 
 void CinemaStartOnce(int32_t key);
 void CinemaEnable();
@@ -132,11 +271,19 @@ void ActorPoseFromModel(ActorRecord* actor);
 void ActorDrawPartBatched(ActorRecord* object, ActorAI* ai, void* view);
 void ActorDrawLitParts(ActorRecord* object, ActorAI* ai, void* view);
 int32_t ActorModelMaterial(const ActorRecord* actor);
-// Dispatches an event of the object's type: noted ("EventDispatch", event id); returns the
-// world's load stage.
-int32_t EventDispatch(ObjectHeader* object, ObjectHeader* source, int32_t eventId, int32_t bone, const float point[3],
-                      int32_t parameter1, int32_t parameter2);
-// Runs a level event: noted ("DispatchLevelEvent", the world's stage). Tests may watch it.
-void DispatchLevelEvent(WorldState* world, LevelEvent* event);
-using LevelEventWatcher = void (*)(WorldState* world, LevelEvent* event);
-void DispatchLevelEventStandInWatch(LevelEventWatcher watcher);
+// Plays the actor's animation once (noted "ActorAnimate").
+void ActorAnimate(ActorRecord* actor);
+// Drawing of the objects (noted with their type index until it lands).
+void StaticObjectDraw(StaticObject* object, ViewRecord* view);
+void StaticLitVerticesPrepare(StaticObject* object);
+void StaticLitVerticesKeepAlive(StaticObject* object);
+void ActorDraw(ActorRecord* actor, ViewRecord* view);
+void DrawSimpleInstances(SimpleInstancePool* pool, ViewRecord* view);
+void DrawGridObject(GridObject* object, ViewRecord* view);
+// Fires the static events of a static object's type: all, or only event 8.
+void StaticObjectEvents(StaticObject* object, int32_t all);
+// Asks the cut-scene player for the cut-scene of an event's target and level slot (noted).
+void CinemaStartForTarget(int32_t instance, int32_t levelSlot, ActorRecord* attach);
+// Row n of the level message table: its text (none yet: "") and its speech line (0).
+const char* LevelMessageText(int32_t row);
+int32_t LevelMessageSpeech(int32_t row);

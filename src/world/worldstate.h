@@ -263,6 +263,11 @@ struct WorldState {
     ObjectHeader* sortedDraws[MAX_SORTED_DRAWS];
     int32_t sortedDrawCount;
     int32_t creatureRoundRobin;
+    // The frame's lighting: the key of the last frame and whether this frame relights.
+    uint32_t lightingKey;
+    int32_t relight;
+    int32_t splitSceneryBuilt;        // split-screen: the statics' sub-list is built this frame
+    uint32_t eventFaults;             // faults of level-event fields already reported
     // 9: level events
     int32_t instanceEventCount;
     int32_t regionEventCount;
@@ -279,6 +284,7 @@ struct WorldState {
         CacheBlock* block;
         float bounds[4];
     } frameSections[MAX_FRAME_GRID_SECTIONS];
+    LightVolumeList frameLights[MAX_FRAME_GRID_SECTIONS];   // the sections' lights, for render
     // 11: the particle system is a record of the actor runtime.
     // 12-13
     SimpleInstancePool simples;

@@ -74,7 +74,7 @@ TEST_F(GameLoopTest, CutSceneModesFadeOnStartAndSwitchAtOnceWhenIdle)
         CinemaStandInSetIdle(0);
         EnterMode(c.mode);
         EXPECT_EQ(StandInLastArgument("CinemaStart", -1), c.key);
-        EXPECT_EQ(StandInLastArgument("RequestLevelChange", 0), ~c.key);
+        EXPECT_EQ(g_WorldState.requestedLevelId, ~c.key);
         g_AnyPad.latchedHeld = PAD_START;
         GameModeRow(c.mode).update(&g_GameState);
         EXPECT_EQ(g_GameState.fadeState, 2);
@@ -117,7 +117,7 @@ TEST_F(GameLoopTest, GameplayLevelAndKeepFollowThePreviousMode)
         EXPECT_EQ(g_GameState.levelArgument, c.expectLevel);
         EXPECT_EQ(g_GameState.warpFlag, c.expectWarp);
         EXPECT_EQ(PlayerEndOfGame(PlayersFirst(&g_Players)), c.expectKeep);
-        EXPECT_EQ(StandInLastArgument("RequestLevelChange", 0), c.expectLevel);
+        EXPECT_EQ(g_WorldState.requestedLevelId, c.expectLevel);
         EXPECT_EQ(g_NewGameRequested, 0);
     }
 }

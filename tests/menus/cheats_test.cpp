@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 #include "audio/soundengine.h"
 #include "support/quiet_sound_engine.h"
+#include "world/world.h"
 
 namespace {
 
@@ -196,8 +197,9 @@ TEST_F(MenuTest, WarpConfirmInPlayRequestsALevelChangeAndCloses)
     MenuPage* page = OpenActive(&g_CheatsPage);
     page->selected = 17;
     Update(BTN_A);
-    EXPECT_EQ(StandInLastArgument("RequestLevelChange", 0), 1000);
-    EXPECT_EQ(StandInLastArgument("RequestLevelChangeKind", 0), 2);
+    EXPECT_EQ(g_WorldState.requestedLevelId, 1000);
+    EXPECT_EQ(g_WorldState.transitionKind, 2);
+    EXPECT_EQ(g_WorldState.transitionState, 1);
     EXPECT_EQ(page->state, MENU_SHRINK);
 }
 

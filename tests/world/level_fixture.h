@@ -51,7 +51,7 @@ public:
         WorldTest::SetUp();
         StandInClear();
         WatchedEvents().clear();
-        DispatchLevelEventStandInWatch(WatchLevelEvent);
+        LevelEventWatch(WatchLevelEvent);
         PlayersClear(&g_Players);
         PlayersInitForMode(&g_Players, 1, 0);
         g_NetSessionOpen = 0;
@@ -63,7 +63,7 @@ public:
     void TearDown() override
     {
         for (int32_t i = 0; i < OBJECT_CLASS_COUNT; ++i) g_ObjectClasses[i] = saved_[static_cast<size_t>(i)];
-        DispatchLevelEventStandInWatch(nullptr);
+        LevelEventWatch(nullptr);
         PlayersClear(&g_Players);
         g_NetSessionOpen = 0;
         g_GameState.settings.splitScreen = 0;

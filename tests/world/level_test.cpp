@@ -155,7 +155,7 @@ TEST_F(LevelTest, InstanceWritesOfTheStageTwoReplayChangeNothing)
     WorldState& w = g_WorldState;
     w.currentLevelSlot = 0;
     SetEventBit(&w, 2, 1);
-    DispatchLevelEventStandInWatch(WriteInstanceBitDuringReplay);
+    LevelEventWatch(WriteInstanceBitDuringReplay);
     ASSERT_TRUE(LoadLevel(&w, 0, 0));
     ASSERT_EQ(WatchedEvents().size(), 1u);
     EXPECT_EQ(WatchedEvents()[0].stage, STAGE_INSTANCES_CREATED);

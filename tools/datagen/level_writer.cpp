@@ -233,10 +233,20 @@ Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, floa
 
 Bytes StatObjectIndex()
 {
-    ByteWriter events;
-    events.U32(0).U32(0);
+    return StatObjectIndex({});
+}
+
+Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events)
+{
+    ByteWriter table;
+    table.U32(0).U32(static_cast<uint32_t>(events.size()));
+    for (const StaticEventSpec& e : events) {
+        table.U16(0).U16(e.id).U16(0xFFFF).U16(0);
+        table.F32(e.offset[0]).F32(e.offset[1]).F32(e.offset[2]);
+        table.U32(static_cast<uint32_t>(e.parameter1)).U32(static_cast<uint32_t>(e.parameter2));
+    }
     OffsetTableWriter t;
-    t.AddEmpty().Add(ModelGeometry(0)).AddEmpty().Add(events.Data());
+    t.AddEmpty().Add(ModelGeometry(0)).AddEmpty().Add(table.Data());
     return t.Build();
 }
 

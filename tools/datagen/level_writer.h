@@ -150,6 +150,15 @@ Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, floa
                       const std::vector<int32_t>& animationKeys, int32_t bones = 2);
 // "stat object index" {0, 1 geometry, 2, 3 static events (none)}; "simp object index" {0, 1 geometry}.
 Bytes StatObjectIndex();
+// A static model with static events: 28-byte records {u16 key, u16 event id, s16 bone, 2 bytes,
+// model-space offset x, y, z, parameters 1 and 2}.
+struct StaticEventSpec {
+    uint16_t id = 0;
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+    int32_t parameter1 = 0;
+    int32_t parameter2 = 0;
+};
+Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events);
 Bytes SimpObjectIndex();
 
 }  // namespace datagen

@@ -205,28 +205,43 @@ constexpr SampleFile SAMPLE_FILES[] = {
 void AddSampleWorld(CartridgeSpec* spec)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
-    // prop; two static models and three pickups (simple models: one plain, a key and a health).
+    // prop; two static models and three pickups (simple models: one plain, a key and a health);
+    // a static with events that opens the door and keeps a torch burning.
     struct Type {
         int16_t id;
-        int32_t kind;        // 0 animated, 1 static, 2 simple
+        int32_t kind;        // 0 animated, 1 static, 2 simple, 3 static with events
         uint16_t attributes;
     };
     const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 0, 3}, {301, 0, 4},
                           {401, 0, 5}, {501, 0, 6}, {601, 1, 7}, {602, 1, 7}, {701, 2, 8},
-                          {4020, 2, 8}, {1721, 2, 8}};
+                          {4020, 2, 8}, {1721, 2, 8}, {603, 3, 7}};
+    // The event static stands at (81.92, 0, 0); model space is z up, so an offset (x, y, z)
+    // lands at (x, z, y) from it. Event 6 marks the door's region group (cell 6, 3): its point
+    // lies just inside the door, so the trace to it runs up column 5 and through the gap in the
+    // wall at row 3. Event 8 keeps the torch's effect 60 above the static every frame.
+    StaticEventSpec opensDoor;
+    opensDoor.id = 6;
+    opensDoor.offset[0] = 6 * 15.0f + 1.0f - 81.92f;
+    opensDoor.offset[1] = 3 * 15.0f + 13.0f;
+    opensDoor.offset[2] = 10.0f;
+    StaticEventSpec torch;
+    torch.id = 8;
+    torch.offset[2] = 60.0f;
+    torch.parameter1 = 60;
     const std::array<float, 6> box = {-30.0f, 0.0f, -30.0f, 30.0f, 90.0f, 30.0f};
     for (const Type& t : types) {
         ObjectTypeSpec type;
         type.id = t.id;
         if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
         else if (t.kind == 1) type.objectIndex = StatObjectIndex();
+        else if (t.kind == 3) type.objectIndex = StatObjectIndex({opensDoor, torch});
         else type.objectIndex = SimpObjectIndex();
         spec->objectTypes.push_back(type);
     }
     auto record = [](int32_t objectClass, uint32_t word20, float radius, float height) {
         IntelligenceSpec a;
         a.objectClass = objectClass;
-        a.flags = 0x3C;   // every difficulty, aligns to the ground
+        a.flags = 0x13C;   // every difficulty, aligns to the ground, enters the frame lists
         a.params.assign(64, 0);
         std::memcpy(a.params.data(), &word20, 4);              // +20
         std::memcpy(a.params.data() + 4, &radius, 4);          // +24
@@ -339,6 +354,7 @@ void AddSampleWorld(CartridgeSpec* spec)
     };
     EventSpec delayed = event(6, 1, 4, 1);
     delayed.delay = ShortFloat(2.0f);
+    delayed.state = 0x3;   // may fire again, after its delay
     EventSpec groupA = event(1, 5, 1, 2);
     groupA.linkGroup = 1;
     EventSpec groupB = event(1, 5, 2, 3);
@@ -391,6 +407,13 @@ void AddSampleWorld(CartridgeSpec* spec)
     pickup.persistentIndex = 1;
     pickup.flags = 0x10;
     second.objects = {pickup};
+    CompactStaticSpec eventStatic = plain;
+    eventStatic.typeIndex = 12;   // the static with events
+    eventStatic.flags = 0x8;
+    eventStatic.x = 1;
+    eventStatic.region = region(5, 0);
+    for (int32_t i = 0; i < 6; ++i) eventStatic.box[i] = static_cast<int8_t>(i % 2 == 0 ? -10 : 10);
+    second.compact = {eventStatic};
     GridSectionSpec third;
     CompactStaticSpec far = plain;
     far.z = 1;

@@ -1,0 +1,175 @@
+// worldtick_bench.cpp -- one WorldTick over 256 ticked actors, 128 grid sections, 200 simple
+// instances and 48 pending timed events, against a copy of 800,000 bytes in the same run (at
+// most 20 times as long); also counts the allocations the ticks make (there should be none).
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "alloc_count.h"
+#include "base/console.h"
+#include "base/framestate.h"
+#include "bench_report.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
+#include "datagen/cartridge.h"
+#include "datagen/level_writer.h"
+#include "datagen/mesh_builder.h"
+#include "game/gamestate.h"
+#include "player/player.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace datagen;
+
+constexpr size_t BUFFER_BYTES = 800000;
+constexpr int32_t ACTORS = 256;
+constexpr int32_t CELLS = 12;   // 144 sections, 128 collected
+constexpr int32_t TICKS = 50;
+constexpr int ROUNDS = 5;
+
+IntelligenceSpec Record(int32_t objectClass, float radius, float height)
+{
+    IntelligenceSpec a;
+    a.objectClass = objectClass;
+    a.flags = 0x13C;
+    a.params.assign(64, 0);
+    std::memcpy(a.params.data() + 4, &radius, 4);
+    std::memcpy(a.params.data() + 8, &height, 4);
+    std::memcpy(a.params.data() + 20, &radius, 4);
+    std::memcpy(a.params.data() + 28, &height, 4);
+    return a;
+}
+
+Bytes BenchImage()
+{
+    CartridgeSpec s = DefaultCartridgeSpec();
+    s.objectTypes.clear();
+    const std::array<float, 6> box = {-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f};
+    const int16_t ids[] = {11, 101, 601, 701};
+    for (int32_t i = 0; i < 4; ++i) {
+        ObjectTypeSpec t;
+        t.id = ids[i];
+        if (i == 2) t.objectIndex = StatObjectIndex();
+        else if (i == 3) t.objectIndex = SimpObjectIndex();
+        else t.objectIndex = AnimObjectIndex(box, static_cast<uint16_t>(i), 1.0f, {100});
+        s.objectTypes.push_back(t);
+    }
+    s.intelligence = {Record(11, 30, 90), Record(1, 25, 80), Record(0, 40, 60), Record(8, 20, 20)};
+    LevelSpec level;
+    level.name = "bench";
+    MeshSpec mesh;
+    mesh.columns = 40;
+    mesh.rows = 40;
+    level.collision = BuildCollisionEntry(mesh);
+    std::vector<InstanceRow> rows;
+    for (int32_t i = 0; i <= ACTORS; ++i) {
+        InstanceRow r;
+        r.position[0] = 20.0f + (i % 16) * 30.0f;
+        r.position[2] = 20.0f + (i / 16) * 30.0f;
+        r.typeIndex = i == 0 ? 0 : 1;
+        r.typeId = static_cast<uint16_t>(ids[r.typeIndex]);
+        r.attributes = r.typeIndex;
+        rows.push_back(r);
+    }
+    level.animatedInstances = AnimatedInstancesEntry(rows);
+    level.gridBounds = GridBoundsEntry(CELLS, CELLS, 0.0f, 0.0f, 50.0f, {});
+    for (int32_t i = 0; i < CELLS * CELLS; ++i) {
+        GridSectionSpec section;
+        CompactStaticSpec st;
+        st.typeIndex = 2;
+        st.attributes = 2;
+        st.x = static_cast<uint8_t>((i % CELLS) * 50 / 81.92f);
+        st.z = static_cast<uint8_t>((i / CELLS) * 50 / 81.92f);
+        section.compact = {st};
+        level.gridSections.push_back(GridSectionEntry(section));
+    }
+    s.levels = {level};
+    return CartridgeWriter(s).Build();
+}
+
+void WideView()
+{
+    g_Views.scripted = 1;
+    ViewRecord& v = g_Views.builtIn;
+    for (int32_t i = 0; i < 3; ++i) {
+        v.box[i] = g_Views.activeBox[i] = g_Views.visibleBox[i] = -100000.0f;
+        v.box[3 + i] = g_Views.activeBox[3 + i] = g_Views.visibleBox[3 + i] = 100000.0f;
+    }
+    v.box2d[0] = v.box2d[1] = -100000.0f;
+    v.box2d[2] = v.box2d[3] = 100000.0f;
+    for (ViewPlane& p : v.planes) p = ViewPlane{{0.0f, 0.0f, 0.0f}, 1.0f};
+    v.mask = 0xFFFFFFFFu;
+}
+
+} // namespace
+
+int main()
+{
+    ReserveConsoleMemory();
+    const Bytes image = BenchImage();
+    if (AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())) != 0) {
+        std::printf("worldtick_bench: image not adopted\n");
+        return 1;
+    }
+    StreamingConfig config;
+    config.threads = false;
+    StartStreaming(config);
+    WorldContextReset();
+    g_GameState.settings.difficulty = 16;
+    g_GameState.currentMode = MODE_GAMEPLAY;
+    PlayersInitForMode(&g_Players, 1, 0);
+    LoadGameData(&g_WorldState, image.data());
+    WorldState& w = g_WorldState;
+    if (w.stage != STAGE_RUNNING) {
+        std::printf("worldtick_bench: level not loaded\n");
+        return 1;
+    }
+    WideView();
+    g_FrameTicks = 1.0f;
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < MAX_SIMPLES_COUNT; ++i) {
+        const float at[3] = {30.0f + (i % 20) * 20.0f, 0.0f, 30.0f + (i / 20) * 20.0f};
+        SpawnSimpleInstance(&w.simples, nullptr, 701, still, at, nullptr, 0.0f);
+    }
+    std::vector<LevelEvent> events(TIMED_EVENT_SLOTS);
+    for (LevelEvent& e : events) {
+        e = LevelEvent{};
+        e.state = EVENT_DELAYED;
+        e.delay = 0x4700;   // 32768 s: pending for the whole run
+        e.kind = CLASS_DEVICE;
+        e.variant = 1;
+        StartTimedEvent(&e);
+    }
+    WorldTick(&w);   // the sections and models come in once
+
+    std::vector<uint8_t> from(BUFFER_BYTES, 0x5A);
+    std::vector<uint8_t> to(BUFFER_BYTES);
+    const int64_t before = g_BenchAllocations.load();
+    const BestPair best = BestSecondsInTurns(
+        ROUNDS,
+        [&] {
+            for (int32_t i = 0; i < TICKS; ++i) WorldTick(&w);
+        },
+        [&] {
+            for (int32_t i = 0; i < TICKS; ++i) {
+                std::memcpy(to.data(), from.data(), BUFFER_BYTES);
+                from[static_cast<size_t>(i)] = to[BUFFER_BYTES - 1 - static_cast<size_t>(i)];
+            }
+        });
+    const int64_t allocations = g_BenchAllocations.load() - before;
+    const double ratio = best.first / best.second;
+    int32_t simples = 0;
+    for (const SimpleInstance* s = w.simples.activeHead; s; s = s->next) ++simples;
+    std::printf("ticked %d, sections %d of %d, simple instances %d, timed events %d\n", w.tickedCount,
+                MAX_FRAME_GRID_SECTIONS, CELLS * CELLS, simples, w.activeTimedEvents.count);
+    std::printf("WorldTick          %9.3f us\n", best.first / TICKS * 1e6);
+    std::printf("memcpy 800,000 B   %9.3f us\n", best.second / TICKS * 1e6);
+    std::printf("ratio %.1fx (need at most 20x), %lld allocations in %d ticks\n", ratio,
+                static_cast<long long>(allocations), TICKS * ROUNDS);
+    StopStreaming();
+    return ReportVerdict("worldtick_bench", ratio <= 20.0 && allocations == 0 && w.tickedCount == ACTORS);
+}

@@ -1,0 +1,558 @@
+// events.cpp -- the event table: world effects raised by number (sounds, particle effects, area
+// damage, flashes, shakes, messages, rumble, boss hooks, spawns, speech, looping sounds), their
+// delivery to one receiver or a broadcast, the area-damage worker and the attached effects.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "base/gamewords.h"
+#include "base/math.h"
+#include "game/gamestate.h"
+#include "menus/menus.h"
+#include "pads/pads.h"
+#include "player/player.h"
+#include "world/collision.h"
+#include "world/world.h"
+
+int32_t g_FixedDamage = -1;
+
+namespace {
+
+constexpr uint32_t KIND_ORDINARY = 0x100000;
+constexpr uint32_t KIND_GORY = 0x200000;
+constexpr uint32_t KIND_BLAST = 0x400000;
+constexpr uint32_t KIND_GORY_BLAST = 0x800000;
+constexpr float EVENT25_REACH = 76.8f;
+constexpr uint32_t CHEAT_HIGH_PITCH = 0x40;
+constexpr uint32_t CHEAT_LOW_PITCH = 0x20;
+constexpr uint32_t AI_HIT_SOMETHING = 0x4000000;
+constexpr uint32_t AI_KNOCK_UP = 0x2000;
+constexpr uint32_t ROW_RECOVER = 0x4000;
+constexpr uint32_t ROW_COMBO = 0x2000;
+
+ActorRecord* AsActor(ObjectHeader* o)
+{
+    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
+}
+
+const ActorRecord* AsActor(const ObjectHeader* o)
+{
+    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
+}
+
+int32_t ClassOf(const ObjectHeader* o)
+{
+    return o && o->attributes ? o->attributes->objectClass : -1;
+}
+
+bool IsPlayer(const ObjectHeader* o)
+{
+    const ActorRecord* a = AsActor(o);
+    return a && (a->flags & ACTOR_PLAYER);
+}
+
+PlayerRecord* PlayerOf(ObjectHeader* o)
+{
+    ActorRecord* a = AsActor(o);
+    return a && (a->flags & ACTOR_PLAYER) ? static_cast<PlayerRecord*>(a->ai.Owner) : nullptr;
+}
+
+bool NetOrSplit()
+{
+    return g_NetSessionOpen || g_GameState.settings.splitScreen;
+}
+
+// ---- Routines -----------------------------------------------------------------------------------
+int32_t PositionalSound(ObjectHeader* receiver, ObjectHeader* source, const float point[3], int32_t effect)
+{
+    if (g_GameState.paused) return 0;
+    intptr_t owner = -1;
+    if (source && (source->objectClass == OBJECT_ACTOR || source->objectClass == OBJECT_PARTICLE))
+        owner = reinterpret_cast<intptr_t>(source);
+    if (effect >= 450 && effect <= 459) owner = -1;
+    float pitch = 1.0f;
+    if (ClassOf(source) == CLASS_CREATURE && source->objectClass == OBJECT_ACTOR) {
+        if (g_GameState.settings.activeCheats & CHEAT_HIGH_PITCH) pitch = 2.5f;
+        else if (g_GameState.settings.activeCheats & CHEAT_LOW_PITCH) pitch = 0.35f;
+    }
+    (void)receiver;
+    SoundPlayAtScaled(effect, point[0], point[1], point[2], nullptr, owner, pitch);
+    return 0;
+}
+
+int32_t EvSound(ObjectHeader* r, ObjectHeader* s, int32_t, const float p[3], int32_t a1, int32_t)
+{
+    return PositionalSound(r, s, p, a1);
+}
+
+int32_t EvEffect(ObjectHeader* r, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t)
+{
+    SpawnEffectAtObject(r, a1, p, 0);
+    return 0;
+}
+
+template <uint32_t Kind, int32_t Falloff, int32_t Turn>
+int32_t EvDamage(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], int32_t a1, int32_t a2)
+{
+    AreaDamage(r, s, n, p, a1, a2, Falloff, Turn, Kind);
+    return 0;
+}
+
+int32_t EvDamageCreatures(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], int32_t a1, int32_t a2)
+{
+    if (ClassOf(r) == CLASS_CREATURE) AreaDamage(r, s, n, p, a1, a2, 0, 0, KIND_ORDINARY);
+    return 0;
+}
+
+int32_t EvBlastInReach(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], int32_t a1, int32_t a2)
+{
+    if (std::fabs(r->position[1] - p[1]) <= EVENT25_REACH) AreaDamage(r, s, n, p, a1, a2, 1, 0, KIND_BLAST);
+    return 0;
+}
+
+int32_t NoOperation(ObjectHeader*, ObjectHeader*, int32_t, const float*, int32_t, int32_t) { return 0; }
+
+template <bool Mark>
+int32_t EvRegionGroup(ObjectHeader* r, ObjectHeader*, int32_t n, const float p[3], int32_t, int32_t)
+{
+    float reached[3];
+    CollisionRegion* region = nullptr;
+    TraceMoveTo(r, p[0], p[1], p[2], reached, &region, 0, 0);
+    if (!region) return 0;
+    const bool wasOpen = (region->flags & REGION_OPEN) != 0;
+    if (Mark) RegionGroupMark(region);
+    else RegionGroupUnmark(region);
+    const bool open = (region->flags & REGION_OPEN) != 0;
+    if (open != wasOpen)
+        WorldReport("Region group %d %s by event %d", region->group, open ? "opened" : "closed", n);
+    return 0;
+}
+
+int32_t EvFlash(ObjectHeader*, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t a2)
+{
+    const uint8_t colour[4] = {static_cast<uint8_t>(a1), static_cast<uint8_t>(a1 >> 8), static_cast<uint8_t>(a1 >> 16),
+                               static_cast<uint8_t>(a1 >> 24)};
+    const uint8_t times[3] = {static_cast<uint8_t>(a2), static_cast<uint8_t>(a2 >> 8), static_cast<uint8_t>(a2 >> 16)};
+    const int32_t n = g_Views.usedCount > 0 ? g_Views.usedCount : 1;
+    for (int32_t i = 0; i < n && i < MAX_VIEWS; ++i) {
+        ViewRecord* view = g_Views.usedCount > 0 ? &g_Views.views[i] : &g_Views.builtIn;
+        if (PointInsidePlanes(view->planes, p).inside) ViewStartFlash(view, colour, times);
+    }
+    return 0;
+}
+
+int32_t EvWeaponFire(ObjectHeader* r, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t)
+{
+    if (ActorRecord* weapon = AsActor(r)) WeaponActorFire(weapon, p, a1);
+    return 0;
+}
+
+template <int32_t Mark>
+int32_t EvQuake(ObjectHeader*, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t a2)
+{
+    const float radius = static_cast<float>(static_cast<uint32_t>(a2) >> 16) * 10.24f;
+    QuakeAdd(p, static_cast<int16_t>(a1), static_cast<int16_t>(static_cast<uint32_t>(a1) >> 16), static_cast<int16_t>(a2),
+             radius, Mark);
+    return 0;
+}
+
+int32_t EvMessage(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t a1, int32_t)
+{
+    if (a1 <= 0 || a1 >= LEVEL_MESSAGE_ROWS) return 0;
+    PlayerRecord* player = PlayerOf(r);
+    ViewRecord* view = player && player->view ? player->view : &g_Views.builtIn;
+    ViewShowMessage(&g_Views, view, LevelMessageText(a1));
+    if (const int32_t speech = LevelMessageSpeech(a1)) SpeechPlay(speech);
+    return 0;
+}
+
+int32_t EvRumble(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t a1, int32_t a2)
+{
+    // A player's own pad; the shared rumble target of the world comes with the controllers'.
+    PlayerRecord* player = PlayerOf(r);
+    if (!player || !player->input.pad) return 0;
+    const float radius = static_cast<float>(static_cast<int16_t>(a2)) * 10.24f;
+    const float strength = static_cast<float>((static_cast<uint32_t>(a2) >> 16) & 0xFF) / 255.0f;
+    RumbleStartType(&g_WorldState, &player->input.pad->rumble, static_cast<uint32_t>(a1), 0, nullptr, radius, strength);
+    return 0;
+}
+
+int32_t EvBossHook(ObjectHeader* r, ObjectHeader* s, int32_t, const float p[3], int32_t a1, int32_t a2)
+{
+    const int32_t level = g_CurrentLevelId;
+    if (level == 7501 || level == 7601 || level == 7602) BossAnimationEvent(level, r, s, p, a1, a2);
+    return 0;
+}
+
+// A static source passes when a2 names its receiver's variant; an actor source when its part a2
+// is visible.
+bool ConditionHolds(const ObjectHeader* r, const ObjectHeader* s, int32_t a2, bool byVariant)
+{
+    if (s && s->objectClass == OBJECT_STATIC) {
+        if (byVariant) return r && r->attributes && a2 == r->attributes->byte14;
+        return r && a2 == (r->typeIndex & 0xFF);
+    }
+    if (const ActorRecord* a = AsActor(s)) return a2 >= 0 && a2 < 32 && (a->ai.SkinMask >> a2) & 1u;
+    return true;
+}
+
+int32_t EvConditionalSound(ObjectHeader* r, ObjectHeader* s, int32_t, const float p[3], int32_t a1, int32_t a2)
+{
+    if (ConditionHolds(r, s, a2, true)) PositionalSound(r, s, p, a1);
+    return 0;
+}
+
+int32_t EvConditionalEffect(ObjectHeader* r, ObjectHeader* s, int32_t, const float p[3], int32_t a1, int32_t a2)
+{
+    if (ConditionHolds(r, s, a2, false)) SpawnEffectAtObject(r, a1, p, 0);
+    return 0;
+}
+
+template <bool Set>
+int32_t EvAttachedBit(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t a1, int32_t)
+{
+    ActorRecord* a = AsActor(r);
+    if (!a || ClassOf(r) != CLASS_CREATURE) return 0;
+    const uint32_t bit = 1u << (static_cast<uint32_t>(a1) % 32u);
+    if (Set) a->effectsMask |= bit;
+    else a->effectsMask &= ~bit;
+    return 0;
+}
+
+int32_t EvSpawn(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t a1, int32_t a2)
+{
+    SpawnArgs args;
+    args.typeId = a1;
+    args.region = r->region;
+    for (int32_t i = 0; i < 3; ++i) args.position[i] = r->position[i];
+    if (const ActorRecord* a = AsActor(r)) {
+        for (int32_t i = 0; i < 3; ++i) args.velocity[i] = a->velocity[i];
+    }
+    float parameter;
+    std::memcpy(&parameter, &a2, 4);
+    for (float& s : args.scale) s = parameter;
+    ActorSpawnFromModel(&g_WorldState.actorPool, args);
+    return 0;
+}
+
+int32_t EvFootstep(ObjectHeader* r, ObjectHeader* s, int32_t, const float p[3], int32_t a1, int32_t a2)
+{
+    if (a2 != ObjectSurfaceMaterial(r)) return 0;
+    PositionalSound(r, s, p, a1);
+    return 0;
+}
+
+int32_t EvSpeech(ObjectHeader*, ObjectHeader*, int32_t, const float*, int32_t a1, int32_t)
+{
+    SpeechPlay(a1);
+    return 0;
+}
+
+int32_t EvLoopStart(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t a1, int32_t)
+{
+    ActorRecord* a = AsActor(r);
+    if (a && ClassOf(r) == CLASS_CREATURE && !g_GameState.paused) ActorStartLoopSound(a, a1);
+    return 0;
+}
+
+int32_t EvLoopStop(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t, int32_t)
+{
+    ActorRecord* a = AsActor(r);
+    if (a && ClassOf(r) == CLASS_CREATURE) ActorStopLoopSound(a);
+    return 0;
+}
+
+} // namespace
+
+const EventRow g_EventTable[EVENT_TABLE_SIZE] = {
+    {EvSound, 0},                                          // 0 positional sound
+    {EvEffect, 0},                                         // 1 particle effect
+    {EvDamageCreatures, 0x4},                              // 2 area damage, creatures only
+    {EvDamage<KIND_ORDINARY, 1, 0>, 0x6},                  // 3
+    {EvDamage<KIND_ORDINARY, 1, 1>, 0x6},                  // 4 turning the victim
+    {NoOperation, 0xA},                                    // 5
+    {EvRegionGroup<true>, 0x10},                           // 6 marks the region group
+    {EvRegionGroup<false>, 0x10},                          // 7 unmarks it
+    {EvEffect, 0},                                         // 8
+    {EvFlash, 0},                                          // 9 view flash
+    {NoOperation, 0},                                      // 10
+    {EvWeaponFire, 0},                                     // 11
+    {EvQuake<1>, 0},                                       // 12 world shake
+    {EvQuake<0>, 0},                                       // 13
+    {EvMessage, 0},                                        // 14
+    {EvDamage<KIND_GORY, 1, 0>, 0x6},                      // 15
+    {EvDamage<KIND_GORY, 1, 1>, 0x6},                      // 16
+    {EvDamage<KIND_BLAST, 1, 0>, 0x7},                     // 17 explosive
+    {EvDamage<KIND_BLAST, 1, 1>, 0x7},                     // 18
+    {EvDamage<KIND_GORY_BLAST, 1, 0>, 0x6},                // 19
+    {EvDamage<KIND_GORY_BLAST, 1, 1>, 0x6},                // 20
+    {EvRumble, 0},                                         // 21
+    {EvBossHook, 0},                                       // 22
+    {EvConditionalSound, 0},                               // 23
+    {EvConditionalEffect, 0},                              // 24
+    {EvBlastInReach, 0x7},                                 // 25
+    {EvAttachedBit<true>, 0},                              // 26
+    {EvAttachedBit<false>, 0},                             // 27
+    {EvSpawn, 0},                                          // 28
+    {EvFootstep, 0},                                       // 29
+    {EvSpeech, 0},                                         // 30
+    {EvLoopStart, 0},                                      // 31
+    {EvLoopStop, 0},                                       // 32
+};
+
+int32_t EventCall(ObjectHeader* receiver, ObjectHeader* source, int32_t n, const float point[3], int32_t a1, int32_t a2)
+{
+    if (n < 0 || n >= EVENT_TABLE_SIZE || !g_EventTable[n].routine) return 0;
+    return g_EventTable[n].routine(receiver, source, n, point, a1, a2);
+}
+
+int32_t EventDispatch(ObjectHeader* sender, ObjectHeader* source, int32_t n, int32_t /*ignored*/, const float point[3],
+                      int32_t a1, int32_t a2)
+{
+    WorldState* w = &g_WorldState;
+    if (n < 0 || n >= EVENT_TABLE_SIZE) {
+        // Event numbers come from the image; one past the table is reported once.
+        static bool reported = false;
+        if (!reported) WorldReport("Event %d ignored: the table has %d rows", n, EVENT_TABLE_SIZE);
+        reported = true;
+        return w->stage;
+    }
+    const EventRow& row = g_EventTable[n];
+    if (w->stage != STAGE_RUNNING && !(row.flags & EVENT_WHILE_LOADING)) return w->stage;
+    if (!(row.flags & EVENT_BROADCAST)) {
+        row.routine(sender, source, n, point, a1, a2);
+        return 0;
+    }
+    if (row.flags & EVENT_ALL_ACTORS) {
+        for (int32_t i = 0; i < w->actorCount; ++i) {
+            ObjectHeader* r = &w->levelActors[i].header;
+            if (r != sender) row.routine(r, source, n, point, a1, a2);
+        }
+    } else {
+        for (int32_t i = 0; i < w->tickedCount; ++i) {
+            ObjectHeader* r = w->ticked[i];
+            if (r != sender) row.routine(r, source, n, point, a1, a2);
+        }
+    }
+    for (int32_t i = 0; i < g_Players.count; ++i) {
+        PlayerRecord* p = &g_Players.players[i];
+        if (&p->body.header == sender || &p->weaponActor.header == sender || !p->body.header.attributes) continue;
+        row.routine(&p->body.header, source, n, point, a1, a2);
+    }
+    return 0;
+}
+
+// ---- Area damage ---------------------------------------------------------------------------------
+int32_t CanDamage(const ObjectHeader* victim, const ObjectHeader* source)
+{
+    if (!victim || victim == source) return 0;
+    if (IsPlayer(victim) && !ObjectIsCollidable(victim)) return 0;
+    const ActorRecord* a = AsActor(source);
+    if (!a || NetOrSplit()) return 1;
+    const bool victimPlayer = IsPlayer(victim);
+    const ActorRecord* v = AsActor(victim);
+    if (v && v->typeId == a->typeId) return 0;
+    if (!victimPlayer && !(v && (v->flags & ACTOR_COLLIDES))) return 0;
+    if (g_WorldState.specialLevel && !victimPlayer && !IsPlayer(source)) return 0;
+    const int32_t c = ClassOf(victim);
+    if (c != CLASS_CREATURE && c != CLASS_TURRET && c != CLASS_DESTRUCTIBLE && c != CLASS_PLAYER) return 0;
+    return 1;
+}
+
+namespace {
+
+float SourceScale(const ObjectHeader* source)
+{
+    const ActorRecord* a = AsActor(source);
+    if (!a) return 1.0f;
+    const float* s = a->scale;
+    return std::sqrt((s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) / 3.0f);
+}
+
+void RotateY(float v[3], float angle)
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float x = v[0] * c + v[2] * s;
+    const float z = -v[0] * s + v[2] * c;
+    v[0] = x;
+    v[2] = z;
+}
+
+// The knock-back of a hit: a2 holds a signed scale byte and signed x, y, z bytes.
+void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a2, float out[3])
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    if (g_WorldState.specialLevel || ObjectTypeId(victim) == 403) return;
+    const uint32_t bits = static_cast<uint32_t>(a2);
+    const float s = static_cast<float>(static_cast<int8_t>(bits & 0xFF)) * 0.8062992f;
+    out[0] = static_cast<float>(static_cast<int8_t>(bits >> 8)) * s;
+    out[1] = static_cast<float>(static_cast<int8_t>(bits >> 16)) * s;
+    out[2] = static_cast<float>(static_cast<int8_t>(bits >> 24)) * s;
+    if (const ActorRecord* a = AsActor(source)) {
+        if (a->ai.Flags & AI_KNOCK_UP) {
+            out[0] = out[2] = 0.0f;
+            out[1] = 133.12f;
+        } else {
+            RotateY(out, a->yaw + 3.1415927f);
+        }
+    }
+}
+
+} // namespace
+
+void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const float point[3], int32_t a1,
+                int32_t a2, int32_t falloff, int32_t turn, uint32_t kind)
+{
+    if (!CanDamage(victim, source)) return;
+    float p[3] = {point[0], point[1], point[2]};
+    ActorRecord* sourceActor = AsActor(source);
+    bool melee = false;
+    float radius = static_cast<float>(static_cast<uint32_t>(a1) & 0xFFFF) * 0.04f * SourceScale(source);
+    if (sourceActor && (sourceActor->flags & ACTOR_PLAYER_WEAPON)) {
+        const PlayerRecord* player = static_cast<const PlayerRecord*>(sourceActor->ai.Owner);
+        const int32_t weapon = player ? PlayerCurrentWeapon(player) : -1;
+        if (player && (weapon == 0 || weapon == 1 || weapon == 34)) {
+            // A melee weapon strikes near the body, raised by half its height.
+            melee = true;
+            const float* body = player->body.header.position;
+            const float raise = ObjectHeight(&player->body.header) * 0.5f;
+            const float target[3] = {body[0], body[1] + raise, body[2]};
+            for (int32_t i = 0; i < 3; ++i) p[i] += (target[i] - p[i]) * 0.75f;
+            if (g_NetSessionOpen) {
+                radius *= 2.0f;
+                falloff = 0;
+            }
+        }
+    }
+    const int32_t damage = static_cast<int32_t>(static_cast<uint32_t>(a1) >> 16);
+    float factor = 1.0f;
+    if (falloff) {
+        const float base = victim->position[1] + ObjectVerticalOffset(victim);
+        float y = p[1];
+        if (y < base) y = base;
+        if (y > base + ObjectHeight(victim)) y = base + ObjectHeight(victim);
+        const float dx = victim->position[0] - p[0];
+        const float dy = y - p[1];
+        const float dz = victim->position[2] - p[2];
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const float reach = radius + ObjectRadius(victim);
+        if (d > reach) return;
+        if (reach > 0.0f) {
+            const float share = g_NetSessionOpen && (kind & KIND_BLAST) ? 0.66667f : 1.0f;
+            factor *= 1.0f - share * d / reach;
+        }
+    }
+    int32_t total = static_cast<int32_t>(factor * static_cast<float>(damage));
+    if (total == 0) return;
+    if (g_FixedDamage != -1) {
+        if (!IsPlayer(victim)) return;
+        total = g_FixedDamage * 256;
+        g_FixedDamage = -1;
+        if (total == 0) {
+            PlayerRecord* player = PlayerOf(victim);
+            const uint8_t colour[4] = {192, 0, 192, 255};
+            const uint8_t times[3] = {0, 0, 0};
+            if (player && player->view) ViewStartFlash(player->view, colour, times);
+            return;
+        }
+    }
+    float push[3];
+    KnockBack(victim, source, a2, push);
+    if (melee) push[0] = push[1] = push[2] = 0.0f;
+    ActorRecord* v = AsActor(victim);
+    if (v && v->ai.TakeDamage) {
+        DamageRecord record{source, total, radius, kind, -1};
+        v->ai.TakeDamage(v, &v->ai, &record);
+    }
+    if (sourceActor) {
+        sourceActor->ai.Flags |= AI_HIT_SOMETHING;
+        PlayerRecord* player = PlayerOf(victim);
+        const StateEntry* row = sourceActor->ai.CurrentRow;
+        if (player && player->view && row) {
+            const float amplitude = (row->Flags & ROW_RECOVER) ? 20.0f : ((row->Flags & ROW_COMBO) ? 10.0f : 0.0f);
+            if (amplitude > 0.0f) ViewSetShake(player->view, amplitude, amplitude * 5.0f);
+        }
+        if (IsPlayer(source) && (kind & KIND_BLAST) && v) FireInstanceEvents(v, 16, source);
+    }
+    const int32_t victimClass = ClassOf(victim);
+    if (v && (victimClass == CLASS_CREATURE || victimClass == CLASS_PLAYER)) {
+        for (int32_t i = 0; i < 3; ++i) v->velocity[i] += push[i];
+        if (turn && source) {
+            const float dx = source->position[0] - victim->position[0];
+            const float dz = source->position[2] - victim->position[2];
+            float delta = std::atan2(-dx, -dz) - v->yaw;
+            WrapAngle(&delta);
+            v->yaw += delta * 0.5f;
+        }
+    }
+}
+
+// ---- Attached effects ------------------------------------------------------------------------------
+namespace {
+
+int32_t AttachedEffect(uint32_t bit)
+{
+    if (bit == 0x2) return 81;
+    if (bit == 0x8) return 92;
+    if (bit >= 0x80 && bit <= 0x400000) {
+        int32_t n = 0;
+        while ((0x80u << n) != bit) ++n;
+        return 172 + n;
+    }
+    if (bit == 0x8000000 || bit == 0x10000000) return 284;
+    if (bit == 0x20000000) return 489;
+    if (bit == 0x40000000) return 490;
+    if (bit == 0x80000000u) return 491;
+    return -1;
+}
+
+int32_t AttachedDamageStep(uint32_t bit)
+{
+    switch (bit) {
+    case 0x800000: return 5;
+    case 0x1000000: return 10;
+    case 0x2000000: return 15;
+    case 0x4000000: return 20;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void EmitAttachedEffects(const AttachedEffectPoint* points, int32_t count, const float* partMatrices,
+                         ActorRecord* actor, const uint8_t* partKinds)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const AttachedEffectPoint& point = points[i];
+        const uint32_t on = point.mask & actor->effectsMask;
+        if (!on) continue;
+        float at[3];
+        MatTransformPoint(partMatrices + static_cast<ptrdiff_t>(point.part) * 16, point.position, at);
+        const uint8_t partKind = partKinds ? partKinds[point.part] : 0;
+        for (int32_t b = 0; b < 32; ++b) {
+            const uint32_t bit = 1u << b;
+            if (!(on & bit)) continue;
+            if (const int32_t effect = AttachedEffect(bit); effect >= 0) {
+                SpawnEffectAtObject(&actor->header, effect, at, partKind == 5 ? 2 : 0);
+            } else if (const int32_t step = AttachedDamageStep(bit); step > 0) {
+                // A model scale of 0 is read as 1.
+                const float scale = actor->scale[0] != 0.0f ? actor->scale[0] : 1.0f;
+                const uint32_t low = static_cast<uint32_t>(5.0f / scale * 256.0f) & 0xFFFF;
+                const uint32_t a1 = low | static_cast<uint32_t>(step * 256) << 16;
+                EventDispatch(&actor->header, &actor->header, 3, -1, at, static_cast<int32_t>(a1), 0);
+            } else if (bit == 0x40) {
+                for (int32_t c = 0; c < 3; ++c) actor->ai.AuxPoint[c] = at[c];
+                const bool bleeding = ClassOf(&actor->header) == CLASS_CREATURE && actor->ai.State == 33;
+                if (!bleeding || g_GameState.settings.bloodColour == 0) continue;
+                float reached[3];
+                CollisionRegion* region = nullptr;
+                TraceMoveTo(&actor->header, at[0], at[1], at[2], reached, &region, 0, 0);
+                const int32_t variant = partKind == 5 ? 3 : 1;
+                if (actor->ai.TimeInState < 15.0f) SpawnEffectAtObject(&actor->header, 230, reached, variant);
+                SpawnEffectAtObject(&actor->header, 138, reached, variant);
+            }
+        }
+    }
+}

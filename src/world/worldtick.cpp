@@ -1,0 +1,734 @@
+// worldtick.cpp -- the frame's update of the loaded level: the frame lists and their collectors,
+// the grid sections near the views, the draw passes, the objects' ticks, the sky, the event
+// statics, and the queries run against the frame lists (nearest objects, proximity, splash).
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "audio/soundengine.h"
+#include "base/framestate.h"
+#include "base/gamewords.h"
+#include "base/lists.h"
+#include "base/math.h"
+#include "data/streaming.h"
+#include "game/gamestate.h"
+#include "game/gamethread.h"
+#include "menus/menus.h"
+#include "multiplayer/multiplayer.h"
+#include "player/player.h"
+#include "render/displaylist.h"
+#include "render/effects.h"
+#include "render/lights.h"
+#include "render/viewvolume.h"
+#include "world/levelparse.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float SKY_TURN_PER_TICK = 0.08726647f;   // 5 degrees
+constexpr int32_t RELIGHT_SYNC_FRAMES = 8;
+constexpr uint32_t CHEAT_LIGHTING_B = 0x8000;
+constexpr uint32_t STATIC_EVENTS = 0x8;
+constexpr uint32_t STATIC_SORTED = 0x4;
+constexpr uint32_t ACTOR_SORTED = 0x4;
+constexpr int32_t EVENT_STATIC_GUARDED_TYPE = 51;
+constexpr int32_t GUARD_ITEM = 4383;
+constexpr int32_t TICK_EVENT_ONLY = 8;
+constexpr uint32_t ROW_NOT_DRAWN = 0x10000;
+constexpr uint32_t ACTOR_PROXIMITY = 0x2;
+constexpr uint32_t ACTOR_ANIM_LOCKED = 0x400;
+constexpr uint32_t ATTR_REGISTERED = 0x100;
+constexpr uint32_t ATTR_REGISTERED_IN_CINEMA = 0x200;
+constexpr uint8_t NOT_LISTED = 255;
+
+bool Overlaps(const float a[6], const float b[6])
+{
+    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
+}
+
+bool RectMeetsBox2d(const float rect[4], const float box2d[4])
+{
+    return rect[2] >= box2d[0] && rect[0] <= box2d[2] && rect[3] >= box2d[1] && rect[1] <= box2d[3];
+}
+
+ActorRecord* AsActor(ObjectHeader* o)
+{
+    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
+}
+
+int32_t ClassOf(const ObjectHeader* o)
+{
+    return o && o->attributes ? o->attributes->objectClass : -1;
+}
+
+uint32_t DifficultyMask()
+{
+    return static_cast<uint32_t>(g_GameState.settings.difficulty);
+}
+
+bool MeetsDifficulty(const TypeAttributes* a)
+{
+    return a && (a->flags & DifficultyMask()) != 0;
+}
+
+float Distance2(const float a[3], const float b[3])
+{
+    const float dx = a[0] - b[0];
+    const float dy = a[1] - b[1];
+    const float dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+int32_t ViewCount()
+{
+    return g_Views.usedCount > 0 ? g_Views.usedCount : 1;
+}
+
+ViewRecord* FirstView()
+{
+    return g_Views.usedCount > 0 ? &g_Views.views[0] : &g_Views.builtIn;
+}
+
+ViewRecord* ViewAt(int32_t i)
+{
+    return g_Views.usedCount > 0 ? &g_Views.views[i] : &g_Views.builtIn;
+}
+
+template <typename T>
+void Add(T** list, int32_t* count, int32_t capacity, T* item)
+{
+    if (*count < capacity) list[(*count)++] = item;
+}
+
+// A loaded grid section's static objects (entry 0) and grid objects (entry 1).
+template <typename T>
+T* SectionRecords(const CacheBlock* block, int32_t entry, int32_t* count)
+{
+    *count = 0;
+    ByteView part;
+    if (!block || !block->data || !TableEntryView(ByteView{block->data, block->size}, entry, &part) || part.size < 8)
+        return nullptr;
+    int32_t size = 0;
+    int32_t n = 0;
+    std::memcpy(&size, part.data, 4);
+    std::memcpy(&n, part.data + 4, 4);
+    if (size != static_cast<int32_t>(sizeof(T)) || n <= 0 || 8 + static_cast<uint64_t>(n) * sizeof(T) > part.size)
+        return nullptr;
+    *count = n;
+    // The section's records are the block's own bytes: the view only located them.
+    return reinterpret_cast<T*>(block->data + (part.data - block->data) + 8);
+}
+
+bool SectionIsEmpty(const CacheBlock* block)
+{
+    int32_t statics = 0;
+    int32_t grid = 0;
+    int32_t lights = 0;
+    SectionRecords<StaticObject>(block, 0, &statics);
+    SectionRecords<GridObject>(block, 1, &grid);
+    SectionRecords<LightVolume>(block, 2, &lights);
+    return statics == 0 && grid == 0 && lights == 0;
+}
+
+// A float edge table {int32, int32 count, floats}.
+const float* EdgeTable(ByteView bounds, int32_t entry, int32_t* count)
+{
+    *count = 0;
+    ByteView edges;
+    if (!TableEntryView(bounds, entry, &edges) || edges.size < 8) return nullptr;
+    int32_t n = 0;
+    std::memcpy(&n, edges.data + 4, 4);
+    if (n <= 0 || 8 + static_cast<uint64_t>(n) * 4 > edges.size) return nullptr;
+    *count = n;
+    return reinterpret_cast<const float*>(edges.data + 8);
+}
+
+// First index whose high edge is at least low, last whose low edge is at most high.
+bool SpanOf(const float* lows, const float* highs, int32_t n, float low, float high, int32_t* first, int32_t* last)
+{
+    *first = 0;
+    while (*first < n && highs[*first] < low) ++*first;
+    *last = n - 1;
+    while (*last >= 0 && lows[*last] > high) --*last;
+    return *first <= *last;
+}
+
+bool StaticVisibleToView(const StaticObject* s, const ViewRecord* view)
+{
+    if (!(s->visibilityMask & view->mask)) return false;
+    if (!Overlaps(s->box, view->box)) return false;
+    return BoxInsidePlanes(view->planes, s->box) != 0;
+}
+
+void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
+{
+    int32_t count = 0;
+    StaticObject* statics = SectionRecords<StaticObject>(block, 0, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        StaticObject* s = &statics[i];
+        if (!MeetsDifficulty(s->header.attributes)) continue;
+        if (world->levelFrameCounter == 0) StaticLitVerticesPrepare(s);
+        if (!StaticVisibleToView(s, view)) continue;
+        if (s->flags & STATIC_EVENTS) {
+            const int32_t typeId = TypeIdByIndex(world, s->header.typeIndex);
+            if (typeId != EVENT_STATIC_GUARDED_TYPE || PlayerHoldsItem(PlayersFirst(&g_Players), GUARD_ITEM))
+                Add(world->eventStatics, &world->eventStaticCount, MAX_EVENT_STATICS, &s->header);
+        } else if (s->flags & STATIC_SORTED) {
+            Add(world->sortedDraws, &world->sortedDrawCount, MAX_SORTED_DRAWS, &s->header);
+        } else {
+            StaticObjectDraw(s, view);
+        }
+    }
+    GridObject* grid = SectionRecords<GridObject>(block, 1, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        GridObject* g = &grid[i];
+        if (!MeetsDifficulty(g->header.attributes)) continue;
+        if (!(g->flags & SIMPLE_DRAWABLE) || (g->flags & SIMPLE_GONE)) continue;
+        if (!(g->visibilityMask & view->mask) || !Overlaps(g->box, view->box) || !BoxInsidePlanes(view->planes, g->box))
+            continue;
+        if (g->flags & SIMPLE_SORTED) Add(world->sortedDraws, &world->sortedDrawCount, MAX_SORTED_DRAWS, &g->header);
+        else DrawGridObject(g, view);
+    }
+}
+
+} // namespace
+
+// ---- Lighting key ------------------------------------------------------------------------------
+uint32_t WorldLightingKey()
+{
+    int32_t brightness = g_GameState.settings.lightingGamma;
+    brightness = brightness < 0 ? 0 : (brightness > 255 ? 255 : brightness);
+    uint32_t key = static_cast<uint32_t>(brightness);
+    if (g_GameState.settings.activeCheats & CHEAT_LIGHTS_OFF) key |= 0x100;
+    if (g_GameState.settings.activeCheats & CHEAT_LIGHTING_B) key |= 0x200;
+    return key;
+}
+
+// ---- Frame lists -------------------------------------------------------------------------------
+void FrameRegisterObject(WorldState* w, ObjectHeader* object)
+{
+    ActorRecord* actor = AsActor(object);
+    if (actor) ActorNewFrame(actor);
+    if (ObjectIsCollidable(object)) Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, object);
+    if (actor && (actor->flags & ACTOR_ACTIVE) && !(actor->flags & ACTOR_FROZEN) &&
+        !(actor->ai.CurrentRow && (actor->ai.CurrentRow->Flags & ROW_NOT_DRAWN)))
+        Add(w->drawnActors, &w->drawnActorCount, MAX_DRAWN_ACTORS, actor);
+    Add(w->ticked, &w->tickedCount, MAX_TICKED_OBJECTS, object);
+    const int32_t objectClass = ClassOf(object);
+    if (objectClass == CLASS_CREATURE && actor) {
+        // A creature keeps its place in the list; one left out is marked "not listed".
+        if (w->creatureCount < MAX_FRAME_CREATURES) {
+            actor->ai.ThinkSlot = static_cast<uint8_t>(w->creatureCount);
+            w->creatures[w->creatureCount++] = actor;
+        } else {
+            actor->ai.ThinkSlot = NOT_LISTED;
+        }
+    }
+    if (actor && (actor->flags & ACTOR_PROXIMITY))
+        Add(w->proximityTriggers, &w->proximityTriggerCount, MAX_PROXIMITY_TRIGGERS, object);
+    if (objectClass == CLASS_THROWABLE && actor) Add(w->throwables, &w->throwableCount, MAX_FRAME_THROWABLES, actor);
+    const int32_t typeId = ObjectTypeId(object);
+    if (typeId == 1615) Add(w->type1615, &w->type1615Count, MAX_TYPE_1615_OBJECTS, object);
+    if (typeId == 1613) Add(w->type1613, &w->type1613Count, MAX_TYPE_1613_OBJECTS, object);
+}
+
+void CollectLevelActors(WorldState* w)
+{
+    w->tickedCount = 0;
+    w->creatureCount = 0;
+    w->proximityTriggerCount = 0;
+    PlayersCollectVisible(&g_Players, w);
+    const bool cinemaCamera = CinemaCameraActive() != 0;
+    const bool strict = !(cinemaCamera || w->specialLevel);
+    const bool single = ViewCount() == 1;
+    const ViewRecord* first = FirstView();
+    const bool ctf = g_NetSessionOpen && g_NetGameType == 4;
+    for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) {
+        ActorRecord* a = &w->levelActors[i];
+        if (!(a->flags & ACTOR_IN_PLAY)) continue;
+        const TypeAttributes* attributes = a->header.attributes;
+        const int32_t objectClass = ClassOf(&a->header);
+        bool in = false;
+        if (MeetsDifficulty(attributes)) {
+            if (!strict || (a->flags & (ACTOR_PROXIMITY | ACTOR_ANIM_LOCKED)) || a->player.running ||
+                objectClass == CLASS_GENERATOR || ObjectIsCollidable(&a->header)) {
+                in = Overlaps(a->viewBox, g_Views.activeBox);
+            } else {
+                in = Overlaps(a->viewBox, g_Views.visibleBox) && (!single || BoxInsidePlanes(first->planes, a->viewBox));
+            }
+        }
+        a->flags &= ~ACTOR_FROZEN;
+        if (!in && a->networkHandle != 0) {
+            a->flags |= ACTOR_FROZEN;
+            a->flags &= ~ACTOR_POSED;
+            in = true;
+        }
+        if (ctf && objectClass == CLASS_PLATFORM) in = true;
+        const uint32_t registerBit = cinemaCamera ? ATTR_REGISTERED_IN_CINEMA : ATTR_REGISTERED;
+        const bool registers = attributes && ((attributes->flags & registerBit) ||
+                                              (!cinemaCamera && objectClass == CLASS_PLAYER));
+        if (in && registers) FrameRegisterObject(w, &a->header);
+        else a->flags &= ~ACTOR_POSED;
+    }
+    ActorPoolCull(&w->actorPool, g_Views.visibleBox);
+    w->creatureRoundRobin += 1;
+    if (w->creatureRoundRobin >= w->creatureCount) w->creatureRoundRobin = 0;
+}
+
+// ---- Grid sections -------------------------------------------------------------------------------
+void CollectGridSections(WorldState* w)
+{
+    if (!w->gridBounds.block || w->gridSectionsAddress == 0) return;
+    StoredGridBounds bounds;
+    if (!ParseGridBounds(w->gridBounds.view, &bounds, nullptr, 0)) return;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    int32_t check = 0;
+    const float* columnLow = EdgeTable(w->gridBounds.view, 0, &columns);
+    const float* columnHigh = EdgeTable(w->gridBounds.view, 1, &check);
+    const float* rowLow = EdgeTable(w->gridBounds.view, 2, &rows);
+    const float* rowHigh = EdgeTable(w->gridBounds.view, 3, &check);
+    if (!columnLow || !columnHigh || !rowLow || !rowHigh) return;
+    const float* box = g_Views.activeBox;
+    int32_t c0, c1, r0, r1;
+    if (!SpanOf(columnLow, columnHigh, columns, box[0], box[3], &c0, &c1)) return;
+    if (!SpanOf(rowLow, rowHigh, rows, box[2], box[5], &r0, &r1)) return;
+    for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) {
+            if (w->frameSectionCount >= MAX_FRAME_GRID_SECTIONS) return;
+            const int32_t cell = r * columns + c;
+            const uint8_t* record = bounds.cells.data + static_cast<uint64_t>(cell) * GRID_CELL_SIZE;
+            float rect[4];
+            int32_t empty = 0;
+            std::memcpy(rect, record, sizeof rect);
+            std::memcpy(&empty, record + 16, 4);
+            if (empty != 0) continue;
+            bool seen = false;
+            for (int32_t v = 0; v < ViewCount() && !seen; ++v) seen = RectMeetsBox2d(rect, ViewAt(v)->box2d);
+            if (!seen) continue;
+            uint32_t address = 0;
+            uint32_t size = 0;
+            if (!FileTableEntryChecked(w->gridSections.view, w->gridSectionsAddress, cell, &address, &size) || size == 0)
+                continue;
+            CacheBlock* block = CacheRequest(address, size, GRID_SECTION_FLAGS, w, GridSectionFixup, "grid section", 0);
+            if (!block) continue;   // still loading: next frame
+            if (!block->data || SectionIsEmpty(block)) {
+                CacheRelease(block);
+                continue;
+            }
+            WorldState::FrameSection& s = w->frameSections[w->frameSectionCount];
+            s.block = block;
+            std::memcpy(s.bounds, rect, sizeof rect);
+            int32_t lights = 0;
+            const LightVolume* volumes = SectionRecords<LightVolume>(block, 2, &lights);
+            w->frameLights[w->frameSectionCount] = LightVolumeList{volumes, lights};
+            w->frameSectionCount += 1;
+        }
+    }
+}
+
+void ReleaseGridSections(WorldState* w)
+{
+    for (int32_t i = 0; i < w->frameSectionCount; ++i) {
+        if (w->frameSections[i].block) CacheRelease(w->frameSections[i].block);
+        w->frameSections[i] = WorldState::FrameSection{};
+        w->frameLights[i] = LightVolumeList{nullptr, 0};
+    }
+    w->frameSectionCount = 0;
+    w->collidableCount = 0;
+    w->sortedDrawCount = 0;
+    SetLevelLightVolumes(nullptr, 0);
+}
+
+void CollectVisibleStatics(WorldState* w)
+{
+    for (int32_t si = 0; si < w->frameSectionCount; ++si) {
+        CacheBlock* block = w->frameSections[si].block;
+        int32_t count = 0;
+        StaticObject* statics = SectionRecords<StaticObject>(block, 0, &count);
+        for (int32_t i = 0; i < count; ++i) {
+            StaticObject* s = &statics[i];
+            if (!MeetsDifficulty(s->header.attributes) || !Overlaps(s->box, g_Views.activeBox)) continue;
+            StaticLitVerticesKeepAlive(s);
+            if (ObjectIsCollidable(&s->header))
+                Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &s->header);
+        }
+        GridObject* grid = SectionRecords<GridObject>(block, 1, &count);
+        for (int32_t i = 0; i < count; ++i) {
+            GridObject* g = &grid[i];
+            if (!MeetsDifficulty(g->header.attributes) || (g->flags & (SIMPLE_GONE | 0x40))) continue;
+            if (w->relight) {
+                const float point[3] = {g->header.position[0], g->header.position[1] + ObjectHeight(&g->header) * 0.5f,
+                                        g->header.position[2]};
+                SampleStaticLights(w, point, &g->lightSet);
+            }
+            if (!Overlaps(g->box, g_Views.activeBox)) continue;
+            SimpleInstanceTimers(g);
+            Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &g->header);
+        }
+    }
+    CollectVisibleSimpleInstances(&w->simples, w);
+}
+
+void CollectVisibleSimpleInstances(SimpleInstancePool* pool, WorldState* w)
+{
+    for (SimpleInstance* s = pool->activeHead; s; s = s->next) {
+        if ((s->flags & SIMPLE_GONE) || !(s->flags & SIMPLE_DRAWABLE)) continue;
+        if (!ObjectIsCollidable(&s->header) || !Overlaps(s->box, g_Views.activeBox)) continue;
+        Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &s->header);
+    }
+}
+
+void StepEventStatics(WorldState* w)
+{
+    w->subTickAccumulator += g_FrameTicks;
+    bool tickFrame = false;
+    if (w->subTickAccumulator > 0.0f) {
+        w->subTickAccumulator -= std::floor(w->subTickAccumulator) + 1.0f;
+        tickFrame = true;
+    }
+    for (int32_t i = 0; i < w->eventStaticCount; ++i) {
+        ObjectHeader* o = w->eventStatics[i];
+        const CollisionRegion* r = o->region;
+        bool aligned = r != nullptr;
+        for (int32_t v = 0; aligned && v < 3; ++v)
+            aligned = (reinterpret_cast<uintptr_t>(r->vertex[v]) & 3) == 0 && r->vertex[v] != nullptr;
+        if (!aligned) continue;
+        StaticObjectEvents(reinterpret_cast<StaticObject*>(o), tickFrame ? 1 : 0);
+    }
+}
+
+// ---- Draw passes -------------------------------------------------------------------------------
+void WorldDrawStaticScenery(WorldState* w, ViewRecord* view)
+{
+    if (!view) return;
+    if (g_GameState.settings.splitScreen) {
+        // One sub-list for every view, built by the first view that draws.
+        if (w->splitSceneryBuilt) return;
+        w->splitSceneryBuilt = 1;
+    }
+    for (int32_t i = 0; i < w->frameSectionCount; ++i) {
+        if (!RectMeetsBox2d(w->frameSections[i].bounds, view->box2d)) continue;
+        CachePinForFrame(w->frameSections[i].block);
+        DrawSectionStatics(w, view, w->frameSections[i].block);
+    }
+}
+
+void WorldDrawActors(WorldState* w, ViewRecord* view)
+{
+    for (int32_t i = 0; i < w->tickedCount; ++i) {
+        ActorRecord* a = AsActor(w->ticked[i]);
+        if (!a || (a->flags & ACTOR_FROZEN)) continue;
+        if (a->flags & ACTOR_SORTED) Add(w->sortedDraws, &w->sortedDrawCount, MAX_SORTED_DRAWS, &a->header);
+        else ActorDraw(a, view);
+    }
+}
+
+void WorldDrawParticles(WorldState* /*w*/, ViewRecord* view)
+{
+    ParticlesDraw(view);
+}
+
+float SortedDrawKey(const ObjectHeader* o, const float eye[3])
+{
+    float p[3];
+    if (o->objectClass == OBJECT_STATIC) {
+        const StaticObject* s = reinterpret_cast<const StaticObject*>(o);
+        for (int32_t c = 0; c < 3; ++c) p[c] = s->box[c] + s->box[3 + c];
+    } else {
+        for (int32_t c = 0; c < 3; ++c) p[c] = o->position[c] * 2.0f;
+    }
+    const float e[3] = {eye[0] * 2.0f, eye[1] * 2.0f, eye[2] * 2.0f};
+    return Distance2(p, e);
+}
+
+namespace {
+
+struct SortEntry {
+    float key;
+    ObjectHeader* object;
+};
+
+int32_t FartherFirst(const void* a, const void* b)
+{
+    const float ka = static_cast<const SortEntry*>(a)->key;
+    const float kb = static_cast<const SortEntry*>(b)->key;
+    return ka > kb ? -1 : (ka < kb ? 1 : 0);
+}
+
+void SwapEntries(void* a, void* b)
+{
+    SortEntry t = *static_cast<SortEntry*>(a);
+    *static_cast<SortEntry*>(a) = *static_cast<SortEntry*>(b);
+    *static_cast<SortEntry*>(b) = t;
+}
+
+} // namespace
+
+void WorldDrawSortedObjects(WorldState* w, ViewRecord* view)
+{
+    if (!view || w->sortedDrawCount == 0) return;
+    SortEntry entries[MAX_SORTED_DRAWS];
+    const int32_t n = w->sortedDrawCount;
+    for (int32_t i = 0; i < n; ++i) entries[i] = SortEntry{SortedDrawKey(w->sortedDraws[i], view->eye), w->sortedDraws[i]};
+    QuickSort(entries, n, sizeof(SortEntry), FartherFirst, SwapEntries);
+    for (int32_t i = 0; i < n; ++i) {
+        ObjectHeader* o = entries[i].object;
+        w->sortedDraws[i] = o;
+        switch (o->objectClass) {
+        case OBJECT_STATIC: StaticObjectDraw(reinterpret_cast<StaticObject*>(o), view); break;
+        case OBJECT_ACTOR: ActorDraw(reinterpret_cast<ActorRecord*>(o), view); break;
+        case OBJECT_SIMPLE: DrawGridObject(reinterpret_cast<GridObject*>(o), view); break;
+        default: break;
+        }
+    }
+}
+
+// ---- Ticks --------------------------------------------------------------------------------------
+namespace {
+
+void TickObject(ObjectHeader* o)
+{
+    ActorRecord* a = AsActor(o);
+    if (!a) return;
+    const float saved = g_FrameTicks;
+    ActorTickEntry(a);
+    if (a->flags & ACTOR_ACTIVE) ActorUpdateMotion(a);
+    g_FrameTicks = saved;
+}
+
+} // namespace
+
+void WorldTickObjects(WorldState* w)
+{
+    if (NetSessionHoldsWorld()) return;
+    int32_t i = 0;
+    for (; i < w->tickedCount && ClassOf(w->ticked[i]) == CLASS_PLATFORM; ++i) TickObject(w->ticked[i]);
+    if (g_GameState.currentMode == MODE_GAMEPLAY) {
+        const float saved = g_FrameTicks;
+        PlayersUpdate(&g_Players);
+        g_FrameTicks = saved;
+        if (PlayersAllFinished(&g_Players)) RequestReturnToTitle(&g_GameState);
+    }
+    for (; i < w->tickedCount; ++i) TickObject(w->ticked[i]);
+    SoundLoopsCheck(GetSoundLoops());
+}
+
+void WorldTick(WorldState* w)
+{
+    // 1: lighting.
+    w->splitSceneryBuilt = 0;
+    const uint32_t key = WorldLightingKey();
+    w->relight = key != w->lightingKey ? 1 : 0;
+    if (w->relight) {
+        w->lightingKey = key;
+        SetSyncLoadFrames(RELIGHT_SYNC_FRAMES);
+    }
+    // 2
+    LevelTransitionTick(w);
+    if (w->stage != STAGE_RUNNING) return;
+    // 3: a new frame of lists.
+    w->collidableCount = w->drawnActorCount = w->eventStaticCount = w->tickedCount = 0;
+    w->creatureCount = w->proximityTriggerCount = w->throwableCount = 0;
+    w->type1615Count = w->type1613Count = w->sortedDrawCount = 0;
+    MatrixPoolNextFrame(&w->matrices);
+    if (w->matricesBlock) CachePinForFrame(w->matricesBlock);
+    BeginEffectsFrame(&g_RenderEffects);
+    PlayersPrepareFrame(&g_Players, w);
+    // 4
+    CollectLevelActors(w);
+    CollectGridSections(w);
+    SetLevelLightVolumes(w->frameLights, w->frameSectionCount);
+    CollectVisibleStatics(w);
+    const bool changing = w->transitionState != 0;
+    // 5-7
+    if (!changing) PlayersUpdateWeapons(&g_Players);
+    ViewsDraw(&g_Views, w);
+    ParticlesUpdate();
+    // 8
+    if (!changing && !g_GameState.paused) {
+        UpdateTrails(&g_RenderEffects);
+        WorldTickObjects(w);
+        StepEventStatics(w);
+        UpdateSimpleInstances(&w->simples, g_Views.activeBox);
+        w->skyAngle += g_FrameTicks * SKY_TURN_PER_TICK;
+        w->skyRotation[0] = 0.0f;
+        w->skyRotation[1] = std::sin(w->skyAngle * 0.5f);
+        w->skyRotation[2] = 0.0f;
+        w->skyRotation[3] = std::cos(w->skyAngle * 0.5f);
+        AdvanceTimedEvents(w);
+    }
+    // 9
+    ReleaseGridSections(w);
+    // 10: the fade.
+    if (w->transitionState == 1 || w->transitionState == 2) {
+        const int32_t kind = w->transitionKind >= 0 && w->transitionKind < FADE_KINDS ? w->transitionKind : 0;
+        const FadeRow& row = g_FadeTable[kind];
+        if (row.time != 0.0f) {
+            float alpha = w->transitionFadeTime * 255.0f / row.time;
+            alpha = alpha < 0.0f ? 0.0f : (alpha > 255.0f ? 255.0f : alpha);
+            const uint32_t rgba = static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(row.red) << 16 |
+                                  static_cast<uint32_t>(row.green) << 8 | row.blue;
+            FillScreenRect(&g_GameState, rgba, 0, 0, g_ScreenWidth, g_ScreenHeight);
+        }
+    }
+    w->levelFrameCounter += 1;
+}
+
+// ---- Queries on the frame lists ---------------------------------------------------------------
+namespace {
+
+template <typename T, typename Keep>
+T* Nearest(T* const* list, int32_t count, const ObjectHeader* from, Keep keep)
+{
+    T* best = nullptr;
+    float bestDistance = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        T* o = list[i];
+        if (!keep(o)) continue;
+        const float d = Distance2(reinterpret_cast<const ObjectHeader*>(o)->position, from->position);
+        if (!best || d < bestDistance) {
+            best = o;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+bool Idle(const ObjectHeader* o)
+{
+    const ActorRecord* a = o->objectClass == OBJECT_ACTOR ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
+    return ClassOf(o) == CLASS_THROWABLE && a && PropCurrentAnim(a) == 0;
+}
+
+} // namespace
+
+ActorRecord* NearestIdleThrowable(WorldState* w, const ObjectHeader* object)
+{
+    return Nearest(w->throwables, w->throwableCount, object, [](ActorRecord* a) { return Idle(&a->header); });
+}
+
+ObjectHeader* NearestType1615(WorldState* w, const ObjectHeader* object)
+{
+    return Nearest(w->type1615, w->type1615Count, object, [](ObjectHeader*) { return true; });
+}
+
+ObjectHeader* NearestIdleType1613(WorldState* w, const ObjectHeader* object)
+{
+    return Nearest(w->type1613, w->type1613Count, object, [](ObjectHeader* o) { return Idle(o); });
+}
+
+// ---- Proximity triggers -------------------------------------------------------------------------
+void ActorProximityTriggers(WorldState* w, ActorRecord* mover, const float oldPosition[3], const float newPosition[3])
+{
+    if (oldPosition[0] == newPosition[0] && oldPosition[1] == newPosition[1] && oldPosition[2] == newPosition[2])
+        return;
+    const int32_t moverClass = ClassOf(&mover->header);
+    const bool isPlayer = moverClass == CLASS_PLAYER;
+    const bool isCreature = moverClass == CLASS_CREATURE;
+    const float moverLow = newPosition[1] + ObjectVerticalOffset(&mover->header);
+    const float moverHigh = moverLow + ObjectHeight(&mover->header);
+    for (int32_t i = 0; i < w->proximityTriggerCount; ++i) {
+        ObjectHeader* o = w->proximityTriggers[i];
+        ActorRecord* t = AsActor(o);
+        if (!t || t == mover || !o->attributes) continue;
+        const TypeAttributes* a = o->attributes;
+        const int32_t triggerClass = a->objectClass;
+        const uint32_t flags = AttrWord(a, 20);
+        auto horizontal = [&](const float p[3]) {
+            const float dx = p[0] - o->position[0];
+            const float dz = p[2] - o->position[2];
+            return std::sqrt(dx * dx + dz * dz);
+        };
+        const float oldDistance = horizontal(oldPosition);
+        const float newDistance = horizontal(newPosition);
+        const float low = o->position[1] + ObjectVerticalOffset(o);
+        const bool spansMeet = moverHigh >= low && moverLow <= low + ObjectHeight(o);
+        if (triggerClass == CLASS_DEVICE) {
+            const float enter = AttrFloat(a, 32);
+            const float leave = AttrFloat(a, 36);
+            const bool mayEnter = (isPlayer && (flags & 0x4)) || (isCreature && (flags & 0x8));
+            const bool mayLeave = (isPlayer && (flags & 0x10)) || (isCreature && (flags & 0x20));
+            if (mayEnter && newDistance <= enter && oldDistance > enter) {
+                if (g_NetSessionOpen) {
+                    if (t->networkHandle == 0 || WorldObjectGetFlag(o)) continue;
+                    t->ai.Alerted = 1;
+                    ActorSetState(t, &t->ai, 0);
+                    WorldObjectSetFlag(o, 1);
+                } else {
+                    DeviceRaiseTouchActivation(t);
+                    ActorSetState(t, &t->ai, 0);
+                }
+            } else if (mayLeave && oldDistance <= leave && newDistance > leave) {
+                if (g_NetSessionOpen) {
+                    if (t->networkHandle == 0 || !WorldObjectGetFlag(o)) continue;
+                    DeviceSetRearmTimer(t, 30.0f);
+                    WorldObjectSetFlag(o, 0);
+                } else {
+                    ActorSetState(t, &t->ai, 1);
+                }
+            }
+        } else if (triggerClass == CLASS_DESTRUCTIBLE || triggerClass == CLASS_SWITCH) {
+            const float radius = AttrFloat(a, triggerClass == CLASS_DESTRUCTIBLE ? 40 : 36);
+            const uint32_t playerBit = triggerClass == CLASS_DESTRUCTIBLE ? 0x8 : 0x4;
+            const uint32_t creatureBit = playerBit << 1;
+            const bool mayEnter = (isPlayer && (flags & playerBit)) || (isCreature && (flags & creatureBit));
+            if (!mayEnter || newDistance > radius || !spansMeet) continue;
+            if (triggerClass == CLASS_SWITCH && !ObjectCheckRequiredItem(t, &mover->header)) continue;
+            DeviceRaiseTouchActivation(t);
+            ActorSetState(t, &t->ai, 1);
+        }
+    }
+}
+
+// ---- Splash damage ------------------------------------------------------------------------------
+namespace {
+
+constexpr int32_t SPLASH_ROUSED_STATE = 61;
+
+bool SplashDestroys(const ObjectHeader* o, const float point[3])
+{
+    const int32_t objectClass = ClassOf(o);
+    if (objectClass == CLASS_DESTRUCTIBLE) {
+        const float dx = o->position[0] - point[0];
+        const float dz = o->position[2] - point[2];
+        return dx * dx + dz * dz <= 512.0f * 512.0f;
+    }
+    if (objectClass != CLASS_CREATURE) return false;
+    const int32_t id = ObjectTypeId(o);
+    return id == 1102 || id == 1104 || id == 1105 || (id >= 1107 && id <= 1110);
+}
+
+void SplashActor(ActorRecord* a, const float point[3])
+{
+    if (SplashDestroys(&a->header, point)) {
+        if (a->ai.TakeDamage) {
+            DamageRecord d{nullptr, 255 * 256, 0.0f, 0x400000, -1};
+            a->ai.TakeDamage(a, &a->ai, &d);
+        }
+        return;
+    }
+    if (ClassOf(&a->header) != CLASS_CREATURE || a->ai.Health <= 0) return;
+    if (Distance2(a->header.position, point) > 2560.0f * 2560.0f) return;
+    if (a->ai.State != SPLASH_ROUSED_STATE) ActorSetState(a, &a->ai, SPLASH_ROUSED_STATE);
+}
+
+} // namespace
+
+void SplashDamage(WorldState* w, const float point[3])
+{
+    // A network blast hurts only with its attacker recorded by the session layer, which keeps
+    // none yet.
+    if (g_NetSessionOpen) return;
+    for (int32_t i = 0; i < w->creatureCount; ++i) SplashActor(w->creatures[i], point);
+    for (PooledActorSlot* s = static_cast<PooledActorSlot*>(w->actorPool.activeList.head); s; s = s->towardTail)
+        SplashActor(&s->actor, point);
+    PlayerRecord* first = PlayersFirst(&g_Players);
+    if (!first || !first->body.header.attributes) return;
+    const float dx = first->body.header.position[0] - point[0];
+    const float dy = first->body.header.position[1] - point[1];
+    const float dz = first->body.header.position[2] - point[2];
+    if (dx * dx + dy * dy + dz * dz > 512.0f * 512.0f || !first->body.ai.TakeDamage) return;
+    DamageRecord d{nullptr, 25 * 256, 0.0f, 0x400000, -1};
+    first->body.ai.TakeDamage(&first->body, &first->body.ai, &d);
+}

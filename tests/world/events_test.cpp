@@ -1,0 +1,598 @@
+// events_test.cpp -- the event table (delivery, broadcasts, area damage, who may hurt whom, the
+// attached effects), the level events (matching, link groups, the switch gate, routing to the
+// class reactions, bad fields) and the frame-list queries (proximity triggers, splash damage).
+#include <cstring>
+
+#include "audio/audio.h"
+#include "base/framestate.h"
+#include "level_fixture.h"
+#include "support/quiet_sound_engine.h"
+
+namespace {
+
+using namespace datagen;
+
+// Hits received by actors whose damage routine is Record.
+struct Hit {
+    ActorRecord* victim;
+    DamageRecord damage;
+};
+
+std::vector<Hit>& Hits()
+{
+    static std::vector<Hit> hits;
+    return hits;
+}
+
+void RecordHit(ActorRecord* object, ActorAI*, void* damage)
+{
+    Hits().push_back({object, *static_cast<DamageRecord*>(damage)});
+}
+
+int32_t HitsOf(const ActorRecord* a)
+{
+    int32_t n = 0;
+    for (const Hit& h : Hits()) n += h.victim == a;
+    return n;
+}
+
+// A free-standing actor of a class with radius 25 and height 80 at a point.
+struct TestActor {
+    TypeAttributes attributes{};
+    ActorRecord actor{};
+
+    TestActor(int32_t objectClass, float x, float y, float z, int16_t typeId = 100)
+    {
+        attributes.objectClass = objectClass;
+        attributes.flags = 0x13C;
+        // Radius 25 and height 80 where each class keeps them.
+        AttrSetFloat(&attributes, 24, 25.0f);
+        AttrSetFloat(&attributes, 28, 80.0f);
+        AttrSetFloat(&attributes, 40, 25.0f);
+        AttrSetFloat(&attributes, 48, 80.0f);
+        actor.header.objectClass = OBJECT_ACTOR;
+        actor.header.attributes = &attributes;
+        actor.header.position[0] = x;
+        actor.header.position[1] = y;
+        actor.header.position[2] = z;
+        actor.typeId = typeId;
+        actor.flags = ACTOR_IN_PLAY | ACTOR_ACTIVE | ACTOR_COLLIDES;
+        actor.scale[0] = actor.scale[1] = actor.scale[2] = 1.0f;
+        actor.ai.TakeDamage = RecordHit;
+        actor.ai.State = 0;
+        actor.ai.Health = 100 << 8;
+    }
+    ObjectHeader* header() { return &actor.header; }
+};
+
+class EventsTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        Hits().clear();
+        g_GameState.paused = 0;
+        g_GameState.settings.difficulty = 16;
+        g_FixedDamage = -1;
+        ObjectCheckRequiredItemStandInSet(1);
+        g_Views = ViewManager{};
+        // Effects 12 and 42 have programs, so the events' plays are counted.
+        datagen::SoundProgramWriter sounds;
+        for (const int16_t id : {12, 42}) {
+            datagen::SoundProgramDesc effect;
+            effect.effectId = id;
+            effect.name = "event sound";
+            effect.layers.resize(1);
+            sounds.programs.push_back(effect);
+        }
+        StartQuietSoundEngine(sounds);
+    }
+
+    void TearDown() override
+    {
+        g_Views = ViewManager{};
+        ObjectCheckRequiredItemStandInSet(1);
+        LevelTest::TearDown();
+    }
+
+    // A running level whose actors are the rows given (after a player start).
+    void LoadRows(const std::vector<InstanceRow>& rows, const std::vector<LinkSpec>& links = {})
+    {
+        CartridgeSpec cartridge = Spec();
+        cartridge.intelligence.push_back(Record(6, 0, 10, 10));    // 7 device
+        cartridge.intelligence.push_back(Record(10, 0, 10, 10));   // 8 switch
+        cartridge.intelligence.push_back(Record(7, 0, 10, 10));    // 9 destructible
+        cartridge.linkGroupTypes = {10, 20};
+        cartridge.linkGroupCounters = {0, 2};
+        std::vector<InstanceRow> all = {Row(T_PLAYER, 7, 0, 7)};
+        all.insert(all.end(), rows.begin(), rows.end());
+        cartridge.levels[0].animatedInstances = AnimatedInstancesEntry(all);
+        cartridge.levels[0].links = LinksEntry(links, {});
+        LoadGame(cartridge);
+        ASSERT_EQ(g_WorldState.stage, STAGE_RUNNING);
+    }
+};
+
+// ---- Event table --------------------------------------------------------------------------------
+TEST_F(EventsTest, ABroadcastSkipsItsSenderAndThePlayerWhoseWeaponSentIt)
+{
+    LoadRows({});
+    WorldState& w = g_WorldState;
+    TestActor a(CLASS_CREATURE, 0, 0, 0, 101);
+    TestActor b(CLASS_CREATURE, 10, 0, 0, 102);
+    PlayerRecord* player = PlayersFirst(&g_Players);
+    player->body.ai.TakeDamage = RecordHit;
+    w.ticked[0] = a.header();
+    w.ticked[1] = b.header();
+    w.tickedCount = 2;
+    const float at[3] = {0.0f, 10.0f, 0.0f};
+    const int32_t a1 = 10 << 16 | 2500;   // 10/256 points, radius 100
+    EXPECT_EQ(EventDispatch(a.header(), nullptr, 3, -1, at, a1, 0), 0);
+    EXPECT_EQ(HitsOf(&a.actor), 0);
+    EXPECT_EQ(HitsOf(&b.actor), 1);
+    Hits().clear();
+    const float far[3] = {player->body.header.position[0], player->body.header.position[1] + 10.0f,
+                          player->body.header.position[2]};
+    EventDispatch(&player->weaponActor.header, nullptr, 3, -1, far, a1, 0);
+    EXPECT_EQ(HitsOf(&player->body), 0);
+    EventDispatch(a.header(), nullptr, 3, -1, far, a1, 0);
+    EXPECT_EQ(HitsOf(&player->body), 1);
+}
+
+TEST_F(EventsTest, OnlyTheRegionEventsRunWhileLoadingAndFiveAndTenDoNothing)
+{
+    LoadRows({});
+    WorldState& w = g_WorldState;
+    TestActor a(CLASS_CREATURE, 0, 0, 0);
+    const float at[3] = {7.0f, 0.0f, 7.0f};
+    w.stage = STAGE_INSTANCES_CREATED;
+    StandInClear();
+    const int32_t plays = QuietSoundPlays();
+    EXPECT_EQ(EventDispatch(a.header(), a.header(), 0, -1, at, 12, 0), STAGE_INSTANCES_CREATED);
+    EXPECT_EQ(QuietSoundPlays(), plays);
+    EXPECT_EQ(EventDispatch(a.header(), a.header(), 6, -1, at, 0, 0), 0);
+    EXPECT_EQ(EventDispatch(a.header(), a.header(), 7, -1, at, 0, 0), 0);
+    w.stage = STAGE_RUNNING;
+    EXPECT_EQ(EventDispatch(a.header(), a.header(), 0, -1, at, 12, 0), 0);
+    EXPECT_EQ(QuietSoundPlays(), plays + 1);
+    EXPECT_EQ(QuietSoundLast(), 12);
+    StandInClear();
+    EXPECT_EQ(EventCall(a.header(), a.header(), 5, at, 1, 2), 0);
+    EXPECT_EQ(EventCall(a.header(), a.header(), 10, at, 1, 2), 0);
+    EXPECT_EQ(EventDispatch(a.header(), a.header(), 33, -1, at, 0, 0), STAGE_RUNNING);
+    EXPECT_EQ(CountWorldReports("Event 33 ignored"), 1);
+    EXPECT_TRUE(Hits().empty());
+}
+
+TEST_F(EventsTest, AreaDamageFallsOffOverRadiusPlusVictimRadius)
+{
+    LoadRows({});
+    // Victim at the origin, 80 high, radius 25; blast radius 100 (2500 x 0.04): reach 125.
+    struct Case {
+        float point[3];
+        int32_t expected;     // damage, -1 none
+        float push;           // x velocity after the hit
+    } cases[] = {
+        {{0.0f, 40.0f, 0.0f}, 1000, 8.0624f},      // inside the span: d = 0, the whole damage
+        {{0.0f, 142.5f, 0.0f}, 500, 8.0624f},      // clamped to the top (80): d = 62.5, factor 0.5
+        {{130.0f, 40.0f, 0.0f}, -1, 0.0f},         // d > reach: nothing, no knock-back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point[1] + c.point[0]);
+        Hits().clear();
+        TestActor victim(CLASS_CREATURE, 0, 0, 0);
+        victim.actor.yaw = 0.0f;
+        const int32_t a1 = 1000 << 16 | 2500;
+        const int32_t a2 = 1 << 8 | 10;   // x byte 1, scale 10
+        AreaDamage(victim.header(), nullptr, 3, c.point, a1, a2, 1, 0, 0x100000);
+        if (c.expected < 0) {
+            EXPECT_TRUE(Hits().empty());
+        } else {
+            ASSERT_EQ(Hits().size(), 1u);
+            EXPECT_EQ(Hits()[0].damage.amount, c.expected);
+            EXPECT_EQ(Hits()[0].damage.kind, 0x100000u);
+            EXPECT_FLOAT_EQ(Hits()[0].damage.parameter, 100.0f);
+        }
+        EXPECT_NEAR(victim.actor.velocity[0], c.push, 1e-3f);
+    }
+    // Without a radius a blast at the victim's foot still hits whole.
+    TestActor tiny(CLASS_CREATURE, 0, 0, 0);
+    AttrSetFloat(&tiny.attributes, 24, 0.0f);
+    Hits().clear();
+    const float foot[3] = {0.0f, 0.0f, 0.0f};
+    AreaDamage(tiny.header(), nullptr, 3, foot, 50 << 16, 0, 1, 0, 0x100000);
+    ASSERT_EQ(Hits().size(), 1u);
+    EXPECT_EQ(Hits()[0].damage.amount, 50);
+}
+
+TEST_F(EventsTest, WhoMayHurtWhom)
+{
+    LoadRows({});
+    TestActor source(CLASS_CREATURE, 0, 0, 0, 101);
+    struct Case {
+        const char* what;
+        int32_t victimClass;
+        int16_t typeId;
+        uint32_t flags;
+        int32_t special;
+        int32_t split;
+        int32_t expected;
+    } cases[] = {
+        {"creature", CLASS_CREATURE, 102, ACTOR_COLLIDES, 0, 0, 1},
+        {"same type", CLASS_CREATURE, 101, ACTOR_COLLIDES, 0, 0, 0},
+        {"not solid", CLASS_CREATURE, 102, 0, 0, 0, 0},
+        {"special level", CLASS_CREATURE, 102, ACTOR_COLLIDES, 1, 0, 0},
+        {"prop", CLASS_PROP, 102, ACTOR_COLLIDES, 0, 0, 0},
+        {"turret", CLASS_TURRET, 102, ACTOR_COLLIDES, 0, 0, 1},
+        {"destructible", CLASS_DESTRUCTIBLE, 102, ACTOR_COLLIDES, 0, 0, 1},
+        {"same type in split screen", CLASS_CREATURE, 101, ACTOR_COLLIDES, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestActor victim(c.victimClass, 0, 0, 0, c.typeId);
+        victim.actor.flags = ACTOR_ACTIVE | c.flags;
+        g_WorldState.specialLevel = c.special;
+        g_GameState.settings.splitScreen = static_cast<uint8_t>(c.split);
+        EXPECT_EQ(CanDamage(victim.header(), source.header()), c.expected);
+    }
+    g_WorldState.specialLevel = 0;
+    g_GameState.settings.splitScreen = 0;
+    EXPECT_EQ(CanDamage(source.header(), source.header()), 0);
+    // A player body out of collision cannot be hurt.
+    PlayerRecord* player = PlayersFirst(&g_Players);
+    player->body.flags |= ACTOR_FROZEN;
+    EXPECT_EQ(CanDamage(&player->body.header, source.header()), 0);
+    player->body.flags &= ~ACTOR_FROZEN;
+    EXPECT_EQ(CanDamage(&player->body.header, source.header()), 1);
+}
+
+TEST_F(EventsTest, EventTwentyFiveHitsWithinItsHeightOnly)
+{
+    LoadRows({});
+    TestActor victim(CLASS_CREATURE, 0, 100, 0);
+    const float within[3] = {0.0f, 100.0f - 76.8f, 0.0f};
+    const float beyond[3] = {0.0f, 100.0f - 76.9f, 0.0f};
+    EventCall(victim.header(), nullptr, 25, beyond, 10 << 16 | 25000, 0);
+    EXPECT_TRUE(Hits().empty());
+    EventCall(victim.header(), nullptr, 25, within, 10 << 16 | 25000, 0);
+    ASSERT_EQ(Hits().size(), 1u);
+    EXPECT_EQ(Hits()[0].damage.kind, 0x400000u);
+}
+
+TEST_F(EventsTest, AttachedBitsChooseTheirEffects)
+{
+    LoadRows({});
+    TestActor a(CLASS_CREATURE, 0, 0, 0);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Case {
+        uint32_t bit;
+        int32_t effect;   // -1 none
+    } cases[] = {{0x2, 81},          {0x8, 92},          {0x80, 172},        {0x400000, 187},    {0x8000000, 284},
+                 {0x10000000, 284}, {0x20000000, 489}, {0x40000000, 490}, {0x80000000u, 491}, {0x1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bit);
+        StandInClear();
+        AttachedEffectPoint point{{1.0f, 2.0f, 3.0f}, c.bit, 0, 0};
+        a.actor.effectsMask = 0;
+        EmitAttachedEffects(&point, 1, identity, &a.actor, nullptr);
+        EXPECT_EQ(StandInCount("SpawnEffectAtObject"), 0);   // the actor's bits are off
+        a.actor.effectsMask = c.bit;
+        EmitAttachedEffects(&point, 1, identity, &a.actor, nullptr);
+        EXPECT_EQ(StandInLastArgument("SpawnEffectAtObject", -1), c.effect);
+    }
+    // Events 26 and 27 switch the bits of creatures.
+    const float at[3] = {0.0f, 0.0f, 0.0f};
+    a.actor.effectsMask = 0;
+    EventCall(a.header(), nullptr, 26, at, 33, 0);
+    EXPECT_EQ(a.actor.effectsMask, 0x2u);
+    EventCall(a.header(), nullptr, 27, at, 1, 0);
+    EXPECT_EQ(a.actor.effectsMask, 0u);
+    // A damage bit dispatches event 3 from the actor at the point (a scale of 0 read as 1).
+    TestActor near(CLASS_CREATURE, 1, 0, 3, 102);
+    g_WorldState.ticked[0] = near.header();
+    g_WorldState.tickedCount = 1;
+    a.actor.scale[0] = 0.0f;
+    a.actor.effectsMask = 0x2000000;
+    AttachedEffectPoint damage{{1.0f, 2.0f, 3.0f}, 0x2000000, 0, 0};
+    Hits().clear();
+    EmitAttachedEffects(&damage, 1, identity, &a.actor, nullptr);
+    ASSERT_EQ(Hits().size(), 1u);
+    EXPECT_EQ(Hits()[0].victim, &near.actor);
+    EXPECT_EQ(Hits()[0].damage.amount, 15 * 256);
+}
+
+// ---- Level events -------------------------------------------------------------------------------
+EventSpec Event(uint8_t kind, uint8_t variant, uint16_t target, uint8_t bit)
+{
+    EventSpec e;
+    e.kind = kind;
+    e.variant = variant;
+    e.targetInstance = target;
+    e.persistentBit = bit;
+    e.triggerMask = 0x2;
+    return e;
+}
+
+TEST_F(EventsTest, AGroupOfTwoFiresBothAtTheSecondTrigger)
+{
+    EventSpec a = Event(6, 1, 1, 3);
+    a.linkGroup = 1;
+    EventSpec b = Event(6, 1, 2, 4);
+    b.linkGroup = 1;
+    LoadRows({Row(T_CREATURE_A, 20, 0, 20), Row(T_CREATURE_A, 40, 0, 40)}, {{1, a}, {2, b}});
+    WorldState& w = g_WorldState;
+    WatchedEvents().clear();
+    EXPECT_EQ(LinkGroupCounter(&w, 20), 2);
+    FireInstanceEvents(&w.levelActors[1], 0x2, nullptr);
+    EXPECT_TRUE(WatchedEvents().empty());
+    EXPECT_EQ(LinkGroupCounter(&w, 20), 1);
+    EXPECT_EQ(TestEventBit(&w, 3), 1);
+    EXPECT_EQ(TestEventBit(&w, 4), 0);
+    FireInstanceEvents(&w.levelActors[2], 0x2, nullptr);
+    ASSERT_EQ(WatchedEvents().size(), 2u);
+    EXPECT_EQ(LinkGroupCounter(&w, 20), 0);
+    EXPECT_EQ(TestEventBit(&w, 4), 1);
+    EXPECT_EQ(w.instanceEvents[0].state & 0x10, 0x10);
+    EXPECT_EQ(w.instanceEvents[1].state & 0x10, 0x10);
+    // Spawned actors fire nothing.
+    WatchedEvents().clear();
+    w.levelActors[1].flags |= ACTOR_SPAWNED;
+    FireInstanceEvents(&w.levelActors[1], 0x2, nullptr);
+    EXPECT_TRUE(WatchedEvents().empty());
+}
+
+TEST_F(EventsTest, ASwitchEventWithoutTheItemStays)
+{
+    LoadRows({Row(T_CREATURE_A, 20, 0, 20)}, {{1, Event(10, 1, 1, 3)}});
+    WorldState& w = g_WorldState;
+    WatchedEvents().clear();
+    ObjectCheckRequiredItemStandInSet(0);
+    FireInstanceEvents(&w.levelActors[1], 0x2, &PlayersFirst(&g_Players)->body.header);
+    EXPECT_TRUE(WatchedEvents().empty());
+    EXPECT_EQ(w.instanceEvents[0].state & 0x10, 0);
+    EXPECT_EQ(TestEventBit(&w, 3), 0);
+    ObjectCheckRequiredItemStandInSet(1);
+    FireInstanceEvents(&w.levelActors[1], 0x2, &PlayersFirst(&g_Players)->body.header);
+    EXPECT_EQ(WatchedEvents().size(), 1u);
+    EXPECT_EQ(TestEventBit(&w, 3), 1);
+}
+
+TEST_F(EventsTest, BelowRunningNoMessageNorCutSceneAndSetBitsNeverMatch)
+{
+    EventSpec e = Event(6, 1, 1, 3);
+    e.message = 5;
+    e.cinemaKey = 7;
+    LoadRows({Row(T_CREATURE_A, 20, 0, 20)}, {{1, e}});
+    WorldState& w = g_WorldState;
+    LevelEvent& event = w.instanceEvents[0];
+    StandInClear();
+    w.stage = STAGE_STARTING;
+    DispatchLevelEvent(&w, &event);
+    EXPECT_EQ(StandInCount("ViewShowMessageKeyed"), 0);
+    EXPECT_EQ(StandInCount("CinemaStart"), 0);
+    EXPECT_EQ(StandInLastArgument("ActorSetState", -1), 0);   // the reaction still runs
+    SetEventBit(&w, 3, 1);
+    WatchedEvents().clear();
+    FireInstanceEvents(&w.levelActors[1], 0x2, nullptr);
+    EXPECT_TRUE(WatchedEvents().empty());
+    w.stage = STAGE_RUNNING;
+    w.levelFrameCounter = 77;
+    DispatchLevelEvent(&w, &event);
+    EXPECT_EQ(StandInLastArgument("ViewShowMessageKeyed", -1), 77);
+    EXPECT_EQ(StandInLastArgument("CinemaStart", -1), 7);
+}
+
+TEST_F(EventsTest, ReactionsFollowTheTargetsClassAndLevel)
+{
+    LoadRows({Row(T_CREATURE_A, 20, 0, 20)});
+    WorldState& w = g_WorldState;
+    struct Case {
+        uint8_t kind, variant;
+        uint16_t slot;
+        const char* note;     // the call the reaction makes, null: none on this level
+        int32_t argument;
+    } cases[] = {
+        {6, 1, 0, "ActorSetState", 0},          {6, 2, 0, "ActorSetState", 1},
+        {6, 1, 1, nullptr, 0},                  {10, 3, 0, "CinemaStartForTarget", 1},
+        {10, 3, 1, "CinemaStartForTarget", 1},  {1, 1, 0, "ClassReaction", 101},
+        {1, 3, 0, nullptr, 0},                  {9, 5, 1, "SoundPlay", 0},
+        {0, 1, 0, nullptr, 0},                  {10, 1, 0, "ActorSetState", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind * 100 + c.variant * 10 + c.slot);
+        StandInClear();
+        const int32_t plays = QuietSoundPlays();
+        LevelEvent e{};
+        e.kind = c.kind;
+        e.variant = c.variant;
+        e.levelSlot = c.slot;
+        e.targetInstance = 1;
+        e.value = 42;
+        DispatchLevelEvent(&w, &e);
+        if (!c.note) {
+            EXPECT_EQ(StandInCount("ActorSetState") + StandInCount("ClassReaction"), 0);
+        } else if (std::string(c.note) == "SoundPlay") {
+            ASSERT_EQ(QuietSoundPlays(), plays + 1);
+            EXPECT_EQ(QuietSoundLast(), 42);
+        } else {
+            EXPECT_EQ(StandInLastArgument(c.note, -1), c.argument);
+        }
+    }
+    // Another level's set and clear bits land in that level's instance bits.
+    LevelEvent other{};
+    other.kind = 6;
+    other.variant = 1;
+    other.levelSlot = 1;
+    other.targetInstance = 0;
+    DispatchLevelEvent(&w, &other);
+    ASSERT_TRUE(LoadLevel(&w, 1, 0));
+    EXPECT_EQ(TestInstanceBit(&w, &w.levelActors[0]), 1);
+    other.variant = 2;
+    DispatchLevelEvent(&w, &other);
+    EXPECT_EQ(TestInstanceBit(&w, &w.levelActors[0]), 1);   // slot 1 is now this level: state 1
+    ASSERT_TRUE(LoadLevel(&w, 0, 0));
+    ActorRecord& target = w.levelActors[1];
+    // Destructible variant 2: not solid on this level, nothing for another.
+    w.instanceEventCount = 0;
+    target.flags |= ACTOR_COLLIDES;
+    LevelEvent e{};
+    e.kind = 7;
+    e.variant = 2;
+    e.targetInstance = 1;
+    e.levelSlot = 1;
+    DispatchLevelEvent(&w, &e);
+    EXPECT_NE(target.flags & ACTOR_COLLIDES, 0u);
+    e.levelSlot = 0;
+    DispatchLevelEvent(&w, &e);
+    EXPECT_EQ(target.flags & ACTOR_COLLIDES, 0u);
+    // Music or speech by the value.
+    e.kind = 9;
+    e.variant = 6;
+    e.value = 300;
+    StandInClear();
+    DispatchLevelEvent(&w, &e);
+    EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", -1), 300);
+}
+
+std::vector<LevelEvent>& SeenCopies()
+{
+    static std::vector<LevelEvent> copies;
+    return copies;
+}
+
+TEST_F(EventsTest, AKindOneFinishDispatchesAVariantTwoCopyWithoutMessage)
+{
+    LoadRows({Row(T_CREATURE_A, 20, 0, 20)});
+    LevelEvent e{};
+    e.kind = 1;
+    e.variant = 5;
+    e.message = 9;
+    e.targetInstance = 1;
+    SeenCopies().clear();
+    LevelEventWatch([](WorldState*, LevelEvent* ev) { SeenCopies().push_back(*ev); });
+    FinishLevelEvent(&e);
+    ASSERT_EQ(SeenCopies().size(), 1u);
+    EXPECT_EQ(SeenCopies()[0].variant, 2);
+    EXPECT_EQ(SeenCopies()[0].message, 0);
+    EXPECT_EQ(e.variant, 5);
+    EXPECT_EQ(e.state & 0x20, 0x20);
+    // Other kinds finish without a copy.
+    e.kind = 6;
+    FinishLevelEvent(&e);
+    EXPECT_EQ(SeenCopies().size(), 1u);
+}
+
+TEST_F(EventsTest, EachBadFieldDropsItsPartReportedOnce)
+{
+    LoadRows({Row(T_CREATURE_A, 20, 0, 20)});
+    WorldState& w = g_WorldState;
+    struct Case {
+        LevelEvent event;
+        const char* report;
+    } cases[] = {
+        {{0, 1, 0, 0, 0, 0, 0, 0, 0, 13, 1, 0}, "kind 13"},
+        {{0, 1, 0, 0, 0, 0, 0, 0, 0, 6, 11, 0}, "variant 11"},
+        {{0, 9, 0, 0, 0, 0, 0, 0, 0, 6, 1, 0}, "target instance 9"},
+        {{0, 1, 0, 0, 0, 0, 0, 0, 89, 6, 1, 0}, "message 89"},
+        {{0, 1, 0, 0, 7, 0, 0, 0, 0, 6, 1, 0}, "level slot 7"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        DispatchLevelEvent(&w, &c.event);
+        DispatchLevelEvent(&w, &c.event);
+        EXPECT_EQ(CountWorldReports(c.report), 1);
+    }
+    // A group past the counters is no group: the event fires by itself.
+    LevelEvent grouped{0x2, 1, 0, 0, 0, 0, 0x1, 9, 0, 6, 1, 5};
+    WatchedEvents().clear();
+    LevelEventWatch(WatchLevelEvent);
+    FireMatchingEvents(&grouped, 1, 0, 0x2, 0, 0, nullptr);
+    EXPECT_EQ(CountWorldReports("link group 9"), 1);
+    EXPECT_EQ(WatchedEvents().size(), 1u);
+}
+
+// ---- Proximity and splash ------------------------------------------------------------------------
+TEST_F(EventsTest, ProximityEntersDevicesFromOutsideAndLeavingSetsStateOne)
+{
+    LoadRows({});
+    WorldState& w = g_WorldState;
+    TestActor device(CLASS_DEVICE, 0, 0, 0);
+    AttrSetWord(&device.attributes, 20, 0x4 | 0x10);   // player enters, player leaves
+    AttrSetFloat(&device.attributes, 32, 100.0f);      // enter radius
+    AttrSetFloat(&device.attributes, 36, 150.0f);      // leave radius
+    TestActor sw(CLASS_SWITCH, 1000, 0, 0);
+    AttrSetWord(&sw.attributes, 20, 0x4);
+    AttrSetFloat(&sw.attributes, 36, 50.0f);
+    TestActor wall(CLASS_DESTRUCTIBLE, 2000, 0, 0);
+    AttrSetWord(&wall.attributes, 20, 0x8);
+    AttrSetFloat(&wall.attributes, 40, 50.0f);
+    w.proximityTriggers[0] = device.header();
+    w.proximityTriggers[1] = sw.header();
+    w.proximityTriggers[2] = wall.header();
+    w.proximityTriggerCount = 3;
+    TestActor mover(CLASS_PLAYER, 0, 0, 0);
+    struct Case {
+        float from, to;       // x of the move (y 0, z 0); toY raises the end
+        float toY;
+        int32_t state;        // ActorSetState's last id, -1 none
+    } cases[] = {
+        {200, 90, 0, 0},      // into the device's enter radius from outside
+        {95, 90, 0, -1},      // moving inside it
+        {140, 160, 0, 1},     // out of its leave radius
+        {90, 90, 0, -1},      // no move
+        {1100, 1020, 0, 1},   // onto the switch (the item held)
+        {2100, 2020, 500, -1},// over the destructible, spans apart
+        {2100, 2020, 0, 1},   // into it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        StandInClear();
+        const float from[3] = {c.from, 0.0f, 0.0f};
+        const float to[3] = {c.to, c.toY, 0.0f};
+        ActorProximityTriggers(&w, &mover.actor, from, to);
+        EXPECT_EQ(StandInLastArgument("ActorSetState", -1), c.state);
+    }
+    StandInClear();
+    ObjectCheckRequiredItemStandInSet(0);
+    const float from[3] = {1100.0f, 0.0f, 0.0f};
+    const float to[3] = {1020.0f, 0.0f, 0.0f};
+    ActorProximityTriggers(&w, &mover.actor, from, to);
+    EXPECT_EQ(StandInCount("ActorSetState"), 0);
+}
+
+TEST_F(EventsTest, SplashDestroysNearbyDestructiblesRousesCreaturesAndHurtsTheNearPlayer)
+{
+    LoadRows({});
+    WorldState& w = g_WorldState;
+    PlayerRecord* player = PlayersFirst(&g_Players);
+    player->body.ai.TakeDamage = RecordHit;
+    const float* p = player->body.header.position;
+    TestActor near(CLASS_DESTRUCTIBLE, p[0] + 500, p[1], p[2]);
+    TestActor far(CLASS_DESTRUCTIBLE, p[0] + 520, p[1], p[2]);
+    TestActor listed(CLASS_CREATURE, p[0] + 3000, p[1], p[2], 1104);
+    TestActor roused(CLASS_CREATURE, p[0] + 2000, p[1], p[2], 1103);
+    TestActor remote(CLASS_CREATURE, p[0] + 6000, p[1], p[2], 1103);
+    ActorRecord* creatures[] = {&near.actor, &far.actor, &listed.actor, &roused.actor, &remote.actor};
+    for (int32_t i = 0; i < 5; ++i) w.creatures[i] = creatures[i];
+    w.creatureCount = 5;
+    StandInClear();
+    SplashDamage(&w, p);
+    EXPECT_EQ(HitsOf(&near.actor), 1);
+    EXPECT_EQ(HitsOf(&far.actor), 0);
+    EXPECT_EQ(HitsOf(&listed.actor), 1);
+    EXPECT_EQ(Hits()[0].damage.amount, 255 * 256);
+    EXPECT_EQ(StandInCount("ActorSetState"), 1);
+    EXPECT_EQ(StandInLastArgument("ActorSetState", -1), 61);
+    ASSERT_EQ(HitsOf(&player->body), 1);
+    EXPECT_EQ(Hits().back().damage.amount, 25 * 256);
+    // A second blast leaves a creature already roused alone; the player out of reach is safe.
+    roused.actor.ai.State = 61;
+    Hits().clear();
+    StandInClear();
+    const float away[3] = {p[0] + 600, p[1], p[2]};
+    SplashDamage(&w, away);
+    EXPECT_EQ(StandInCount("ActorSetState"), 0);
+    EXPECT_EQ(HitsOf(&player->body), 0);
+}
+
+} // namespace

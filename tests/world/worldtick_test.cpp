@@ -1,0 +1,450 @@
+// worldtick_test.cpp -- the world tick over loaded levels: the whole sample hub and its level
+// change, the level transitions and their fades, the timed events, the frame lists of many
+// actors, the grid sections near the views and the relight.
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "base/framestate.h"
+#include "data/streaming.h"
+#include "datagen/sample.h"
+#include "level_fixture.h"
+#include "support/quiet_sound_engine.h"
+
+namespace {
+
+using namespace datagen;
+
+// A view that sees everything: its boxes span the world and its planes hold every point.
+void ScriptWideView()
+{
+    g_Views.scripted = 1;
+    g_Views.usedCount = 0;
+    ViewRecord& v = g_Views.builtIn;
+    for (int32_t i = 0; i < 3; ++i) {
+        v.box[i] = g_Views.activeBox[i] = g_Views.visibleBox[i] = -100000.0f;
+        v.box[3 + i] = g_Views.activeBox[3 + i] = g_Views.visibleBox[3 + i] = 100000.0f;
+    }
+    v.box2d[0] = v.box2d[1] = -100000.0f;
+    v.box2d[2] = v.box2d[3] = 100000.0f;
+    for (ViewPlane& p : v.planes) p = ViewPlane{{0.0f, 0.0f, 0.0f}, 1.0f};
+    v.mask = 0xFFFFFFFFu;
+}
+
+class WorldTickTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        g_Views = ViewManager{};
+        g_GameState.paused = 0;
+        g_GameState.currentMode = MODE_GAMEPLAY;
+        g_GameState.settings.difficulty = 16;
+        g_GameState.settings.lightingGamma = 0;
+        g_DemoPlaying = 0;
+        g_FrameTicks = 1.0f;
+        ObjectCheckRequiredItemStandInSet(1);
+        // The warp sound has a program, so its plays are counted.
+        datagen::SoundProgramWriter sounds;
+        datagen::SoundProgramDesc warp;
+        warp.effectId = WARP_SOUND;
+        warp.name = "warp";
+        warp.layers.resize(1);
+        sounds.programs = {warp};
+        StartQuietSoundEngine(sounds);
+        ClearPlays();
+    }
+
+    void TearDown() override
+    {
+        g_Views = ViewManager{};
+        g_FrameTicks = 1.0f;
+        g_GameState.currentMode = 0;
+        LevelTest::TearDown();
+    }
+
+    // Plays of the sound engine since the last ClearPlays.
+    void ClearPlays() { playsBefore = QuietSoundPlays(); }
+    int32_t PlaysSince() const { return QuietSoundPlays() - playsBefore; }
+    int32_t playsBefore = 0;
+
+    void Ticks(int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i) WorldTick(&g_WorldState);
+    }
+};
+
+// The fixture cartridge with a third level, and types whose records enter the frame lists.
+CartridgeSpec RegisteringCartridge(int32_t levels = 3)
+{
+    CartridgeSpec s = LevelTest::Spec();
+    for (IntelligenceSpec& a : s.intelligence) a.flags |= 0x100;
+    while (static_cast<int32_t>(s.levels.size()) < levels)
+        s.levels.push_back(LevelTest::Level("extra", {LevelTest::Row(T_PLAYER, 37, 0, 37)}));
+    return s;
+}
+
+// ---- Whole level ----------------------------------------------------------------------------
+struct RunDigest {
+    int32_t slot;
+    int32_t stage;
+    uint32_t frames;
+    float sky;
+    int32_t maxTicked;
+    int32_t maxCollidable;
+    int32_t doorReports;
+    std::vector<float> positions;
+};
+
+RunDigest RunSampleHub()
+{
+    WorldState& w = g_WorldState;
+    RunDigest d{};
+    for (int32_t i = 0; i < 300; ++i) {
+        WorldTick(&w);
+        d.maxTicked = std::max(d.maxTicked, w.tickedCount);
+        d.maxCollidable = std::max(d.maxCollidable, w.collidableCount);
+    }
+    d.doorReports = CountWorldReports("opened by event 6");
+    RequestLevelChange(&w, 2000, 1);
+    for (int32_t i = 0; i < 10; ++i) WorldTick(&w);
+    d.slot = w.currentLevelSlot;
+    d.stage = w.stage;
+    d.frames = w.levelFrameCounter;
+    d.sky = w.skyAngle;
+    for (int32_t i = 0; i < w.actorCount; ++i)
+        for (float p : w.levelActors[i].header.position) d.positions.push_back(p);
+    return d;
+}
+
+TEST_F(WorldTickTest, SampleHubTicksThenChangesToTheArenaTheSameWayTwice)
+{
+    UseImage(BuildSampleDataImage());
+    RunDigest runs[2];
+    for (RunDigest& run : runs) {
+        WorldReports().clear();
+        LoadGameData(&g_WorldState, nullptr);
+        ASSERT_EQ(g_WorldState.stage, STAGE_RUNNING);
+        ASSERT_EQ(g_WorldState.currentLevelSlot, 0);
+        run = RunSampleHub();
+        // The event static opened the door once; the lists never overflowed.
+        EXPECT_EQ(run.doorReports, 1);
+        EXPECT_LT(run.maxTicked, MAX_TICKED_OBJECTS);
+        EXPECT_LT(run.maxCollidable, MAX_COLLIDABLE_OBJECTS);
+        EXPECT_GT(run.maxTicked, 0);
+        EXPECT_EQ(run.slot, 1);
+        EXPECT_EQ(run.stage, STAGE_RUNNING);
+        EXPECT_EQ(g_WorldState.warpKey, 2000);
+        EXPECT_EQ(CountWorldReports("Level change to slot 1, key 2000: stage 4"), 1);
+    }
+    EXPECT_EQ(runs[0].frames, runs[1].frames);
+    EXPECT_EQ(runs[0].sky, runs[1].sky);
+    EXPECT_EQ(runs[0].positions, runs[1].positions);
+    EXPECT_GT(StandInCount("SpawnEffectAtObject"), 0);   // the torch burns every frame
+}
+
+// ---- Transitions ------------------------------------------------------------------------------
+TEST_F(WorldTickTest, KindZeroChangesAtOnceWithoutAFade)
+{
+    LoadGame(RegisteringCartridge());
+    WorldState& w = g_WorldState;
+    RequestLevelChange(&w, ~1, 0);
+    EXPECT_EQ(LevelChangePending(&w), 1);
+    WorldTick(&w);
+    EXPECT_EQ(w.currentLevelSlot, 1);
+    EXPECT_EQ(w.transitionState, 0);
+    EXPECT_EQ(w.transitionFadeTime, 0.0f);
+    EXPECT_EQ(LevelChangePending(&w), 0);
+    EXPECT_EQ(PlaysSince(), 0);
+    // A kind outside the table is kind 0.
+    RequestLevelChange(&w, ~0, 9);
+    EXPECT_EQ(w.transitionKind, 0);
+}
+
+TEST_F(WorldTickTest, KindTwoPlaysTheWarpSoundFadesOutFifteenTicksAndInFifteen)
+{
+    LoadGame(RegisteringCartridge());
+    WorldState& w = g_WorldState;
+    RequestLevelChange(&w, ~2, 2);
+    ASSERT_EQ(PlaysSince(), 1);
+    EXPECT_EQ(QuietSoundLast(), WARP_SOUND);
+    EXPECT_EQ(g_FadeTable[2].blue, 255);
+    EXPECT_EQ(g_FadeTable[2].red + g_FadeTable[2].green, 0);
+    Ticks(14);
+    EXPECT_EQ(w.transitionState, 1);
+    EXPECT_EQ(w.currentLevelSlot, 0);
+    EXPECT_FLOAT_EQ(w.transitionFadeTime, 14.0f);
+    WorldTick(&w);
+    EXPECT_EQ(w.currentLevelSlot, 2);
+    EXPECT_EQ(w.warpPending, 0);
+    EXPECT_EQ(w.transitionState, 2);
+    Ticks(14);
+    EXPECT_EQ(w.transitionState, 2);
+    WorldTick(&w);
+    EXPECT_EQ(w.transitionState, 0);
+    // The ending plays no warp sound.
+    ClearPlays();
+    RequestLevelChange(&w, LEVEL_ENDING_ID, 2);
+    EXPECT_EQ(PlaysSince(), 0);
+}
+
+TEST_F(WorldTickTest, TheEndingHoldsTheCutSceneAndStartsItsOwn)
+{
+    LoadGame(RegisteringCartridge());
+    WorldState& w = g_WorldState;
+    RequestLevelChange(&w, LEVEL_ENDING_ID, 0);
+    WorldTick(&w);
+    EXPECT_EQ(StandInCount("CinemaHoldAtEnd"), 1);
+    EXPECT_EQ(StandInLastArgument("CinemaStart", -1), ENDING_CINEMA);
+    // No destination has key 999: the slot of that number, clamped to the last level.
+    EXPECT_EQ(w.currentLevelSlot, 2);
+    EXPECT_EQ(CountWorldReports("No warp destination for 999"), 1);
+}
+
+TEST_F(WorldTickTest, AKeptClimbingPlayerTakesHoldOfTheFirstClimbable)
+{
+    CartridgeSpec cartridge = RegisteringCartridge();
+    InstanceRow climbable = Row(T_CREATURE_A, 30, 0, 30);
+    climbable.typeId = 310;
+    cartridge.levels[1].animatedInstances = AnimatedInstancesEntry({Row(T_PLAYER, 7, 0, 7), climbable});
+    LoadGame(cartridge);
+    PlayerStandInKeepState(PlayersFirst(&g_Players), 0x8000);
+    RequestLevelChange(&g_WorldState, ~1, 0);
+    WorldTick(&g_WorldState);
+    EXPECT_EQ(StandInCount("PlayerRestoreKeptState"), 1);
+    EXPECT_EQ(StandInLastArgument("PlayerTryClimb", -1), 310);
+}
+
+TEST_F(WorldTickTest, NewCheatsAreAnnouncedOnlyInGameplayOutsideDemos)
+{
+    struct Case {
+        int32_t mode;
+        int32_t demo;
+        bool shown;
+    } cases[] = {{MODE_GAMEPLAY, 0, true}, {MODE_TITLE_MENU, 0, false}, {MODE_GAMEPLAY, 1, false}};
+    LoadGame(RegisteringCartridge());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.demo);
+        g_Views.lastMessage[0] = '\0';
+        g_WorldState.cheatMaskAtLoad = 0;
+        g_GameState.settings.activeCheats = 0x2;
+        g_GameState.currentMode = c.mode;
+        g_DemoPlaying = c.demo;
+        RequestLevelChange(&g_WorldState, ~1, 0);
+        WorldTick(&g_WorldState);
+        EXPECT_EQ(std::string(g_Views.lastMessage) == "new cheat enabled", c.shown);
+        EXPECT_EQ(g_WorldState.cheatMaskAtLoad, c.shown ? 0x2u : 0u);
+    }
+    g_GameState.settings.activeCheats = 0;
+}
+
+// ---- Timed events ------------------------------------------------------------------------------
+LevelEvent DelayedEvent(uint16_t delay)
+{
+    LevelEvent e{};
+    e.state = EVENT_DELAYED | EVENT_MAY_REFIRE;
+    e.delay = delay;
+    e.kind = CLASS_DEVICE;
+    e.variant = 1;
+    e.levelSlot = 5;
+    return e;
+}
+
+TEST_F(WorldTickTest, AHalfSecondDelayFiresAfterSevenAndAHalfTicksNotWhilePausedOrChanging)
+{
+    LoadGame(RegisteringCartridge());
+    WorldState& w = g_WorldState;
+    LevelEvent e = DelayedEvent(0x3F00);
+    StartTimedEvent(&e);
+    ASSERT_EQ(w.activeTimedEvents.count, 1);
+    g_FrameTicks = 2.5f;
+    g_GameState.paused = 1;
+    Ticks(4);
+    g_GameState.paused = 0;
+    Ticks(2);
+    EXPECT_TRUE(WatchedEvents().empty());
+    // A level change under way holds the countdown too.
+    w.transitionState = 2;
+    w.transitionKind = 3;
+    w.transitionFadeTime = 7.5f;
+    WorldTick(&w);
+    w.transitionState = 0;
+    w.transitionFadeTime = 0.0f;
+    EXPECT_TRUE(WatchedEvents().empty());
+    WorldTick(&w);
+    ASSERT_EQ(WatchedEvents().size(), 1u);
+    EXPECT_EQ(WatchedEvents()[0].event, &e);
+    EXPECT_EQ(w.activeTimedEvents.count, 0);
+    EXPECT_EQ(w.freeTimedEvents.count, TIMED_EVENT_SLOTS);
+}
+
+TEST_F(WorldTickTest, AFortyNinthPendingEventRunsTheOldestAtOnce)
+{
+    LoadGame(RegisteringCartridge());
+    std::vector<LevelEvent> events(TIMED_EVENT_SLOTS + 1, DelayedEvent(0x4000));
+    for (int32_t i = 0; i < TIMED_EVENT_SLOTS; ++i) StartTimedEvent(&events[static_cast<size_t>(i)]);
+    EXPECT_TRUE(WatchedEvents().empty());
+    StartTimedEvent(&events.back());
+    ASSERT_EQ(WatchedEvents().size(), 1u);
+    EXPECT_EQ(WatchedEvents()[0].event, &events[0]);
+    EXPECT_EQ(g_WorldState.activeTimedEvents.count, TIMED_EVENT_SLOTS);
+}
+
+LevelEvent* s_StartedByReaction = nullptr;
+
+void StartAnotherOnDispatch(WorldState* world, LevelEvent* event)
+{
+    WatchLevelEvent(world, event);
+    if (s_StartedByReaction && event != s_StartedByReaction) {
+        StartTimedEvent(s_StartedByReaction);
+        s_StartedByReaction = nullptr;
+    }
+}
+
+TEST_F(WorldTickTest, ATimedEventStartedByAReactionSurvivesTheCountdown)
+{
+    LoadGame(RegisteringCartridge());
+    LevelEvent first = DelayedEvent(0x3F80);   // 1 s
+    LevelEvent second = DelayedEvent(0x3F80);
+    LevelEvent started = DelayedEvent(0x3F80);
+    s_StartedByReaction = &started;
+    LevelEventWatch(StartAnotherOnDispatch);
+    StartTimedEvent(&first);
+    StartTimedEvent(&second);
+    Ticks(15);
+    ASSERT_EQ(WatchedEvents().size(), 2u);
+    // Both due events ran; the one each started waits with its whole delay.
+    EXPECT_EQ(g_WorldState.activeTimedEvents.count, 1);
+    const TimedEventSlot* slot = static_cast<const TimedEventSlot*>(g_WorldState.activeTimedEvents.head);
+    EXPECT_EQ(slot->event, &started);
+    EXPECT_FLOAT_EQ(slot->delay, 15.0f);
+    Ticks(15);
+    EXPECT_EQ(WatchedEvents().size(), 3u);
+    EXPECT_EQ(WatchedEvents().back().event, &started);
+}
+
+// ---- Frame lists -------------------------------------------------------------------------------
+std::vector<int32_t>& PoseOrder()
+{
+    static std::vector<int32_t> order;
+    return order;
+}
+
+void NotePose(ActorRecord*, ActorAI*)
+{
+    PoseOrder().push_back(StandInCount("ActorDraw"));
+}
+
+TEST_F(WorldTickTest, ListsKeepTheirCapacitiesAndDrawBeforeTicking)
+{
+    CartridgeSpec cartridge = RegisteringCartridge(1);
+    std::vector<InstanceRow> rows = {Row(T_PLAYER, 7, 0, 7)};
+    for (int32_t i = 0; i < 300; ++i) rows.push_back(Row(T_CREATURE_B, 5.0f + (i % 20) * 2.0f, 0, 5.0f + (i / 20) * 2.0f));
+    cartridge.levels[0].animatedInstances = AnimatedInstancesEntry(rows);
+    LoadGame(cartridge);
+    WorldState& w = g_WorldState;
+    ASSERT_EQ(w.actorCount, 301);
+    ScriptWideView();
+    for (int32_t i = 1; i < w.actorCount; ++i) w.levelActors[i].ai.Pose = NotePose;
+    PoseOrder().clear();
+    StandInClear();
+    WorldTick(&w);
+    EXPECT_EQ(w.tickedCount, MAX_TICKED_OBJECTS);
+    EXPECT_EQ(w.creatureCount, MAX_FRAME_CREATURES);
+    EXPECT_EQ(w.drawnActorCount, MAX_DRAWN_ACTORS);
+    ActorRecord* a = w.levelActors;
+    EXPECT_EQ(a[1].ai.ThinkSlot, 0);
+    EXPECT_EQ(a[64].ai.ThinkSlot, 63);
+    EXPECT_EQ(a[65].ai.ThinkSlot, 255);   // the 65th creature: ticked, not listed
+    EXPECT_EQ(w.ticked[64], &a[65].header);
+    // The 257th registered: neither ticked nor drawn.
+    EXPECT_EQ(w.ticked[MAX_TICKED_OBJECTS - 1], &a[256].header);
+    EXPECT_EQ(StandInCount("ActorDraw"), MAX_TICKED_OBJECTS);
+    // Every tick came after the last draw.
+    ASSERT_EQ(PoseOrder().size(), static_cast<size_t>(MAX_TICKED_OBJECTS));
+    EXPECT_EQ(PoseOrder().front(), MAX_TICKED_OBJECTS);
+    // A hard setting leaves out the medium-only records.
+    for (int32_t i = 1; i < w.actorCount; ++i) w.levelActors[i].header.attributes->flags &= ~0x20u;
+    g_GameState.settings.difficulty = 32;
+    WorldTick(&w);
+    EXPECT_EQ(w.tickedCount, 0);
+}
+
+// A grid of cells x cells sections of one static each (lights in the first two), 100 units a cell.
+CartridgeSpec GridCartridge(int32_t cells, bool gridObjects)
+{
+    CartridgeSpec cartridge = RegisteringCartridge(1);
+    LevelSpec& level = cartridge.levels[0];
+    level.gridBounds = GridBoundsEntry(cells, cells, 0.0f, 0.0f, 100.0f, {});
+    for (int32_t i = 0; i < cells * cells; ++i) {
+        GridSectionSpec section;
+        CompactStaticSpec s;
+        s.typeIndex = T_STATIC;
+        s.attributes = T_STATIC;
+        s.x = static_cast<uint8_t>((i % cells) * 100 / 81.92f + 1);
+        s.z = static_cast<uint8_t>((i / cells) * 100 / 81.92f + 1);
+        section.compact = {s};
+        if (gridObjects) {
+            GridObjectSpec g;
+            g.position[0] = (i % cells) * 100.0f + 50.0f;
+            g.position[2] = (i / cells) * 100.0f + 50.0f;
+            g.typeIndex = T_PICKUP;
+            g.attributes = T_PICKUP;
+            section.objects = {g};
+        }
+        if (i < 2) {
+            StoredLight light;
+            light.centre[0] = (i % cells) * 100.0f + 50.0f;
+            light.centre[1] = 50.0f;
+            light.centre[2] = 50.0f;
+            light.halfSize[0] = light.halfSize[1] = light.halfSize[2] = 60.0f;
+            section.lights = {light};
+        }
+        level.gridSections.push_back(GridSectionEntry(section));
+    }
+    return cartridge;
+}
+
+TEST_F(WorldTickTest, SectionsPastOneHundredAndTwentyEightAreSkipped)
+{
+    LoadGame(GridCartridge(12, false));
+    ScriptWideView();
+    WorldState& w = g_WorldState;
+    CollectGridSections(&w);
+    EXPECT_EQ(w.frameSectionCount, MAX_FRAME_GRID_SECTIONS);
+    ReleaseGridSections(&w);
+    EXPECT_EQ(w.frameSectionCount, 0);
+    EXPECT_EQ(w.collidableCount, 0);
+}
+
+TEST_F(WorldTickTest, GridObjectsKeepTheirLoadLightsUntilTheKeyChanges)
+{
+    LoadGame(GridCartridge(3, true));
+    ScriptWideView();
+    WorldState& w = g_WorldState;
+    // Hold the first section and mark its grid object's light set.
+    CollectGridSections(&w);
+    ASSERT_EQ(w.frameSectionCount, 9);
+    ReleaseGridSections(&w);
+    uint32_t address = 0;
+    uint32_t size = 0;
+    ASSERT_TRUE(FileTableEntryChecked(w.gridSections.view, w.gridSectionsAddress, 0, &address, &size));
+    CacheBlock* section = CacheRequest(address, size, GRID_SECTION_FLAGS, &w, GridSectionFixup, "grid section", 1);
+    ASSERT_NE(section, nullptr);
+    ByteView objects;
+    ASSERT_TRUE(TableEntryView(ByteView{section->data, section->size}, 1, &objects));
+    GridObject* g = reinterpret_cast<GridObject*>(section->data + (objects.data - section->data) + 8);
+    std::memset(&g->lightSet, 7, sizeof g->lightSet);
+    SetSyncLoadFrames(0);
+    WorldTick(&w);
+    EXPECT_EQ(g->lightSet.ambient[0], 7);
+    EXPECT_EQ(w.relight, 0);
+    g_GameState.settings.lightingGamma = 40;
+    WorldTick(&w);
+    EXPECT_EQ(w.relight, 1);
+    EXPECT_NE(g->lightSet.ambient[0], 7);
+    EXPECT_EQ(GetSyncLoadFrames(), 8);
+    CacheRelease(section);
+}
+
+} // namespace
