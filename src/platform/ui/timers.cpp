@@ -16,6 +16,7 @@ struct PeriodicTimer {
     uint32_t periodMs = 0;
     TimerCallback callback = nullptr;
     void* arg = nullptr;
+    uint64_t firstDue = 0;          // one period after the timer was started
     std::mutex lock;
     std::condition_variable wake;
     bool stop = false;
@@ -29,7 +30,7 @@ int32_t g_PeriodsInUse = 0;
 
 void RunPeriodic(PeriodicTimer* timer)
 {
-    uint64_t next = TimerNowMs() + timer->periodMs;
+    uint64_t next = timer->firstDue;
     std::unique_lock<std::mutex> lock(timer->lock);
     while (!timer->stop) {
         const uint64_t now = TimerNowMs();
@@ -58,6 +59,8 @@ uint32_t StartPeriodicTimer(uint32_t periodMs, TimerCallback callback, void* arg
     timer->periodMs = periodMs;
     timer->callback = callback;
     timer->arg = arg;
+    // The first period counts from the start call, not from when the thread first runs.
+    timer->firstDue = TimerNowMs() + periodMs;
     PeriodicTimer* raw = timer.get();
     std::lock_guard<std::mutex> hold(g_PeriodicLock);
     const uint32_t id = g_NextPeriodicId++;
