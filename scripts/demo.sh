@@ -6,7 +6,8 @@
 # game for a fixed number of frames with the sample pad script (pads/title_menu.txt: the test pad
 # attached and named in the log, then the title menu's options with the difficulty set to hard,
 # cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
-# sound are.
+# sound are. It runs in text-to-speech mode (-Speech): the log lists the voices and each
+# character's voice, and the sound holds the CD's music from the legal screen on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -43,7 +44,7 @@ status=0
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-demo-$$" ULMAR2_PAD_SCRIPT=pads/title_menu.txt \
   ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_SOUND_WAV="$root/$run/sound.wav" \
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
-    "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
+    "$root/build/src/app/ulmar2" -Speech >ulmar2.log 2>&1
 ) || status=$?
 
 echo "ran ulmar2 (launcher with scripts/launcher_demo.ui, then $frames frames) in $root/$run (exit code $status)"
@@ -51,6 +52,7 @@ echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $r
 echo "log: $root/$run/ulmar2.log"
 echo "settings written by the menus: $(grep -c . "$run/ulmar2.ini") lines in $root/$run/ulmar2.ini ($(grep -o 'Difficulty=[A-Za-z]*' "$run/ulmar2.ini" || echo 'no difficulty'))"
 grep -m1 "^Sound engine:" "$run/ulmar2.log" || true
+grep -m1 "^Speech: [0-9]* voices" "$run/ulmar2.log" || true
 # The Keyboard Setup dialog gave FIRE (6) to S (scan 0x1F): its word in the saved key map.
 if [ -f "$run/data/default.key" ]; then
   fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')

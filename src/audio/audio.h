@@ -80,13 +80,79 @@ void UpdateSpeechStream();
 void QueueSpeechPhrase(int32_t phraseId, int32_t volume);
 void StopSpeech();
 
+
+// ---- Text-to-speech voices ------------------------------------------------------------------
+// With -Speech the installed voices are listed (up to 255) and each of the 11 player characters
+// speaks with the voice of its default name, else with VOICEINDEX's. Calls come from the game
+// thread (chat, console); set-up and release from the start-up shell's device calls.
+inline constexpr int32_t SPEECH_VOICES_MAX = 255;
+inline constexpr int32_t SPEECH_CHARACTERS = 11;
+// Lists the voices, gives every character its voice and opens every voice: 1 when voices exist.
+int32_t InitSpeechVoices(plat::SoundDevice* device);
+// 1 when the text was handed to voice i; 0 for an invalid index, no voices, DISABLEVOICE, a voice
+// that cannot be opened or no text.
+int32_t SpeakWithVoice(const char* text, int32_t voice);
+// The same with the character's (0..10) voice.
+int32_t SpeakAsCharacter(const char* text, int32_t character);
+// 1 when the voice opens and is stored for the character.
+int32_t SetCharacterVoice(int32_t character, int32_t voice);
+// The character's voice index; -1 without voices or outside 0..10.
+int32_t CharacterVoice(int32_t character);
+int32_t VoiceCount();
+// VOICEINDEX.
+int32_t CurrentVoiceIndex();
+// The voice's name; null outside the list.
+const char* VoiceName(int32_t voice);
+// Releases every opened voice and forgets the list (before the sound device goes).
+void ReleaseSpeechVoices();
+
+// ---- CD audio -------------------------------------------------------------------------------
+// Game music from the CD's audio tracks: music ids map to tracks, changes are rate-limited, and
+// the console's CD commands take the drive over (user mode, USEPERSONALCD). One lock guards the
+// state: notifications and the close come on the main thread while the game thread plays music.
 inline constexpr uint32_t CD_TRACK_CHANGE_MS = 3000;
-// Plays the music id on the CD; changes track at most once per 3,000 ms (a stop, -1, at once).
+inline constexpr int32_t CD_ERROR_TEXT_CHARS = 80;
+// 1 when the first CD-ROM drive opened (notifying the window); 0 without one.
+int32_t CdOpenFirstDrive(plat::Window* window);
+// Closes an open device first; opens "X:" shareable with the window to notify, time format tracks.
+// 1 when opened; on failure it is closed again and the answer is 0.
+int32_t CdOpenDrive(plat::Window* window, char driveLetter);
+// 0 when closed (stopped first when it plays); else the error code.
+int32_t CdClose();
+// 0 when stopped (or nothing to stop); the error code when the stop failed.
+int32_t CdStop();
+// The mode (525 stopped, 526 playing, 529 paused; 0 when closed or on error), with the flags
+// updated; other answers are counted.
+int32_t CdStatus();
+// A notification from the device: its status is read.
+void CdNotify();
+// 0 when track t plays to the start of t + 1 (to the end for the last track); 1 when the disc has
+// fewer tracks or the play fails (which closes the device).
+int32_t CdPlayTrackOnce(int32_t track);
+// 0 when track t plays to the end of the disc; 1 when the disc has fewer tracks or the play fails.
+int32_t CdPlayFromTrack(int32_t track);
+// Tracks on the disc; -2 when not open, -1 on error.
+int32_t CdTrackCount();
+// The track the game started (-1 none).
+int32_t CdCurrentTrack();
+// 1 with the track's length: minutes and seconds.
+int32_t CdTrackLength(int32_t track, int32_t* minutes, int32_t* seconds);
+int32_t CdIsOpen();
+// The open drive's letter (upper case), 0 when closed.
+char CdDriveLetter();
+// 1 when the game chooses the tracks (not user mode).
+int32_t CdIsGameMode();
+// User mode on (the console's CD commands) or off.
+void CdSetUserMode(int32_t on);
+// Plays the game's music id: rate-limited to a change per 3,000 ms (a stop, -1, never waits);
+// 23 while the legal screen shows; in user mode only stops; nothing while music is off.
 void CdPlayGameMusic(int32_t id);
-// The id the CD plays (-1 none).
-int32_t CdCurrentMusic();
-// Forgets the CD state (tests).
-void CdReset();
+// The flags, the last error and the count of unrecognised mode answers (console, tests).
+int32_t CdIsPlaying();
+int32_t CdIsPaused();
+int32_t CdLastError();
+const char* CdLastErrorText();
+int32_t CdUnrecognisedModes();
 
 // ---- Device set-up, banks and wave files --------------------------------------------------
 // Start-up and shut-down of sound as the start-up shell drives them: which effects banks exist,
@@ -114,6 +180,8 @@ void SoundMixToClock();
 // finds none). 1 with g_SoundOn set; 0 (logged, g_SoundOn 0) when the device, the cooperative
 // level or the primary buffer fails, after which every sound operation does nothing.
 int32_t CreateSoundDevice(plat::Window* window);
+// The window CreateSoundDevice was given (CD notifications go there too).
+plat::Window* SoundDeviceWindow();
 // 1: shared by the page tables and the engine's pitch and effect-mix requests.
 int32_t SoundAvailable();
 inline constexpr uint32_t SOUND_BANK_11C = 1;   // data\q5snd.11c, 11 kHz coded
@@ -184,8 +252,4 @@ void MixerLevelsReset();
 // ---- Speech voices and taunt files (provisional) ---------------------------------------------
 // Until the speech and taunt layers land: no text-to-speech voice is found (0), and scanning the
 // taunts folder does nothing.
-int32_t InitSpeechVoices(plat::SoundDevice* device);
 void ResetTauntFiles();
-// CD user mode: on at start, while the game does not drive the CD (provisional CD audio).
-int32_t CdIsGameMode();
-void CdSetUserMode(int32_t on);

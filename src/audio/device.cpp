@@ -12,6 +12,7 @@
 #include "audio/soundprog.h"
 #include "base/framestate.h"
 #include "base/switches.h"
+#include "platform/cdaudio/cdaudio.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
@@ -67,6 +68,7 @@ constexpr StreamTrack STREAM_TRACKS[STREAM_TRACK_COUNT] = {
 
 // ---- Device state ---------------------------------------------------------------------------
 plat::SoundDevice* s_Device = nullptr;
+plat::Window* s_Window = nullptr;
 plat::SoundBuffer* s_Primary = nullptr;
 WaveFormat s_PrimaryFormat;
 bool s_HasPrimaryFormat = false;
@@ -144,6 +146,7 @@ WaveFormat* PrimarySoundFormat() { return s_HasPrimaryFormat ? &s_PrimaryFormat 
 int32_t CreateSoundDevice(plat::Window* window)
 {
     g_SoundOn.store(0);
+    s_Window = window;
     plat::SoundSetClock(ClockForDevice);
     if (plat::SoundCreateDevice(&s_Device) != plat::SOUND_OK) {
         s_Device = nullptr;
@@ -170,6 +173,8 @@ int32_t CreateSoundDevice(plat::Window* window)
     } else {
         std::fprintf(stderr, "Sound: the cooperative level was refused; the game runs silent\n");
     }
+    // The CD's tracks sound through the device, as a drive's audio would reach the card.
+    plat::CdAttachSound(s_Device);
     if (InitSpeechVoices(s_Device) == 0 && g_CommandLine.speech != 0)
         plat::MessageBox(window, SPEECH_MISSING_TEXT, "Error", plat::MbButtons::Ok,
                          plat::MbIcon::Warning);
@@ -178,6 +183,8 @@ int32_t CreateSoundDevice(plat::Window* window)
     g_SoundOn.store(1);
     return 1;
 }
+
+plat::Window* SoundDeviceWindow() { return s_Window; }
 
 int32_t SoundAvailable() { return 1; }
 
@@ -227,7 +234,9 @@ void ReleaseSound()
         s_Primary = nullptr;
     }
     s_HasPrimaryFormat = false;
+    ReleaseSpeechVoices();
     if (s_Device) {
+        plat::CdAttachSound(nullptr);
         plat::SoundReleaseDevice(s_Device);
         s_Device = nullptr;
     }

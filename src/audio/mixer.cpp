@@ -112,28 +112,7 @@ void MixerSetMusicLevel(float level)
 
 int32_t MusicVolumeOff() { return s_MusicOff; }
 
-float CdMusicGain()
-{
-    const int32_t devices = plat::MixerDeviceCount();
-    for (int32_t d = 0; d < devices; ++d) {
-        uint32_t maximum = 0;
-        uint32_t level = 0;
-        uint32_t mute = 0;
-        if (!plat::MixerHasLine(d, plat::MixerLine::CompactDisc, nullptr) ||
-            !plat::MixerControlRange(d, plat::MixerLine::CompactDisc, plat::MixerControl::Volume,
-                                     nullptr, &maximum) ||
-            maximum == 0 ||
-            !plat::MixerGetControl(d, plat::MixerLine::CompactDisc, plat::MixerControl::Volume,
-                                   &level, 1))
-            continue;
-        if (plat::MixerGetControl(d, plat::MixerLine::CompactDisc, plat::MixerControl::Mute,
-                                  &mute, 1) &&
-            mute != 0)
-            return 0.0f;
-        return static_cast<float>(level) / static_cast<float>(maximum);
-    }
-    return 0.0f;
-}
+float CdMusicGain() { return plat::MixerLineGain(plat::MixerLine::CompactDisc); }
 
 void MixerLevelsReset()
 {

@@ -238,6 +238,10 @@ void GameInitOnce(GameState* state)
     }
     AdvanceFrame(state);
     SoundEngineInit();
+    // Game music: the first CD drive, notifying the launcher window; the game now chooses the
+    // tracks.
+    CdOpenFirstDrive(SoundDeviceWindow());
+    CdSetUserMode(0);
 }
 
 void GameLoopStart(GameState* state)

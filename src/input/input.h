@@ -324,3 +324,10 @@ const char* LastConsoleLine();
 
 // Console variable MAXPAN (0..10000, 600 at start): the distance for full stereo pan.
 extern float g_MaxPan;
+
+// Console switches of text-to-speech and CD audio: DISABLEVOICE (no text-to-speech, 0 at start),
+// VOICEINDEX (the voice of SAY and of characters without their own; 0 once voices are listed)
+// and USEPERSONALCD (1 at start: the CD's user mode, the game does not choose its tracks).
+extern int32_t g_DisableVoice;
+extern int32_t g_VoiceIndex;
+extern int32_t g_UsePersonalCd;

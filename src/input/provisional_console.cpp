@@ -11,6 +11,9 @@
 // Console variable: 0 gives every actor a blob shadow.
 int32_t g_ProjectedShadowsOn = 1;
 float g_MaxPan = 600.0f;
+int32_t g_DisableVoice = 0;
+int32_t g_VoiceIndex = 0;
+int32_t g_UsePersonalCd = 1;
 
 namespace {
 std::string s_LastReport;

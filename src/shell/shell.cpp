@@ -240,7 +240,7 @@ int32_t LauncherShutdown()
     ShutdownInput();
     ShellTrace("MixerRestore");
     MixerRestore();
-    if (CdAudioInUse() != 0) {
+    if (CdIsOpen() != 0) {
         ShellTrace("CdClose");
         CdClose();
     }
@@ -275,7 +275,7 @@ int32_t QuitSequence()
     UnlockSystemKeys();
     ShellTrace("SaveConsoleVariables");
     SaveConsoleVariables();
-    if (CdAudioInUse() != 0) {
+    if (CdIsOpen() != 0) {
         ShellTrace("CdClose");
         CdClose();
     }

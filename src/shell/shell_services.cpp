@@ -25,10 +25,6 @@ int32_t ExecuteCommandFile(const char* path, const char* /*outputPath*/, int32_t
     return path != nullptr && plat::FileExists(plat::ResolvePath(path)) ? 1 : 0;
 }
 
-void CdNotify(uintptr_t code) { StandInNote("CdNotify", static_cast<int32_t>(code)); }
-void CdClose() { StandInNote("CdClose", 0); }
-int32_t CdAudioInUse() { return 0; }
-
 void NetClose() { StandInNote("NetClose", 0); }
 
 int32_t JoinGetServerConfiguration(plat::Window* /*window*/, int32_t flag)

@@ -1,5 +1,5 @@
 // shell_services.h -- the neighbours' services the start-up shell calls that their subsystems
-// have not built yet: console variables and command files, CD audio, and the network join, host
+// have not built yet: console variables and command files, and the network join, host
 // and close calls. Each notes its call (base/standin.h) and does as little as the
 // shell relies on; each moves to its subsystem's public header when that subsystem lands.
 #pragma once
@@ -13,12 +13,6 @@ void LoadConsoleVariables();
 void SaveConsoleVariables();
 // Runs a command file; 1 when it could be read (provisional: when the file exists).
 int32_t ExecuteCommandFile(const char* path, const char* outputPath, int32_t echo, int32_t typed);
-
-// CD audio.
-void CdNotify(uintptr_t code);
-void CdClose();
-// Non-zero while CD audio is open (provisional: never).
-int32_t CdAudioInUse();
 
 // Multiplayer sessions.
 void NetClose();

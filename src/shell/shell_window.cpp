@@ -496,9 +496,10 @@ intptr_t OnMenuSelect(plat::Window* window, uint32_t, uintptr_t, intptr_t)
     return 0;
 }
 
-intptr_t OnCdNotify(plat::Window*, uint32_t, uintptr_t wParam, intptr_t)
+// The notification's code is not needed: the device's status says what happened.
+intptr_t OnCdNotify(plat::Window*, uint32_t, uintptr_t, intptr_t)
 {
-    CdNotify(wParam);
+    CdNotify();
     return 0;
 }
 

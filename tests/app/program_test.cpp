@@ -283,6 +283,38 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
         EXPECT_NE(ReadText(tree_ / "ulmar2.ini").find(std::string("SampleRate=") + rate), std::string::npos);
     }
 
+    // Text-to-speech mode with the sound in a WAV file: the log lists the nine voices, the CD's
+    // track 20 sounds from the legal screen on, and two runs write the same bytes.
+    {
+        std::string first;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            fs::remove(tree_ / "sound.wav");
+            EXPECT_EQ(Run("-SkipConfig -Speech", "ULMAR2_FRAMES=60 ULMAR2_SOUND_WAV=sound.wav"), 0) << output_;
+            size_t voices = 0;
+            for (size_t at = output_.find("Speech: voice "); at != std::string::npos;
+                 at = output_.find("Speech: voice ", at + 1)) {
+                ++voices;
+            }
+            EXPECT_EQ(voices, 9u) << output_;
+            EXPECT_NE(output_.find("Speech: voice 8: Mike in Space"), std::string::npos) << output_;
+            EXPECT_NE(output_.find("CD audio: music 23 plays track 20"), std::string::npos) << output_;
+            const std::string wav = ReadBytes(tree_ / "sound.wav");
+            ASSERT_GE(wav.size(), 44u + 22050 * 4) << output_;
+            int peak = 0;
+            for (size_t at = 44; at + 1 < 44 + 22050 * 4; at += 2) {
+                const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8);
+                peak = std::max(peak, std::abs(static_cast<int>(v)));
+            }
+            EXPECT_GT(peak, 1000) << "the first second is not silent";
+            if (run == 0) {
+                first = wav;
+            } else {
+                EXPECT_TRUE(wav == first) << "the second run writes the same bytes";
+            }
+        }
+    }
+
     // Pad scripts of the sample tree: through the title menu into play with the difficulty set to
     // hard; and "exit to windows", "yes", which alone ends a run without a frame limit.
     fs::remove(tree_ / "ulmar2.ini");

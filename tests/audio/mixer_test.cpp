@@ -87,7 +87,7 @@ TEST_F(MixerLevels, MusicVolumeSetsAuxiliaryAndCdLevels)
     SetMusicVolume(51);
     EXPECT_EQ(MusicVolumeOff(), 0);
     EXPECT_FLOAT_EQ(CdMusicGain(), static_cast<float>(13107) / MAX);
-    CdReset();
+    CdSetUserMode(1);
 }
 
 TEST_F(MixerLevels, RepeatedValueTouchesTheMixerOnce)

@@ -9,6 +9,7 @@
 #include "base/framestate.h"
 #include "datagen/sample_sound.h"
 #include "device_fixture.h"
+#include "platform/speech/speech.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ TEST_F(SoundSetup, NoSoundLoadsTheBanksButAllocatesNothing)
 
 TEST_F(SoundSetup, SpeechWithoutVoicesShowsItsTenLineBoxOnce)
 {
+    plat::SpeechSetVoices({});   // no speech engine installed
     g_CommandLine.speech = 1;
     EXPECT_EQ(CreateSoundDevice(nullptr), 1);
     const std::vector<std::string> boxes = BoxTexts();
@@ -149,6 +151,7 @@ TEST_F(SoundSetup, SpeechWithoutVoicesShowsItsTenLineBoxOnce)
     g_CommandLine.speech = 0;
     EXPECT_EQ(CreateSoundDevice(nullptr), 1);
     EXPECT_EQ(BoxTexts().size(), 1u) << "no box without -Speech";
+    plat::SpeechResetVoices();
 }
 
 TEST_F(SoundSetup, DeviceFailuresLeaveSoundOffAndEverythingSilent)

@@ -10,6 +10,7 @@
 #include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"
+#include "platform/cdaudio/cdaudio.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -75,27 +76,25 @@ TEST(GameLoopServices, InputTicksCarryTheRemainder)
     plat::SetTickSource(nullptr);
 }
 
-TEST(GameLoopServices, MusicIgnoresTheSameIdAndTheCdChangesAtMostEveryThreeSeconds)
+TEST(GameLoopServices, MusicIgnoresTheSameIdAndZeroStopsTheCd)
 {
     plat::SetTickSource(FakeMs);
     s_FakeMs = 50000;
-    CdReset();
+    plat::CdSetDisc({});
+    ASSERT_EQ(CdOpenFirstDrive(nullptr), 1);
+    CdSetUserMode(0);
     MusicPlay(-1);
-    StandInClear();
     MusicPlay(16);
     MusicPlay(16);
     EXPECT_EQ(MusicCurrent(), 16);
-    EXPECT_EQ(StandInCount("CdPlayGameMusic"), 0);
-    CdPlayGameMusic(16);
-    EXPECT_EQ(CdCurrentMusic(), 16);
-    s_FakeMs += 2999;
-    CdPlayGameMusic(5);
-    EXPECT_EQ(CdCurrentMusic(), 16);
-    s_FakeMs += 1;
-    CdPlayGameMusic(5);
-    EXPECT_EQ(CdCurrentMusic(), 5);
+    EXPECT_EQ(CdCurrentTrack(), -1) << "the game loop hands the id to the CD";
+    CdPlayGameMusic(MusicCurrent());
+    EXPECT_EQ(CdCurrentTrack(), 13);
     MusicPlay(0);   // 0 stops the CD at once
-    EXPECT_EQ(CdCurrentMusic(), -1);
+    EXPECT_EQ(CdCurrentTrack(), -1);
+    EXPECT_EQ(CdIsPlaying(), 0);
+    CdClose();
+    CdSetUserMode(1);
     plat::SetTickSource(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "datagen/level_writer.h"
 #include "gameloop_fixture.h"
 #include "input/input.h"
+#include "platform/cdaudio/cdaudio.h"
 
 namespace {
 
@@ -129,18 +130,24 @@ TEST_F(GameLoopTest, TransitionKeepsTheMusicOnlyFromTitleMenuIntoPlay)
         int32_t next;
         bool stops;
     } cases[] = {{8, 13, false}, {7, 8, false}, {11, 12, false}, {7, 13, true}, {1, 4, true}};
+    plat::CdSetDisc({});
+    ASSERT_EQ(CdOpenFirstDrive(nullptr), 1);
+    CdSetUserMode(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
         MusicPlay(5);
-        CdReset();
+        CdPlayGameMusic(-1);   // served at once, and so is the request after it
         CdPlayGameMusic(7);
+        ASSERT_NE(CdCurrentTrack(), -1);
         StandInClear();
         EnterMode(c.next, c.previous);
-        EXPECT_EQ(CdCurrentMusic() == -1, c.stops) << "MusicStop";
+        EXPECT_EQ(CdCurrentTrack() == -1, c.stops) << "MusicStop";
         EXPECT_EQ(MusicCurrent() == -1, c.stops);
         EXPECT_EQ(StandInCount("StopSpeech"), 1) << "SoundStopAll";
         EXPECT_EQ(StandInCount("CinemaAbort"), 1);
     }
+    CdClose();
+    CdSetUserMode(1);
     // Mode 14 makes play current at once.
     EnterMode(MODE_LOAD_GAME);
     EXPECT_EQ(g_GameState.currentMode, MODE_GAMEPLAY);

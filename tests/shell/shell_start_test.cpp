@@ -267,7 +267,7 @@ TEST_F(ShellStart, QuitJoinsTheThreadsThenReleasesInOrder)
 {
     const std::vector<std::string> full = {
         "StopGameThread", "StopStreaming", "QuitApp",  "UnlockSystemKeys", "SaveConsoleVariables",
-        "MixerRestore",   "DeleteFont",    "ShutdownDriver", "KillTimer",  "CloseDataFile",
+        "CdClose",        "MixerRestore",   "DeleteFont",    "ShutdownDriver", "KillTimer",  "CloseDataFile",
         "NetClose",       "ReleaseSound",  "ShutdownInput",  "UnmapSoundBank"};
     auto without = [&](const char* step) {
         std::vector<std::string> steps = full;

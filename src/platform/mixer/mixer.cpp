@@ -100,6 +100,20 @@ bool MixerSetControl(int32_t device, MixerLine line, MixerControl control, const
     return true;
 }
 
+float MixerLineGain(MixerLine line)
+{
+    std::lock_guard<std::mutex> hold(g_Lock);
+    for (size_t d = 0; d < g_Devices.size(); ++d) {
+        const MixerLineSetup* setup = LineOf(static_cast<int32_t>(d), line);
+        if (!setup || !setup->hasVolume)
+            continue;
+        if (setup->hasMute && setup->mute != 0)
+            return 0.0f;
+        return static_cast<float>(setup->volume[0]) / static_cast<float>(VOLUME_MAX);
+    }
+    return 0.0f;
+}
+
 void MixerSetDevices(const std::vector<MixerDeviceSetup>& devices)
 {
     std::lock_guard<std::mutex> hold(g_Lock);

@@ -28,6 +28,10 @@ bool MixerGetControl(int32_t device, MixerLine line, MixerControl control, uint3
 bool MixerSetControl(int32_t device, MixerLine line, MixerControl control, const uint32_t* values,
                      int32_t channels);
 
+// What the line passes through: the first device with the line and a volume control gives its
+// first channel's level over the maximum, 0 when that line is muted; 0 without such a line.
+float MixerLineGain(MixerLine line);
+
 // ---- Test hooks -------------------------------------------------------------------------
 struct MixerLineSetup {
     bool present = true;

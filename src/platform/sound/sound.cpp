@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/sound/sink.h"
 
@@ -102,6 +103,7 @@ struct SoundDevice {
     uint64_t lastMs = 0;                 // clock at the last mix
     uint64_t carry = 0;                  // frame x ms units short of a whole frame
     std::unique_ptr<SoundSink> sink;
+    std::vector<std::pair<SoundSourceRoutine, void*>> sources;
     std::vector<int32_t> accum;
     std::vector<int16_t> out;
 };
@@ -241,6 +243,8 @@ void MixFrames(SoundDevice& d, uint64_t frames)
                 channels == 2 ? RoutineFor<2>(b->format) : RoutineFor<1>(b->format);
             mix(*b, d.accum.data(), chunk, step);
         }
+        for (const auto& [routine, context] : d.sources)
+            routine(context, d.accum.data(), chunk, channels, rate);
         for (size_t i = 0; i < samples; ++i)
             d.out[i] = static_cast<int16_t>(std::clamp(d.accum[i], -32768, 32767));
         d.sink->Write(d.out.data(), chunk);
@@ -414,6 +418,28 @@ void SoundMixToClock(SoundDevice* device)
     std::lock_guard<std::mutex> hold(device->lock);
     MixToNow(*device);
 }
+
+void SoundAddSource(SoundDevice* device, SoundSourceRoutine routine, void* context)
+{
+    if (!device || !routine)
+        return;
+    std::lock_guard<std::mutex> hold(device->lock);
+    MixToNow(*device);
+    device->sources.emplace_back(routine, context);
+}
+
+void SoundRemoveSource(SoundDevice* device, SoundSourceRoutine routine, void* context)
+{
+    if (!device)
+        return;
+    std::lock_guard<std::mutex> hold(device->lock);
+    MixToNow(*device);
+    auto& sources = device->sources;
+    sources.erase(std::remove(sources.begin(), sources.end(), std::make_pair(routine, context)),
+                  sources.end());
+}
+
+uint64_t SoundClockNow() { return ClockNow(); }
 
 // ---- Buffers ------------------------------------------------------------------------------------
 

@@ -91,6 +91,17 @@ WaveFormat SoundOutputFormat(const SoundDevice* device);
 // Mixes up to the clock now (what every call does first).
 void SoundMixToClock(SoundDevice* device);
 
+// A source that renders into the mix itself (a stream that is not a buffer): called with the
+// device's lock held for each chunk, it adds `frames` frames of `channels` interleaved samples
+// at `rate` Hz to acc. It must not call back into the device.
+using SoundSourceRoutine = void (*)(void* context, int32_t* acc, uint32_t frames,
+                                    uint32_t channels, uint32_t rate);
+// Mixes up to the clock, then adds or removes the source (a routine and its context).
+void SoundAddSource(SoundDevice* device, SoundSourceRoutine routine, void* context);
+void SoundRemoveSource(SoundDevice* device, SoundSourceRoutine routine, void* context);
+// The devices' clock now, in milliseconds.
+uint64_t SoundClockNow();
+
 // ---- Buffers ----------------------------------------------------------------------------
 // Mixes up to the clock, then frees the buffer.
 int32_t SoundBufferRelease(SoundBuffer* buffer);
