@@ -237,9 +237,19 @@ char CdDriveLetter()
     return s_Cd.drive;
 }
 
-int32_t CdIsGameMode() { return g_UsePersonalCd != 0 ? 0 : 1; }
+// USEPERSONALCD is the user-mode flag; the lock keeps the sound timer's read of it apart from the
+// game thread's writes.
+int32_t CdIsGameMode()
+{
+    std::lock_guard<std::recursive_mutex> hold(s_Lock);
+    return g_UsePersonalCd != 0 ? 0 : 1;
+}
 
-void CdSetUserMode(int32_t on) { g_UsePersonalCd = on != 0 ? 1 : 0; }
+void CdSetUserMode(int32_t on)
+{
+    std::lock_guard<std::recursive_mutex> hold(s_Lock);
+    g_UsePersonalCd = on != 0 ? 1 : 0;
+}
 
 void CdPlayGameMusic(int32_t id)
 {

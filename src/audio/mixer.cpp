@@ -1,5 +1,6 @@
 // mixer.cpp -- mixer levels: the user's levels saved and unmuted at start-up and put back at
 // shut-down, and CD music's level from the music volume.
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct SavedLine {
 // One set per device, so each device gets its own levels back.
 std::vector<std::vector<SavedLine>> s_Saved;
 int32_t s_LastMusicVolume = -1;
-int32_t s_MusicOff = 0;
+// Read by the CD's game music on the game thread; the sound timer's update may write it.
+std::atomic<int32_t> s_MusicOff{0};
 
 // A control is set for up to 4 channels: the line's count when it is at most 4, else 1.
 int32_t ControlChannels(int32_t lineChannels)
@@ -97,7 +99,7 @@ void SetMusicVolume(int32_t volume)
     if (volume == s_LastMusicVolume)
         return;
     s_LastMusicVolume = volume;
-    s_MusicOff = volume == 0 ? 1 : 0;
+    s_MusicOff.store(volume == 0 ? 1 : 0);
     MixerSetMusicLevel(static_cast<float>(volume) / 255.0f);
 }
 
@@ -110,7 +112,7 @@ void MixerSetMusicLevel(float level)
     }
 }
 
-int32_t MusicVolumeOff() { return s_MusicOff; }
+int32_t MusicVolumeOff() { return s_MusicOff.load(); }
 
 float CdMusicGain() { return plat::MixerLineGain(plat::MixerLine::CompactDisc); }
 
@@ -118,5 +120,5 @@ void MixerLevelsReset()
 {
     s_Saved.clear();
     s_LastMusicVolume = -1;
-    s_MusicOff = 0;
+    s_MusicOff.store(0);
 }

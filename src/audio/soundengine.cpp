@@ -18,7 +18,9 @@
 #include "player/player.h"
 
 SoundEngine g_SoundEngine;
-int32_t g_MusicTrack = 0;
+// -1 until the game asks for music: the game loop's first hand-over is then a stop, which leaves
+// the CD free to serve the first music asked for at once.
+int32_t g_MusicTrack = -1;
 SoundLoopList g_SoundLoops;
 SoundLoopRecord g_SoundLoopRecords[SOUND_LOOP_RECORDS];
 

@@ -273,17 +273,17 @@ int32_t CdDeviceStop(uint32_t id)
 bool CdDeviceErrorText(int32_t code, char* text, size_t size)
 {
     static constexpr const char* TEXTS[] = {
-        "The specified command was carried out.",
-        "Invalid device ID. Use the ID given to the device when the device was opened.",
-        "The device reported a hardware error.",
-        "The specified device is not open or is not recognized.",
-        "The specified time format is not supported.",
-        "The specified parameter is out of range for the specified command.",
-        "The specified status item is not supported.",
+        "No error.",
+        "No CD-audio device is open with this id.",
+        "The CD drive failed.",
+        "No CD drive has this name.",
+        "Positions must be given in tracks.",
+        "A track or position lies outside the disc.",
+        "The CD device cannot answer this question.",
     };
     const bool known = code >= 0 && code < static_cast<int32_t>(std::size(TEXTS));
     if (text && size > 0)
-        std::snprintf(text, size, "%s", known ? TEXTS[code] : "Unknown error.");
+        std::snprintf(text, size, "%s", known ? TEXTS[code] : "Unknown CD error.");
     return known;
 }
 
