@@ -241,7 +241,8 @@ void SetMusicVolume(int32_t volume);
 // The auxiliary and CD-audio volumes of every device := x (0..1) of their maximum.
 void MixerSetMusicLevel(float level);
 // Set by the player tick while the body is under water (single view); cleared when CD music stops.
-extern int32_t g_MusicUnderwater;
+// Atomic: the sound timer's update reads it on the main thread while the game thread writes it.
+extern std::atomic<int32_t> g_MusicUnderwater;
 // Non-zero after SetMusicVolume applied 0.
 int32_t MusicVolumeOff();
 // CD music's gain: the first CD-audio line's level over its maximum, 0 when muted or missing.

@@ -265,7 +265,7 @@ void CdPlayGameMusic(int32_t id)
     s_Cd.lastChangeMs = now;
     if (id < 0) {
         CdStop();
-        g_MusicUnderwater = 0;
+        g_MusicUnderwater.store(0);
         // The request after a stop is served at once.
         s_Cd.changed = false;
         return;

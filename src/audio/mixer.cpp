@@ -7,7 +7,7 @@
 #include "audio/audio.h"
 #include "platform/mixer/mixer.h"
 
-int32_t g_MusicUnderwater = 0;
+std::atomic<int32_t> g_MusicUnderwater{0};
 
 namespace {
 
@@ -94,7 +94,7 @@ void MixerRestore()
 
 void SetMusicVolume(int32_t volume)
 {
-    if (g_MusicUnderwater != 0 && CdIsGameMode() != 0)
+    if (g_MusicUnderwater.load() != 0 && CdIsGameMode() != 0)
         volume /= 2;
     if (volume == s_LastMusicVolume)
         return;

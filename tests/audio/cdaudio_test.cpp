@@ -101,7 +101,7 @@ TEST_F(CdAudio, ChangesWaitThreeSecondsButStopsNever)
     g_MusicUnderwater = 1;
     CdPlayGameMusic(-1);
     EXPECT_EQ(CdCurrentTrack(), -1) << "a stop is not delayed";
-    EXPECT_EQ(g_MusicUnderwater, 0);
+    EXPECT_EQ(g_MusicUnderwater.load(), 0);
     CdPlayGameMusic(4);
     EXPECT_EQ(CdCurrentTrack(), 5) << "and the request after it is served at once";
 
