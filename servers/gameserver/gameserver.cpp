@@ -1038,6 +1038,14 @@ void ReadDatagrams(GameServer* s)
         if (got < 0) {
             break;
         }
+        if (got == 0) {   // nothing to cut: dropped, counted against its sender
+            if (FindDatagramPeer(s, from, port) >= 0) {
+                ++s->stats.badDatagrams;
+            } else {
+                ++s->stats.foreignDatagrams;
+            }
+            continue;
+        }
         s->incoming.Submit(Now(s), buffer, static_cast<int32_t>(got), from, port);
     }
     s->due.clear();
@@ -1214,7 +1222,7 @@ void GameServerSetWorld(GameServer* server, int32_t world)
 {
     server->setup.worldFirst = world;
     server->setup.worldLast = world;
-    Log(server, "world %d\n", world);
+    Log(server, "accepting world %d only\n", world);
 }
 
 GameServerStats GameServerGetStats(const GameServer* server)
