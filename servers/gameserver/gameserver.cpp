@@ -167,6 +167,23 @@ int32_t PeerTransmit(void* context, RtLink* link, const uint8_t* bytes, int32_t 
     if (!p.used || p.closing) {
         return -1;
     }
+    if (link == &p.link->client.update && bytes[3] == RT_MSG_RETRANSMIT && size <= RT_MSG_MAX_SIZE) {
+        // Requests for the client's missing datagrams go by stream: they cannot be lost, and they
+        // spend none of the numbers of the datagram link, whose window is only 256 wide.
+        uint8_t moved[RT_MSG_MAX_SIZE];
+        std::memcpy(moved, bytes, static_cast<size_t>(size));
+        --link->sendSequence;
+        moved[2] = p.link->client.control.sendSequence++;
+        moved[1] = msg_ComputeChecksum(std::span<const uint8_t>(moved, static_cast<size_t>(size)),
+                                       static_cast<uint8_t>(size));
+        link = &p.link->client.control;
+        bytes = moved;
+        if (static_cast<int32_t>(p.out.size()) + size > GS_STREAM_QUEUE_MAX) {
+            return -1;
+        }
+        p.out.insert(p.out.end(), bytes, bytes + size);
+        return 1;
+    }
     if (link == &p.link->client.update) {
         if (p.kind != PeerKind::Socket || p.udpPort == 0) {
             return 1;   // an attached client has no datagram path
@@ -1303,6 +1320,9 @@ int32_t GameServerPeerRead(GameServer* server, int32_t handle, uint8_t* buffer, 
         return 0;
     }
     const int32_t n = std::min(room, static_cast<int32_t>(p->out.size()));
+    if (n <= 0) {
+        return 1;
+    }
     std::memcpy(buffer, p->out.data(), static_cast<size_t>(n));
     p->out.erase(p->out.begin(), p->out.begin() + n);
     *length = n;
