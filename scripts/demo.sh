@@ -100,7 +100,11 @@ wait "$anna" || true
 wait "$bert" || true
 stop_server
 echo "game server log: $root/$net/server.log (ulmar2-server --bind 127.0.0.1 --loss 5, two scripted players):"
-grep -E "game server on|joined|named \"0-|updates by|overdue|out-of-order|left|stopped" "$net/server.log" | head -24 | sed 's/^/  /' || true
+grep -E "game server on|joined|named \"0-|updates by|left|stopped" "$net/server.log" | sed 's/^/  /' || true
+grep -m3 -E "overdue|out-of-order" "$net/server.log" | sed 's/^/  /' || true
+asked=$(grep -c overdue "$net/server.log" || true)
+late=$(grep -c out-of-order "$net/server.log" || true)
+echo "  ... $asked gaps in the players' datagrams asked for again, $late filled late"
 echo "what the players saw: $root/$net/anna.log, $root/$net/bert.log"
 grep -hE "joined|sees player|left|event messages" "$net/anna.log" "$net/bert.log" | head -12 | sed 's/^/  /' || true
 if [ -f build/src/app/errorlog.txt ]; then
