@@ -525,6 +525,7 @@ void Depart(GameServer* s, int32_t index)
     }
     if (p.link != nullptr) {
         HookContext* hc = static_cast<HookContext*>(p.link->transmitContext);
+        p.link->log = nullptr;   // its module teardown lines say nothing about the client
         rt_DeleteInstance(p.link);
         delete hc;
     }

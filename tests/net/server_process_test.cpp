@@ -90,7 +90,18 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     plat::Sleep(300);
     const pid_t pa = Start(folder.path, std::string(NETPEER_PROGRAM) + target + " --name anna --script a.script", "anna.txt");
     const pid_t pb = Start(folder.path, std::string(NETPEER_PROGRAM) + target + " --name bert --script b.script", "bert.txt");
-    plat::Sleep(1500);
+    // The third comes once both are in (programs start slowly on a busy machine).
+    for (int32_t waited = 0; waited < 30000; waited += 50) {
+        const std::string log = folder.Read("server.log");
+        size_t joined = 0;
+        for (size_t at = log.find(" joined from"); at != std::string::npos; at = log.find(" joined from", at + 1)) {
+            ++joined;
+        }
+        if (joined >= 2) {
+            break;
+        }
+        plat::Sleep(50);
+    }
     const int refused =
         RunToEnd(folder.path, std::string(NETPEER_PROGRAM) + target + " --name carl --script a.script", "carl.txt");
     EXPECT_EQ(Finish(pa, 30000), 0);
