@@ -107,8 +107,8 @@ int main(int argc, char** argv)
         rt_DeleteInstance(e);
         return 1;
     }
-    std::printf("netpeer %s: joined %s as player %d, objects \"0-%u\" .. \"4-%u\"\n", who, server.c_str(), number,
-                peer.Ticks(), peer.Ticks());
+    std::printf("netpeer %s: joined %s as player %d, objects \"0-%u\" .. \"4-%u\", updates by %s\n", who,
+                server.c_str(), number, peer.Ticks(), peer.Ticks(), peer.datagrams ? "datagram" : "stream");
     std::fflush(stdout);
     uint32_t lastReport = rt_ClockMs(e);
     std::set<uint32_t> seen;

@@ -222,9 +222,9 @@ int32_t ScriptedPeer::Start(uint32_t nowMs)
     for (int32_t i = 0; i < PEER_OBJECTS; ++i) {
         rt_ObjectSetTransport(m_e, m_ids[i], CLASSES[i] == RT_CLASS_DATA ? 2 : 1);
     }
-    if (rt_SetNetProtocol(m_e, 1) != 1) {
-        return 0;
-    }
+    // Without an update link (its port taken meanwhile by another program) updates stay on the
+    // stream: slower under load, but whole.
+    datagrams = rt_SetNetProtocol(m_e, 1) == 1;
     m_last = nowMs;
     m_lastFull = nowMs;
     m_lastEvent = nowMs + EVENTS_AFTER_MS - PEER_EVENT_MS;

@@ -64,6 +64,7 @@ public:
     // Remote objects by name suffix: how many of the five are known.
     std::map<uint32_t, int32_t> RemoteObjects() const;
     int32_t Deleted() const { return m_deleted; }
+    bool datagrams = false;       // updates go by datagram (else by stream)
     int32_t deltasSent = 0;
     int32_t deltasReceived = 0;
 
