@@ -105,7 +105,6 @@ struct GameServer {
     std::vector<ImpairedDatagram> due;
     GameServerStats stats;
     uint32_t started = 0;
-    std::vector<uint8_t> scratch;
     int32_t handled = 0;
 };
 
