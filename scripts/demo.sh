@@ -74,6 +74,41 @@ if [ -f "$run/RT_Log.txt" ]; then
   echo "network engine log: $root/$run/RT_Log.txt ($(wc -l <"$run/RT_Log.txt") lines):"
   grep -E "START TIME|VERSION NUMBER|Local IP|STOP TIME" "$run/RT_Log.txt" | sed 's/^/  /'
 fi
+# The game server with two scripted players for a few seconds, 5 % of the datagrams lost each
+# way; the server is stopped by SIGTERM on every way out of this script.
+net="$run/netgame"
+mkdir -p "$net"
+printf '0.3 move 2 0\n2 stop\n3 move 0 1\n4.5 leave\n' >"$net/anna.txt"
+printf '0.3 move 0 -1.5\n3 stop\n5.5 leave\n' >"$net/bert.txt"
+server_pid=""
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+  fi
+}
+trap stop_server EXIT
+build/servers/ulmar2-server --bind 127.0.0.1 --loss 5 --log "$net/server.log" >"$net/server.out" 2>&1 &
+server_pid=$!
+sleep 0.5
+ULMAR2_BIND_ADDRESS=127.0.0.1 build/servers/ulmar2-netpeer --server 127.0.0.1:12800 --name anna \
+  --script "$net/anna.txt" >"$net/anna.log" 2>&1 &
+anna=$!
+ULMAR2_BIND_ADDRESS=127.0.0.1 build/servers/ulmar2-netpeer --server 127.0.0.1:12800 --name bert \
+  --script "$net/bert.txt" >"$net/bert.log" 2>&1 &
+bert=$!
+wait "$anna" || true
+wait "$bert" || true
+stop_server
+echo "game server log: $root/$net/server.log (ulmar2-server --bind 127.0.0.1 --loss 5, two scripted players):"
+grep -E "game server on|joined|named \"0-|updates by|left|stopped" "$net/server.log" | sed 's/^/  /' || true
+grep -m3 -E "overdue|out-of-order" "$net/server.log" | sed 's/^/  /' || true
+asked=$(grep -c overdue "$net/server.log" || true)
+late=$(grep -c out-of-order "$net/server.log" || true)
+echo "  ... $asked gaps in the players' datagrams asked for again, $late filled late"
+echo "what the players saw: $root/$net/anna.log, $root/$net/bert.log"
+grep -hE "joined|sees player|left|event messages" "$net/anna.log" "$net/bert.log" | head -12 | sed 's/^/  /' || true
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

@@ -7,7 +7,9 @@
 #include "audio/audio.h"
 #include "base/requests.h"
 #include "game/gamethread.h"
+#include "gameserver/gameserver.h"
 #include "input/input.h"
+#include "net/net.h"
 #include "platform/devices/desktop.h"
 #include "platform/sound/sound.h"
 #include "platform/ui/uiscript.h"
@@ -155,6 +157,8 @@ int main(int argc, char** argv)
     ReadSoundOutput();
     ReadInstanceSuffix();
     ChooseDesktopOrHeadless();
+    // A hosting game runs the game server in process, through these entry points.
+    rt_SetDefaultIntServer(GameServerIntegratedTable());
     // The command line is the arguments joined by single blanks: words are split at blanks only.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -616,6 +616,13 @@ const char* rt_ErrorString(int32_t code)
 
 // ---- Integrated server ---------------------------------------------------------------------------
 
+RtIntServerTable g_RtDefaultIntServer;
+
+void rt_SetDefaultIntServer(const RtIntServerTable& table)
+{
+    g_RtDefaultIntServer = table;
+}
+
 int32_t rt_IntServerInit(RtEngine* engine, int32_t a, int32_t b)
 {
     engine->intServerActive = true;

@@ -146,6 +146,10 @@ int32_t rt_ReadSnapshot(RtEngine* engine, RtSnapshotEntry* out, int32_t room, Rt
 void rt_PublishSnapshot(RtEngine* engine);
 
 // ---- Integrated server -------------------------------------------------------------------------
+// The program registers the integrated server's entry points once at start; every engine
+// instance made afterwards gets them.
+void rt_SetDefaultIntServer(const RtIntServerTable& table);
+extern RtIntServerTable g_RtDefaultIntServer;
 int32_t rt_IntServerInit(RtEngine* engine, int32_t a, int32_t b);
 int32_t rt_IntServerRun(RtEngine* engine);
 int32_t rt_IntServerExit(RtEngine* engine);

@@ -84,6 +84,7 @@ RtEngine* rt_NewInstance(const RtInstanceSetup& setup)
     if (setup.shmConfigPath != nullptr) {
         engine->diag.shmConfigPath = setup.shmConfigPath;
     }
+    engine->intServer = g_RtDefaultIntServer;
     engine->recovery.sequenceCheck = msg_CheckOverdue;
     engine->recovery.retransmit = clt_ProcessRetransmit;
     msg_InitVariableTables(engine);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "net/rt_engine.h"
 
@@ -14,12 +15,18 @@ struct TypeRow {
     int16_t declared;   // 0: no such type
     bool received;      // the client parses it
     bool variable;      // real size given by the body's counts
+    bool sent = false;  // a client sends it (what a server receives)
 };
 
 constexpr std::array<TypeRow, RT_MSG_NONE + 1> TYPE_ROWS = [] {
     std::array<TypeRow, RT_MSG_NONE + 1> rows{};
     auto set = [&rows](uint8_t type, int16_t declared, bool received, bool variable) {
         rows[type] = TypeRow{declared, received, variable};
+    };
+    auto sent = [&rows](std::initializer_list<uint8_t> types) {
+        for (uint8_t type : types) {
+            rows[type].sent = true;
+        }
     };
     set(RT_MSG_MACHINE_TYPE, 48, true, false);
     set(RT_MSG_PING, 6, true, false);
@@ -52,6 +59,11 @@ constexpr std::array<TypeRow, RT_MSG_NONE + 1> TYPE_ROWS = [] {
     set(RT_MSG_MASTER_RESULT, 20, false, true);
     set(RT_MSG_FWD_MASTER_RESULT, 20, true, true);
     set(RT_MSG_NONE, 6, false, false);
+    sent({RT_MSG_MACHINE_TYPE, RT_MSG_PING, RT_MSG_NET_TIME, RT_MSG_NET_OFFSET, RT_MSG_RETRANSMIT,
+          RT_MSG_OPEN_CHANNEL, RT_MSG_CLOSE_CHANNEL, RT_MSG_FILTER_DATA, RT_MSG_OBJ_CREATE, RT_MSG_OBJ_DELETE,
+          RT_MSG_OBJ_SUPPRESS, RT_MSG_OBJ_CONTROL, RT_MSG_OBJ_TYPE, RT_MSG_TX_REQUEST, RT_MSG_NAME,
+          RT_MSG_REAL_UPDATE, RT_MSG_EVENT_UPDATE, RT_MSG_DATA_UPDATE, RT_MSG_TEXT_WRITE, RT_MSG_OBJ_ID_LIST,
+          RT_MSG_AM_MASTER, RT_MSG_FIND_MASTER, RT_MSG_CALL_MASTER, RT_MSG_MASTER_RESULT});
     return rows;
 }();
 
@@ -195,7 +207,6 @@ private:
     int32_t m_at = RT_MSG_HEADER_SIZE;
 };
 
-int32_t ObjectIdOffset(uint8_t type);
 
 BodyWriter BeginMessage(RtEngine* engine, RtLink* link, uint8_t type)
 {
@@ -225,7 +236,7 @@ int32_t EndMessage(RtEngine* engine, RtLink* link, const BodyWriter& body, int32
     if (sizeOut != nullptr) {
         *sizeOut = size;
     }
-    const int32_t at = ObjectIdOffset(type);
+    const int32_t at = msg_ObjectIdOffset(type);
     const uint32_t objectId = at > 0 && at + 4 <= size ? Le32(engine->sendBuffer + at) : 0;
     msg_RecordHistory(engine, link, engine->sendBuffer[2], type, objectId, engine->sendBuffer, size);
     msg_MetricSend(engine, type);
@@ -827,7 +838,16 @@ int32_t VariableLength(const uint8_t* m, int32_t size, const char** why)
             return -1;
         }
         return 12 + 4 * m[11];
-    default:   // FWD MASTER, FWD MASTER RESULT
+    case RT_MSG_FILTER_DATA:
+        if (!need(23)) {
+            return -1;
+        }
+        if (m[22] > RT_FILTER_ENTRIES_MAX) {
+            *why = "more than 20 filter entries";
+            return -1;
+        }
+        return 23 + 7 * m[22];
+    default:   // the master calls and their forwards
         if (!need(13)) {
             return -1;
         }
@@ -835,8 +855,9 @@ int32_t VariableLength(const uint8_t* m, int32_t size, const char** why)
     }
 }
 
-// Offset of the object id a received message names, or -1 for none.
-int32_t ObjectIdOffset(uint8_t type)
+} // namespace
+
+int32_t msg_ObjectIdOffset(uint8_t type)
 {
     switch (type) {
     case RT_MSG_OBJ_CREATE:
@@ -858,9 +879,10 @@ int32_t ObjectIdOffset(uint8_t type)
     }
 }
 
-} // namespace
+namespace {
 
-int32_t msg_CheckReceived(RtEngine* engine, std::span<const uint8_t> received)
+// The check of msg_CheckReceived; fromClient picks the types a server receives instead.
+int32_t CheckMessage(RtEngine* engine, std::span<const uint8_t> received, bool fromClient)
 {
     if (received.empty()) {
         return Reject(engine, received, "nothing received");
@@ -874,8 +896,8 @@ int32_t msg_CheckReceived(RtEngine* engine, std::span<const uint8_t> received)
     }
     const uint8_t* m = received.data();
     const uint8_t type = m[3];
-    if (type >= TYPE_ROWS.size() || !TYPE_ROWS[type].received) {
-        return Reject(engine, received, "not a type the client receives");
+    if (type >= TYPE_ROWS.size() || !(fromClient ? TYPE_ROWS[type].sent : TYPE_ROWS[type].received)) {
+        return Reject(engine, received, fromClient ? "not a type a client sends" : "not a type the client receives");
     }
     if (msg_ComputeChecksum(received.first(static_cast<size_t>(size)), static_cast<uint8_t>(size)) != m[1]) {
         return Reject(engine, received, "bad checksum");
@@ -892,7 +914,7 @@ int32_t msg_CheckReceived(RtEngine* engine, std::span<const uint8_t> received)
     } else if (size != TYPE_ROWS[type].declared) {
         return Reject(engine, received, "size differs from the declared size");
     }
-    const int32_t idAt = ObjectIdOffset(type);
+    const int32_t idAt = msg_ObjectIdOffset(type);
     if (idAt >= 0 && !IdInRange(engine, Le32(m + idAt))) {
         return Reject(engine, received, "object id out of range");
     }
@@ -910,6 +932,18 @@ int32_t msg_CheckReceived(RtEngine* engine, std::span<const uint8_t> received)
         }
     }
     return 1;
+}
+
+} // namespace
+
+int32_t msg_CheckReceived(RtEngine* engine, std::span<const uint8_t> received)
+{
+    return CheckMessage(engine, received, false);
+}
+
+int32_t msg_CheckFromClient(RtEngine* engine, std::span<const uint8_t> received)
+{
+    return CheckMessage(engine, received, true);
 }
 
 int32_t msg_Receive(RtEngine* engine, std::span<const uint8_t> received, RtReceived* out)

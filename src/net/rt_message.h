@@ -347,6 +347,11 @@ int32_t msg_SendMasterResult(RtEngine*, RtLink*, const RtMasterCallMsg&, int32_t
 // or the length its counts give, counts and codes lie within their bounds, object ids lie in
 // 1 .. client + server objects, and the checksum holds. 1, or -1 with one log line saying why.
 int32_t msg_CheckReceived(RtEngine* engine, std::span<const uint8_t> received);
+// The same check for a message a client sent, as a server receives it: the types a client sends
+// instead of those it receives; object ids lie in the client's own range 1 .. client + server.
+int32_t msg_CheckFromClient(RtEngine* engine, std::span<const uint8_t> received);
+// Offset of the object id a message names (6, 7 or 8), or -1 for none.
+int32_t msg_ObjectIdOffset(uint8_t type);
 // Check, then read the message at the start of the bytes into *out: 1, or -1 (nothing read).
 int32_t msg_Receive(RtEngine* engine, std::span<const uint8_t> received, RtReceived* out);
 

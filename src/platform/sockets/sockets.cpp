@@ -191,6 +191,18 @@ bool Socket::LocalName(Ipv4* address, uint16_t* port) const
     return true;
 }
 
+bool Socket::PeerName(Ipv4* address, uint16_t* port) const
+{
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (!Note(getpeername(m_fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)) {
+        return false;
+    }
+    *address = ntohl(a.sin_addr.s_addr);
+    *port = ntohs(a.sin_port);
+    return true;
+}
+
 int32_t Socket::Connect(Ipv4 address, uint16_t port)
 {
     const sockaddr_in a = Endpoint(address, port);

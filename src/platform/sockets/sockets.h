@@ -50,6 +50,7 @@ public:
     bool Bind(Ipv4 address, uint16_t port);
     bool Listen(int32_t backlog);
     bool LocalName(Ipv4* address, uint16_t* port) const;
+    bool PeerName(Ipv4* address, uint16_t* port) const;   // the far end of a connected stream
 
     // 1 connected, 0 under way (see ConnectDone), -1 refused or failed.
     int32_t Connect(Ipv4 address, uint16_t port);

@@ -1,0 +1,102 @@
+// gameserver.h -- the game server the clients' network engines connect to: a relay core that
+// listens on TCP port P + 1 and UDP port U, greets clients, hands out unique object ids, shows
+// every client's objects to the others under ids of their own, relays names, updates, child lists
+// and deletions, repairs its datagram links, and notices departures. GameServerRun pumps it: it
+// never blocks and starts no thread. Clients in the same process (the hosting game's own client,
+// fuzzers, benchmarks) attach without sockets and speak through a byte stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gameserver/impair.h"
+#include "net/net.h"
+
+inline constexpr int32_t GS_DEFAULT_PORT = 12800;
+inline constexpr int32_t GS_MAX_PLAYERS = 32;
+inline constexpr int32_t GS_MAX_PEERS = 64;                  // players, ping connections, attached
+inline constexpr uint32_t GS_UNIQUE_MAX = 0x3FFF;            // unique ids are 14 bits
+inline constexpr uint32_t GS_UNIQUE_HOLD_MS = 60000;         // a released unique id rests this long
+inline constexpr uint32_t GS_SILENCE_MS = 30000;             // a client this silent has left
+inline constexpr int32_t GS_DATAGRAM_MAX = 1400;             // messages packed per datagram
+inline constexpr int32_t GS_STREAM_QUEUE_MAX = 1 << 20;      // stream bytes waiting for a slow client
+inline constexpr int32_t GS_WORLD_FIRST = 140;               // worlds the standalone server accepts
+inline constexpr int32_t GS_WORLD_LAST = 149;
+
+using GameServerLogSink = void (*)(void* context, const char* line);
+
+struct GameServerSetup {
+    plat::Ipv4 address = 0;          // 0 with bindAll false: ULMAR2_BIND_ADDRESS, else all interfaces
+    bool bindAll = false;            // address 0 means all interfaces, whatever the environment says
+    int32_t port = GS_DEFAULT_PORT;  // TCP listens on port + 1
+    int32_t udpPort = -1;            // -1: the same as port
+    int32_t maxPlayers = GS_MAX_PLAYERS;
+    int32_t worldFirst = 0;          // worlds accepted (the host's own client passes any)
+    int32_t worldLast = 0xFFFF;
+    bool markHost = false;           // set object flag 0x08 on the attached host's objects
+    bool listen = true;              // false: attached clients only, no sockets
+    GameServerImpairment impairment; // both directions of the datagram path
+    RtTimeSource time{};             // members left null use the host's clocks
+    GameServerLogSink log = nullptr;
+    void* logContext = nullptr;
+};
+
+struct GameServerStats {
+    int32_t players = 0;             // clients past the greeting, ping connections not counted
+    int32_t objects = 0;
+    int32_t messages = 0;            // received and accepted
+    int32_t relayed = 0;             // messages sent on to other clients
+    int32_t refused = 0;             // connections closed for what they sent or for the limit
+    int32_t foreignDatagrams = 0;    // not from a client's address and announced port
+    int32_t badDatagrams = 0;        // messages of a datagram that failed the receive check
+    int32_t duplicates = 0;          // datagram copies dropped before relaying
+    int32_t asked = 0;               // RETRANSMIT requests sent
+    int32_t resent = 0;              // messages sent again on request
+    int32_t departures = 0;
+    ImpairCounts impairedOut;
+    ImpairCounts impairedIn;
+};
+
+struct GameServer;
+
+// Binds and listens: the server, or null with error set to "cannot bind %s:%d: %s".
+GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error);
+void GameServerDestroy(GameServer* server);
+// One pass: accepts, reads, relays, repairs, sends. Returns the messages handled.
+int32_t GameServerRun(GameServer* server);
+// The worlds accepted from now on (the integrated server takes the host's).
+void GameServerSetWorld(GameServer* server, int32_t world);
+GameServerStats GameServerGetStats(const GameServer* server);
+uint16_t GameServerTcpPort(const GameServer* server);
+uint16_t GameServerUdpPort(const GameServer* server);
+// The server's 16-bit clock as its messages carry it.
+uint16_t GameServerTime(GameServer* server);
+
+// ---- Attached clients ----------------------------------------------------------------------------
+// A client without sockets: the handle, or -1 when every place is taken. host marks it as the
+// hosting game's own client (flag 0x08 when markHost, any world passes).
+int32_t GameServerAttach(GameServer* server, bool host);
+// One or more whole messages of the client's stream: 1 taken, 0 refused (the client is closed).
+int32_t GameServerPeerWrite(GameServer* server, int32_t handle, const uint8_t* bytes, int32_t length);
+// A datagram as from the client's announced port.
+void GameServerPeerDatagram(GameServer* server, int32_t handle, const uint8_t* bytes, int32_t length);
+// At most room bytes of what the server sent the client; *length gets the count.
+int32_t GameServerPeerRead(GameServer* server, int32_t handle, uint8_t* buffer, int32_t room, int32_t* length);
+bool GameServerPeerOpen(const GameServer* server, int32_t handle);
+
+// ---- The integrated server -------------------------------------------------------------------------
+// One process-wide core for the hosting game. Init(a, b) listens on TCP b + 1 and UDP b: 1, or 0
+// when a port cannot be bound or it already runs.
+int32_t rt_IntServerDllInit(int32_t a, int32_t b);
+int32_t rt_IntServerDllRun();
+// One whole message of the host's client: 1 taken, 0 refused.
+int32_t rt_IntServerWriteToServer(const uint8_t* bytes, int32_t length);
+// At most room bytes of the host's stream; *length gets the count.
+int32_t rt_IntServerReadFromServer(uint8_t* buffer, int32_t room, int32_t* length);
+int32_t rt_IntServerDllExit();
+// The running integrated core, or null.
+GameServer* GameServerIntegrated();
+// Where the integrated core logs and what clock it reads (before Init); null sink: nowhere.
+void GameServerIntegratedSetup(GameServerLogSink log, void* context, const RtTimeSource& time);
+// The entry points as the network engine's integrated-server table.
+RtIntServerTable GameServerIntegratedTable();

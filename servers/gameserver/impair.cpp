@@ -1,0 +1,87 @@
+// impair.cpp -- the seeded datagram impairment of the game server's datagram paths.
+#include "gameserver/impair.h"
+
+#include <algorithm>
+
+namespace {
+
+// Longest extra hold of a reordered datagram beyond its delay, in ms.
+constexpr uint32_t REORDER_HOLD_MS = 60;
+
+} // namespace
+
+Impairer::Impairer(const GameServerImpairment& setup) : m_setup(setup), m_state(setup.seed * 0x9E3779B97F4A7C15ull + 1)
+{
+}
+
+bool Impairer::Active() const
+{
+    const GameServerImpairment& s = m_setup;
+    return s.lossPct > 0 || s.delayMs > 0 || s.jitterMs > 0 || s.reorderPct > 0 || s.dupPct > 0 || s.corruptPct > 0;
+}
+
+uint32_t Impairer::Next()
+{
+    // xorshift64*: the same seed gives the same run.
+    m_state ^= m_state >> 12;
+    m_state ^= m_state << 25;
+    m_state ^= m_state >> 27;
+    return static_cast<uint32_t>((m_state * 0x2545F4914F6CDD1Dull) >> 32);
+}
+
+bool Impairer::Roll(int32_t pct)
+{
+    return pct > 0 && static_cast<int32_t>(Next() % 100) < pct;
+}
+
+void Impairer::Submit(uint32_t now, const uint8_t* bytes, int32_t size, plat::Ipv4 address, uint16_t port)
+{
+    if (size <= 0) {
+        return;
+    }
+    if (Roll(m_setup.lossPct)) {
+        ++m_counts.lost;
+        return;
+    }
+    const int32_t copies = Roll(m_setup.dupPct) ? 2 : 1;
+    m_counts.duplicated += copies - 1;
+    for (int32_t c = 0; c < copies; ++c) {
+        ImpairedDatagram d;
+        d.bytes.assign(bytes, bytes + size);
+        d.address = address;
+        d.port = port;
+        if (Roll(m_setup.corruptPct)) {
+            ++m_counts.corrupted;
+            if ((Next() & 1) != 0 && size > 1) {
+                d.bytes.resize(1 + Next() % static_cast<uint32_t>(size - 1));   // a cut tail
+            } else {
+                d.bytes[Next() % static_cast<uint32_t>(size)] ^= static_cast<uint8_t>(1 + Next() % 255);
+            }
+        }
+        uint32_t delay = static_cast<uint32_t>(std::max(m_setup.delayMs, 0));
+        if (m_setup.jitterMs > 0) {
+            delay += Next() % static_cast<uint32_t>(m_setup.jitterMs + 1);
+        }
+        if (Roll(m_setup.reorderPct)) {
+            ++m_counts.reordered;
+            delay += 1 + Next() % REORDER_HOLD_MS;   // later datagrams pass it
+        }
+        d.due = now + delay;
+        d.order = m_order++;
+        m_held.push_back(std::move(d));
+    }
+}
+
+void Impairer::Release(uint32_t now, std::vector<ImpairedDatagram>* out)
+{
+    auto due = [now](const ImpairedDatagram& d) { return static_cast<int32_t>(now - d.due) >= 0; };
+    auto split = std::stable_partition(m_held.begin(), m_held.end(), [&](const ImpairedDatagram& d) { return !due(d); });
+    std::vector<ImpairedDatagram> ready(std::make_move_iterator(split), std::make_move_iterator(m_held.end()));
+    m_held.erase(split, m_held.end());
+    std::sort(ready.begin(), ready.end(), [](const ImpairedDatagram& a, const ImpairedDatagram& b) {
+        return a.due != b.due ? static_cast<int32_t>(a.due - b.due) < 0 : a.order < b.order;
+    });
+    for (ImpairedDatagram& d : ready) {
+        out->push_back(std::move(d));
+    }
+}

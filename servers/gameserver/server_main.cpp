@@ -1,0 +1,195 @@
+// server_main.cpp -- ulmar2-server: the game server on its own, with optional impairment of its
+// datagram paths for trying clients under loss, delay, reordering, duplication and corruption.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gameserver/gameserver.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: ulmar2-server [--bind ADDR] [--port P] [--udp-port U] [--max-players N] [--world W]\n"
+    "                     [--loss PCT] [--delay MS] [--jitter MS] [--reorder PCT] [--dup PCT]\n"
+    "                     [--corrupt PCT] [--seed N] [--log FILE] [--quit-after S]\n"
+    "\n"
+    "The game server: clients connect by TCP to port P + 1 and send updates to UDP port U.\n"
+    "  --bind ADDR        the address to listen on (default: ULMAR2_BIND_ADDRESS, else all)\n"
+    "  --port P           default 12800 (TCP 12801)\n"
+    "  --udp-port U       default P\n"
+    "  --max-players N    default 32\n"
+    "  --world W          accept only world W (default: any of 140..149)\n"
+    "  --loss PCT         datagrams lost, each way (default 0)\n"
+    "  --delay MS         datagrams delayed, each way (default 0)\n"
+    "  --jitter MS        up to MS more delay per datagram (default 0)\n"
+    "  --reorder PCT      datagrams held back so later ones pass them (default 0)\n"
+    "  --dup PCT          datagrams sent twice (default 0)\n"
+    "  --corrupt PCT      datagrams cut short or with a byte flipped (default 0)\n"
+    "  --seed N           seed of the impairment (default 1)\n"
+    "  --log FILE         write the log to FILE (default: standard output)\n"
+    "  --quit-after S     stop after S seconds (default: run until SIGINT or SIGTERM)\n"
+    "Ends with 0 on SIGINT, SIGTERM or the time limit; 2 for a bad option; 1 when a port cannot be bound.\n";
+
+volatile std::sig_atomic_t g_Stop = 0;
+
+void OnSignal(int)
+{
+    g_Stop = 1;
+}
+
+void LogLine(void* context, const char* line)
+{
+    std::FILE* out = static_cast<std::FILE*>(context);
+    std::fputs(line, out);
+    std::fflush(out);
+}
+
+bool Number(const char* text, long low, long high, long* out)
+{
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < low || value > high) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+int Usage(const char* why)
+{
+    std::fprintf(stderr, "ulmar2-server: %s\n%s", why, USAGE);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    GameServerSetup setup;
+    setup.worldFirst = GS_WORLD_FIRST;
+    setup.worldLast = GS_WORLD_LAST;
+    const char* logPath = nullptr;
+    long quitAfter = 0;
+    bool udpGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        long n = 0;
+        auto number = [&](long low, long high) {
+            if (!Number(value, low, high, &n)) {
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        if (option == "--bind") {
+            if (value == nullptr || !plat::ParseIpv4(value, &setup.address)) {
+                return Usage("--bind needs a dotted IPv4 address");
+            }
+            setup.bindAll = setup.address == 0;
+            ++i;
+        } else if (option == "--port") {
+            if (!number(0, 65534)) {
+                return Usage("--port needs 0..65534");
+            }
+            setup.port = static_cast<int32_t>(n);
+        } else if (option == "--udp-port") {
+            if (!number(0, 65535)) {
+                return Usage("--udp-port needs 0..65535");
+            }
+            setup.udpPort = static_cast<int32_t>(n);
+            udpGiven = true;
+        } else if (option == "--max-players") {
+            if (!number(1, GS_MAX_PLAYERS)) {
+                return Usage("--max-players needs 1..32");
+            }
+            setup.maxPlayers = static_cast<int32_t>(n);
+        } else if (option == "--world") {
+            if (!number(0, 65535)) {
+                return Usage("--world needs 0..65535");
+            }
+            setup.worldFirst = setup.worldLast = static_cast<int32_t>(n);
+        } else if (option == "--loss" || option == "--reorder" || option == "--dup" || option == "--corrupt") {
+            if (!number(0, 100)) {
+                return Usage((option + " needs a percentage 0..100").c_str());
+            }
+            int32_t& field = option == "--loss"      ? setup.impairment.lossPct
+                             : option == "--reorder" ? setup.impairment.reorderPct
+                             : option == "--dup"     ? setup.impairment.dupPct
+                                                     : setup.impairment.corruptPct;
+            field = static_cast<int32_t>(n);
+        } else if (option == "--delay" || option == "--jitter") {
+            if (!number(0, 10000)) {
+                return Usage((option + " needs 0..10000 ms").c_str());
+            }
+            (option == "--delay" ? setup.impairment.delayMs : setup.impairment.jitterMs) = static_cast<int32_t>(n);
+        } else if (option == "--seed") {
+            if (!number(0, 0x7FFFFFFF)) {
+                return Usage("--seed needs a number");
+            }
+            setup.impairment.seed = static_cast<uint32_t>(n);
+        } else if (option == "--log") {
+            if (value == nullptr) {
+                return Usage("--log needs a file");
+            }
+            logPath = value;
+            ++i;
+        } else if (option == "--quit-after") {
+            if (!number(1, 86400 * 365)) {
+                return Usage("--quit-after needs seconds");
+            }
+            quitAfter = n;
+        } else {
+            return Usage(("unknown option " + option).c_str());
+        }
+    }
+    if (!udpGiven) {
+        setup.udpPort = setup.port;
+    }
+    std::FILE* log = stdout;
+    if (logPath != nullptr) {
+        log = std::fopen(logPath, "a");
+        if (log == nullptr) {
+            std::fprintf(stderr, "ulmar2-server: cannot open %s: %s\n", logPath, std::strerror(errno));
+            return 1;
+        }
+    }
+    setup.log = LogLine;
+    setup.logContext = log;
+    std::string error;
+    GameServer* server = GameServerCreate(setup, &error);
+    if (server == nullptr) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        if (log != stdout) {
+            std::fprintf(log, "%s\n", error.c_str());
+            std::fclose(log);
+        }
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    const uint64_t start = plat::TickMs();
+    while (g_Stop == 0) {
+        if (quitAfter > 0 && plat::TickMs() - start >= static_cast<uint64_t>(quitAfter) * 1000) {
+            break;
+        }
+        if (GameServerRun(server) == 0) {
+            plat::Sleep(1);
+        }
+    }
+    GameServerDestroy(server);
+    if (log != stdout) {
+        std::fclose(log);
+    }
+    return 0;
+}

@@ -1,0 +1,154 @@
+// netpeer_main.cpp -- ulmar2-netpeer: one scripted player against a game server, printing what it
+// sees: its own join, the other players' points each second, their departures, and at its end
+// the numbered event messages it received from each sender.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "netpeer/peer.h"
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: ulmar2-netpeer --server ADDR:P --name N --script FILE\n"
+    "One scripted player: connects to the game server at ADDR (TCP port P + 1), makes a player's\n"
+    "five objects, moves as FILE says and prints what it sees of the others.\n"
+    "FILE lines: \"<seconds> move <vx> <vz>\", \"<seconds> stop\", \"<seconds> leave\" ('#' comments).\n"
+    "Ends with 0 after leaving, 1 when the server refuses or drops it, 2 for a bad option or script.\n";
+
+constexpr uint32_t FRAME_MS = 26;
+
+int Usage(const std::string& why)
+{
+    std::fprintf(stderr, "ulmar2-netpeer: %s\n%s", why.c_str(), USAGE);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string server;
+    std::string name;
+    std::string scriptPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            return Usage(option + " needs a value");
+        }
+        const std::string value = argv[++i];
+        if (option == "--server") {
+            server = value;
+        } else if (option == "--name") {
+            name = value;
+        } else if (option == "--script") {
+            scriptPath = value;
+        } else {
+            return Usage("unknown option " + option);
+        }
+    }
+    const size_t colon = server.rfind(':');
+    plat::Ipv4 address = 0;
+    char* end = nullptr;
+    const long port = colon == std::string::npos ? -1 : std::strtol(server.c_str() + colon + 1, &end, 10);
+    if (colon == std::string::npos || !plat::ParseIpv4(server.substr(0, colon).c_str(), &address) || *end != '\0' ||
+        port < 0 || port > 65534) {
+        return Usage("--server needs ADDR:PORT");
+    }
+    if (name.empty() || name.size() > 16 || scriptPath.empty()) {
+        return Usage("--name (1 to 16 characters) and --script are needed");
+    }
+    std::ifstream in(scriptPath);
+    if (!in) {
+        return Usage("cannot read " + scriptPath);
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<PeerScriptLine> script;
+    std::string error;
+    if (!ParsePeerScript(text, &script, &error)) {
+        return Usage(scriptPath + ": " + error);
+    }
+    int32_t number = 1;
+    for (char c : name) {
+        number = (number * 31 + static_cast<unsigned char>(c)) % 250;
+    }
+    number += 1;
+
+    const std::string mirror = "ulmar2-netpeer-" + std::to_string(::getpid());
+    RtInstanceSetup setup;
+    setup.mirrorName = mirror.c_str();
+    RtEngine* e = rt_NewInstance(setup);
+    const char* who = name.c_str();
+    if (e == nullptr || rt_CreateEngine(e, PEER_CLIENT_OBJECTS, PEER_SERVER_OBJECTS) != 1) {
+        std::printf("netpeer %s: no engine\n", who);
+        return 1;
+    }
+    rt_SetClientName(e, name.c_str());
+    const std::string host = server.substr(0, colon);
+    if (rt_Connect(e, host.c_str(), static_cast<int32_t>(port), 140) != 1) {
+        std::printf("netpeer %s: refused by %s (%s)\n", who, server.c_str(), rt_ErrorString(rt_GetLastError(e)));
+        rt_DeleteInstance(e);
+        return 1;
+    }
+    ScriptedPeer peer(e, number, script);
+    if (peer.Start(rt_ClockMs(e)) != 1) {
+        std::printf("netpeer %s: could not make its objects (%s)\n", who, rt_ErrorString(rt_GetLastError(e)));
+        rt_DeleteInstance(e);
+        return 1;
+    }
+    std::printf("netpeer %s: joined %s as player %d, objects \"0-%u\" .. \"4-%u\", updates by %s\n", who,
+                server.c_str(), number, peer.Ticks(), peer.Ticks(), peer.datagrams ? "datagram" : "stream");
+    std::fflush(stdout);
+    uint32_t lastReport = rt_ClockMs(e);
+    std::set<uint32_t> seen;
+    int status = 0;
+    while (!peer.Left()) {
+        if (rt_Tick(e) != 1 && e->state != RT_STATE_CONNECTED) {
+            std::printf("netpeer %s: dropped by the server\n", who);
+            status = 1;
+            break;
+        }
+        const uint32_t now = rt_ClockMs(e);
+        peer.Step(now);
+        if (now - lastReport >= 1000) {
+            lastReport = now;
+            std::set<uint32_t> present;
+            for (const auto& [suffix, point] : peer.Points()) {
+                present.insert(suffix);
+                if (point.known) {
+                    std::printf("netpeer %s: sees player %u at (%.1f, %.1f)\n", who, suffix, point.x, point.z);
+                }
+            }
+            for (uint32_t gone : seen) {
+                if (present.count(gone) == 0) {
+                    std::printf("netpeer %s: player %u left\n", who, gone);
+                }
+            }
+            seen = present;
+            std::fflush(stdout);
+        }
+        plat::Sleep(FRAME_MS);
+    }
+    for (const auto& [sender, messages] : peer.Events()) {
+        int32_t twice = 0;
+        for (const auto& [seq, count] : messages) {
+            twice += count > 1 ? 1 : 0;
+        }
+        std::printf("netpeer %s: %zu event messages from player %d, %d more than once\n", who, messages.size(), sender,
+                    twice);
+    }
+    std::printf("netpeer %s: left after sending %d event messages\n", who, peer.EventsSent());
+    rt_DeleteInstance(e);
+    return status;
+}

@@ -1,0 +1,116 @@
+// reliability_test.cpp -- eight scripted players through the game server for a minute under each
+// mix of datagram loss, reordering and duplication, both ways: every object, name and child list
+// and every numbered event message arrives exactly once, the points agree within 0.5 units once
+// a full delta has had time to come, and nobody leaves but the two whose scripts say so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "netpeer/peer.h"
+#include "net/server_harness.h"
+
+namespace {
+
+constexpr int32_t PLAYERS = 8;
+constexpr int32_t LEAVERS = 2;             // the last two leave at 50 s
+constexpr int32_t RUN_MS = 60000;
+constexpr int32_t SETTLE_MS = 6000;        // a full delta and the last repairs: a loss shows at the next message
+
+std::vector<PeerScriptLine> Script(int32_t n)
+{
+    std::string text = "0.5 move " + std::to_string(1 + n % 3) + " " + std::to_string(2 - n % 4) + "\n" +
+                       "20 stop\n25 move -2 " + std::to_string(n % 2 == 0 ? 1 : -1) + "\n48 stop\n";
+    if (n >= PLAYERS - LEAVERS) {
+        text += "50 leave\n";
+    }
+    std::vector<PeerScriptLine> lines;
+    std::string error;
+    EXPECT_TRUE(ParsePeerScript(text, &lines, &error)) << error;
+    return lines;
+}
+
+struct Mix {
+    int32_t loss;
+    int32_t reorder;
+    int32_t dup;
+};
+
+class Reliability : public testing::TestWithParam<int32_t> {};
+
+} // namespace
+
+TEST_P(Reliability, EverythingArrivesOnceAndThePointsAgree)
+{
+    const int32_t index = GetParam();
+    static constexpr int32_t LOSS[3] = {0, 5, 20};
+    const Mix mix{LOSS[index / 4], (index / 2) % 2 == 0 ? 0 : 25, index % 2 == 0 ? 0 : 5};
+    SCOPED_TRACE("loss " + std::to_string(mix.loss) + ", reorder " + std::to_string(mix.reorder) + ", dup " +
+                 std::to_string(mix.dup));
+    GameServerSetup setup;
+    setup.impairment.lossPct = mix.loss;
+    setup.impairment.reorderPct = mix.reorder;
+    setup.impairment.dupPct = mix.dup;
+    setup.impairment.seed = static_cast<uint32_t>(7 + index);
+    ServerHarness h(40 + index, setup);
+    h.serverLines.reserve(1 << 16);
+    std::vector<std::unique_ptr<ScriptedPeer>> peers;
+    for (int32_t n = 0; n < PLAYERS; ++n) {
+        HarnessClient& c = h.Join("player" + std::to_string(n), 140, PEER_CLIENT_OBJECTS, PEER_SERVER_OBJECTS);
+        peers.push_back(std::make_unique<ScriptedPeer>(c.e, n + 1, Script(n)));
+        ASSERT_EQ(peers.back()->Start(h.time.ms), 1);
+        ScriptedPeer* peer = peers.back().get();
+        c.script = [peer, &h] { peer->Step(h.time.ms); };
+    }
+    const uint32_t end = h.time.ms + RUN_MS;
+    while (static_cast<int32_t>(end - h.time.ms) > 0) {
+        h.Frame();
+    }
+    // What was sent in the minute must have arrived once the settling time is over.
+    std::vector<int32_t> sentInTheMinute;
+    for (const auto& peer : peers) {
+        sentInTheMinute.push_back(peer->EventsSent());
+    }
+    h.Frame(SETTLE_MS / HARNESS_FRAME_MS);
+
+    const GameServerStats stats = GameServerGetStats(h.server);
+    EXPECT_EQ(stats.departures, LEAVERS);
+    EXPECT_EQ(stats.players, PLAYERS - LEAVERS);
+    for (int32_t r = 0; r < PLAYERS - LEAVERS; ++r) {
+        const ScriptedPeer& receiver = *peers[static_cast<size_t>(r)];
+        SCOPED_TRACE("receiver " + std::to_string(r));
+        EXPECT_EQ(receiver.Deleted(), 3 * LEAVERS);   // the leavers' DATA objects
+        const auto objects = receiver.RemoteObjects();
+        const auto points = receiver.Points();
+        for (int32_t s = 0; s < PLAYERS; ++s) {
+            if (s == r) {
+                continue;
+            }
+            const ScriptedPeer& sender = *peers[static_cast<size_t>(s)];
+            const bool left = s >= PLAYERS - LEAVERS;
+            const auto found = objects.find(sender.Ticks());
+            EXPECT_EQ(found == objects.end() ? 0 : found->second, left ? 0 : PEER_OBJECTS) << "sender " << s;
+            // Numbered events: exactly once each; a leaver's last messages may die with its objects.
+            const auto events = receiver.Events().find(sender.Number());
+            ASSERT_NE(events, receiver.Events().end()) << "sender " << s;
+            for (const auto& [seq, count] : events->second) {
+                EXPECT_EQ(count, 1) << "sender " << s << " message " << seq;
+            }
+            const int32_t sent = sentInTheMinute[static_cast<size_t>(s)];
+            const int32_t owed = left ? sent - 2 : sent;
+            for (int32_t seq = 0; seq < owed; ++seq) {
+                EXPECT_EQ(events->second.count(static_cast<uint32_t>(seq)), 1u) << "sender " << s << " message " << seq;
+            }
+            if (!left) {
+                const auto point = points.find(sender.Ticks());
+                ASSERT_NE(point, points.end()) << "sender " << s;
+                EXPECT_NEAR(point->second.x, sender.X(), 0.5f) << "sender " << s;
+                EXPECT_NEAR(point->second.z, sender.Z(), 0.5f) << "sender " << s;
+            }
+        }
+    }
+    if (mix.loss > 0) {
+        EXPECT_GT(stats.resent + stats.asked, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LossReorderDup, Reliability, testing::Range(0, 12));

@@ -1,0 +1,125 @@
+// server_process_test.cpp -- ulmar2-server and ulmar2-netpeer as programs on loopback: options,
+// exit codes, two players that see each other move and leave under loss and reordering, a third
+// refused by the player limit, and a clean end on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "net/net_harness.h"
+#include "platform/kernel/kernel.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs a shell command line in the folder, its output into the file: the process id.
+pid_t Start(const std::string& folder, const std::string& command, const std::string& output)
+{
+    const std::string line = "cd '" + folder + "' && exec " + command + " >'" + output + "' 2>&1";
+    const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+    pid_t pid = -1;
+    posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+    return pid;
+}
+
+// The exit code, or -1 when it has not ended within the wait (it is killed then).
+int Finish(pid_t pid, uint32_t waitMs)
+{
+    for (uint32_t waited = 0; waited <= waitMs; waited += 20) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        plat::Sleep(20);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+int RunToEnd(const std::string& folder, const std::string& command, const std::string& output)
+{
+    return Finish(Start(folder, command, output), 20000);
+}
+
+} // namespace
+
+TEST(ServerProcess, OptionsHelpAndABadOption)
+{
+    TestFolder folder("srvopt");
+    const std::string server = SERVER_PROGRAM;
+    EXPECT_EQ(RunToEnd(folder.path, server + " --help", "help.txt"), 0);
+    EXPECT_NE(folder.Read("help.txt").find("--max-players N"), std::string::npos);
+    EXPECT_EQ(RunToEnd(folder.path, server + " --loss 101", "bad.txt"), 2);
+    EXPECT_NE(folder.Read("bad.txt").find("usage: ulmar2-server"), std::string::npos);
+    EXPECT_EQ(RunToEnd(folder.path, server + " --bogus", "bad2.txt"), 2);
+    EXPECT_EQ(RunToEnd(folder.path, std::string(NETPEER_PROGRAM) + " --help", "peerhelp.txt"), 0);
+    // A port another socket holds cannot be bound.
+    plat::Socket holder(plat::SocketKind::Stream);
+    ASSERT_TRUE(holder.Bind(0x7F2701FEu, 0));
+    ASSERT_TRUE(holder.Listen(1));
+    plat::Ipv4 address = 0;
+    uint16_t port = 0;
+    holder.LocalName(&address, &port);
+    EXPECT_EQ(RunToEnd(folder.path, server + " --bind 127.39.1.254 --port " + std::to_string(port - 1), "busy.txt"), 1);
+    EXPECT_NE(folder.Read("busy.txt").find("cannot bind 127.39.1.254:" + std::to_string(port) + ": "),
+              std::string::npos);
+}
+
+TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
+{
+    TestFolder folder("srvproc");
+    const int32_t port = 30000 + 2 * (static_cast<int32_t>(getpid()) % 5000);
+    const std::string a = "0.2 move 3 0\n2.5 stop\n6 leave\n";
+    const std::string b = "0.2 move 0 -2\n3 stop\n8 leave\n";
+    folder.Write("a.script", std::vector<uint8_t>(a.begin(), a.end()));
+    folder.Write("b.script", std::vector<uint8_t>(b.begin(), b.end()));
+    ::setenv("ULMAR2_BIND_ADDRESS", "127.0.0.1", 1);
+    const std::string target = " --server 127.0.0.1:" + std::to_string(port);
+    const pid_t server =
+        Start(folder.path,
+              std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) +
+                  " --max-players 2 --loss 20 --reorder 25 --log server.log",
+              "server.txt");
+    plat::Sleep(300);
+    const pid_t pa = Start(folder.path, std::string(NETPEER_PROGRAM) + target + " --name anna --script a.script", "anna.txt");
+    const pid_t pb = Start(folder.path, std::string(NETPEER_PROGRAM) + target + " --name bert --script b.script", "bert.txt");
+    // The third comes once both are in (programs start slowly on a busy machine).
+    for (int32_t waited = 0; waited < 30000; waited += 50) {
+        const std::string log = folder.Read("server.log");
+        size_t joined = 0;
+        for (size_t at = log.find(" joined from"); at != std::string::npos; at = log.find(" joined from", at + 1)) {
+            ++joined;
+        }
+        if (joined >= 2) {
+            break;
+        }
+        plat::Sleep(50);
+    }
+    const int refused =
+        RunToEnd(folder.path, std::string(NETPEER_PROGRAM) + target + " --name carl --script a.script", "carl.txt");
+    EXPECT_EQ(Finish(pa, 30000), 0);
+    EXPECT_EQ(Finish(pb, 30000), 0);
+    kill(server, SIGTERM);
+    EXPECT_EQ(Finish(server, 10000), 0);
+    ::unsetenv("ULMAR2_BIND_ADDRESS");
+
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(folder.Read("carl.txt").find("refused"), std::string::npos);
+    const std::string anna = folder.Read("anna.txt");
+    const std::string bert = folder.Read("bert.txt");
+    EXPECT_NE(anna.find("sees player"), std::string::npos) << anna;
+    EXPECT_NE(bert.find("sees player"), std::string::npos) << bert;
+    EXPECT_NE(bert.find("left"), std::string::npos) << bert;
+    const std::string log = folder.Read("server.log");
+    EXPECT_NE(log.find("the server is full (2 players)"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"anna\" left: CLOSE CHANNEL"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"bert\" left: CLOSE CHANNEL"), std::string::npos) << log;
+    EXPECT_NE(log.find("game server stopped"), std::string::npos) << log;
+}
