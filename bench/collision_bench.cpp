@@ -2,6 +2,7 @@
 // in the same run: a move past 512 collidables hitting none (at most 30x), the static pass over
 // 128 candidates of 200 triangles each (at most 500x), and a projectile through 256 drawn actors
 // whose models have node boxes (at most 50x).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -154,12 +155,12 @@ int main()
     StaticGeometrySourceSet(BenchGeometry);
     const uint64_t bytes = 40 + static_cast<uint64_t>(STATICS) * sizeof(StaticObject);
     std::vector<uint64_t> section((bytes + 7) / 8, 0);
-    uint8_t* base = reinterpret_cast<uint8_t*>(section.data());
+    uint8_t* sectionBytes = reinterpret_cast<uint8_t*>(section.data());
     const int32_t words[7] = {3, 32, static_cast<int32_t>(bytes), static_cast<int32_t>(bytes),
                               static_cast<int32_t>(bytes), static_cast<int32_t>(sizeof(StaticObject)), STATICS};
-    std::memcpy(base, words, 20);
-    std::memcpy(base + 32, words + 5, 8);
-    StaticObject* statics = reinterpret_cast<StaticObject*>(base + 40);
+    std::memcpy(sectionBytes, words, 20);
+    std::memcpy(sectionBytes + 32, words + 5, 8);
+    StaticObject* statics = reinterpret_cast<StaticObject*>(sectionBytes + 40);
     TypeAttributes staticAttributes{};
     for (int32_t i = 0; i < STATICS; ++i) {
         StaticObject& s = statics[i];
@@ -171,7 +172,7 @@ int main()
         s.geometryAddress = 0x1000;
     }
     CacheBlock sectionBlock{};
-    sectionBlock.data = base;
+    sectionBlock.data = sectionBytes;
     sectionBlock.size = static_cast<uint32_t>(bytes);
     g_WorldState.frameSections[0].block = &sectionBlock;
     const float bounds[4] = {-10000.0f, -10000.0f, 10000.0f, 10000.0f};

@@ -195,68 +195,81 @@ void Triangle(Walk& w, const Slot& a, const Slot& b, const Slot& c, bool doubleS
     }
 }
 
-// One list's commands: false (with why) when the list is bad.
-bool WalkList(Walk& w, const VertexArrays& arrays, ByteView commands, bool doubleSided, const char** why)
+// Whether a list's commands are sound: every load inside the 32 slots and one vertex array,
+// every triangle of loaded slots, an end before the list's bytes end. A bad list is skipped whole.
+bool ListIsSound(const VertexArrays& arrays, ByteView commands, const char** why)
 {
-    Slot slots[VERTEX_SLOTS];
     uint32_t loaded = 0;
     for (uint32_t at = 0; at + 8 <= commands.size; at += 8) {
         const uint8_t* c = commands.data + at;
         const uint32_t w0 = ReadU32(c);
-        const uint32_t w1 = ReadU32(c + 4);
         switch (static_cast<uint8_t>(w0 & 0xFF)) {
         case OP_END:
             return true;
         case OP_LOAD: {
             const uint32_t first = (w0 >> 8) & 0xFF;
             const uint32_t count = w0 >> 16;
-            const uint32_t offset = w1 & 0xFFFFFF;
             if (count == 0 || first + count > VERTEX_SLOTS) {
                 *why = "vertex load past slot 32";
                 return false;
             }
-            if (!LoadInsideAnArray(arrays, offset, count)) {
+            if (!LoadInsideAnArray(arrays, ReadU32(c + 4) & 0xFFFFFF, count)) {
                 *why = "vertex load outside the vertex arrays";
                 return false;
             }
+            for (uint32_t k = 0; k < count; ++k) loaded |= 1u << (first + k);
+            break;
+        }
+        case OP_TRIANGLE:
+        case OP_TWO_TRIANGLES: {
+            const bool two = (w0 & 0xFF) == OP_TWO_TRIANGLES;
+            const uint8_t index[6] = {c[5], c[6], c[7], c[1], c[2], c[3]};
+            for (int32_t k = 0; k < (two ? 6 : 3); ++k) {
+                if (index[k] >= VERTEX_SLOTS || !(loaded & (1u << index[k]))) {
+                    *why = "triangle of a slot not loaded";
+                    return false;
+                }
+            }
+            break;
+        }
+        default:
+            break;   // matrices, texture words: nothing to collide
+        }
+    }
+    *why = "list without end";
+    return false;
+}
+
+// One sound list's triangles against the move.
+void WalkList(Walk& w, const VertexArrays& arrays, ByteView commands, bool doubleSided)
+{
+    Slot slots[VERTEX_SLOTS];
+    for (uint32_t at = 0; at + 8 <= commands.size && !w.ended; at += 8) {
+        const uint8_t* c = commands.data + at;
+        const uint32_t w0 = ReadU32(c);
+        const uint8_t op = static_cast<uint8_t>(w0 & 0xFF);
+        if (op == OP_END) return;
+        if (op == OP_LOAD) {
+            const uint32_t first = (w0 >> 8) & 0xFF;
+            const uint32_t count = w0 >> 16;
+            const uint32_t offset = ReadU32(c + 4) & 0xFFFFFF;
             const float far = -w.frame.length * w.ctx->fraction;
             for (uint32_t k = 0; k < count; ++k) {
                 const uint8_t* v = arrays.table.data + offset + k * VERTEX_RECORD_BYTES;
                 const float local[3] = {static_cast<float>(ReadI16(v)), static_cast<float>(ReadI16(v + 2)),
-                                       static_cast<float>(ReadI16(v + 4))};
+                                        static_cast<float>(ReadI16(v + 4))};
                 Slot& s = slots[first + k];
                 MatTransformPoint(w.object->matrix, local, s.world);
                 float rel[3];
                 for (int32_t i = 0; i < 3; ++i) rel[i] = s.world[i] - w.frame.origin[i];
                 for (int32_t i = 0; i < 3; ++i) s.ray[i] = Dot(rel, w.frame.axis[i]);
                 s.outcode = Outcode(s.ray, far);
-                loaded |= 1u << (first + k);
             }
-            break;
+        } else if (op == OP_TRIANGLE || op == OP_TWO_TRIANGLES) {
+            Triangle(w, slots[c[5]], slots[c[6]], slots[c[7]], doubleSided);
+            if (op == OP_TWO_TRIANGLES && !w.ended) Triangle(w, slots[c[1]], slots[c[2]], slots[c[3]], doubleSided);
         }
-        case OP_TRIANGLE:
-        case OP_TWO_TRIANGLES: {
-            const bool two = (w0 & 0xFF) == OP_TWO_TRIANGLES;
-            const uint8_t index[2][3] = {{c[5], c[6], c[7]}, {c[1], c[2], c[3]}};
-            for (int32_t t = 0; t < (two ? 2 : 1); ++t) {
-                for (uint8_t i : index[t]) {
-                    if (i >= VERTEX_SLOTS || !(loaded & (1u << i))) {
-                        *why = "triangle of a slot not loaded";
-                        return false;
-                    }
-                }
-            }
-            for (int32_t t = 0; t < (two ? 2 : 1) && !w.ended; ++t)
-                Triangle(w, slots[index[t][0]], slots[index[t][1]], slots[index[t][2]], doubleSided);
-            break;
-        }
-        default:
-            break;   // matrices, texture words: nothing to collide
-        }
-        if (w.ended) return true;
     }
-    *why = "list without end";
-    return false;
 }
 
 int32_t WalkLists(MoveContext* ctx, StaticObject* object, ByteView geometry, const RayFrame& frame, bool* ended)
@@ -289,10 +302,12 @@ int32_t WalkLists(MoveContext* ctx, StaticObject* object, ByteView geometry, con
         const uint32_t flags = ReadU32(material.data);
         if ((flags & LIST_SPECIAL) && w.material != SPECIAL_LIST_MATERIAL) continue;
         const char* why = "";
-        if (!WalkList(w, arrays, commands, (flags & LIST_DOUBLE_SIDED) != 0, &why)) {
+        if (!ListIsSound(arrays, commands, &why)) {
             Reject(key, why);
             sound = 0;
+            continue;
         }
+        WalkList(w, arrays, commands, (flags & LIST_DOUBLE_SIDED) != 0);
     }
     *ended = w.ended;
     return sound;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/framestate.h"
+#include "base/math.h"
 #include "base/standin.h"
 #include "datagen/geometry_writer.h"
 #include "datagen/level_writer.h"
@@ -150,7 +151,8 @@ TEST_F(Passes, ATouchedPickupLetsTheMoverOnAndASecondObjectClearsTheIteration)
     other.Sized(10.0f, 50.0f);
     other.actor.flags = ACTOR_PLAYER_BODY;
     Collidable({&pickup.header});
-    MoveWithCollision(other.o(), 300.0f, 0.0f, 0.0f, Row(1));
+    m.flags &= ~MOVE_HITS_SIMPLES;
+    MoveWithCollision(other.o(), 300.0f, 0.0f, 0.0f, &m);
     EXPECT_EQ(g_CollisionResult->object, nullptr);
 }
 
