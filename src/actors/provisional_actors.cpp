@@ -119,6 +119,8 @@ void BossAnimationEvent(int32_t levelId, ObjectHeader* /*receiver*/, ObjectHeade
 void ClassReaction(ActorRecord* /*target*/, ActorAI* /*ai*/, LevelEvent* event)
 {
     StandInNote("ClassReaction", event->kind * 100 + event->variant);
+}
+
 int32_t ObjectImpactMaterial(const ObjectHeader* object)
 {
     const int32_t id = ObjectTypeId(object);

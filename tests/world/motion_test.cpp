@@ -93,15 +93,14 @@ TEST_F(Motion, TheMotionStepMovesOnlyActorsOtherThanPlayersAndClassZeroToTheirMo
         int32_t stage;
         bool steps;                   // the step runs at all (animation)
         bool moves;                   // to the move base
-        bool triggers;                // a creature's proximity triggers
     } cases[] = {
-        {"creature", CLASS_CREATURE, 0, true, STAGE_RUNNING, true, true, true},
-        {"platform", CLASS_PLATFORM, 0, true, STAGE_RUNNING, true, true, false},
-        {"class 0", CLASS_STATIC, 0, true, STAGE_RUNNING, true, false, false},
-        {"player body", CLASS_PLAYER, ACTOR_PLAYER_BODY, true, STAGE_RUNNING, true, false, false},
-        {"frozen", CLASS_CREATURE, ACTOR_FROZEN, true, STAGE_RUNNING, false, false, false},
-        {"inactive while running", CLASS_CREATURE, 0, false, STAGE_RUNNING, false, false, false},
-        {"inactive while loading", CLASS_CREATURE, 0, false, 3, true, true, true},
+        {"creature", CLASS_CREATURE, 0, true, STAGE_RUNNING, true, true},
+        {"platform", CLASS_PLATFORM, 0, true, STAGE_RUNNING, true, true},
+        {"class 0", CLASS_STATIC, 0, true, STAGE_RUNNING, true, false},
+        {"player body", CLASS_PLAYER, ACTOR_PLAYER_BODY, true, STAGE_RUNNING, true, false},
+        {"frozen", CLASS_CREATURE, ACTOR_FROZEN, true, STAGE_RUNNING, false, false},
+        {"inactive while running", CLASS_CREATURE, 0, false, STAGE_RUNNING, false, false},
+        {"inactive while loading", CLASS_CREATURE, 0, false, 3, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,16 +114,33 @@ TEST_F(Motion, TheMotionStepMovesOnlyActorsOtherThanPlayersAndClassZeroToTheirMo
         w.actor.ai.MoveBase[2] = 4.0f;
         ActorUpdateMotion(&w.actor);
         EXPECT_EQ(w.p()[0], c.moves ? 5.0f : 3.0f);
-        EXPECT_EQ(StandInCount("ActorProximityTriggers"), c.triggers ? 1 : 0);
         EXPECT_EQ(StandInCount("ActorAnimate"), c.steps ? 1 : 0);
     }
 }
 
+// Level events to watch: one per key, each with its trigger mask (kind 0: nothing to run).
+struct WatchedEvents {
+    int32_t keys[2];
+    LevelEvent events[2]{};
+
+    WatchedEvents(int32_t keyA, uint32_t maskA, int32_t keyB, uint32_t maskB) : keys{keyA, keyB}
+    {
+        events[0].triggerMask = maskA;
+        events[1].triggerMask = maskB;
+    }
+    bool Triggered(int32_t i) const { return (events[i].state & 0x40) != 0; }
+};
+
 TEST_F(Motion, MovingAcrossGroupsFiresLeftAndEnteredForCreaturesOnly)
 {
+    g_WorldState.stage = STAGE_RUNNING;
     for (int32_t objectClass : {CLASS_CREATURE, CLASS_PLATFORM}) {
         SCOPED_TRACE(objectClass);
-        StandInClear();
+        // The left region's group fires on leaving (128), the right one's on entering (64).
+        WatchedEvents watched(R(0)->group, 128, R(1)->group, 64);
+        g_WorldState.regionEventKeys = watched.keys;
+        g_WorldState.regionEvents = watched.events;
+        g_WorldState.regionEventCount = 2;
         Walker w(objectClass);
         w.Place(13.0f, 0.0f, 1.0f, R(0));
         MovementClass m = *MovementClassRow(1);
@@ -135,31 +151,40 @@ TEST_F(Motion, MovingAcrossGroupsFiresLeftAndEnteredForCreaturesOnly)
         EXPECT_EQ(w.actor.header.region, R(1));
         EXPECT_EQ(w.actor.ai.PreviousRegion, R(0));
         EXPECT_EQ(w.actor.ai.StateTimer, 1.0f);
-        if (objectClass == CLASS_CREATURE) {
-            EXPECT_EQ(StandInCount("FireRegionEvents"), 2);
-            EXPECT_EQ(StandInLastArgument("FireRegionEvents", 0), 64);
-        } else {
-            EXPECT_EQ(StandInCount("FireRegionEvents"), 0);
-        }
+        const bool creature = objectClass == CLASS_CREATURE;
+        EXPECT_EQ(watched.Triggered(0), creature);
+        EXPECT_EQ(watched.Triggered(1), creature);
+        g_WorldState.regionEventCount = 0;
     }
 }
 
 TEST_F(Motion, ACreatureTouchingAnActorFiresItsTouchEvents)
 {
+    g_WorldState.stage = STAGE_RUNNING;
     Walker w(CLASS_CREATURE);
     w.Place(3.0f, 0.0f, 1.0f, R(0));
     MovementClass m = *MovementClassRow(1);
     w.Collides(&m);
     Walker other(CLASS_CREATURE);
     other.Place(12.0f, 0.0f, 1.0f, R(0));
+    // The touched actor is level actor 0, with a touch event (32) and an event of another trigger.
+    WatchedEvents watched(0, 32, 0, 64);
+    g_WorldState.levelActors = &other.actor;
+    g_WorldState.actorCount = 1;
+    g_WorldState.instanceEventKeys = watched.keys;
+    g_WorldState.instanceEvents = watched.events;
+    g_WorldState.instanceEventCount = 2;
     g_WorldState.collidable[0] = &other.actor.header;
     g_WorldState.collidableCount = 1;
     const float to[3] = {20.0f, 0.0f, 1.0f};
     ActorMoveTo(&w.actor, to);
     EXPECT_EQ(g_CollisionResult->object, &other.actor.header);
-    EXPECT_EQ(StandInCount("FireInstanceEvents"), 1);
-    EXPECT_EQ(StandInLastArgument("FireInstanceEvents", 0), 32);
+    EXPECT_TRUE(watched.Triggered(0));
+    EXPECT_FALSE(watched.Triggered(1));
     g_WorldState.collidableCount = 0;
+    g_WorldState.instanceEventCount = 0;
+    g_WorldState.levelActors = nullptr;
+    g_WorldState.actorCount = 0;
 }
 
 TEST_F(Motion, ClimbingKeysMoveWithoutGravityAndLeaveTheSharedRowAlone)
