@@ -1,7 +1,7 @@
 // collision_bench.cpp -- the object and static-geometry passes against a free fall in one region
 // in the same run: a move past 512 collidables hitting none (at most 30x), the static pass over
-// 128 candidates of 200 triangles each (at most 500x), and a projectile through 256 drawn actors
-// whose models have node boxes (at most 50x).
+// 128 candidates of 200 triangles each (at most 500x), and a projectile shot into a crowd of 256
+// drawn actors whose models have node boxes (at most 50x).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -190,7 +190,8 @@ int main()
         }
     };
 
-    // Pass 3: 256 actors with node boxes, their boxes across the way, their nodes above it.
+    // Pass 3: a shot into a crowd of 256 actors with node boxes (16 x 16, 40 apart); it meets the
+    // row ahead of it and hits the first node box on its way.
     static ActorRecord drawn[DRAWN];
     static TypeAttributes creature{};
     creature.objectClass = CLASS_CREATURE;
@@ -198,8 +199,8 @@ int main()
         ActorInitArgs args;
         args.typeId = 900;
         args.attributes = &creature;
-        args.position[0] = 10.0f + static_cast<float>(i) * 3.0f;
-        args.position[1] = 15.0f;
+        args.position[0] = 100.0f + static_cast<float>(i % 16) * 40.0f;
+        args.position[2] = static_cast<float>(i / 16 - 8) * 40.0f;
         args.flags = ACTOR_FIXED;
         ActorInit(&drawn[i], args);
         g_WorldState.drawnActors[i] = &drawn[i];
@@ -213,6 +214,8 @@ int main()
             MoveWithCollision(&shot.header, 1000.0f, 0.0f, 0.0f, MovementClassRow(18));
         }
     };
+    shotMove();
+    const bool shotHits = g_CollisionResult->object == &drawn[8 * 16].header;
 
     const BestPair crowdTimes = BestSecondsInTurns(ROUNDS, crowdMove, fall);
     g_WorldState.collidableCount = 0;
@@ -229,7 +232,8 @@ int main()
                 staticNs, staticNs / base);
     std::printf("a projectile through %d drawn actors with node boxes: %.1f ns per move (%.1fx, at most 50x)\n", DRAWN,
                 shotNs, shotNs / base);
-    const bool pass = crowdNs / base <= 30.0 && staticNs / base <= 500.0 && shotNs / base <= 50.0;
+    std::printf("the shot hits the first actor of its row: %s\n", shotHits ? "yes" : "no");
+    const bool pass = crowdNs / base <= 30.0 && staticNs / base <= 500.0 && shotNs / base <= 50.0 && shotHits;
     g_WorldState.frameSections[0] = WorldState::FrameSection{};
     g_WorldState.frameSectionCount = 0;
     StopStreaming();

@@ -585,6 +585,7 @@ namespace {
 struct BoxCandidate {
     ActorRecord* object;
     float fraction;
+    int32_t index;                    // in the drawn-actors list
 };
 
 // BoxCorners: the bottom ring at min y, then the top ring, (min x, min z) first, each moved by m
@@ -654,12 +655,12 @@ int32_t BoxFacesContact(MoveContext* ctx, ActorRecord* x, const float c[8][3], c
         if (!forced && !PointInFaceEitherWinding(c, f, n, at)) continue;
         if (!ContactResolve(ctx, n, corner, 1, kind, ctx->movement->friction, 0)) continue;
         hit = 1;
-        RecordObjectContact(ctx, &x->header, nodeIndex);
-        if (ctx->slot == ContactSlot::Object) {
-            if (node) std::memcpy(g_CollisionResult->objectNode, node, NODE_RECORD_SIZE);
-            else std::memset(g_CollisionResult->objectNode, 0, NODE_RECORD_SIZE);
-            SplashShotHit(ctx, &x->header);
-        }
+        ctx->slot = ContactSlot::Object;
+        ctx->slotObject = &x->header;
+        ctx->slotValue = nodeIndex;
+        if (node) std::memcpy(g_CollisionResult->objectNode, node, NODE_RECORD_SIZE);
+        else std::memset(g_CollisionResult->objectNode, 0, NODE_RECORD_SIZE);
+        SplashShotHit(ctx, &x->header);
     }
     return hit;
 }
@@ -771,7 +772,6 @@ void ObjectBoxPass(MoveContext* ctx)
     for (int32_t i = 0; i < n && count < MAX_PASS_CANDIDATES; ++i) {
         ActorRecord* x = w.drawnActors[i];
         if (!x || &x->header == m) continue;
-        if (redirected >= 0 && i != redirected) continue;
         if (mc->objectResponse == RESPONSE_PASS && g_CollisionResult->object == &x->header) continue;
         if ((mc->flags & MOVE_FIRST_SURFACE_ENDS) && x->typeId == TYPE_1615) continue;
         if (particle && ParticleSpares(particle, x)) continue;
@@ -781,7 +781,7 @@ void ObjectBoxPass(MoveContext* ctx)
             continue;
         float entry = 0.0f;
         if (!RayBoxEntry(ctx, b, &entry)) continue;
-        candidates[count++] = BoxCandidate{x, entry};
+        candidates[count++] = BoxCandidate{x, entry, i};
     }
     std::sort(candidates, candidates + count,
               [](const BoxCandidate& a, const BoxCandidate& b) { return a.fraction < b.fraction; });
@@ -793,7 +793,8 @@ void ObjectBoxPass(MoveContext* ctx)
         if ((x->flags & ACTOR_PLAYER_BODY) && !NetGame() && !SplitScreen()) {
             ObjectCylinderContact(ctx, e, &x->header);
         } else {
-            ObjectBoxContact(ctx, x, forcedNode);
+            // A received hit forces its node on the body it steered the projectile into.
+            ObjectBoxContact(ctx, x, candidates[i].index == redirected ? forcedNode : -1);
         }
     }
 }

@@ -29,7 +29,7 @@ struct RayFrame {
 };
 
 struct Slot {
-    float world[3];
+    float local[3];
     float ray[3];
     uint8_t outcode;
 };
@@ -42,6 +42,15 @@ struct StaticCandidate {
 // Geometry whose collision lists were found bad: reported once, never walked again.
 uint32_t s_Rejected[MAX_REJECTED_GEOMETRY];
 int32_t s_RejectedCount = 0;
+// Geometry whose lists were all found sound: not checked again (the latest ones, in a ring).
+constexpr int32_t MAX_SOUND_GEOMETRY = 256;
+struct SoundPart {
+    uint32_t key;
+    int32_t part;
+};
+SoundPart s_Sound[MAX_SOUND_GEOMETRY];
+int32_t s_SoundCount = 0;
+int32_t s_SoundNext = 0;
 
 uint32_t ReadU32(const uint8_t* p)
 {
@@ -110,6 +119,21 @@ bool Rejected(uint32_t key)
     return false;
 }
 
+bool KnownSound(uint32_t key, int32_t part)
+{
+    for (int32_t i = 0; i < s_SoundCount; ++i) {
+        if (s_Sound[i].key == key && s_Sound[i].part == part) return true;
+    }
+    return false;
+}
+
+void RememberSound(uint32_t key, int32_t part)
+{
+    s_Sound[s_SoundNext] = SoundPart{key, part};
+    s_SoundNext = (s_SoundNext + 1) % MAX_SOUND_GEOMETRY;
+    if (s_SoundCount < MAX_SOUND_GEOMETRY) ++s_SoundCount;
+}
+
 void Reject(uint32_t key, const char* why)
 {
     if (Rejected(key)) return;
@@ -143,20 +167,32 @@ struct Walk {
     MoveContext* ctx;
     StaticObject* object;
     RayFrame frame;
-    int32_t material;
-    bool special;                     // materials 1, 7, 8 pass through into the liquid slots
+    float toRay[3][4];                // object space straight into the ray frame (3 weights, offset)
+    int32_t material;                 // the object's impact material, -1 until asked
     bool ended;                       // the class ends the pass at the first contact
 };
+
+int32_t MaterialOf(Walk& w)
+{
+    if (w.material < 0) w.material = ObjectImpactMaterial(&w.object->header);
+    return w.material;
+}
 
 void Triangle(Walk& w, const Slot& a, const Slot& b, const Slot& c, bool doubleSided)
 {
     if (a.outcode & b.outcode & c.outcode) return;
     MoveContext* ctx = w.ctx;
+    float wa[3];
+    float wb[3];
+    float wc[3];
+    MatTransformPoint(w.object->matrix, a.local, wa);
+    MatTransformPoint(w.object->matrix, b.local, wb);
+    MatTransformPoint(w.object->matrix, c.local, wc);
     float ab[3];
     float ac[3];
     for (int32_t i = 0; i < 3; ++i) {
-        ab[i] = b.world[i] - a.world[i];
-        ac[i] = c.world[i] - a.world[i];
+        ab[i] = wb[i] - wa[i];
+        ac[i] = wc[i] - wa[i];
     }
     float n[3];
     Cross(n, ab, ac);
@@ -179,15 +215,16 @@ void Triangle(Walk& w, const Slot& a, const Slot& b, const Slot& c, bool doubleS
     }
     if (positive && negative) return;
     const MovementClass* m = ctx->movement;
-    if (w.special) {
-        if (ContactResolve(ctx, n, a.world, 1, RESPONSE_PASS, 0.0f, 1)) {
+    const int32_t material = MaterialOf(w);
+    if ((m->flags & MOVE_RECORD_SPECIAL) && (material == 1 || material == 7 || material == 8)) {
+        if (ContactResolve(ctx, n, wa, 1, RESPONSE_PASS, 0.0f, 1)) {
             ctx->slot = ContactSlot::Liquid;
             ctx->slotObject = nullptr;
-            ctx->slotValue = w.material;
+            ctx->slotValue = material;
         }
         return;
     }
-    if (ContactResolve(ctx, n, a.world, 1, m->wallResponse, m->friction, 1)) {
+    if (ContactResolve(ctx, n, wa, 1, m->wallResponse, m->friction, 1)) {
         ctx->slot = ContactSlot::Object;
         ctx->slotObject = &w.object->header;
         ctx->slotValue = -1;
@@ -244,30 +281,40 @@ bool ListIsSound(const VertexArrays& arrays, ByteView commands, const char** why
 void WalkList(Walk& w, const VertexArrays& arrays, ByteView commands, bool doubleSided)
 {
     Slot slots[VERTEX_SLOTS];
+    uint32_t loaded = 0;
+    uint8_t common = 0;               // outcode bits every loaded vertex shares: no triangle can pass
     for (uint32_t at = 0; at + 8 <= commands.size && !w.ended; at += 8) {
         const uint8_t* c = commands.data + at;
-        const uint32_t w0 = ReadU32(c);
-        const uint8_t op = static_cast<uint8_t>(w0 & 0xFF);
-        if (op == OP_END) return;
-        if (op == OP_LOAD) {
+        const uint8_t op = c[0];
+        if (op == OP_TRIANGLE || op == OP_TWO_TRIANGLES) {
+            if (common) continue;
+            if (!(slots[c[5]].outcode & slots[c[6]].outcode & slots[c[7]].outcode))
+                Triangle(w, slots[c[5]], slots[c[6]], slots[c[7]], doubleSided);
+            if (op == OP_TWO_TRIANGLES && !w.ended && !(slots[c[1]].outcode & slots[c[2]].outcode & slots[c[3]].outcode))
+                Triangle(w, slots[c[1]], slots[c[2]], slots[c[3]], doubleSided);
+        } else if (op == OP_LOAD) {
+            const uint32_t w0 = ReadU32(c);
             const uint32_t first = (w0 >> 8) & 0xFF;
             const uint32_t count = w0 >> 16;
             const uint32_t offset = ReadU32(c + 4) & 0xFFFFFF;
             const float far = -w.frame.length * w.ctx->fraction;
             for (uint32_t k = 0; k < count; ++k) {
                 const uint8_t* v = arrays.table.data + offset + k * VERTEX_RECORD_BYTES;
-                const float local[3] = {static_cast<float>(ReadI16(v)), static_cast<float>(ReadI16(v + 2)),
-                                        static_cast<float>(ReadI16(v + 4))};
                 Slot& s = slots[first + k];
-                MatTransformPoint(w.object->matrix, local, s.world);
-                float rel[3];
-                for (int32_t i = 0; i < 3; ++i) rel[i] = s.world[i] - w.frame.origin[i];
-                for (int32_t i = 0; i < 3; ++i) s.ray[i] = Dot(rel, w.frame.axis[i]);
+                s.local[0] = static_cast<float>(ReadI16(v));
+                s.local[1] = static_cast<float>(ReadI16(v + 2));
+                s.local[2] = static_cast<float>(ReadI16(v + 4));
+                for (int32_t i = 0; i < 3; ++i) {
+                    const float* r = w.toRay[i];
+                    s.ray[i] = s.local[0] * r[0] + s.local[1] * r[1] + s.local[2] * r[2] + r[3];
+                }
                 s.outcode = Outcode(s.ray, far);
+                loaded |= 1u << (first + k);
             }
-        } else if (op == OP_TRIANGLE || op == OP_TWO_TRIANGLES) {
-            Triangle(w, slots[c[5]], slots[c[6]], slots[c[7]], doubleSided);
-            if (op == OP_TWO_TRIANGLES && !w.ended) Triangle(w, slots[c[1]], slots[c[2]], slots[c[3]], doubleSided);
+            common = 0xFF;
+            for (uint32_t bits = loaded; bits; bits &= bits - 1) common &= slots[__builtin_ctz(bits)].outcode;
+        } else if (op == OP_END) {
+            return;
         }
     }
 }
@@ -285,9 +332,17 @@ int32_t WalkLists(MoveContext* ctx, StaticObject* object, ByteView geometry, con
     const int32_t skin = object->header.attributes ? object->header.attributes->byte14 : 0;
     if (!TableEntryView(parts, skin, &part)) return 1;
     VertexArrays arrays{vertexTable, std::max(0, TableCount(vertexTable))};
-    Walk w{ctx, object, frame, ObjectImpactMaterial(&object->header), false, false};
-    w.special = (ctx->movement->flags & MOVE_RECORD_SPECIAL) && (w.material == 1 || w.material == 7 || w.material == 8);
+    Walk w{ctx, object, frame, {}, -1, false};
+    // ray_i = (v M + t - origin) . axis_i, folded into one weight row per axis.
+    const float* m = object->matrix;
+    for (int32_t i = 0; i < 3; ++i) {
+        const float* axis = frame.axis[i];
+        for (int32_t j = 0; j < 3; ++j) w.toRay[i][j] = m[4 * j] * axis[0] + m[4 * j + 1] * axis[1] + m[4 * j + 2] * axis[2];
+        w.toRay[i][3] = (m[12] - frame.origin[0]) * axis[0] + (m[13] - frame.origin[1]) * axis[1] +
+                        (m[14] - frame.origin[2]) * axis[2];
+    }
     const int32_t lists = TableCount(part);
+    const bool checked = KnownSound(key, skin);
     int32_t sound = 1;
     for (int32_t i = 0; i < lists && !w.ended; ++i) {
         ByteView subList;
@@ -299,17 +354,19 @@ int32_t WalkLists(MoveContext* ctx, StaticObject* object, ByteView geometry, con
             sound = 0;
             continue;
         }
-        const uint32_t flags = ReadU32(material.data);
-        if ((flags & LIST_SPECIAL) && w.material != SPECIAL_LIST_MATERIAL) continue;
         const char* why = "";
-        if (!ListIsSound(arrays, commands, &why)) {
+        if (!checked && !ListIsSound(arrays, commands, &why)) {
             Reject(key, why);
             sound = 0;
             continue;
         }
+        const uint32_t flags = ReadU32(material.data);
+        if ((flags & LIST_SPECIAL) && MaterialOf(w) != SPECIAL_LIST_MATERIAL) continue;
         WalkList(w, arrays, commands, (flags & LIST_DOUBLE_SIDED) != 0);
     }
     *ended = w.ended;
+    // Every list of the part was looked at (a walk that ended early checked only some).
+    if (sound && !checked && !w.ended) RememberSound(key, skin);
     return sound;
 }
 
@@ -328,6 +385,8 @@ void StaticGeometrySourceSet(StaticGeometrySource source)
 {
     s_Source = source ? source : CachedGeometry;
     s_RejectedCount = 0;
+    s_SoundCount = 0;
+    s_SoundNext = 0;
 }
 
 int32_t StaticCollisionListsWalk(MoveContext* ctx, StaticObject* object, ByteView geometry)
