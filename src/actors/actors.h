@@ -151,6 +151,9 @@ int32_t ActorSetState(ActorRecord* object, ActorAI* ai, int32_t id);
 void PathFollowStart(PathFollow* path, int32_t pathIndex, const float point[3]);
 // Resets the particle system over the "particle effects" table (noted "ParticlesInit").
 void ParticlesInit();
+// The impact material 0..9 of an object by its type id (1-2 -> 0, 3-4 -> 1, ... 19-20 -> 9, the
+// metal ids -> 4, anything else 3): contacts and impacts pick their effects by it.
+int32_t ObjectImpactMaterial(const ObjectHeader* object);
 
 // ---- Creature AI services (provisional) -----------------------------------------------------
 // A creature hears a noise at the point (loudness 1-3): noted ("CreatureHearNoise", loudness)

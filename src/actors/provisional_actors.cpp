@@ -120,3 +120,12 @@ void ClassReaction(ActorRecord* /*target*/, ActorAI* /*ai*/, LevelEvent* event)
 {
     StandInNote("ClassReaction", event->kind * 100 + event->variant);
 }
+
+int32_t ObjectImpactMaterial(const ObjectHeader* object)
+{
+    const int32_t id = ObjectTypeId(object);
+    if (id == 9 || id == 10 || id == 100 || id == 102 || (id >= 1120 && id <= 1123)) return 4;
+    // Pairs of ids from 1: 1-2 -> 0 .. 19-20 -> 9; 7-8 has no material of its own (3, as any other).
+    if (id >= 1 && id <= 20) return (id - 1) / 2;
+    return 3;
+}

@@ -86,6 +86,13 @@ void NetApplyWarpAfterLoad();
 void ClearCarriedObject(ObjectHeader* object);
 // Returns a flag to its base (reason 1: too far from the origin).
 void CtfReturnFlag(ObjectHeader* object, int32_t reason);
+// The collision passes' network services. NetHitRedirect steers a projectile carrying a
+// received hit into the player body it hit: the body's index in the drawn-actors list and the
+// model node to test, or -1 (none until the hit notes land; noted). NoteStandingWorldObject
+// notes the world object a player's body stands on: 1 accepted (noted).
+struct MoveContext;
+int32_t NetHitRedirect(MoveContext* ctx, ObjectHeader* projectile, int32_t* node);
+int32_t NoteStandingWorldObject(ObjectHeader* body, ObjectHeader* worldObject);
 // Set around the session layer's own warp picks: the last collected destination is taken
 // instead of a random one.
 extern int32_t g_NetOrderedWarpPick;

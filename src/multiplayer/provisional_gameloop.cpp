@@ -81,3 +81,16 @@ void WorldObjectSetFlag(ObjectHeader* /*object*/, int32_t value) { StandInNote("
 int32_t NetWarpPending() { return 0; }
 void NetApplyWarpAfterLoad() { StandInNote("NetApplyWarpAfterLoad", 0); }
 void CtfReturnFlag(ObjectHeader* /*object*/, int32_t reason) { StandInNote("CtfReturnFlag", reason); }
+
+int32_t NetHitRedirect(MoveContext* /*ctx*/, ObjectHeader* /*projectile*/, int32_t* node)
+{
+    StandInNote("NetHitRedirect", 0);
+    if (node) *node = -1;
+    return -1;
+}
+
+int32_t NoteStandingWorldObject(ObjectHeader* /*body*/, ObjectHeader* /*worldObject*/)
+{
+    StandInNote("NoteStandingWorldObject", 0);
+    return 1;
+}

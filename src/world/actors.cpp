@@ -445,6 +445,11 @@ void ActorPoseFromModel(ActorRecord* actor)
     if (info) CacheRelease(info);
 }
 
+CacheBlock* ActorReadModelInfo(const ActorRecord* actor)
+{
+    return ReadModelInfo(actor);
+}
+
 // ---- Ground -------------------------------------------------------------------------------
 void FloorNormalQuat(float out[4], const ActorRecord* actor)
 {

@@ -479,10 +479,14 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
         ActorStart(&g_Players.players[p].weaponActor);
     }
     ReplayPersistentEvents(w, true);
+    int32_t tilted = 0;
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) {
         ActorTickEntry(&w->levelActors[i]);
         ActorUpdateMotion(&w->levelActors[i]);
+        tilted += w->levelActors[i].groundQuat[3] < 0.99999f ? 1 : 0;
     }
+    WorldReport("Level %d: motion step of %d actors, %d tilted to the ground", levelSlot,
+                w->actorCount - w->playerStartCount, tilted);
 
     // Stage 4: running.
     w->stage = STAGE_RUNNING;

@@ -199,7 +199,8 @@ int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass*
 
 MovementClass g_MovementClasses[MOVEMENT_CLASS_COUNT];
 CollisionResult* g_CollisionResult = &s_SharedResult;
-CollisionPass g_CollisionPasses[COLLISION_PASS_COUNT] = {nullptr, nullptr, nullptr, MoveRectanglePass, RegionPass};
+CollisionPass g_CollisionPasses[COLLISION_PASS_COUNT] = {ObjectCylinderPass, StaticGeometryPass, ObjectBoxPass,
+                                                         MoveRectanglePass, RegionPass};
 
 MovementClass* MovementClassRow(int32_t row)
 {
@@ -237,6 +238,7 @@ void CollisionInitClasses()
     }
     g_CollisionResult = &s_SharedResult;
     CollisionResultReset(g_CollisionResult);
+    StaticGeometrySourceSet(nullptr);   // also forgets the geometry whose lists were refused
     static bool reported = false;
     if (!reported) {
         WorldReport("Movement: %d classes from the class table (row 0 gravity %.1f, row 18 %.4f)",
@@ -261,6 +263,7 @@ float* MoverVelocity(ObjectHeader* o)
 {
     if (ActorRecord* a = MoverActor(o)) return a->velocity;
     if (o && o->objectClass == OBJECT_SIMPLE) return reinterpret_cast<SimpleInstance*>(o)->velocity;
+    if (o && o->objectClass == OBJECT_PARTICLE) return reinterpret_cast<ParticleMover*>(o)->velocity;
     return nullptr;
 }
 

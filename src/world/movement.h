@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "data/tables.h"
+
 struct ActorRecord;
+struct CacheBlock;
 struct CollisionRegion;
 struct ObjectHeader;
 struct RegionInfo;
@@ -151,8 +154,39 @@ CollisionRegion* RegionCrossAllowed(MoveContext* ctx, CollisionRegion* from, int
 using CollisionPass = void (*)(MoveContext* ctx);
 inline constexpr int32_t COLLISION_PASS_COUNT = 5;
 extern CollisionPass g_CollisionPasses[COLLISION_PASS_COUNT];
+void ObjectCylinderPass(MoveContext* ctx);
+void StaticGeometryPass(MoveContext* ctx);
+void ObjectBoxPass(MoveContext* ctx);
 void MoveRectanglePass(MoveContext* ctx);
 void RegionPass(MoveContext* ctx);
+
+// ---- Object and static-geometry passes --------------------------------------------------------
+inline constexpr int32_t MAX_PASS_CANDIDATES = 128;
+// Kinds of a world object's solid (attribute s16 at +24).
+inline constexpr int32_t SOLID_SLAB = 0;
+inline constexpr int32_t SOLID_CYLINDER = 1;
+inline constexpr int32_t SOLID_BOX = 2;
+inline constexpr float SOLID_SLAB_HALF = 10240.0f;
+inline constexpr float CARRY_CLEARANCE = 0.4096f;
+
+// The 8 corners of a world object's solid (bottom ring then top ring), widened for the other
+// object when one is given. 0 when the object has no solid of a known kind.
+int32_t WorldObjectSolid(const ObjectHeader* worldObject, float corners[8][3], const ObjectHeader* other);
+// The height of the top of the object's own solid at (x, z).
+float SolidTopHeightAt(const ObjectHeader* worldObject, float x, float z);
+// Slab tests of the move against a box {min x, y, z, max x, y, z} and an x-z rectangle {min x,
+// min z, max x, max z}: 1 with the entry fraction (0 when the start is inside) when the move
+// enters within its length.
+int32_t RayBoxEntry(const MoveContext* ctx, const float box[6], float* fraction);
+int32_t RayRectEntry(const MoveContext* ctx, const float rect[4], float* fraction);
+
+// Pass 2's walk of one static object's collision lists over its expanded "stat geometry"
+// bytes: 1 when every list was sound, 0 when one was bad (and skipped).
+struct StaticObject;
+int32_t StaticCollisionListsWalk(MoveContext* ctx, StaticObject* object, ByteView geometry);
+// Pass 2 reads an object's geometry through this (default: the cache's; tests may hand their own).
+using StaticGeometrySource = ByteView (*)(StaticObject* object, CacheBlock** held);
+void StaticGeometrySourceSet(StaticGeometrySource source);
 
 // ---- Moving -----------------------------------------------------------------------------------
 // Moves the object toward (x, y, z) under the class; the number of counted contacts (at most 1,

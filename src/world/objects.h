@@ -188,8 +188,16 @@ int32_t ActorLoadModel(ActorRecord* actor, int32_t start);
 int32_t AnimFindByKey(ActorRecord* actor, int32_t key, int32_t avoid);
 
 void ActorTickEntry(ActorRecord* actor);
-// The per-frame motion step (provisional until the animation runtime lands: poses only).
+// The per-frame motion step: animation, the root motion from MoveBase through ActorMoveTo
+// (not for players and class 0), a creature's proximity triggers, ground alignment, the pose.
 void ActorUpdateMotion(ActorRecord* actor);
+// Moves the actor to the point: with collision under its state row's movement class when it
+// collides, firing its region-group and touch events; else the point is taken.
+void ActorMoveTo(ActorRecord* actor, const float point[3]);
+// 1 when the actor stands within its region's floor heights facing down the slope.
+int32_t ActorFacesDownSlope(const ActorRecord* actor);
+// The model's "anim object info" block (synchronous, held), or null.
+CacheBlock* ActorReadModelInfo(const ActorRecord* actor);
 // Calls the Pose routine and recomputes the view box from a model info record (24 bytes of
 // local box first).
 void ActorUpdatePose(ActorRecord* actor, const uint8_t* modelInfo);
@@ -308,6 +316,9 @@ SimpleInstance* SpawnSimpleInstance(SimpleInstancePool* pool, int32_t* ownerCoun
 // Lives, moves and frees the active instances (from the world tick).
 void UpdateSimpleInstances(SimpleInstancePool* pool, const float activeBox[6]);
 void MoveSimpleInstance(SimpleInstance* instance);
+// Traces the object toward (x, y, z) and throws a simple instance of the type up from where it
+// got (a direction near up, speed 409.6), life in ticks (0 unlimited). The instance or null.
+SimpleInstance* LaunchSimpleInstance(ObjectHeader* object, float x, float y, float z, int32_t typeId, float life);
 // The movement class of simple instances: 0 normal (row 19), 1 protected in network play (row 33).
 const MovementClass* SimpleMovementClass(int32_t which);
 // Fade alpha of an instance near the end of its life: 255 from 7.5 ticks up, less below.
@@ -316,6 +327,26 @@ void SimpleInstanceTimers(SimpleInstance* instance);
 void SimpleInstanceMatrix(SimpleInstance* instance);
 // The held "simp geometry" block of an instance or grid object, or null.
 CacheBlock* SimpleGeometryRequest(SimpleInstance* instance);
+
+// ---- Particles as movers (provisional until the particle pool lands) -------------------------
+// A particle opens with an object head (class 2) and its velocity; then the fields the
+// collision passes read.
+inline constexpr uint32_t PARTICLE_EFFECT_SPARES_OWNER = 0x40;   // effect flag: never hits its owner
+inline constexpr uint32_t PARTICLE_EFFECT_MODEL = 0x1000;
+inline constexpr uint32_t PARTICLE_HANDICAPPED = 0x20;
+inline constexpr uint8_t PARTICLE_NET_HIT = 0x40;                 // carries a network hit
+inline constexpr uint8_t PARTICLE_NET_REDIRECTED = 0x4;           // steered by a received hit
+
+struct ParticleMover {
+    ObjectHeader header;              // class 2, type = the effect id
+    float velocity[3];
+    ObjectHeader* owner;
+    uint32_t effectFlags;
+    uint32_t flags;
+    uint8_t netBits;
+    float travelled;                  // distance from where it started
+    ObjectHeader* lastHit;            // type 104: the object it hit last
+};
 
 // ---- Matrix pool ------------------------------------------------------------------------------
 struct MatrixPool {

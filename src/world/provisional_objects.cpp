@@ -1,22 +1,7 @@
-// provisional_objects.cpp -- actor motion, animation, object drawing, the cut-scene start of an
+// provisional_objects.cpp -- animation, object drawing, the cut-scene start of an
 // event and the level message table as the world calls them, standing in until those land.
 #include "base/standin.h"
 #include "world/world.h"
-
-float SolidTopHeightAt(const ObjectHeader* platform, float /*x*/, float /*z*/)
-{
-    return platform->position[1];
-}
-
-void ActorUpdateMotion(ActorRecord* actor)
-{
-    if (!(actor->flags & ACTOR_MODEL_LOADED)) return;
-    if (g_WorldState.stage == STAGE_RUNNING && !(actor->flags & ACTOR_ACTIVE)) return;
-    if (actor->flags & ACTOR_FROZEN) return;
-    // Animation advances nothing yet, so there is no root motion to apply.
-    ActorAlignToGround(actor);
-    ActorPoseFromModel(actor);
-}
 
 void ActorDrawPartBatched(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*view*/) {}
 void ActorDrawLitParts(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*view*/) {}

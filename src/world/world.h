@@ -262,10 +262,6 @@ void CinemaStandInReset();
 // ---- Events, animation and drawing (provisional) --------------------------------
 // Stand-ins for the level events, the animation runtime and actor drawing until they land;
 // each does the least its callers rely on.
-// The top of a shaped platform at (x, z): its own y.
-float SolidTopHeightAt(const ObjectHeader* platform, float x, float z);
-// Animates (nothing yet), drops root motion and poses: the per-frame motion step of an actor.
-// (Declared with the objects: ActorUpdateMotion.)
 // Poses an actor from its model's info record (synchronous); nothing when it is missing.
 void ActorPoseFromModel(ActorRecord* actor);
 void ActorDrawPartBatched(ActorRecord* object, ActorAI* ai, void* view);

@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         g_FrameTicks = 0.0f;
-        g_CollisionPasses[0] = nullptr;
+        g_CollisionPasses[0] = ObjectCylinderPass;
         CreatureHearNoiseStandInWatch(nullptr);
         WorldTest::TearDown();
     }

@@ -211,23 +211,34 @@ Bytes ModelGeometry(int32_t bones)
 }
 
 Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
-                     const std::vector<int32_t>& animationKeys)
+                     const std::vector<int32_t>& animationKeys, const std::vector<NodeBoxSpec>& nodes)
 {
     ByteWriter record;
     for (float b : box) record.F32(b);
     record.U32(0).U16(attributes).U16(ShortFloat(scale));
     OffsetTableWriter t;
     t.Add(record.Data()).Add(KeyTable(animationKeys));
+    if (!nodes.empty()) {
+        ByteWriter table;
+        table.U32(112).U32(static_cast<uint32_t>(nodes.size()));
+        for (const NodeBoxSpec& n : nodes) {
+            table.U32(n.mask).F32(n.factor).U32(static_cast<uint32_t>(n.bone));
+            for (float b : n.box) table.F32(b);
+            for (int32_t pad = 36; pad < 112; pad += 4) table.U32(0);
+        }
+        t.AddEmpty().Add(table.Take());
+    }
     return t.Build();
 }
 
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
-                      const std::vector<int32_t>& animationKeys, int32_t bones)
+                      const std::vector<int32_t>& animationKeys, int32_t bones,
+                      const std::vector<NodeBoxSpec>& nodes)
 {
     OffsetTableWriter animations;
     for (size_t i = 0; i < animationKeys.size(); ++i) animations.AddEmpty();
     OffsetTableWriter t;
-    t.Add(AnimObjectInfo(box, attributes, scale, animationKeys)).Add(ModelGeometry(bones)).Add(animations);
+    t.Add(AnimObjectInfo(box, attributes, scale, animationKeys, nodes)).Add(ModelGeometry(bones)).Add(animations);
     return t.Build();
 }
 
@@ -248,6 +259,41 @@ Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events)
     OffsetTableWriter t;
     t.AddEmpty().Add(ModelGeometry(0)).AddEmpty().Add(table.Data());
     return t.Build();
+}
+
+Bytes StatObjectIndexWith(const Bytes& geometry)
+{
+    ByteWriter events;
+    events.U32(0).U32(0);
+    OffsetTableWriter t;
+    t.AddEmpty().Add(geometry).AddEmpty().Add(events.Data());
+    return t.Build();
+}
+
+Bytes CrateGeometry(int16_t half, uint32_t listFlags, CrateFault fault)
+{
+    GeometryWriter g;
+    std::vector<GeometryVertex> box;
+    for (int32_t i = 0; i < 8; ++i) {
+        GeometryVertex v;
+        v.x = static_cast<int16_t>((i & 1) ? half : -half);
+        v.y = static_cast<int16_t>((i & 2) ? 2 * half : 0);
+        v.z = static_cast<int16_t>((i & 4) ? half : -half);
+        box.push_back(v);
+    }
+    g.AddVertexArray(box);
+    const int32_t part = g.AddPart();
+    StoredMaterial m;
+    m.flags = listFlags;
+    Bytes codes = fault == CrateFault::SlotPast32 ? CodeLoad(28, 8) : CodeLoad(0, 8);
+    if (fault == CrateFault::LoadPastArray) codes = Codes({codes, CodeLoad(0, 8)});
+    // -x, +x, -z, +z, top, bottom: each pair winds out of the box.
+    const uint32_t faces[6][6] = {{0, 4, 2, 4, 6, 2}, {1, 3, 5, 5, 3, 7}, {0, 2, 1, 1, 2, 3},
+                                  {4, 5, 6, 5, 7, 6}, {2, 6, 3, 3, 6, 7}, {0, 1, 4, 1, 5, 4}};
+    for (const auto& f : faces) codes = Codes({codes, CodeTrianglePair(f[0], f[1], f[2], f[3], f[4], f[5])});
+    if (fault != CrateFault::NoEnd) codes = Codes({codes, CodeEnd()});
+    g.AddSubList(part, m, codes);
+    return g.Build();
 }
 
 Bytes SimpObjectIndex()

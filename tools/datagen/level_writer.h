@@ -141,13 +141,23 @@ Bytes WarpDestsEntry(std::vector<WarpDestSpec> dests);
 // The geometry of a model: one vertex array of a box and one part, with bone matrices (one per
 // bone) for animated models.
 Bytes ModelGeometry(int32_t bones);
+// A model node's collision box (a 112-byte record of the node table): the mask tested against
+// the actor's node mask, the size factor, the bone whose matrix places it, its box.
+struct NodeBoxSpec {
+    uint32_t mask = 1;
+    float factor = 10.0f;
+    int32_t bone = 0;
+    std::array<float, 6> box = {-10.0f, -10.0f, -10.0f, 10.0f, 10.0f, 10.0f};
+};
 // "anim object info": {0 the 32-byte model info (local box, attributes index at +28, scale short
-// float at +30), 1 the sorted animation key table}.
+// float at +30), 1 the sorted animation key table}; with node boxes also 2 (empty) and 3 the node
+// table {112, count, records}.
 Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
-                     const std::vector<int32_t>& animationKeys);
+                     const std::vector<int32_t>& animationKeys, const std::vector<NodeBoxSpec>& nodes = {});
 // "anim object index" {0 info, 1 geometry, 2 animations index (one entry per key, empty)}.
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
-                      const std::vector<int32_t>& animationKeys, int32_t bones = 2);
+                      const std::vector<int32_t>& animationKeys, int32_t bones = 2,
+                      const std::vector<NodeBoxSpec>& nodes = {});
 // "stat object index" {0, 1 geometry, 2, 3 static events (none)}; "simp object index" {0, 1 geometry}.
 Bytes StatObjectIndex();
 // A static model with static events: 28-byte records {u16 key, u16 event id, s16 bone, 2 bytes,
@@ -159,6 +169,14 @@ struct StaticEventSpec {
     int32_t parameter2 = 0;
 };
 Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events);
+// A "stat object index" whose geometry is the given stored geometry.
+Bytes StatObjectIndexWith(const Bytes& geometry);
+
+// A crate's "stat geometry": a box half wide and twice half high on its base, each face a
+// triangle pair facing out, in one collision list with the given flags (0x4 double-sided, 0x280
+// walked only for material 9). The faults write lists the geometry expansion refuses.
+enum class CrateFault { None, SlotPast32, LoadPastArray, NoEnd };
+Bytes CrateGeometry(int16_t half, uint32_t listFlags, CrateFault fault = CrateFault::None);
 Bytes SimpObjectIndex();
 
 }  // namespace datagen

@@ -233,6 +233,7 @@ void AddSampleWorld(CartridgeSpec* spec)
         ObjectTypeSpec type;
         type.id = t.id;
         if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
+        else if (t.id == 602) type.objectIndex = StatObjectIndexWith(CrateGeometry(40, 0));   // the crate
         else if (t.kind == 1) type.objectIndex = StatObjectIndex();
         else if (t.kind == 3) type.objectIndex = StatObjectIndex({opensDoor, torch});
         else type.objectIndex = SimpObjectIndex();
@@ -268,8 +269,15 @@ void AddSampleWorld(CartridgeSpec* spec)
         for (int32_t at : {36, 40, 44}) std::memcpy(a.params.data() + at, &scale, 4);   // +56..+64
         return a;
     };
+    // The platform: a box solid (kind 2 at +24) 60 wide and deep, 20 high.
+    IntelligenceSpec platform = record(2, 0, 60.0f, 20.0f);
+    const int32_t boxSolid = 2;
+    const float side = 60.0f, thick = 20.0f;
+    std::memcpy(platform.params.data() + 4, &boxSolid, 4);      // +24
+    std::memcpy(platform.params.data() + 12, &side, 4);         // +32
+    std::memcpy(platform.params.data() + 16, &thick, 4);        // +36
     spec->intelligence = {character(0),               record(1, 0x2, 25.0f, 80.0f), record(1, 0x1, 25.0f, 80.0f),
-                          record(2, 0, 60.0f, 20.0f),  record(6, 0, 30.0f, 100.0f), record(10, 0, 10.0f, 20.0f),
+                          platform,  record(6, 0, 30.0f, 100.0f), record(10, 0, 10.0f, 20.0f),
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
     for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
     spec->linkGroupTypes = {10, 20};
@@ -325,7 +333,7 @@ void AddSampleWorld(CartridgeSpec* spec)
         i.path = path;
         return i;
     };
-    hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 3, 1, 2), row(3, 5, 2, 3),
+    hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 7, 1, 2), row(3, 5, 2, 3),
                                                     row(4, 6, 3, 4), row(5, 1, 4, 5), row(6, 4, 4, 6, 0)});
     PathPointSpec a;
     a.position[0] = at(4);
