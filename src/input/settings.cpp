@@ -3,27 +3,13 @@
 // fuzzed on their own.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "input/input.h"
 
 namespace {
 
 constexpr uint8_t JDF_MAGIC[5] = {'J', 'X', 'D', 'F', 'T'};
 constexpr uint32_t JDF_VERSION = 1;
-
-// Little-endian words, whatever the host's order.
-void PutU32(uint8_t* at, uint32_t v)
-{
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
-    at[2] = static_cast<uint8_t>(v >> 16);
-    at[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
 
 // The block and the definition are all 4-byte words after their byte fields, so each is stored
 // word by word; floats keep their bit patterns.
@@ -39,7 +25,7 @@ void PutWords(uint8_t* out, const void* words, size_t count)
 void GetWords(const uint8_t* in, void* words, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t v = GetU32(in + 4 * i);
+        const uint32_t v = ReadU32(in + 4 * i);
         std::memcpy(static_cast<uint8_t*>(words) + 4 * i, &v, 4);
     }
 }
@@ -177,7 +163,7 @@ int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefin
     if (bytes == nullptr || out == nullptr || size != DEVICE_FILE_BYTES) {
         return 0;
     }
-    if (std::memcmp(bytes, JDF_MAGIC, sizeof JDF_MAGIC) != 0 || GetU32(bytes + 8) != JDF_VERSION) {
+    if (std::memcmp(bytes, JDF_MAGIC, sizeof JDF_MAGIC) != 0 || ReadU32(bytes + 8) != JDF_VERSION) {
         return 0;
     }
     DeviceDefinition def;

@@ -1,6 +1,7 @@
 // geometry_test.cpp -- expansion of stored geometry, vertex animation and part drawing.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "dlist_fixture.h"
 
 namespace {
@@ -42,12 +43,7 @@ std::vector<uint8_t> Expand(const Bytes& stored, int32_t animated = 0, int32_t s
     return out;
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, uint32_t at)
-{
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
+uint32_t U32(const std::vector<uint8_t>& b, uint32_t at) { return ReadU32(b.data() + at); }
 
 // Offset of entry i of the table at t.
 uint32_t EntryAt(const std::vector<uint8_t>& b, uint32_t t, uint32_t i)
