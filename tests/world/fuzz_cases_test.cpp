@@ -2,9 +2,6 @@
 // targets themselves (tests/world/cases/level_fuzz/, move_fuzz/): each must now run to its end.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <vector>
-
 #include "support/fuzz_cases.h"
 
 #define LLVMFuzzerTestOneInput LevelFuzzOneInput
@@ -15,24 +12,12 @@
 #include "fuzz/move_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
-namespace {
-
-// The finds kept in this folder's cases/<target>/.
-std::vector<std::vector<uint8_t>> CasesOf(const char* target)
-{
-    return FuzzCasesIn(std::filesystem::path(__FILE__).parent_path() / "cases" / target);
-}
-
-} // namespace
-
 TEST(FuzzCases, LevelFindsRunToTheirEnd)
 {
-    for (const auto& bytes : CasesOf("level_fuzz"))
-        EXPECT_EQ(LevelFuzzOneInput(bytes.data(), bytes.size()), 0);
+    ReplayFuzzCases(__FILE__, "level_fuzz", LevelFuzzOneInput);
 }
 
 TEST(FuzzCases, MoveFindsRunToTheirEnd)
 {
-    for (const auto& bytes : CasesOf("move_fuzz"))
-        EXPECT_EQ(MoveFuzzOneInput(bytes.data(), bytes.size()), 0);
+    ReplayFuzzCases(__FILE__, "move_fuzz", MoveFuzzOneInput);
 }
