@@ -339,16 +339,22 @@ const NamedOperation OPERATIONS[] = {
 
 // ---- Operations -----------------------------------------------------------------------------
 
-int32_t SoftGetDriverInfo(plat::Window*, RenderDriverRecord* records, const char*, int32_t freeRecords)
+int32_t SoftOfferDriverRecord(RenderDriverRecord* records, int32_t freeRecords, const char* name,
+                              const char* displayName, int32_t sortKey)
 {
     if (!records || freeRecords < 1) return 0;
     RenderDriverRecord& r = records[0];
     memset(&r, 0, sizeof r);
-    snprintf(r.driverName, sizeof r.driverName, "%s", "Video_Soft");
-    snprintf(r.libraryName, sizeof r.libraryName, "%s", "Video_Soft.so");
-    snprintf(r.displayName, sizeof r.displayName, "%s", "Software (PNG frames)");
-    r.sortKey = SOFT_SORT_KEY;
+    snprintf(r.driverName, sizeof r.driverName, "%s", name);
+    snprintf(r.libraryName, sizeof r.libraryName, "%s.so", name);
+    snprintf(r.displayName, sizeof r.displayName, "%s", displayName);
+    r.sortKey = sortKey;
     return 1;
+}
+
+int32_t SoftGetDriverInfo(plat::Window*, RenderDriverRecord* records, const char*, int32_t freeRecords)
+{
+    return SoftOfferDriverRecord(records, freeRecords, "Video_Soft", "Software (PNG frames)", SOFT_SORT_KEY);
 }
 
 int32_t SoftInitializeDriver(plat::Window*, const void*, int32_t, int32_t, int32_t*, int32_t* flag)
