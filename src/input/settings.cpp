@@ -16,16 +16,16 @@ constexpr uint32_t JDF_VERSION = 1;
 void PutWords(uint8_t* out, const void* words, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        uint32_t v;
+        int32_t v;
         std::memcpy(&v, static_cast<const uint8_t*>(words) + 4 * i, 4);
-        PutU32(out + 4 * i, v);
+        PutI32(out + 4 * i, v);
     }
 }
 
 void GetWords(const uint8_t* in, void* words, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t v = ReadU32(in + 4 * i);
+        const int32_t v = ReadI32(in + 4 * i);
         std::memcpy(static_cast<uint8_t*>(words) + 4 * i, &v, 4);
     }
 }

@@ -15,6 +15,11 @@
 namespace {
 
 // ---- Little helpers ---------------------------------------------------------------------------
+void WriteU32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
 uint32_t Align8(uint32_t n)
 {
     return (n + 7u) & ~7u;
@@ -64,7 +69,7 @@ bool Reserve(Expander& e, uint32_t n)
 
 void PutU32(Expander& e, uint32_t where, uint32_t v)
 {
-    if (e.out != nullptr) ::PutU32(e.out + where, v);
+    if (e.out != nullptr) WriteU32(e.out + where, v);
 }
 
 void PutBytes(Expander& e, uint32_t where, const uint8_t* bytes, uint32_t n)

@@ -23,6 +23,11 @@ StaticLightSet g_DefaultLightSet = {};
 
 namespace {
 
+void WriteU32(uint8_t* p, uint32_t v)
+{
+    for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
 // ---- The driver's light table --------------------------------------------------------------
 alignas(16) uint8_t s_LightTable[LIGHT_TABLE_ENTRIES][LIGHT_ENTRY_BYTES];
 int32_t s_LightWriteStart = 0;
@@ -518,13 +523,13 @@ CacheBlock* BuildLitVertices(const CacheBlock* geometry, const CacheBlock* secti
     if (out == nullptr || out->data == nullptr) return out;
     uint8_t* data = out->data;
     if (flicker) {
-        PutU32(data, 1);
-        PutU32(data + 4, 16);
-        PutU32(data + 8, table.size + 16);
-        PutU32(data + 12, LIT_VERTICES_MARK);
+        WriteU32(data, 1);
+        WriteU32(data + 4, 16);
+        WriteU32(data + 8, table.size + 16);
+        WriteU32(data + 12, LIT_VERTICES_MARK);
     } else {
-        PutU32(data, 0);
-        PutU32(data + 4, 0);
+        WriteU32(data, 0);
+        WriteU32(data + 4, 0);
     }
     std::memcpy(data + header, table.data, table.size);
 
