@@ -5,18 +5,12 @@
 // The same bytes then go through the cache's post-load routine and are drawn as the program draws
 // them (parts with their materials, plain, faded, batched, animated), and the recording driver
 // walks the lists.
+#include "base/bytes.h"
 #include "base/framestate.h"
 #include "data/tables.h"
 #include "render_harness.h"
 
 namespace {
-
-uint32_t U32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // Entry i of a table, which must lie inside the table's bytes.
 ByteView Entry(ByteView table, int32_t i)
@@ -36,8 +30,8 @@ void CheckExpanded(ByteView block, int32_t entries)
     FuzzCheck(arrays >= 0 && arrays <= GEOMETRY_MAX_VERTEX_ARRAYS);
     for (int32_t a = 0; a < arrays; ++a) {
         const ByteView array = Entry(vertices, a);
-        FuzzCheck(array.size >= 8 && U32(array.data) == VERTEX_RECORD_BYTES);
-        FuzzCheck(8 + uint64_t{U32(array.data + 4)} * VERTEX_RECORD_BYTES <= array.size);
+        FuzzCheck(array.size >= 8 && ReadU32(array.data) == VERTEX_RECORD_BYTES);
+        FuzzCheck(8 + uint64_t{ReadU32(array.data + 4)} * VERTEX_RECORD_BYTES <= array.size);
     }
     const ByteView parts = Entry(block, GEOMETRY_PARTS);
     const int32_t partCount = TableCount(parts);
@@ -55,8 +49,8 @@ void CheckExpanded(ByteView block, int32_t entries)
             FuzzCheck(commands.data == subList.data + SUBLIST_COMMANDS && commands.size % 8 == 0);
             bool ended = false;
             for (uint32_t at = 0; at + 8 <= commands.size && !ended; at += 8) {
-                const uint32_t w0 = U32(commands.data + at);
-                const uint32_t w1 = U32(commands.data + at + 4);
+                const uint32_t w0 = ReadU32(commands.data + at);
+                const uint32_t w1 = ReadU32(commands.data + at + 4);
                 ended = w0 == DL_END;
                 if ((w0 & 0xFF) == 0x04) {
                     // A vertex load: inside the vertex table, and inside one of its arrays.
@@ -71,7 +65,7 @@ void CheckExpanded(ByteView block, int32_t entries)
                         const uint32_t first = static_cast<uint32_t>(array.data - vertices.data) + 8;
                         inArray = offset >= first &&
                                   offset + uint64_t{count} * VERTEX_RECORD_BYTES <=
-                                      first + uint64_t{U32(array.data + 4)} * VERTEX_RECORD_BYTES;
+                                      first + uint64_t{ReadU32(array.data + 4)} * VERTEX_RECORD_BYTES;
                     }
                     FuzzCheck(inArray);
                 }

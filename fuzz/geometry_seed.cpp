@@ -5,18 +5,6 @@
 
 namespace {
 
-std::vector<datagen::GeometryVertex> Vertices(int n, int16_t base)
-{
-    std::vector<datagen::GeometryVertex> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        v[static_cast<size_t>(i)].x = static_cast<int16_t>(base + i);
-        v[static_cast<size_t>(i)].y = static_cast<int16_t>(base + 2 * i);
-        v[static_cast<size_t>(i)].z = static_cast<int16_t>(base - i);
-        v[static_cast<size_t>(i)].colour[0] = static_cast<uint8_t>(i);
-    }
-    return v;
-}
-
 datagen::Bytes AllCodes()
 {
     return datagen::Codes({datagen::CodeLoad(0, 6), datagen::CodeTrianglePair(0, 1, 2, 3, 4, 5),
@@ -29,8 +17,8 @@ datagen::Bytes AllCodes()
 SEED_ROUTINE(GeometrySeeds)
 {
     datagen::GeometryWriter g;
-    g.AddVertexArray(Vertices(16, 0));
-    g.AddVertexArray(Vertices(8, 100));
+    g.AddVertexArray(datagen::RampVertices(16, 0));
+    g.AddVertexArray(datagen::RampVertices(8, 100));
     const int32_t first = g.AddPart();
     g.AddSubList(first, datagen::StoredMaterial{}, AllCodes());
     datagen::StoredMaterial translucent;
@@ -44,7 +32,7 @@ SEED_ROUTINE(GeometrySeeds)
     seeds.Put("geometry_fuzz", "static_packed", g.BuildPacked(1), 0);
 
     datagen::GeometryWriter a;
-    for (int k = 0; k < 6; ++k) a.AddVertexArray(Vertices(6, static_cast<int16_t>(10 * k)));
+    for (int k = 0; k < 6; ++k) a.AddVertexArray(datagen::RampVertices(6, static_cast<int16_t>(10 * k)));
     a.AddSubList(a.AddPart(), datagen::StoredMaterial{},
                  datagen::Codes({datagen::CodeLoad(0, 6), datagen::CodeTrianglePair(0, 1, 2, 3, 4, 5), datagen::CodeEnd()}));
     a.SetAnimation(0, 1.5f);

@@ -4,6 +4,7 @@
 // is then lit as the program lights it: through the "lit vertices" derived request over the
 // level's volumes and over a grid section holding the volume, plain or skinned. A build gives the
 // documented layout inside the block; a refusal comes with its fault.
+#include "base/bytes.h"
 #include "data/tables.h"
 #include "render/lights.h"
 #include "render/renderhooks.h"
@@ -16,13 +17,6 @@ namespace {
 constexpr uint32_t LIT_KEY = 0x380001u << 10;
 const float WIDE[6] = {-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f};
 alignas(16) float g_Bones[16][16];
-
-uint32_t U32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 bool Cleared(const LightVolume& v)
 {
@@ -55,12 +49,12 @@ void CheckVolume(const LightVolume& v)
 void CheckLit(const CacheBlock* lit, uint32_t tableSize, int64_t vertices)
 {
     FuzzCheck(lit->data != nullptr && lit->size >= 8);
-    if (U32(lit->data) == 0) {
-        FuzzCheck(U32(lit->data + 4) == 0 && lit->size == 8 + tableSize);
+    if (ReadU32(lit->data) == 0) {
+        FuzzCheck(ReadU32(lit->data + 4) == 0 && lit->size == 8 + tableSize);
         return;
     }
-    FuzzCheck(U32(lit->data) == 1 && U32(lit->data + 4) == 16 && U32(lit->data + 8) == tableSize + 16 &&
-              U32(lit->data + 12) == LIT_VERTICES_MARK);
+    FuzzCheck(ReadU32(lit->data) == 1 && ReadU32(lit->data + 4) == 16 && ReadU32(lit->data + 8) == tableSize + 16 &&
+              ReadU32(lit->data + 12) == LIT_VERTICES_MARK);
     FuzzCheck(lit->size == 16 + tableSize + 4 * vertices);
     const uint8_t* colours = lit->data + 16 + tableSize;
     for (int64_t i = 0; i < vertices; ++i)
@@ -72,7 +66,7 @@ int64_t VertexCount(ByteView table)
     int64_t n = 0;
     for (int32_t a = 0; a < TableCount(table); ++a) {
         ByteView array;
-        if (TableEntryView(table, a, &array) && array.size >= 8) n += static_cast<int32_t>(U32(array.data + 4));
+        if (TableEntryView(table, a, &array) && array.size >= 8) n += static_cast<int32_t>(ReadU32(array.data + 4));
     }
     return n;
 }

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/gfxdll.h"
 
 namespace {
@@ -13,20 +14,13 @@ alignas(4) const uint8_t EMPTY_TABLE[8] = {0, 0, 0, 0, 8, 0, 0, 0};
 // The largest driver texture record: 256 rows of 512 bytes.
 constexpr uint32_t MAX_RECORD_BYTES = 256 * 512 + GFXDLL_RECORD_OVERHEAD;
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 // Bytes of a driver texture record from its header, or 0 when the header is not one.
 uint32_t RecordBytes(const uint8_t* record)
 {
-    if (ReadU32(record) != 3 || ReadU32(record + 4) != 24 || ReadU32(record + 8) != 32) return 0;
-    const uint32_t end = ReadU32(record + 16);
+    if (DriverReadU32(record) != 3 || DriverReadU32(record + 4) != 24 || DriverReadU32(record + 8) != 32) return 0;
+    const uint32_t end = DriverReadU32(record + 16);
     if (end < GFXDLL_RECORD_OVERHEAD || end > MAX_RECORD_BYTES) return 0;
-    if (ReadU32(record + 12) != end - 8) return 0;
+    if (DriverReadU32(record + 12) != end - 8) return 0;
     return end;
 }
 

@@ -202,14 +202,7 @@ void StopDisplay()
 
 int32_t SdlGetDriverInfo(plat::Window*, RenderDriverRecord* records, const char*, int32_t freeRecords)
 {
-    if (!records || freeRecords < 1) return 0;
-    RenderDriverRecord& r = records[0];
-    memset(&r, 0, sizeof r);
-    snprintf(r.driverName, sizeof r.driverName, "%s", "Video_SDL");
-    snprintf(r.libraryName, sizeof r.libraryName, "%s", "Video_SDL.so");
-    snprintf(r.displayName, sizeof r.displayName, "%s", "Desktop window (SDL)");
-    r.sortKey = SDL_SORT_KEY;
-    return 1;
+    return SoftOfferDriverRecord(records, freeRecords, "Video_SDL", "Desktop window (SDL)", SDL_SORT_KEY);
 }
 
 int32_t SdlInitializeDriver(plat::Window* w, const void* data, int32_t width, int32_t height, int32_t* word,

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/dlwalk.h"
 #include "drivers/common/optable.h"
 #include "drivers/common/texstore.h"
@@ -60,13 +61,6 @@ struct SoftDriver {
 
 SoftDriver s_Soft;
 
-float ReadF32(const uint8_t* p)
-{
-    float v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 int32_t Field12(uint32_t word, int shift)
 {
     return static_cast<int32_t>((word >> shift) & 0xFFF);
@@ -80,7 +74,7 @@ using CommandFn = void (*)(SoftDriver& d, const DlCommandView& c, const DlWalkSt
 void DoMatrix(SoftDriver& d, const DlCommandView& c, const DlWalkState&)
 {
     float m[16];
-    for (int k = 0; k < 16; ++k) m[k] = ReadF32(c.target + 4 * k);
+    for (int k = 0; k < 16; ++k) m[k] = DriverReadF32(c.target + 4 * k);
     const uint32_t flags = (c.w0 >> 8) & 0xFF;
     if (flags == (DL_W0_PROJECTION_MATRIX >> 8 & 0xFF)) memcpy(d.raster.projection, m, sizeof m);
     else memcpy(d.raster.model, m, sizeof m);
@@ -345,16 +339,22 @@ const NamedOperation OPERATIONS[] = {
 
 // ---- Operations -----------------------------------------------------------------------------
 
-int32_t SoftGetDriverInfo(plat::Window*, RenderDriverRecord* records, const char*, int32_t freeRecords)
+int32_t SoftOfferDriverRecord(RenderDriverRecord* records, int32_t freeRecords, const char* name,
+                              const char* displayName, int32_t sortKey)
 {
     if (!records || freeRecords < 1) return 0;
     RenderDriverRecord& r = records[0];
     memset(&r, 0, sizeof r);
-    snprintf(r.driverName, sizeof r.driverName, "%s", "Video_Soft");
-    snprintf(r.libraryName, sizeof r.libraryName, "%s", "Video_Soft.so");
-    snprintf(r.displayName, sizeof r.displayName, "%s", "Software (PNG frames)");
-    r.sortKey = SOFT_SORT_KEY;
+    snprintf(r.driverName, sizeof r.driverName, "%s", name);
+    snprintf(r.libraryName, sizeof r.libraryName, "%s.so", name);
+    snprintf(r.displayName, sizeof r.displayName, "%s", displayName);
+    r.sortKey = sortKey;
     return 1;
+}
+
+int32_t SoftGetDriverInfo(plat::Window*, RenderDriverRecord* records, const char*, int32_t freeRecords)
+{
+    return SoftOfferDriverRecord(records, freeRecords, "Video_Soft", "Software (PNG frames)", SOFT_SORT_KEY);
 }
 
 int32_t SoftInitializeDriver(plat::Window*, const void*, int32_t, int32_t, int32_t*, int32_t* flag)

@@ -59,6 +59,11 @@ void SoftSetPresenter(SoftPresentFn present, void* context);
 // The in-process operation of a GFXDLL_ name, or null.
 void* SoftResolve(const char* name);
 
+// The one record a driver drawn by Video_Soft offers in GFXDLL_GetDriverInfo (its library is
+// name + ".so"): 1 when written, 0 when there is no room.
+int32_t SoftOfferDriverRecord(RenderDriverRecord* records, int32_t freeRecords, const char* name,
+                              const char* displayName, int32_t sortKey);
+
 // ---- For tests in the program's process ----------------------------------------------------
 // Forgets textures, arenas, counts and the output folder, and clears both images.
 void SoftReset();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "drivers/common/bytes.h"
 #include "drivers/gfxdll.h"
 
 namespace {
@@ -18,28 +19,14 @@ constexpr uint32_t MAX_CLIPPED = 9;             // a triangle cut by two planes 
 
 // ---- Bytes ----------------------------------------------------------------------------------
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-int16_t ReadI16(const uint8_t* p)
-{
-    int16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
 // Entry i of the offset table of bytes bytes at table: [start, end) from the table's start.
 bool TableEntry(const uint8_t* table, size_t bytes, uint32_t i, uint32_t* start, uint32_t* end)
 {
     if (!table || bytes < 8) return false;
-    const uint32_t count = ReadU32(table);
+    const uint32_t count = DriverReadU32(table);
     if (i >= count || count > (bytes - 4) / 4 - 1) return false;
-    *start = ReadU32(table + 4 + 4 * size_t{i});
-    *end = ReadU32(table + 8 + 4 * size_t{i});
+    *start = DriverReadU32(table + 4 + 4 * size_t{i});
+    *end = DriverReadU32(table + 8 + 4 * size_t{i});
     return *start <= *end && *end <= bytes;
 }
 
@@ -452,8 +439,8 @@ void SoftRasterLoadVertices(SoftRaster& r, const uint8_t* vertices, uint32_t fir
     for (uint32_t i = 0; i < count && first + i < DL_VERTEX_SLOTS; ++i) {
         const uint8_t* v = vertices + size_t{i} * DL_VERTEX_BYTES;
         SoftVertex& out = r.slots[first + i];
-        const float p[4] = {static_cast<float>(ReadI16(v + DL_VERTEX_X)), static_cast<float>(ReadI16(v + DL_VERTEX_Y)),
-                            static_cast<float>(ReadI16(v + DL_VERTEX_Z)), 1.0f};
+        const float p[4] = {static_cast<float>(DriverReadI16(v + DL_VERTEX_X)), static_cast<float>(DriverReadI16(v + DL_VERTEX_Y)),
+                            static_cast<float>(DriverReadI16(v + DL_VERTEX_Z)), 1.0f};
         float eye[4];
         for (int j = 0; j < 4; ++j)
             eye[j] = p[0] * r.model[j] + p[1] * r.model[4 + j] + p[2] * r.model[8 + j] + r.model[12 + j];
@@ -491,7 +478,7 @@ void SoftRasterLoadVertices(SoftRaster& r, const uint8_t* vertices, uint32_t fir
             out.s = (1.0f + turned[0]) * 0.5f * static_cast<float>(r.texture.width);
             out.t = (1.0f + turned[1]) * 0.5f * static_cast<float>(r.texture.height);
         } else {
-            SoftRasterSetTexCoords(r, first + i, ReadI16(v + DL_VERTEX_S), ReadI16(v + DL_VERTEX_T));
+            SoftRasterSetTexCoords(r, first + i, DriverReadI16(v + DL_VERTEX_S), DriverReadI16(v + DL_VERTEX_T));
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/math.h"
 
 namespace {
@@ -241,8 +242,6 @@ bool ReadPairInMemory(const void* source, size_t /*limit*/, size_t i, int32_t* i
     return true;
 }
 
-int32_t ReadInt16Le(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-
 bool ReadPairFromBytes(const void* source, size_t limit, size_t i, int32_t* id, int32_t* weight)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(source);
@@ -250,9 +249,9 @@ bool ReadPairFromBytes(const void* source, size_t limit, size_t i, int32_t* id, 
     if (at + 2 > limit) {
         return false;
     }
-    *id = ReadInt16Le(bytes + at);
+    *id = ReadI16(bytes + at);
     // The terminator needs no weight: a list may end right after its -1.
-    *weight = at + 4 <= limit ? ReadInt16Le(bytes + at + 2) : 0;
+    *weight = at + 4 <= limit ? ReadI16(bytes + at + 2) : 0;
     return *id == -1 || at + 4 <= limit;
 }
 

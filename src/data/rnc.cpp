@@ -9,12 +9,11 @@
 #include <bit>
 #include <cstring>
 
+#include "base/bytes.h"
+
 namespace {
 
 constexpr uint8_t RNC_SIGNATURE[3] = {0x52, 0x4E, 0x43};
-
-uint32_t ReadLe16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t ReadLe32(const uint8_t* p) { return ReadLe16(p) | ReadLe16(p + 2) << 16; }
 
 // Eight bytes as a little-endian number.
 inline uint64_t ReadLe64(const uint8_t* p)
@@ -707,10 +706,10 @@ RncStatus RncReadHeader(const uint8_t* src, size_t srcLen, RncHeader* header)
         return RncStatus::Truncated;
     RncHeader h;
     h.method = src[3];
-    h.unpackedSize = ReadLe32(src + 4);
-    h.packedSize = ReadLe32(src + 8);
-    h.unpackedCrc = uint16_t(ReadLe16(src + 12));
-    h.packedCrc = uint16_t(ReadLe16(src + 14));
+    h.unpackedSize = ReadU32(src + 4);
+    h.packedSize = ReadU32(src + 8);
+    h.unpackedCrc = ReadU16(src + 12);
+    h.packedCrc = ReadU16(src + 14);
     h.leeway = src[16];
     h.chunkCount = src[17];
     if (h.method != 1 && h.method != 2)

@@ -1,6 +1,7 @@
 // tables.cpp -- offset tables, plane tables and the cache readers of the data image.
 #include "data/tables.h"
 
+#include "base/bytes.h"
 #include "data/cache_state.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
@@ -9,18 +10,13 @@
 
 namespace {
 
-int32_t ReadInt32(const uint8_t* p)
-{
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-}
-
 // The offset words of entry i after the checks every stored table must pass.
 bool CheckedOffsets(ByteView table, int32_t i, uint64_t limit, int32_t* begin, int32_t* end)
 {
     const int32_t n = TableCount(table);
     if (n < 0 || i < 0 || i >= n) return false;
-    const int32_t b = ReadInt32(table.data + 4 + 4 * i);
-    const int32_t e = ReadInt32(table.data + 8 + 4 * i);
+    const int32_t b = ReadI32(table.data + 4 + 4 * i);
+    const int32_t e = ReadI32(table.data + 8 + 4 * i);
     if (b < 0 || b > e || static_cast<uint64_t>(e) > limit) return false;
     *begin = b;
     *end = e;
@@ -32,7 +28,7 @@ bool CheckedOffsets(ByteView table, int32_t i, uint64_t limit, int32_t* begin, i
 int32_t TableCount(ByteView table)
 {
     if (!table.data || table.size < 4) return -1;
-    const int32_t n = ReadInt32(table.data);
+    const int32_t n = ReadI32(table.data);
     if (n < 0 || 4 * (static_cast<uint64_t>(n) + 2) > table.size) return -1;
     return n;
 }
@@ -60,7 +56,7 @@ bool FileTableEntryChecked(ByteView tableWords, uint32_t tableAddress, int32_t i
 
 const uint8_t* TableEntry(const uint8_t* table, int32_t i)
 {
-    return table + ReadInt32(table + 4 + 4 * i);
+    return table + ReadI32(table + 4 + 4 * i);
 }
 
 const uint8_t* TableEntrySized(const uint8_t* table, int32_t i, int32_t* size)
@@ -71,12 +67,12 @@ const uint8_t* TableEntrySized(const uint8_t* table, int32_t i, int32_t* size)
 
 int32_t TableEntrySize(const uint8_t* table, int32_t i)
 {
-    return ReadInt32(table + 8 + 4 * i) - ReadInt32(table + 4 + 4 * i);
+    return ReadI32(table + 8 + 4 * i) - ReadI32(table + 4 + 4 * i);
 }
 
 uint32_t FileTableEntry(const uint8_t* tableWords, uint32_t tableAddress, int32_t i)
 {
-    return tableAddress + static_cast<uint32_t>(ReadInt32(tableWords + 4 + 4 * i));
+    return tableAddress + static_cast<uint32_t>(ReadI32(tableWords + 4 + 4 * i));
 }
 
 uint32_t FileTableEntrySized(const uint8_t* tableWords, uint32_t tableAddress, int32_t i, int32_t* size)
@@ -88,8 +84,8 @@ uint32_t FileTableEntrySized(const uint8_t* tableWords, uint32_t tableAddress, i
 int64_t PlaneTableSize(ByteView table)
 {
     if (!table.data || table.size < 8) return -1;
-    const int32_t s = ReadInt32(table.data);
-    const int32_t n = ReadInt32(table.data + 4);
+    const int32_t s = ReadI32(table.data);
+    const int32_t n = ReadI32(table.data + 4);
     if (s < 0 || n < 0) return -1;
     const uint64_t total = static_cast<uint64_t>(s) * static_cast<uint64_t>(n) + 8;
     if (total > table.size) return -1;
@@ -102,8 +98,8 @@ bool DeinterleavePlaneTable(uint8_t* source, uint32_t sourceSize, uint8_t* buffe
     const int64_t total = PlaneTableSize(ByteView{source, sourceSize});
     if (total < 0 || !buffer || static_cast<uint64_t>(total) > bufferSize) return false;
     if (buffer < source + total && source < buffer + total) return false;
-    const uint32_t s = static_cast<uint32_t>(ReadInt32(source));
-    const uint32_t n = static_cast<uint32_t>(ReadInt32(source + 4));
+    const uint32_t s = static_cast<uint32_t>(ReadI32(source));
+    const uint32_t n = static_cast<uint32_t>(ReadI32(source + 4));
     memcpy(buffer, source, 8);
     // No records, or records of no bytes, leave nothing to move however large the other word
     // is; otherwise the work is bounded by the bytes there (S x N).
@@ -125,7 +121,7 @@ CacheBlock* CacheReadTable(const uint8_t** outWords, uint32_t tableAddress, cons
         CacheReport("Bad data block at 0x%08X: table outside the data image", tableAddress);
         return nullptr;
     }
-    const int32_t n = ReadInt32(g_DataImageBase + tableAddress);
+    const int32_t n = ReadI32(g_DataImageBase + tableAddress);
     if (n < 0) {
         CacheReport("Bad data block at 0x%08X: table count %d", tableAddress, n);
         return nullptr;

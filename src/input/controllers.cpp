@@ -2,6 +2,7 @@
 // keyboard, the mouse and the joysticks, the table of game functions, the 17-ms input ticks and
 // the mouse-and-joystick conflict warning.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -116,6 +117,18 @@ float InputPollInterval() { return s_PollInterval; }
 const char* GameFunctionKeyword(int32_t value)
 {
     return value >= 0 && value < GAME_FUNCTIONS ? KEYWORDS[value] : nullptr;
+}
+
+const char* InputFunctionText(int32_t f, char* buffer, size_t size)
+{
+    if (f == FUNCTION_NONE) {
+        return "UNASSIGNED";
+    }
+    if (const char* keyword = GameFunctionKeyword(f)) {
+        return keyword;
+    }
+    std::snprintf(buffer, size, "%d", f);
+    return buffer;
 }
 
 // ---- The poll ---------------------------------------------------------------------------------

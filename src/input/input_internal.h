@@ -1,7 +1,9 @@
 // input_internal.h -- what the input stages share inside the folder: the play tests, the input
-// clock's notes, the text entry's chat flag and the pad script's step.
+// clock's notes, the text entry's chat flag, the pad script's step and the function names the
+// console reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "input/input.h"
@@ -13,6 +15,10 @@ bool InputInPlay();
 bool InputOutsidePlay();
 // Notes now as the time of the last device input.
 void InputNoteInput();
+
+// A function as the console's bindings report it: its keyword, "UNASSIGNED" for no function, or
+// its number written into buffer.
+const char* InputFunctionText(int32_t f, char* buffer, size_t size);
 
 void InputSetChatEntry(int32_t on);
 bool InputMousePresent();

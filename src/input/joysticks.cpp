@@ -176,18 +176,6 @@ void ResetEditState()
     }
 }
 
-const char* FunctionText(int32_t f, char* buffer, size_t size)
-{
-    if (f == FUNCTION_NONE) {
-        return "UNASSIGNED";
-    }
-    if (const char* keyword = GameFunctionKeyword(f)) {
-        return keyword;
-    }
-    std::snprintf(buffer, size, "%d", f);
-    return buffer;
-}
-
 } // namespace
 
 // ---- Definitions ---------------------------------------------------------------------------
@@ -794,7 +782,7 @@ int32_t AssignJoystickButton(int32_t button, int32_t joystick, int32_t function,
     char number[16];
     char line[96];
     std::snprintf(line, sizeof line, "JOYSTICK BUTTON %d %d = %s", button, joystick,
-                  FunctionText(joy->definition.buttonFunction[button - 1], number, sizeof number));
+                  InputFunctionText(joy->definition.buttonFunction[button - 1], number, sizeof number));
     ConsoleReport(line);
     return 1;
 }

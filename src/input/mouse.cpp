@@ -67,18 +67,6 @@ int32_t Average(AxisHistory& h, int32_t motion, int32_t n, bool countChanged, do
     return motion;
 }
 
-const char* FunctionText(int32_t f, char* buffer, size_t size)
-{
-    if (f == FUNCTION_NONE) {
-        return "UNASSIGNED";
-    }
-    if (const char* keyword = GameFunctionKeyword(f)) {
-        return keyword;
-    }
-    std::snprintf(buffer, size, "%d", f);
-    return buffer;
-}
-
 bool PadHoldsAorB(int32_t p) { return (PadGetButtons(p) & (PAD_A | PAD_B)) != 0; }
 
 // The digital stick from the direction of the motion, by octant.
@@ -373,7 +361,7 @@ int32_t AssignMouseButton(int32_t button, int32_t function, int32_t set)
     char number[16];
     char line[64];
     std::snprintf(line, sizeof line, "MOUSE BUTTON %d = %s", button,
-                  FunctionText(g_InputSettings.mouseButtonFunction[button - 1], number, sizeof number));
+                  InputFunctionText(g_InputSettings.mouseButtonFunction[button - 1], number, sizeof number));
     ConsoleReport(line);
     return 1;
 }

@@ -3,61 +3,29 @@
 // fuzzed on their own.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "input/input.h"
 
 namespace {
 
-struct KeyBinding {
-    uint8_t scanCode;
-    uint8_t function;
-};
-
-// The default key bindings; every other key is bound to no function.
-constexpr KeyBinding DEFAULT_KEYS[] = {
-    {0x23, 0},  {0x37, 0},  {0x30, 1},  {0x2A, 2},  {0x31, 3},  {0xB5, 3},  {0x3A, 4},  {0x39, 5},
-    {0x1D, 6},  {0x9D, 6},  {0x01, 7},  {0x1C, 7},  {0x1A, 8},  {0x2C, 8},  {0x4A, 8},  {0x1B, 9},
-    {0x1E, 9},  {0x4E, 9},  {0x9C, 9},  {0x48, 10}, {0xC8, 10}, {0x50, 11}, {0xD0, 11}, {0x34, 12},
-    {0x4D, 12}, {0x33, 13}, {0x4B, 13}, {0xC9, 14}, {0xD1, 15}, {0x49, 16}, {0xCD, 16}, {0x47, 17},
-    {0xCB, 17}, {0x38, 18}, {0xB8, 18}, {0x35, 19}, {0x45, 20}, {0xD2, 20}, {0x02, 25}, {0x03, 26},
-    {0x04, 27}, {0x05, 28}, {0x06, 29}, {0x07, 30}, {0x08, 31}, {0x09, 32}, {0x0A, 33}, {0x0B, 34},
-    {0x0C, 35}, {0x0D, 36}, {0x0E, 37}, {0x0F, 38}, {0x10, 39}, {0x11, 40}, {0x12, 41}, {0x17, 42},
-    {0x18, 43}, {0x13, 45}, {0x14, 46}, {0x15, 47}, {0x16, 48}, {0x24, 49}, {0x53, 49}, {0x20, 50},
-    {0x2E, 51}, {0x2F, 52}, {0x2D, 53}, {0x21, 54}, {0x27, 57}, {0x28, 58}, {0x32, 59}, {0x29, 60},
-};
-
 constexpr uint8_t JDF_MAGIC[5] = {'J', 'X', 'D', 'F', 'T'};
 constexpr uint32_t JDF_VERSION = 1;
-
-// Little-endian words, whatever the host's order.
-void PutU32(uint8_t* at, uint32_t v)
-{
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
-    at[2] = static_cast<uint8_t>(v >> 16);
-    at[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
 
 // The block and the definition are all 4-byte words after their byte fields, so each is stored
 // word by word; floats keep their bit patterns.
 void PutWords(uint8_t* out, const void* words, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        uint32_t v;
+        int32_t v;
         std::memcpy(&v, static_cast<const uint8_t*>(words) + 4 * i, 4);
-        PutU32(out + 4 * i, v);
+        PutI32(out + 4 * i, v);
     }
 }
 
 void GetWords(const uint8_t* in, void* words, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t v = GetU32(in + 4 * i);
+        const int32_t v = ReadI32(in + 4 * i);
         std::memcpy(static_cast<uint8_t*>(words) + 4 * i, &v, 4);
     }
 }
@@ -77,7 +45,7 @@ InputSettingsBlock DefaultInputSettings()
     for (int32_t& f : s.keyFunction) {
         f = FUNCTION_NONE;
     }
-    for (const KeyBinding& k : DEFAULT_KEYS) {
+    for (const DefaultKeyBinding& k : DEFAULT_KEYS) {
         s.keyFunction[k.scanCode] = k.function;
     }
     s.turnSpeed = 60;
@@ -195,7 +163,7 @@ int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefin
     if (bytes == nullptr || out == nullptr || size != DEVICE_FILE_BYTES) {
         return 0;
     }
-    if (std::memcmp(bytes, JDF_MAGIC, sizeof JDF_MAGIC) != 0 || GetU32(bytes + 8) != JDF_VERSION) {
+    if (std::memcmp(bytes, JDF_MAGIC, sizeof JDF_MAGIC) != 0 || ReadU32(bytes + 8) != JDF_VERSION) {
         return 0;
     }
     DeviceDefinition def;

@@ -46,11 +46,7 @@ constexpr Slider SLIDERS[] = {
     {ID_EFFECTS_SLIDER, ID_EFFECTS_VALUE, "EffectsVolume", EFFECTS_TEST_SOUND},
 };
 
-struct Tip {
-    int32_t id;
-    const char* text;
-};
-constexpr Tip TIPS[] = {
+constexpr DialogTip TIPS[] = {
     {ID_STEREO, "Stereo sound."},
     {ID_MONO, "Mono sound; may increase game performance."},
     {ID_RATE_22C, "Highest quality."},
@@ -108,8 +104,7 @@ void Open(plat::Window* dialog)
     DialogSetCheck(dialog, rate == "22khz" ? ID_RATE_22C : rate == "11khz" ? ID_RATE_11C : ID_RATE_11K, true);
     const std::string mode = ReadSettingString("Audio", "Mode", "stereo");
     DialogSetCheck(dialog, mode == "stereo" ? ID_STEREO : ID_MONO, true);
-    for (const Tip& tip : TIPS)
-        DialogAddTooltip(tips, dialog, tip.id, tip.text);
+    DialogAddTooltips(tips, dialog, TIPS);
     const uint32_t banks = SoundBankPresence(dialog);
     for (const RateButton& button : RATES) {
         if ((banks & button.bank) == 0)

@@ -66,6 +66,12 @@ void DialogAddTooltip(plat::Window* tooltips, plat::Window* dialog, int32_t id, 
     plat::SendMessage(tooltips, plat::TTM_ADDTOOL, 0, reinterpret_cast<intptr_t>(&tool));
 }
 
+void DialogAddTooltips(plat::Window* tooltips, plat::Window* dialog, std::span<const DialogTip> tips)
+{
+    for (const DialogTip& tip : tips)
+        DialogAddTooltip(tooltips, dialog, tip.id, tip.text);
+}
+
 bool DialogIsChecked(plat::Window* dialog, int32_t id)
 {
     return plat::SendMessage(plat::GetDlgItem(dialog, id), plat::BM_GETCHECK, 0, 0) ==

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ plat::DialogItem DialogBackground(int32_t w, int32_t h);
 // Sets the launcher bitmap into the background picture and makes the tooltip window.
 plat::Window* DialogOpenCommon(plat::Window* dialog);
 void DialogAddTooltip(plat::Window* tooltips, plat::Window* dialog, int32_t id, const char* text);
+
+// A row of a dialog's tooltip table: the control and the text it shows.
+struct DialogTip {
+    int32_t id;
+    const char* text;
+};
+void DialogAddTooltips(plat::Window* tooltips, plat::Window* dialog, std::span<const DialogTip> tips);
 
 bool DialogIsChecked(plat::Window* dialog, int32_t id);
 void DialogSetCheck(plat::Window* dialog, int32_t id, bool checked);

@@ -117,11 +117,7 @@ constexpr Count COUNTS[] = {
     {ID_NUM_TEAMS, "NumTeams", 2, 8, 2},
 };
 
-struct Tip {
-    int32_t id;
-    const char* text;
-};
-constexpr Tip TIPS[] = {
+constexpr DialogTip TIPS[] = {
     {ID_MAX_PLAYERS, "The maximum number of players in a game."},
     {ID_MAX_PLAYERS_LABEL, "The maximum number of players in a game."},
     {ID_NUM_TEAMS, "The number of teams in a game."},
@@ -625,8 +621,7 @@ void LoadHostConfig(plat::Window* dialog, const char* path)
         }
     }
     // 7.
-    for (const Tip& tip : TIPS)
-        DialogAddTooltip(s_Host.tooltips, dialog, tip.id, tip.text);
+    DialogAddTooltips(s_Host.tooltips, dialog, TIPS);
     RefreshButtons(dialog);
 }
 

@@ -359,14 +359,10 @@ AssignDialog* s_Assign = nullptr;
 // A hat's control order (up, left, down, right) against the definition's (up, right, down, left).
 constexpr int32_t HAT_STORED_INDEX[4] = {0, 3, 2, 1};
 
-plat::DialogTemplate AssignButtonsTemplate()
+// The function list, the help lines and the closing buttons that dialogs 117 and 118 share,
+// below the controls each lays out itself.
+plat::DialogTemplate AssignTemplate(Layout& layout)
 {
-    Layout layout("Assign Buttons", 720, 420);
-    for (int32_t b = 0; b < 32; ++b) {
-        static char labels[32][3];
-        std::snprintf(labels[b], sizeof labels[b], "%d", b + 1);
-        layout.Push(labels[b], FIRST_BUTTON + b, 20 + 52 * (b % 8), 20 + 50 * (b / 8), 48, 46);
-    }
     layout.Label("Game Function", 0, 450, 10, 200, 14);
     layout.List(ID_FUNCTION_LIST, 450, 26, 250, 200);
     layout.Label("Select a Game Function and click ", 0, 20, 240, 400, 14);
@@ -375,6 +371,17 @@ plat::DialogTemplate AssignButtonsTemplate()
     layout.Label("to remove a key assignment", 0, 20, 292, 400, 14);
     layout.CloseButtons(20, 360, true, true, false);
     return layout.Template();
+}
+
+plat::DialogTemplate AssignButtonsTemplate()
+{
+    Layout layout("Assign Buttons", 720, 420);
+    for (int32_t b = 0; b < 32; ++b) {
+        static char labels[32][3];
+        std::snprintf(labels[b], sizeof labels[b], "%d", b + 1);
+        layout.Push(labels[b], FIRST_BUTTON + b, 20 + 52 * (b % 8), 20 + 50 * (b / 8), 48, 46);
+    }
+    return AssignTemplate(layout);
 }
 
 plat::DialogTemplate AssignHatsTemplate()
@@ -389,14 +396,7 @@ plat::DialogTemplate AssignHatsTemplate()
         layout.Push(" N", id, x + 30, y + 20, 40, 44).Push("W", id + 1, x + 4, y + 66, 40, 44);
         layout.Push("S", id + 2, x + 30, y + 112, 40, 44).Push("E", id + 3, x + 56, y + 66, 40, 44);
     }
-    layout.Label("Game Function", 0, 450, 10, 200, 14);
-    layout.List(ID_FUNCTION_LIST, 450, 26, 250, 200);
-    layout.Label("Select a Game Function and click ", 0, 20, 240, 400, 14);
-    layout.Label("a button to assign a function", 0, 20, 256, 400, 14);
-    layout.Label("Select (none) and a click button", 0, 20, 276, 400, 14);
-    layout.Label("to remove a key assignment", 0, 20, 292, 400, 14);
-    layout.CloseButtons(20, 360, true, true, false);
-    return layout.Template();
+    return AssignTemplate(layout);
 }
 
 void LoadWork(AssignDialog& d, const DeviceDefinition& def)
@@ -485,6 +485,24 @@ bool AnyPressed(int32_t joystick)
     return false;
 }
 
+// One group of controls (a button, or a hat's four directions) read by the learn timer: the
+// pressed control (-1 none) lights up, takes the selected function and latches the dialog until
+// every control is released; with none pressed, the group's lit controls go dark.
+void LearnGroup(plat::Window* dialog, int32_t first, int32_t count, int32_t pressed)
+{
+    if (pressed >= 0) {
+        s_Assign->latch = true;
+        Highlight(dialog, pressed, true);
+        AssignControl(dialog, pressed);
+        return;
+    }
+    for (int32_t c = first; c < first + count; ++c) {
+        if (s_Assign->highlighted[c]) {
+            Highlight(dialog, c, false);
+        }
+    }
+}
+
 void LearnTick(plat::Window* dialog)
 {
     AssignDialog& d = *s_Assign;
@@ -508,27 +526,11 @@ void LearnTick(plat::Window* dialog)
     if (d.hats) {
         for (int32_t h = 0; h < 4; ++h) {
             const int32_t control = HatControl(JoystickHatValue(joystick, h));
-            if (control >= 0) {
-                d.latch = true;
-                Highlight(dialog, 4 * h + control, true);
-                AssignControl(dialog, 4 * h + control);
-                continue;
-            }
-            for (int32_t c = 4 * h; c < 4 * h + 4; ++c) {
-                if (d.highlighted[c]) {
-                    Highlight(dialog, c, false);
-                }
-            }
+            LearnGroup(dialog, 4 * h, 4, control >= 0 ? 4 * h + control : -1);
         }
-        return;
-    }
-    for (int32_t b = 0; b < 32; ++b) {
-        if (JoystickButtonHeld(joystick, b) != 0) {
-            d.latch = true;
-            Highlight(dialog, b, true);
-            AssignControl(dialog, b);
-        } else if (d.highlighted[b]) {
-            Highlight(dialog, b, false);
+    } else {
+        for (int32_t b = 0; b < 32; ++b) {
+            LearnGroup(dialog, b, 1, JoystickButtonHeld(joystick, b) != 0 ? b : -1);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
 
@@ -16,13 +17,7 @@ constexpr uint8_t MOUSE_MAGIC[6] = {'J', 'X', 'M', 'O', 'U', 'S'};
 constexpr uint32_t DEFAULTS_VERSION = 1;
 constexpr size_t MAGIC_BYTES = 6;
 
-uint32_t GetU32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
+void AppendU32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int32_t shift = 0; shift < 32; shift += 8) {
         out.push_back(static_cast<uint8_t>(v >> shift));
@@ -57,13 +52,13 @@ bool WriteWhole(const char* path, const std::vector<uint8_t>& bytes)
 bool HeadMatches(const uint8_t* bytes, size_t size, const uint8_t (&magic)[MAGIC_BYTES])
 {
     return bytes != nullptr && size >= MAGIC_BYTES + 4 && std::memcmp(bytes, magic, MAGIC_BYTES) == 0 &&
-           GetU32(bytes + MAGIC_BYTES) == DEFAULTS_VERSION;
+           ReadU32(bytes + MAGIC_BYTES) == DEFAULTS_VERSION;
 }
 
 std::vector<uint8_t> Head(const uint8_t (&magic)[MAGIC_BYTES])
 {
     std::vector<uint8_t> out(magic, magic + MAGIC_BYTES);
-    PutU32(out, DEFAULTS_VERSION);
+    AppendU32(out, DEFAULTS_VERSION);
     return out;
 }
 
@@ -89,10 +84,10 @@ void ApplySinglePlayerControls()
 int32_t ParseKeyConfig(const uint8_t* bytes, size_t size, KeyConfigImage* out)
 {
     if (bytes == nullptr || out == nullptr || size < KEY_CONFIG_FIXED_BYTES ||
-        GetU32(bytes) != KEY_CONFIG_VERSION) {
+        ReadU32(bytes) != KEY_CONFIG_VERSION) {
         return 0;
     }
-    const uint32_t count = GetU32(bytes + KEY_CONFIG_FIXED_BYTES - 4);
+    const uint32_t count = ReadU32(bytes + KEY_CONFIG_FIXED_BYTES - 4);
     if (count > static_cast<uint32_t>(MAX_JOYSTICKS) ||
         size != KEY_CONFIG_FIXED_BYTES + KEY_CONFIG_DEFINITION_BYTES * count) {
         return 0;
@@ -100,7 +95,7 @@ int32_t ParseKeyConfig(const uint8_t* bytes, size_t size, KeyConfigImage* out)
     KeyConfigImage image;
     image.block.assign(bytes + 4, bytes + 4 + INPUT_SETTINGS_BYTES);
     for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
-        image.playerJoystick[p] = static_cast<int32_t>(GetU32(bytes + 4 + INPUT_SETTINGS_BYTES + 4 * p));
+        image.playerJoystick[p] = static_cast<int32_t>(ReadU32(bytes + 4 + INPUT_SETTINGS_BYTES + 4 * p));
     }
     image.definitions.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -145,15 +140,15 @@ int32_t WriteKeyConfig(const char* path)
 {
     ClearAllControllers();
     std::vector<uint8_t> bytes;
-    PutU32(bytes, KEY_CONFIG_VERSION);
+    AppendU32(bytes, KEY_CONFIG_VERSION);
     const size_t blockAt = bytes.size();
     bytes.resize(blockAt + INPUT_SETTINGS_BYTES);
     WriteInputSettings(bytes.data() + blockAt, INPUT_SETTINGS_BYTES);
     for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
-        PutU32(bytes, static_cast<uint32_t>(PlayerJoystickIndex(p)));
+        AppendU32(bytes, static_cast<uint32_t>(PlayerJoystickIndex(p)));
     }
     const int32_t count = JoystickCount();
-    PutU32(bytes, static_cast<uint32_t>(count));
+    AppendU32(bytes, static_cast<uint32_t>(count));
     for (int32_t j = 0; j < count; ++j) {
         const size_t at = bytes.size();
         bytes.resize(at + DEVICE_DEFINITION_BYTES);
@@ -171,8 +166,8 @@ int32_t ParseKeyboardDefaults(const uint8_t* bytes, size_t size, KeyboardDefault
     }
     KeyboardDefaults d;
     for (int32_t i = 0; i < 256; ++i) {
-        d.keyFunction[i] = static_cast<int32_t>(GetU32(bytes + 10 + 4 * i));
-        d.keyPlayer[i] = static_cast<int32_t>(GetU32(bytes + 1034 + 4 * i));
+        d.keyFunction[i] = static_cast<int32_t>(ReadU32(bytes + 10 + 4 * i));
+        d.keyPlayer[i] = static_cast<int32_t>(ReadU32(bytes + 1034 + 4 * i));
         if (!IsFunction(d.keyFunction[i]) || d.keyPlayer[i] < 0 || d.keyPlayer[i] >= LOCAL_PLAYERS) {
             return 0;
         }
@@ -196,7 +191,7 @@ int32_t ParseMouseDefaults(const uint8_t* bytes, size_t size, MouseDefaults* out
         return 0;
     }
     for (int32_t b = 0; b < 4; ++b) {
-        d.buttonFunction[b] = static_cast<int32_t>(GetU32(bytes + 15 + 4 * b));
+        d.buttonFunction[b] = static_cast<int32_t>(ReadU32(bytes + 15 + 4 * b));
         if (!IsFunction(d.buttonFunction[b])) {
             return 0;
         }
@@ -209,10 +204,10 @@ std::vector<uint8_t> StoreKeyboardDefaults(const KeyboardDefaults& in)
 {
     std::vector<uint8_t> out = Head(KEYBOARD_MAGIC);
     for (int32_t f : in.keyFunction) {
-        PutU32(out, static_cast<uint32_t>(f));
+        AppendU32(out, static_cast<uint32_t>(f));
     }
     for (int32_t p : in.keyPlayer) {
-        PutU32(out, static_cast<uint32_t>(p));
+        AppendU32(out, static_cast<uint32_t>(p));
     }
     return out;
 }
@@ -226,7 +221,7 @@ std::vector<uint8_t> StoreMouseDefaults(const MouseDefaults& in)
     out.push_back(in.xActive);
     out.push_back(in.yActive);
     for (int32_t f : in.buttonFunction) {
-        PutU32(out, static_cast<uint32_t>(f));
+        AppendU32(out, static_cast<uint32_t>(f));
     }
     return out;
 }

@@ -31,11 +31,7 @@ constexpr const char* SECTION = "System Variables";
 constexpr const char* HIRES_MARKER = "HiRes/hires.txt";
 constexpr const char* DRIVER_KEY_PATH = "Brellan\\Ulmar";
 
-struct Tip {
-    int32_t id;
-    const char* text;
-};
-constexpr Tip TIPS[] = {
+constexpr DialogTip TIPS[] = {
     {ID_PROPERTIES, "Set properties of the selected driver."},
     {ID_DRIVERS, "The driver that will be used to render."},
     {ID_NORMAL_DETAIL, "Low detail texture."},
@@ -77,8 +73,7 @@ void MipmapChanged(plat::Window* dialog, bool on)
 void Open(plat::Window* dialog)
 {
     plat::Window* tips = DialogOpenCommon(dialog);
-    for (const Tip& tip : TIPS)
-        DialogAddTooltip(tips, dialog, tip.id, tip.text);
+    DialogAddTooltips(tips, dialog, TIPS);
     plat::Window* drivers = plat::GetDlgItem(dialog, ID_DRIVERS);
     for (int32_t i = 0; i < g_RenderDriverCount; ++i) {
         const RenderDriverRecord& record = g_RenderDrivers[i];

@@ -10,6 +10,7 @@
 // ".new" without a directory ".new" goes.
 #include "menus/pakstore.h"
 
+#include "base/bytes.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
 
@@ -66,27 +67,11 @@ StorePaths ResolveStorePaths()
 
 // ---- Little-endian records ----------------------------------------------------------------
 
-int32_t GetInt32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutInt32(uint8_t* p, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 void ParseEntry(const uint8_t* p, PakNoteEntry& entry)
 {
-    entry.size = GetInt32(p);
-    entry.gameCode = GetInt32(p + 4);
-    entry.company = static_cast<uint16_t>(p[8] | p[9] << 8);
+    entry.size = ReadI32(p);
+    entry.gameCode = ReadI32(p + 4);
+    entry.company = ReadU16(p + 8);
     std::memcpy(entry.extension, p + 10, PAK_EXTENSION_CODES);
     std::memcpy(entry.name, p + 14, PAK_NAME_CODES);
     std::memcpy(entry.padding, p + 30, 2);
@@ -94,8 +79,8 @@ void ParseEntry(const uint8_t* p, PakNoteEntry& entry)
 
 void StoreEntry(uint8_t* p, const PakNoteEntry& entry)
 {
-    PutInt32(p, entry.size);
-    PutInt32(p + 4, entry.gameCode);
+    PutI32(p, entry.size);
+    PutI32(p + 4, entry.gameCode);
     p[8] = static_cast<uint8_t>(entry.company);
     p[9] = static_cast<uint8_t>(entry.company >> 8);
     std::memcpy(p + 10, entry.extension, PAK_EXTENSION_CODES);
@@ -166,7 +151,7 @@ Load LoadDirectory(const StorePaths& paths)
     const Load load = ReadWholeFile(paths.dir, "data\\ulmar.dir", bytes, sizeof bytes);
     if (load != Load::Ok)
         return load;
-    const int32_t magic = GetInt32(bytes);
+    const int32_t magic = ReadI32(bytes);
     if (magic != PAK_STORE_MAGIC) {
         LogStore("data\\ulmar.dir is damaged (magic %d, not %d); saves are left untouched",
                  magic, PAK_STORE_MAGIC);
@@ -191,12 +176,12 @@ Load LoadData(const StorePaths& paths)
                                     sizeof g_DataScratch);
     if (load == Load::Missing) {
         std::memset(g_DataScratch, 0, sizeof g_DataScratch);
-        PutInt32(g_DataScratch, PAK_STORE_MAGIC);
+        PutI32(g_DataScratch, PAK_STORE_MAGIC);
         return Load::Missing;
     }
     if (load != Load::Ok)
         return load;
-    const int32_t magic = GetInt32(g_DataScratch);
+    const int32_t magic = ReadI32(g_DataScratch);
     if (magic != PAK_STORE_MAGIC) {
         LogStore("data\\ulmar.fil is damaged (magic %d, not %d); saves are left untouched",
                  magic, PAK_STORE_MAGIC);
@@ -230,9 +215,9 @@ Load CheckData(const StorePaths& paths)
         LogStore("cannot read data\\ulmar.fil");
         return Load::Failed;
     }
-    if (GetInt32(head) != PAK_STORE_MAGIC) {
+    if (ReadI32(head) != PAK_STORE_MAGIC) {
         LogStore("data\\ulmar.fil is damaged (magic %d, not %d); saves are left untouched",
-                 GetInt32(head), PAK_STORE_MAGIC);
+                 ReadI32(head), PAK_STORE_MAGIC);
         return Load::Damaged;
     }
     return Load::Ok;
@@ -294,7 +279,7 @@ bool RecoverStore(const StorePaths& paths)
 bool WriteDirectoryNew(const StorePaths& paths)
 {
     uint8_t bytes[PAK_DIR_FILE_BYTES];
-    PutInt32(bytes, PAK_STORE_MAGIC);
+    PutI32(bytes, PAK_STORE_MAGIC);
     for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i)
         StoreEntry(bytes + 4 + i * PAK_NOTE_ENTRY_BYTES, g_DirScratch.entries[i]);
     return PrepareReplacement(paths.dirTmp, paths.dirNew, bytes, sizeof bytes, "data\\ulmar.dir");

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/framestate.h"
+#include "base/bytes.h"
 #include "base/gamewords.h"
 #include "base/requests.h"
 #include "base/switches.h"
@@ -52,13 +53,6 @@ constexpr int32_t METER_ROW_PRIMARY = 8;
 constexpr int32_t METER_ROW_SECONDARY = 21;
 constexpr float TEXRECT_STEP_ONE = 1024.0f;   // texture-rectangle steps: 1/1024 texel per pixel
 constexpr float TEXRECT_POSITION_ONE = 32.0f;   // texture-rectangle position: 1/32 texel
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // ---- Character maps -----------------------------------------------------------------------
 // Packed rows: the characters first..last take glyphs from `byte` upward (bit 7: accent flag).

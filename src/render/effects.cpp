@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/addr32.h"
+#include "base/bytes.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/tables.h"
@@ -31,29 +32,11 @@ constexpr TrailShapePoint PENTAGON[6] = {
 constexpr TrailShapePoint POINT[6] = {};
 
 // ---- Swoosh records -------------------------------------------------------------------------
+// A record's float; one that is not finite reads as 0.
 float RecordF32(const uint8_t* p, uint32_t at)
 {
-    float v;
-    std::memcpy(&v, p + at, sizeof v);
+    const float v = ReadF32(p + at);
     return std::isfinite(v) ? v : 0.0f;
-}
-int32_t RecordI32(const uint8_t* p, uint32_t at)
-{
-    int32_t v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
-}
-int16_t RecordI16(const uint8_t* p, uint32_t at)
-{
-    int16_t v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
-}
-uint16_t RecordU16(const uint8_t* p, uint32_t at)
-{
-    uint16_t v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
 }
 
 enum SwooshField : uint32_t {
@@ -75,7 +58,7 @@ const char* CheckSwoosh(ByteView record)
         const uint8_t* v = record.data + SWOOSH_HEADER_BYTES + SWOOSH_VERTEX_BYTES * i;
         const int32_t countA = g_TrailShapes[a].count;
         const int32_t countB = g_TrailShapes[b].count;
-        if ((countA >= 0 && RecordU16(v, 8) >= countA) || (countB >= 0 && RecordU16(v, 10) >= countB))
+        if ((countA >= 0 && ReadU16(v + 8) >= countA) || (countB >= 0 && ReadU16(v + 10) >= countB))
             return "shape point out of range";
     }
     return nullptr;
@@ -318,8 +301,8 @@ void FillCrossSection(const RibbonTrail* trail, const TrailSegment* s, DisplayVe
     const float scaleB = d[SW_SCALE_B] * 3.125f;
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* v = d + SWOOSH_HEADER_BYTES + SWOOSH_VERTEX_BYTES * i;
-        const TrailShapePoint& pa = ShapePoint(trail->shapeA, RecordU16(v, 8));
-        const TrailShapePoint& pb = ShapePoint(trail->shapeB, RecordU16(v, 10));
+        const TrailShapePoint& pa = ShapePoint(trail->shapeA, ReadU16(v + 8));
+        const TrailShapePoint& pb = ShapePoint(trail->shapeB, ReadU16(v + 10));
         const float a[3] = {pa.x * scaleA, pa.y * scaleA, pa.z * scaleA};
         const float b[3] = {pb.x * scaleB, pb.y * scaleB, pb.z * scaleB};
         DisplayVertex& o = out[i];
@@ -573,7 +556,7 @@ void StartObjectTrail(RenderEffects* effects, ParticleSlot* particle, int32_t tr
             trail->key = -1;
         }
         trail->life = RecordF32(d, SW_LIFE);
-        trail->textureId = RecordI16(d, SW_TEXTURE);
+        trail->textureId = ReadI16(d + SW_TEXTURE);
         trail->fixedFrame = -1;
         trail->texture = EmptyTextureRef();
         if (trail->textureId >= 0) {
@@ -628,7 +611,7 @@ void AppendTrailsFromBones(RenderEffects* effects, void* object, const float* bo
 {
     for (RibbonTrail* t = FirstTrail(effects); t != nullptr; t = NextTrail(t)) {
         if (t->owner != object || !(t->life > 0.0f)) continue;
-        const int32_t bone = RecordI32(t->definition, SW_BONE);
+        const int32_t bone = ReadI32(t->definition + SW_BONE);
         if (bone < 0 || bone >= boneCount) continue;
         float m[16];
         SegmentMatrix(bones + 16 * bone, 0.01f, m);

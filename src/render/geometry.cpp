@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/addr32.h"
+#include "base/bytes.h"
 #include "base/framestate.h"
 #include "data/streaming.h"
 #include "data/unpack.h"
@@ -14,13 +15,6 @@
 namespace {
 
 // ---- Little helpers ---------------------------------------------------------------------------
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 void WriteU32(uint8_t* p, uint32_t v)
 {
     std::memcpy(p, &v, sizeof v);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/addr32.h"
+#include "base/bytes.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
@@ -22,17 +23,10 @@ StaticLightSet g_DefaultLightSet = {};
 
 namespace {
 
-// ---- Little-endian reads of stored bytes ---------------------------------------------------
-int32_t ReadI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
 void WriteU32(uint8_t* p, uint32_t v)
 {
     for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // ---- The driver's light table --------------------------------------------------------------
 alignas(16) uint8_t s_LightTable[LIGHT_TABLE_ENTRIES][LIGHT_ENTRY_BYTES];
@@ -49,11 +43,6 @@ uint8_t ScaledByte(uint8_t value, float intensity)
     const float v = static_cast<float>(value) * intensity;
     if (!(v > 0.0f)) return 0;
     return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
-}
-
-void WriteI16(uint8_t* p, int16_t v)
-{
-    std::memcpy(p, &v, sizeof v);
 }
 
 int16_t TruncToShort(float v)
@@ -275,18 +264,18 @@ void EmitDynamicLights(LightPool* pool, const float viewMatrix[16])
                                     static_cast<float>(use->position[2])};
             float view[3];
             MatTransformPoint(viewMatrix, world, view);
-            for (int32_t i = 0; i < 3; ++i) WriteI16(e + 2 * i, TruncToShort(view[i]));
+            for (int32_t i = 0; i < 3; ++i) PutI16(e + 2 * i, TruncToShort(view[i]));
             const uint8_t* d = use->definition;
             e[6] = ScaledByte(d[6], use->intensity);
             e[7] = ScaledByte(d[5], use->intensity);
             e[8] = ScaledByte(d[4], use->intensity);
             e[9] = ScaledByte(d[7], use->intensity);
-            WriteI16(e + 10, static_cast<int16_t>(ReadU16(d)));
-            WriteI16(e + 12, static_cast<int16_t>(ReadU16(d + 2)));
+            PutI16(e + 10, static_cast<int16_t>(ReadU16(d)));
+            PutI16(e + 12, static_cast<int16_t>(ReadU16(d + 2)));
         } else {
-            WriteI16(e + 10, LIGHT_SLOT_OFF);
+            PutI16(e + 10, LIGHT_SLOT_OFF);
         }
-        WriteI16(e + 14, LIGHT_ENTRY_TAIL);
+        PutI16(e + 14, LIGHT_ENTRY_TAIL);
         const uint32_t w0 = 0x00100003u | (LIGHT_SLOT_FIRST + 2u * static_cast<uint32_t>(slot)) << 8;
         DlEmit(w0, Addr32(e));
     }

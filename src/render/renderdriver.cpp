@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/report.h"
 #include "data/dataimage.h"
 #include "data/rnc.h"
@@ -114,13 +115,6 @@ void TerminateTexts(RenderDriverRecord& r)
 }
 
 // ---- Image reading ------------------------------------------------------------------------
-uint32_t U32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 void PutU32(uint8_t* p, uint32_t v)
 {
     memcpy(p, &v, 4);
@@ -147,7 +141,7 @@ FileTable ReadFileTable(uint32_t address, uint32_t size)
     t.size = size;
     uint8_t countWord[4];
     if (size < 8 || ReadDataImage(countWord, address, 4) != 0) return t;
-    const int32_t n = static_cast<int32_t>(U32(countWord));
+    const int32_t n = static_cast<int32_t>(ReadU32(countWord));
     if (n < 0 || 4 * (uint64_t{static_cast<uint32_t>(n)} + 2) > size) return t;
     t.words.resize(4 * (static_cast<size_t>(n) + 2));
     if (ReadDataImage(t.words.data(), address, static_cast<uint32_t>(t.words.size())) != 0) return t;
@@ -159,8 +153,8 @@ FileTable ReadFileTable(uint32_t address, uint32_t size)
 bool FileEntry(const FileTable& t, int32_t i, uint32_t* address, uint32_t* size)
 {
     if (i < 0 || i >= t.count) return false;
-    const int32_t b = static_cast<int32_t>(U32(t.words.data() + 4 + 4 * i));
-    const int32_t e = static_cast<int32_t>(U32(t.words.data() + 8 + 4 * i));
+    const int32_t b = static_cast<int32_t>(ReadU32(t.words.data() + 4 + 4 * i));
+    const int32_t e = static_cast<int32_t>(ReadU32(t.words.data() + 8 + 4 * i));
     if (b < 0 || b > e || static_cast<uint32_t>(e) > t.size) return false;
     *address = t.address + static_cast<uint32_t>(b);
     *size = static_cast<uint32_t>(e - b);

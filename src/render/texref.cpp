@@ -2,23 +2,11 @@
 // texture-select command.
 #include "render/texref.h"
 
-#include <cstring>
-
+#include "base/bytes.h"
 #include "data/streaming.h"
 #include "render/displaylist.h"
 #include "render/renderdriver.h"
 #include "render/renderhooks.h"
-
-namespace {
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-} // namespace
 
 void ResolveTextureSetRef(TextureRef* ref, int32_t id)
 {

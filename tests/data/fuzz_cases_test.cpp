@@ -2,29 +2,13 @@
 // targets themselves (tests/data/cases/<target>/): each must now run to its end.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <vector>
-
 #include "support/fuzz_cases.h"
 
 #define LLVMFuzzerTestOneInput TablesFuzzOneInput
 #include "fuzz/tables_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
-namespace {
-
-// The finds kept in this folder's cases/<target>/.
-std::vector<std::vector<uint8_t>> CasesOf(const char* target)
-{
-    return FuzzCasesIn(std::filesystem::path(__FILE__).parent_path() / "cases" / target);
-}
-
-} // namespace
-
 TEST(FuzzCases, TablesFindsRunToTheirEnd)
 {
-    const auto cases = CasesOf("tables_fuzz");
-    EXPECT_FALSE(cases.empty());
-    for (const auto& bytes : cases)
-        EXPECT_EQ(TablesFuzzOneInput(bytes.data(), bytes.size()), 0);
+    EXPECT_GT(ReplayFuzzCases(__FILE__, "tables_fuzz", TablesFuzzOneInput), 0u);
 }

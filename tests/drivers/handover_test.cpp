@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "data/dataimage.h"
 #include "datagen/rnc_pack.h"
 #include "datagen/textures.h"
@@ -17,12 +18,7 @@ using datagen::Bytes;
 using datagen::PictureTile;
 using datagen::TextureImage;
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at)
-{
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return ReadU32(b.data() + at); }
 
 Bytes SetOf(uint8_t format, int8_t we, int8_t he, int images = 1)
 {

@@ -14,6 +14,7 @@
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
 #include "support/temp_settings.h"
+#include "thread_run.h"
 
 namespace {
 
@@ -22,17 +23,7 @@ constexpr int32_t HEADLESS_PASSES = 800;
 std::vector<ModeLogEntry> RunOnce()
 {
     g_GameState = {};
-    SetGameLoopPassLimit(HEADLESS_PASSES);
-    EXPECT_TRUE(StartGameThread());
-    for (int32_t waited = 0; GameLoopEnded() == 0 && waited < 120000; waited += 10) {
-        plat::Sleep(10);
-    }
-    EXPECT_TRUE(StopGameThread(5000));
-    StopStreaming();
-    SetGameLoopPassLimit(0);
-    std::vector<ModeLogEntry> log;
-    for (int32_t i = 0; i < ModeLogCount(); ++i) log.push_back(ModeLogAt(i));
-    return log;
+    return RunGameThreadPasses(HEADLESS_PASSES);
 }
 
 TEST(HeadlessRun, ModesFollowOneAnotherTheSameWayTwice)

@@ -22,6 +22,7 @@
 #include "platform/kernel/kernel.h"
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
+#include "thread_run.h"
 
 namespace {
 
@@ -63,17 +64,7 @@ protected:
         EXPECT_EQ(InputScriptErrorCount(), 0);
         g_GameState = {};
         MenuListInit(&g_MenuPages);
-        SetGameLoopPassLimit(passes);
-        EXPECT_TRUE(StartGameThread());
-        for (int32_t waited = 0; GameLoopEnded() == 0 && waited < 120000; waited += 10) {
-            plat::Sleep(10);
-        }
-        EXPECT_TRUE(StopGameThread(5000));
-        StopStreaming();
-        SetGameLoopPassLimit(0);
-        std::vector<ModeLogEntry> log;
-        for (int32_t i = 0; i < ModeLogCount(); ++i) log.push_back(ModeLogAt(i));
-        return log;
+        return RunGameThreadPasses(passes);
     }
 
     std::string Ini() const

@@ -12,8 +12,6 @@
 
 TEST(KeyMapFuzzCases, KeptFindsRunToTheirEnd)
 {
-    const auto cases = FuzzCasesIn(std::filesystem::path(__FILE__).parent_path() / "keymap_cases");
-    EXPECT_FALSE(cases.empty());
-    for (const auto& bytes : cases)
-        EXPECT_EQ(KeyMapFuzzOneInput(bytes.data(), bytes.size()), 0);
+    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "keymap_cases";
+    EXPECT_GT(ReplayFuzzCases(dir, KeyMapFuzzOneInput), 0u);
 }

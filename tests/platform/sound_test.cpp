@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "base/bytes.h"
 #include "platform/mixer/mixer.h"
 #include "platform/sound/sound.h"
 
@@ -360,7 +361,7 @@ TEST_F(SoundDevice, ReleaseIsLoggedInOrderAndTheDeviceReleasesWhatIsLeft)
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at)
 {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    return ReadU32(b.data() + at);
 }
 
 std::vector<uint8_t> ReadAll(const std::string& path)

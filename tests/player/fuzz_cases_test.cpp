@@ -2,9 +2,6 @@
 // target itself (tests/player/cases/player_saved_fuzz/): each must run to its end.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <vector>
-
 #include "support/fuzz_cases.h"
 
 #define LLVMFuzzerTestOneInput PlayerSavedFuzzOneInput
@@ -13,7 +10,5 @@
 
 TEST(FuzzCases, PlayerSavedCasesRunToTheirEnd)
 {
-    const auto cases = FuzzCasesIn(std::filesystem::path(__FILE__).parent_path() / "cases" / "player_saved_fuzz");
-    EXPECT_FALSE(cases.empty());
-    for (const auto& bytes : cases) EXPECT_EQ(PlayerSavedFuzzOneInput(bytes.data(), bytes.size()), 0);
+    EXPECT_GT(ReplayFuzzCases(__FILE__, "player_saved_fuzz", PlayerSavedFuzzOneInput), 0u);
 }

@@ -1,6 +1,7 @@
 // geometry_test.cpp -- expansion of stored geometry, vertex animation and part drawing.
 #include <cstring>
 
+#include "base/bytes.h"
 #include "dlist_fixture.h"
 
 namespace {
@@ -9,24 +10,13 @@ using datagen::Bytes;
 using datagen::Codes;
 using datagen::GeometryVertex;
 using datagen::GeometryWriter;
+using datagen::RampVertices;
 using datagen::StoredMaterial;
-
-std::vector<GeometryVertex> Vertices(int n, int16_t base = 0)
-{
-    std::vector<GeometryVertex> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        v[static_cast<size_t>(i)].x = static_cast<int16_t>(base + i);
-        v[static_cast<size_t>(i)].y = static_cast<int16_t>(base + 2 * i);
-        v[static_cast<size_t>(i)].z = static_cast<int16_t>(base - i);
-        v[static_cast<size_t>(i)].colour[0] = static_cast<uint8_t>(i);
-    }
-    return v;
-}
 
 Bytes OneSubList(const Bytes& codes, int arrays = 1, int vertices = 40)
 {
     GeometryWriter g;
-    for (int a = 0; a < arrays; ++a) g.AddVertexArray(Vertices(vertices));
+    for (int a = 0; a < arrays; ++a) g.AddVertexArray(RampVertices(vertices));
     g.AddSubList(g.AddPart(), StoredMaterial{}, codes);
     return g.Build();
 }
@@ -42,12 +32,7 @@ std::vector<uint8_t> Expand(const Bytes& stored, int32_t animated = 0, int32_t s
     return out;
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, uint32_t at)
-{
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
+uint32_t U32(const std::vector<uint8_t>& b, uint32_t at) { return ReadU32(b.data() + at); }
 
 // Offset of entry i of the table at t.
 uint32_t EntryAt(const std::vector<uint8_t>& b, uint32_t t, uint32_t i)
@@ -117,8 +102,8 @@ TEST(GeometryExpansion, CompactCodesExpandToCommands)
 TEST(GeometryExpansion, LoadsOfLaterPartsReadTheirOwnArray)
 {
     GeometryWriter g;
-    g.AddVertexArray(Vertices(8));
-    g.AddVertexArray(Vertices(8));
+    g.AddVertexArray(RampVertices(8));
+    g.AddVertexArray(RampVertices(8));
     g.AddSubList(g.AddPart(), StoredMaterial{}, Codes({datagen::CodeLoad(0, 4), datagen::CodeEnd()}));
     const int32_t p1 = g.AddPart();
     g.AddSubList(p1, StoredMaterial{}, Codes({datagen::CodeLoad(0, 4), datagen::CodeEnd()}));
@@ -187,7 +172,7 @@ class GeometryCacheTest : public DlistTest {};
 TEST_F(GeometryCacheTest, PackedAndPlainExpandAlike)
 {
     GeometryWriter g;
-    g.AddVertexArray(Vertices(12));
+    g.AddVertexArray(RampVertices(12));
     g.AddSubList(g.AddPart(), StoredMaterial{}, Codes({datagen::CodeLoad(0, 12), datagen::CodeTrianglePair(0, 1, 2, 3, 4, 5),
                                                        datagen::CodeEnd()}));
     UseImageWith({}, {g.Build(), g.BuildPacked(1)});
@@ -207,10 +192,10 @@ TEST_F(GeometryCacheTest, CorruptGeometryFailsOnceAndIsNotLoadedAgain)
 {
     StoredMaterial m;
     GeometryWriter shortMaterial;
-    shortMaterial.AddVertexArray(Vertices(4));
+    shortMaterial.AddVertexArray(RampVertices(4));
     shortMaterial.AddSubListBytes(shortMaterial.AddPart(), Bytes(20, 0), datagen::CodeEnd());
     GeometryWriter brokenSubList;
-    brokenSubList.AddVertexArray(Vertices(4));
+    brokenSubList.AddVertexArray(RampVertices(4));
     brokenSubList.AddBrokenSubList(brokenSubList.AddPart(), m);
     const std::vector<Bytes> variants = {
         OneSubList(Bytes{0x05, 0}),                                                      // code 0x01-0x1F
@@ -305,7 +290,7 @@ TEST_F(GeometryCacheTest, PartDrawsEverySubListAndWalksClean)
     StoredMaterial glass;
     glass.flags = 0x2;
     GeometryWriter g;
-    g.AddVertexArray(Vertices(6));
+    g.AddVertexArray(RampVertices(6));
     const int32_t p = g.AddPart();
     g.AddSubList(p, lit, Codes({datagen::CodeLoad(0, 3), Bytes{0x40, 1}, datagen::CodeTriangle(0, 1, 2), datagen::CodeEnd()}));
     g.AddSubList(p, glass, Codes({datagen::CodeLoad(0, 3), datagen::CodeTriangle(2, 1, 0), datagen::CodeEnd()}));
@@ -326,7 +311,7 @@ TEST_F(GeometryCacheTest, PartDrawsEverySubListAndWalksClean)
 TEST_F(GeometryCacheTest, NoPartIsDrawnUnder3000FreeCommands)
 {
     GeometryWriter g;
-    g.AddVertexArray(Vertices(3));
+    g.AddVertexArray(RampVertices(3));
     g.AddSubList(g.AddPart(), StoredMaterial{}, Codes({datagen::CodeLoad(0, 3), datagen::CodeEnd()}));
     UseImageWith({}, {g.Build()});
     CacheBlock* block = Request(0, ExpandStaticGeometry);
@@ -346,7 +331,7 @@ TEST_F(GeometryCacheTest, PreloadCachesTextureHeaders)
     StoredMaterial textured;
     textured.textureSet = 1;
     GeometryWriter g;
-    g.AddVertexArray(Vertices(3));
+    g.AddVertexArray(RampVertices(3));
     g.AddSubList(g.AddPart(), textured, datagen::CodeEnd());
     UseImageWith({TestImageRecord{}, TestImageRecord{}}, {g.Build()});
     CacheBlock* block = Request(0, ExpandStaticGeometry);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "datagen/light_writer.h"
@@ -16,13 +17,6 @@ using datagen::Bytes;
 using datagen::GeometryWriter;
 using datagen::NormalVertex;
 using datagen::StoredLight;
-
-uint32_t U32At(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 class LightsTest : public DlistTest {
 protected:
@@ -329,7 +323,7 @@ void ExpandInto(LitFixture* f, const Bytes& stored)
 const uint8_t* LitVertex(const CacheBlock* lit, uint32_t at, int32_t i)
 {
     const uint8_t* table = lit->data + at;
-    const uint8_t* array = table + U32At(table + 4);
+    const uint8_t* array = table + ReadU32(table + 4);
     return array + 8 + 20 * i;
 }
 
@@ -345,8 +339,8 @@ TEST_F(LightsTest, LevelWithoutVolumesLightsFromTheDefaultDirection)
     CacheBlock* lit = BuildLitVertices(&f.block, nullptr, WIDE_BOUNDS, nullptr, 0, 0, &fault);
     ASSERT_NE(lit, nullptr);
     EXPECT_EQ(fault, nullptr);
-    EXPECT_EQ(U32At(lit->data), 0u);
-    EXPECT_EQ(U32At(lit->data + 4), 0u);
+    EXPECT_EQ(ReadU32(lit->data), 0u);
+    EXPECT_EQ(ReadU32(lit->data + 4), 0u);
 
     // n . d for the second vertex, from its stored normal bytes.
     const float ny = 64.0f / 127.0f, nz = 110.0f / 127.0f;
@@ -414,10 +408,10 @@ TEST_F(LightsTest, FlickeringVolumeWritesLayoutColoursAndMarks)
     CacheBlock* lit = BuildLitVertices(&f.block, &sectionBlock, WIDE_BOUNDS, nullptr, 0, 0, &fault);
     ASSERT_NE(lit, nullptr) << (fault ? fault : "");
     const uint32_t tableSize = TableEntrySize(f.expanded.data(), 0);
-    EXPECT_EQ(U32At(lit->data), 1u);
-    EXPECT_EQ(U32At(lit->data + 4), 16u);
-    EXPECT_EQ(U32At(lit->data + 8), tableSize + 16);
-    EXPECT_EQ(U32At(lit->data + 12), 0xDEADBEEFu);
+    EXPECT_EQ(ReadU32(lit->data), 1u);
+    EXPECT_EQ(ReadU32(lit->data + 4), 16u);
+    EXPECT_EQ(ReadU32(lit->data + 8), tableSize + 16);
+    EXPECT_EQ(ReadU32(lit->data + 12), 0xDEADBEEFu);
     EXPECT_EQ(lit->size, 16 + tableSize + 4 * 4);
 
     const uint8_t* v0 = LitVertex(lit, 16, 0);

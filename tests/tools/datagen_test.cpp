@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/bytes.h"
 #include "datagen/sample.h"
 #include "datagen/tables.h"
 #include "datagen/writer.h"
@@ -17,8 +18,7 @@ namespace {
 
 int32_t WordAt(const Bytes& bytes, size_t at)
 {
-    return static_cast<int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                                static_cast<uint32_t>(bytes[at + 3]) << 24);
+    return ReadI32(bytes.data() + at);
 }
 
 // A fresh folder under the system's temporary folder, removed at the end of the test.

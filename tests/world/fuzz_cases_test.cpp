@@ -1,9 +1,7 @@
 // fuzz_cases_test.cpp -- replays the mended finds of the world folder's fuzz targets through the
-// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/, collide_fuzz/): each must now run to its end.
+// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/, collide_fuzz/): each must now run
+// to its end.
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <vector>
 
 #include "support/fuzz_cases.h"
 
@@ -19,30 +17,17 @@
 #include "fuzz/collide_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
-namespace {
-
-// The finds kept in this folder's cases/<target>/.
-std::vector<std::vector<uint8_t>> CasesOf(const char* target)
-{
-    return FuzzCasesIn(std::filesystem::path(__FILE__).parent_path() / "cases" / target);
-}
-
-} // namespace
-
 TEST(FuzzCases, LevelFindsRunToTheirEnd)
 {
-    for (const auto& bytes : CasesOf("level_fuzz"))
-        EXPECT_EQ(LevelFuzzOneInput(bytes.data(), bytes.size()), 0);
+    ReplayFuzzCases(__FILE__, "level_fuzz", LevelFuzzOneInput);
 }
 
 TEST(FuzzCases, MoveFindsRunToTheirEnd)
 {
-    for (const auto& bytes : CasesOf("move_fuzz"))
-        EXPECT_EQ(MoveFuzzOneInput(bytes.data(), bytes.size()), 0);
+    ReplayFuzzCases(__FILE__, "move_fuzz", MoveFuzzOneInput);
 }
 
 TEST(FuzzCases, CollideFindsRunToTheirEnd)
 {
-    for (const auto& bytes : CasesOf("collide_fuzz"))
-        EXPECT_EQ(CollideFuzzOneInput(bytes.data(), bytes.size()), 0);
+    ReplayFuzzCases(__FILE__, "collide_fuzz", CollideFuzzOneInput);
 }

@@ -1,5 +1,5 @@
 // fonts.h -- picture sets drawn by the writer for the 2-D drawing: the three bitmap fonts, the
-// digits, the meter frame and the title picture, as tiles of a 5 x 7 pixel alphabet; and the
+// digits, the meter frame and the title picture, as tiles of the raster font (platform/ui/glyphs.h); and the
 // picture-set table (graphicset types and sets) the sample image carries.
 #pragma once
 
@@ -21,10 +21,6 @@ struct Canvas {
     void Set(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 };
-
-// Rows of a 5 x 7 glyph, top first, bit 4 the leftmost pixel; a character without a glyph gives
-// a hollow box.
-const uint8_t* GlyphRows(uint8_t character);
 
 // Paints the text's glyphs at (x, y), each pixel as a sx x sy block, one glyph every
 // 6 x sx pixels.

@@ -14,6 +14,18 @@ Bytes VertexRecordBytes(const GeometryVertex& v)
     return w.Take();
 }
 
+std::vector<GeometryVertex> RampVertices(int n, int16_t base)
+{
+    std::vector<GeometryVertex> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        v[static_cast<size_t>(i)].x = static_cast<int16_t>(base + i);
+        v[static_cast<size_t>(i)].y = static_cast<int16_t>(base + 2 * i);
+        v[static_cast<size_t>(i)].z = static_cast<int16_t>(base - i);
+        v[static_cast<size_t>(i)].colour[0] = static_cast<uint8_t>(i);
+    }
+    return v;
+}
+
 Bytes StoredMaterialBytes(const StoredMaterial& m)
 {
     ByteWriter w;

@@ -18,6 +18,9 @@ struct GeometryVertex {
     uint8_t colour[4] = {255, 255, 255, 255};
 };
 Bytes VertexRecordBytes(const GeometryVertex& v);
+// n vertices on a ramp from base: vertex i at (base + i, base + 2i, base - i), first colour byte
+// i; the plain arrays of tests and fuzz seeds.
+std::vector<GeometryVertex> RampVertices(int n, int16_t base = 0);
 
 // The 24-byte stored material: texture-set id (-1 none), sort word, flags, primitive colour,
 // environment colour with the second-pass alpha, width, height.

@@ -3,6 +3,7 @@
 
 #include <span>
 #include "datagen/cartridge.h"
+#include "input/input.h"
 
 namespace datagen {
 
@@ -670,21 +671,9 @@ Bytes BuildMouseDefaultsFile(const MouseDefaultsSpec& shape, DefaultsFlaw flaw)
 
 KeyboardDefaultsSpec StandardKeyboardDefaults()
 {
-    // {scan code, function} of every bound key.
-    static constexpr uint8_t BOUND[][2] = {
-        {0x23, 0},  {0x37, 0},  {0x30, 1},  {0x2A, 2},  {0x31, 3},  {0xB5, 3},  {0x3A, 4},  {0x39, 5},
-        {0x1D, 6},  {0x9D, 6},  {0x01, 7},  {0x1C, 7},  {0x1A, 8},  {0x2C, 8},  {0x4A, 8},  {0x1B, 9},
-        {0x1E, 9},  {0x4E, 9},  {0x9C, 9},  {0x48, 10}, {0xC8, 10}, {0x50, 11}, {0xD0, 11}, {0x34, 12},
-        {0x4D, 12}, {0x33, 13}, {0x4B, 13}, {0xC9, 14}, {0xD1, 15}, {0x49, 16}, {0xCD, 16}, {0x47, 17},
-        {0xCB, 17}, {0x38, 18}, {0xB8, 18}, {0x35, 19}, {0x45, 20}, {0xD2, 20}, {0x02, 25}, {0x03, 26},
-        {0x04, 27}, {0x05, 28}, {0x06, 29}, {0x07, 30}, {0x08, 31}, {0x09, 32}, {0x0A, 33}, {0x0B, 34},
-        {0x0C, 35}, {0x0D, 36}, {0x0E, 37}, {0x0F, 38}, {0x10, 39}, {0x11, 40}, {0x12, 41}, {0x17, 42},
-        {0x18, 43}, {0x13, 45}, {0x14, 46}, {0x15, 47}, {0x16, 48}, {0x24, 49}, {0x53, 49}, {0x20, 50},
-        {0x2E, 51}, {0x2F, 52}, {0x2D, 53}, {0x21, 54}, {0x27, 57}, {0x28, 58}, {0x32, 59}, {0x29, 60},
-    };
     KeyboardDefaultsSpec shape;
-    for (const auto& key : BOUND)
-        shape.keyFunction[key[0]] = key[1];
+    for (const DefaultKeyBinding& key : DEFAULT_KEYS)
+        shape.keyFunction[key.scanCode] = key.function;
     return shape;
 }
 

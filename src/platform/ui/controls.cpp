@@ -64,6 +64,15 @@ Control* Of(const Window* window)
     return static_cast<Control*>(WindowControlData(window));
 }
 
+// The record a control window's procedure makes at WM_CREATE.
+Control& MakeControl(Window* window, Kind kind)
+{
+    auto c = std::make_shared<Control>();
+    c->kind = kind;
+    SetWindowControlData(window, c);
+    return *c;
+}
+
 uint32_t TypeOf(const Window* window)
 {
     return WindowStyle(window) & 0xF;
@@ -190,9 +199,7 @@ void ClickButton(Window* window, Control& c)
 intptr_t ButtonProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::Button;
-        SetWindowControlData(window, c);
+        MakeControl(window, Kind::Button);
         return 0;
     }
     Control* c = Of(window);
@@ -232,9 +239,7 @@ intptr_t ButtonProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t
 intptr_t StaticProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::Static;
-        SetWindowControlData(window, c);
+        MakeControl(window, Kind::Static);
         return 0;
     }
     Control* c = Of(window);
@@ -335,9 +340,7 @@ void ChooseListRow(Window* window, Control& c, int32_t row)
 intptr_t ListBoxProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::ListBox;
-        SetWindowControlData(window, c);
+        MakeControl(window, Kind::ListBox);
         return 0;
     }
     Control* c = Of(window);
@@ -416,9 +419,7 @@ void ChooseComboRow(Window* window, Control& c, int32_t row)
 intptr_t ComboBoxProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::ComboBox;
-        SetWindowControlData(window, c);
+        MakeControl(window, Kind::ComboBox);
         SetWindowTitle(window, "");
         return 0;
     }
@@ -513,11 +514,9 @@ void EditText(Window* window, Control& c, std::string text)
 intptr_t EditProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::Edit;
+        Control& c = MakeControl(window, Kind::Edit);
         if (WindowStyle(window) & ES_PASSWORD)
-            c->passwordChar = '*';
-        SetWindowControlData(window, c);
+            c.passwordChar = '*';
         return 0;
     }
     Control* c = Of(window);
@@ -591,9 +590,7 @@ void ChooseViewRow(Window* window, Control& c, int32_t row)
 intptr_t ListViewProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::ListView;
-        SetWindowControlData(window, c);
+        MakeControl(window, Kind::ListView);
         return 0;
     }
     Control* c = Of(window);
@@ -730,9 +727,7 @@ void MoveTrackbar(Window* window, Control& c, int32_t pos)
 intptr_t TrackbarProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::Trackbar;
-        SetWindowControlData(window, c);
+        MakeControl(window, Kind::Trackbar);
         return 0;
     }
     Control* c = Of(window);
@@ -785,11 +780,9 @@ void MoveUpDown(Window* window, Control& c, int32_t pos)
 intptr_t UpDownProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::UpDown;
-        c->high = 0;
-        c->low = 100;   // as the host control starts: maximum 0, minimum 100
-        SetWindowControlData(window, c);
+        Control& c = MakeControl(window, Kind::UpDown);
+        c.high = 0;
+        c.low = 100;   // as the host control starts: maximum 0, minimum 100
         return 0;
     }
     Control* c = Of(window);
@@ -848,9 +841,7 @@ ToolInfo* FindTool(Control& c, const ToolInfo& like)
 intptr_t TooltipProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (message == WM_CREATE) {
-        auto c = std::make_shared<Control>();
-        c->kind = Kind::Tooltip;
-        SetWindowControlData(window, c);
+        MakeControl(window, Kind::Tooltip);
         return 0;
     }
     Control* c = Of(window);

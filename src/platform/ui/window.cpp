@@ -407,6 +407,44 @@ bool TranslateMessage(const Message&)
 
 // ---- Windows ----------------------------------------------------------------------------
 
+namespace {
+
+// A free window slot, cleared and taken for the thread, with the named class's procedure and the
+// next serial number; its class in *windowClass when asked. Null when the class is unknown or
+// every slot is in use (reported). The caller holds g_UiLock.
+Window* TakeWindow(std::string_view className, uint64_t thread, const WindowClass** windowClass)
+{
+    const WindowClass* found = nullptr;
+    for (const WindowClass& known : g_Classes) {
+        if (known.name == className)
+            found = &known;
+    }
+    if (!found)
+        return nullptr;
+    Window* window = nullptr;
+    for (Window& slot : g_Windows) {
+        if (!slot.used) {
+            window = &slot;
+            break;
+        }
+    }
+    if (!window) {
+        std::fprintf(stderr, "ui: no free window (at most %d)\n", MAX_WINDOWS);
+        return nullptr;
+    }
+    *window = Window{};
+    window->used = true;
+    window->thread = thread;
+    window->proc = found->proc;
+    window->className = found->name;
+    window->serial = g_NextSerial++;
+    if (windowClass)
+        *windowClass = found;
+    return window;
+}
+
+} // namespace
+
 bool RegisterWindowClass(const WindowClass& windowClass)
 {
     if (windowClass.name.empty() || !windowClass.proc)
@@ -432,33 +470,14 @@ Window* CreateWindow(std::string_view className, std::string_view title, int32_t
     {
         std::lock_guard<std::mutex> hold(g_UiLock);
         const WindowClass* found = nullptr;
-        for (const WindowClass& known : g_Classes) {
-            if (known.name == className)
-                found = &known;
-        }
-        if (!found)
+        window = TakeWindow(className, self, &found);
+        if (!window)
             return nullptr;
-        for (Window& slot : g_Windows) {
-            if (!slot.used) {
-                window = &slot;
-                break;
-            }
-        }
-        if (!window) {
-            std::fprintf(stderr, "ui: no free window (at most %d)\n", MAX_WINDOWS);
-            return nullptr;
-        }
-        *window = Window{};
-        window->used = true;
-        window->thread = self;
-        window->proc = found->proc;
         window->title = std::string(title);
         window->x = x;
         window->y = y;
-        window->className = found->name;
         window->width = clientWidth;
         window->height = clientHeight;
-        window->serial = g_NextSerial++;
         SurfaceResize(window->surface, clientWidth, clientHeight, found->background);
     }
     if (SendMessage(window, WM_CREATE, 0, 0) == -1) {
@@ -482,29 +501,10 @@ Window* CreateChildWindow(std::string_view className, std::string_view text, uin
         std::lock_guard<std::mutex> hold(g_UiLock);
         if (!Live(parent))
             return nullptr;
-        const WindowClass* found = nullptr;
-        for (const WindowClass& known : g_Classes) {
-            if (known.name == className)
-                found = &known;
-        }
-        if (!found)
+        window = TakeWindow(className, parent->thread, nullptr);
+        if (!window)
             return nullptr;
-        for (Window& slot : g_Windows) {
-            if (!slot.used) {
-                window = &slot;
-                break;
-            }
-        }
-        if (!window) {
-            std::fprintf(stderr, "ui: no free window (at most %d)\n", MAX_WINDOWS);
-            return nullptr;
-        }
-        *window = Window{};
-        window->used = true;
-        window->thread = parent->thread;
-        window->proc = found->proc;
         window->title = std::string(text);
-        window->className = found->name;
         window->parent = parent;
         window->id = id;
         window->style = style | WS_CHILD;
@@ -514,7 +514,6 @@ Window* CreateChildWindow(std::string_view className, std::string_view text, uin
         window->y = y;
         window->width = width;
         window->height = height;
-        window->serial = g_NextSerial++;
     }
     if (SendMessage(window, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(window);
