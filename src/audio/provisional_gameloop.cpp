@@ -1,5 +1,5 @@
-// provisional_gameloop.cpp -- the speech, taunt and CD calls of the game loop, standing in until
-// speech and taunts, text-to-speech and CD audio land.
+// provisional_gameloop.cpp -- the CD calls of the game loop and the text-to-speech set-up,
+// standing in until text-to-speech and CD audio land.
 #include "audio/audio.h"
 
 #include "base/standin.h"
@@ -12,16 +12,6 @@ bool s_CdChanged = false;
 bool s_CdUserMode = true;
 
 } // namespace
-
-void QueueSpeechPhrase(int32_t phraseId, int32_t volume)
-{
-    StandInNote("QueueSpeechPhrase", phraseId);
-    StandInNote("QueueSpeechVolume", volume);
-}
-
-void StopSpeech() { StandInNote("StopSpeech", 0); }
-void UpdateTauntPlayback() { StandInNote("UpdateTauntPlayback", 0); }
-void UpdateSpeechStream() { StandInNote("UpdateSpeechStream", 0); }
 
 void CdPlayGameMusic(int32_t id)
 {
@@ -53,8 +43,6 @@ int32_t InitSpeechVoices(plat::SoundDevice* /*device*/)
     StandInNote("InitSpeechVoices", 0);
     return 0;
 }
-
-void ResetTauntFiles() { StandInNote("ResetTauntFiles", 0); }
 
 int32_t CdIsGameMode() { return s_CdUserMode ? 0 : 1; }
 void CdSetUserMode(int32_t on) { s_CdUserMode = on != 0; }
