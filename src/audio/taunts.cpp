@@ -126,25 +126,28 @@ void ResetTauntFiles()
     // The folder is searched as "<prefix>*.wav" without regard to case.
     const std::string folder = plat::ResolvePath(TAUNT_FOLDER);
     const std::vector<std::string> names = plat::dynlib::FindFiles(folder, "*");
-    int32_t found = 0;
     for (int32_t p = 0; p < TAUNT_PREFIX_COUNT; ++p) {
         for (const std::string& name : names) {
-            if (name.size() < 8 || strncasecmp(name.c_str(), TAUNT_PREFIXES[p], 4) != 0 ||
-                strcasecmp(name.c_str() + name.size() - 4, ".wav") != 0)
-                continue;
-            ScanTauntFiles(name.c_str(), p);
-            found += 1;
+            if (name.size() >= 8 && strncasecmp(name.c_str(), TAUNT_PREFIXES[p], 4) == 0 &&
+                strcasecmp(name.c_str() + name.size() - 4, ".wav") == 0)
+                ScanTauntFiles(name.c_str(), p);
         }
     }
-    if (found > 0) {
-        std::string list;
-        for (int32_t p = 0; p < TAUNT_PREFIX_COUNT; ++p)
-            for (int32_t n = 1; n <= TauntsOfPrefix(p); ++n)
-                if (s_FileFlags[p][n - 1])
-                    list += " " + std::string(TAUNT_PREFIXES[p]) + " " + std::to_string(n);
-        std::fprintf(stderr, "Taunt files: %d in \"taunts\"; replacing taunts:%s\n", found,
-                     list.empty() ? " none" : list.c_str());
+    // The log names the taunts that files replace.
+    std::string list;
+    int32_t marked = 0;
+    for (int32_t p = 0; p < TAUNT_PREFIX_COUNT; ++p) {
+        for (int32_t n = 1; n <= TauntsOfPrefix(p); ++n) {
+            if (!s_FileFlags[p][n - 1])
+                continue;
+            char name[TAUNT_FILE_NAME_SIZE];
+            std::snprintf(name, sizeof name, "%s%04d.wav", TAUNT_PREFIXES[p], n);
+            list += std::string(" ") + name;
+            marked += 1;
+        }
     }
+    if (marked > 0)
+        std::fprintf(stderr, "Taunt files: %d replacing bank taunts:%s\n", marked, list.c_str());
 }
 
 int32_t TauntFileOverride(int32_t prefixIndex, int32_t n)

@@ -11,6 +11,7 @@
 #include "audio/soundengine.h"
 #include "audio/soundprog.h"
 #include "base/gamewords.h"
+#include "datagen/sample_sound.h"
 #include "device_fixture.h"
 #include "player/player.h"
 
@@ -448,6 +449,47 @@ TEST_F(SpeechAndTaunts, PositionalTauntsFollowDistanceAndSide)
     EXPECT_EQ(PlayTauntAt(3, 1, far, &view), 0) << "out of hearing";
     EXPECT_EQ(PlayTauntAt(-1, 1, at, &view), 0);
     EXPECT_EQ(g_TauntPlayback.count, 2);
+}
+
+// ---- The sample tree's files ----------------------------------------------------------------
+
+class SampleSpeechFiles : public AudioDevice {};
+
+TEST_F(SampleSpeechFiles, CreditsPhraseAndTheTauntFilesPlay)
+{
+    ASSERT_EQ(SoundReadBankTable(Write("q5snd.bpc", datagen::SampleSpeechRunTable()).c_str()), 1);
+    ASSERT_EQ(OpenSpeechBank(Write("q5spch.11k", datagen::SampleSpeechBank()).c_str()), 1);
+    ASSERT_EQ(OpenTauntBank(Write("taunts.11k", datagen::SampleTauntBank()).c_str()), 1);
+    for (const char* name : {"dino0012.wav", "flagcapture1.wav"})
+        ASSERT_TRUE(datagen::WriteFile((m_Root / "taunts" / name).string(), datagen::SampleTauntFile(600.0)));
+    CreateDeviceAndChannels();
+
+    ASSERT_EQ(QueueSpeechPhrase(614, 255), 1);
+    EXPECT_EQ(SpeechQueuedCount(), 10) << "slot 108: entries 202..211";
+    for (int32_t i = 0; i < 40 && SpeechQueuedCount() > 0; ++i) {
+        const int32_t before = SpeechQueuedCount();
+        UpdateSpeechStream();
+        EXPECT_LE(SpeechQueuedCount(), before);
+        g_SoundTestNow += 110;   // each entry lasts 100 ms
+    }
+    EXPECT_EQ(SpeechQueuedCount(), 0);
+    EXPECT_EQ(SpeechCurrentPhrase(), -1);
+    for (int32_t n = 0; n < datagen::SAMPLE_SPEECH_ENTRIES; ++n)
+        EXPECT_EQ(ReadSpeechHeader(n, nullptr, nullptr), 1) << n;
+
+    EXPECT_EQ(TauntFileOverride(2, 12), 1);
+    EXPECT_EQ(TauntIndexValid(786), 1);
+    EXPECT_EQ(TauntIndexValid(787), 0);
+    ASSERT_EQ(PlayCharacterTaunt(12, 5, 0, 0), 1);
+    ASSERT_EQ(PlayMultiplayerSound(80), 1);
+    ASSERT_EQ(PlayCharacterTaunt(80, 10, 0, 0), 0) << "rapt has 65";
+    ASSERT_EQ(PlayCharacterTaunt(65, 10, 0, 0), 1);
+    for (int32_t i = 0; i < 3; ++i) {
+        UpdateTauntPlayback();
+        EXPECT_NE(g_TauntPlayback.buffer, nullptr) << i;
+        EXPECT_EQ(g_TauntPlayback.count, 2 - i);
+        g_SoundTestNow += 250;
+    }
 }
 
 } // namespace
