@@ -409,6 +409,12 @@ TEST_F(SpeechAndTaunts, TauntsPlayInTurnReusingABankBuffer)
     for (int16_t s : plat::SoundMemoryFrames()) heard = heard || s != 0;
     EXPECT_TRUE(heard);
 
+    // A file found as DINO0013.WAV is opened by its name in any case.
+    ASSERT_EQ(PlayCharacterTaunt(13, 6, 0, 0), 1);
+    UpdateTauntPlayback();
+    EXPECT_TRUE(Playing(g_TauntPlayback.buffer));
+    g_SoundTestNow += 20;
+
     // A file that cannot be read is passed over.
     ASSERT_EQ(QueueTaunt(3, 0, 0, "missing.wav"), 1);
     UpdateTauntPlayback();
@@ -484,6 +490,7 @@ TEST_F(SampleSpeechFiles, CreditsPhraseAndTheTauntFilesPlay)
     ASSERT_EQ(PlayMultiplayerSound(80), 1);
     ASSERT_EQ(PlayCharacterTaunt(80, 10, 0, 0), 0) << "rapt has 65";
     ASSERT_EQ(PlayCharacterTaunt(65, 10, 0, 0), 1);
+    EXPECT_EQ(g_TauntPlayback.queue[2].entry, 704) << "rapt's last taunt from the bank";
     for (int32_t i = 0; i < 3; ++i) {
         UpdateTauntPlayback();
         EXPECT_NE(g_TauntPlayback.buffer, nullptr) << i;
