@@ -1,6 +1,6 @@
 // audio.h -- the sound-effects engine and sound devices: what the rest of the game uses.
-// The engine's game interface, the device set-up, banks, wave files and mixer levels are real;
-// speech, taunts and CD audio below stand in until they land.
+// The engine's game interface, the device set-up, banks, wave files, mixer levels, speech phrases
+// and taunts are real; text-to-speech and CD audio below stand in until they land.
 #pragma once
 
 #include <atomic>
@@ -71,14 +71,68 @@ void MusicStop();
 int32_t MusicCurrent();
 extern int32_t g_MusicTrack;
 
-// ---- Speech, taunts and CD audio (provisional) ----------------------------------------------
-// Stand-ins until speech and taunts, text-to-speech and CD audio land; each notes its call
-// (base/standin.h) and does as little as its callers rely on.
-void UpdateTauntPlayback();
-void UpdateSpeechStream();
-// Noted ("QueueSpeechPhrase", phrase id) and ("QueueSpeechVolume", volume).
-void QueueSpeechPhrase(int32_t phraseId, int32_t volume);
+// ---- Speech phrases and taunts ---------------------------------------------------------------
+// Spoken lines bypass the effects engine. A speech phrase is a run of speech-bank entries queued
+// in a ring of 16 and streamed one entry at a time through the speech buffer; taunts and
+// multiplayer announcements wait in a queue of 16 and play one at a time through the taunt
+// buffer, from the taunt bank or from a WAV file in the "taunts" folder that replaces a bank
+// taunt. The game thread serves both queues every few frames.
+
+inline constexpr int32_t SPEECH_PHRASE_SLOTS = 140;     // phrase slots 0..139
+inline constexpr int32_t SPEECH_ADVERT_SLOTS = 68;      // DISABLEADON refuses the slots below
+inline constexpr int32_t TAUNT_PREFIX_COUNT = 9;
+inline constexpr int32_t TAUNT_CHARACTER_TYPES = 11;    // character types 0..10
+inline constexpr int32_t TAUNTS_PER_PREFIX = 80;        // taunts 1..80 of prefixes 0..7
+inline constexpr int32_t RAPT_TAUNTS = 65;              // taunts 1..65 of "rapt" (prefix 8)
+inline constexpr int32_t TAUNT_MULTIPLAYER_BASE = 705;  // multiplayer sound n is entry 705 + n
+inline constexpr int32_t TAUNT_FLAG_CAPTURE_ENTRY = 785; // and 786: the two flag-capture sounds
+// The four-letter prefixes of the taunt files, in table order.
+extern const char* const TAUNT_PREFIXES[TAUNT_PREFIX_COUNT];
+
+// Queues the run of the phrase at a volume byte 0..255. The phrase already current: 0 and no
+// change (also after it ended, until its queue ran empty). Otherwise speech stops first; an id
+// below 0 or a volume of 0 then answers 1. 1 when queued; 0 when the phrase has no slot, its slot
+// is outside 0..139, or DISABLEADON is on and the slot is below 68.
+int32_t QueueSpeechPhrase(int32_t phraseId, int32_t volume);
+// Appends speech-bank entries first, first + 1, ... (count of them) while fewer than 16 wait.
+void QueueSpeechSamples(int32_t first, int32_t count);
+// Stops the speech buffer, empties the ring; no phrase is current.
 void StopSpeech();
+// The phrase whose run is queued or playing, -1 none; and the entries waiting.
+int32_t SpeechCurrentPhrase();
+int32_t SpeechQueuedCount();
+// Per-frame service (channels made and g_SoundOn set): while the speech buffer plays nothing;
+// else the next entry is read into the buffer's tail and played once. Unreadable entries,
+// entries larger than the buffer and entries not 11,025 Hz mono 16-bit are skipped.
+void UpdateSpeechStream();
+
+// Taunt n (1..80; 1..65 for character type 10) of a character type 0..10 at a volume and pan in
+// hundredths of a decibel: the player's file when the "taunts" folder holds one, else the bank.
+// 1 when queued.
+int32_t PlayCharacterTaunt(int32_t n, int32_t characterType, int32_t volume, int32_t pan);
+// The taunt heard from a position by the listener's view: 0 when n < 0 or the position is out
+// of hearing; else PlayCharacterTaunt at the distance's volume and the position's pan.
+int32_t PlayTauntAt(int32_t n, int32_t characterType, const float position[3],
+                    const ViewRecord* view);
+// Multiplayer sound n (0..81): 80 and 81 the flag-capture files, others bank entry n + 705.
+int32_t PlayMultiplayerSound(int32_t n);
+// Taunt-bank entry (785 and 786: the flag-capture files) at full volume, centred.
+int32_t PlayTauntBankEntry(int32_t entry);
+// Queues a bank entry, or a file of the "taunts" folder (file non-null and not empty); 1 when
+// queued. Refused without channels or g_SoundOn, while DISABLETAUNTS is on, for a bank entry
+// TauntIndexValid refuses, a file name over 99 characters, or when 16 taunts wait.
+int32_t QueueTaunt(int32_t entry, int32_t volume, int32_t pan, const char* file);
+// Per-frame service (channels made and g_SoundOn set): plays the head taunt once the taunt
+// buffer is quiet; a bank entry played just before is replayed from its buffer, a file is always
+// read again.
+void UpdateTauntPlayback();
+// Clears the override flags and marks every "taunts\<prefix>nnnn.wav" the folder holds.
+void ResetTauntFiles();
+// Marks one found name of a prefix (0..8): exactly 12 characters, one '.' after the prefix, four
+// digits before it, and a taunt number 1..80 (1..65 for "rapt"); other names are ignored.
+void ScanTauntFiles(const char* name, int32_t prefixIndex);
+// Whether taunt n of a prefix has a file (0 outside the prefix's range).
+int32_t TauntFileOverride(int32_t prefixIndex, int32_t n);
 
 
 // ---- Text-to-speech voices ------------------------------------------------------------------
@@ -249,8 +303,3 @@ int32_t MusicVolumeOff();
 float CdMusicGain();
 // Forgets the last music volume applied and the saved levels (tests).
 void MixerLevelsReset();
-
-// ---- Speech voices and taunt files (provisional) ---------------------------------------------
-// Until the speech and taunt layers land: no text-to-speech voice is found (0), and scanning the
-// taunts folder does nothing.
-void ResetTauntFiles();

@@ -27,6 +27,7 @@ inline constexpr int32_t CHANNEL_VOLUME_MAX = 32000;     // amplitudes 0..32000
 // The speech stream buffer: mono 16-bit 11,025 Hz.
 inline constexpr uint32_t SPEECH_STREAM_BYTES = 0x78800;   // 493,568 bytes
 inline constexpr uint32_t SPEECH_STREAM_RATE = 11025;
+inline constexpr int32_t SPEECH_QUEUE_SLOTS = 16;
 inline constexpr int32_t TAUNT_QUEUE_SLOTS = 16;
 inline constexpr int32_t TAUNT_FILE_NAME_SIZE = 100;       // 99 characters and the NUL
 
@@ -52,11 +53,15 @@ extern int32_t g_FirstEffectChannel;      // first channel PlayChannelSound may 
 // Set by AudioBridgeCreate on the engine's thread; the sound timer reads it on its own.
 extern std::atomic<int32_t> g_ChannelsCreated;
 
-// The speech stream (its queue is the speech layer's) and the taunt buffer with its queue.
+// The speech stream with its ring of speech-bank entries, and the taunt buffer with its queue.
 struct SpeechStream {
     plat::SoundBuffer* buffer = nullptr;
     uint32_t writePosition = 0;
-    int32_t queueCount = 0;
+    int32_t queueCount = 0;                 // entries waiting in the ring
+    int32_t queue[SPEECH_QUEUE_SLOTS] = {};
+    int32_t head = 0;
+    int32_t currentPhrase = -1;             // -1 none
+    int32_t attenuation = 0;                // hundredths of a decibel
 };
 struct TauntQueueSlot {
     int32_t entry = -1;                     // -1 empty

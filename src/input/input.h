@@ -330,6 +330,11 @@ void InputSetEscReport(int32_t reported);
 // Console variable: 0 gives every actor a blob shadow.
 extern int32_t g_ProjectedShadowsOn;
 
+// Console switches DISABLEADON (no speech phrases of the slots below 68) and DISABLETAUNTS (no
+// taunts); both 0 at start.
+extern int32_t g_DisableAdOn;
+extern int32_t g_DisableTaunts;
+
 // ---- Console language services (provisional) ---------------------------------------------
 // Stand-ins until the console command language lands: macros pass unchanged, lines are noted,
 // reports are printed and kept for tests.

@@ -10,6 +10,9 @@
 
 // Console variable: 0 gives every actor a blob shadow.
 int32_t g_ProjectedShadowsOn = 1;
+// Console switches DISABLEADON and DISABLETAUNTS.
+int32_t g_DisableAdOn = 0;
+int32_t g_DisableTaunts = 0;
 float g_MaxPan = 600.0f;
 int32_t g_DisableVoice = 0;
 int32_t g_VoiceIndex = 0;

@@ -3,11 +3,13 @@
 // looping-sound records, the flags a delayed layer takes, and plays against engine updates on two
 // threads under the lock.
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "base/gamewords.h"
 #include "base/standin.h"
 #include "engine_fixture.h"
+#include "support/quiet_sound_engine.h"
 
 namespace {
 
@@ -364,13 +366,18 @@ TEST_F(SoundEngineTest, StopsByEffectOwnerGroupAndAllButOne)
     EXPECT_EQ(g_SoundEngine.effectMixAddition, 20);
     SoundSetEffectMix(3.0f);
     EXPECT_EQ(g_SoundEngine.effectMixAddition, 40);
+    QueueSpeechSamples(4, 3);
     SoundStopAll(-1);
     EXPECT_EQ(g_SoundEngine.effectMixAddition, 0);
-    EXPECT_EQ(StandInCount("StopSpeech"), 1);
+    EXPECT_EQ(SpeechQueuedCount(), 0) << "speech stopped";
+    LoadQuietSpeechRuns({614});
     g_GameState.settings.speechVolume = 200;
     SpeechPlay(614);
-    EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", 0), 614);
-    EXPECT_EQ(StandInLastArgument("QueueSpeechVolume", 0), 200);
+    EXPECT_EQ(SpeechCurrentPhrase(), 614);
+    EXPECT_EQ(g_SpeechStream.attenuation,
+              static_cast<int32_t>(std::pow(200 / 255.0, 0.333) * 5000.0 - 5000.0))
+        << "the settings' speech volume";
+    StopSpeech();
 }
 
 // ---- Two threads --------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/channels.h"
 #include "audio/soundengine.h"
 #include "base/addr32.h"
 #include "datagen/demo_writer.h"
@@ -315,7 +316,11 @@ TEST_F(GameLoopTest, SoundWorkEveryNPlusOnePasses)
     g_GameState.currentMode = MODE_GAMEPLAY;
     g_CommandLine.soundFrameSkip = 2;
     // The engine's update reads the effects volume: a new value each pass shows which passes
-    // updated it.
+    // updated it. The speech service passes over one queued entry each time it runs (there is no
+    // speech buffer to play it on).
+    g_ChannelsCreated.store(1);
+    g_SoundOn.store(1);
+    QueueSpeechSamples(0, 9);
     int32_t updates = 0;
     for (int32_t i = 0; i < 9; ++i) {
         g_GameState.settings.effectsVolume = static_cast<uint8_t>(10 + i);
@@ -327,7 +332,10 @@ TEST_F(GameLoopTest, SoundWorkEveryNPlusOnePasses)
         }
     }
     EXPECT_EQ(updates, 3);
-    EXPECT_EQ(StandInCount("UpdateSpeechStream"), 3);
+    EXPECT_EQ(SpeechQueuedCount(), 6) << "three speech services";
+    g_ChannelsCreated.store(0);
+    g_SoundOn.store(0);
+    StopSpeech();
 }
 
 TEST_F(GameLoopTest, TransitionModeBuildsFramesOnlyOnUpdatePasses)

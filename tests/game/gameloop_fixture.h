@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/requests.h"
 #include "base/standin.h"
@@ -17,6 +18,7 @@
 #include "player/player.h"
 #include "shell/cmdline.h"
 #include "world/world.h"
+#include "support/quiet_sound_engine.h"
 #include "support/temp_settings.h"
 
 class GameLoopTest : public StreamingTest {
@@ -42,6 +44,7 @@ protected:
         DemoResetState();
         GameModesReset();
         StandInClear();
+        StopSpeech();
         saved_ = g_GameModeTable[MODE_GAMEPLAY];
         GameInitOnce(&g_GameState);
     }

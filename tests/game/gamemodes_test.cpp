@@ -140,10 +140,11 @@ TEST_F(GameLoopTest, TransitionKeepsTheMusicOnlyFromTitleMenuIntoPlay)
         CdPlayGameMusic(7);
         ASSERT_NE(CdCurrentTrack(), -1);
         StandInClear();
+        QueueSpeechSamples(3, 2);
         EnterMode(c.next, c.previous);
         EXPECT_EQ(CdCurrentTrack() == -1, c.stops) << "MusicStop";
         EXPECT_EQ(MusicCurrent() == -1, c.stops);
-        EXPECT_EQ(StandInCount("StopSpeech"), 1) << "SoundStopAll";
+        EXPECT_EQ(SpeechQueuedCount(), 0) << "SoundStopAll stops speech";
         EXPECT_EQ(StandInCount("CinemaAbort"), 1);
     }
     CdClose();
@@ -179,6 +180,7 @@ void RunCreditsToTheEnd(GameLoopTest* /*test*/, int32_t frames)
 
 TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
 {
+    LoadQuietSpeechRuns({614});
     PlayersInitForMode(&g_Players, 1, 0);
     PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);
     g_GameState.currentMode = 13;
@@ -207,8 +209,8 @@ TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
     int32_t waited = 0;
     for (; waited < 100 && g_GameState.fadeState != 2; ++waited) RunCreditsToTheEnd(this, 1);
     EXPECT_EQ(waited, 68);
-    EXPECT_EQ(StandInCount("QueueSpeechPhrase"), 1);
-    EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", 0), 614);
+    EXPECT_EQ(SpeechCurrentPhrase(), 614);
+    EXPECT_EQ(SpeechQueuedCount(), 1) << "one entry for the phrase's slot";
     EXPECT_EQ(GetCreditsState().finished, 1);
     EXPECT_EQ(g_GameState.nextMode, MODE_LOAD_GAME);
     EXPECT_EQ(g_GameState.levelArgument, 1999);

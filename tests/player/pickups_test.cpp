@@ -52,7 +52,7 @@ TEST_F(PlayerTest, HealthPickupsRespectTheirLimits)
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 1704), 1) << "ultra health above 100 points";
     EXPECT_EQ(p().health, 200 * 256);
     EXPECT_STREQ(g_Views.lastMessage, "ultra health");
-    EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", 0), 341);
+    EXPECT_EQ(SpeechCurrentPhrase(), 341);
 
     p().health = 90 * 256;
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 1721), 1);
@@ -152,6 +152,7 @@ TEST_F(PlayerTest, InventoryItemsShowTheirNotices)
         g_Views.lastMessage[0] = '\0';
         g_Views.messageCount = 0;
         StandInClear();
+        StopSpeech();
         EXPECT_EQ(PickupDispatch(&p(), nullptr, c.id), 1);
         EXPECT_EQ(PlayerItemCount(&p(), c.id), 1);
         EXPECT_EQ(g_Views.messageCount, c.text != nullptr ? 1 : 0);
@@ -159,7 +160,7 @@ TEST_F(PlayerTest, InventoryItemsShowTheirNotices)
             EXPECT_STREQ(g_Views.lastMessage, c.text);
         }
         EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), c.sound);
-        EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", 0), c.speech);
+        EXPECT_EQ(SpeechCurrentPhrase(), c.speech > 0 ? c.speech : -1);
         EXPECT_TRUE(Flashed());
     }
     EXPECT_EQ(p().levelKeys[3], 1) << "the level 6 key counts for the level's world";
@@ -181,7 +182,7 @@ TEST_F(PlayerTest, SilentPassChangesNothingAndALaterDispatchGivesOnce)
     EXPECT_EQ(g_Views.flashCount, 0);
     EXPECT_EQ(g_Views.messageCount, 0);
     EXPECT_EQ(StandInCount("SoundPlayAt"), 0);
-    EXPECT_EQ(StandInCount("QueueSpeechPhrase"), 0);
+    EXPECT_EQ(SpeechCurrentPhrase(), -1) << "no phrase queued";
 
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 2200), 1);
     EXPECT_EQ(p().ammo[0], 5);

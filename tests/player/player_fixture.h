@@ -41,6 +41,11 @@ protected:
         life.layers.resize(1);
         sounds.programs = {life};
         StartQuietSoundEngine(sounds);
+        // Phrases 300..399 (the pickups' and the player's) have slots: they queue.
+        std::vector<uint32_t> phrases;
+        for (uint32_t id = 300; id < 400; ++id) phrases.push_back(id);
+        LoadQuietSpeechRuns(phrases);
+        g_GameState.settings.speechVolume = 255;
         character_ = TypeAttributes{};
         character_.objectClass = CLASS_PLAYER;
         AttrSetWord(&character_, 24, 100);   // start health

@@ -1,6 +1,8 @@
 // quiet_sound_engine.h -- the sound-effects engine set up on a program table of the test's and no
 // device: every play that finds a program with layers counts (the handle counter), and nothing
-// sounds. For suites that check which effects the game plays.
+// sounds; and a speech run table of the test's, so that phrases queue (and stay the current
+// phrase, as nothing streams them). For suites that check which effects and phrases the game
+// plays.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "audio/audio.h"
 #include "audio/soundengine.h"
@@ -21,6 +24,20 @@ inline void StartQuietSoundEngine(const datagen::SoundProgramWriter& table)
     ASSERT_EQ(SoundReadProgramTable(path.c_str()), 1);
     std::remove(path.c_str());
     SoundEngineInit();
+}
+
+// A speech run table of the phrase ids (slot i for the i-th id, ascending), read as the game's;
+// speech is stopped, so no phrase is current.
+inline void LoadQuietSpeechRuns(std::vector<uint32_t> phraseIds)
+{
+    datagen::SpeechRunWriter runs;
+    for (uint32_t id : phraseIds)
+        runs.runs.push_back({id, 0});
+    const std::string path = "/tmp/ulmar-speech-" + std::to_string(::getpid()) + ".bpc";
+    ASSERT_TRUE(datagen::WriteFile(path, runs.Build()));
+    ASSERT_EQ(SoundReadBankTable(path.c_str()), 1);
+    std::remove(path.c_str());
+    StopSpeech();
 }
 
 // Plays counted since the engine was set up, and the effect of the last one.

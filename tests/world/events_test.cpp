@@ -449,9 +449,12 @@ TEST_F(EventsTest, ReactionsFollowTheTargetsClassAndLevel)
     e.kind = 9;
     e.variant = 6;
     e.value = 300;
-    StandInClear();
+    LoadQuietSpeechRuns({300});
+    g_GameState.settings.speechVolume = 255;
     DispatchLevelEvent(&w, &e);
-    EXPECT_EQ(StandInLastArgument("QueueSpeechPhrase", -1), 300);
+    EXPECT_EQ(SpeechCurrentPhrase(), 300);
+    StopSpeech();
+    SoundReadBankTable(nullptr);
 }
 
 std::vector<LevelEvent>& SeenCopies()

@@ -190,6 +190,9 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"data/q5snd.bpc", SampleSpeechRunTable},
     {"data/taunts.11k", SampleTauntBank},
     {"data/q5spch.11k", SampleSpeechBank},
+    // A player's own taunt (dino's taunt 12) and the first flag-capture sound.
+    {"taunts/dino0012.wav", [] { return SampleTauntFile(587.3); }},
+    {"taunts/flagcapture1.wav", [] { return SampleTauntFile(784.0); }},
     // The test pad's definition and the sample run's pad script (scripts/demo.sh).
     {"data/ulmarpad.jdf", SamplePadDefinition},
     // The Keyboard and Mouse Setup dialogs' "Default Settings".

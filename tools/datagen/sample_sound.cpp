@@ -1,6 +1,7 @@
 // sample_sound.cpp -- the sample tree's sound files.
 #include "datagen/sample_sound.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -11,9 +12,13 @@ namespace datagen {
 namespace {
 
 constexpr int16_t TONE_AMPLITUDE = 12000;
-constexpr int32_t TAUNT_ENTRIES = 8;
-constexpr int32_t SPEECH_ENTRIES = 4;
 constexpr uint32_t BANK_FILE_RATE = 11025;
+// The speech runs: phrases 300..407 hold the slots 0..107 (the pickups', the player's and the
+// mission texts' phrases among them), and the credits' phrase 614 slot 108, whose run is the
+// speech-bank entries 202..211.
+constexpr uint32_t SAMPLE_FIRST_PHRASE = 300;
+constexpr uint32_t SAMPLE_PHRASE_SLOTS = 108;
+constexpr uint32_t SAMPLE_CREDITS_PHRASE = 614;
 
 // The sample tree's effects, each one layer playing a tone of its own: the pad menus' confirm (300)
 // and move (301), 414 and 436, the footsteps (925-929), the level transition (3040), the ambient
@@ -85,14 +90,15 @@ SampleEntryDesc EffectEntry(int32_t sampleId, uint32_t rate, bool coded)
     return RiffEntry(ToneSamples(hz, SAMPLE_TONE_MS, rate, TONE_AMPLITUDE), rate);
 }
 
-// A bank of short tones at 11,025 Hz, named after the pattern.
-Bytes ToneBank(int32_t entries, const char* namePattern, double baseHz)
+// A bank of short tones at 11,025 Hz, named after the pattern; the pitch climbs a semitone an
+// entry and starts again every two octaves.
+Bytes ToneBank(int32_t entries, const char* namePattern, double baseHz, uint32_t ms)
 {
     SampleBankWriter bank;
     for (int32_t i = 0; i < entries; ++i) {
+        const double hz = baseHz * std::pow(2.0, (i % 24) / 12.0);
         bank.entries.push_back(
-            RiffEntry(ToneSamples(baseHz + 55.0 * i, 120, BANK_FILE_RATE, TONE_AMPLITUDE),
-                      BANK_FILE_RATE));
+            RiffEntry(ToneSamples(hz, ms, BANK_FILE_RATE, TONE_AMPLITUDE), BANK_FILE_RATE));
         char name[32];
         std::snprintf(name, sizeof name, namePattern, i);
         bank.entryNames.push_back(name);
@@ -146,17 +152,26 @@ Bytes SampleProgramTable()
 
 Bytes SampleSpeechRunTable()
 {
-    return SpeechRunWriter{}.Build();
+    SpeechRunWriter runs;
+    for (uint32_t slot = 0; slot < SAMPLE_PHRASE_SLOTS; ++slot)
+        runs.runs.push_back({SAMPLE_FIRST_PHRASE + slot, 0});
+    runs.runs.push_back({SAMPLE_CREDITS_PHRASE, 0});
+    return runs.Build();
 }
 
 Bytes SampleTauntBank()
 {
-    return ToneBank(TAUNT_ENTRIES, "taunt%d", 330.0);
+    return ToneBank(SAMPLE_TAUNT_ENTRIES, "taunt%d", 330.0, 60);
 }
 
 Bytes SampleSpeechBank()
 {
-    return ToneBank(SPEECH_ENTRIES, "speech%d", 220.0);
+    return ToneBank(SAMPLE_SPEECH_ENTRIES, "speech%d", 220.0, 100);
+}
+
+Bytes SampleTauntFile(double hz)
+{
+    return BuildWaveFile(RiffEntry(ToneSamples(hz, 200, BANK_FILE_RATE, TONE_AMPLITUDE), BANK_FILE_RATE));
 }
 
 
