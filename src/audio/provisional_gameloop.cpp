@@ -58,3 +58,11 @@ void ResetTauntFiles() { StandInNote("ResetTauntFiles", 0); }
 
 int32_t CdIsGameMode() { return s_CdUserMode ? 0 : 1; }
 void CdSetUserMode(int32_t on) { s_CdUserMode = on != 0; }
+
+void MusicSetVolume(int32_t volume)
+{
+    static int32_t s_Volume = -1;
+    if (volume == s_Volume) return;
+    s_Volume = volume;
+    StandInNote("MusicSetVolume", volume);
+}

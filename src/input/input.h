@@ -324,3 +324,5 @@ const char* LastConsoleLine();
 
 // Console variable MAXPAN (0..10000, 600 at start): the distance for full stereo pan.
 extern float g_MaxPan;
+// The FOV console variable: the views' field of view in degrees (47.5).
+extern float g_FieldOfView;

@@ -44,6 +44,7 @@ protected:
         StandInClear();
         saved_ = g_GameModeTable[MODE_GAMEPLAY];
         GameInitOnce(&g_GameState);
+        ViewsReset(&g_Views);   // as the game loop's start does
     }
 
     void TearDown() override
@@ -52,6 +53,7 @@ protected:
         ResetCommandLine();
         SetDemoPlayingForTest(0);
         PumpAll();
+        ViewsReset(&g_Views);   // its blocks go with the cache
         StreamingTest::TearDown();
     }
 
