@@ -564,7 +564,10 @@ void ViewRegionSway(ViewRecord* v, float angles[3])
 void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
 {
     const RegionInfo* info = v->region != nullptr ? RegionInfoOf(&g_WorldState, v->region) : nullptr;
-    if (info == nullptr) return;
+    if (info == nullptr) {
+        v->fieldOfView = g_FieldOfView;   // no group: the fog stays, the console's field of view holds
+        return;
+    }
     if (v == ViewsFirst(m) && g_GameState.currentMode == MODE_GAMEPLAY_WORLD &&
         g_GameState.nextMode == MODE_GAMEPLAY_WORLD && g_GameState.paused == 0) {
         if (CinemaOwnsMusicVolume() == 0) MusicSetVolume(info->musicVolume);
