@@ -597,6 +597,11 @@ void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
         if (player != nullptr && (player->stateFlags & PSTATE_RIDING) != 0 && info->fieldOfView > 0) fov = info->fieldOfView;
     }
     if (far <= 0.0f) far = VIEW_DEFAULT_FAR_PLANE;   // a group without a fog record keeps the defaults
+    if (info->fogRecord != v->fogRecord) {
+        ViewsReport("View %d: fog record %d (colour %d %d %d, near %d, far %.0f, blend %d s), music track %d", v->index,
+                    info->fogRecord, colour[0], colour[1], colour[2], static_cast<int32_t>(near), static_cast<double>(far),
+                    info->fogBlendSeconds, info->musicTrack);
+    }
     if (info->fogRecord != v->fogRecord || liquid) {
         std::memcpy(v->fogColourStart, v->fogColour, 4);
         v->fogNearStart = v->fogNear;
