@@ -6,7 +6,7 @@
 # game for a fixed number of frames with the sample pad script (pads/title_menu.txt: the test pad
 # attached and named in the log, then the title menu's options with the difficulty set to hard,
 # cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
-# sound are.
+# sound are; then the benchmark run (-GameIndex) with its frames and FPS.TXT.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -46,6 +46,18 @@ status=0
     "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
 ) || status=$?
 
+# The benchmark: -GameIndex skips the launcher and plays the built-in demos at once; every frame
+# shows the benchmark and average lines; after one lap it writes FPS.TXT and quits by itself (the
+# frame count is only a safety net).
+bench=$run/bench
+mkdir -p "$bench"
+bench_status=0
+(
+  cd "$run"
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-bench-$$" ULMAR2_FRAMES=${BENCH_FRAMES:-20000} \
+    VIDEO_SOFT_DIR="$root/$bench" VIDEO_SOFT_EVERY=50 "$root/build/src/app/ulmar2" -GameIndex >bench.log 2>&1
+) || bench_status=$?
+
 echo "ran ulmar2 (launcher with scripts/launcher_demo.ui, then $frames frames) in $root/$run (exit code $status)"
 echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $root/$run/pages"
 echo "log: $root/$run/ulmar2.log"
@@ -72,6 +84,11 @@ if [ -f "$run/RT_Log.txt" ]; then
   echo "network engine log: $root/$run/RT_Log.txt ($(wc -l <"$run/RT_Log.txt") lines):"
   grep -E "START TIME|VERSION NUMBER|Local IP|STOP TIME" "$run/RT_Log.txt" | sed 's/^/  /'
 fi
+echo "benchmark: ulmar2 -GameIndex (exit code $bench_status), $(find "$bench" -name '*.png' | wc -l) PNG files in $root/$bench (every 50th frame), log $root/$run/bench.log"
+if [ -f "$run/FPS.TXT" ]; then
+  echo "benchmark: FPS.TXT after one lap of the demos: $(cat "$run/FPS.TXT")"
+fi
+grep -m1 "^Video_Soft:" "$run/bench.log" | sed 's/^/benchmark: /' || true
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

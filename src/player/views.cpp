@@ -274,6 +274,7 @@ void ViewsInit(ViewManager* m, int32_t count)
             }
             m->viewCount = count;
             m->noViews = 0;
+            ViewsReport("Views: %d view(s), %zu bytes each, in \"Cameras\"", count, sizeof(ViewRecord));
         }
     }
     m->textsBlock = CacheAlloc(static_cast<uint32_t>(MESSAGE_LINES * sizeof(MessageLine) + BLOCK_ALIGN), VIEW_BLOCK_FLAGS,
