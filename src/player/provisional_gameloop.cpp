@@ -83,15 +83,6 @@ int32_t g_WorldFrozen = 0;
 void PlayersResetForLevel(PlayersManager* manager)
 {
     StandInNote("PlayersResetForLevel", manager->count);
-    // Each player's view looks out from its body's eye, facing the body's yaw.
-    for (int32_t i = 0; i < manager->count; ++i) {
-        PlayerRecord& p = manager->players[i];
-        const TypeAttributes* a = p.body.header.attributes;
-        if (p.view == nullptr || a == nullptr) continue;
-        const float* at = p.body.header.position;
-        ViewSetCamera(p.view, 0, p.body.yaw, 0.0f, 0.0f, 0.0f, at[0], at[1] + AttrFloat(a, 48), at[2], 0.0f, 0.0f,
-                      0.0f, 0.0f, 1.0f, p.body.header.region, 0.0f, VIEW_DEFAULT_FIELD_OF_VIEW);
-    }
 }
 
 void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegion* region, int32_t rowIndex)
