@@ -104,6 +104,21 @@ int32_t Slide(float* value, float target, float step, int32_t snap)
     return 1;
 }
 
+// A shake's source, radius, mode and input amplitudes (a tenth of those given).
+void ArmShake(ShakeOscillator axes[3], float source[3], float* radiusOut, float ax, float ay, float az, float radius,
+              int32_t mode, float x, float y, float z)
+{
+    source[0] = x;
+    source[1] = y;
+    source[2] = z;
+    *radiusOut = radius;
+    const float amplitudes[3] = {ax, ay, az};
+    for (int32_t i = 0; i < 3; ++i) {
+        axes[i].mode = mode;
+        axes[i].inputAmplitude = amplitudes[i] * 0.1f;
+    }
+}
+
 void StepOscillators(ShakeOscillator* axes, int32_t* finished)
 {
     int32_t done = 0;
@@ -370,15 +385,7 @@ ViewRecord* ViewSetShake(ViewRecord* v, float ax, float ay, float az, float radi
                          float z)
 {
     if (v == nullptr) return nullptr;
-    v->shakeSource[0] = x;
-    v->shakeSource[1] = y;
-    v->shakeSource[2] = z;
-    v->shakeRadius = radius;
-    const float amplitudes[3] = {ax, ay, az};
-    for (int32_t i = 0; i < 3; ++i) {
-        v->shake[i].mode = mode;
-        v->shake[i].inputAmplitude = amplitudes[i] * 0.1f;
-    }
+    ArmShake(v->shake, v->shakeSource, &v->shakeRadius, ax, ay, az, radius, mode, x, y, z);
     return v;
 }
 
@@ -392,15 +399,7 @@ void QuakeAdd(ViewManager* m, float ax, float ay, float az, float radius, int32_
         q = static_cast<QuakeSource*>(m->activeQuakes.tail);   // the oldest, reused in place
         if (q == nullptr) return;
     }
-    q->position[0] = x;
-    q->position[1] = y;
-    q->position[2] = z;
-    q->radius = radius;
-    const float amplitudes[3] = {ax, ay, az};
-    for (int32_t i = 0; i < 3; ++i) {
-        q->axes[i].mode = mode;
-        q->axes[i].inputAmplitude = amplitudes[i] * 0.1f;
-    }
+    ArmShake(q->axes, q->position, &q->radius, ax, ay, az, radius, mode, x, y, z);
 }
 
 ViewRecord* ViewStartFlash(ViewRecord* v, uint8_t maximum, uint8_t red, uint8_t green, uint8_t blue, uint8_t fadeIn,
@@ -597,7 +596,10 @@ void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
         fov = g_FieldOfView;
         if (player != nullptr && (player->stateFlags & PSTATE_RIDING) != 0 && info->fieldOfView > 0) fov = info->fieldOfView;
     }
-    if (far <= 0.0f) far = VIEW_DEFAULT_FAR_PLANE;   // a group without a fog record keeps the defaults
+    if (!(far > 0.0f) || !std::isfinite(far)) {   // a group without a fog record keeps the defaults
+        far = VIEW_DEFAULT_FAR_PLANE;
+        near = static_cast<float>(VIEW_DEFAULT_FOG_NEAR);
+    }
     if (info->fogRecord != v->fogRecord) {
         ViewsReport("View %d: fog record %d (colour %d %d %d, near %d, far %.0f, blend %d s), music track %d", v->index,
                     info->fogRecord, colour[0], colour[1], colour[2], static_cast<int32_t>(near), static_cast<double>(far),
