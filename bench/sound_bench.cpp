@@ -129,6 +129,7 @@ double EngineUpdateRatio()
     g_GameState.settings.stereo = 1;
     ViewsReset(&g_Views);
     ViewsInit(&g_Views, 1);
+    ViewAlloc(&g_Views);
 
     datagen::SampleBankWriter bank;
     for (int32_t n = 0; n < 30; ++n)
@@ -171,7 +172,7 @@ double EngineUpdateRatio()
         busy += SoundEngineVoice(v)->channel >= 0 ? 1 : 0;
     std::printf("engine: %d voices following, %d starts pending\n", busy, SoundPendingCount());
 
-    const ViewRecord* view = &g_Views.views[0];
+    const ViewRecord* view = ViewsFirst(&g_Views);
     volatile float sink = 0.0f;
     float turn = 0.0f;
     const BestPair best = BestSecondsInTurns(

@@ -93,8 +93,11 @@ Bytes BenchImage()
 
 void WideView()
 {
-    g_Views.scripted = 1;
-    ViewRecord& v = g_Views.builtIn;
+    // One view in use draws the world.
+    ViewsReset(&g_Views);
+    ViewsInit(&g_Views, 1);
+    ViewRecord* view = ViewAlloc(&g_Views);
+    ViewRecord& v = view != nullptr ? *view : g_Views.builtIn;
     for (int32_t i = 0; i < 3; ++i) {
         v.box[i] = g_Views.activeBox[i] = g_Views.visibleBox[i] = -100000.0f;
         v.box[3 + i] = g_Views.activeBox[3 + i] = g_Views.visibleBox[3 + i] = 100000.0f;

@@ -7,7 +7,9 @@
 # attached and named in the log, then the title menu's options with the difficulty set to hard,
 # cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
 # sound are. It runs in text-to-speech mode (-Speech): the log lists the voices and each
-# character's voice, and the sound holds the CD's music from the legal screen on.
+# character's voice, and the sound holds the CD's music from the legal screen on. Then the
+# benchmark run (-GameIndex) with its frames and FPS.TXT, and the game server with two scripted
+# players.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -46,6 +48,18 @@ status=0
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
     "$root/build/src/app/ulmar2" -Speech >ulmar2.log 2>&1
 ) || status=$?
+
+# The benchmark: -GameIndex skips the launcher and plays the built-in demos at once; every frame
+# shows the benchmark and average lines; after one lap it writes FPS.TXT and quits by itself (the
+# frame count is only a safety net).
+bench=$run/bench
+mkdir -p "$bench"
+bench_status=0
+(
+  cd "$run"
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-bench-$$" ULMAR2_FRAMES=${BENCH_FRAMES:-20000} \
+    VIDEO_SOFT_DIR="$root/$bench" VIDEO_SOFT_EVERY=50 "$root/build/src/app/ulmar2" -GameIndex >bench.log 2>&1
+) || bench_status=$?
 
 echo "ran ulmar2 (launcher with scripts/launcher_demo.ui, then $frames frames) in $root/$run (exit code $status)"
 echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $root/$run/pages"
@@ -112,6 +126,11 @@ late=$(grep -c out-of-order "$net/server.log" || true)
 echo "  ... $asked gaps in the players' datagrams asked for again, $late filled late"
 echo "what the players saw: $root/$net/anna.log, $root/$net/bert.log"
 grep -hE "joined|sees player|left|event messages" "$net/anna.log" "$net/bert.log" | head -12 | sed 's/^/  /' || true
+echo "benchmark: ulmar2 -GameIndex (exit code $bench_status), $(find "$bench" -name '*.png' | wc -l) PNG files in $root/$bench (every 50th frame), log $root/$run/bench.log"
+if [ -f "$run/FPS.TXT" ]; then
+  echo "benchmark: FPS.TXT after one lap of the demos: $(cat "$run/FPS.TXT")"
+fi
+grep -m1 "^Video_Soft:" "$run/bench.log" | sed 's/^/benchmark: /' || true
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

@@ -68,6 +68,8 @@ uint32_t SoundUpdate();
 void MusicPlay(int32_t id);
 // Stops the CD music: CdPlayGameMusic(-1).
 void MusicStop();
+// The music volume a region asks for, 0-255 (noted "MusicSetVolume" when it changes).
+void MusicSetVolume(int32_t volume);
 int32_t MusicCurrent();
 extern int32_t g_MusicTrack;
 

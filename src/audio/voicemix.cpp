@@ -232,15 +232,15 @@ const ViewRecord* SoundNearestView(float position[3])
         return &g_Views.builtIn;
     const ViewRecord* best = nullptr;
     float bestD2 = 0.0f;
-    const int32_t used = std::clamp(g_Views.usedCount, 0, MAX_VIEWS);
-    for (int32_t i = 0; i < used; ++i) {
-        const float* c = g_Views.views[i].cameraPosition;
+    for (auto* v = static_cast<const ViewRecord*>(g_Views.usedViews.head); v != nullptr;
+         v = static_cast<const ViewRecord*>(v->links.next)) {
+        const float* c = v->cameraPosition;
         const float dx = c[0] - position[0];
         const float dy = c[1] - position[1];
         const float dz = c[2] - position[2];
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (!best || d2 < bestD2) {
-            best = &g_Views.views[i];
+            best = v;
             bestD2 = d2;
         }
     }

@@ -583,8 +583,11 @@ void DrawGameplayFrame(GameState* state)
 {
     AutomapUpdate(state->automap);
     WorldTick(state->world);
-    // The views' menus until the world's tick draws the views.
-    ViewsDraw(state->views != nullptr ? state->views : &g_Views);
+    // The world's tick draws the views of a running level; without one the views still draw
+    // their effects, messages and menus.
+    if (state->world == nullptr || state->world->stage != STAGE_RUNNING) {
+        ViewsDraw(state->views != nullptr ? state->views : &g_Views, nullptr);
+    }
     DrawMeters(state);
     NetDrawOverlay();
     if (AutomapIsVisible(state->automap) == 0) {

@@ -663,8 +663,9 @@ int32_t IsAnyMenuOpen()
     if (g_MenuPages.header.head != nullptr) {
         return 1;
     }
-    for (int32_t i = 0; i < g_Views.usedCount && i < MAX_VIEWS; ++i) {
-        if (g_Views.views[i].pages.header.head != nullptr) {
+    for (auto* v = static_cast<const ViewRecord*>(g_Views.usedViews.head); v != nullptr;
+         v = static_cast<const ViewRecord*>(v->links.next)) {
+        if (v->pages.header.head != nullptr) {
             return 1;
         }
     }

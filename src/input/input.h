@@ -353,3 +353,5 @@ extern float g_MaxPan;
 extern int32_t g_DisableVoice;
 extern int32_t g_VoiceIndex;
 extern int32_t g_UsePersonalCd;
+// The FOV console variable: the views' field of view in degrees (47.5).
+extern float g_FieldOfView;

@@ -47,3 +47,5 @@ void ConsoleReport(const char* text)
 const char* LastConsoleReport() { return s_LastReport.c_str(); }
 
 const char* LastConsoleLine() { return s_LastLine.c_str(); }
+
+float g_FieldOfView = 47.5f;

@@ -483,7 +483,8 @@ MenuViewRect MenuListView(const MenuPageList* list)
 {
     if (list != nullptr && list->owner != nullptr) {
         const ViewRecord* v = list->owner;
-        return MenuViewRect{v->x, v->y, v->width, v->height};
+        return MenuViewRect{static_cast<int32_t>(v->left), static_cast<int32_t>(v->top), static_cast<int32_t>(v->width),
+                            static_cast<int32_t>(v->height)};
     }
     return MenuViewRect{0, 0, g_ScreenWidth, g_ScreenHeight};
 }

@@ -10,74 +10,23 @@
 #include "render/displaylist.h"
 #include "world/world.h"
 
-ViewManager g_Views = {};
-
 namespace {
 
 PlayerRecord s_PlayerRecords[MAX_PLAYERS];   // network games keep a record per possible player
 
 } // namespace
 
-void ViewsReset(ViewManager* manager)
-{
-    StandInNote("ViewsReset", 0);
-    *manager = ViewManager{};
-}
-
-void ViewsInit(ViewManager* manager, int32_t count)
-{
-    StandInNote("ViewsInit", count);
-    if (g_NetSessionOpen != 0) {
-        count = 2;
-    }
-    count = count < 0 ? 0 : (count > MAX_VIEWS ? MAX_VIEWS : count);
-    for (ViewRecord& view : manager->views) {
-        view = ViewRecord{};
-        MenuListInit(&view.pages, &view);
-        view.width = g_ScreenWidth;
-        view.height = g_ScreenHeight;
-    }
-    manager->usedCount = count;
-    if (count > 0) {
-        manager->noViews = 0;
-    }
-}
-
-void ViewsLayout(ViewManager* /*manager*/) {}
-
-void ViewsDraw(ViewManager* manager)
-{
-    MenuUpdateAll(&g_MenuPages);
-    MenuDrawAll(&g_MenuPages);
-    for (int32_t i = 0; i < manager->usedCount && i < MAX_VIEWS; ++i) {
-        ViewRecord& view = manager->views[i];
-        if (view.pages.header.head != nullptr) {
-            MenuUpdateAll(&view.pages);
-            MenuDrawAll(&view.pages);
-        }
-    }
-}
-
-const float* ViewEyePoint(const ViewRecord* /*view*/) { return nullptr; }
-
-ViewRecord* ViewStartFlash(ViewRecord* view, uint8_t alpha, uint8_t red, uint8_t green, uint8_t blue, uint8_t fadeIn,
-                           uint8_t hold, uint8_t fadeOut)
-{
-    if (view == nullptr) return view;
-    const int32_t arguments[7] = {alpha, red, green, blue, fadeIn, hold, fadeOut};
-    for (int32_t i = 0; i < 7; ++i) g_Views.lastFlash[i] = arguments[i];
-    g_Views.flashCount += 1;
-    return view;
-}
-
-void ViewShowMessage(ViewManager* manager, ViewRecord* view, const char* text)
-{
-    if (view == nullptr || text == nullptr) {
-        return;
-    }
-    std::snprintf(manager->lastMessage, sizeof manager->lastMessage, "%s", text);
-    manager->messageCount += 1;
-}
+// ---- What the views' drawing asks of the players and the sky ------------------------------
+void PlayersPoseForView(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
+void PlayersDrawBodies(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
+void PlayersDrawWeapons(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
+void PlayersDrawHuds(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
+void ViewUpdateSkyLayers(ViewRecord* /*view*/) {}
+void ViewDrawSkyLayers(ViewRecord* /*view*/) {}
+void ViewDrawFlares(ViewRecord* /*view*/) {}
+void SkyLayersReset(ViewRecord* /*view*/) {}
+void DrawLensFlare(ViewRecord* /*view*/, float /*x*/, float /*y*/, float /*intensity*/) {}
+void ViewDrawClock(ViewRecord* /*view*/) {}
 
 void PlayersClear(PlayersManager* manager)
 {
@@ -102,6 +51,8 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t keep)
                 PlayerInputBind(&s_PlayerRecords[i].input, &g_Pads[i]);
             }
         }
+        // A player in play takes a view while one is free (the local players of the mode).
+        s_PlayerRecords[i].view = ViewAlloc(&g_Views);
     }
     manager->count = count;
     if (count > 0) {
@@ -171,7 +122,6 @@ void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegio
     }
 }
 
-void ViewsResetOverlays(ViewManager* /*manager*/) { StandInNote("ViewsResetOverlays", 0); }
 const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player)
 {
     return player->mount != nullptr ? &player->mount->header : nullptr;

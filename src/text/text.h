@@ -20,3 +20,14 @@ const char* TextExpansionFound();
 
 // The launcher's compiled menu file of this edition ("data\single.mnu" and its translations).
 const char* TextMenuFileName();
+
+// ---- Level texts ----------------------------------------------------------------------------
+// The notices level events and objects show by row: the text and the speech line played with it
+// (0 none). LEVEL_TEXT_ROWS rows, then a row with a null text.
+struct LevelTextEntry {
+    const char* text;
+    int speech;
+};
+inline constexpr int LEVEL_TEXT_ROWS = 89;
+inline constexpr int LEVEL_TEXT_FADE_MARKER = 86;   // fades the shown cut-scene text out
+const LevelTextEntry* TextLevelTexts();

@@ -24,6 +24,7 @@ constexpr uint32_t KIND_GORY = 0x200000;
 constexpr uint32_t KIND_BLAST = 0x400000;
 constexpr uint32_t KIND_GORY_BLAST = 0x800000;
 constexpr float EVENT25_REACH = 76.8f;
+constexpr float HIT_SHAKE_RADIUS = 1024.0f;   // a hit's view shake: full at the body, gone at this distance
 constexpr uint32_t CHEAT_HIGH_PITCH = 0x40;
 constexpr uint32_t CHEAT_LOW_PITCH = 0x20;
 constexpr uint32_t AI_HIT_SOMETHING = 0x4000000;
@@ -134,10 +135,15 @@ int32_t EvFlash(ObjectHeader*, ObjectHeader*, int32_t, const float p[3], int32_t
     const uint8_t colour[4] = {static_cast<uint8_t>(a1), static_cast<uint8_t>(a1 >> 8), static_cast<uint8_t>(a1 >> 16),
                                static_cast<uint8_t>(a1 >> 24)};
     const uint8_t times[3] = {static_cast<uint8_t>(a2), static_cast<uint8_t>(a2 >> 8), static_cast<uint8_t>(a2 >> 16)};
-    const int32_t n = g_Views.usedCount > 0 ? g_Views.usedCount : 1;
-    for (int32_t i = 0; i < n && i < MAX_VIEWS; ++i) {
-        ViewRecord* view = g_Views.usedCount > 0 ? &g_Views.views[i] : &g_Views.builtIn;
-        if (PointInsidePlanes(view->planes, p).inside) ViewStartFlash(view, colour, times);
+    // Byte 3 is the flash's maximum alpha.
+    const auto flash = [&](ViewRecord* view) {
+        if (PointInsidePlanes(view->planes, p).inside)
+            ViewStartFlash(view, colour[3], colour[0], colour[1], colour[2], times[0], times[1], times[2]);
+    };
+    if (g_Views.usedViews.head == nullptr) flash(&g_Views.builtIn);
+    for (auto* view = static_cast<ViewRecord*>(g_Views.usedViews.head); view != nullptr;
+         view = static_cast<ViewRecord*>(view->links.next)) {
+        flash(view);
     }
     return 0;
 }
@@ -152,8 +158,8 @@ template <int32_t Mark>
 int32_t EvQuake(ObjectHeader*, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t a2)
 {
     const float radius = static_cast<float>(static_cast<uint32_t>(a2) >> 16) * 10.24f;
-    QuakeAdd(p, static_cast<int16_t>(a1), static_cast<int16_t>(static_cast<uint32_t>(a1) >> 16), static_cast<int16_t>(a2),
-             radius, Mark);
+    QuakeAdd(&g_Views, static_cast<int16_t>(a1), static_cast<int16_t>(static_cast<uint32_t>(a1) >> 16),
+             static_cast<int16_t>(a2), radius, Mark, p[0], p[1], p[2]);
     return 0;
 }
 
@@ -452,9 +458,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
         g_FixedDamage = -1;
         if (total == 0) {
             PlayerRecord* player = PlayerOf(victim);
-            const uint8_t colour[4] = {192, 0, 192, 255};
-            const uint8_t times[3] = {0, 0, 0};
-            if (player && player->view) ViewStartFlash(player->view, colour, times);
+            if (player && player->view) ViewStartFlash(player->view, 255, 192, 0, 192, 0, 0, 0);
             return;
         }
     }
@@ -472,7 +476,11 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
         const StateEntry* row = sourceActor->ai.CurrentRow;
         if (player && player->view && row) {
             const float amplitude = (row->Flags & ROW_RECOVER) ? 20.0f : ((row->Flags & ROW_COMBO) ? 10.0f : 0.0f);
-            if (amplitude > 0.0f) ViewSetShake(player->view, amplitude, amplitude * 5.0f);
+            // A jitter felt in full at the victim's body and fading over a view's default far plane.
+            if (amplitude > 0.0f) {
+                const float* at = victim->position;
+                ViewSetShake(player->view, amplitude, amplitude * 5.0f, 0.0f, HIT_SHAKE_RADIUS, 0, at[0], at[1], at[2]);
+            }
         }
         if (IsPlayer(source) && (kind & KIND_BLAST) && v) FireInstanceEvents(v, 16, source);
     }

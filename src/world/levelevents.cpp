@@ -10,6 +10,7 @@
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "text/text.h"
 #include "world/world.h"
 
 namespace {
@@ -311,8 +312,9 @@ void DispatchLevelEvent(WorldState* w, LevelEvent* e)
         } else if (e->message > 0) {
             // The first view; the default view in split-screen play or without views.
             const bool split = g_GameState.settings.splitScreen != 0;
-            ViewRecord* view = !split && g_Views.usedCount > 0 ? &g_Views.views[0] : &g_Views.builtIn;
-            ViewShowMessageKeyed(&g_Views, view, LevelMessageText(e->message), MESSAGE_SECONDS, w->levelFrameCounter);
+            ViewRecord* view = split ? &g_Views.builtIn : ViewsFirst(&g_Views);
+            ViewShowMessageKeyed(&g_Views, view, LevelMessageText(e->message), static_cast<int32_t>(w->levelFrameCounter),
+                                 MESSAGE_SECONDS);
             if (const int32_t speech = LevelMessageSpeech(e->message)) SpeechPlay(speech);
         }
         if (e->cinemaKey > 1) CinemaStart(e->cinemaKey);
@@ -384,4 +386,15 @@ void AdvanceTimedEvents(WorldState* w)
         slot = next;
     }
     for (int32_t i = 0; i < dueCount; ++i) DispatchLevelEvent(w, due[i]);
+}
+
+const char* LevelMessageText(int32_t row)
+{
+    static_assert(LEVEL_MESSAGE_ROWS == LEVEL_TEXT_ROWS, "one row per level text");
+    return row >= 0 && row < LEVEL_MESSAGE_ROWS ? TextLevelTexts()[row].text : "";
+}
+
+int32_t LevelMessageSpeech(int32_t row)
+{
+    return row >= 0 && row < LEVEL_MESSAGE_ROWS ? TextLevelTexts()[row].speech : 0;
 }

@@ -11,6 +11,7 @@ struct CinemaStandIn {
     int32_t cameraActive = 0;
     int32_t key = -1;
     int32_t held = 0;
+    const char* text = "";
 };
 
 CinemaStandIn s_Cinema;
@@ -47,6 +48,17 @@ void CinemaForgetPlayerPlace() { StandInNote("CinemaForgetPlayerPlace", 0); }
 int32_t CinemaIsHeld() { return s_Cinema.held; }
 
 void CinemaStandInSetIdle(int32_t idle) { s_Cinema.idle = idle; }
+void CinemaStandInSetText(const char* text) { s_Cinema.text = text != nullptr ? text : ""; }
+
+float CinemaFieldOfView(const ViewRecord* /*view*/) { return 47.5f; }
+float CinemaViewDistance() { return 0.0f; }
+uint32_t CinemaFogColour() { return 65280; }
+void CinemaDrawOverlay(ViewRecord* /*view*/) {}
+int32_t CinemaOwnsMusicTrack() { return 0; }
+int32_t CinemaOwnsMusicVolume() { return 0; }
+void CinemaApplyCamera(ViewRecord* /*view*/) {}
+const char* CinemaText() { return s_Cinema.text; }
+
 
 void CinemaStandInSetCamera(int32_t active, int32_t key)
 {

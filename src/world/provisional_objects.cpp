@@ -33,5 +33,3 @@ void CinemaStartForTarget(int32_t instance, int32_t /*levelSlot*/, ActorRecord* 
     StandInNote("CinemaStartForTarget", instance);
 }
 
-const char* LevelMessageText(int32_t /*row*/) { return ""; }
-int32_t LevelMessageSpeech(int32_t /*row*/) { return 0; }

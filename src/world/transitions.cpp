@@ -70,7 +70,7 @@ void AnnounceNewCheats(WorldState* w)
 {
     const uint32_t mask = g_GameState.settings.activeCheats;
     if (mask == w->cheatMaskAtLoad || g_GameState.currentMode != MODE_GAMEPLAY || g_DemoPlaying) return;
-    ViewShowMessageKeyed(&g_Views, &g_Views.builtIn, "new cheat enabled", CHEAT_MESSAGE_SECONDS, 0);
+    ViewShowMessageKeyed(&g_Views, &g_Views.builtIn, "new cheat enabled", 0, CHEAT_MESSAGE_SECONDS);
     w->cheatMaskAtLoad = mask;
 }
 

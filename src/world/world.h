@@ -184,6 +184,10 @@ extern int32_t g_FixedDamage;
 
 // ---- Level events ---------------------------------------------------------------------------
 inline constexpr int32_t LEVEL_MESSAGE_ROWS = 89;
+// Row n of the edition's level texts: its text and its speech line (0 none); "" and 0 for a row
+// outside the table.
+const char* LevelMessageText(int32_t row);
+int32_t LevelMessageSpeech(int32_t row);
 inline constexpr int32_t LEVEL_EVENT_KINDS = 13;
 inline constexpr int32_t LEVEL_EVENT_VARIANTS = 11;   // 1..10; 0 unused
 
@@ -253,7 +257,22 @@ void CinemaEnable();
 void CinemaDisable();
 int32_t CinemaEnabled();
 
+// What the views ask of the cut-scene player while one drives the camera: its field of view
+// (degrees), view distance (0 or less: none), fog colour (packed R << 16 | G << 8 | B, 65280
+// none), its overlay, whether it owns the music track and volume, its camera, and the text it
+// shows (the fade marker's replacement; "" none).
+struct ViewRecord;
+float CinemaFieldOfView(const ViewRecord* view);
+float CinemaViewDistance();
+uint32_t CinemaFogColour();
+void CinemaDrawOverlay(ViewRecord* view);
+int32_t CinemaOwnsMusicTrack();
+int32_t CinemaOwnsMusicVolume();
+void CinemaApplyCamera(ViewRecord* view);
+const char* CinemaText();
+
 // Stand-in controls for tests.
+void CinemaStandInSetText(const char* text);
 void CinemaStandInSetIdle(int32_t idle);
 void CinemaStandInSetCamera(int32_t active, int32_t key);
 void CinemaStandInSetHeld(int32_t held);
@@ -280,6 +299,3 @@ void DrawGridObject(GridObject* object, ViewRecord* view);
 void StaticObjectEvents(StaticObject* object, int32_t all);
 // Asks the cut-scene player for the cut-scene of an event's target and level slot (noted).
 void CinemaStartForTarget(int32_t instance, int32_t levelSlot, ActorRecord* attach);
-// Row n of the level message table: its text (none yet: "") and its speech line (0).
-const char* LevelMessageText(int32_t row);
-int32_t LevelMessageSpeech(int32_t row);

@@ -88,8 +88,23 @@ float AngleFromS16(int16_t stored);
 
 // ---- Records read from the image ----------------------------------------------------------
 // Region group record (stored 100 bytes).
+// The fog and music of a group sit in bytes 0-15 and 20-31: a group whose far plane is 0 has no
+// fog record and keeps the views' defaults.
 struct RegionInfo {
-    uint8_t head[32];
+    int16_t fogRecord;       // +0: the fog record's id
+    uint8_t fogBlendSeconds; // +2: 0 changes at once
+    uint8_t musicTrack;      // +3: 0 none
+    uint8_t fogColour[4];    // +4: R, G, B, A above water
+    float fogFar;            // +8: far plane above water; 0 no fog record
+    int16_t fogNear;         // +12
+    uint8_t fieldOfView;     // +14: degrees while riding; 0 the console's
+    uint8_t musicVolume;     // +15
+    float levelExtent;       // +16
+    uint8_t underColour[4];  // +20: R, G, B, A in liquid
+    float underFar;          // +24
+    int16_t underNear;       // +28
+    uint8_t underFieldOfView;// +30: degrees; 0 the console's
+    uint8_t fogBand;         // +31: the band value a view takes a little above the floor
     float liquidSurface;     // +32
     uint8_t bytes36[32];
     uint32_t groupFlags;     // +68: 0x4000 the floor does not hold objects
@@ -108,6 +123,7 @@ struct RegionInfo {
 };
 static_assert(sizeof(RegionInfo) == 100, "stored record");
 static_assert(offsetof(RegionInfo, groupFlags) == 68);
+static_assert(offsetof(RegionInfo, fogFar) == 8 && offsetof(RegionInfo, underFar) == 24 && offsetof(RegionInfo, fogBand) == 31);
 static_assert(offsetof(RegionInfo, currentFlags) == 83);
 static_assert(offsetof(RegionInfo, materialA) == 88);
 static_assert(offsetof(RegionInfo, currentStrength) == 93);

@@ -79,19 +79,19 @@ float Distance2(const float a[3], const float b[3])
     return dx * dx + dy * dy + dz * dz;
 }
 
+// The views in use, or the built-in view alone when none is.
 int32_t ViewCount()
 {
-    return g_Views.usedCount > 0 ? g_Views.usedCount : 1;
+    return g_Views.usedViews.count > 0 ? g_Views.usedViews.count : 1;
 }
 
-ViewRecord* FirstView()
-{
-    return g_Views.usedCount > 0 ? &g_Views.views[0] : &g_Views.builtIn;
-}
+ViewRecord* FirstView() { return ViewsFirst(&g_Views); }
 
 ViewRecord* ViewAt(int32_t i)
 {
-    return g_Views.usedCount > 0 ? &g_Views.views[i] : &g_Views.builtIn;
+    ViewRecord* view = ViewsFirst(&g_Views);
+    for (int32_t k = 0; k < i && view->links.next != nullptr; ++k) view = static_cast<ViewRecord*>(view->links.next);
+    return view;
 }
 
 template <typename T>

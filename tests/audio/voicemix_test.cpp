@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "data/streaming.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -60,7 +61,8 @@ TEST(SoundDistance, GainCurvesAndThePositionLimit)
 
 TEST(SoundDistance, PanFromPositionInTheViewsFrame)
 {
-    ViewRecord view;
+    ViewRecord view{};
+    ViewInit(&view);
     struct Case {
         float x, z;
         int32_t pan;
@@ -120,7 +122,12 @@ TEST_F(SoundEngineTest, TheFarPlaneSetsTheRadiusByCurve)
                       Program(301, {Layer(1, 50, 0, LAYER_NO_DISTANCE | 0x4000)}),
                       Program(302, {Layer(1, 50, 0, LAYER_NO_DISTANCE | 0x8000)})};
     Start(table);
+    StreamingConfig cache;   // the views live in a cache block
+    cache.threads = false;
+    StartStreaming(cache);
     ViewsInit(&g_Views, 1);
+    ViewRecord* view = ViewAlloc(&g_Views);
+    ASSERT_NE(view, nullptr);
     struct Case {
         float farPlane;
         int32_t effect;
@@ -129,7 +136,7 @@ TEST_F(SoundEngineTest, TheFarPlaneSetsTheRadiusByCurve)
     for (const Case c : {Case{1000, 300, 3072.0f * 3072.0f}, Case{4000, 300, 4000.0f * 4000.0f},
                          Case{4000, 301, 4000.0f * 4000.0f * 1.25f},
                          Case{4000, 302, 4000.0f * 4000.0f * 1.5f}}) {
-        g_Views.views[0].farPlane = c.farPlane;
+        view->farPlane = c.farPlane;
         SoundStopAll(-1);
         Update();
         Update();
@@ -137,6 +144,8 @@ TEST_F(SoundEngineTest, TheFarPlaneSetsTheRadiusByCurve)
         Update();
         EXPECT_FLOAT_EQ(g_SoundFalloffR2, c.r2) << c.farPlane << " " << c.effect;
     }
+    ViewsReset(&g_Views);
+    StopStreaming();
 }
 
 TEST_F(SoundEngineTest, EffectGainsAndTheCutSceneCamera)

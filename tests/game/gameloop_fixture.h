@@ -47,6 +47,7 @@ protected:
         StopSpeech();
         saved_ = g_GameModeTable[MODE_GAMEPLAY];
         GameInitOnce(&g_GameState);
+        ViewsReset(&g_Views);   // as the game loop's start does
     }
 
     void TearDown() override
@@ -55,6 +56,7 @@ protected:
         ResetCommandLine();
         SetDemoPlayingForTest(0);
         PumpAll();
+        ViewsReset(&g_Views);   // its blocks go with the cache
         StreamingTest::TearDown();
     }
 

@@ -7,18 +7,6 @@
 
 #include "multiplayer/multiplayer.h"
 
-namespace {
-
-bool Flashed()
-{
-    const int32_t expected[7] = {128, 50, 50, 75, 0, 0, 2};
-    if (g_Views.flashCount == 0) return false;
-    for (int32_t i = 0; i < 7; ++i)
-        if (g_Views.lastFlash[i] != expected[i]) return false;
-    return true;
-}
-
-} // namespace
 
 TEST_F(PlayerTest, KindBitsNameTheTable)
 {
@@ -46,12 +34,12 @@ TEST_F(PlayerTest, HealthPickupsRespectTheirLimits)
     p().health = HEALTH_FULL;
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 1702), 0) << "10 health is left at full health";
     EXPECT_EQ(p().health, HEALTH_FULL);
-    EXPECT_EQ(g_Views.flashCount, 0);
+    EXPECT_EQ(p().view->flashState, 0);
 
     p().health = 30000;
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 1704), 1) << "ultra health above 100 points";
     EXPECT_EQ(p().health, 200 * 256);
-    EXPECT_STREQ(g_Views.lastMessage, "ultra health");
+    EXPECT_EQ(LastLine(), "ultra health");
     EXPECT_EQ(SpeechCurrentPhrase(), 341);
 
     p().health = 90 * 256;
@@ -68,14 +56,14 @@ TEST_F(PlayerTest, WeaponPickupsGiveTheWeaponOrItsAmmunition)
     EXPECT_EQ(p().owned[4], 1);
     EXPECT_EQ(p().ammo[2], 20);
     EXPECT_EQ(p().pendingWeapon, 4);
-    EXPECT_EQ(g_Views.messageCount, 0) << "the weapon change names the new weapon instead";
+    EXPECT_EQ(Lines(), 0) << "the weapon change names the new weapon instead";
     EXPECT_TRUE(Flashed());
 
     p().pendingWeapon = 0;
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 2004), 1) << "an owned weapon adds ammunition only";
     EXPECT_EQ(p().ammo[2], 40);
     EXPECT_EQ(p().pendingWeapon, 0);
-    EXPECT_STREQ(g_Views.lastMessage, "pistol");
+    EXPECT_EQ(LastLine(), "pistol");
     p().ammo[2] = 50;
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 2004), 0) << "refused when that ammunition is full";
 
@@ -149,15 +137,14 @@ TEST_F(PlayerTest, InventoryItemsShowTheirNotices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        g_Views.lastMessage[0] = '\0';
-        g_Views.messageCount = 0;
+        ClearView();
         StandInClear();
         StopSpeech();
         EXPECT_EQ(PickupDispatch(&p(), nullptr, c.id), 1);
         EXPECT_EQ(PlayerItemCount(&p(), c.id), 1);
-        EXPECT_EQ(g_Views.messageCount, c.text != nullptr ? 1 : 0);
+        EXPECT_EQ(Lines(), c.text != nullptr ? 1 : 0);
         if (c.text != nullptr) {
-            EXPECT_STREQ(g_Views.lastMessage, c.text);
+            EXPECT_EQ(LastLine(), c.text);
         }
         EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), c.sound);
         EXPECT_EQ(SpeechCurrentPhrase(), c.speech > 0 ? c.speech : -1);
@@ -179,8 +166,8 @@ TEST_F(PlayerTest, SilentPassChangesNothingAndALaterDispatchGivesOnce)
     for (int32_t id : ids) EXPECT_EQ(PickupDispatch(&p(), nullptr, id), 1) << id;
     g_PickupSilent = 0;
     EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(&p()), sizeof(PlayerRecord)), 0);
-    EXPECT_EQ(g_Views.flashCount, 0);
-    EXPECT_EQ(g_Views.messageCount, 0);
+    EXPECT_EQ(p().view->flashState, 0);
+    EXPECT_EQ(Lines(), 0);
     EXPECT_EQ(StandInCount("SoundPlayAt"), 0);
     EXPECT_EQ(SpeechCurrentPhrase(), -1) << "no phrase queued";
 
@@ -230,19 +217,19 @@ TEST_F(PlayerTest, SpentProjectilesHandAmmunitionBack)
     const SpentProjectilePickup none = {"nothing", 1, 411, 0, -1, 1, PickupSpentProjectile};
     EXPECT_EQ(arrow.handler(&p(), &arrow), 1);
     EXPECT_EQ(p().ammo[0], 1);
-    EXPECT_STREQ(g_Views.lastMessage, "arrow");
+    EXPECT_EQ(LastLine(), "arrow");
     EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), 411);
     EXPECT_TRUE(Flashed());
     EXPECT_EQ(none.handler(&p(), &none), 0);
     p().ammo[0] = 20;
     EXPECT_EQ(arrow.handler(&p(), &arrow), 0);
 
-    g_Views = ViewManager{};
+    ClearView();
     p().ammo[0] = 0;
     g_PickupSilent = 1;
     EXPECT_EQ(arrow.handler(&p(), &arrow), 1);
     g_PickupSilent = 0;
-    EXPECT_EQ(g_Views.flashCount, 0);
+    EXPECT_EQ(p().view->flashState, 0);
 }
 
 TEST_F(PlayerTest, NetworkAmmunitionAmountsAndTheirRestore)

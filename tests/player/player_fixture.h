@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "support/quiet_sound_engine.h"
 #include "audio/audio.h"
@@ -28,7 +29,9 @@ protected:
         g_GameState.paused = 0;
         g_PickupSilent = 0;
         g_CurrentLevelId = 1000;
-        g_Views = ViewManager{};
+        StartCache();
+        ViewsReset(&g_Views);
+        ViewsInit(&g_Views, 1);
         LevelChangePendingStandInSet(0);
         WeaponsRestore();
         AmmoPickupsRestore();
@@ -51,7 +54,7 @@ protected:
         AttrSetWord(&character_, 24, 100);   // start health
         player_ = std::make_unique<PlayerRecord>();
         std::memset(static_cast<void*>(player_.get()), 0, sizeof(PlayerRecord));
-        p().view = &g_Views.views[0];
+        p().view = ViewAlloc(&g_Views);
         p().health = HEALTH_FULL;
         p().currentWeapon = -1;
         p().pendingWeapon = -1;
@@ -70,6 +73,7 @@ protected:
         AmmoPickupsRestore();
         LevelChangePendingStandInSet(0);
         g_GameState.paused = 0;
+        ViewsReset(&g_Views);   // the views' blocks go with the cache
         WorldTest::TearDown();
     }
 
@@ -80,6 +84,26 @@ protected:
     }
 
     PlayerRecord& p() { return *player_; }
+
+    // The player's view: its message lines (the newest line's text) and whether the pickups'
+    // flash started on it; ClearView forgets both.
+    int32_t Lines() { return p().view->messages.count; }
+    std::string LastLine()
+    {
+        const auto* line = static_cast<const MessageLine*>(p().view->messages.tail);
+        return line != nullptr ? line->text : "";
+    }
+    void ClearView()
+    {
+        ViewsClearMessages(&g_Views);
+        p().view->flashState = 0;
+    }
+    bool Flashed()
+    {
+        const ViewRecord& v = *p().view;
+        return v.flashState == 1 && v.flashMaximum == 128 && v.flashColour[0] == 50 && v.flashColour[1] == 50 &&
+               v.flashColour[2] == 75 && v.flashIn == 0 && v.flashHold == 0 && v.flashOut == 2;
+    }
 
     TypeAttributes character_{};
     std::unique_ptr<PlayerRecord> player_;

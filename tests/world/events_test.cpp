@@ -365,10 +365,13 @@ TEST_F(EventsTest, BelowRunningNoMessageNorCutSceneAndSetBitsNeverMatch)
     LoadRows({Row(T_CREATURE_A, 20, 0, 20)}, {{1, e}});
     WorldState& w = g_WorldState;
     LevelEvent& event = w.instanceEvents[0];
+    ViewsReset(&g_Views);
+    ViewsInit(&g_Views, 0);   // the message lines; no view in use: the built-in view shows them
+    const ListHeader& lines = g_Views.builtIn.messages;
     StandInClear();
     w.stage = STAGE_STARTING;
     DispatchLevelEvent(&w, &event);
-    EXPECT_EQ(StandInCount("ViewShowMessageKeyed"), 0);
+    EXPECT_EQ(lines.count, 0);
     EXPECT_EQ(StandInCount("CinemaStart"), 0);
     EXPECT_EQ(StandInLastArgument("ActorSetState", -1), 0);   // the reaction still runs
     SetEventBit(&w, 3, 1);
@@ -378,7 +381,11 @@ TEST_F(EventsTest, BelowRunningNoMessageNorCutSceneAndSetBitsNeverMatch)
     w.stage = STAGE_RUNNING;
     w.levelFrameCounter = 77;
     DispatchLevelEvent(&w, &event);
-    EXPECT_EQ(StandInLastArgument("ViewShowMessageKeyed", -1), 77);
+    ASSERT_EQ(lines.count, 1);
+    const auto* line = static_cast<const MessageLine*>(lines.tail);
+    EXPECT_STREQ(line->text, "embryo destroyed.");
+    EXPECT_EQ(line->key, 77);
+    EXPECT_FLOAT_EQ(line->holdTime, 4.0f * 15.0f);
     EXPECT_EQ(StandInLastArgument("CinemaStart", -1), 7);
 }
 

@@ -96,6 +96,13 @@ protected:
                     .string();
         ASSERT_TRUE(datagen::WriteFile(path_, image));
         ASSERT_EQ(MapDataFile(path_.c_str()), 0);
+        StartCache();
+    }
+
+    // The cache in pump mode, for tests that allocate blocks without an image (once per test).
+    void StartCache()
+    {
+        if (streaming_) return;
         StreamingConfig config;
         config.threads = false;
         StartStreaming(config);

@@ -15,12 +15,21 @@ namespace {
 
 using namespace datagen;
 
+// A frame as the frame loop builds it: the views' layout, then the world's tick.
+void Frame()
+{
+    ViewsLayout(&g_Views);
+    WorldTick(&g_WorldState);
+}
+
 // A view that sees everything: its boxes span the world and its planes hold every point.
 void ScriptWideView()
 {
-    g_Views.scripted = 1;
-    g_Views.usedCount = 0;
-    ViewRecord& v = g_Views.builtIn;
+    // One view in use draws the world.
+    ViewsReset(&g_Views);
+    ViewsInit(&g_Views, 1);
+    ViewRecord* view = ViewAlloc(&g_Views);
+    ViewRecord& v = view != nullptr ? *view : g_Views.builtIn;
     for (int32_t i = 0; i < 3; ++i) {
         v.box[i] = g_Views.activeBox[i] = g_Views.visibleBox[i] = -100000.0f;
         v.box[3 + i] = g_Views.activeBox[3 + i] = g_Views.visibleBox[3 + i] = 100000.0f;
@@ -36,7 +45,7 @@ protected:
     void SetUp() override
     {
         LevelTest::SetUp();
-        g_Views = ViewManager{};
+        ViewsReset(&g_Views);
         g_GameState.paused = 0;
         g_GameState.currentMode = MODE_GAMEPLAY;
         g_GameState.settings.difficulty = 16;
@@ -101,13 +110,13 @@ RunDigest RunSampleHub()
     WorldState& w = g_WorldState;
     RunDigest d{};
     for (int32_t i = 0; i < 300; ++i) {
-        WorldTick(&w);
+        Frame();
         d.maxTicked = std::max(d.maxTicked, w.tickedCount);
         d.maxCollidable = std::max(d.maxCollidable, w.collidableCount);
     }
     d.doorReports = CountWorldReports("opened by event 6");
     RequestLevelChange(&w, 2000, 1);
-    for (int32_t i = 0; i < 10; ++i) WorldTick(&w);
+    for (int32_t i = 0; i < 10; ++i) Frame();
     d.slot = w.currentLevelSlot;
     d.stage = w.stage;
     d.frames = w.levelFrameCounter;
@@ -120,6 +129,10 @@ RunDigest RunSampleHub()
 TEST_F(WorldTickTest, SampleHubTicksThenChangesToTheArenaTheSameWayTwice)
 {
     UseImage(BuildSampleDataImage());
+    // The player's view draws the world, its event statics among it.
+    ViewsInit(&g_Views, 1);
+    ASSERT_NE(PlayersFirst(&g_Players), nullptr);
+    PlayersFirst(&g_Players)->view = ViewAlloc(&g_Views);
     RunDigest runs[2];
     for (RunDigest& run : runs) {
         WorldReports().clear();
@@ -225,14 +238,16 @@ TEST_F(WorldTickTest, NewCheatsAreAnnouncedOnlyInGameplayOutsideDemos)
     LoadGame(RegisteringCartridge());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 10 + c.demo);
-        g_Views.lastMessage[0] = '\0';
+        ViewsReset(&g_Views);
+        ViewsInit(&g_Views, 0);
         g_WorldState.cheatMaskAtLoad = 0;
         g_GameState.settings.activeCheats = 0x2;
         g_GameState.currentMode = c.mode;
         g_DemoPlaying = c.demo;
         RequestLevelChange(&g_WorldState, ~1, 0);
         WorldTick(&g_WorldState);
-        EXPECT_EQ(std::string(g_Views.lastMessage) == "new cheat enabled", c.shown);
+        const auto* line = static_cast<const MessageLine*>(g_Views.builtIn.messages.tail);
+        EXPECT_EQ(line != nullptr && std::string(line->text) == "new cheat enabled", c.shown);
         EXPECT_EQ(g_WorldState.cheatMaskAtLoad, c.shown ? 0x2u : 0u);
     }
     g_GameState.settings.activeCheats = 0;

@@ -61,6 +61,19 @@ int32_t MeshVertexIndex(const MeshSpec& spec, int32_t column, int32_t row)
 Bytes RegionInfoRecord(const MeshGroupInfo& info)
 {
     Bytes r(100, 0);
+    std::memcpy(r.data() + 0, &info.fogRecord, 2);
+    r[2] = info.fogBlendSeconds;
+    r[3] = info.musicTrack;
+    std::memcpy(r.data() + 4, info.fogColour, 4);
+    std::memcpy(r.data() + 8, &info.fogFar, 4);
+    std::memcpy(r.data() + 12, &info.fogNear, 2);
+    r[14] = info.fieldOfView;
+    r[15] = info.musicVolume;
+    std::memcpy(r.data() + 20, info.underColour, 4);
+    std::memcpy(r.data() + 24, &info.underFar, 4);
+    std::memcpy(r.data() + 28, &info.underNear, 2);
+    r[30] = info.underFieldOfView;
+    r[31] = info.fogBand;
     std::memcpy(r.data() + 32, &info.liquidSurface, 4);
     std::memcpy(r.data() + 68, &info.groupFlags, 4);
     r[82] = info.kindByte82;

@@ -25,6 +25,20 @@ struct MeshGroupInfo {
     uint8_t materialB = 0;            // +89
     uint8_t currentStrength = 0;      // +93
     int8_t currentDirection[3] = {0, 0, 0};   // +95
+    // Fog and music: a far plane of 0 writes no fog record.
+    int16_t fogRecord = 0;            // +0
+    uint8_t fogBlendSeconds = 0;      // +2
+    uint8_t musicTrack = 0;           // +3
+    uint8_t fogColour[4] = {0, 0, 0, 0};    // +4
+    float fogFar = 0.0f;              // +8
+    int16_t fogNear = 0;              // +12
+    uint8_t fieldOfView = 0;          // +14
+    uint8_t musicVolume = 0;          // +15
+    uint8_t underColour[4] = {0, 0, 0, 0};  // +20
+    float underFar = 0.0f;            // +24
+    int16_t underNear = 0;            // +28
+    uint8_t underFieldOfView = 0;     // +30
+    uint8_t fogBand = 0;              // +31
 };
 
 struct MeshFaults {

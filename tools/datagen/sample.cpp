@@ -1,6 +1,7 @@
 // sample.cpp -- the sample data tree: one writer per file, in a table.
 #include "datagen/sample.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -310,6 +311,25 @@ void AddSampleWorld(CartridgeSpec* spec)
     pool.currentDirection[0] = 127;
     mesh.groups.resize(48);
     mesh.groups[static_cast<size_t>(5 * 8 + 2)] = pool;
+    // Fog and music: the west room (columns 0-5) a blue-grey haze, the east room a warmer one,
+    // blended over 2 seconds as a view crosses the door; under water (the pool) a green murk.
+    for (int32_t cell = 0; cell < 48; ++cell) {
+        MeshGroupInfo& g = mesh.groups[static_cast<size_t>(cell)];
+        const bool east = cell % 8 >= 6;
+        g.fogRecord = east ? 2 : 1;
+        const uint8_t colour[4] = {static_cast<uint8_t>(east ? 150 : 90), static_cast<uint8_t>(east ? 110 : 100),
+                                   static_cast<uint8_t>(east ? 80 : 130), 255};
+        std::copy(colour, colour + 4, g.fogColour);
+        g.fogNear = east ? 900 : 950;
+        g.fogFar = east ? 3000.0f : 4000.0f;
+        const uint8_t under[4] = {20, 90, 70, 160};
+        std::copy(under, under + 4, g.underColour);
+        g.underNear = 500;
+        g.underFar = 900.0f;
+        g.fogBlendSeconds = 2;
+        g.musicTrack = 3;
+        g.musicVolume = 200;
+    }
     // The wall between the rooms (columns 0-5 and 6-7) but at the door in row 3; the one-way link
     // from cell (0, 2) north into (0, 3), which does not link back.
     for (int32_t r = 0; r < 6; ++r) {

@@ -1,0 +1,899 @@
+// views.cpp -- the view manager: views and their cameras, the split-screen layout, region fog,
+// flashes, the damage tint, view shakes and world quakes, and the drawing of every view.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "audio/audio.h"
+#include "base/addr32.h"
+#include "base/framestate.h"
+#include "base/helpers.h"
+#include "base/math.h"
+#include "base/report.h"
+#include "data/cache.h"
+#include "game/gamestate.h"
+#include "input/input.h"
+#include "multiplayer/multiplayer.h"
+#include "player/player.h"
+#include "render/displaylist.h"
+#include "world/world.h"
+
+ViewManager g_Views = {};
+
+namespace {
+
+constexpr float SCREEN_W = 320.0f;
+constexpr float SCREEN_H = 240.0f;
+constexpr float SPLIT_H = 237.0f;          // two or more views leave a 3-unit band at the bottom
+constexpr float LAYOUT_STEP = 16.0f;       // units a rectangle value moves per call
+constexpr float LAYOUT_TIMER = 30.0f;
+constexpr float FOV_FACTOR = 1.2792792f;
+constexpr uint32_t CHEAT_FULL_VIEWPORT = 0x200;
+constexpr uint32_t CHEAT_DARK = 0x4000;
+constexpr uint32_t GROUP_SWAY = 0x10000;
+constexpr uint32_t BODY_IN_LIQUID = 0x80;
+constexpr uint32_t BODY_IN_DEEP_LIQUID = 0x800;
+constexpr int32_t MODE_GAMEPLAY_WORLD = 13;
+constexpr uint32_t CINEMA_NO_FOG_COLOUR = 65280;
+constexpr uint32_t W0_PROJECTION = 0x00400301;   // load the projection matrix
+constexpr uint32_t W0_VIEWPORT = 0x00108003;     // move the viewport record
+constexpr int32_t LEVEL_FOG_BAND = 0;            // the level's default fog band
+constexpr uint32_t VIEW_BLOCK_FLAGS = CACHE_NEVER_MOVED | CACHE_LOCKED;
+
+void ViewsReport(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReportLine(nullptr, format, args);
+    va_end(args);
+}
+
+// The cache's blocks are 4-byte aligned; records with pointers start at the next 16-byte boundary.
+constexpr uint32_t BLOCK_ALIGN = 16;
+void* AlignedData(CacheBlock* block)
+{
+    const auto at = reinterpret_cast<uintptr_t>(block->data);
+    return reinterpret_cast<void*>((at + BLOCK_ALIGN - 1) & ~static_cast<uintptr_t>(BLOCK_ALIGN - 1));
+}
+
+void InitViewLists(ViewManager* m)
+{
+    ListInit(&m->freeViews, offsetof(ViewRecord, links.prev), offsetof(ViewRecord, links.next));
+    ListInit(&m->usedViews, offsetof(ViewRecord, links.prev), offsetof(ViewRecord, links.next));
+    ListInit(&m->freeTexts, offsetof(MessageLine, links.prev), offsetof(MessageLine, links.next));
+}
+
+void InitQuakes(ViewManager* m)
+{
+    ListInit(&m->freeQuakes, offsetof(QuakeSource, links.prev), offsetof(QuakeSource, links.next));
+    ListInit(&m->activeQuakes, offsetof(QuakeSource, links.prev), offsetof(QuakeSource, links.next));
+    for (QuakeSource& q : m->quakes) {
+        q = QuakeSource{};
+        q.radius = 1.0f;
+        ListPushTail(&m->freeQuakes, &q);
+    }
+}
+
+bool IsGameplay() { return g_GameState.currentMode == MODE_GAMEPLAY_WORLD; }
+uint32_t Cheats() { return g_GameState.settings.activeCheats; }
+
+// The view's player's liquid: its swimming state or the body's liquid flags.
+bool PlayerInLiquid(const PlayerRecord* p)
+{
+    return p != nullptr &&
+           ((p->stateFlags & PSTATE_UNDER_WATER) != 0 || (p->body.flags & (BODY_IN_LIQUID | BODY_IN_DEEP_LIQUID)) != 0);
+}
+
+bool BodyInLiquid(const PlayerRecord* p)
+{
+    return p != nullptr && (p->body.flags & (BODY_IN_LIQUID | BODY_IN_DEEP_LIQUID)) != 0;
+}
+
+// Moves value toward target by at most step; 1 when it moved.
+int32_t Slide(float* value, float target, float step, int32_t snap)
+{
+    if (*value == target) return 0;
+    if (snap != 0 || std::fabs(target - *value) <= step) {
+        *value = target;
+    } else {
+        *value += target > *value ? step : -step;
+    }
+    return 1;
+}
+
+// A shake's source, radius, mode and input amplitudes (a tenth of those given).
+void ArmShake(ShakeOscillator axes[3], float source[3], float* radiusOut, float ax, float ay, float az, float radius,
+              int32_t mode, float x, float y, float z)
+{
+    source[0] = x;
+    source[1] = y;
+    source[2] = z;
+    *radiusOut = radius;
+    const float amplitudes[3] = {ax, ay, az};
+    for (int32_t i = 0; i < 3; ++i) {
+        axes[i].mode = mode;
+        axes[i].inputAmplitude = amplitudes[i] * 0.1f;
+    }
+}
+
+void StepOscillators(ShakeOscillator* axes, int32_t* finished)
+{
+    int32_t done = 0;
+    for (int32_t i = 0; i < 3; ++i) done += ShakeOscillatorStep(&axes[i]);
+    if (finished != nullptr) *finished = done == 3 ? 1 : 0;
+}
+
+// Adds an eased weight of three oscillators to offset when the eye lies within radius of source.
+void AddShake(const ShakeOscillator* axes, const float source[3], float radius, const float eye[3], float offset[3])
+{
+    if (radius <= 0.0f) return;
+    const float distance = VecDistance(source, eye);
+    if (distance >= radius) return;
+    const float w = CosineEase(1.0f - distance / radius);
+    for (int32_t i = 0; i < 3; ++i) offset[i] += ShakeOscillatorValue(&axes[i]) * w;
+}
+
+void BoxOfPoints(const float (*points)[3], int32_t n, float box[6])
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        box[i] = points[0][i];
+        box[3 + i] = points[0][i];
+    }
+    for (int32_t k = 1; k < n; ++k) {
+        for (int32_t i = 0; i < 3; ++i) {
+            box[i] = std::min(box[i], points[k][i]);
+            box[3 + i] = std::max(box[3 + i], points[k][i]);
+        }
+    }
+}
+
+void UniteBox(float into[6], const float box[6])
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        into[i] = std::min(into[i], box[i]);
+        into[3 + i] = std::max(into[3 + i], box[3 + i]);
+    }
+}
+
+// The view volume's corners (eye, then the far corners: top right, top left, bottom right,
+// bottom left as seen from the eye), its planes and its boxes.
+void BuildViewVolume(ViewRecord* v, float scale)
+{
+    const float far = v->farPlane;
+    const float* p = v->projections[g_FrameParity & 1];
+    const float halfW = p[0] != 0.0f ? far * scale / p[0] : far;
+    const float halfH = p[5] != 0.0f ? far * scale / p[5] : far;
+    const float local[4][3] = {{halfW, halfH, -far}, {-halfW, halfH, -far}, {halfW, -halfH, -far}, {-halfW, -halfH, -far}};
+    for (int32_t i = 0; i < 3; ++i) v->corners[0][i] = v->cameraPosition[i];
+    for (int32_t c = 0; c < 4; ++c) MatTransformPoint(v->cameraMatrix, local[c], v->corners[1 + c]);
+    BuildFrustumPlanes(v->planes, v->corners[0], v->corners[1], v->corners[2], v->corners[3], v->corners[4]);
+    BoxOfPoints(v->corners, 5, v->box);
+    v->box2d[0] = v->box[0];
+    v->box2d[1] = v->box[2];
+    v->box2d[2] = v->box[3];
+    v->box2d[3] = v->box[5];
+}
+
+void EmitFill(const ViewRecord* v, int32_t r, int32_t g, int32_t b, int32_t a)
+{
+    if (a <= 0) return;
+    Begin2DDrawing();
+    FillRect(static_cast<int32_t>(v->left), static_cast<int32_t>(v->top), static_cast<int32_t>(v->left + v->width),
+             static_cast<int32_t>(v->top + v->height), r, g, b, std::min(a, 255));
+}
+
+} // namespace
+
+// ---- Oscillators ------------------------------------------------------------------------------
+int32_t ShakeOscillatorStep(ShakeOscillator* o)
+{
+    o->amplitude = std::max(o->amplitude, o->inputAmplitude);
+    if (o->magnitude == 0.0f) o->phase = 90.0f;
+    o->magnitude = std::max(o->magnitude, 2.0f * o->amplitude);
+    o->inputAmplitude = DecayToZero(o->inputAmplitude, 3.0f * g_FrameTicks);
+    o->amplitude = DecayToZero(o->amplitude, 3.0f * g_FrameTicks);
+    if (o->mode == 0) {
+        if (o->magnitude > 0.0f) o->magnitude = DecayToZero(o->magnitude, 6.0f);
+    } else if (o->mode == 1) {
+        if (o->magnitude > 0.0f) {
+            o->phase += o->magnitude * g_FrameTicks * 6.0f;
+            o->magnitude = DecayToZero(o->magnitude, 6.0f);
+        }
+    }
+    return o->magnitude == 0.0f ? 1 : 0;
+}
+
+float ShakeOscillatorValue(const ShakeOscillator* o)
+{
+    if (o->mode == 0) return o->magnitude > 0.0f ? RandomFloatRange(-o->magnitude, o->magnitude) : 0.0f;
+    if (o->mode == 1) return o->magnitude * std::sin(o->phase * MATH_PI / 180.0f);
+    return 0.0f;
+}
+
+// ---- Set-up -------------------------------------------------------------------------------------
+void ViewInit(ViewRecord* v)
+{
+    const int32_t index = v->index;
+    *v = ViewRecord{};
+    v->index = index;
+    v->showsBody = 1;
+    v->extraRotation[3] = 1.0f;
+    v->orientation[3] = 1.0f;
+    v->orientationPlain[3] = 1.0f;
+    v->wobbleScale[0] = v->wobbleScale[1] = 1.0f;
+    v->viewportZoom[0] = v->viewportZoom[1] = 1.0f;
+    v->frameZoom[0] = v->frameZoom[1] = 1.0f;
+    v->width = SCREEN_W;
+    v->height = SCREEN_H;
+    for (float* m : {v->cameraMatrix, v->cameraCopy, v->viewProjection, v->weaponProjection, v->projections[0],
+                     v->projections[1], v->hudMatrices[0], v->hudMatrices[1], v->billboard, v->upright}) {
+        MatIdentity(m);
+    }
+    v->mask = 0xFFFFFFFFu;
+    v->fogRecord = -1;
+    v->farPlane = v->farPlaneStart = VIEW_DEFAULT_FAR_PLANE;
+    v->fieldOfView = v->fieldOfViewStart = VIEW_DEFAULT_FIELD_OF_VIEW;
+    v->fogNear = v->fogNearStart = VIEW_DEFAULT_FOG_NEAR;
+    v->zoomedFieldOfView = VIEW_DEFAULT_FIELD_OF_VIEW;
+    v->fogBlend = 1.0f;
+    MenuListInit(&v->pages, v);
+    ListInit(&v->messages, offsetof(MessageLine, links.prev), offsetof(MessageLine, links.next));
+    SkyLayersReset(v);
+}
+
+void ViewsReset(ViewManager* m)
+{
+    *m = ViewManager{};
+    InitViewLists(m);
+    InitQuakes(m);
+    m->noViews = 1;
+    m->viewMode = 2;
+    ViewInit(&m->builtIn);
+    ViewComputeCamera(m, &m->builtIn);
+}
+
+void ViewsInit(ViewManager* m, int32_t count)
+{
+    if (g_NetSessionOpen != 0) count = 2;
+    count = std::clamp(count, 0, MAX_VIEWS);
+    m->viewMode = 2;
+    m->layoutTimer = 0.0f;
+    ViewInit(&m->builtIn);
+    InitQuakes(m);
+    if (m->camerasBlock != nullptr) CacheFree(m->camerasBlock);
+    if (m->textsBlock != nullptr) CacheFree(m->textsBlock);
+    m->camerasBlock = nullptr;
+    m->textsBlock = nullptr;
+    m->views = nullptr;
+    m->viewCount = 0;
+    m->textSlots = nullptr;
+    m->textSlotCount = 0;
+    InitViewLists(m);
+    m->noViews = 1;
+    if (count > 0) {
+        m->camerasBlock = CacheAlloc(static_cast<uint32_t>(count * sizeof(ViewRecord) + BLOCK_ALIGN), VIEW_BLOCK_FLAGS,
+                                     "Cameras");
+        if (m->camerasBlock == nullptr || m->camerasBlock->data == nullptr) {
+            ViewsReport("Views: cannot allocate %d cameras", count);
+            m->camerasBlock = nullptr;
+        } else {
+            m->views = static_cast<ViewRecord*>(AlignedData(m->camerasBlock));
+            for (int32_t i = 0; i < count; ++i) {
+                ViewRecord* v = new (&m->views[i]) ViewRecord{};
+                v->index = i;
+                ViewInit(v);
+                ListPushTail(&m->freeViews, v);
+            }
+            m->viewCount = count;
+            m->noViews = 0;
+            ViewsReport("Views: %d view(s), %zu bytes each, in \"Cameras\"", count, sizeof(ViewRecord));
+        }
+    }
+    m->textsBlock = CacheAlloc(static_cast<uint32_t>(MESSAGE_LINES * sizeof(MessageLine) + BLOCK_ALIGN), VIEW_BLOCK_FLAGS,
+                                   "Camera Texts");
+    if (m->textsBlock == nullptr || m->textsBlock->data == nullptr) {
+        ViewsReport("Views: cannot allocate %d message lines", MESSAGE_LINES);
+        m->textsBlock = nullptr;
+        return;
+    }
+    m->textSlots = static_cast<MessageLine*>(AlignedData(m->textsBlock));
+    for (int32_t i = 0; i < MESSAGE_LINES; ++i) ListPushTail(&m->freeTexts, new (&m->textSlots[i]) MessageLine{});
+    m->textSlotCount = MESSAGE_LINES;
+}
+
+void ViewsResetOverlays(ViewManager* m)
+{
+    for (int32_t i = 0; i < m->viewCount; ++i) SkyLayersReset(&m->views[i]);
+    SkyLayersReset(&m->builtIn);
+}
+
+ViewRecord* ViewAlloc(ViewManager* m)
+{
+    auto* v = static_cast<ViewRecord*>(m->freeViews.head);
+    if (v == nullptr) return nullptr;
+    ListRemove(&m->freeViews, v);
+    ViewInit(v);
+    ListPushTail(&m->usedViews, v);
+    return v;
+}
+
+void ViewFree(ViewManager* m, ViewRecord* v)
+{
+    if (v == nullptr || !ListContains(&m->usedViews, v)) return;
+    if (PlayerRecord* p = PlayerByView(v)) PlayerStopLoopSounds(p);
+    while (auto* line = static_cast<MessageLine*>(v->messages.head)) {
+        ListRemove(&v->messages, line);
+        ListPushTail(&m->freeTexts, line);
+    }
+    ListRemove(&m->usedViews, v);
+    ListPushHead(&m->freeViews, v);
+}
+
+ViewRecord* ViewsFirst(ViewManager* m)
+{
+    return m->usedViews.head != nullptr ? static_cast<ViewRecord*>(m->usedViews.head) : &m->builtIn;
+}
+
+// ---- Camera input ----------------------------------------------------------------------------
+void ViewSetCamera(ViewRecord* v, int32_t showsBody, float yaw, float pitch, float yawOffset, float roll, float eyeX,
+                   float eyeY, float eyeZ, float eyeHeight, float qx, float qy, float qz, float qw,
+                   CollisionRegion* region, float zoom, float zoomedFieldOfView)
+{
+    v->showsBody = showsBody;
+    v->yaw = yaw;
+    v->pitch = pitch;
+    v->yawOffset = yawOffset;
+    v->roll = roll;
+    v->inputEye[0] = eyeX;
+    v->inputEye[1] = eyeY;
+    v->inputEye[2] = eyeZ;
+    v->eyeHeight = eyeHeight;
+    v->extraRotation[0] = qx;
+    v->extraRotation[1] = qy;
+    v->extraRotation[2] = qz;
+    v->extraRotation[3] = qw;
+    v->region = region;
+    v->zoom = zoom;
+    v->zoomedFieldOfView = zoomedFieldOfView;
+    ViewUpdateRegion(v);
+}
+
+void ViewUpdateRegion(ViewRecord* v)
+{
+    const bool cinema = CinemaCameraActive() != 0;
+    if (cinema) v->region = FindRegionAtPoint(&g_WorldState, v->inputEye);
+    v->fogBand = LEVEL_FOG_BAND;
+    if (cinema || v->region == nullptr || v->zoom != 0.0f) return;
+    const float floor = RegionFloorHeight(v->region, v->inputEye[0], v->inputEye[2]);
+    const float x = (v->eyeHeight + v->inputEye[1] - floor) * 0.09765625f;
+    if (x > 5.0f && x < 11.0f) {
+        if (const RegionInfo* info = RegionInfoOf(&g_WorldState, v->region)) v->fogBand = info->fogBand;
+    }
+}
+
+void ViewEyePosition(float out[3], const ViewRecord* v)
+{
+    for (int32_t i = 0; i < 3; ++i) out[i] = v->eye[i];
+}
+
+const float* ViewEyePoint(const ViewRecord* v) { return v != nullptr ? v->eye : nullptr; }
+
+ViewRecord* ViewSetShake(ViewRecord* v, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
+                         float z)
+{
+    if (v == nullptr) return nullptr;
+    ArmShake(v->shake, v->shakeSource, &v->shakeRadius, ax, ay, az, radius, mode, x, y, z);
+    return v;
+}
+
+void QuakeAdd(ViewManager* m, float ax, float ay, float az, float radius, int32_t mode, float x, float y, float z)
+{
+    auto* q = static_cast<QuakeSource*>(m->freeQuakes.head);
+    if (q != nullptr) {
+        ListRemove(&m->freeQuakes, q);
+        ListPushHead(&m->activeQuakes, q);
+    } else {
+        q = static_cast<QuakeSource*>(m->activeQuakes.tail);   // the oldest, reused in place
+        if (q == nullptr) return;
+    }
+    ArmShake(q->axes, q->position, &q->radius, ax, ay, az, radius, mode, x, y, z);
+}
+
+ViewRecord* ViewStartFlash(ViewRecord* v, uint8_t maximum, uint8_t red, uint8_t green, uint8_t blue, uint8_t fadeIn,
+                           uint8_t hold, uint8_t fadeOut)
+{
+    if (v == nullptr) return nullptr;
+    v->flashMaximum = maximum;
+    v->flashColour[0] = red;
+    v->flashColour[1] = green;
+    v->flashColour[2] = blue;
+    v->flashIn = fadeIn;
+    v->flashHold = hold;
+    v->flashOut = fadeOut;
+    v->flashAlpha = 0;
+    v->flashTimer = 0.0f;
+    v->flashState = 1;
+    return v;
+}
+
+ViewRecord* ViewSetFlashMode(ViewRecord* v, uint8_t alpha, uint8_t fade)
+{
+    if (v == nullptr) return nullptr;
+    v->tintAlpha = alpha;
+    v->tintFade = fade;
+    return v;
+}
+
+PlayerRecord* PlayerByView(const ViewRecord* v)
+{
+    if (v == nullptr || g_Players.players == nullptr) return nullptr;
+    for (int32_t i = 0; i < g_Players.count; ++i) {
+        if (g_Players.players[i].view == v) return &g_Players.players[i];
+    }
+    return nullptr;
+}
+
+int32_t ViewBoundsVisible(const ViewRecord* v, const float box[6]) { return BoxInsidePlanes(v->planes, box); }
+
+void ViewProjectToScreen(const ViewRecord* v, const float point[3], float* x, float* y)
+{
+    float p[3];
+    MatProjectPoint(v->viewProjection, point, p);
+    *x = 160.0f + 160.0f * p[0];
+    *y = 120.0f - 120.0f * p[1];
+}
+
+ViewRecord* ViewResetWobble(ViewRecord* v)
+{
+    if (v == nullptr) return nullptr;
+    v->wobbleAmplitude[0] = 0.2f;
+    v->wobbleAmplitude[1] = 0.1f;
+    v->wobbleSpeed[0] = MATH_HALF_PI;
+    v->wobbleSpeed[1] = 1.3089969f;
+    v->wobblePhase[0] = v->wobblePhase[1] = 0.0f;
+    return v;
+}
+
+float ViewClampFieldOfView(float degrees) { return std::clamp(degrees, 1.0f, 89.0f); }
+
+// ---- Layout ------------------------------------------------------------------------------------
+void ViewsLayout(ViewManager* m)
+{
+    const int32_t used = m->usedViews.count;
+    const float areaH = used >= 2 ? SPLIT_H : SCREEN_H;
+    const float halfW = SCREEN_W / 2.0f;
+    const float halfH = areaH / 2.0f;
+
+    for (auto* q = static_cast<QuakeSource*>(m->activeQuakes.head); q != nullptr;) {
+        auto* next = static_cast<QuakeSource*>(q->links.next);
+        int32_t finished = 0;
+        StepOscillators(q->axes, &finished);
+        if (finished != 0) {
+            ListRemove(&m->activeQuakes, q);
+            q->radius = 1.0f;
+            ListPushTail(&m->freeQuakes, q);
+        }
+        q = next;
+    }
+
+    m->builtIn.left = 0.0f;
+    m->builtIn.top = 0.0f;
+    m->builtIn.width = SCREEN_W;
+    m->builtIn.height = SCREEN_H;
+
+    const bool splitSideways = g_GameState.settings.viewOption != 0;   // the two-player split
+    int32_t snap = GetPendingRestore() != nullptr ? 1 : 0;
+    for (auto* v = static_cast<ViewRecord*>(m->usedViews.head); v != nullptr && snap == 0;
+         v = static_cast<ViewRecord*>(v->links.next)) {
+        const PlayerRecord* p = PlayerByView(v);
+        if (p != nullptr && PlayerRestorePending(p) != 0) snap = 1;
+    }
+    int32_t slot = 0;
+    for (auto* v = static_cast<ViewRecord*>(m->usedViews.head); v != nullptr;
+         v = static_cast<ViewRecord*>(v->links.next), ++slot) {
+        float target[4] = {0.0f, 0.0f, SCREEN_W, SCREEN_H};   // left, top, width, height
+        if (used == 2 && !splitSideways) {
+            target[1] = slot == 1 ? halfH : 0.0f;
+            target[2] = SCREEN_W;
+            target[3] = halfH;
+        } else if (used == 2) {
+            target[0] = slot == 1 ? halfW : 0.0f;
+            target[2] = halfW;
+            target[3] = areaH;
+        } else if (used >= 3) {
+            target[0] = (slot & 1) != 0 ? halfW : 0.0f;
+            target[1] = slot >= 2 ? halfH : 0.0f;
+            target[2] = halfW;
+            target[3] = halfH;
+        }
+        int32_t moved = 0;
+        moved |= Slide(&v->left, target[0], LAYOUT_STEP, snap);
+        moved |= Slide(&v->top, target[1], LAYOUT_STEP, snap);
+        moved |= Slide(&v->width, target[2], LAYOUT_STEP, snap);
+        moved |= Slide(&v->height, target[3], LAYOUT_STEP, snap);
+        if (moved != 0) m->layoutTimer = LAYOUT_TIMER;
+    }
+
+    ViewComputeCamera(m, &m->builtIn);
+    bool first = true;
+    for (auto* v = static_cast<ViewRecord*>(m->usedViews.head); v != nullptr;
+         v = static_cast<ViewRecord*>(v->links.next)) {
+        ViewComputeCamera(m, v);
+        if (first) {
+            std::memcpy(m->visibleBox, v->box, sizeof m->visibleBox);
+            m->fogBand = v->fogBand;
+            first = false;
+        } else {
+            UniteBox(m->visibleBox, v->box);
+        }
+    }
+    if (first) {
+        std::memcpy(m->visibleBox, m->builtIn.box, sizeof m->visibleBox);
+        m->fogBand = m->builtIn.fogBand;
+    }
+    // The active box: what is seen, and around each eye a cube of half size the far plane, so
+    // that objects behind the camera keep ticking.
+    std::memcpy(m->activeBox, m->visibleBox, sizeof m->activeBox);
+    for (ViewRecord* v = ViewsFirst(m); v != nullptr; v = static_cast<ViewRecord*>(v->links.next)) {
+        const float r = v->farPlane;
+        const float cube[6] = {v->eye[0] - r, v->eye[1] - r, v->eye[2] - r, v->eye[0] + r, v->eye[1] + r, v->eye[2] + r};
+        UniteBox(m->activeBox, cube);
+    }
+}
+
+// ---- Region sway and fog ------------------------------------------------------------------------
+void ViewRegionSway(ViewRecord* v, float angles[3])
+{
+    const RegionInfo* info = v->region != nullptr ? RegionInfoOf(&g_WorldState, v->region) : nullptr;
+    if (info != nullptr && (info->groupFlags & GROUP_SWAY) != 0) {
+        EaseToward(&v->swayAmount, 0.5f, 0.2f);
+        EaseToward(&v->swayLift, 0.25f, 0.1f);
+    } else {
+        EaseToward(&v->swayAmount, 0.0f, 0.2f);
+        EaseToward(&v->swayLift, 0.0f, 0.1f);
+    }
+    const float degrees = MATH_PI / 180.0f;
+    angles[0] = RandomFloatRange(-v->swayAmount, v->swayAmount) * degrees;   // pitch
+    angles[1] = RandomFloat(v->swayLift * 10.24f);                           // lift
+    angles[2] = RandomFloatRange(-v->swayAmount, v->swayAmount) * degrees;   // roll
+}
+
+void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
+{
+    const RegionInfo* info = v->region != nullptr ? RegionInfoOf(&g_WorldState, v->region) : nullptr;
+    if (info == nullptr) {
+        v->fieldOfView = g_FieldOfView;   // no group: the fog stays, the console's field of view holds
+        return;
+    }
+    if (v == ViewsFirst(m) && g_GameState.currentMode == MODE_GAMEPLAY_WORLD &&
+        g_GameState.nextMode == MODE_GAMEPLAY_WORLD && g_GameState.paused == 0) {
+        if (CinemaOwnsMusicVolume() == 0) MusicSetVolume(info->musicVolume);
+        if (CinemaOwnsMusicTrack() == 0) MusicPlay(info->musicTrack);
+    }
+    const bool liquid = PlayerInLiquid(player);
+    const bool deep = player != nullptr && (player->body.flags & BODY_IN_DEEP_LIQUID) != 0;
+    uint8_t colour[4];
+    float near;
+    float far;
+    float fov;
+    if (liquid) {
+        std::memcpy(colour, info->underColour, 4);
+        near = static_cast<float>(info->underNear);
+        far = info->underFar;
+        fov = info->underFieldOfView > 0 ? info->underFieldOfView : g_FieldOfView;
+        if (!deep) {
+            // Darker with depth: the surface above the eye, in sixteenths per channel.
+            const float depth = std::max(0.0f, info->liquidSurface - v->eye[1]);
+            for (int32_t i = 0; i < 3; ++i) colour[i] = static_cast<uint8_t>(std::clamp(colour[i] - depth / 16.0f, 0.0f, 255.0f));
+        }
+    } else {
+        std::memcpy(colour, info->fogColour, 4);
+        near = static_cast<float>(info->fogNear);
+        far = info->fogFar;
+        fov = g_FieldOfView;
+        if (player != nullptr && (player->stateFlags & PSTATE_RIDING) != 0 && info->fieldOfView > 0) fov = info->fieldOfView;
+    }
+    if (!(far > 0.0f) || !std::isfinite(far)) {   // a group without a fog record keeps the defaults
+        far = VIEW_DEFAULT_FAR_PLANE;
+        near = static_cast<float>(VIEW_DEFAULT_FOG_NEAR);
+    }
+    if (info->fogRecord != v->fogRecord) {
+        ViewsReport("View %d: fog record %d (colour %d %d %d, near %d, far %.0f, blend %d s), music track %d", v->index,
+                    info->fogRecord, colour[0], colour[1], colour[2], static_cast<int32_t>(near), static_cast<double>(far),
+                    info->fogBlendSeconds, info->musicTrack);
+    }
+    if (info->fogRecord != v->fogRecord || liquid) {
+        std::memcpy(v->fogColourStart, v->fogColour, 4);
+        v->fogNearStart = v->fogNear;
+        v->farPlaneStart = v->farPlane;
+        v->fieldOfViewStart = v->fieldOfView;
+        v->fogBlend = liquid || v->fogRecord < 0 ? 1.0f : 0.0f;
+        v->fogRecord = info->fogRecord;
+    }
+    if (info->fogBlendSeconds == 0) {
+        v->fogBlend = 1.0f;
+    } else {
+        v->fogBlend = std::min(1.0f, v->fogBlend + g_FrameTicks / (static_cast<float>(info->fogBlendSeconds) * 15.0f));
+    }
+    const float t = v->fogBlend;
+    const float s = t * t * (3.0f - 2.0f * t);
+    for (int32_t i = 0; i < 4; ++i) {
+        const float c = v->fogColourStart[i] + (colour[i] - v->fogColourStart[i]) * s;
+        v->fogColour[i] = static_cast<uint8_t>(std::clamp(c, 0.0f, 255.0f));
+    }
+    const float n = v->fogNearStart + (near - static_cast<float>(v->fogNearStart)) * s;
+    v->fogNear = static_cast<int32_t>(std::clamp(n, 0.0f, static_cast<float>(VIEW_DEFAULT_FOG_NEAR)));
+    v->farPlane = v->farPlaneStart + (far - v->farPlaneStart) * s;
+    if (v->zoom != 0.0f) v->farPlane += v->zoom * 1024.0f;
+    v->fieldOfView = v->fieldOfViewStart + (fov - v->fieldOfViewStart) * s;
+}
+
+// ---- The camera of one view -------------------------------------------------------------------
+void ViewComputeCamera(ViewManager* m, ViewRecord* v)
+{
+    PlayerRecord* player = v == &m->builtIn ? nullptr : PlayerByView(v);
+    v->clock += g_FrameTicks;
+    ViewRegionFog(m, v, player);
+    const bool cinema = CinemaCameraActive() != 0;
+    if (cinema) CinemaApplyCamera(v);
+
+    // Orientation.
+    float pitch = v->pitch;
+    float yaw = v->yaw + v->yawOffset;
+    float roll = v->roll;
+    float lift = 0.0f;
+    if (!cinema && v != &m->builtIn) {
+        float sway[3];
+        ViewRegionSway(v, sway);
+        pitch += sway[0];
+        lift = sway[1];
+        roll += sway[2];
+    }
+    const float qRoll[4] = {0.0f, 0.0f, std::sin(roll / 2.0f), std::cos(roll / 2.0f)};
+    const float qPitch[4] = {std::sin(pitch / 2.0f), 0.0f, 0.0f, std::cos(pitch / 2.0f)};
+    const float qYaw[4] = {0.0f, std::sin(yaw / 2.0f), 0.0f, std::cos(yaw / 2.0f)};
+    float pitchYaw[4];
+    QuatMultiply(pitchYaw, qPitch, qYaw);
+    if (!cinema) {
+        QuatMultiply(v->orientationPlain, pitchYaw, v->extraRotation);
+    } else {
+        std::memcpy(v->orientationPlain, pitchYaw, sizeof pitchYaw);
+    }
+    QuatMultiply(v->orientation, qRoll, v->orientationPlain);
+
+    // Shakes: the view's own source, then (not for the built-in view) the world's quakes.
+    float offset[3] = {0.0f, lift, 0.0f};
+    if (!cinema) {
+        AddShake(v->shake, v->shakeSource, v->shakeRadius, v->inputEye, offset);
+        StepOscillators(v->shake, nullptr);
+        if (v != &m->builtIn) {
+            for (auto* q = static_cast<QuakeSource*>(m->activeQuakes.head); q != nullptr;
+                 q = static_cast<QuakeSource*>(q->links.next)) {
+                AddShake(q->axes, q->position, q->radius, v->inputEye, offset);
+            }
+        }
+    }
+
+    // Camera matrix, position and angles; the inverse turned by pi for the world draw.
+    QuatToMatrix(v->orientation, v->cameraMatrix);
+    for (int32_t i = 0; i < 3; ++i) {
+        v->cameraPosition[i] = v->inputEye[i] + offset[i];
+        v->eye[i] = v->cameraPosition[i];
+    }
+    MatAddTranslation(v->cameraMatrix, v->cameraPosition);
+    v->cameraAngles[0] = yaw;
+    v->cameraAngles[1] = pitch;
+    v->cameraAngles[2] = roll;
+    float worldToCamera[16];
+    MatInverse(worldToCamera, v->cameraMatrix);
+    float turn[16];
+    MatRotationY180(turn);
+    MatMultiply(v->cameraCopy, worldToCamera, turn);
+    QuatToMatrix(v->orientation, v->billboard);
+    MatRotationY(v->upright, yaw);
+    v->mask = v->region != nullptr ? v->region->visibilityMask : 0xFFFFFFFFu;
+
+    // Underwater wobble.
+    if (player != nullptr && (player->stateFlags & PSTATE_UNDER_WATER) != 0 && v->showsBody == 0 && !cinema) {
+        v->wobbleScale[0] = std::min(1.0f, 0.8f + v->wobbleAmplitude[0] * (std::sin(v->wobblePhase[0]) + 1.0f) * 0.5f);
+        v->wobbleScale[1] = std::min(1.0f, 0.9f + v->wobbleAmplitude[1] * (std::sin(v->wobblePhase[1]) + 1.0f) * 0.5f);
+        v->wobblePhase[0] += v->wobbleSpeed[0] * g_FrameTicks;
+        v->wobblePhase[1] += v->wobbleSpeed[1] * g_FrameTicks;
+        const float d = std::clamp(player->submersion * 2.5f, 0.0f, 1.0f);
+        const float degree = MATH_PI / 180.0f;
+        EaseToward(&v->wobbleAmplitude[0], 0.1f, 0.5f);
+        EaseToward(&v->wobbleAmplitude[1], 0.05f, 0.5f);
+        EaseToward(&v->wobbleSpeed[0], ((1.0f - d) * 4.0f + d * 6.0f) * degree, 1.0f / 6.0f);
+        EaseToward(&v->wobbleSpeed[1], ((1.0f - d) * 2.0f + d * 5.0f) * degree, 1.0f / 6.0f);
+    } else {
+        v->wobbleScale[0] = v->wobbleScale[1] = 1.0f;
+    }
+
+    // Field of view and projection.
+    float fov = cinema ? CinemaFieldOfView(v) : v->fieldOfView + (v->zoomedFieldOfView - v->fieldOfView) * v->zoom;
+    fov = ViewClampFieldOfView(fov);
+    if (cinema && CinemaViewDistance() > 0.0f) v->farPlane = CinemaViewDistance();
+    const float k = std::tan(fov * MATH_PI / 180.0f) * FOV_FACTOR;
+    const float aspect = v->height > 0.0f ? v->width / v->height : SCREEN_W / SCREEN_H;
+    v->projectionFactor[0] = k / v->wobbleScale[0];
+    v->projectionFactor[1] = k / aspect / v->wobbleScale[1];
+    const float fv = v->projectionFactor[1];
+    const float fovy = std::acos(1.0f / std::sqrt(1.0f + fv * fv)) * 180.0f / MATH_PI;
+    const float scale = 1.0f - 0.95f * v->zoom;
+    float perspective[16];
+    MatPerspective(perspective, &v->perspectiveNorm, fovy, v->projectionFactor[0] / fv, VIEW_NEAR_PLANE,
+                   std::max(v->farPlane, VIEW_NEAR_PLANE + 1.0f), scale);
+    float* slot = v->projections[g_FrameParity & 1];
+    MatMultiply4x4(slot, worldToCamera, perspective);
+    MatClampToShort(slot);
+    MatCopy(v->viewProjection, slot);
+    BuildViewVolume(v, scale);
+
+    // The first-person weapon's projection: fixed, whatever the zoom and wobble.
+    uint16_t norm = 0;
+    MatPerspective(v->weaponProjection, &norm, VIEW_DEFAULT_FIELD_OF_VIEW, aspect, VIEW_NEAR_PLANE, 1024.0f, 1.0f);
+    MatCopy(v->hudMatrices[g_FrameParity & 1], v->weaponProjection);
+
+    ViewUpdateSkyLayers(v);
+}
+
+// ---- Display-list commands ----------------------------------------------------------------------
+void ViewEmitViewport(ViewRecord* v)
+{
+    v->frameZoom[0] = v->viewportZoom[0];
+    v->frameZoom[1] = v->viewportZoom[1];
+    const int32_t parity = g_FrameParity & 1;
+    DlEmit(W0_PROJECTION, Addr32(v->projections[parity]));
+    const float w = v->width * v->frameZoom[0];
+    const float h = v->height * v->frameZoom[1];
+    ViewportWords& words = v->viewports[parity];
+    words.scale[0] = static_cast<int16_t>(w * 2.0f);
+    words.scale[1] = static_cast<int16_t>(h * 2.0f);
+    words.scale[2] = 1023;
+    words.scale[3] = 0;
+    words.translation[0] = static_cast<int16_t>((w / 2.0f + v->left) * 4.0f);
+    words.translation[1] = static_cast<int16_t>((h / 2.0f + v->top) * 4.0f);
+    words.translation[2] = 0;
+    words.translation[3] = 0;
+    DlEmit(W0_VIEWPORT, Addr32(&words));
+    // Scissor: the viewport clamped to the screen, in quarter units, the lower right inclusive.
+    const auto quarter = [](float value, float limit) {
+        return static_cast<uint32_t>(std::clamp(value, 0.0f, limit) * 4.0f) & 0xFFF;
+    };
+    const uint32_t x0 = quarter(v->left, SCREEN_W - 1.0f);
+    const uint32_t y0 = quarter(v->top, SCREEN_H - 1.0f);
+    const uint32_t x1 = quarter(v->left + v->width - 1.0f, SCREEN_W - 1.0f);
+    const uint32_t y1 = quarter(v->top + v->height - 1.0f, SCREEN_H - 1.0f);
+    DlEmit((y0 << 12 | x0) << 8 | 0xED, (y1 << 12 | x1) << 8);
+    uint32_t fog = static_cast<uint32_t>(v->fogColour[0] & 0xF8) | static_cast<uint32_t>(v->fogColour[1] & 0xF8) << 8 |
+                   static_cast<uint32_t>(v->fogColour[2] & 0xF8) << 16 | 0xFF000000u;
+    if ((Cheats() & CHEAT_DARK) != 0) fog = 0xFF000000u;
+    if (CinemaCameraActive() != 0 && CinemaFogColour() != CINEMA_NO_FOG_COLOUR) {
+        const uint32_t c = CinemaFogColour();
+        fog = (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
+    }
+    DlEmit(0xF8, fog);
+    ForgetRenderState();
+}
+
+void ViewLoadHudMatrix(ViewRecord* v)
+{
+    DlEmit(W0_PROJECTION, Addr32(v->hudMatrices[g_FrameParity & 1]));
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+void ViewStepFlash(ViewRecord* v)
+{
+    // A state whose time is up hands over at once, so a flash with no fade-in and no hold starts
+    // fading out in its first frame.
+    const float maximum = v->flashMaximum;
+    for (bool moved = true; moved;) {
+        moved = false;
+        if (v->flashState == 1) {
+            if (v->flashTimer < v->flashIn) {
+                v->flashAlpha = static_cast<uint8_t>(v->flashTimer / (v->flashIn + 1.0f) * maximum);
+            } else {
+                v->flashState = 2;
+                v->flashTimer = 0.0f;
+                moved = true;
+            }
+        } else if (v->flashState == 2) {
+            if (v->flashTimer < v->flashHold) {
+                v->flashAlpha = v->flashMaximum;
+            } else {
+                v->flashState = 3;
+                v->flashTimer = 0.0f;
+                moved = true;
+            }
+        } else if (v->flashState == 3) {
+            if (v->flashTimer < v->flashOut) {
+                v->flashAlpha = static_cast<uint8_t>(maximum - maximum * v->flashTimer / (v->flashOut + 1.0f));
+            } else {
+                v->flashState = 0;
+                v->flashAlpha = 0;
+            }
+        }
+    }
+    v->flashTimer += g_FrameTicks;
+}
+
+void ViewDrawWorld(ViewManager* /*m*/, ViewRecord* v, WorldState* world)
+{
+    const bool cinema = CinemaCameraActive() != 0;
+    WorldDrawStaticScenery(world, v);
+    if (!cinema) PlayersPoseForView(&g_Players, v);
+    if (IsGameplay()) PlayersDrawBodies(&g_Players, v);
+    WorldDrawActors(world, v);
+    if (!cinema) DrawSimpleInstances(&world->simples, v);
+    WorldDrawSortedObjects(world, v);
+    ViewDrawSkyLayers(v);
+    WorldDrawParticles(world, v);
+    ViewDrawFlares(v);
+    if (IsGameplay() && !cinema) PlayersDrawWeapons(&g_Players, v);
+    if ((Cheats() & CHEAT_FULL_VIEWPORT) != 0) EmitFill(v, 255, 255, 255, 255);
+}
+
+void ViewDrawEffects(ViewManager* m, ViewRecord* v)
+{
+    PlayerRecord* player = v == &m->builtIn ? nullptr : PlayerByView(v);
+    if (BodyInLiquid(player)) {
+        int32_t c[3] = {v->fogColour[0] & 0xE0, v->fogColour[1] & 0xE0, v->fogColour[2] & 0xE0};
+        if ((Cheats() & CHEAT_DARK) != 0) {
+            for (int32_t& x : c) x /= 8;
+        }
+        EmitFill(v, c[0], c[1], c[2], v->fogColour[3]);
+    }
+    if (v->flashState != 0) {
+        ViewStepFlash(v);
+        EmitFill(v, v->flashColour[0], v->flashColour[1], v->flashColour[2], v->flashAlpha);
+    }
+    if (v->tintFade < v->tintAlpha) {
+        v->tintAlpha = std::max(0.0f, v->tintAlpha - v->tintFade * g_FrameTicks);
+    } else {
+        v->tintAlpha = 0.0f;
+    }
+    if (v->tintAlpha > 0.0f) EmitFill(v, 255, 0, 0, static_cast<int32_t>(v->tintAlpha));
+    if (IsGameplay() && CinemaCameraActive() == 0) PlayersDrawHuds(&g_Players, v);
+    CinemaDrawOverlay(v);
+}
+
+void ViewsDraw(ViewManager* m, WorldState* world)
+{
+    std::memset(m->builtIn.fogColour, 0, sizeof m->builtIn.fogColour);
+    if (m->camerasBlock != nullptr) CachePinForFrame(m->camerasBlock);
+    if (m->textsBlock != nullptr) CachePinForFrame(m->textsBlock);
+    if (g_GameState.paused != 0 || m->usedViews.count == 3) {
+        m->layoutTimer = LAYOUT_TIMER - g_FrameTicks;
+    } else {
+        m->layoutTimer = std::max(0.0f, m->layoutTimer - g_FrameTicks);
+    }
+    for (auto* v = static_cast<ViewRecord*>(m->usedViews.head); v != nullptr;
+         v = static_cast<ViewRecord*>(v->links.next)) {
+        ViewEmitViewport(v);
+        if (world != nullptr) ViewDrawWorld(m, v, world);
+        ViewDrawEffects(m, v);
+        if (CinemaCameraActive() != 0) {
+            ViewDrawSubtitles(m, v);
+        } else {
+            ViewDrawMessages(m, v);
+        }
+        MenuUpdateAll(&v->pages);
+        MenuDrawAll(&v->pages);
+    }
+    ViewRecord* b = &m->builtIn;
+    ViewEmitViewport(b);
+    if (m->usedViews.count == 0) ViewDrawEffects(m, b);
+    if (CinemaCameraActive() != 0) {
+        ViewDrawSubtitles(m, b);
+    } else {
+        ViewDrawMessages(m, b);
+    }
+    if (g_GameState.settings.splitScreen != 0 && m->usedViews.head != nullptr) {
+        ViewDrawClock(static_cast<ViewRecord*>(m->usedViews.head));
+    }
+    MenuUpdateAll(&g_MenuPages);
+    MenuDrawAll(&g_MenuPages);
+}
