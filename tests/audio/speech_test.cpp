@@ -437,7 +437,8 @@ TEST_F(SpeechAndTaunts, ALostTauntBufferIsLoadedAgain)
 
 TEST_F(SpeechAndTaunts, PositionalTauntsFollowDistanceAndSide)
 {
-    ViewRecord view;
+    ViewRecord view{};
+    ViewInit(&view);
     const float at[3] = {view.cameraPosition[0], view.cameraPosition[1], view.cameraPosition[2]};
     EXPECT_EQ(PlayTauntAt(3, 1, at, &view), 1);
     EXPECT_EQ(g_TauntPlayback.queue[0].entry, 2);
