@@ -338,12 +338,9 @@ void ActorDrawBlobShadow(ActorRecord* actor, const float* offset, int32_t flat)
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
-int32_t ActorNearestBone(ActorRecord* actor, float x, float y, float z, uint8_t* out)
+int32_t NearestBoneIn(const CacheBlock* geometry, const float* pose, uint32_t skinMask, const float point[3],
+                      const uint8_t** record)
 {
-    const float* pose = actor->pose ? actor->pose : actor->previousPose;
-    if (!pose) return 0;
-    CacheBlock* geometry = ActorGeometryRequest(actor);
-    if (!geometry) return 0;
     ByteView bones;
     const int32_t count = Bones(geometry, &bones);
     int32_t best = -1;
@@ -353,7 +350,7 @@ int32_t ActorNearestBone(ActorRecord* actor, float x, float y, float z, uint8_t*
         if (!r) continue;
         uint32_t mask;
         std::memcpy(&mask, r + 108, 4);
-        if (!(mask & actor->ai.SkinMask)) continue;
+        if (!(mask & skinMask)) continue;
         float corners[24];
         std::memcpy(corners, r, sizeof corners);
         float centre[3] = {0.0f, 0.0f, 0.0f};
@@ -362,17 +359,30 @@ int32_t ActorNearestBone(ActorRecord* actor, float x, float y, float z, uint8_t*
             MatTransformPoint(pose + MATRIX_FLOATS * i, corners + 3 * k, w);
             for (int32_t c = 0; c < 3; ++c) centre[c] += w[c] * 0.125f;
         }
-        const float dx = centre[0] - x;
-        const float dy = centre[1] - y;
-        const float dz = centre[2] - z;
+        const float dx = centre[0] - point[0];
+        const float dy = centre[1] - point[1];
+        const float dz = centre[2] - point[2];
         const float distance = dx * dx + dy * dy + dz * dz;
         if (best < 0 || distance < bestDistance) {
             best = i;
             bestDistance = distance;
+            *record = r;
         }
     }
+    return best;
+}
+
+int32_t ActorNearestBone(ActorRecord* actor, float x, float y, float z, uint8_t* out)
+{
+    const float* pose = actor->pose ? actor->pose : actor->previousPose;
+    if (!pose) return 0;
+    CacheBlock* geometry = ActorGeometryRequest(actor);
+    if (!geometry) return 0;
+    const float point[3] = {x, y, z};
+    const uint8_t* record = nullptr;
+    const int32_t best = NearestBoneIn(geometry, pose, actor->ai.SkinMask, point, &record);
     if (best >= 0) {
-        std::memcpy(out, BoneRecord(bones, best), BONE_RECORD_SIZE);
+        std::memcpy(out, record, BONE_RECORD_SIZE);
         g_WorldState.nearestBone = best;
         if ((actor->flags & ACTOR_PLAYER) && !g_NetSessionOpen && !g_GameState.settings.splitScreen) {
             const float one = 1.0f;

@@ -56,6 +56,11 @@ void ActorDrawBlobShadow(ActorRecord* actor, const float* offset, int32_t flat);
 // The bone of the current skin nearest to (x, y, z): its 112-byte record copied to out, its index
 // kept in the world (WorldState::nearestBone). 1 when a bone was found.
 int32_t ActorNearestBone(ActorRecord* actor, float x, float y, float z, uint8_t* out);
+// The nearest bone of a held "anim geometry" (its bone table, entry 3) whose part mask meets
+// skinMask, each bone's box centre posed by its matrix of pose (one per bone, at most 128): its
+// index with its record in *record, or -1.
+int32_t NearestBoneIn(const CacheBlock* geometry, const float* pose, uint32_t skinMask, const float point[3],
+                      const uint8_t** record);
 // Material byte of the model's root bone; -1 when the geometry is not loaded (or has no bones).
 int32_t ActorModelMaterial(const ActorRecord* actor);
 // sqrt((sx^2 + sy^2 + sz^2) / 3) of the actor's scale.

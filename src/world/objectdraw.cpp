@@ -66,13 +66,9 @@ int32_t StaticVariant(const StaticObject* o)
 // The static's derived lit-vertex request (one reference for the caller), or null.
 CacheBlock* RequestLitVertices(StaticObject* o, CacheBlock* geometry)
 {
-    LitVerticesParams* p = &o->litParams;
-    std::memcpy(p->bounds, o->box, sizeof p->bounds);
-    p->matrices = o->matrix;
-    p->matrixCount = 1;
-    p->skinned = 0;
-    return CacheRequestDerived(o->serial | WorldLightingKey(), geometry, o->lightBlock, LIT_VERTICES_FLAGS, p,
-                               LitVerticesRoutine, "lit vertices", 0);
+    // The parameters were set when the object was placed: a pending build may be reading them.
+    return CacheRequestDerived(o->serial | WorldLightingKey(), geometry, o->lightBlock, LIT_VERTICES_FLAGS,
+                               &o->litParams, LitVerticesRoutine, "lit vertices", 0);
 }
 
 void DrawSimple(SimpleInstance* s, int32_t alpha)

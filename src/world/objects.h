@@ -348,8 +348,9 @@ struct StaticObject {
     uint32_t visibilityMask;
     uint16_t flags;
     uint8_t frameStamp;
-    // What the lit-vertex builder reads (box and matrix); it lives with the object because the
-    // block is built later on the decompressor thread while the section stays referenced.
+    // What the lit-vertex builder reads (box and matrix), set when the object is placed; it lives
+    // with the object because the block is built later on the decompressor thread while the
+    // section stays referenced.
     LitVerticesParams litParams;
 };
 

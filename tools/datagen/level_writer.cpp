@@ -221,7 +221,7 @@ std::vector<BoneSpec> BoneChain(int32_t n)
     return bones;
 }
 
-Bytes ModelGeometry(int32_t bones)
+Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags)
 {
     GeometryWriter g;
     std::vector<GeometryVertex> box;
@@ -230,6 +230,7 @@ Bytes ModelGeometry(int32_t bones)
         v.x = static_cast<int16_t>((i & 1) ? 50 : -50);
         v.y = static_cast<int16_t>((i & 2) ? 100 : 0);
         v.z = static_cast<int16_t>((i & 4) ? 50 : -50);
+        if (i & 2) v.flags = topVertexFlags;
         box.push_back(v);
     }
     g.AddVertexArray(box);
@@ -274,7 +275,7 @@ Bytes StatObjectIndex()
     return StatObjectIndex({});
 }
 
-Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events)
+Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVertexFlags)
 {
     ByteWriter table;
     table.U32(0).U32(static_cast<uint32_t>(events.size()));
@@ -284,7 +285,7 @@ Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events)
         table.U32(static_cast<uint32_t>(e.parameter1)).U32(static_cast<uint32_t>(e.parameter2));
     }
     OffsetTableWriter t;
-    t.AddEmpty().Add(ModelGeometry(0)).AddEmpty().Add(table.Data());
+    t.AddEmpty().Add(ModelGeometry(0, topVertexFlags)).AddEmpty().Add(table.Data());
     return t.Build();
 }
 

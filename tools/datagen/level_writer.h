@@ -157,8 +157,9 @@ Bytes BoneTable(const std::vector<BoneSpec>& bones);
 std::vector<BoneSpec> BoneChain(int32_t n);
 // The geometry of a model: one vertex array of a box and one part (two skins: parts 0 and 1 for
 // animated models, which load matrix 0 of their pose first), with the bone table of a chain of
-// `bones` bones for animated models.
-Bytes ModelGeometry(int32_t bones);
+// `bones` bones for animated models. topVertexFlags: the flag word of the box's four top vertices
+// (0x70 makes their colours follow the colour wave).
+Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags = 0);
 // "anim object info": {0 the 32-byte model info (local box, attributes index at +28, scale short
 // float at +30), 1 the sorted animation key table}.
 Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
@@ -176,7 +177,7 @@ struct StaticEventSpec {
     int32_t parameter1 = 0;
     int32_t parameter2 = 0;
 };
-Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events);
+Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVertexFlags = 0);
 Bytes SimpObjectIndex();
 
 }  // namespace datagen
