@@ -165,6 +165,8 @@ float* BuildShadowMatrix(ActorRecord* actor)
 
 } // namespace
 
+WorldDrawCounts g_WorldDrawCounts;
+
 // ---- Visibility and the draw ------------------------------------------------------------------
 void ActorDraw(ActorRecord* actor, ViewRecord* view)
 {
@@ -220,6 +222,7 @@ void ActorDraw(ActorRecord* actor, ViewRecord* view)
     static const float kNoOffset[3] = {0.0f, 0.0f, 0.0f};
     ActorDrawContext context{inView, shadowInView, view, geometry, kNoOffset, 0, 0, 0};
     actor->ai.Draw(actor, &actor->ai, &context);
+    g_WorldDrawCounts.actors += 1;
     CacheRelease(geometry);
     CacheRelease(info);
 }

@@ -14,6 +14,17 @@ struct SimpleInstancePool;
 struct StaticObject;
 struct ViewRecord;
 
+// What the views drew this frame (reset by the world tick before the views draw).
+struct WorldDrawCounts {
+    int32_t actors;                   // actors whose Draw routine ran
+    int32_t statics;                  // static objects queued
+    int32_t shimmering;               // of them, those whose colours follow the colour wave
+    int32_t simples;                  // simple instances and grid objects queued or drawn
+};
+extern WorldDrawCounts g_WorldDrawCounts;
+// The level frame whose counts the world reports once per level.
+inline constexpr int32_t DRAW_REPORT_FRAME = 30;
+
 // ---- Actors ---------------------------------------------------------------------------------
 // What ActorDraw hands to the actor's Draw routine (its third argument) and on to the part draws.
 struct ActorDrawContext {

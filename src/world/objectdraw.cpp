@@ -98,6 +98,7 @@ void DrawSimple(SimpleInstance* s, int32_t alpha)
     else DrawGeometryPartFaded(alpha, geometry, matrix, 0, &s->lightSet, nullptr, skin);
     CacheRelease(geometry);
     s->drawStamp = stamp;
+    g_WorldDrawCounts.simples += 1;
 }
 
 } // namespace
@@ -159,7 +160,11 @@ void StaticObjectDraw(StaticObject* o, ViewRecord* /*view*/)
     if (lit) {
         CachePinForFrame(lit);
         const uint8_t* colours = LitVerticesColours(lit, &o->frameStamp);
-        if (colours) QueueSimpGeometry(geometry, o->matrix, 0, nullptr, colours, skin, variant);
+        if (colours) {
+            QueueSimpGeometry(geometry, o->matrix, 0, nullptr, colours, skin, variant);
+            g_WorldDrawCounts.statics += 1;
+            if (ReadU32(lit->data) == 1) g_WorldDrawCounts.shimmering += 1;
+        }
         CacheRelease(lit);
         o->frameStamp = static_cast<uint8_t>(g_FrameCounter);
     }

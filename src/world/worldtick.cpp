@@ -546,7 +546,13 @@ void WorldTick(WorldState* w)
     const bool changing = w->transitionState != 0;
     // 5-7
     if (!changing) PlayersUpdateWeapons(&g_Players);
+    g_WorldDrawCounts = WorldDrawCounts{};
     ViewsDraw(&g_Views, w);
+    if (w->levelFrameCounter == DRAW_REPORT_FRAME) {
+        const WorldDrawCounts& c = g_WorldDrawCounts;
+        WorldReport("Level %d \"%s\" frame %d drew %d actors, %d statics (%d shimmering), %d simple objects",
+                    w->currentLevelSlot, w->levelName, DRAW_REPORT_FRAME, c.actors, c.statics, c.shimmering, c.simples);
+    }
     ParticlesUpdate();
     // 8
     if (!changing && !g_GameState.paused) {
