@@ -4,6 +4,7 @@
 
 #include "audio/audio.h"
 #include "base/framestate.h"
+#include "base/math.h"
 #include "base/requests.h"
 #include "base/switches.h"
 #include "game/gamethread.h"
@@ -15,6 +16,7 @@
 #include "player/player.h"
 #include "render/displaylist.h"
 #include "render/draw2d.h"
+#include "render/simplebatch.h"
 #include "text/text.h"
 #include "world/world.h"
 
@@ -187,7 +189,33 @@ void RatingDraw(GameState* state)
 }
 
 // ---- Mode 3: expansion-pak screen ---------------------------------------------------------
-void ExpansionStart(GameState* /*state*/) {}
+constexpr int32_t EXPANSION_MODEL_TYPE = 3600;
+constexpr float EXPANSION_TURN_PER_TICK = 0.17453292f;   // 10 degrees
+constexpr float EXPANSION_MODEL_AHEAD = 500.0f;
+constexpr float EXPANSION_MODEL_BELOW = 100.0f;
+
+// The turning model and the fixed view it is drawn into: the eye at the origin looking down -z,
+// a view that holds everything. Static storage: display lists keep the addresses of their
+// light sets and matrices.
+ActorRecord s_ExpansionModel;
+ViewRecord s_ExpansionView;
+
+void ExpansionStart(GameState* /*state*/)
+{
+    s_ExpansionModel = ActorRecord{};
+    ActorInitArgs args;
+    args.typeId = EXPANSION_MODEL_TYPE;
+    args.position[1] = -EXPANSION_MODEL_BELOW;
+    args.position[2] = -EXPANSION_MODEL_AHEAD;
+    ActorInit(&s_ExpansionModel, args);
+    if (s_ExpansionModel.flags & ACTOR_MODEL_LOADED) ActorStart(&s_ExpansionModel);
+    s_ExpansionView = ViewRecord{};
+    for (int32_t i = 0; i < 3; ++i) {
+        s_ExpansionView.box[i] = -1e9f;
+        s_ExpansionView.box[3 + i] = 1e9f;
+    }
+    s_ExpansionView.mask = 0xFFFFFFFFu;
+}
 
 void ExpansionUpdate(GameState* state)
 {
@@ -198,7 +226,22 @@ void ExpansionUpdate(GameState* state)
 
 void ExpansionDraw(GameState* state)
 {
-    // The turning model needs the world's object drawing; until then only the line shows.
+    ActorRecord* model = &s_ExpansionModel;
+    if (model->flags & ACTOR_MODEL_LOADED) {
+        const float* eye = s_ExpansionView.eye;
+        const float ahead[3] = {0.0f, 0.0f, -EXPANSION_MODEL_AHEAD};
+        float forward[3];
+        MatInverseRotateVector(s_ExpansionView.cameraMatrix, ahead, forward);
+        model->header.position[0] = eye[0] + forward[0];
+        model->header.position[1] = eye[1] + forward[1] - EXPANSION_MODEL_BELOW;
+        model->header.position[2] = eye[2] + forward[2];
+        model->yaw = state->playTime * EXPANSION_TURN_PER_TICK;
+        WrapAngle(&model->yaw);
+        ActorNewFrame(model);
+        ActorUpdatePose(model, nullptr);
+        ActorDraw(model, &s_ExpansionView);
+        FlushSimpBatches();
+    }
     const char* lines[2] = {TextExpansionFound(), nullptr};
     DrawTextBlock(state, 1, lines, static_cast<float>(g_ScreenWidth) / 2.0f, 180.0f, 10.0f, 1.0f, 1.0f);
 }
@@ -435,6 +478,11 @@ GameModeEntry g_GameModeTable[GAME_MODES] = {
 };
 
 void NoOperation(GameState* /*state*/) {}
+
+const ActorRecord* ExpansionModel()
+{
+    return &s_ExpansionModel;
+}
 
 const GameModeEntry& GameModeRow(int32_t mode)
 {

@@ -36,6 +36,10 @@ inline constexpr int32_t MODE_NET_CONNECT = 19;
 extern GameModeEntry g_GameModeTable[GAME_MODES];
 void NoOperation(GameState* state);
 
+// Mode 3's turning model (type 3600), for tests.
+struct ActorRecord;
+const ActorRecord* ExpansionModel();
+
 // The mode row of mode m (the empty row for modes out of range).
 const GameModeEntry& GameModeRow(int32_t mode);
 

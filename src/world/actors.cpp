@@ -286,7 +286,7 @@ void ActorInit(ActorRecord* actor, const ActorInitArgs& args)
     ActorLoadModel(actor, start);
     actor->serial = ActorNextSerial() << 10;
     if (actor->flags & ACTOR_PRELIT) {
-        actor->ai.Draw = ActorDrawLitParts;
+        actor->ai.Draw = ActorDrawPartLit;
         actor->lightSets[0] = actor->lightSets[1] = PrelitLightSet();
     }
 }

@@ -379,6 +379,10 @@ struct StaticObject {
     uint32_t visibilityMask;
     uint16_t flags;
     uint8_t frameStamp;
+    // What the lit-vertex builder reads (box and matrix), set when the object is placed; it lives
+    // with the object because the block is built later on the decompressor thread while the
+    // section stays referenced.
+    LitVerticesParams litParams;
 };
 
 inline constexpr int32_t STORED_COMPACT_STATIC_SIZE = 28;

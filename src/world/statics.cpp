@@ -84,6 +84,10 @@ void Finish(StaticObject* o)
     o->sectionBlock = nullptr;
     o->geometryAddress = 0;
     o->geometrySize = 0;
+    std::memcpy(o->litParams.bounds, o->box, sizeof o->litParams.bounds);
+    o->litParams.matrices = o->matrix;
+    o->litParams.matrixCount = 1;
+    o->litParams.skinned = 0;
 }
 
 } // namespace

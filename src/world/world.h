@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "world/collision.h"
+#include "world/drawing.h"
 #include "world/movement.h"
 #include "world/objects.h"
 #include "world/persist.h"
@@ -278,23 +279,13 @@ void CinemaStandInSetCamera(int32_t active, int32_t key);
 void CinemaStandInSetHeld(int32_t held);
 void CinemaStandInReset();
 
-// ---- Events, animation and drawing (provisional) --------------------------------
-// Stand-ins for the level events, the animation runtime and actor drawing until they land;
+// ---- Events and animation (provisional) ------------------------------------------
+// Stand-ins for the level events and the animation runtime until they land;
 // each does the least its callers rely on.
 // Poses an actor from its model's info record (synchronous); nothing when it is missing.
 void ActorPoseFromModel(ActorRecord* actor);
-void ActorDrawPartBatched(ActorRecord* object, ActorAI* ai, void* view);
-void ActorDrawLitParts(ActorRecord* object, ActorAI* ai, void* view);
-int32_t ActorModelMaterial(const ActorRecord* actor);
 // Plays the actor's animation once (noted "ActorAnimate").
 void ActorAnimate(ActorRecord* actor);
-// Drawing of the objects (noted with their type index until it lands).
-void StaticObjectDraw(StaticObject* object, ViewRecord* view);
-void StaticLitVerticesPrepare(StaticObject* object);
-void StaticLitVerticesKeepAlive(StaticObject* object);
-void ActorDraw(ActorRecord* actor, ViewRecord* view);
-void DrawSimpleInstances(SimpleInstancePool* pool, ViewRecord* view);
-void DrawGridObject(GridObject* object, ViewRecord* view);
 // Fires the static events of a static object's type: all, or only event 8.
 void StaticObjectEvents(StaticObject* object, int32_t all);
 // Asks the cut-scene player for the cut-scene of an event's target and level slot (noted).

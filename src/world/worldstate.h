@@ -284,6 +284,7 @@ struct WorldState {
     int32_t relight;
     int32_t splitSceneryBuilt;        // split-screen: the statics' sub-list is built this frame
     uint32_t eventFaults;             // faults of level-event fields already reported
+    int32_t nearestBone;              // the bone ActorNearestBone last found, for the event's caller
     // 9: level events
     int32_t instanceEventCount;
     int32_t regionEventCount;

@@ -19,6 +19,7 @@
 #include "render/displaylist.h"
 #include "render/effects.h"
 #include "render/lights.h"
+#include "render/simplebatch.h"
 #include "render/viewvolume.h"
 #include "world/levelparse.h"
 #include "world/world.h"
@@ -187,7 +188,7 @@ void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
         if (!(g->visibilityMask & view->mask) || !Overlaps(g->box, view->box) || !BoxInsidePlanes(view->planes, g->box))
             continue;
         if (g->flags & SIMPLE_SORTED) Add(world->sortedDraws, &world->sortedDrawCount, MAX_SORTED_DRAWS, &g->header);
-        else DrawGridObject(g, view);
+        else DrawSimpleInstance(g);
     }
 }
 
@@ -412,6 +413,7 @@ void WorldDrawStaticScenery(WorldState* w, ViewRecord* view)
         CachePinForFrame(w->frameSections[i].block);
         DrawSectionStatics(w, view, w->frameSections[i].block);
     }
+    FlushSimpBatches();
 }
 
 void WorldDrawActors(WorldState* w, ViewRecord* view)
@@ -478,10 +480,11 @@ void WorldDrawSortedObjects(WorldState* w, ViewRecord* view)
         switch (o->objectClass) {
         case OBJECT_STATIC: StaticObjectDraw(reinterpret_cast<StaticObject*>(o), view); break;
         case OBJECT_ACTOR: ActorDraw(reinterpret_cast<ActorRecord*>(o), view); break;
-        case OBJECT_SIMPLE: DrawGridObject(reinterpret_cast<GridObject*>(o), view); break;
+        case OBJECT_SIMPLE: DrawSimpleInstance(reinterpret_cast<GridObject*>(o)); break;
         default: break;
         }
     }
+    FlushSimpBatches();
 }
 
 // ---- Ticks --------------------------------------------------------------------------------------
@@ -543,7 +546,13 @@ void WorldTick(WorldState* w)
     const bool changing = w->transitionState != 0;
     // 5-7
     if (!changing) PlayersUpdateWeapons(&g_Players);
+    g_WorldDrawCounts = WorldDrawCounts{};
     ViewsDraw(&g_Views, w);
+    if (w->levelFrameCounter == DRAW_REPORT_FRAME) {
+        const WorldDrawCounts& c = g_WorldDrawCounts;
+        WorldReport("Level %d \"%s\" frame %d drew %d actors, %d statics (%d shimmering), %d simple objects",
+                    w->currentLevelSlot, w->levelName, DRAW_REPORT_FRAME, c.actors, c.statics, c.shimmering, c.simples);
+    }
     ParticlesUpdate();
     // 8
     if (!changing && !g_GameState.paused) {

@@ -1,6 +1,6 @@
 // fuzz_cases_test.cpp -- replays the mended finds of the world folder's fuzz targets through the
-// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/, collide_fuzz/): each must now run
-// to its end.
+// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/, collide_fuzz/, actordraw_fuzz/):
+// each must now run to its end.
 #include <gtest/gtest.h>
 
 #include "support/fuzz_cases.h"
@@ -17,6 +17,10 @@
 #include "fuzz/collide_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
+#define LLVMFuzzerTestOneInput ActorDrawFuzzOneInput
+#include "fuzz/actordraw_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+
 TEST(FuzzCases, LevelFindsRunToTheirEnd)
 {
     ReplayFuzzCases(__FILE__, "level_fuzz", LevelFuzzOneInput);
@@ -30,4 +34,9 @@ TEST(FuzzCases, MoveFindsRunToTheirEnd)
 TEST(FuzzCases, CollideFindsRunToTheirEnd)
 {
     ReplayFuzzCases(__FILE__, "collide_fuzz", CollideFuzzOneInput);
+}
+
+TEST(FuzzCases, ActorDrawFindsRunToTheirEnd)
+{
+    ReplayFuzzCases(__FILE__, "actordraw_fuzz", ActorDrawFuzzOneInput);
 }

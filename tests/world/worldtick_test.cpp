@@ -345,9 +345,20 @@ std::vector<int32_t>& PoseOrder()
     return order;
 }
 
+int32_t& DrawCount()
+{
+    static int32_t count = 0;
+    return count;
+}
+
 void NotePose(ActorRecord*, ActorAI*)
 {
-    PoseOrder().push_back(StandInCount("ActorDraw"));
+    PoseOrder().push_back(DrawCount());
+}
+
+void NoteDraw(ActorRecord*, ActorAI*, void*)
+{
+    DrawCount() += 1;
 }
 
 TEST_F(WorldTickTest, ListsKeepTheirCapacitiesAndDrawBeforeTicking)
@@ -360,10 +371,15 @@ TEST_F(WorldTickTest, ListsKeepTheirCapacitiesAndDrawBeforeTicking)
     WorldState& w = g_WorldState;
     ASSERT_EQ(w.actorCount, 301);
     ScriptWideView();
-    for (int32_t i = 1; i < w.actorCount; ++i) w.levelActors[i].ai.Pose = NotePose;
+    for (int32_t i = 1; i < w.actorCount; ++i) {
+        w.levelActors[i].ai.Pose = NotePose;
+        w.levelActors[i].ai.Draw = NoteDraw;
+    }
     PoseOrder().clear();
-    StandInClear();
+    DrawCount() = 0;
+    g_SyncLoadFrames = 1;   // the models' geometry is there for the first draw
     WorldTick(&w);
+    g_SyncLoadFrames = 0;
     EXPECT_EQ(w.tickedCount, MAX_TICKED_OBJECTS);
     EXPECT_EQ(w.creatureCount, MAX_FRAME_CREATURES);
     EXPECT_EQ(w.drawnActorCount, MAX_DRAWN_ACTORS);
@@ -374,7 +390,7 @@ TEST_F(WorldTickTest, ListsKeepTheirCapacitiesAndDrawBeforeTicking)
     EXPECT_EQ(w.ticked[64], &a[65].header);
     // The 257th registered: neither ticked nor drawn.
     EXPECT_EQ(w.ticked[MAX_TICKED_OBJECTS - 1], &a[256].header);
-    EXPECT_EQ(StandInCount("ActorDraw"), MAX_TICKED_OBJECTS);
+    EXPECT_EQ(DrawCount(), MAX_TICKED_OBJECTS);
     // Every tick came after the last draw.
     ASSERT_EQ(PoseOrder().size(), static_cast<size_t>(MAX_TICKED_OBJECTS));
     EXPECT_EQ(PoseOrder().front(), MAX_TICKED_OBJECTS);

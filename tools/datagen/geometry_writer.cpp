@@ -135,6 +135,15 @@ GeometryWriter& GeometryWriter::SetAnimation(uint32_t stamp, float time, const B
     return *this;
 }
 
+GeometryWriter& GeometryWriter::SetModelEntries(const Bytes& bones, const Bytes& entry4, const Bytes& entry5)
+{
+    animated_ = true;
+    animation_[0] = bones;
+    animation_[1] = entry4;
+    animation_[2] = entry5;
+    return *this;
+}
+
 Bytes GeometryWriter::Build() const
 {
     OffsetTableWriter vertexTable;

@@ -63,6 +63,8 @@ public:
     GeometryWriter& AddBrokenSubList(int32_t part, const StoredMaterial& material);
     // Entries 3-5 of animated geometry; entry 3 starts {frame stamp, time}.
     GeometryWriter& SetAnimation(uint32_t stamp, float time, const Bytes& entry4 = {}, const Bytes& entry5 = {});
+    // Entries 3-5 of a model's "anim geometry": entry 3 its bone table.
+    GeometryWriter& SetModelEntries(const Bytes& bones, const Bytes& entry4 = {}, const Bytes& entry5 = {});
 
     Bytes Build() const;
     Bytes BuildPacked(int method = 1) const;

@@ -183,7 +183,45 @@ Bytes WarpDestsEntry(std::vector<WarpDestSpec> dests)
     return t.Build();
 }
 
-Bytes ModelGeometry(int32_t bones)
+Bytes BoneTable(const std::vector<BoneSpec>& bones)
+{
+    OffsetTableWriter table;
+    for (const BoneSpec& b : bones) {
+        ByteWriter children;
+        children.U32(0).U32(static_cast<uint32_t>(b.children.size()));
+        for (int32_t c : b.children) children.U32(static_cast<uint32_t>(c));
+        ByteWriter record;
+        for (int32_t k = 0; k < 8; ++k) {
+            record.F32((k & 1) ? b.max[0] : b.min[0]);
+            record.F32((k & 2) ? b.max[1] : b.min[1]);
+            record.F32((k & 4) ? b.max[2] : b.min[2]);
+        }
+        for (int32_t k = 96; k < 100; ++k) record.U8(0);
+        record.U8(static_cast<uint8_t>(b.parent)).U8(b.flags).U8(b.material).U8(0);
+        record.U32(0).U32(b.partMask);
+        OffsetTableWriter bone;
+        bone.Add(children.Data()).Add(record.Data());
+        table.Add(bone.Build());
+    }
+    return table.Build();
+}
+
+std::vector<BoneSpec> BoneChain(int32_t n)
+{
+    std::vector<BoneSpec> bones(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        BoneSpec& b = bones[static_cast<size_t>(i)];
+        b.min[2] = 30.0f * static_cast<float>(i) - 10.0f;
+        b.max[2] = 30.0f * static_cast<float>(i) + 10.0f;
+        b.parent = static_cast<int8_t>(i - 1);
+        b.partMask = 1u << (i & 1);
+        if (i + 1 < n) b.children = {i + 1};
+    }
+    if (n > 0) bones[0].material = 7;
+    return bones;
+}
+
+Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags)
 {
     GeometryWriter g;
     std::vector<GeometryVertex> box;
@@ -192,20 +230,21 @@ Bytes ModelGeometry(int32_t bones)
         v.x = static_cast<int16_t>((i & 1) ? 50 : -50);
         v.y = static_cast<int16_t>((i & 2) ? 100 : 0);
         v.z = static_cast<int16_t>((i & 4) ? 50 : -50);
+        if (i & 2) v.flags = topVertexFlags;
         box.push_back(v);
     }
     g.AddVertexArray(box);
-    const int32_t part = g.AddPart();
     StoredMaterial m;
-    g.AddSubList(part, m, Codes({CodeLoad(0, 8), CodeTrianglePair(0, 1, 2, 1, 3, 2), CodeEnd()}));
     if (bones > 0) {
-        // Bone matrices: one identity 4x4 per bone, after the geometry's own entries.
-        ByteWriter w;
-        w.U32(static_cast<uint32_t>(bones)).U32(0);
-        for (int32_t b = 0; b < bones; ++b) {
-            for (int32_t i = 0; i < 16; ++i) w.F32(i % 5 == 0 ? 1.0f : 0.0f);
+        // Two skins of the same box, each drawn with the pose's root matrix.
+        for (int32_t skin = 0; skin < 2; ++skin) {
+            const int32_t part = g.AddPart();
+            g.AddSubList(part, m, Codes({CodeMatrix(0), CodeLoad(0, 8), CodeTrianglePair(0, 1, 2, 1, 3, 2), CodeEnd()}));
         }
-        g.SetAnimation(0, 0.0f, w.Take());
+        g.SetModelEntries(BoneTable(BoneChain(bones)));
+    } else {
+        const int32_t part = g.AddPart();
+        g.AddSubList(part, m, Codes({CodeLoad(0, 8), CodeTrianglePair(0, 1, 2, 1, 3, 2), CodeEnd()}));
     }
     return g.Build();
 }
@@ -247,7 +286,7 @@ Bytes StatObjectIndex()
     return StatObjectIndex({});
 }
 
-Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events)
+Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVertexFlags)
 {
     ByteWriter table;
     table.U32(0).U32(static_cast<uint32_t>(events.size()));
@@ -257,7 +296,7 @@ Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events)
         table.U32(static_cast<uint32_t>(e.parameter1)).U32(static_cast<uint32_t>(e.parameter2));
     }
     OffsetTableWriter t;
-    t.AddEmpty().Add(ModelGeometry(0)).AddEmpty().Add(table.Data());
+    t.AddEmpty().Add(ModelGeometry(0, topVertexFlags)).AddEmpty().Add(table.Data());
     return t.Build();
 }
 

@@ -138,9 +138,28 @@ struct WarpDestSpec {
 Bytes WarpDestsEntry(std::vector<WarpDestSpec> dests);
 
 // ---- Object models ----------------------------------------------------------------------------
-// The geometry of a model: one vertex array of a box and one part, with bone matrices (one per
-// bone) for animated models.
-Bytes ModelGeometry(int32_t bones);
+// A bone of a model: its box (eight corners in model space are written from min and max), parent
+// (-1 at the root), flags, material, part mask and child list.
+struct BoneSpec {
+    float min[3] = {-10.0f, -10.0f, -10.0f};
+    float max[3] = {10.0f, 10.0f, 10.0f};
+    int8_t parent = -1;
+    uint8_t flags = 0;
+    uint8_t material = 0;
+    uint32_t partMask = 1;
+    std::vector<int32_t> children;
+};
+// Entry 3 of "anim geometry": one table per bone {0 child list {int32, count, indices}, 1 the
+// 112-byte bone record}.
+Bytes BoneTable(const std::vector<BoneSpec>& bones);
+// A chain of n bones: bone i's box centred 30 x i up the model's z axis, parent i - 1, part mask
+// 1 << (i & 1); the root's material is 7.
+std::vector<BoneSpec> BoneChain(int32_t n);
+// The geometry of a model: one vertex array of a box and one part (two skins: parts 0 and 1 for
+// animated models, which load matrix 0 of their pose first), with the bone table of a chain of
+// `bones` bones for animated models. topVertexFlags: the flag word of the box's four top vertices
+// (0x70 makes their colours follow the colour wave).
+Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags = 0);
 // A model node's collision box (a 112-byte record of the node table): the mask tested against
 // the actor's node mask, the size factor, the bone whose matrix places it, its box.
 struct NodeBoxSpec {
@@ -168,7 +187,7 @@ struct StaticEventSpec {
     int32_t parameter1 = 0;
     int32_t parameter2 = 0;
 };
-Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events);
+Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVertexFlags = 0);
 // A "stat object index" whose geometry is the given stored geometry.
 Bytes StatObjectIndexWith(const Bytes& geometry);
 

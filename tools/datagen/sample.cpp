@@ -210,14 +210,15 @@ void AddSampleWorld(CartridgeSpec* spec)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
     // prop; two static models and three pickups (simple models: one plain, a key and a health);
-    // a static with events that opens the door and keeps a torch burning.
+    // a static with events that opens the door and keeps a torch burning. The first static's top
+    // vertices shimmer (colour flags 0x70) where a flickering light reaches them.
     struct Type {
         int16_t id;
-        int32_t kind;        // 0 animated, 1 static, 2 simple, 3 static with events
+        int32_t kind;        // 0 animated, 1 static, 2 simple, 3 static with events, 4 shimmering static
         uint16_t attributes;
     };
     const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 0, 3}, {301, 0, 4},
-                          {401, 0, 5}, {501, 0, 6}, {601, 1, 7}, {602, 1, 7}, {701, 2, 8},
+                          {401, 0, 5}, {501, 0, 6}, {601, 4, 7}, {602, 1, 7}, {701, 2, 8},
                           {4020, 2, 8}, {1721, 2, 8}, {603, 3, 7}};
     // The event static stands at (81.92, 0, 0); model space is z up, so an offset (x, y, z)
     // lands at (x, z, y) from it. Event 6 marks the door's region group (cell 6, 3): its point
@@ -240,6 +241,7 @@ void AddSampleWorld(CartridgeSpec* spec)
         else if (t.id == 602) type.objectIndex = StatObjectIndexWith(CrateGeometry(40, 0));   // the crate
         else if (t.kind == 1) type.objectIndex = StatObjectIndex();
         else if (t.kind == 3) type.objectIndex = StatObjectIndex({opensDoor, torch});
+        else if (t.kind == 4) type.objectIndex = StatObjectIndex({}, 0x70);
         else type.objectIndex = SimpObjectIndex();
         spec->objectTypes.push_back(type);
     }
@@ -253,6 +255,10 @@ void AddSampleWorld(CartridgeSpec* spec)
         std::memcpy(a.params.data() + 8, &height, 4);          // +28
         std::memcpy(a.params.data() + 20, &radius, 4);         // +40
         std::memcpy(a.params.data() + 28, &height, 4);         // +48
+        if (objectClass == 1) {
+            const float shadow = radius * 2.0f;
+            std::memcpy(a.params.data() + 24, &shadow, 4);     // +44: the blob's size
+        }
         return a;
     };
     // The twelve player characters (class 11, word +12 the character): slide and jump, 100 points
@@ -422,7 +428,17 @@ void AddSampleWorld(CartridgeSpec* spec)
     light.halfSize[0] = light.halfSize[1] = light.halfSize[2] = 60.0f;
     light.hardness = 0.5f;
     light.wrap = 0.25f;
-    first.lights = {light};
+    StoredLight torchLight;   // flickers over the first statics
+    torchLight.centre[0] = 10.0f;
+    torchLight.centre[1] = 60.0f;
+    torchLight.centre[2] = 10.0f;
+    torchLight.halfSize[0] = torchLight.halfSize[1] = torchLight.halfSize[2] = 40.0f;
+    torchLight.hardness = 0.5f;
+    torchLight.flickerKind = 1;
+    torchLight.phase = 3;
+    torchLight.colour[1] = 0.8f;
+    torchLight.colour[2] = 0.5f;
+    first.lights = {light, torchLight};
     GridSectionSpec second;
     FullStaticSpec full;
     full.position[0] = 90.0f;
