@@ -209,7 +209,9 @@ void ExpansionStart(GameState* /*state*/)
     args.position[2] = -EXPANSION_MODEL_AHEAD;
     ActorInit(&s_ExpansionModel, args);
     if (s_ExpansionModel.flags & ACTOR_MODEL_LOADED) ActorStart(&s_ExpansionModel);
+    // A fixed view: the eye at the origin looking down -z, seeing everything.
     s_ExpansionView = ViewRecord{};
+    MatIdentity(s_ExpansionView.cameraMatrix);
     for (int32_t i = 0; i < 3; ++i) {
         s_ExpansionView.box[i] = -1e9f;
         s_ExpansionView.box[3 + i] = 1e9f;
