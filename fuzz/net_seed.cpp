@@ -4,35 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "golden_files.h"
 #include "net/net_golden.h"
-
-namespace {
-
-std::vector<uint8_t> Hex(const char* text)
-{
-    std::vector<uint8_t> bytes;
-    for (const char* p = text; p[0] != '\0' && p[1] != '\0';) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return bytes;
-}
-
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

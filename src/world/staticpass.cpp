@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/math.h"
 #include "render/geometry.h"
 #include "world/movement_internal.h"
@@ -51,20 +52,6 @@ struct SoundPart {
 SoundPart s_Sound[MAX_SOUND_GEOMETRY];
 int32_t s_SoundCount = 0;
 int32_t s_SoundNext = 0;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-int16_t ReadI16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 float Dot(const float a[3], const float b[3])
 {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/report.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
@@ -24,20 +25,6 @@ int32_t& g_CollisionRegionCount = g_WorldContext.mesh.regionCount;
 namespace {
 
 WorldReportHandler s_ReportHandler = nullptr;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-int16_t ReadI16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 void SetLightColours(StaticLightSet* set, const uint8_t ambient[3], const uint8_t directional[3])
 {
