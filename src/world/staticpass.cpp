@@ -43,11 +43,20 @@ struct StaticCandidate {
 // Geometry whose collision lists were found bad: reported once, never walked again.
 uint32_t s_Rejected[MAX_REJECTED_GEOMETRY];
 int32_t s_RejectedCount = 0;
-// Geometry whose lists were all found sound: not checked again (the latest ones, in a ring).
+// The box, in the object's space, of every vertex a part's lists load (empty without a load).
+struct PartBounds {
+    float lo[3];
+    float hi[3];
+    bool any;
+};
+
+// Geometry whose lists were all found sound: not checked again (the latest ones, in a ring),
+// kept with the box of the vertices its lists load.
 constexpr int32_t MAX_SOUND_GEOMETRY = 256;
 struct SoundPart {
     uint32_t key;
     int32_t part;
+    PartBounds bounds;
 };
 SoundPart s_Sound[MAX_SOUND_GEOMETRY];
 int32_t s_SoundCount = 0;
@@ -106,17 +115,17 @@ bool Rejected(uint32_t key)
     return false;
 }
 
-bool KnownSound(uint32_t key, int32_t part)
+const SoundPart* KnownSound(uint32_t key, int32_t part)
 {
     for (int32_t i = 0; i < s_SoundCount; ++i) {
-        if (s_Sound[i].key == key && s_Sound[i].part == part) return true;
+        if (s_Sound[i].key == key && s_Sound[i].part == part) return &s_Sound[i];
     }
-    return false;
+    return nullptr;
 }
 
-void RememberSound(uint32_t key, int32_t part)
+void RememberSound(uint32_t key, int32_t part, const PartBounds& bounds)
 {
-    s_Sound[s_SoundNext] = SoundPart{key, part};
+    s_Sound[s_SoundNext] = SoundPart{key, part, bounds};
     s_SoundNext = (s_SoundNext + 1) % MAX_SOUND_GEOMETRY;
     if (s_SoundCount < MAX_SOUND_GEOMETRY) ++s_SoundCount;
 }
@@ -148,6 +157,13 @@ bool LoadInsideAnArray(const VertexArrays& arrays, uint32_t offset, uint32_t cou
             return true;
     }
     return false;
+}
+
+// One coordinate of a vertex in the ray frame: r holds the axis's three weights and its offset.
+// The walk and the bounds test below must round alike, so both compute it here.
+inline float RayCoordinate(const float r[4], float x, float y, float z)
+{
+    return x * r[0] + y * r[1] + z * r[2] + r[3];
 }
 
 struct Walk {
@@ -219,9 +235,53 @@ void Triangle(Walk& w, const Slot& a, const Slot& b, const Slot& c, bool doubleS
     }
 }
 
+// Widens bounds by count vertex records from offset within the vertex table (checked inside it).
+void AddLoadToBounds(const VertexArrays& arrays, uint32_t offset, uint32_t count, PartBounds* bounds)
+{
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint8_t* v = arrays.table.data + offset + k * VERTEX_RECORD_BYTES;
+        for (int32_t i = 0; i < 3; ++i) {
+            const float c = static_cast<float>(ReadI16(v + 2 * i));
+            if (!bounds->any || c < bounds->lo[i]) bounds->lo[i] = c;
+            if (!bounds->any || c > bounds->hi[i]) bounds->hi[i] = c;
+        }
+        bounds->any = true;
+    }
+}
+
+// Whether every vertex inside bounds takes one outcode bit in the ray frame, so that no triangle
+// of the part can pass (the walk would refuse each one). Exact, not a guess: each coordinate, as
+// RayCoordinate rounds it, never falls as the vertex moves toward the box corner that weights
+// pick for the largest value, and never rises toward the opposite corner; so the two corners
+// bound every vertex's rounded coordinate. Weights too large to keep every sum finite test nothing.
+bool NoTriangleCanPass(const Walk& w, const PartBounds& bounds, float far)
+{
+    if (!bounds.any) return true;
+    constexpr float LARGEST_WEIGHT = 1.0e30f;   // x 32768 x 4 stays below the largest float
+    float least[3];
+    float most[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        const float* r = w.toRay[i];
+        float low[3];
+        float high[3];
+        for (int32_t j = 0; j < 4; ++j) {
+            if (!(std::fabs(r[j]) <= LARGEST_WEIGHT)) return false;
+        }
+        for (int32_t j = 0; j < 3; ++j) {
+            low[j] = r[j] >= 0.0f ? bounds.lo[j] : bounds.hi[j];
+            high[j] = r[j] >= 0.0f ? bounds.hi[j] : bounds.lo[j];
+        }
+        least[i] = RayCoordinate(r, low[0], low[1], low[2]);
+        most[i] = RayCoordinate(r, high[0], high[1], high[2]);
+    }
+    // The outcode bits: x >= 0 or < 0, y >= 0 or < 0, z >= 0, z < far.
+    return least[0] >= 0.0f || most[0] < 0.0f || least[1] >= 0.0f || most[1] < 0.0f || least[2] >= 0.0f ||
+           most[2] < far;
+}
+
 // Whether a list's commands are sound: every load inside the 32 slots and one vertex array,
 // every triangle of loaded slots, an end before the list's bytes end. A bad list is skipped whole.
-bool ListIsSound(const VertexArrays& arrays, ByteView commands, const char** why)
+bool ListIsSound(const VertexArrays& arrays, ByteView commands, PartBounds* bounds, const char** why)
 {
     uint32_t loaded = 0;
     for (uint32_t at = 0; at + 8 <= commands.size; at += 8) {
@@ -242,6 +302,7 @@ bool ListIsSound(const VertexArrays& arrays, ByteView commands, const char** why
                 return false;
             }
             for (uint32_t k = 0; k < count; ++k) loaded |= 1u << (first + k);
+            AddLoadToBounds(arrays, ReadU32(c + 4) & 0xFFFFFF, count, bounds);
             break;
         }
         case OP_TRIANGLE:
@@ -274,7 +335,12 @@ void WalkList(Walk& w, const VertexArrays& arrays, ByteView commands, bool doubl
         const uint8_t* c = commands.data + at;
         const uint8_t op = c[0];
         if (op == OP_TRIANGLE || op == OP_TWO_TRIANGLES) {
-            if (common) continue;
+            if (common) {
+                // No triangle can pass until a load changes the slots: on to the next load or end.
+                while (at + 16 <= commands.size && commands.data[at + 8] != OP_LOAD && commands.data[at + 8] != OP_END)
+                    at += 8;
+                continue;
+            }
             if (!(slots[c[5]].outcode & slots[c[6]].outcode & slots[c[7]].outcode))
                 Triangle(w, slots[c[5]], slots[c[6]], slots[c[7]], doubleSided);
             if (op == OP_TWO_TRIANGLES && !w.ended && !(slots[c[1]].outcode & slots[c[2]].outcode & slots[c[3]].outcode))
@@ -291,10 +357,7 @@ void WalkList(Walk& w, const VertexArrays& arrays, ByteView commands, bool doubl
                 s.local[0] = static_cast<float>(ReadI16(v));
                 s.local[1] = static_cast<float>(ReadI16(v + 2));
                 s.local[2] = static_cast<float>(ReadI16(v + 4));
-                for (int32_t i = 0; i < 3; ++i) {
-                    const float* r = w.toRay[i];
-                    s.ray[i] = s.local[0] * r[0] + s.local[1] * r[1] + s.local[2] * r[2] + r[3];
-                }
+                for (int32_t i = 0; i < 3; ++i) s.ray[i] = RayCoordinate(w.toRay[i], s.local[0], s.local[1], s.local[2]);
                 s.outcode = Outcode(s.ray, far);
                 loaded |= 1u << (first + k);
             }
@@ -329,7 +392,14 @@ int32_t WalkLists(MoveContext* ctx, StaticObject* object, ByteView geometry, con
                         (m[14] - frame.origin[2]) * axis[2];
     }
     const int32_t lists = TableCount(part);
-    const bool checked = KnownSound(key, skin);
+    const SoundPart* known = KnownSound(key, skin);
+    const bool checked = known != nullptr;
+    // A part checked before whose vertices all lie to one side of the ray: nothing to walk.
+    if (known && NoTriangleCanPass(w, known->bounds, -frame.length * ctx->fraction)) {
+        *ended = false;
+        return 1;
+    }
+    PartBounds bounds{};
     int32_t sound = 1;
     for (int32_t i = 0; i < lists && !w.ended; ++i) {
         ByteView subList;
@@ -342,7 +412,7 @@ int32_t WalkLists(MoveContext* ctx, StaticObject* object, ByteView geometry, con
             continue;
         }
         const char* why = "";
-        if (!checked && !ListIsSound(arrays, commands, &why)) {
+        if (!checked && !ListIsSound(arrays, commands, &bounds, &why)) {
             Reject(key, why);
             sound = 0;
             continue;
@@ -353,7 +423,7 @@ int32_t WalkLists(MoveContext* ctx, StaticObject* object, ByteView geometry, con
     }
     *ended = w.ended;
     // Every list of the part was looked at (a walk that ended early checked only some).
-    if (sound && !checked && !w.ended) RememberSound(key, skin);
+    if (sound && !checked && !w.ended) RememberSound(key, skin, bounds);
     return sound;
 }
 

@@ -1,6 +1,7 @@
 // passes_test.cpp -- the mover against other objects and the static geometry: object cylinders,
 // pickups, one object contact per move, platforms carrying, world-object solids, projectiles and
 // their owners against boxes, and the static geometry's collision lists.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -545,6 +546,69 @@ TEST_F(StaticPass, SpecialListsNeedMaterialNineAndWaterPassesIntoTheLiquidSlots)
     EXPECT_EQ(g_CollisionResult->liquidKind, 7);
     EXPECT_EQ(g_CollisionResult->object, nullptr);
     EXPECT_NEAR(MoveAcross(Row(26)), 50.0f, 0.01f);
+}
+
+TEST_F(StaticPass, AWalkOfAPartCheckedBeforeFindsWhatTheFirstWalkFound)
+{
+    // A part walked before is skipped whole when every vertex it loads lies to one side of the
+    // ray. Along the wall's edges and corners, and with the wall turned, the second walk must find
+    // exactly what the first (which checks and remembers the part) found.
+    g_TestGeometry = ExpandedWall(0x4, false);   // double-sided: a crossing either way counts
+    const ByteView geometry{g_TestGeometry.data(), static_cast<uint32_t>(g_TestGeometry.size())};
+    Section(1, kPlain);
+    StaticObject& wall = objects_[0];
+    MovementClass m = *Row(26);
+    m.flags &= ~MOVE_FIRST_SURFACE_ENDS;   // a walk that ends at its first contact is not remembered
+    Body mover(CLASS_STATIC, 0.0f, 0.0f, 0.0f);
+    auto walk = [&](const float from[3], const float to[3]) {
+        mover.Place(from[0], from[1], from[2]);
+        MoveContext ctx{};
+        ctx.object = mover.o();
+        ctx.movement = &m;
+        ctx.fraction = 1.0f;
+        for (int32_t i = 0; i < 3; ++i) {
+            ctx.target[i] = to[i];
+            ctx.move[i] = to[i] - from[i];
+        }
+        EXPECT_EQ(StaticCollisionListsWalk(&ctx, &wall, geometry), 1);
+        return ctx.fraction;
+    };
+    // The wall's edges lie at +-20; offsets on them, just inside and outside, and anywhere.
+    const float edges[] = {-20.0f, 20.0f, -19.999f, 19.999f, -20.001f, 20.001f, 0.0f};
+    uint32_t seed = 0x2545F491u;
+    auto random = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    int32_t hits = 0;
+    int32_t misses = 0;
+    for (int32_t i = 0; i < 600; ++i) {
+        // Turned about the upright through the wall's centre (x 50), some mirrored upside down.
+        const float yaw = (i % 3 == 0) ? (i % 2 ? 3.14159265f : 0.0f) : random(-3.14159265f, 3.14159265f);
+        MatIdentity(wall.matrix);
+        wall.matrix[0] = wall.matrix[10] = std::cos(yaw);
+        wall.matrix[8] = std::sin(yaw);
+        wall.matrix[2] = -wall.matrix[8];
+        if (i % 7 < 3) wall.matrix[5] = -1.0f;
+        wall.matrix[12] = 50.0f - 50.0f * wall.matrix[0];
+        wall.matrix[14] = -50.0f * wall.matrix[2];
+        const float y = (i % 2 == 0) ? edges[i / 2 % 7] : random(-25.0f, 25.0f);
+        const float z = (i % 5 < 2) ? edges[i / 5 % 7] : random(-25.0f, 25.0f);
+        const float slant = (i % 4 == 0) ? 0.0f : random(-0.1f, 0.1f);
+        // Across the wall one way or the other, some moves ending about where they would meet it.
+        const float side = (i % 8 < 4) ? 1.0f : -1.0f;
+        const float from[3] = {random(20.0f, 40.0f) + (side < 0.0f ? 40.0f : 0.0f), y, z};
+        const float way = side * ((i % 6 == 5) ? std::fabs(50.0f - from[0]) + random(-1.0f, 1.0f) : 100.0f);
+        const float to[3] = {from[0] + way, y + way * slant, z - 0.5f * way * slant};
+        SCOPED_TRACE(testing::Message() << "case " << i << ": yaw " << yaw << ", y " << y << ", z " << z);
+        StaticGeometrySourceSet(TestGeometry);   // forgets the parts checked before
+        const float first = walk(from, to);
+        const float second = walk(from, to);
+        EXPECT_EQ(std::bit_cast<uint32_t>(first), std::bit_cast<uint32_t>(second)) << first << " then " << second;
+        (first < 1.0f ? hits : misses) += 1;
+    }
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(misses, 100);
 }
 
 TEST_F(StaticPass, EachCorruptListIsRefusedOnceAndNothingOutsideItIsRead)
