@@ -167,23 +167,10 @@ void Copy3(float out[3], const float in[3])
 }
 
 // A region whose vertex references are all usable.
-bool HasVertices(const CollisionRegion* r)
-{
-    const CollisionMesh& m = g_WorldContext.mesh;
-    if (!m.vertices) return false;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(m.vertices);
-    const uintptr_t end = base + static_cast<uintptr_t>(m.vertexCount) * sizeof(CollisionVertex);
-    for (const CollisionVertex* v : r->vertex) {
-        const uintptr_t at = reinterpret_cast<uintptr_t>(v);
-        if (!v || (at & 3) != 0 || at < base || at + sizeof(CollisionVertex) > end) return false;
-    }
-    return true;
-}
-
 void CeilingUnitNormal(float out[3], const CollisionRegion* region)
 {
     PlaneCaches& c = g_WorldContext.planes;
-    if (!region || !HasVertices(region)) {
+    if (!region || !RegionHasVertices(region)) {
         Set3(out, 0.0f, -1.0f, 0.0f);
         return;
     }
@@ -387,15 +374,10 @@ void CollisionPublish(const CollisionMesh* mesh)
 }
 
 // ---- Region queries -------------------------------------------------------------------------
-int32_t RegionIsValid(const CollisionRegion* region)
-{
-    return region && region->group <= MAX_REGION_GROUP && HasVertices(region) ? 1 : 0;
-}
-
 int32_t PointInRegionXZ(const CollisionRegion* region, float x, float z)
 {
     if (!region) return 1;
-    if (!HasVertices(region)) return 0;
+    if (!RegionHasVertices(region)) return 0;
     for (int32_t i = 0; i < 3; ++i) {
         const CollisionVertex* v = region->vertex[i];
         const CollisionVertex* w = region->vertex[(i + 1) % 3];
@@ -417,7 +399,7 @@ float RegionFloorHeight(const CollisionRegion* region, float x, float z)
 
 float RegionCeilingHeight(const CollisionRegion* region, float x, float z)
 {
-    if (!region || !HasVertices(region)) return 0.0f;
+    if (!region || !RegionHasVertices(region)) return 0.0f;
     float n[3];
     RegionCeilingNormal(n, region);
     Corner p[3];
@@ -458,7 +440,7 @@ void RegionFloorUnitNormal(float out[3], const CollisionRegion* region)
 
 void RegionCeilingNormal(float out[3], const CollisionRegion* region)
 {
-    if (!region || !HasVertices(region)) {
+    if (!region || !RegionHasVertices(region)) {
         Set3(out, 0.0f, -1.0f, 0.0f);
         return;
     }
@@ -486,7 +468,7 @@ void RegionCeilingQuat(float out[4], const CollisionRegion* region)
 
 float RegionEdgeYaw(const CollisionRegion* region, int32_t edge)
 {
-    if (!region || edge < 0 || edge > 2 || !HasVertices(region)) return 0.0f;
+    if (!region || edge < 0 || edge > 2 || !RegionHasVertices(region)) return 0.0f;
     const CollisionVertex* v = region->vertex[edge];
     const CollisionVertex* w = region->vertex[(edge + 1) % 3];
     const float dx = w->x - v->x;
@@ -553,7 +535,7 @@ uint8_t RegionMaterialB(const CollisionRegion* region)
 
 void RegionCentroid(const CollisionRegion* region, float out[3])
 {
-    if (!region || !HasVertices(region)) {
+    if (!region || !RegionHasVertices(region)) {
         Set3(out, 0.0f, 0.0f, 0.0f);
         return;
     }

@@ -64,7 +64,25 @@ void CollisionPublish(const CollisionMesh* mesh);
 void CollisionClearPlaneCaches();
 
 // ---- Region queries (each accepts a null region) --------------------------------------
-int32_t RegionIsValid(const CollisionRegion* region);
+// Whether the region's three vertex pointers lie inside the published mesh's vertex array.
+// Inline, like RegionIsValid: the mover asks both at every region it crosses.
+inline bool RegionHasVertices(const CollisionRegion* region)
+{
+    const CollisionMesh& m = g_WorldContext.mesh;
+    if (!m.vertices) return false;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m.vertices);
+    const uintptr_t end = base + static_cast<uintptr_t>(m.vertexCount) * sizeof(CollisionVertex);
+    for (const CollisionVertex* v : region->vertex) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(v);
+        if (!v || (at & 3) != 0 || at < base || at + sizeof(CollisionVertex) > end) return false;
+    }
+    return true;
+}
+
+inline int32_t RegionIsValid(const CollisionRegion* region)
+{
+    return region && region->group <= MAX_REGION_GROUP && RegionHasVertices(region) ? 1 : 0;
+}
 int32_t PointInRegionXZ(const CollisionRegion* region, float x, float z);
 float RegionFloorHeight(const CollisionRegion* region, float x, float z);
 float RegionCeilingHeight(const CollisionRegion* region, float x, float z);

@@ -471,18 +471,24 @@ int32_t WorldObjectSolidContact(MoveContext* ctx, ObjectHeader* w, const Extents
     return hit;
 }
 
+// Whether the class leaves the object out wherever it is: dead actors under class flag 0x1,
+// simple instances without 0x20. Inline, as pass 1 asks it of every collidable.
+inline bool CylinderClassSkips(const MovementClass* mc, const ObjectHeader* x)
+{
+    if (x->objectClass == OBJECT_ACTOR)
+        return (mc->flags & MOVE_SKIP_DEAD) && reinterpret_cast<const ActorRecord*>(x)->ai.Health <= 0;
+    if (x->objectClass == OBJECT_SIMPLE) return !(mc->flags & MOVE_HITS_SIMPLES);
+    return false;
+}
+
 // One object of pass 1 (also pass 3's player bodies).
 void ObjectCylinderContact(MoveContext* ctx, const Extents& e, ObjectHeader* x)
 {
     ObjectHeader* m = ctx->object;
     const MovementClass* mc = ctx->movement;
+    if (CylinderClassSkips(mc, x)) return;
     float top = e.top;
-    if (x->objectClass == OBJECT_ACTOR) {
-        if ((mc->flags & MOVE_SKIP_DEAD) && MoverActor(x)->ai.Health <= 0) return;
-    } else if (x->objectClass == OBJECT_SIMPLE) {
-        if (!(mc->flags & MOVE_HITS_SIMPLES)) return;
-        if (NetGame() && IsPlayerBody(m)) top -= NET_SIMPLE_TOP_SHARE * ObjectHeight(m);
-    }
+    if (x->objectClass == OBJECT_SIMPLE && NetGame() && IsPlayerBody(m)) top -= NET_SIMPLE_TOP_SHARE * ObjectHeight(m);
     const float rx = ObjectRadius(x);
     const float* xp = x->position;
     if (xp[0] + rx < e.box[0] || xp[0] - rx > e.box[2] || xp[2] + rx < e.box[1] || xp[2] - rx > e.box[3]) return;
@@ -546,7 +552,7 @@ void ObjectCylinderPass(MoveContext* ctx)
     const int32_t n = std::min(w.collidableCount, MAX_COLLIDABLE_OBJECTS);
     for (int32_t i = 0; i < n; ++i) {
         ObjectHeader* x = w.collidable[i];
-        if (!x || x == ctx->object) continue;
+        if (!x || x == ctx->object || CylinderClassSkips(mc, x)) continue;
         ObjectCylinderContact(ctx, e, x);
     }
 }
