@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace {
 
 constexpr int32_t ACCEPTS_PER_RUN = 16;
@@ -59,31 +61,6 @@ struct Object {
     uint32_t children[RT_OBJ_LIST_MAX] = {};
     uint8_t childCount = 0;
 };
-
-uint32_t Get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint16_t Get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 } // namespace
 
@@ -362,7 +339,7 @@ void SendBody(GameServer* s, Peer& p, uint8_t type, const uint8_t* body, int32_t
     bytes[0] = static_cast<uint8_t>(size);
     bytes[2] = link->sendSequence++;
     bytes[3] = type;
-    Put16(bytes + 4, Clock16(s));
+    PutU16(bytes + 4, Clock16(s));
     std::memcpy(bytes + RT_MSG_HEADER_SIZE, body, static_cast<size_t>(bodySize));
     bytes[1] = msg_ComputeChecksum(std::span<const uint8_t>(bytes, static_cast<size_t>(size)), static_cast<uint8_t>(size));
     if (msg_Transmit(p.link, link, bytes, size) != 1) {
@@ -378,7 +355,7 @@ void Forward(GameServer* s, Peer& to, const uint8_t* message, int32_t idAt, uint
     uint8_t bytes[RT_MSG_MAX_SIZE];
     std::memcpy(bytes, message, static_cast<size_t>(size));
     if (idAt >= 0) {
-        Put32(bytes + idAt, id);
+        PutU32(bytes + idAt, id);
     }
     bytes[2] = link->sendSequence++;
     bytes[1] = msg_ComputeChecksum(std::span<const uint8_t>(bytes, static_cast<size_t>(size)), static_cast<uint8_t>(size));
@@ -399,15 +376,15 @@ void SendCreate(GameServer* s, Peer& to, const Object& o, uint16_t unique, uint3
     m.objectId = id;
     m.image = o.image;
     uint8_t* image = m.image.bytes;
-    Put32(image + RT_OBJ_ID, id);
-    Put32(image + RT_OBJ_UNIQUE_ID, unique);
-    Put32(image + RT_OBJ_PARENT_ID, Translate(owner, to, Get32(o.image.bytes + RT_OBJ_PARENT_ID)));
+    PutU32(image + RT_OBJ_ID, id);
+    PutU32(image + RT_OBJ_UNIQUE_ID, unique);
+    PutU32(image + RT_OBJ_PARENT_ID, Translate(owner, to, ReadU32(o.image.bytes + RT_OBJ_PARENT_ID)));
     image[RT_OBJ_OWNED] = 0;
-    uint16_t flags = Get16(image + RT_OBJ_FLAGS);
+    uint16_t flags = ReadU16(image + RT_OBJ_FLAGS);
     if (s->setup.markHost && owner.host) {
         flags |= FLAG_HOST;
     }
-    Put16(image + RT_OBJ_FLAGS, flags);
+    PutU16(image + RT_OBJ_FLAGS, flags);
     uint8_t* cd = image + RT_OBJ_CLASS_DATA;
     if (image[RT_OBJ_CLASS] == RT_CLASS_REAL) {
         std::memset(cd + RT_REAL_CHILD_COUNT, 0, 24);   // the child list follows as OBJ ID LIST
@@ -415,7 +392,7 @@ void SendCreate(GameServer* s, Peer& to, const Object& o, uint16_t unique, uint3
     int32_t sent = msg_SendObjCreate(to.link, Control(to), m);
     if (sent != 1 && image[RT_OBJ_CLASS] == RT_CLASS_DATA && cd[RT_DATA_SIZE] != 0) {
         RtDataUpdateMsg data{};
-        data.timestamp = Get16(image + RT_OBJ_LAST_UPDATE);
+        data.timestamp = ReadU16(image + RT_OBJ_LAST_UPDATE);
         data.objectId = id;
         data.size = cd[RT_DATA_SIZE];
         std::memcpy(data.payload, cd + RT_DATA_PAYLOAD, data.size);
@@ -624,19 +601,19 @@ void HandleCreate(GameServer* s, int32_t index, const uint8_t* message)
     o->localId = local;
     o->image = m.image;
     uint8_t* image = o->image.bytes;
-    Put32(image + RT_OBJ_ID, local);
-    Put32(image + RT_OBJ_UNIQUE_ID, unique);
-    Put16(image + RT_OBJ_FLAGS, static_cast<uint16_t>(Get16(image + RT_OBJ_FLAGS) & ~FLAG_HOST));
-    const uint32_t parent = Get32(image + RT_OBJ_PARENT_ID);
+    PutU32(image + RT_OBJ_ID, local);
+    PutU32(image + RT_OBJ_UNIQUE_ID, unique);
+    PutU16(image + RT_OBJ_FLAGS, static_cast<uint16_t>(ReadU16(image + RT_OBJ_FLAGS) & ~FLAG_HOST));
+    const uint32_t parent = ReadU32(image + RT_OBJ_PARENT_ID);
     if (parent != 0 && UniqueOfLocal(p, parent) == 0) {
-        Put32(image + RT_OBJ_PARENT_ID, 0);
+        PutU32(image + RT_OBJ_PARENT_ID, 0);
     }
     p.ownUnique[local] = unique;
     s->objects[unique] = std::move(o);
     ++s->stats.objects;
     uint8_t ack[8];
-    Put32(ack, local);
-    Put32(ack + 4, unique);
+    PutU32(ack, local);
+    PutU32(ack + 4, unique);
     SendBody(s, p, RT_MSG_UNIQUE_ID, ack, 8);
     Log(s, "%s: object %u (class %d, type %d) is unique id %u\n", WHO(p), local, image[RT_OBJ_CLASS], image[RT_OBJ_TYPE],
         unique);
@@ -662,7 +639,7 @@ bool NameTaken(GameServer* s, const char* name, uint16_t except)
 {
     for (uint32_t u = 1; u <= GS_UNIQUE_MAX; ++u) {
         const Object* o = s->objects[u].get();
-        if (o == nullptr || u == except || (Get16(o->image.bytes + RT_OBJ_FLAGS) & RT_OBJ_FLAG_NAMED) == 0) {
+        if (o == nullptr || u == except || (ReadU16(o->image.bytes + RT_OBJ_FLAGS) & RT_OBJ_FLAG_NAMED) == 0) {
             continue;
         }
         if (std::strncmp(reinterpret_cast<const char*>(o->image.bytes + RT_OBJ_NAME), name, RT_NAME_SIZE) == 0) {
@@ -681,7 +658,7 @@ void HandleName(GameServer* s, int32_t index, const uint8_t* message)
     uint16_t unique = 0;
     Object* o = Owned(s, index, m.objectId, &unique);
     uint8_t result[6] = {};
-    Put32(result, m.objectId);
+    PutU32(result, m.objectId);
     if (o == nullptr) {
         Log(s, "%s: NAME for unknown object %u\n", WHO(p), m.objectId);
     } else if (NameTaken(s, m.name, unique)) {
@@ -691,7 +668,7 @@ void HandleName(GameServer* s, int32_t index, const uint8_t* message)
         uint8_t* image = o->image.bytes;
         std::memset(image + RT_OBJ_NAME, 0, RT_NAME_SIZE);
         std::memcpy(image + RT_OBJ_NAME, m.name, std::strlen(m.name));
-        Put16(image + RT_OBJ_FLAGS, static_cast<uint16_t>(Get16(image + RT_OBJ_FLAGS) | RT_OBJ_FLAG_NAMED));
+        PutU16(image + RT_OBJ_FLAGS, static_cast<uint16_t>(ReadU16(image + RT_OBJ_FLAGS) | RT_OBJ_FLAG_NAMED));
         Log(s, "%s: object %u named \"%s\"\n", WHO(p), m.objectId, m.name);
     }
     SendBody(s, p, RT_MSG_NAME_RESULT, result, 6);
@@ -722,8 +699,8 @@ void Store(Object& o, const uint8_t* message, uint8_t type, RtEngine* link)
         msg_RecvDataUpdate(&d, m);
         cd[RT_DATA_SIZE] = d.size;
         std::memcpy(cd + RT_DATA_PAYLOAD, d.payload, d.size);
-        Put16(image + RT_OBJ_LAST_UPDATE, d.timestamp);
-        Put16(image + RT_OBJ_DR_TIME, d.timestamp);
+        PutU16(image + RT_OBJ_LAST_UPDATE, d.timestamp);
+        PutU16(image + RT_OBJ_DR_TIME, d.timestamp);
     } else if (type == RT_MSG_REAL_UPDATE && image[RT_OBJ_CLASS] == RT_CLASS_REAL) {
         RtRealUpdateMsg r{};
         msg_RecvRealUpdate(link, &r, m);
@@ -742,9 +719,9 @@ void Store(Object& o, const uint8_t* message, uint8_t type, RtEngine* link)
         if (r.ivalSelect & 0x40) {
             std::memcpy(cd + RT_REAL_GP_RATES, r.classData + RT_REAL_GP_RATES, g_GpDataSizes[code]);
         }
-        Put16(image + RT_OBJ_LAST_UPDATE, r.time);
+        PutU16(image + RT_OBJ_LAST_UPDATE, r.time);
         if (r.ivalSelect & 0x02) {
-            Put16(image + RT_OBJ_DR_TIME, r.time);
+            PutU16(image + RT_OBJ_DR_TIME, r.time);
         }
     }
 }
@@ -753,7 +730,7 @@ void HandleUpdate(GameServer* s, int32_t index, const uint8_t* message, uint8_t 
 {
     const int32_t idAt = msg_ObjectIdOffset(type);
     uint16_t unique = 0;
-    Object* o = Owned(s, index, Get32(message + idAt), &unique);
+    Object* o = Owned(s, index, ReadU32(message + idAt), &unique);
     if (o == nullptr) {
         return;
     }
@@ -803,14 +780,14 @@ void HandleIdList(GameServer* s, int32_t index, const uint8_t* message)
     for (int32_t i = 0; i < o->childCount; ++i) {
         uint16_t u = 0;
         if (Object* child = Owned(s, index, o->children[i], &u)) {
-            Put32(child->image.bytes + RT_OBJ_PARENT_ID, 0);
+            PutU32(child->image.bytes + RT_OBJ_PARENT_ID, 0);
         }
     }
     o->childCount = 0;
     for (int32_t i = 0; i < m.count; ++i) {
         uint16_t u = 0;
         if (Object* child = Owned(s, index, m.ids[i], &u)) {
-            Put32(child->image.bytes + RT_OBJ_PARENT_ID, m.objectId);
+            PutU32(child->image.bytes + RT_OBJ_PARENT_ID, m.objectId);
             o->children[o->childCount++] = m.ids[i];
         }
     }
@@ -877,7 +854,7 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
         break;
     case RT_MSG_OBJ_DELETE: {
         uint16_t unique = 0;
-        if (Owned(s, index, Get32(message + 6), &unique) != nullptr) {
+        if (Owned(s, index, ReadU32(message + 6), &unique) != nullptr) {
             DeleteObject(s, unique);
         }
         break;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/bytes.h"
+
 namespace {
 
 constexpr int32_t INFO = 0;
@@ -20,18 +22,6 @@ constexpr uint8_t EVENT_TAG = 0xE7;
 
 // The peers of this process, so the engine's update routine finds its peer by context.
 std::vector<ScriptedPeer*> g_Peers;
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    std::memcpy(p, &v, 4);
-}
-
-uint32_t Get32(const uint8_t* p)
-{
-    uint32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // The suffix T of a "%d-%d" name, or 0.
 uint32_t Suffix(const char* name)
@@ -262,7 +252,7 @@ void ScriptedPeer::Received(int32_t id, RtObject* object)
         ++deltasReceived;
         ApplyPointDelta(d.payload, d.size, &m_points[id]);
     } else if (object->type == EVENT && d.size >= 6 && d.payload[0] == EVENT_TAG) {
-        ++m_events[d.payload[1]][Get32(d.payload + 2)];
+        ++m_events[d.payload[1]][ReadU32(d.payload + 2)];
     }
 }
 
@@ -300,7 +290,7 @@ void ScriptedPeer::Step(uint32_t nowMs)
     if (static_cast<int32_t>(nowMs - m_lastEvent) >= static_cast<int32_t>(PEER_EVENT_MS)) {
         m_lastEvent += PEER_EVENT_MS;
         uint8_t event[8] = {EVENT_TAG, static_cast<uint8_t>(m_number)};
-        Put32(event + 2, m_eventSeq++);
+        PutU32(event + 2, m_eventSeq++);
         rt_DataObjectUpdate(m_e, m_ids[EVENT], sizeof event, event);
     }
     // New remote objects: watch deltas and events as they come.

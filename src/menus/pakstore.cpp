@@ -81,8 +81,7 @@ void StoreEntry(uint8_t* p, const PakNoteEntry& entry)
 {
     PutI32(p, entry.size);
     PutI32(p + 4, entry.gameCode);
-    p[8] = static_cast<uint8_t>(entry.company);
-    p[9] = static_cast<uint8_t>(entry.company >> 8);
+    PutU16(p + 8, entry.company);
     std::memcpy(p + 10, entry.extension, PAK_EXTENSION_CODES);
     std::memcpy(p + 14, entry.name, PAK_NAME_CODES);
     std::memcpy(p + 30, entry.padding, 2);

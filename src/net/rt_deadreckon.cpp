@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "net/rt_engine.h"
 #include "net/rt_object.h"
 
@@ -22,20 +23,6 @@ uint32_t Step(double rate, float dt)
     return static_cast<uint32_t>(static_cast<int64_t>(step));
 }
 
-template <typename T>
-T Load(const uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-void Store(uint8_t* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
 } // namespace
 
 int32_t obj_DeadReckonGpData(int32_t gpCode, uint8_t* data, const uint8_t* rates, float dt)
@@ -48,21 +35,20 @@ int32_t obj_DeadReckonGpData(int32_t gpCode, uint8_t* data, const uint8_t* rates
     }
     if (gpCode <= 9) {
         for (int32_t i = 0; i < gpCode; ++i) {
-            const float d = Load<float>(data + 4 * i) + Load<float>(rates + 4 * i) * dt;
+            const float d = ReadF32(data + 4 * i) + ReadF32(rates + 4 * i) * dt;
             if (std::isfinite(d)) {
-                Store(data + 4 * i, d);
+                PutF32(data + 4 * i, d);
             }
         }
     } else if (gpCode <= 18) {
         for (int32_t i = 0; i < gpCode - 9; ++i) {
-            const uint32_t d = Load<uint32_t>(data + 4 * i) + Step(Load<int32_t>(rates + 4 * i), dt);
-            Store(data + 4 * i, d);
+            const uint32_t d = ReadU32(data + 4 * i) + Step(ReadI32(rates + 4 * i), dt);
+            PutU32(data + 4 * i, d);
         }
     } else if (gpCode <= 36) {
         for (int32_t i = 0; i < gpCode - 18; ++i) {
-            const uint16_t d = static_cast<uint16_t>(Load<uint16_t>(data + 2 * i) +
-                                                     Step(Load<int16_t>(rates + 2 * i), dt));
-            Store(data + 2 * i, d);
+            const uint16_t d = static_cast<uint16_t>(ReadU16(data + 2 * i) + Step(ReadI16(rates + 2 * i), dt));
+            PutU16(data + 2 * i, d);
         }
     } else {
         for (int32_t i = 0; i < gpCode - 36; ++i) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/bytes.h"
 #include "net/rt_engine.h"
 
 namespace {
@@ -67,17 +68,6 @@ constexpr std::array<TypeRow, RT_MSG_NONE + 1> TYPE_ROWS = [] {
     return rows;
 }();
 
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 int32_t GpSize(uint8_t code)
 {
     return code <= RT_GP_CODE_MAX ? g_GpDataSizes[code] : 0;
@@ -96,13 +86,14 @@ public:
     }
     void U16(uint32_t value)
     {
-        const uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+        uint8_t b[2];
+        PutU16(b, static_cast<uint16_t>(value));
         Bytes(b, 2);
     }
     void U32(uint32_t value)
     {
-        const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        uint8_t b[4];
+        PutU32(b, value);
         Bytes(b, 4);
     }
     void F32(float value)
@@ -166,13 +157,13 @@ public:
     {
         uint8_t b[2] = {};
         Bytes(b, 2);
-        return Le16(b);
+        return ReadU16(b);
     }
     uint32_t U32()
     {
         uint8_t b[4] = {};
         Bytes(b, 4);
-        return Le32(b);
+        return ReadU32(b);
     }
     float F32()
     {
@@ -237,7 +228,7 @@ int32_t EndMessage(RtEngine* engine, RtLink* link, const BodyWriter& body, int32
         *sizeOut = size;
     }
     const int32_t at = msg_ObjectIdOffset(type);
-    const uint32_t objectId = at > 0 && at + 4 <= size ? Le32(engine->sendBuffer + at) : 0;
+    const uint32_t objectId = at > 0 && at + 4 <= size ? ReadU32(engine->sendBuffer + at) : 0;
     msg_RecordHistory(engine, link, engine->sendBuffer[2], type, objectId, engine->sendBuffer, size);
     msg_MetricSend(engine, type);
     return msg_Transmit(engine, link, engine->sendBuffer, size);
@@ -301,8 +292,7 @@ int32_t msg_PutHeader(RtEngine* engine, uint8_t type, uint8_t sequence, uint8_t*
     const uint32_t time = rt_GetNetTime(engine);
     p[2] = sequence;
     p[3] = type;
-    p[4] = static_cast<uint8_t>(time);
-    p[5] = static_cast<uint8_t>(time >> 8);
+    PutU16(p + 4, static_cast<uint16_t>(time));
     *cursor = p + RT_MSG_HEADER_SIZE;
     return 1;
 }
@@ -323,7 +313,7 @@ RtMessageHeader msg_ReadHeader(std::span<const uint8_t> message)
     header.checksum = b[1];
     header.sequence = b[2];
     header.type = b[3];
-    header.time = Le16(b + 4);
+    header.time = ReadU16(b + 4);
     return header;
 }
 
@@ -509,7 +499,7 @@ int32_t msg_SendObjCreate(RtEngine* e, RtLink* link, const RtObjCreateMsg& m, in
     for (const RtVarEntry& entry : t.common) {
         w.Bytes(image + entry.offset, entry.size);
     }
-    if (Le16(image + RT_OBJ_FLAGS) & RT_OBJ_FLAG_NAMED) {
+    if (ReadU16(image + RT_OBJ_FLAGS) & RT_OBJ_FLAG_NAMED) {
         w.Bytes(image + t.name.offset, t.name.size);
     }
     switch (objectClass) {
@@ -749,7 +739,7 @@ int32_t VariableLength(const uint8_t* m, int32_t size, const char** why)
         if (!need(29)) {
             return -1;
         }
-        const int32_t base = 29 + ((Le16(m + 25) & RT_OBJ_FLAG_NAMED) ? RT_NAME_SIZE : 0);
+        const int32_t base = 29 + ((ReadU16(m + 25) & RT_OBJ_FLAG_NAMED) ? RT_NAME_SIZE : 0);
         switch (m[10]) {
         case RT_CLASS_DATA:
             if (!need(base + 1)) {
@@ -915,18 +905,18 @@ int32_t CheckMessage(RtEngine* engine, std::span<const uint8_t> received, bool f
         return Reject(engine, received, "size differs from the declared size");
     }
     const int32_t idAt = msg_ObjectIdOffset(type);
-    if (idAt >= 0 && !IdInRange(engine, Le32(m + idAt))) {
+    if (idAt >= 0 && !IdInRange(engine, ReadU32(m + idAt))) {
         return Reject(engine, received, "object id out of range");
     }
     if (type == RT_MSG_OBJ_CREATE) {
-        const uint32_t parent = Le32(m + 20);
+        const uint32_t parent = ReadU32(m + 20);
         if (parent != 0 && !IdInRange(engine, parent)) {
             return Reject(engine, received, "parent id out of range");
         }
     }
     if (type == RT_MSG_OBJ_ID_LIST) {
         for (int32_t i = 0; i < m[11]; ++i) {
-            if (!IdInRange(engine, Le32(m + 12 + 4 * i))) {
+            if (!IdInRange(engine, ReadU32(m + 12 + 4 * i))) {
                 return Reject(engine, received, "listed id out of range");
             }
         }
@@ -1027,7 +1017,7 @@ int32_t msg_RecvObjCreate(RtEngine* engine, RtObjCreateMsg* out, std::span<const
     for (const RtVarEntry& entry : t.common) {
         r.Bytes(image + entry.offset, entry.size);
     }
-    if (Le16(image + RT_OBJ_FLAGS) & RT_OBJ_FLAG_NAMED) {
+    if (ReadU16(image + RT_OBJ_FLAGS) & RT_OBJ_FLAG_NAMED) {
         r.Bytes(image + t.name.offset, t.name.size);   // otherwise the name stays empty
     }
     switch (image[RT_OBJ_CLASS]) {

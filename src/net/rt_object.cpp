@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/bytes.h"
 #include "net/rt_engine.h"
 
 namespace {
@@ -882,59 +883,27 @@ void obj_RebuildClassLists(RtEngine* engine)
 
 namespace {
 
-uint32_t Get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t Get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 void GetFloats(const uint8_t* p, float* out, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t bits = Get32(p + 4 * i);
-        std::memcpy(&out[i], &bits, 4);
-    }
+    for (int32_t i = 0; i < n; ++i) out[i] = ReadF32(p + 4 * i);
 }
 
 void PutFloats(uint8_t* p, const float* in, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &in[i], 4);
-        Put32(p + 4 * i, bits);
-    }
+    for (int32_t i = 0; i < n; ++i) PutF32(p + 4 * i, in[i]);
 }
 
 void GetIds(const uint8_t* p, uint32_t* out)
 {
     for (int32_t i = 0; i < RT_OBJ_LIST_MAX; ++i) {
-        out[i] = Get32(p + 4 * i);
+        out[i] = ReadU32(p + 4 * i);
     }
 }
 
 void PutIds(uint8_t* p, const uint32_t* in)
 {
     for (int32_t i = 0; i < RT_OBJ_LIST_MAX; ++i) {
-        Put32(p + 4 * i, in[i]);
+        PutU32(p + 4 * i, in[i]);
     }
 }
 
@@ -947,15 +916,15 @@ void obj_FromImage(const RtObjectImage& image, RtObject* out)
     RtObject& o = *out;
     o.objectClass = b[RT_OBJ_CLASS];
     o.type = b[RT_OBJ_TYPE];
-    o.id = Get32(b + RT_OBJ_ID);
-    o.uniqueId = Get32(b + RT_OBJ_UNIQUE_ID);
-    o.parentId = Get32(b + RT_OBJ_PARENT_ID);
+    o.id = ReadU32(b + RT_OBJ_ID);
+    o.uniqueId = ReadU32(b + RT_OBJ_UNIQUE_ID);
+    o.parentId = ReadU32(b + RT_OBJ_PARENT_ID);
     o.transport = b[RT_OBJ_TRANSPORT];
-    o.flags = Get16(b + RT_OBJ_FLAGS);
+    o.flags = ReadU16(b + RT_OBJ_FLAGS);
     o.owned = b[RT_OBJ_OWNED];
     std::memcpy(o.name, b + RT_OBJ_NAME, RT_NAME_SIZE);
-    o.lastUpdate = Get16(b + RT_OBJ_LAST_UPDATE);
-    o.drTime = Get16(b + RT_OBJ_DR_TIME);
+    o.lastUpdate = ReadU16(b + RT_OBJ_LAST_UPDATE);
+    o.drTime = ReadU16(b + RT_OBJ_DR_TIME);
     o.app = nullptr;
     o.cls = RtClassData{};
     switch (o.objectClass) {
@@ -969,7 +938,7 @@ void obj_FromImage(const RtObjectImage& image, RtObject* out)
     }
     case RT_CLASS_REAL: {
         RtRealClassData& r = o.cls.real;
-        r.appearance = Get32(cd + 0);
+        r.appearance = ReadU32(cd + 0);
         GetFloats(cd + 4, r.location, 3);
         GetFloats(cd + 16, r.velocity, 3);
         GetFloats(cd + 28, r.acceleration, 3);
@@ -984,21 +953,21 @@ void obj_FromImage(const RtObjectImage& image, RtObject* out)
     }
     case RT_CLASS_EVENT: {
         RtEventClassData& v = o.cls.event;
-        v.timeout = Get32(cd + 0);
-        v.appearance = Get32(cd + 4);
+        v.timeout = ReadU32(cd + 0);
+        v.appearance = ReadU32(cd + 4);
         GetFloats(cd + 8, v.location, 3);
         GetFloats(cd + 20, v.velocity, 3);
         v.gpCode = cd[32];
         std::memcpy(v.gpData, cd + 36, RT_GP_DATA_MAX);
-        v.affectedCount = Get32(cd + 72);
+        v.affectedCount = ReadU32(cd + 72);
         GetIds(cd + 76, v.directed);
         break;
     }
     case RT_CLASS_TEXT: {
         RtTextClassData& t = o.cls.text;
         t.nonEmpty = cd[0];
-        t.writeIndex = Get32(cd + 4);
-        t.readIndex = Get32(cd + 8);
+        t.writeIndex = ReadU32(cd + 4);
+        t.readIndex = ReadU32(cd + 8);
         t.directedCount = cd[172];
         GetIds(cd + 176, t.directed);
         break;
@@ -1015,15 +984,15 @@ void obj_ToImage(const RtObject& o, RtObjectImage* out)
     uint8_t* cd = b + RT_OBJ_CLASS_DATA;
     b[RT_OBJ_CLASS] = o.objectClass;
     b[RT_OBJ_TYPE] = o.type;
-    Put32(b + RT_OBJ_ID, o.id);
-    Put32(b + RT_OBJ_UNIQUE_ID, o.uniqueId);
-    Put32(b + RT_OBJ_PARENT_ID, o.parentId);
+    PutU32(b + RT_OBJ_ID, o.id);
+    PutU32(b + RT_OBJ_UNIQUE_ID, o.uniqueId);
+    PutU32(b + RT_OBJ_PARENT_ID, o.parentId);
     b[RT_OBJ_TRANSPORT] = o.transport;
-    Put16(b + RT_OBJ_FLAGS, o.flags);
+    PutU16(b + RT_OBJ_FLAGS, o.flags);
     b[RT_OBJ_OWNED] = o.owned;
     std::memcpy(b + RT_OBJ_NAME, o.name, RT_NAME_SIZE);
-    Put16(b + RT_OBJ_LAST_UPDATE, o.lastUpdate);
-    Put16(b + RT_OBJ_DR_TIME, o.drTime);
+    PutU16(b + RT_OBJ_LAST_UPDATE, o.lastUpdate);
+    PutU16(b + RT_OBJ_DR_TIME, o.drTime);
     switch (o.objectClass) {
     case RT_CLASS_DATA: {
         const RtDataClassData& d = o.cls.data;
@@ -1035,7 +1004,7 @@ void obj_ToImage(const RtObject& o, RtObjectImage* out)
     }
     case RT_CLASS_REAL: {
         const RtRealClassData& r = o.cls.real;
-        Put32(cd + 0, r.appearance);
+        PutU32(cd + 0, r.appearance);
         PutFloats(cd + 4, r.location, 3);
         PutFloats(cd + 16, r.velocity, 3);
         PutFloats(cd + 28, r.acceleration, 3);
@@ -1050,21 +1019,21 @@ void obj_ToImage(const RtObject& o, RtObjectImage* out)
     }
     case RT_CLASS_EVENT: {
         const RtEventClassData& v = o.cls.event;
-        Put32(cd + 0, v.timeout);
-        Put32(cd + 4, v.appearance);
+        PutU32(cd + 0, v.timeout);
+        PutU32(cd + 4, v.appearance);
         PutFloats(cd + 8, v.location, 3);
         PutFloats(cd + 20, v.velocity, 3);
         cd[32] = v.gpCode;
         std::memcpy(cd + 36, v.gpData, RT_GP_DATA_MAX);
-        Put32(cd + 72, v.affectedCount);
+        PutU32(cd + 72, v.affectedCount);
         PutIds(cd + 76, v.directed);
         break;
     }
     case RT_CLASS_TEXT: {
         const RtTextClassData& t = o.cls.text;
         cd[0] = t.nonEmpty;
-        Put32(cd + 4, t.writeIndex);
-        Put32(cd + 8, t.readIndex);
+        PutU32(cd + 4, t.writeIndex);
+        PutU32(cd + 8, t.readIndex);
         cd[172] = t.directedCount;
         PutIds(cd + 176, t.directed);
         break;

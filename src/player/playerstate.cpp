@@ -123,11 +123,6 @@ static_assert(SAVED_ITEMS + ITEM_COUNT == SAVED_LEVEL_ID);
 static_assert(SAVED_AMMO + 2 * AMMO_TYPE_COUNT == SAVED_OWNED);
 static_assert(SAVED_OWNED + WEAPON_COUNT + 1 == SAVED_CURRENT_WEAPON);
 
-void PutU32(uint8_t* p, uint32_t v)
-{
-    PutI32(p, static_cast<int32_t>(v));
-}
-
 } // namespace
 
 void PlayerSavedWrite(const PlayerRecord* player, uint8_t* out, size_t size)

@@ -15,11 +15,6 @@
 namespace {
 
 // ---- Little helpers ---------------------------------------------------------------------------
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
 uint32_t Align8(uint32_t n)
 {
     return (n + 7u) & ~7u;
@@ -67,9 +62,9 @@ bool Reserve(Expander& e, uint32_t n)
     return true;
 }
 
-void PutU32(Expander& e, uint32_t where, uint32_t v)
+void PutWord(Expander& e, uint32_t where, uint32_t v)
 {
-    if (e.out != nullptr) WriteU32(e.out + where, v);
+    if (e.out != nullptr) PutU32(e.out + where, v);
 }
 
 void PutBytes(Expander& e, uint32_t where, const uint8_t* bytes, uint32_t n)
@@ -84,7 +79,7 @@ bool BeginTable(Expander& e, int32_t count, uint32_t* table)
     if (!Reserve(e, header)) return false;
     *table = e.at;
     if (e.out != nullptr) std::memset(e.out + e.at, 0, header);
-    PutU32(e, *table + 4, header);
+    PutWord(e, *table + 4, header);
     e.at += header;
     return true;
 }
@@ -97,8 +92,8 @@ bool EndEntry(Expander& e, uint32_t table, int32_t i)
     if (!Reserve(e, end - e.at)) return false;
     if (e.out != nullptr) std::memset(e.out + e.at, 0, end - e.at);
     e.at = end;
-    PutU32(e, table + 8 + 4u * static_cast<uint32_t>(i), e.at - table);
-    PutU32(e, table, static_cast<uint32_t>(i + 1));
+    PutWord(e, table + 8 + 4u * static_cast<uint32_t>(i), e.at - table);
+    PutWord(e, table, static_cast<uint32_t>(i + 1));
     return true;
 }
 
@@ -213,8 +208,8 @@ bool ExpandCodes(Expander& e, ByteView codes, PartVertices& part, uint32_t* comm
             return Fail(e, "bad code 0x01-0x1F");
         }
         if (!Reserve(e, 8)) return false;
-        PutU32(e, e.at, w0);
-        PutU32(e, e.at + 4, w1);
+        PutWord(e, e.at, w0);
+        PutWord(e, e.at + 4, w1);
         e.at += 8;
         i += length;
         if (first == 0) break;
@@ -304,8 +299,8 @@ uint32_t ExpandGeometryBytes(ByteView stored, int32_t animated, int32_t simple, 
     if (ok && simple && !animated) {
         ok = Reserve(e, 8);
         if (ok) {
-            PutU32(e, e.at, 0xFFFFFFFFu);
-            PutU32(e, e.at + 4, 0);
+            PutWord(e, e.at, 0xFFFFFFFFu);
+            PutWord(e, e.at + 4, 0);
             e.at += 8;
             ok = EndEntry(e, top, 3);
         }
@@ -432,20 +427,18 @@ void AdvanceGeometryAnimation(CacheBlock* block, float dt)
     if (block == nullptr || block->data == nullptr || ReadU32(block->data) < 6) return;
     uint8_t* anim = const_cast<uint8_t*>(Entry(block->data, GEOMETRY_ANIMATION));
     if (anim == nullptr || ReadU32(anim) == g_FrameCounter) return;
-    WriteU32(anim, g_FrameCounter);
-    float time;
-    std::memcpy(&time, anim + 4, sizeof time);
-    time += dt;
+    PutU32(anim, g_FrameCounter);
+    float time = ReadF32(anim + 4) + dt;
     const int32_t arrays = GeometryVertexArrayCount(block);
     if (arrays < 3) {
-        std::memcpy(anim + 4, &time, sizeof time);
+        PutF32(anim + 4, time);
         return;
     }
     const int32_t keys = arrays - 2;
     time = std::fmod(time, static_cast<float>(keys));
     if (time < 0.0f) time += static_cast<float>(keys);
     if (!(time >= 0.0f) || time >= static_cast<float>(keys)) time = 0.0f;
-    std::memcpy(anim + 4, &time, sizeof time);
+    PutF32(anim + 4, time);
 
     const int32_t k = static_cast<int32_t>(time);
     const float fraction = time - static_cast<float>(k);
@@ -461,11 +454,9 @@ void AdvanceGeometryAnimation(CacheBlock* block, float dt)
         const uint8_t* a = from + v * VERTEX_RECORD_BYTES;
         const uint8_t* b = to + v * VERTEX_RECORD_BYTES;
         for (int32_t axis = 0; axis < 3; ++axis) {
-            int16_t pa, pb;
-            std::memcpy(&pa, a + 2 * axis, 2);
-            std::memcpy(&pb, b + 2 * axis, 2);
-            const int16_t p = static_cast<int16_t>((pb * h + pa * (65536 - h)) >> 16);
-            std::memcpy(o + 2 * axis, &p, 2);
+            const int16_t pa = ReadI16(a + 2 * axis);
+            const int16_t pb = ReadI16(b + 2 * axis);
+            PutI16(o + 2 * axis, static_cast<int16_t>((pb * h + pa * (65536 - h)) >> 16));
         }
         for (int32_t c = 16; c < 19; ++c)
             o[c] = static_cast<uint8_t>((b[c] * l + a[c] * (256 - l)) >> 8);

@@ -23,11 +23,6 @@ StaticLightSet g_DefaultLightSet = {};
 
 namespace {
 
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // ---- The driver's light table --------------------------------------------------------------
 alignas(16) uint8_t s_LightTable[LIGHT_TABLE_ENTRIES][LIGHT_ENTRY_BYTES];
 int32_t s_LightWriteStart = 0;
@@ -523,13 +518,13 @@ CacheBlock* BuildLitVertices(const CacheBlock* geometry, const CacheBlock* secti
     if (out == nullptr || out->data == nullptr) return out;
     uint8_t* data = out->data;
     if (flicker) {
-        WriteU32(data, 1);
-        WriteU32(data + 4, 16);
-        WriteU32(data + 8, table.size + 16);
-        WriteU32(data + 12, LIT_VERTICES_MARK);
+        PutU32(data, 1);
+        PutU32(data + 4, 16);
+        PutU32(data + 8, table.size + 16);
+        PutU32(data + 12, LIT_VERTICES_MARK);
     } else {
-        WriteU32(data, 0);
-        WriteU32(data + 4, 0);
+        PutU32(data, 0);
+        PutU32(data + 4, 0);
     }
     std::memcpy(data + header, table.data, table.size);
 
@@ -559,13 +554,11 @@ CacheBlock* BuildLitVertices(const CacheBlock* geometry, const CacheBlock* secti
         for (int32_t i = 0; i < a.count; ++i, ++index) {
             uint8_t* rec = a.records + i * VERTEX_RECORD_BYTES;
             float* sum = &acc[3 * index];
-            uint16_t flags;
-            std::memcpy(&flags, rec + 6, sizeof flags);
+            uint16_t flags = ReadU16(rec + 6);
             if (flags & 0x80) continue;
             const float* m = matrices + 16 * (skinned ? (flags >> 8) : 0);
-            int16_t local[3];
-            std::memcpy(local, rec, sizeof local);
-            const float lp[3] = {static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2])};
+            const float lp[3] = {static_cast<float>(ReadI16(rec)), static_cast<float>(ReadI16(rec + 2)),
+                                 static_cast<float>(ReadI16(rec + 4))};
             const float ln[3] = {static_cast<int8_t>(rec[16]) / 127.0f, static_cast<int8_t>(rec[17]) / 127.0f,
                                  static_cast<int8_t>(rec[18]) / 127.0f};
             float p[3];
@@ -597,7 +590,7 @@ CacheBlock* BuildLitVertices(const CacheBlock* geometry, const CacheBlock* secti
                     const uint16_t depth = strongest >= 0.6f ? 0 : strongest >= 0.3f ? 1 : 2;
                     flags = static_cast<uint16_t>((flags & ~0x7Cu) | marks | depth << 2);
                     if (strongest < 0.1f) flags = static_cast<uint16_t>(flags & ~0x7Cu);
-                    std::memcpy(rec + 6, &flags, sizeof flags);
+                    PutU16(rec + 6, flags);
                 }
             } else if (!levelHasVolumes) {
                 float facing = Dot3(n, defaultDirection);

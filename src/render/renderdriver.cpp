@@ -115,11 +115,6 @@ void TerminateTexts(RenderDriverRecord& r)
 }
 
 // ---- Image reading ------------------------------------------------------------------------
-void PutU32(uint8_t* p, uint32_t v)
-{
-    memcpy(p, &v, 4);
-}
-
 uint32_t BigU16(const uint8_t* p)
 {
     return uint32_t{p[0]} << 8 | p[1];

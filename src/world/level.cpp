@@ -209,10 +209,9 @@ bool CreateLevelActors(WorldState* w, ByteView rows)
                 if (yaw < -3.1415927f) yaw = -3.1415927f;
                 if (yaw > 3.1415927f) yaw = 3.1415927f;
                 std::memcpy(row + 4, d, 12);
-                const int16_t angle = static_cast<int16_t>(yaw * RADIANS_TO_S16_ANGLE);
-                std::memcpy(row + 36, &angle, 2);
+                PutI16(row + 36, static_cast<int16_t>(yaw * RADIANS_TO_S16_ANGLE));
                 const int16_t regionIndex = ReadI16(d + 18);
-                std::memcpy(row + 32, &regionIndex, 2);
+                PutI16(row + 32, regionIndex);
                 region = RegionByIndex(w, regionIndex);
             }
             PlayerCreateActors(player, row, region, i);
