@@ -393,13 +393,6 @@ int32_t RegionIndexOf(const WorldState*, const CollisionRegion* region)
     return index < static_cast<uintptr_t>(m.regionCount) ? static_cast<int32_t>(index) : -1;
 }
 
-RegionInfo* RegionInfoOf(const WorldState*, const CollisionRegion* region)
-{
-    const CollisionMesh& m = g_WorldContext.mesh;
-    if (!region || region->group >= m.infoCount) return nullptr;
-    return &m.infos[region->group];
-}
-
 ByteView ParticleSwooshRecord(const WorldState* world, int32_t n)
 {
     ByteView entry;

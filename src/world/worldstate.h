@@ -434,7 +434,13 @@ uint32_t ObjectIndexAddress(const WorldState* world, int32_t n);
 int32_t TextureSetAddress(const WorldState* world, int32_t n, uint32_t* address, uint32_t* size);
 CollisionRegion* RegionByIndex(const WorldState* world, int32_t n);
 int32_t RegionIndexOf(const WorldState* world, const CollisionRegion* region);
-RegionInfo* RegionInfoOf(const WorldState* world, const CollisionRegion* region);
+// The region's group record, or null (inline: the mover asks it at every region it crosses).
+inline RegionInfo* RegionInfoOf(const WorldState*, const CollisionRegion* region)
+{
+    const CollisionMesh& m = g_WorldContext.mesh;
+    if (!region || region->group >= m.infoCount) return nullptr;
+    return &m.infos[region->group];
+}
 ByteView ParticleSwooshRecord(const WorldState* world, int32_t n);
 const uint8_t* DynamicLightRecord(const WorldState* world, int32_t n);
 const uint8_t* CurveRecord(const WorldState* world, int32_t n);
