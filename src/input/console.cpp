@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -722,7 +723,13 @@ int32_t ExecuteCommandFile(const char* path, const char* outputPath, int32_t exp
     if (path == nullptr || *path == '\0' || s_FileDepth >= COMMAND_FILE_DEPTH_MAX) {
         return 0;
     }
-    std::FILE* in = std::fopen(plat::ResolvePath(path).c_str(), "rb");
+    // Only a plain file: a device or a pipe named by READ would never end.
+    const std::string hostPath = plat::ResolvePath(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(hostPath, error)) {
+        return 0;
+    }
+    std::FILE* in = std::fopen(hostPath.c_str(), "rb");
     if (in == nullptr) {
         return 0;
     }
