@@ -112,7 +112,13 @@ void ShowInt(const Statement& s) { ShowIntVariable(s.words[1], s.ints[1]); }
 void ShowFloat(const Statement& s) { ShowFloatVariable(s.words[1], s.ints[1]); }
 void ShowBool(const Statement& s) { ShowBoolVariable(s.words[1], s.ints[1]); }
 
-void Say(const Statement& s) { SpeakWithVoice(JoinWords(s, 1, true).c_str(), g_VoiceIndex); }
+// What speech and taunts did goes to the log only: the console shows nothing for them.
+void LogOutcome(const char* what, int32_t done)
+{
+    plat::DebugOutput(std::string("console: ") + what + (done != 0 ? " started\n" : " refused\n"));
+}
+
+void Say(const Statement& s) { LogOutcome("SAY", SpeakWithVoice(JoinWords(s, 1, true).c_str(), g_VoiceIndex)); }
 void Speak(const Statement& s) { SpeakAsCharacter(JoinWords(s, 2, true).c_str(), s.ints[1]); }
 void Nothing(const Statement&) {}
 void Echo(const Statement& s) { Report("%s", JoinWords(s, 1, false).c_str()); }
@@ -193,8 +199,12 @@ void CdStatusCommand(const Statement&)
 }
 
 void CdInfoCommand(const Statement&) { PrintCdInfo(); }
-void PlayTaunt(const Statement& s) { PlayTauntBankEntry(s.ints[2]); }
-void PlayTauntOfCharacter(const Statement& s) { PlayCharacterTaunt(s.ints[3], s.ints[2], 0, 0); }
+void PlayTaunt(const Statement& s) { LogOutcome("PLAY TAUNT", PlayTauntBankEntry(s.ints[2])); }
+
+void PlayTauntOfCharacter(const Statement& s)
+{
+    LogOutcome("PLAY TAUNT", PlayCharacterTaunt(s.ints[3], s.ints[2], 0, 0));
+}
 
 void Define(const Statement& s)
 {

@@ -50,7 +50,7 @@ CommandFileWriter DemoCommandFile()
         .Line("set turnspeed 70")
         .Line("set fov 60")
         .Line("set autoswitch off")
-        .Define(1, "echo the demo macro ran")
+        .Define(1, "the demo macro ran")
         .Line("activate joystick 0")
         .Blank();
     // A command file cannot ask for the multiplayer rules: the output file reports it.
