@@ -36,19 +36,6 @@ constexpr size_t REPORTS_KEPT = 512;
 std::deque<std::string> s_Reports;
 std::string s_LastReport;
 
-// A report with user text as an argument only; long words are cut so a line stays bounded.
-constexpr size_t REPORT_MAX = 1536;
-
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* format, ...)
-{
-    char line[REPORT_MAX];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    ConsoleReport(line);
-}
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
@@ -88,7 +75,7 @@ std::string JoinWords(const Statement& s, int32_t from, bool trailingBlank)
 void ExitOrClear(const Statement& s)
 {
     if (s.ints[0] != 0) {
-        Report("UNKNOWN COMMAND: %s", "CLEAR");
+        ConsoleReportf("UNKNOWN COMMAND: %s", "CLEAR");
         return;
     }
     if (g_ConsoleIsOpen != 0) {
@@ -103,7 +90,7 @@ void DefineList(const Statement&)
 {
     for (int32_t i = 0; i < CONSOLE_MACROS; ++i) {
         if (g_ConsoleMacros[i] != nullptr) {
-            Report("%d: '%.1024s'", i, g_ConsoleMacros[i]);
+            ConsoleReportf("%d: '%.1024s'", i, g_ConsoleMacros[i]);
         }
     }
 }
@@ -121,7 +108,7 @@ void LogOutcome(const char* what, int32_t done)
 void Say(const Statement& s) { LogOutcome("SAY", SpeakWithVoice(JoinWords(s, 1, true).c_str(), g_VoiceIndex)); }
 void Speak(const Statement& s) { SpeakAsCharacter(JoinWords(s, 2, true).c_str(), s.ints[1]); }
 void Nothing(const Statement&) {}
-void Echo(const Statement& s) { Report("%s", JoinWords(s, 1, false).c_str()); }
+void Echo(const Statement& s) { ConsoleReportf("%s", JoinWords(s, 1, false).c_str()); }
 void JoyList(const Statement&) { ListJoysticks(); }
 void VoiceList(const Statement&) { ListVoices(); }
 void ClearSound(const Statement&) { SoundStopAllChannels(); }
@@ -129,11 +116,11 @@ void ClearLoop(const Statement&) { SoundStopLoopChannels(); }
 
 void MouseInfo(const Statement&)
 {
-    Report("NUMBER BUTTONS = %d", MouseButtonCount());
-    Report("NUMBER AXES = %d", MouseAxisCount());
+    ConsoleReportf("NUMBER BUTTONS = %d", MouseButtonCount());
+    ConsoleReportf("NUMBER AXES = %d", MouseAxisCount());
     if (MouseAxisCount() > 2) {
-        Report("MOUSE WHEEL FOUND");
-        Report(g_InputSettings.mouseWheelActive != 0 ? "MOUSE WHEEL ENABLED" : "MOUSE WHEEL DISABLED");
+        ConsoleReportf("MOUSE WHEEL FOUND");
+        ConsoleReportf(g_InputSettings.mouseWheelActive != 0 ? "MOUSE WHEEL ENABLED" : "MOUSE WHEEL DISABLED");
     }
     PrintMouseInfo();
 }
@@ -141,11 +128,11 @@ void MouseInfo(const Statement&)
 void SetSoundBuffers(const Statement& s)
 {
     if (SoundBuffersReserve(s.ints[2]) == 0) {
-        Report("INVALID NUMBER OF SOUND BUFFERS");
+        ConsoleReportf("INVALID NUMBER OF SOUND BUFFERS");
     }
 }
 
-void ShowSoundBuffers(const Statement&) { Report("%s = %d", "SOUNDBUFFERS", SoundBuffersReserved()); }
+void ShowSoundBuffers(const Statement&) { ConsoleReportf("%s = %d", "SOUNDBUFFERS", SoundBuffersReserved()); }
 
 void CdOpenCommand(const Statement& s)
 {
@@ -154,7 +141,7 @@ void CdOpenCommand(const Statement& s)
         ? CdOpenDrive(SoundDeviceWindow(), static_cast<char>(std::toupper(static_cast<unsigned char>(s.words[1][0]))))
         : CdOpenFirstDrive(SoundDeviceWindow());
     if (opened == 0) {
-        Report("UNABLE TO OPEN CD DRIVE");
+        ConsoleReportf("UNABLE TO OPEN CD DRIVE");
     }
 }
 
@@ -162,11 +149,11 @@ void CdPlayCommand(const Statement& s)
 {
     CdSetUserMode(1);
     if (CdIsOpen() == 0 && CdOpenFirstDrive(SoundDeviceWindow()) == 0) {
-        Report("UNABLE TO OPEN CD DRIVE AND PLAY TRACK");
+        ConsoleReportf("UNABLE TO OPEN CD DRIVE AND PLAY TRACK");
         return;
     }
     if (CdPlayFromTrack(s.ints[1]) != 0) {
-        Report("UNABLE TO PLAY TRACK");
+        ConsoleReportf("UNABLE TO PLAY TRACK");
     }
 }
 
@@ -185,15 +172,15 @@ void CdStopCommand(const Statement&)
 void CdStatusCommand(const Statement&)
 {
     if (CdIsOpen() == 0) {
-        Report("CD PLAYER IS CLOSED");
+        ConsoleReportf("CD PLAYER IS CLOSED");
         return;
     }
-    Report("CD PLAYER IS OPENED ON DRIVE %c: %s", CdDriveLetter(),
+    ConsoleReportf("CD PLAYER IS OPENED ON DRIVE %c: %s", CdDriveLetter(),
            CdIsGameMode() != 0 ? "IN ULMAR MODE" : "IN USER MODE");
     switch (CdStatus()) {
-    case 525: Report("CD PLAYER IS STOPPED"); break;
-    case 526: Report("CD PLAYER IS PLAYING TRACK #%d", CdCurrentTrack()); break;
-    case 529: Report("CD PLAYER IS PAUSED"); break;
+    case 525: ConsoleReportf("CD PLAYER IS STOPPED"); break;
+    case 526: ConsoleReportf("CD PLAYER IS PLAYING TRACK #%d", CdCurrentTrack()); break;
+    case 529: ConsoleReportf("CD PLAYER IS PAUSED"); break;
     default: break;
     }
 }
@@ -210,7 +197,7 @@ void Define(const Statement& s)
 {
     const int32_t n = s.ints[1];
     if (n < 0 || n >= CONSOLE_MACROS) {
-        Report("ONLY 0 - %d ARE VALID INDICES", CONSOLE_MACROS - 1);
+        ConsoleReportf("ONLY 0 - %d ARE VALID INDICES", CONSOLE_MACROS - 1);
         return;
     }
     std::string text = s.words[2];
@@ -222,7 +209,7 @@ void Define(const Statement& s)
     std::free(g_ConsoleMacros[n]);
     g_ConsoleMacros[n] = static_cast<char*>(std::malloc(text.size() + 1));
     if (g_ConsoleMacros[n] == nullptr) {
-        Report("malloc error");
+        ConsoleReportf("malloc error");
         return;
     }
     std::memcpy(g_ConsoleMacros[n], text.c_str(), text.size() + 1);
@@ -232,14 +219,14 @@ void DisplayKey(const Statement& s)
 {
     const int32_t f = g_InputSettings.keyFunction[s.ints[1] & 0xFF];
     if (f == FUNCTION_NONE) {
-        Report("%.1024s = UNASSIGNED", s.words[1]);
+        ConsoleReportf("%.1024s = UNASSIGNED", s.words[1]);
         return;
     }
     const char* name = KeywordName(KIND_FUNCTION, f);
     if (name != nullptr) {
-        Report("%.1024s = %s", s.words[1], name);
+        ConsoleReportf("%.1024s = %s", s.words[1], name);
     } else {
-        Report("%.1024s = %d", s.words[1], f);
+        ConsoleReportf("%.1024s = %d", s.words[1], f);
     }
 }
 
@@ -251,16 +238,9 @@ void UnassignMouseAxis(const Statement& s) { AssignMouseAxis(s.ints[2], USE_NONE
 // Hats count from 1 in statements.
 void SetHatFunction(int32_t hat, int32_t direction, int32_t joystick, int32_t function)
 {
-    DeviceDefinition* def = JoystickDefinition(joystick);
-    if (def == nullptr) {
-        Report("INVALID JOYSTICK INDEX");
-        return;
+    if (DeviceDefinition* def = HatDefinition(joystick, hat)) {
+        def->hatFunction[hat - 1][direction & 3] = function;
     }
-    if (hat < 1 || hat > JoystickCaps(joystick).hats || hat > 4) {
-        Report("INVALID HAT INDEX");
-        return;
-    }
-    def->hatFunction[hat - 1][direction & 3] = function;
 }
 
 void AssignJoyHat(const Statement& s) { SetHatFunction(s.ints[2], s.ints[3], s.ints[4], s.ints[5]); }
@@ -271,7 +251,7 @@ void SwapJoyAction(const Statement& s)
 {
     DeviceDefinition* def = JoystickDefinition(s.ints[3]);
     if (def == nullptr) {
-        Report("INVALID JOYSTICK INDEX");
+        ConsoleReportf("INVALID JOYSTICK INDEX");
         return;
     }
     def->sign[s.ints[2] & 3] = -def->sign[s.ints[2] & 3];
@@ -282,7 +262,7 @@ void SwapMouseAction(const Statement& s)
     if (s.ints[2] == USE_LOOK) {
         g_InputSettings.mouseLookSign = -g_InputSettings.mouseLookSign;
     } else {
-        Report("ONLY LOOK MAY BE SWAPPED FOR MOUSE");
+        ConsoleReportf("ONLY LOOK MAY BE SWAPPED FOR MOUSE");
     }
 }
 
@@ -308,9 +288,9 @@ void UnassignKey(const Statement& s)
 void Read(const Statement& s)
 {
     if (ExecuteCommandFile(s.words[1], nullptr, 1, 1) != 0) {
-        Report("LOADED FILE '%.1024s'", s.words[1]);
+        ConsoleReportf("LOADED FILE '%.1024s'", s.words[1]);
     } else {
-        Report("UNABLE TO READ FILE '%.1024s'", s.words[1]);
+        ConsoleReportf("UNABLE TO READ FILE '%.1024s'", s.words[1]);
     }
 }
 
@@ -358,7 +338,7 @@ void AssignVoice(const Statement& s)
     if (s.ints[3] >= 0 && s.ints[3] < VoiceCount()) {
         SetCharacterVoice(s.ints[2], s.ints[3]);
     } else {
-        Report("INVALID VOICE INDEX");
+        ConsoleReportf("INVALID VOICE INDEX");
     }
 }
 
@@ -367,7 +347,7 @@ void SetFloatDefault(const Statement& s)
     if (s.ints[1] == FVAR_FOV) {
         SetFloatVariable(s.words[1], s.ints[1], SetFloatVariableValue(s.ints[1], DEFAULT_FIELD_OF_VIEW));
     } else {
-        Report("DEFAULT NOT AVAILABLE FOR %.1024s", s.words[1]);
+        ConsoleReportf("DEFAULT NOT AVAILABLE FOR %.1024s", s.words[1]);
     }
 }
 
@@ -383,7 +363,7 @@ bool WrongMode(int32_t status) { return status == VARIABLE_ONLY_MULTI || status 
 void SetString(const Statement& s)
 {
     if (WrongMode(SetStringVariable(s.ints[1], s.words, s.offsets, s.count))) {
-        Report("NOT SETTABLE IN THIS MODE");
+        ConsoleReportf("NOT SETTABLE IN THIS MODE");
     }
 }
 
@@ -391,9 +371,9 @@ void ShowString(const Statement& s)
 {
     const char* text = StringVariableText(s.ints[1]);
     if (text != nullptr) {
-        Report("%.1024s = '%.1024s'", s.words[1], text);
+        ConsoleReportf("%.1024s = '%.1024s'", s.words[1], text);
     } else {
-        Report("%.1024s = UNDEFINED", s.words[1]);
+        ConsoleReportf("%.1024s = UNDEFINED", s.words[1]);
     }
 }
 
@@ -403,7 +383,7 @@ void SetBool(const Statement& s)
 {
     const int32_t status = SetBoolVariableValue(s.ints[1], s.ints[2]);
     if (WrongMode(status)) {
-        Report("NOT SETTABLE IN THIS MODE");
+        ConsoleReportf("NOT SETTABLE IN THIS MODE");
     } else {
         SetBoolVariable(s.words[1], s.ints[1], status);
     }
@@ -420,13 +400,13 @@ void VariableMessage(const Statement& s, int32_t status)
 }
 
 void SetUsage(const Statement& s) { VariableMessage(s, VARIABLE_USAGE); }
-void SetAlone(const Statement& s) { Report("%.1024s (variable) (value)", s.words[0]); }
-void SetUnknown(const Statement& s) { Report("UNKNOWN VARIABLE '%.1024s'", s.words[1]); }
+void SetAlone(const Statement& s) { ConsoleReportf("%.1024s (variable) (value)", s.words[0]); }
+void SetUnknown(const Statement& s) { ConsoleReportf("UNKNOWN VARIABLE '%.1024s'", s.words[1]); }
 void Help(const Statement& s) { ConsoleHelp(s.words, s.offsets, s.count, s.ints); }
-void HelpUnknown(const Statement& s) { Report("HELP FOR %.1024s NOT AVAILABLE", s.words[1]); }
+void HelpUnknown(const Statement& s) { ConsoleReportf("HELP FOR %.1024s NOT AVAILABLE", s.words[1]); }
 void SetTooMany(const Statement& s) { VariableMessage(s, VARIABLE_TOO_MANY); }
 void SetInvalid(const Statement& s) { VariableMessage(s, VARIABLE_INVALID); }
-void DefineInvalid(const Statement&) { Report("INVALID DEFINE: (0 - %d VALID)", CONSOLE_MACROS - 1); }
+void DefineInvalid(const Statement&) { ConsoleReportf("INVALID DEFINE: (0 - %d VALID)", CONSOLE_MACROS - 1); }
 
 void Rules(const Statement& s)
 {
@@ -507,6 +487,16 @@ bool ReadFileLine(std::FILE* in, std::string& line, bool& tooLong)
 } // namespace
 
 // ---- Output ----------------------------------------------------------------------------------
+
+void ConsoleReportf(const char* format, ...)
+{
+    char line[1536];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    ConsoleReport(line);
+}
 
 void ConsoleReport(const char* text)
 {
@@ -628,7 +618,7 @@ void RunConsoleCommand(const char* const* words, const int32_t* offsets, int32_t
     }
     if (g_NetSessionOpen != 0 && g_NetHosting == 0 && count >= 2 && KeywordEquals(words[0], "set") != 0 &&
         KeywordEquals(words[1], "level") != 0) {
-        Report("set level command only available to game host.");
+        ConsoleReportf("set level command only available to game host.");
         return;
     }
     std::vector<int32_t> ints(static_cast<size_t>(count));
@@ -638,14 +628,14 @@ void RunConsoleCommand(const char* const* words, const int32_t* offsets, int32_t
             continue;
         }
         if (typed != 0 && row->mode == 1 && g_NetSessionOpen == 0) {
-            Report("COMMAND ONLY AVAILABLE IN %s", "MULTI PLAYER MODE");
+            ConsoleReportf("COMMAND ONLY AVAILABLE IN %s", "MULTI PLAYER MODE");
             return;
         }
         const Statement statement{words, offsets, count, ints.data(), nums.data(), row};
         COMMANDS[row->code](statement);
         return;
     }
-    Report("unrecognized command: %.1024s ...", words[0]);
+    ConsoleReportf("unrecognized command: %.1024s ...", words[0]);
 }
 
 void SplitConsoleWords(const char* statement, int32_t typed)

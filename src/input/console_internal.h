@@ -45,6 +45,11 @@ enum ConsoleCommand : int32_t {
 };
 static_assert(CMD_COUNT <= CONSOLE_SYNTAX_END);
 
+// A console report formatted with user text as arguments only; the line is cut at 1,535 bytes.
+void ConsoleReportf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The definition of a joystick whose hat (counted from 1) exists, or null after reporting
+// "INVALID JOYSTICK INDEX" or "INVALID HAT INDEX".
+DeviceDefinition* HatDefinition(int32_t joystick, int32_t hat);
 // The keyword of a kind a word names, or null.
 const ConsoleKeyword* FindKeyword(int32_t kind, const char* word);
 // The integer and number value of a word read as kind; false when it does not convert.

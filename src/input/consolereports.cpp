@@ -1,6 +1,5 @@
 // consolereports.cpp -- the console's information commands: joystick, hat, mouse, voice and CD
 // reports, keyword lists in columns and the HELP texts.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,16 +14,6 @@ constexpr size_t COLUMNS_WIDTH = 65;
 constexpr size_t COLUMN_NAME_WIDTH = 17;
 constexpr int32_t NAMES_PER_LINE = 4;
 
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* format, ...)
-{
-    char line[1536];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    ConsoleReport(line);
-}
 
 constexpr const char* AXIS_WORDS[8] = {" X", " Y", " Z", " RX", " RY", " RZ", " S0", " S1"};
 
@@ -181,17 +170,32 @@ bool JoystickOwned(int32_t joystick)
 
 } // namespace
 
+DeviceDefinition* HatDefinition(int32_t joystick, int32_t hat)
+{
+    DeviceDefinition* def = JoystickDefinition(joystick);
+    if (def == nullptr) {
+        ConsoleReport("INVALID JOYSTICK INDEX");
+        return nullptr;
+    }
+    // A definition holds four hats.
+    if (hat < 1 || hat > JoystickCaps(joystick).hats || hat > 4) {
+        ConsoleReport("INVALID HAT INDEX");
+        return nullptr;
+    }
+    return def;
+}
+
 void ListJoysticks()
 {
     if (JoystickCount() == 0) {
-        Report("NO JOYSTICKS ATTACHED");
+        ConsoleReportf("NO JOYSTICKS ATTACHED");
         return;
     }
     for (int32_t i = 0; i < JoystickCount(); ++i) {
         if (JoystickOwned(i)) {
-            Report("%d (ACTIVE) '%.512s:%.512s'", i, JoystickInstanceName(i), JoystickProductName(i));
+            ConsoleReportf("%d (ACTIVE) '%.512s:%.512s'", i, JoystickInstanceName(i), JoystickProductName(i));
         } else {
-            Report("%d %.512s:%.512s", i, JoystickInstanceName(i), JoystickProductName(i));
+            ConsoleReportf("%d %.512s:%.512s", i, JoystickInstanceName(i), JoystickProductName(i));
         }
     }
 }
@@ -199,16 +203,16 @@ void ListJoysticks()
 int32_t PrintJoystickSummary(int32_t joystick)
 {
     if (joystick < 0 || joystick >= JoystickCount()) {
-        Report(JoystickCount() == 0 ? "NO JOYSTICKS CONNECTED" : "INVALID JOYSTICK INDEX");
+        ConsoleReportf(JoystickCount() == 0 ? "NO JOYSTICKS CONNECTED" : "INVALID JOYSTICK INDEX");
         return 0;
     }
     const JoystickCapsView caps = JoystickCaps(joystick);
     const DeviceDefinition* def = JoystickDefinition(joystick);
-    Report("%.512s:%.512s", JoystickInstanceName(joystick), JoystickProductName(joystick));
-    Report("NUMBER BUTTONS = %d", caps.buttons);
-    Report("NUMBER HATS = %d", caps.hats);
-    Report("NUMBER AXES = %d", caps.axes);
-    Report("VALID AXES:%s", AxisWords(def != nullptr ? def->presenceMask : 0).c_str());
+    ConsoleReportf("%.512s:%.512s", JoystickInstanceName(joystick), JoystickProductName(joystick));
+    ConsoleReportf("NUMBER BUTTONS = %d", caps.buttons);
+    ConsoleReportf("NUMBER HATS = %d", caps.hats);
+    ConsoleReportf("NUMBER AXES = %d", caps.axes);
+    ConsoleReportf("VALID AXES:%s", AxisWords(def != nullptr ? def->presenceMask : 0).c_str());
     return PrintJoystickInfo(joystick);
 }
 
@@ -216,11 +220,11 @@ int32_t PrintJoystickInfo(int32_t joystick)
 {
     const DeviceDefinition* def = JoystickDefinition(joystick);
     if (def == nullptr) {
-        Report("INVALID JOYSTICK INDEX");
+        ConsoleReportf("INVALID JOYSTICK INDEX");
         return 0;
     }
     if (def->relativeMask != 0) {
-        Report("RELATIVE AXES:%s", AxisWords(def->relativeMask).c_str());
+        ConsoleReportf("RELATIVE AXES:%s", AxisWords(def->relativeMask).c_str());
     }
     for (int32_t use = USE_MOVE; use <= USE_LOOK; ++use) {
         const uint8_t mask = def->useMask[use];
@@ -228,7 +232,7 @@ int32_t PrintJoystickInfo(int32_t joystick)
             continue;
         }
         const char* axis = KeywordName(KIND_JOYAXISNAME, mask);
-        Report("%s = %s%s", axis != nullptr ? axis : "INVALID AXIS VALUE", KeywordName(KIND_USE, use),
+        ConsoleReportf("%s = %s%s", axis != nullptr ? axis : "INVALID AXIS VALUE", KeywordName(KIND_USE, use),
                def->sign[use] == -1 ? "(s)" : "");
     }
     return 1;
@@ -236,13 +240,8 @@ int32_t PrintJoystickInfo(int32_t joystick)
 
 void PrintHatAssignments(int32_t joystick, int32_t hat)
 {
-    const DeviceDefinition* def = JoystickDefinition(joystick);
+    const DeviceDefinition* def = HatDefinition(joystick, hat);
     if (def == nullptr) {
-        Report("INVALID JOYSTICK INDEX");
-        return;
-    }
-    if (hat < 1 || hat > JoystickCaps(joystick).hats || hat > 4) {
-        Report("INVALID HAT INDEX");
         return;
     }
     // Up, down, left, right; the functions are stored up, right, down, left.
@@ -252,11 +251,11 @@ void PrintHatAssignments(int32_t joystick, int32_t hat)
         const int32_t f = def->hatFunction[hat - 1][direction];
         const char* name = KeywordName(KIND_FUNCTION, f);
         if (f == FUNCTION_NONE) {
-            Report("%s = UNDEFINED", dirName);
+            ConsoleReportf("%s = UNDEFINED", dirName);
         } else if (name != nullptr) {
-            Report("%s = %s", dirName, name);
+            ConsoleReportf("%s = %s", dirName, name);
         } else {
-            Report("%s = %d", dirName, f);
+            ConsoleReportf("%s = %d", dirName, f);
         }
     }
 }
@@ -267,22 +266,22 @@ int32_t PrintMouseInfo()
     const char* xAxis = KeywordName(KIND_MOUSEAXISNAME, 1);
     const char* yAxis = KeywordName(KIND_MOUSEAXISNAME, 2);
     if (s.mouseXUse == 0 || s.mouseXUse == 1) {
-        Report("%s = %s", xAxis, KeywordName(KIND_USE, s.mouseXUse == 0 ? USE_TURN : USE_STRAFE));
+        ConsoleReportf("%s = %s", xAxis, KeywordName(KIND_USE, s.mouseXUse == 0 ? USE_TURN : USE_STRAFE));
     } else {
-        Report("%s = UNDEFINED", xAxis);
+        ConsoleReportf("%s = UNDEFINED", xAxis);
     }
     if (s.mouseXActive == 0) {
-        Report("%s DISABLED", xAxis);
+        ConsoleReportf("%s DISABLED", xAxis);
     }
     if (s.mouseYUse == 0) {
-        Report("%s = %s", yAxis, KeywordName(KIND_USE, USE_MOVE));
+        ConsoleReportf("%s = %s", yAxis, KeywordName(KIND_USE, USE_MOVE));
     } else if (s.mouseYUse == 1) {
-        Report("%s = %s%s", yAxis, KeywordName(KIND_USE, USE_LOOK), s.mouseLookSign == -1 ? "(s)" : "");
+        ConsoleReportf("%s = %s%s", yAxis, KeywordName(KIND_USE, USE_LOOK), s.mouseLookSign == -1 ? "(s)" : "");
     } else {
-        Report("%s = UNDEFINED", yAxis);
+        ConsoleReportf("%s = UNDEFINED", yAxis);
     }
     if (s.mouseYActive == 0) {
-        Report("%s DISABLED", yAxis);
+        ConsoleReportf("%s DISABLED", yAxis);
     }
     return 1;
 }
@@ -290,7 +289,7 @@ int32_t PrintMouseInfo()
 void ListVoices()
 {
     if (VoiceCount() == 0) {
-        Report("NO VOICES AVAILABLE");
+        ConsoleReportf("NO VOICES AVAILABLE");
         return;
     }
     for (int32_t v = 0; v < VoiceCount(); ++v) {
@@ -318,22 +317,22 @@ void ListVoices()
 void PrintCdInfo()
 {
     if (CdIsOpen() == 0) {
-        Report("CD PLAYER IS CLOSED");
+        ConsoleReportf("CD PLAYER IS CLOSED");
         return;
     }
     const int32_t tracks = CdTrackCount();
     if (tracks < 0) {
-        Report("UNABLE TO GET CD INFO");
+        ConsoleReportf("UNABLE TO GET CD INFO");
         return;
     }
-    Report("%d TRACKS", tracks);
+    ConsoleReportf("%d TRACKS", tracks);
     for (int32_t t = 1; t <= tracks; ++t) {
         int32_t minutes = 0;
         int32_t seconds = 0;
         if (CdTrackLength(t, &minutes, &seconds) != 0) {
-            Report("TRACK %3d   %2d:%02d", t, minutes, seconds);
+            ConsoleReportf("TRACK %3d   %2d:%02d", t, minutes, seconds);
         } else {
-            Report("TRACK %3d   TIME INFO NOT AVAILABLE", t);
+            ConsoleReportf("TRACK %3d   TIME INFO NOT AVAILABLE", t);
         }
     }
 }
@@ -369,7 +368,7 @@ void ListKeywordsOfKind(int32_t kind)
         PrintColumns(line.c_str());
     }
     if (found == 0) {
-        Report("NONE FOUND!");
+        ConsoleReportf("NONE FOUND!");
     }
 }
 

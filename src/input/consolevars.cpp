@@ -3,7 +3,6 @@
 // render driver's filter and mipmapping), and saving and loading through the settings file.
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,16 +99,6 @@ ConsoleStringVar g_ConsoleStringVars[] = {
 
 namespace {
 
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* format, ...)
-{
-    char line[1536];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    ConsoleReport(line);
-}
 
 template <typename Row>
 const Row* FindRow(const Row* table, int32_t id)
@@ -327,7 +316,7 @@ int32_t SetStringVariable(int32_t id, const char* const* words, const int32_t* /
     char** slot = static_cast<char**>(row->storage);
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy == nullptr) {
-        Report("malloc error");
+        ConsoleReportf("malloc error");
         return VARIABLE_SET;
     }
     std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -365,7 +354,7 @@ int32_t SetFloatVariable(const char* name, int32_t id, int32_t status)
     default: return 0;
     }
     if (row->hasRange != 0) {
-        Report("%s(%1.3f - %1.3f VALID)", text, static_cast<double>(row->minimum), static_cast<double>(row->maximum));
+        ConsoleReportf("%s(%1.3f - %1.3f VALID)", text, static_cast<double>(row->minimum), static_cast<double>(row->maximum));
     } else {
         ConsoleReport(text);
     }
@@ -390,7 +379,7 @@ int32_t SetIntVariable(const char* name, int32_t id, int32_t status)
     default: return 0;
     }
     if (row->hasRange != 0) {
-        Report("%s(%d - %d VALID)", text, row->minimum, row->maximum);
+        ConsoleReportf("%s(%d - %d VALID)", text, row->minimum, row->maximum);
     } else {
         ConsoleReport(text);
     }
@@ -405,10 +394,10 @@ int32_t SetBoolVariable(const char* name, int32_t id, int32_t status)
     }
     const char* n = name != nullptr ? name : "";
     switch (status) {
-    case VARIABLE_SET: Report("%.1024s = %d ", n, ReadVariableValue(row->width, row->storage)); break;
-    case VARIABLE_OUT_OF_RANGE: Report("OUT OF RANGE: %.1024s (1, 0, TRUE, FALSE, ON, OFF VALID)", n); break;
-    case VARIABLE_TOO_MANY: Report("TOO MANY OR INVALID PARAMETERS: %.1024s ", n); break;
-    case VARIABLE_USAGE: Report("SET %.1024s (VALUE)  (1, 0, TRUE, FALSE, ON, OFF VALID)", n); break;
+    case VARIABLE_SET: ConsoleReportf("%.1024s = %d ", n, ReadVariableValue(row->width, row->storage)); break;
+    case VARIABLE_OUT_OF_RANGE: ConsoleReportf("OUT OF RANGE: %.1024s (1, 0, TRUE, FALSE, ON, OFF VALID)", n); break;
+    case VARIABLE_TOO_MANY: ConsoleReportf("TOO MANY OR INVALID PARAMETERS: %.1024s ", n); break;
+    case VARIABLE_USAGE: ConsoleReportf("SET %.1024s (VALUE)  (1, 0, TRUE, FALSE, ON, OFF VALID)", n); break;
     case VARIABLE_ONLY_MULTI: case VARIABLE_ONLY_SINGLE: ConsoleReport(ModeMessage(status)); break;
     default: break;
     }
@@ -451,11 +440,23 @@ const char* SectionOf(int32_t mode)
     }
 }
 
-void SkipLoaded(const char* key, const char* text)
+void SkipLoaded(int32_t kind, int32_t id, const std::string& text)
 {
     char line[400];
-    std::snprintf(line, sizeof line, "LoadConsoleVariables: %s=%.200s is not valid, kept the current value\n", key, text);
+    std::snprintf(line, sizeof line, "LoadConsoleVariables: %s=%.200s is not valid, kept the current value\n",
+                  KeywordName(kind, id), text.c_str());
     plat::DebugOutput(line);
+}
+
+// The stored text of a variable saved now: false when it is not saved now or not in the file.
+bool StoredText(int32_t notSaved, int32_t mode, int32_t kind, int32_t id, std::string* text)
+{
+    if (!SavedNow(notSaved, mode)) {
+        return false;
+    }
+    int32_t found = 0;
+    *text = ReadSettingString(SectionOf(mode), KeywordName(kind, id), "", &found);
+    return found != 0;
 }
 
 // A whole decimal integer of the file; false for anything else.
@@ -502,32 +503,22 @@ void SaveConsoleVariables()
 // than 0 and 1) is skipped with a log line.
 void LoadConsoleVariables()
 {
-    int32_t found = 0;
+    std::string text;
     for (const ConsoleFloatVar* r = g_ConsoleFloatVars; r->id != 0; ++r) {
-        const char* key = KeywordName(KIND_FLOATVAR, r->id);
-        if (!SavedNow(r->notSaved, r->mode)) {
-            continue;
-        }
-        const std::string text = ReadSettingString(SectionOf(r->mode), key, "", &found);
-        if (found == 0) {
+        if (!StoredText(r->notSaved, r->mode, KIND_FLOATVAR, r->id, &text)) {
             continue;
         }
         char* end = nullptr;
         const float v = std::strtof(text.c_str(), &end);
         if (end == text.c_str() || *end != '\0' || !std::isfinite(v) ||
             (r->hasRange != 0 && (v < r->minimum || v > r->maximum))) {
-            SkipLoaded(key, text.c_str());
+            SkipLoaded(KIND_FLOATVAR, r->id, text);
             continue;
         }
         StoreFloat(*r, v);
     }
     for (const ConsoleBoolVar* r = g_ConsoleBoolVars; r->id != 0; ++r) {
-        const char* key = KeywordName(KIND_BOOLVAR, r->id);
-        if (!SavedNow(r->notSaved, r->mode)) {
-            continue;
-        }
-        const std::string text = ReadSettingString(SectionOf(r->mode), key, "", &found);
-        if (found == 0) {
+        if (!StoredText(r->notSaved, r->mode, KIND_BOOLVAR, r->id, &text)) {
             continue;
         }
         int32_t v = 0;
@@ -536,35 +527,25 @@ void LoadConsoleVariables()
         } else if (text == "FALSE") {
             v = 0;
         } else if (!ParseStoredInt(text.c_str(), &v) || (v != 0 && v != 1)) {
-            SkipLoaded(key, text.c_str());
+            SkipLoaded(KIND_BOOLVAR, r->id, text);
             continue;
         }
         WriteVariableValue(r->width, v, r->storage);
     }
     for (const ConsoleIntVar* r = g_ConsoleIntVars; r->id != 0; ++r) {
-        const char* key = KeywordName(KIND_INTVAR, r->id);
-        if (!SavedNow(r->notSaved, r->mode)) {
-            continue;
-        }
-        const std::string text = ReadSettingString(SectionOf(r->mode), key, "", &found);
-        if (found == 0) {
+        if (!StoredText(r->notSaved, r->mode, KIND_INTVAR, r->id, &text)) {
             continue;
         }
         int32_t v = 0;
         if (!ParseStoredInt(text.c_str(), &v) || (r->hasRange != 0 && (v < r->minimum || v > r->maximum))) {
-            SkipLoaded(key, text.c_str());
+            SkipLoaded(KIND_INTVAR, r->id, text);
             continue;
         }
         WriteVariableValue(r->width, v, r->storage);
     }
     for (const ConsoleStringVar* r = g_ConsoleStringVars; r->id != 0; ++r) {
-        if (!SavedNow(r->notSaved, r->mode)) {
-            continue;
-        }
-        const std::string text = ReadSettingString(SectionOf(r->mode), KeywordName(KIND_STRINGVAR, r->id), "", &found);
-        if (found != 0) {
-            const char* word = text.c_str();
-            const char* words[3] = {"", "", word};
+        if (StoredText(r->notSaved, r->mode, KIND_STRINGVAR, r->id, &text)) {
+            const char* words[3] = {"", "", text.c_str()};
             SetStringVariable(r->id, words, nullptr, 3);
         }
     }
