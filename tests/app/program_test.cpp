@@ -332,7 +332,8 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     EXPECT_NE(consoleOut.find("unrecognized command: rules ... at line " +
                               std::to_string(datagen::DemoCommandFileRulesLine())),
               std::string::npos) << consoleOut;
-    EXPECT_NE(output_.find("console: SAY started"), std::string::npos) << output_;
+    // Without -Speech there is no voice: the line runs and is refused.
+    EXPECT_NE(output_.find("console: SAY refused"), std::string::npos) << output_;
     EXPECT_NE(output_.find("console: PLAY TAUNT started"), std::string::npos) << output_;
     EXPECT_NE(output_.find("console: the demo macro ran"), std::string::npos) << output_;
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_PAD_SCRIPT=pads/exit.txt timeout 300"), 0) << output_;
