@@ -7,7 +7,9 @@
 # attached and named in the log, then the title menu's options with the difficulty set to hard,
 # cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
 # sound are. It runs in text-to-speech mode (-Speech): the log lists the voices and each
-# character's voice, and the sound holds the CD's music from the legal screen on. Then the
+# character's voice, and the sound holds the CD's music from the legal screen on. The command
+# file demo.cfg runs as the game starts (its output in console-out.txt), and in play the console
+# is opened and four lines typed: speech, a player's own taunt, a macro, exit. Then the
 # benchmark run (-GameIndex) with its frames and FPS.TXT, and the game server with two scripted
 # players.
 set -euo pipefail
@@ -46,7 +48,7 @@ status=0
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-demo-$$" ULMAR2_PAD_SCRIPT=pads/title_menu.txt \
   ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_SOUND_WAV="$root/$run/sound.wav" \
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
-    "$root/build/src/app/ulmar2" -Speech >ulmar2.log 2>&1
+    "$root/build/src/app/ulmar2" -Speech -CommandFile demo.cfg -CommandOutFile console-out.txt >ulmar2.log 2>&1
 ) || status=$?
 
 # The benchmark: -GameIndex skips the launcher and plays the built-in demos at once; every frame
@@ -75,6 +77,13 @@ if [ -f "$run/data/default.key" ]; then
   fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')
   echo "key map: $root/$run/data/default.key binds scan code 0x1F to game function $fire (6 is FIRE)"
 fi
+# The command file ran when the game started; what it could not run is in its output file, the
+# console lines typed in play are in the log, and its saved variables in ulmar2.ini.
+if [ -f "$run/console-out.txt" ]; then
+  echo "console: demo.cfg ran; $root/$run/console-out.txt says: $(head -1 "$run/console-out.txt")"
+fi
+grep "^console: " "$run/ulmar2.log" | head -8 | sed 's/^/  /' || true
+grep -A4 "^\[System Variables\]" "$run/ulmar2.ini" | tr '\n' ' ' | sed 's/^/  ulmar2.ini: /'; echo
 for f in ulmar2.ini integrated.cfg; do
   if [ -f "$run/$f" ]; then echo "settings: $root/$run/$f (mode $(stat -c %a "$run/$f"))"; fi
 done

@@ -41,6 +41,7 @@ struct CommandLineSwitches {
     std::string commandOutFile;        // -CommandOutFile
     int32_t mouseAveraging = 1;        // -AverageMouse: 0 to 10
     float cameraOffset = 0.0f;         // -camera
+    int32_t enableInputStats = 0;      // -enableInputStats
 
     bool operator==(const CommandLineSwitches&) const = default;
 };

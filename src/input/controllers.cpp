@@ -47,19 +47,6 @@ int32_t s_ScriptPollNext = 0;
 constexpr uint16_t BUTTON_OF[18] = {0x0800, 0x0400, 0x0100, 0x0200, 0x0020, 0x0010, 0x2000, 0x1000, 0x8000,
                                     0x4000, 0x0008, 0x0004, 0x0001, 0x0002, 0, 0, 0, 0};
 
-// First console keyword of each game function (null: none).
-constexpr const char* KEYWORDS[GAME_FUNCTIONS] = {
-    "ALTAMMO",   "CROUCH",      "SNIPER",    "ALTWEAPON", "MAP",       "JUMP",         "FIRE",
-    "START",     "WEAPONU",     "WEAPOND",   "FORWARD",   "BACKWARD",  "STRAFER",      "STRAFEL",
-    "LOOKD",     "LOOKU",       "TURNR",     "TURNL",     "STRAFEMOD", "LOOKMOD",      "CENTERLOOK",
-    "LOOKDC",    "LOOKUC",      nullptr,     nullptr,     "TUSK",      "LONGKNIFE",    "BOW",
-    "VOLTBOW",   "PISTOL",      "MAG45",     "TRANQUILIZER", "SHOCKDART", "SHOTGUN",   "SHREDDER",
-    "PLASMARIFLE", "HEATWAVE",  "FLASHPOD",  "SKULLDRILL", "MINELAYER", "GRENADE",     "SCORPION",
-    "HARPOON",   "TORPEDO",     nullptr,     "FLAMETHROWER", "BLADEWHEEL", "NUKE",     "FLARE",
-    "PLAYDEAD",  "MAPUP",       "MAPDOWN",   "MAPRIGHT",  "MAPLEFT",   "MAPCENTER",    nullptr,
-    nullptr,     "ZOOMIN",      "ZOOMOUT",   "MESSAGE",   nullptr,     nullptr,
-};
-
 bool Held(int32_t function, int32_t player) { return g_FunctionPressed[function][player] != 0; }
 
 void StartChatEntry(int32_t player)
@@ -116,7 +103,7 @@ float InputPollInterval() { return s_PollInterval; }
 
 const char* GameFunctionKeyword(int32_t value)
 {
-    return value >= 0 && value < GAME_FUNCTIONS ? KEYWORDS[value] : nullptr;
+    return value >= 0 && value < GAME_FUNCTIONS ? KeywordName(KIND_FUNCTION, value) : nullptr;
 }
 
 const char* InputFunctionText(int32_t f, char* buffer, size_t size)

@@ -794,6 +794,7 @@ int32_t InitInput(plat::Window* window, void* /*instance*/)
     FreeJoysticks();
     ReadDeviceDefinitions("data", ".jdf");
     SetInputDefaults();
+    InitConsoleStringVars();
     BuildKeyNames();
     KeyboardResetState();
     InputSetEscReport(0);

@@ -114,9 +114,8 @@ void SendChatLine()
     s_ChatEntry = 0;
     ClearModifiers();
     StopRepeat();
-    char expanded[1024];
-    ExpandConsoleMacros(Line(), expanded, sizeof expanded);
-    std::string message = expanded;
+    std::string message;
+    ExpandConsoleMacros(Line(), &message);
     if (message.size() > CHAT_MESSAGE_MAX) {
         message.resize(CHAT_MESSAGE_MAX);
     }
@@ -130,10 +129,10 @@ void SendChatLine()
 void RunConsoleLine()
 {
     StopRepeat();
-    char expanded[1024];
-    ExpandConsoleMacros(Line(), expanded, sizeof expanded);
-    MessageLogPrintColored(expanded, 1);
-    ExecuteConsoleLine(expanded, 1);
+    std::string expanded;
+    ExpandConsoleMacros(Line(), &expanded);
+    MessageLogPrintColored(expanded.c_str(), 1);
+    ExecuteConsoleLine(expanded.c_str(), 1);
     if (g_ConsoleIsOpen != 0) {
         ConsoleHistoryNewestPage();
     }

@@ -132,6 +132,17 @@ const char* ChatRecipientLabel();
 void ChatSendText(const char* text);
 const char* ChatOutgoingText();
 void ChatSendReset();
+// The console's multiplayer queries: RULES (the server settings), MODS (the handicaps), LEVELS
+// (the level list) and SUICIDE; each is noted until the game rules land.
+void PrintServerSettings();
+void PrintHandicaps();
+void PrintLevelList();
+void ConsoleSuicide();
+// The console's PING: raises the ping request with its target (at most 150 characters kept).
+inline constexpr int32_t CONSOLE_PING_TARGET_MAX = 150;
+void RequestConsolePing(const char* target);
+int32_t ConsolePingRequested();
+const char* ConsolePingTarget();
 // Overwrites the remote players' controller states from their received state.
 void CopyRemotePlayerPads();
 

@@ -67,3 +67,24 @@ const char* ChatOutgoingText() { return s_ChatOutgoing.c_str(); }
 void ChatSendReset() { StandInNote("ChatSendReset", 0); }
 
 void CopyRemotePlayerPads() { StandInNote("CopyRemotePlayerPads", 0); }
+
+void PrintServerSettings() { StandInNote("PrintServerSettings", 0); }
+void PrintHandicaps() { StandInNote("PrintHandicaps", 0); }
+void PrintLevelList() { StandInNote("PrintLevelList", 0); }
+void ConsoleSuicide() { StandInNote("ConsoleSuicide", 0); }
+
+namespace {
+int32_t s_PingRequested = 0;
+char s_PingTarget[CONSOLE_PING_TARGET_MAX + 1] = {};
+} // namespace
+
+void RequestConsolePing(const char* target)
+{
+    StandInNote("RequestConsolePing", 0);
+    s_PingRequested = 1;
+    std::snprintf(s_PingTarget, sizeof s_PingTarget, "%s", target != nullptr ? target : "");
+}
+
+int32_t ConsolePingRequested() { return s_PingRequested; }
+
+const char* ConsolePingTarget() { return s_PingTarget; }

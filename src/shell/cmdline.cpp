@@ -247,6 +247,8 @@ constexpr OptionRow OPTION_TABLE[] = {
      }},
     {"-disableAmbientSounds", nullptr, ArgKind::None,
      [](const OptionArgument&) { g_CommandLine.ambientSoundsOff = 1; }},
+    {"-enableInputStats", nullptr, ArgKind::None,
+     [](const OptionArgument&) { g_CommandLine.enableInputStats = 1; }},
     {"-attenuateAllsounds", nullptr, ArgKind::None,
      [](const OptionArgument&) { g_CommandLine.attenuateAllSounds = 1; }},
     {"-Net", nullptr, ArgKind::None, [](const OptionArgument&) { StartNetworkGame(); }},
@@ -285,7 +287,7 @@ constexpr OptionRow OPTION_TABLE[] = {
     {"-camera", nullptr, ArgKind::RealRequired,
      [](const OptionArgument& arg) { g_CommandLine.cameraOffset = arg.scanned ? arg.real : 0.0f; }},
 };
-static_assert(std::size(OPTION_TABLE) == 46);
+static_assert(std::size(OPTION_TABLE) == 47);
 
 bool RowMatches(const OptionRow& row, std::string_view word)
 {

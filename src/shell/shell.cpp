@@ -438,8 +438,11 @@ StartResult StartGame(plat::Window* window)
         QuitSequence();
         return StartResult::Failed;
     }
-    // 12
+    // 12: the console variables and the command file change bindings the game thread polls, so
+    // they are in place before it starts.
     g_Shell.firstStart.store(1);
+    LoadConsoleVariables();
+    ShellRunCommandFileOnce();
     if (!StartGameThread()) {
         plat::DebugOutput("The game thread could not be started\n");
         QuitSequence();
@@ -448,8 +451,6 @@ StartResult StartGame(plat::Window* window)
     s_GameThreadStarted = true;
     g_Shell.gameRunning.store(1);
     g_LauncherRequest.store(0);
-    LoadConsoleVariables();
-    ShellRunCommandFileOnce();
     return StartResult::Running;
 }
 

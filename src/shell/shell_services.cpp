@@ -16,15 +16,6 @@ char s_JoinedLevelSet[256] = {};
 
 } // namespace
 
-void LoadConsoleVariables() { StandInNote("LoadConsoleVariables", 0); }
-void SaveConsoleVariables() { StandInNote("SaveConsoleVariables", 0); }
-
-int32_t ExecuteCommandFile(const char* path, const char* /*outputPath*/, int32_t echo, int32_t /*typed*/)
-{
-    StandInNote("ExecuteCommandFile", echo);
-    return path != nullptr && plat::FileExists(plat::ResolvePath(path)) ? 1 : 0;
-}
-
 void NetClose() { StandInNote("NetClose", 0); }
 
 int32_t JoinGetServerConfiguration(plat::Window* /*window*/, int32_t flag)

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "datagen/console_files.h"
 #include "platform/ui/surface.h"
 
 namespace {
@@ -317,9 +318,24 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
 
     // Pad scripts of the sample tree: through the title menu into play with the difficulty set to
     // hard; and "exit to windows", "yes", which alone ends a run without a frame limit.
+    // With the sample command file: what it could not run is in its output file, its variables
+    // are saved at quit, and the lines typed into the console in play ran.
     fs::remove(tree_ / "ulmar2.ini");
-    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=1000 ULMAR2_PAD_SCRIPT=pads/title_menu.txt"), 0) << output_;
-    EXPECT_NE(ReadText(tree_ / "ulmar2.ini").find("Difficulty=Hard"), std::string::npos);
+    EXPECT_EQ(Run("-SkipConfig -CommandFile demo.cfg -CommandOutFile console-out.txt",
+                  "ULMAR2_FRAMES=1000 ULMAR2_PAD_SCRIPT=pads/title_menu.txt"), 0) << output_;
+    const std::string ini = ReadText(tree_ / "ulmar2.ini");
+    EXPECT_NE(ini.find("Difficulty=Hard"), std::string::npos);
+    EXPECT_NE(ini.find("[System Variables]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("AUTOSWITCH=FALSE"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("3DSHADOWS=TRUE"), std::string::npos) << ini;
+    const std::string consoleOut = ReadText(tree_ / "console-out.txt");
+    EXPECT_NE(consoleOut.find("unrecognized command: rules ... at line " +
+                              std::to_string(datagen::DemoCommandFileRulesLine())),
+              std::string::npos) << consoleOut;
+    // Without -Speech there is no voice: the line runs and is refused.
+    EXPECT_NE(output_.find("console: SAY refused"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("console: PLAY TAUNT started"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("console: the demo macro ran"), std::string::npos) << output_;
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_PAD_SCRIPT=pads/exit.txt timeout 300"), 0) << output_;
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
 

@@ -187,10 +187,10 @@ TEST_F(TextEntry, ShiftTypesCapitalsAndUsLayoutSymbols)
 
 TEST_F(TextEntry, ReturnRunsTheConsoleLineAndTheGraveKeyClosesTheConsole)
 {
+    ConsoleReportsClear();
     Type(0x1E);
     Type(0x1C);
-    EXPECT_STREQ(LastConsoleLine(), "a");
-    EXPECT_EQ(StandInCount("ExecuteConsoleLine"), 1);
+    EXPECT_STREQ(LastConsoleReport(), "unrecognized command: a ...");
     EXPECT_STREQ(g_ConsoleLine, "");
 
     Type(0x1F);   // s

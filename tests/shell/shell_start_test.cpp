@@ -9,6 +9,7 @@
 
 #include "base/requests.h"
 #include "input/input.h"
+#include "launcher/settingsfile.h"
 #include "platform/ui/menu.h"
 
 namespace {
@@ -239,12 +240,14 @@ void StartWithoutDataHook(plat::Window* launcher)
 
 TEST_F(ShellStart, Action700StartsTheGameWhichQuitsAfterItsFrames)
 {
+    WriteSettingBool("System Variables", "AUTOSWITCH", 0);
     SetLauncherLoopHook(StartActionHook);
     EXPECT_EQ(Run(""), 0);
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_EQ(QuitRequested(), 1);
     EXPECT_TRUE(TraceHas("QuitApp"));
-    EXPECT_EQ(StandInCount("LoadConsoleVariables"), 2);   // the action's and the start's
+    EXPECT_EQ(g_AutoSwitch, 0) << "the console variables were loaded";
+    g_AutoSwitch = 1;
     EXPECT_EQ(g_Shell.driverInitialised.load(), 1);
 }
 

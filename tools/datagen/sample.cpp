@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "datagen/cartridge.h"
+#include "datagen/console_files.h"
 #include "datagen/fonts.h"
 #include "datagen/input_files.h"
 #include "datagen/launcher_files.h"
@@ -106,6 +107,10 @@ constexpr uint16_t PAD_RIGHT = 0x0100;
 constexpr int32_t STEP_GAP = 12;
 constexpr int32_t PAGE_GAP = 30;
 constexpr int32_t TAP_HOLD = 2;
+constexpr uint8_t CONSOLE_KEY = 0x29;   // bound to the console function by default
+constexpr uint8_t RETURN_KEY = 0x1C;
+// Frames from the "start game" confirm until the level plays.
+constexpr int32_t LEVEL_START_GAP = 50;
 
 // Walks the menus with timed taps of pad 0, written as pad-script lines.
 class MenuWalker {
@@ -118,6 +123,24 @@ public:
         for (int32_t i = 0; i < times; ++i) {
             script_.Pad(frame_, buttons, 0, 0).Pad(frame_ + TAP_HOLD, 0, 0, 0);
             frame_ += gap;
+        }
+        return *this;
+    }
+    // Nothing for a number of frames.
+    MenuWalker& Wait(int32_t frames)
+    {
+        frame_ += frames;
+        return *this;
+    }
+    // The console key, then each line typed and entered with Return.
+    MenuWalker& Console(std::initializer_list<const char*> lines)
+    {
+        script_.Key(frame_, CONSOLE_KEY, true).Key(frame_ + TAP_HOLD, CONSOLE_KEY, false);
+        frame_ += STEP_GAP;
+        for (const char* line : lines) {
+            script_.Type(frame_, line);
+            script_.Key(frame_ + TAP_HOLD, RETURN_KEY, true).Key(frame_ + 2 * TAP_HOLD, RETURN_KEY, false);
+            frame_ += STEP_GAP;
         }
         return *this;
     }
@@ -200,6 +223,8 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"data/keyboard.dft", SampleKeyboardDefaults},
     {"data/mouse.dft", SampleMouseDefaults},
     {"demo-pad.txt", DemoPadScript},
+    // The command file the sample run gives -CommandFile (scripts/demo.sh).
+    {"demo.cfg", [] { return DemoCommandFile().Build(); }},
     {"pads/title_menu.txt", [] { return BytesOf(SampleMenuPadScript()); }},
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
 };
@@ -501,7 +526,13 @@ void AddSampleWorld(CartridgeSpec* spec)
 
 std::string SampleMenuPadScript()
 {
-    return MenuWalk().Note("start game").Tap(PAD_A, PAGE_GAP).Text();
+    return MenuWalk()
+        .Note("start game")
+        .Tap(PAD_A, PAGE_GAP)
+        .Wait(LEVEL_START_GAP)
+        .Note("the console: speech, a player's own taunt, demo.cfg's macro, and closed again")
+        .Console({"say hello there", "play taunt duskrider 12", "echo @1", "exit"})
+        .Text();
 }
 
 std::string SampleExitPadScript()
