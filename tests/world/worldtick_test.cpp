@@ -153,7 +153,7 @@ TEST_F(WorldTickTest, SampleHubTicksThenChangesToTheArenaTheSameWayTwice)
     EXPECT_EQ(runs[0].frames, runs[1].frames);
     EXPECT_EQ(runs[0].sky, runs[1].sky);
     EXPECT_EQ(runs[0].positions, runs[1].positions);
-    EXPECT_GT(StandInCount("SpawnEffectAtObject"), 0);   // the torch burns every frame
+    EXPECT_GT(StandInCount("ParticleSpawnEffect"), 0);   // the torch burns every frame
 }
 
 // ---- Transitions ------------------------------------------------------------------------------

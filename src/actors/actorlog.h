@@ -1,0 +1,11 @@
+// actorlog.h -- the actor log's lines (ULMAR2_ACTOR_LOG), written by the runtime itself.
+#pragma once
+
+#include <cstdint>
+
+struct ActorRecord;
+struct DamageRecord;
+
+void ActorLogStateSwitch(const ActorRecord* actor, int32_t from, int32_t to);
+void ActorLogDamage(const ActorRecord* victim, const DamageRecord* damage);
+void ActorLogDrop(const ActorRecord* actor, int32_t item);
