@@ -276,10 +276,11 @@ void ActorAnimAdvance(ActorRecord* object, ActorAI* ai)
             ai->Flags |= AI_ANIM_DONE;
         }
         if (player->ended) {
+            // The wrap counts a pass not counted at the blend point, and re-arms the count.
             player->ended = 0;
             if (!(ai->Flags & AI_ANIM_DONE)) ++ai->LoopCount;
+            ai->Flags &= ~AI_ANIM_DONE;
         }
-        ai->Flags &= ~AI_ANIM_DONE;
     }
 
     float speed = ai->RowSpeed;
