@@ -52,7 +52,7 @@ protected:
     {
         SimWorld::SetUp();
         // The target at the plain group's middle; the shooter 60 units along -z, facing it (yaw pi).
-        LoadSim(SimSpec({Place(T_CREATURE_A, 30.0f, 40.0f), Place(T_CREATURE_B, 30.0f, 10.0f)}));
+        LoadSim(SimCartridge({Place(T_CREATURE_A, 30.0f, 40.0f), Place(T_CREATURE_B, 30.0f, 10.0f)}));
         target = Placed(0);
         shooter = Placed(1);
         target->header.position[2] = 100.0f;
@@ -144,7 +144,7 @@ protected:
     void SetUp() override
     {
         SimWorld::SetUp();
-        LoadSim(SimSpec({Place(T_CREATURE_A, 30.0f, 30.0f)}));
+        LoadSim(SimCartridge({Place(T_CREATURE_A, 30.0f, 30.0f)}));
         victim = Placed(0);
         StandInClear();
     }
@@ -225,7 +225,7 @@ TEST_F(Drops, NetworkGamesDropFromTheServerWithTheNetworkMask)
 // ---- Sight ----------------------------------------------------------------------------------------
 TEST_F(SimWorld, SightTestLeavesTheLookerBitForBit)
 {
-    LoadSim(SimSpec({Place(T_CREATURE_A, 30.0f, 30.0f), Place(T_CREATURE_B, 150.0f, 30.0f)}));
+    LoadSim(SimCartridge({Place(T_CREATURE_A, 30.0f, 30.0f), Place(T_CREATURE_B, 150.0f, 30.0f)}));
     ActorRecord* looker = Placed(0);
     ActorRecord* viewer = Placed(1);
     looker->velocity[0] = 3.0f;
@@ -249,7 +249,7 @@ TEST_F(SimWorld, SightTestLeavesTheLookerBitForBit)
 // ---- Loop sounds --------------------------------------------------------------------------------------
 TEST_F(SimWorld, LoopSoundsKeepTheSameIdReplaceAnotherAndStayNullWhenFull)
 {
-    LoadSim(SimSpec({Place(T_CREATURE_A, 30.0f, 30.0f)}));
+    LoadSim(SimCartridge({Place(T_CREATURE_A, 30.0f, 30.0f)}));
     ActorRecord* a = Placed(0);
     SoundLoopList* loops = GetSoundLoops();
     SoundLoopListInit(loops, g_SoundLoopRecords, SOUND_LOOP_RECORDS);

@@ -175,7 +175,7 @@ class Animation : public SimWorld {
 protected:
     ActorRecord* Creature()
     {
-        LoadSim(SimSpec({Place(T_CREATURE_A, SimGroupX(0) + 20.0f, SIM_Z)}));
+        LoadSim(SimCartridge({Place(T_CREATURE_A, SimGroupX(0) + 20.0f, SIM_Z)}));
         ActorRecord* a = Placed(0);
         a->ai.StateChain = &kAnimChain;
         return a;
@@ -312,7 +312,7 @@ protected:
     ActorRecord* Standing(float x)
     {
         g_ObjectClasses[CLASS_CREATURE] = &kStandClass;
-        LoadSim(SimSpec({Place(T_CREATURE_A, x, SIM_Z)}));
+        LoadSim(SimCartridge({Place(T_CREATURE_A, x, SIM_Z)}));
         return Placed(0);
     }
     RegionInfo& Group(int32_t g) { return g_WorldContext.mesh.infos[g]; }
@@ -420,7 +420,7 @@ TEST_F(Hazards, LiquidBitsFollowTheSurfaceAgainstFeetAndTop)
 // ---- Platforms ------------------------------------------------------------------------------------
 TEST_F(SimWorld, ARiderFullyInLiquidOnAPlatformNotRisingIsOnlyTurned)
 {
-    LoadSim(SimSpec({Place(T_PLATFORM, SimGroupX(SIM_GROUP_LIQUID) + 10.0f, SIM_Z),
+    LoadSim(SimCartridge({Place(T_PLATFORM, SimGroupX(SIM_GROUP_LIQUID) + 10.0f, SIM_Z),
                      Place(T_CREATURE_A, SimGroupX(SIM_GROUP_LIQUID) + 20.0f, SIM_Z)}));
     ActorRecord* platform = Placed(0);
     ActorRecord* rider = Placed(1);
@@ -463,7 +463,7 @@ TEST_F(SimWorld, PathFollowAdvanceHandlesEachEndModeBothWaysAndShortPaths)
         for (int32_t i = 0; i < n; ++i) points[static_cast<size_t>(i)].position[0] = 10.0f * static_cast<float>(i);
         return points;
     };
-    LoadSim(SimSpec({}, {line(3), line(3), line(3), line(1), line(0)}, {0, 1, 2, 0, 0}));
+    LoadSim(SimCartridge({}, {line(3), line(3), line(3), line(1), line(0)}, {0, 1, 2, 0, 0}));
     struct Case {
         int32_t path;
         uint8_t mode;

@@ -99,7 +99,7 @@ protected:
             SetUp();
         }
         g_ObjectClasses[CLASS_CREATURE] = &kPaceClass;
-        LoadSim(SimSpec({Place(T_CREATURE_A, 40.0f, 20.0f), Place(T_CREATURE_B, 100.0f, 40.0f),
+        LoadSim(SimCartridge({Place(T_CREATURE_A, 40.0f, 20.0f), Place(T_CREATURE_B, 100.0f, 40.0f),
                          Place(T_CREATURE_B, 160.0f, 20.0f)}));
         g_RandomState = seed;
         Step(static_cast<int32_t>(200.0f / ticks), ticks);

@@ -128,7 +128,7 @@ public:
 
     // The fixture's cartridge with records by class (creatures of 20 points) and one level of the
     // sim mesh with the rows (a player start first).
-    static datagen::CartridgeSpec SimSpec(const std::vector<datagen::InstanceRow>& rows,
+    static datagen::CartridgeSpec SimCartridge(const std::vector<datagen::InstanceRow>& rows,
                                           std::vector<std::vector<datagen::PathPointSpec>> paths = {},
                                           std::vector<int16_t> endModes = {})
     {
