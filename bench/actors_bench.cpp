@@ -29,10 +29,10 @@ constexpr auto kRows0 = NodeRows(0);
 constexpr auto kRows1 = NodeRows(1);
 constexpr auto kRows2 = NodeRows(2);
 constexpr auto kRows3 = NodeRows(3);
-constexpr StateTable kNode3 = {nullptr, kRows3.data()};
-constexpr StateTable kNode2 = {&kNode3, kRows2.data()};
-constexpr StateTable kNode1 = {&kNode2, kRows1.data()};
-constexpr StateTable kNode0 = {&kNode1, kRows0.data()};
+constexpr StateTable kNode3 = StateNode(nullptr, kRows3.data());
+constexpr StateTable kNode2 = StateNode(&kNode3, kRows2.data());
+constexpr StateTable kNode1 = StateNode(&kNode2, kRows1.data());
+constexpr StateTable kNode0 = StateNode(&kNode1, kRows0.data());
 
 // The last two rows of the last node, switched between in turns.
 constexpr int32_t LAST = NODES * ROWS_PER_NODE - 1;
@@ -62,6 +62,10 @@ int main()
         [&] {
             for (int32_t i = 0; i < SWITCHES; ++i) sink = sink + map.find(base + (i & 1))->second->Id;
         });
+    const double find = BestSeconds(ROUNDS, [&] {
+        for (int32_t i = 0; i < SWITCHES; ++i) sink = sink + StateTableFind(&kNode0, base + (i & 1))->Id;
+    });
+    std::printf("StateTableFind    %9.3f ns/lookup\n", find / SWITCHES * 1e9);
     const double ratio = best.first / best.second;
     std::printf("chain of %d nodes of %d rows, switching between ids %d and %d\n", NODES, ROWS_PER_NODE, LAST - 1, LAST);
     std::printf("ActorSetState     %9.3f ns/switch\n", best.first / SWITCHES * 1e9);

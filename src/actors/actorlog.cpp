@@ -8,6 +8,8 @@
 #include "actors/actors.h"
 #include "world/world.h"
 
+int32_t g_ActorLogOff = 0;
+
 namespace {
 
 enum class LogState : uint8_t { Unread, Open, Off };
@@ -26,6 +28,7 @@ FILE* LogFile()
             else std::fprintf(stderr, "actor log: cannot open %s; no actor log is kept\n", path);
         }
     }
+    g_ActorLogOff = s_State == LogState::Off ? 1 : 0;
     return s_State == LogState::Open ? s_File : nullptr;
 }
 
@@ -59,6 +62,7 @@ void ActorLogReset()
     if (s_File) std::fclose(s_File);
     s_File = nullptr;
     s_State = LogState::Unread;
+    g_ActorLogOff = 0;
 }
 
 void ActorLogLevelActors(ActorRecord* actors, int32_t count)

@@ -37,15 +37,50 @@ struct StateEntry {
     uint32_t Flags;                   // ROW_* below
 };
 
-// A node of a state-table chain: its rows (ended by id -1) and the node looked at next. A class
+inline constexpr int32_t STATE_END = -1;
+inline constexpr int32_t STATE_NONE = -1;
+// A node's id bits when they are not given: every lookup walks its rows.
+inline constexpr uint64_t STATE_IDS_UNKNOWN = ~0ull;
+
+// The ids 0..63 of a node's rows as bits, so that a lookup skips the nodes without its id; a row
+// outside 0..63 makes the node's bits unknown.
+constexpr uint64_t StateIdBits(const StateEntry* rows)
+{
+    uint64_t bits = 0;
+    for (; rows && rows->Id != STATE_END; ++rows) {
+        if (rows->Id < 0 || rows->Id > 63) return STATE_IDS_UNKNOWN;
+        bits |= 1ull << rows->Id;
+    }
+    return bits;
+}
+
+// 1 when the rows' ids are known bits and strictly ascending: row n is then the n-th id of the
+// bits, found without a walk.
+constexpr uint8_t StateRowsDirect(const StateEntry* rows)
+{
+    if (StateIdBits(rows) == STATE_IDS_UNKNOWN) return 0;
+    for (int32_t last = -1; rows && rows->Id != STATE_END; ++rows) {
+        if (rows->Id <= last) return 0;
+        last = rows->Id;
+    }
+    return 1;
+}
+
+// A node of a state-table chain: its rows (ended by id -1), the node looked at next, and its id
+// bits (StateIdBits of the rows, or unknown) with whether its rows can be indexed by them. A class
 // puts its override node in front of a generic one; the first row with an id wins.
 struct StateTable {
     const StateTable* next;
     const StateEntry* rows;
+    uint64_t ids = STATE_IDS_UNKNOWN;
+    uint8_t direct = 0;
 };
 
-inline constexpr int32_t STATE_END = -1;
-inline constexpr int32_t STATE_NONE = -1;
+// A node over constant rows with its id bits filled in.
+constexpr StateTable StateNode(const StateTable* next, const StateEntry* rows)
+{
+    return StateTable{next, rows, StateIdBits(rows), StateRowsDirect(rows)};
+}
 
 // Row flags.
 inline constexpr uint32_t ROW_HEAD_LOOKS = 0x2;

@@ -2,6 +2,7 @@
 // per-frame tick, state switches over chained state tables, animation choice and advance,
 // turning, riding platforms, the environment bits with hazard damage, and path following.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -205,7 +206,11 @@ void RunRowUpdate(ActorRecord* object, ActorAI* ai)
 // ---- State switches -------------------------------------------------------------------------------
 const StateEntry* StateTableFind(const StateTable* chain, int32_t id)
 {
+    const bool small = id >= 0 && id < 64;
+    const uint64_t bit = small ? 1ull << id : STATE_IDS_UNKNOWN;
     for (const StateTable* node = chain; node; node = node->next) {
+        if (!(node->ids & bit)) continue;
+        if (node->direct && small) return &node->rows[std::popcount(node->ids & (bit - 1))];
         for (const StateEntry* row = node->rows; row && row->Id != STATE_END; ++row) {
             if (row->Id == id) return row;
         }
@@ -233,7 +238,7 @@ int32_t ActorSetState(ActorRecord* object, ActorAI* ai, int32_t id)
     object->effectsMask &= STATE_KEPT_EFFECTS;
     if (!(object->flags & ACTOR_START_AT_END)) RestartPasses(ai);
     if (ai->LoopSound) DropLoopSound(object, ai);
-    ActorLogStateSwitch(object, ai->PreviousState, id);
+    if (!g_ActorLogOff) ActorLogStateSwitch(object, ai->PreviousState, id);
     if (row->Enter) row->Enter(object, ai);
     ai->RowFlags = row->Flags;
     if (row->Flags & ROW_STOPS) std::memset(object->velocity, 0, sizeof object->velocity);

@@ -164,18 +164,7 @@ public:
         ActorSerialReset();
         LoadGame(spec);
         ASSERT_EQ(g_WorldState.stage, STAGE_RUNNING);
-        ViewsReset(&g_Views);
-        ViewsInit(&g_Views, 1);
-        ViewRecord* view = ViewAlloc(&g_Views);
-        ViewRecord& v = view != nullptr ? *view : g_Views.builtIn;
-        for (int32_t i = 0; i < 3; ++i) {
-            v.box[i] = g_Views.activeBox[i] = g_Views.visibleBox[i] = -100000.0f;
-            v.box[3 + i] = g_Views.activeBox[3 + i] = g_Views.visibleBox[3 + i] = 100000.0f;
-        }
-        v.box2d[0] = v.box2d[1] = -100000.0f;
-        v.box2d[2] = v.box2d[3] = 100000.0f;
-        for (ViewPlane& p : v.planes) p = ViewPlane{{0.0f, 0.0f, 0.0f}, 1.0f};
-        v.mask = 0xFFFFFFFFu;
+        ScriptWideView();
         last_.assign(static_cast<size_t>(g_WorldState.actorCount), -1);
         for (int32_t i = 0; i < g_WorldState.actorCount; ++i) last_[static_cast<size_t>(i)] = g_WorldState.levelActors[i].ai.State;
         frame_ = 0;
