@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 4096) return 0;
     const FuzzInput in = SplitChoice(data, size);
     std::vector<uint8_t> record(RECORD_SIZE + 4, 0);
-    std::memcpy(record.data(), in.bytes.data(), std::min(in.bytes.size(), record.size()));
+    if (!in.bytes.empty()) std::memcpy(record.data(), in.bytes.data(), std::min(in.bytes.size(), record.size()));
 
     WorldContextReset();
     g_GameDataReady.store(1);
