@@ -46,6 +46,7 @@ status=0
   # A single-instance name of its own: a copy of the program that another work tree's tests run
   # on the same machine does not stop the demo as "App already running".
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-demo-$$" ULMAR2_PAD_SCRIPT=pads/title_menu.txt \
+  ULMAR2_ACTOR_LOG="$root/$run/actors.log" \
   ULMAR2_FRAMES=$frames VIDEO_SOFT_DIR="$root/$run/frames" ULMAR2_SOUND_WAV="$root/$run/sound.wav" \
     ULMAR2_UI_SCRIPT="$root/scripts/launcher_demo.ui" ULMAR2_UI_OUT="$root/$run/pages" \
     "$root/build/src/app/ulmar2" -Speech -CommandFile demo.cfg -CommandOutFile console-out.txt >ulmar2.log 2>&1
@@ -70,6 +71,10 @@ echo "settings written by the menus: $(grep -c . "$run/ulmar2.ini") lines in $ro
 grep -m1 "^Sound engine:" "$run/ulmar2.log" || true
 grep -m1 "^Speech: [0-9]* voices" "$run/ulmar2.log" || true
 grep -m1 "motion step of" "$run/ulmar2.log" || true   # the level actors moved, the ramp creature tilted
+if [ -f "$run/actors.log" ]; then
+  echo "actor log: $root/$run/actors.log ($(wc -l <"$run/actors.log") lines); the actors placed at the hub's first load:"
+  awk '/built:/ { print "  " $0; n++ } n && !/built:/ { exit }' "$run/actors.log"
+fi
 # The players' own taunts found in taunts/ when the sound channels were made.
 grep -m1 "^Taunt files:" "$run/ulmar2.log" || true
 # The Keyboard Setup dialog gave FIRE (6) to S (scan 0x1F): its word in the saved key map.

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "base/helpers.h"   // RoutineOrTable: the animation field of state rows
+
 struct ActorRecord;
 struct ActorAI;
 struct CollisionRegion;
+struct LevelPathPoint;
 struct MovementClass;
 struct ObjectClassOps;
 struct ObjectHeader;
@@ -16,48 +19,109 @@ struct TypeAttributes;
 
 using ActorRoutine = void (*)(ActorRecord* object, ActorAI* ai);
 using ActorDrawRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* view);
-using ActorDamageRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* damage);
+struct DamageRecord;
+using ActorDamageRoutine = int32_t (*)(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
 using ActorHitRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* hitter);
 using ActorNodeHook = void (*)(float* boneMatrix, ActorAI* ai);
 
-// One 32-byte row of a state table (native widths).
+// ---- State tables -----------------------------------------------------------------------------
+// One row of a state table. Rows are constant data shared by every object of a class.
 struct StateEntry {
     int32_t Id;                       // -1 ends a node
-    ActorRoutine Enter;
-    ActorRoutine RowUpdate;
-    MovementClass* Movement;
-    intptr_t Anim;                    // selector routine, {mask, key} list, or a plain key
-    float AnimSpeed;
-    int32_t BlendFrames;
-    uint32_t Flags;
+    ActorRoutine Enter;               // once on entry; may be null
+    ActorRoutine RowUpdate;           // each tick, through the class's update; may be null
+    const MovementClass* Movement;    // the collision mover's class in this state
+    RoutineOrTable Anim;              // key (0 keep, -1 none), selector routine or weighted key list
+    float AnimSpeed;                  // negative: keep the previous speed
+    int32_t BlendFrames;              // frames before the end at which a pass counts as done
+    uint32_t Flags;                   // ROW_* below
 };
 
-// A node of a state-table chain: the next node, seven zero words, then rows ended by id -1.
+inline constexpr int32_t STATE_END = -1;
+inline constexpr int32_t STATE_NONE = -1;
+// A node's id bits when they are not given: every lookup walks its rows.
+inline constexpr uint64_t STATE_IDS_UNKNOWN = ~0ull;
+
+// The ids 0..63 of a node's rows as bits, so that a lookup skips the nodes without its id; a row
+// outside 0..63 makes the node's bits unknown.
+constexpr uint64_t StateIdBits(const StateEntry* rows)
+{
+    uint64_t bits = 0;
+    for (; rows && rows->Id != STATE_END; ++rows) {
+        if (rows->Id < 0 || rows->Id > 63) return STATE_IDS_UNKNOWN;
+        bits |= 1ull << rows->Id;
+    }
+    return bits;
+}
+
+// 1 when the rows' ids are known bits and strictly ascending: row n is then the n-th id of the
+// bits, found without a walk.
+constexpr uint8_t StateRowsDirect(const StateEntry* rows)
+{
+    if (StateIdBits(rows) == STATE_IDS_UNKNOWN) return 0;
+    for (int32_t last = -1; rows && rows->Id != STATE_END; ++rows) {
+        if (rows->Id <= last) return 0;
+        last = rows->Id;
+    }
+    return 1;
+}
+
+// A node of a state-table chain: its rows (ended by id -1), the node looked at next, and its id
+// bits (StateIdBits of the rows, or unknown) with whether its rows can be indexed by them. A class
+// puts its override node in front of a generic one; the first row with an id wins.
 struct StateTable {
-    StateTable* next;
-    uint32_t zero[7];
+    const StateTable* next;
     const StateEntry* rows;
+    uint64_t ids = STATE_IDS_UNKNOWN;
+    uint8_t direct = 0;
 };
 
-// Path-follow record: mode, path index (255 none), node index (-1 none).
+// A node over constant rows with its id bits filled in.
+constexpr StateTable StateNode(const StateTable* next, const StateEntry* rows)
+{
+    return StateTable{next, rows, StateIdBits(rows), StateRowsDirect(rows)};
+}
+
+// Row flags.
+inline constexpr uint32_t ROW_HEAD_LOOKS = 0x2;
+inline constexpr uint32_t ROW_STOPS = 0x4;               // velocity zeroed on entry
+inline constexpr uint32_t ROW_OWN_SPEED = 0x10;          // AnimSpeedScale ignored
+inline constexpr uint32_t ROW_FORCE_ANIM = 0x20;         // the animation request is forced
+inline constexpr uint32_t ROW_TURN_FIRST = 0x400;
+inline constexpr uint32_t ROW_NO_PICKUP = 0x1000;
+inline constexpr uint32_t ROW_COMBO = 0x2000;
+inline constexpr uint32_t ROW_RECOVER = 0x4000;
+inline constexpr uint32_t ROW_CARRIED = 0x10000;
+
+// Path-follow record: mode (0 none, 1-2 forward, 3-4 backward), path index (255 none), node
+// index (-1 none).
 struct PathFollow {
     uint8_t mode;
     uint8_t path;
     int16_t node;
 };
 
-// Class area of creatures (the other classes own the same 48 bytes their own way).
-struct CreatureArea {
-    ActorRecord* Partner;             // the creature it pairs with at level load, or null
-    uint8_t rest[40];
+// ---- The class area ---------------------------------------------------------------------------
+// 48 bytes owned by the object class; the tag says whose struct the bytes hold. ActorAIInit
+// leaves it zero (ClassAreaTag::None); a class init sets its tag with its struct.
+enum class ClassAreaTag : uint8_t { None = 0 };
+
+inline constexpr int32_t CLASS_AREA_SIZE = 48;
+
+struct ClassArea {
+    ClassAreaTag tag;
+    union {
+        alignas(8) uint8_t raw[CLASS_AREA_SIZE];
+    };
 };
 
-// The AI and state record inside every actor, in its fields' order.
+// ---- The AI and state record ---------------------------------------------------------------
+// Inside every actor, in its fields' order. Health and damage are points x 256.
 struct ActorAI {
-    uint32_t Flags;
-    int32_t Health;                   // points x 256
+    uint32_t Flags;                   // AI_* below
+    int32_t Health;
     int32_t MaxHealth;
-    uint32_t SkinMask;
+    uint32_t SkinMask;                // 1 << the skin of the part being drawn
     uint8_t HitsToFlinch;
     int8_t Team;
     int8_t FlinchCount;
@@ -65,24 +129,24 @@ struct ActorAI {
     int8_t FlinchBones[4];
     float FlinchAxis[3];
     uint8_t reserved[8];
-    StateTable* StateChain;
-    const StateEntry* CurrentRow;
-    int8_t State;
-    int8_t AnimState;
+    const StateTable* StateChain;
+    const StateEntry* CurrentRow;     // null until the first successful ActorSetState
+    int8_t State;                     // -1 none
+    int8_t AnimState;                 // state of the last animation choice; -1 forces one
     int8_t PreviousState;
     int8_t Alerted;
     uint32_t RowFlagsCopy;
     uint32_t RowFlags;
-    float TimeInState;
+    float TimeInState;                // ticks
     float Alert;
     float LastPosition[3];
     float MoveBase[3];
     float LastYaw;
     float StateTimer;
-    void* Owner;                      // the PlayerRecord of a player's body and weapon
+    void* Owner;                      // the PlayerRecord of a player's body and weapon; a partner
     float AimOffset[3];
     ObjectHeader* ForcedTarget;
-    float ForcedTargetTime;
+    float ForcedTargetTime;           // ticks
     ObjectHeader* Target;
     CollisionRegion* PreviousRegion;
     ObjectHeader* PerceivedTarget;
@@ -96,37 +160,201 @@ struct ActorAI {
     CollisionRegion* SearchRegion;
     float AnimSpeedScale;
     float RowSpeed;
-    int16_t AnimKey;
-    int8_t AnimIndex;
-    uint8_t LoopCount;
+    int16_t AnimKey;                  // -1 none
+    int8_t AnimIndex;                 // -1 (255) none
+    uint8_t LoopCount;                // animation passes completed in this state
     uint8_t Aggression;
     uint8_t SkipTicks;
     uint8_t ThinkSlot;
     uint8_t PainSoundTicks;
-    float HazardTime;
+    float HazardTime;                 // seconds toward the next hazard hit
     float BurnTime;
     float AuxPoint[3];
     float EffectNormal[3];
     SoundLoopRecord* LoopSound;
     ActorRoutine Update;
     ActorDrawRoutine Draw;
-    ActorDamageRoutine TakeDamage;
+    ActorDamageRoutine TakeDamage;    // null: immune
     ActorRoutine AfterMove;
     ActorHitRoutine PartHit;
     ActorRoutine Pose;
     ActorNodeHook NodeHook;
-    CreatureArea classArea;
+    ClassArea classArea;
 };
 
-// AI flag bits read by the world.
+// AI flag bits.
+inline constexpr uint32_t AI_ANIM_DONE = 0x1;
+inline constexpr uint32_t AI_ITEMS_DROPPED = 0x4;
+inline constexpr uint32_t AI_CORPSE = 0x20;
 inline constexpr uint32_t AI_AT_START = 0x40;
+inline constexpr uint32_t AI_IN_LIQUID = 0x80;           // fully in liquid
+inline constexpr uint32_t AI_LIQUID_LOW = 0x100;         // surface below the feet
+inline constexpr uint32_t AI_LIQUID_WADING = 0x200;      // surface between feet and top
+inline constexpr uint32_t AI_LIQUID_SPECIAL = 0x400;
+inline constexpr uint32_t AI_GROUP_SPECIAL = 0x800;
+inline constexpr uint32_t AI_SLIDING = 0x1000;
+inline constexpr uint32_t AI_LOW_HEADROOM_A = 0x2000;
+inline constexpr uint32_t AI_LOW_HEADROOM_B = 0x4000;
+inline constexpr uint32_t AI_OUT_OF_HAZARD = 0x8000;
+inline constexpr uint32_t AI_ENVIRONMENT = 0x7F80;
 inline constexpr uint32_t AI_ON_PLATFORM = 0x40000;
 inline constexpr uint32_t AI_ON_OBJECT = 0x80000;
+inline constexpr uint32_t AI_HIT_KINDS = 0x3F00000;
+inline constexpr uint32_t AI_ATTACK_CONNECTED = 0x4000000;
+inline constexpr uint32_t AI_CHASE_ATTACKER = 0x20000000;
+inline constexpr uint32_t AI_TARGET_BY_ATTACK = 0x40000000;
 
-// ---- Actor runtime (provisional) ------------------------------------------------------------
-// Stand-ins for the actor runtime, the creature classes and the particle system until they
-// land; each does the least its callers rely on.
+// The effect-group bits that survive a state switch.
+inline constexpr uint32_t STATE_KEPT_EFFECTS = 0x1F80007F;
 
+// What a hit hands to the victim's damage routine.
+struct DamageRecord {
+    ObjectHeader* Source;             // actor, particle or none
+    int32_t Amount;                   // points x 256
+    float Push;                       // knock-back strength
+    uint32_t HitFlags;                // HIT_* below
+    const uint8_t* HitPart;           // the 112-byte record of the model part hit, or null
+};
+
+inline constexpr uint32_t HIT_ORDINARY = 0x100000;
+inline constexpr uint32_t HIT_ORDINARY_GORY = 0x200000;
+inline constexpr uint32_t HIT_BLAST = 0x400000;
+inline constexpr uint32_t HIT_BLAST_GORY = 0x800000;
+inline constexpr uint32_t HIT_FIRE = 0x1000000;
+
+// The motion since the last tick (ActorTickMotion).
+struct TickMotion {
+    float Displacement[3];
+    float Unit[3];                    // equal to Displacement when its length is 0
+    float Length;
+    float Flat[3];                    // (x, 0, z)
+    float FlatUnit[3];
+    float FlatLength;
+    float YawChange;                  // not wrapped
+};
+
+// ---- Actor runtime ------------------------------------------------------------------------
+// Builds the record (Owner survives), fills it from the attributes, then calls the class init.
+void ActorAIInit(ActorRecord* object, ActorAI* ai, const ObjectClassOps* ops);
+// Health, team, hits before a stun and aggression from an attribute record (null: defaults).
+void ActorAIFromAttributes(ActorAI* ai, const TypeAttributes* attributes);
+// One frame of the object: loop sound check, environment, platform ride, class update, animation.
+void ActorTick(ActorRecord* object, ActorAI* ai);
+// 1 when the object is in state id afterwards (also when nothing had to change, and while the
+// world loads); 0 when no row has the id (nothing changes) or the enter routine switched elsewhere.
+int32_t ActorSetState(ActorRecord* object, ActorAI* ai, int32_t id);
+// The first row with the id along the chain, or null.
+const StateEntry* StateTableFind(const StateTable* chain, int32_t id);
+void ActorAnimAdvance(ActorRecord* object, ActorAI* ai);
+// A weighted choice from rows {mask, key} ended by mask -1 (see ChooseAnimRow).
+struct ChooseAnimRow {
+    int32_t Mask;
+    int32_t Key;
+};
+int32_t ActorChooseAnim(ActorRecord* object, ActorAI* ai, const ChooseAnimRow* list, uint32_t mask);
+// Turns the yaw toward a wanted change by at most rate radians per tick.
+void ActorTurnToward(ActorRecord* object, ActorAI* ai, float rate, float delta);
+void ActorTickMotion(const ActorRecord* object, const ActorAI* ai, TickMotion* out);
+void ActorRidePlatform(ActorRecord* object, ActorAI* ai);
+void ActorUpdateEnvironment(ActorRecord* object, ActorAI* ai);
+// The class update of throwables, turrets and the world-object classes: the row's RowUpdate.
+void RunRowUpdate(ActorRecord* object, ActorAI* ai);
+// The fading corpse's draw: tint mode 1 at 255 - 8.5 x TimeInState (not below 0), then the part.
+void FadeDraw(ActorRecord* object, ActorAI* ai, void* context);
+
+// Path following over the level paths.
+void PathFollowStart(PathFollow* path, int32_t pathIndex, const float point[3]);
+// The current path point, or null (no path, no points, node out of range).
+const LevelPathPoint* PathFollowPoint(const PathFollow* path);
+void PathFollowAdvance(PathFollow* path);
+
+// The minimal record of objects made at run time: class 0, flags 1, team 255.
+void TypeAttributesInitDefault(TypeAttributes* attributes);
+
+// ---- Perception, damage and drops -----------------------------------------------------------
+DamageRecord* DamageRecordFill(DamageRecord* record, ObjectHeader* source, int32_t amount, float push,
+                               uint32_t hitFlags, const uint8_t* hitPart);
+// The victim's damage routine's result; 0 when it has none (immune).
+int32_t ActorDeliverDamage(ActorRecord* victim, ActorAI* ai, DamageRecord* record);
+// Non-zero when the straight path from the looker's eye to the viewer's eye is blocked. The
+// looker is left exactly as it was.
+int32_t ActorSightBlocked(ObjectHeader* viewer, ObjectHeader* ignored, ObjectHeader* looker);
+// -1 or 1 (the side to step to) when the actor stands in the shooter's cone of fire, else 0.
+int32_t ActorInLineOfFire(ActorRecord* actor, ActorAI* ai, ObjectHeader* shooter, float cone);
+// Signed angle in -pi..pi from the actor's facing to the point (0 at its own position).
+float ActorYawToPoint(const ActorRecord* actor, float x, float y, float z);
+float ActorEyeDistanceSq(const ActorRecord* actor, float x, float y, float z);
+float ActorFlatDistanceSq(const ActorRecord* actor, float x, float y, float z);
+void Vec3Add(float out[3], const float a[3], const float b[3]);
+void Vec3Scale(float out[3], const float v[3], float factor);
+
+// Item-drop rows {bit, item id}, ended by bit 0.
+struct ItemDropRow {
+    uint32_t Bit;
+    int32_t Item;
+};
+inline constexpr int32_t ITEM_DROP_ROWS = 32;
+extern const ItemDropRow g_ItemDropTable[ITEM_DROP_ROWS + 1];
+extern const ItemDropRow g_ItemDropTable2[2];
+// Drops once: nothing when the done bit is already set.
+void ActorDropItems(ActorRecord* object, ActorAI* ai, uint32_t doneBit, uint32_t mask, uint32_t mask2);
+void DropItemsByMask(ActorRecord* object, ActorAI* ai, uint32_t mask, const ItemDropRow* table);
+// Keeps a running loop of the same sound; stops a different one first. A full pool leaves
+// LoopSound null.
+void ActorStartLoopSound(ActorRecord* object, ActorAI* ai, int32_t soundId);
+void ActorStopLoopSound(ActorRecord* object, ActorAI* ai);
+// The owner key of an object's sounds: its serial for a static object, -1 for classes 3 and
+// above, else the object itself.
+intptr_t ObjectSoundOwner(const ObjectHeader* object);
+// Spawns a particle effect at a point traced from the object; the particles made.
+int32_t SpawnEffectAtObject(ObjectHeader* object, int32_t effectId, float x, float y, float z, int32_t spare);
+// The impact material 0..9 of an object by its type id.
+int32_t ObjectImpactMaterial(const ObjectHeader* object);
+
+// ---- Target choice and pursuit --------------------------------------------------------------
+// Where an object aims (relative to Target) or goes (relative to PerceivedTarget).
+struct TargetVector {
+    int32_t Kind;                     // 0-7, see the target kinds
+    ObjectHeader* Target;
+    float YawDelta;                   // radians, the turn needed
+    float Goal[3];
+    float Delta[3];                   // goal - viewer
+    float Distance;
+    float FlatGoal[3];                // goal with y = 0
+    float FlatDelta[3];
+    float FlatDistance;
+};
+
+struct Pursuit {
+    TargetVector Aim;
+    TargetVector Move;
+};
+
+void SetForcedTarget(ActorRecord* object, ActorAI* ai, ObjectHeader* target, float ticks);
+// Counts the forced target down, then fills the two vectors (kind 3 at the object when not
+// asked for). Provisional: target choice stays with the forced target; the move goes to the
+// object itself.
+void PursuitUpdate(ActorRecord* object, ActorAI* ai, Pursuit* pursuit, int32_t withMove, int32_t withAim);
+
+// ---- Particles (provisional) ------------------------------------------------------------------
+struct ParticleSystem;
+extern ParticleSystem* g_ParticleSystem;
+// Makes the particles of an effect; the number made. Provisional: notes the effect id
+// ("ParticleSpawnEffect") and makes nothing.
+int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, ObjectHeader* owner, int32_t* ownerCounter,
+                            ObjectHeader* target, int32_t effectId, float vx, float vy, float vz, float qx, float qy,
+                            float qz, float qw, float x, float y, float z, CollisionRegion* region,
+                            int32_t orientationArgument, uint32_t spawnFlags);
+
+// ---- Actor log ------------------------------------------------------------------------------
+// When ULMAR2_ACTOR_LOG names a file, the game thread appends a line per AI built at level
+// start, state switch, damage, drop and release. Re-reads the variable (tests).
+void ActorLogReset();
+// The placed actors of a level that has just been built.
+void ActorLogLevelActors(ActorRecord* actors, int32_t count);
+void ActorLogRelease(const ActorRecord* actor);
+
+// ---- Object classes (provisional) ---------------------------------------------------------
 // The class routines of every object class: empty until the classes land.
 extern const ObjectClassOps g_CreatureClass;
 extern const ObjectClassOps g_PlatformClass;
@@ -138,22 +366,8 @@ extern const ObjectClassOps g_DestructibleClass;
 extern const ObjectClassOps g_PropClass;
 extern const ObjectClassOps g_SwitchClass;
 
-// Zeroes the record keeping Owner; Flags 0x40; Pose ActorBuildMatrix; State and AnimState 255,
-// AnimIndex 255, AnimKey -1; spawn and search points at the actor; Path {0, 255, -1}; then the
-// class init routine when there is one; LoopCount 1 for start-at-end actors.
-void ActorAIInit(ActorRecord* object, ActorAI* ai, const ObjectClassOps* ops);
-// One frame of the object: noted ("ActorTick"), nothing else until the runtime lands.
-void ActorTick(ActorRecord* object, ActorAI* ai);
-// While the world loads (stage 2): 1, nothing changed. In stage 4 sets the actor's flag 0x100.
-// Otherwise 0 (no state tables until the runtime lands).
-int32_t ActorSetState(ActorRecord* object, ActorAI* ai, int32_t id);
-// Starts a path-follow record on a level path from a point: mode 0, the path, the nearest node.
-void PathFollowStart(PathFollow* path, int32_t pathIndex, const float point[3]);
 // Resets the particle system over the "particle effects" table (noted "ParticlesInit").
 void ParticlesInit();
-// The impact material 0..9 of an object by its type id (1-2 -> 0, 3-4 -> 1, ... 19-20 -> 9, the
-// metal ids -> 4, anything else 3): contacts and impacts pick their effects by it.
-int32_t ObjectImpactMaterial(const ObjectHeader* object);
 
 // ---- Creature AI services (provisional) -----------------------------------------------------
 // A creature hears a noise at the point (loudness 1-3): noted ("CreatureHearNoise", loudness)
@@ -166,20 +380,9 @@ void CreatureHearNoiseStandInWatch(CreatureNoiseWatcher watcher);
 // runtime, the object classes and the particle system; each notes its call.
 struct LevelEvent;
 
-// What a hit hands to the victim's damage routine (ActorAI::TakeDamage's third argument).
-struct DamageRecord {
-    ObjectHeader* source;
-    int32_t amount;                   // points x 256
-    float parameter;                  // the radius of an area hit
-    uint32_t kind;                    // hit-kind flags: 0x100000 ordinary .. 0x1000000 fire
-    int32_t part;                     // the hit model part, -1 none
-};
-
 // Moves the particles one frame (noted "ParticlesUpdate") and draws them into a view.
 void ParticlesUpdate();
 void ParticlesDraw(void* view);
-// Starts particle effect n at a point relative to an object (noted with the effect).
-void SpawnEffectAtObject(ObjectHeader* object, int32_t effect, const float point[3], int32_t variant);
 // Whether the source may operate the target (its required item): the answer the stand-in was
 // given (1 at start).
 int32_t ObjectCheckRequiredItem(ActorRecord* target, ObjectHeader* source);
@@ -189,8 +392,6 @@ void DeviceRaiseTouchActivation(ActorRecord* device);
 void DeviceSetRearmTimer(ActorRecord* device, float ticks);
 // The animation a prop plays (0 none).
 int32_t PropCurrentAnim(const ActorRecord* actor);
-void ActorStartLoopSound(ActorRecord* actor, int32_t effect);
-void ActorStopLoopSound(ActorRecord* actor);
 // A boss's animation-event routine (noted with the level id).
 void BossAnimationEvent(int32_t levelId, ObjectHeader* receiver, ObjectHeader* source, const float point[3],
                         int32_t a1, int32_t a2);

@@ -44,30 +44,6 @@ float CosineEase(float x)
     return (1.0f - std::cos(MATH_PI * x)) * 0.5f;
 }
 
-RoutineOrTable RoutineFieldKey(int32_t key)
-{
-    RoutineOrTable field;
-    field.tag = RoutineTag::Key;
-    field.key = key;
-    return field;
-}
-
-RoutineOrTable RoutineFieldRoutine(AnimSelector routine)
-{
-    RoutineOrTable field;
-    field.tag = RoutineTag::Routine;
-    field.routine = routine;
-    return field;
-}
-
-RoutineOrTable RoutineFieldKeyList(const int16_t* keyList)
-{
-    RoutineOrTable field;
-    field.tag = RoutineTag::KeyList;
-    field.keyList = keyList;
-    return field;
-}
-
 int32_t IsCodeAddress(const RoutineOrTable& field)
 {
     return field.tag == RoutineTag::Routine && field.routine != nullptr ? 1 : 0;

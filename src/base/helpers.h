@@ -33,9 +33,19 @@ struct RoutineOrTable {
     const int16_t* keyList = nullptr;      // RoutineTag::KeyList
 };
 
-RoutineOrTable RoutineFieldKey(int32_t key);
-RoutineOrTable RoutineFieldRoutine(AnimSelector routine);
-RoutineOrTable RoutineFieldKeyList(const int16_t* keyList);
+// constexpr, so that state rows stay constant data.
+constexpr RoutineOrTable RoutineFieldKey(int32_t key)
+{
+    return RoutineOrTable{RoutineTag::Key, key, nullptr, nullptr};
+}
+constexpr RoutineOrTable RoutineFieldRoutine(AnimSelector routine)
+{
+    return RoutineOrTable{RoutineTag::Routine, 0, routine, nullptr};
+}
+constexpr RoutineOrTable RoutineFieldKeyList(const int16_t* keyList)
+{
+    return RoutineOrTable{RoutineTag::KeyList, 0, nullptr, keyList};
+}
 
 // 1 when the field is a routine to call.
 int32_t IsCodeAddress(const RoutineOrTable& field);

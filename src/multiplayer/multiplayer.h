@@ -97,6 +97,27 @@ int32_t NoteStandingWorldObject(ObjectHeader* body, ObjectHeader* worldObject);
 // instead of a random one.
 extern int32_t g_NetOrderedWarpPick;
 
+// ---- Actor services (provisional) ---------------------------------------------------------
+// Stand-ins for what the actor runtime asks of the session layer: the client and item words,
+// spectators, the kill cause of hazard damage and the dropped item of a world object. Calls are
+// noted (base/standin.h).
+struct NetPlayer;
+// Non-zero on a machine whose world objects are the server's (no item drops are made there).
+extern int32_t g_NetClient;
+// The network game's item switches: 0x1 health pickups on (also keeps the four lowest drop bits),
+// 0x2 relics on.
+extern int32_t g_NetItemSwitches;
+// Whether a network player only watches (takes no hazard damage): what the stand-in was given
+// (0 at start); null is no spectator.
+int32_t NetPlayerIsSpectator(const NetPlayer* player);
+void NetPlayerIsSpectatorStandInSet(int32_t answer);
+// The kill cause the next kill message names (noted "NetSetKillCause", kind x 10 + second kind).
+void NetSetKillCause(ObjectHeader* attacker, int32_t kind, int32_t secondKind);
+// Links an object's world-object entry to another object, e.g. its dropped item (noted
+// "WorldObjectSetLinked"); the object last linked (tests).
+void WorldObjectSetLinked(ObjectHeader* object, ObjectHeader* linked);
+ObjectHeader* WorldObjectLinkedStandIn();
+
 // ---- Input services (provisional) ---------------------------------------------------------
 // Stand-ins for what the keyboard's text entry and the poll use of the console panel, the
 // message log, the chat and the per-frame network update; replaced by the message log and

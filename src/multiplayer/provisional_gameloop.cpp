@@ -94,3 +94,32 @@ int32_t NoteStandingWorldObject(ObjectHeader* /*body*/, ObjectHeader* /*worldObj
     StandInNote("NoteStandingWorldObject", 0);
     return 1;
 }
+
+// ---- Actor services ---------------------------------------------------------------------------
+int32_t g_NetClient = 0;
+int32_t g_NetItemSwitches = 0x3;
+
+namespace {
+int32_t s_SpectatorAnswer = 0;
+ObjectHeader* s_Linked = nullptr;
+} // namespace
+
+int32_t NetPlayerIsSpectator(const NetPlayer* player)
+{
+    return player ? s_SpectatorAnswer : 0;
+}
+
+void NetPlayerIsSpectatorStandInSet(int32_t answer) { s_SpectatorAnswer = answer; }
+
+void NetSetKillCause(ObjectHeader* /*attacker*/, int32_t kind, int32_t secondKind)
+{
+    StandInNote("NetSetKillCause", kind * 10 + secondKind);
+}
+
+void WorldObjectSetLinked(ObjectHeader* /*object*/, ObjectHeader* linked)
+{
+    StandInNote("WorldObjectSetLinked", 0);
+    s_Linked = linked;
+}
+
+ObjectHeader* WorldObjectLinkedStandIn() { return s_Linked; }

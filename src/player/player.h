@@ -814,3 +814,10 @@ int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item);
 int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags);
 void PlayerStandInKeepState(PlayerRecord* player, uint32_t flags);
 void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);
+
+// ---- Actor services (provisional) -------------------------------------------------------------
+// Stand-ins for what the actor runtime asks of the players until the controller lands.
+// The player whose body the object is (its Owner), or null for any other object.
+PlayerRecord* PlayerOfBody(const ObjectHeader* object);
+// Whether the player holds the fire button (control flag 0x2000): the record's fire-hold word.
+int32_t PlayerFireHeld(const PlayerRecord* player);

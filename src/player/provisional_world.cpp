@@ -90,3 +90,16 @@ void WeaponActorFire(ActorRecord* /*weapon*/, const float* /*aim*/, int32_t proj
 {
     StandInNote("WeaponActorFire", projectile);
 }
+
+// ---- Actor services ---------------------------------------------------------------------------
+PlayerRecord* PlayerOfBody(const ObjectHeader* object)
+{
+    if (!object || object->objectClass != OBJECT_ACTOR) return nullptr;
+    const ActorRecord* actor = reinterpret_cast<const ActorRecord*>(object);
+    return (actor->flags & ACTOR_PLAYER_BODY) ? static_cast<PlayerRecord*>(actor->ai.Owner) : nullptr;
+}
+
+int32_t PlayerFireHeld(const PlayerRecord* player)
+{
+    return player && player->fireHold ? 1 : 0;
+}

@@ -639,5 +639,6 @@ void ActorRelease(ActorRecord* actor)
         WorldReport("ActorRelease: %p is not an active pooled actor", static_cast<const void*>(actor));
         return;
     }
+    ActorLogRelease(actor);
     ReleaseSlot(pool, slot);
 }

@@ -29,8 +29,6 @@ constexpr uint32_t CHEAT_HIGH_PITCH = 0x40;
 constexpr uint32_t CHEAT_LOW_PITCH = 0x20;
 constexpr uint32_t AI_HIT_SOMETHING = 0x4000000;
 constexpr uint32_t AI_KNOCK_UP = 0x2000;
-constexpr uint32_t ROW_RECOVER = 0x4000;
-constexpr uint32_t ROW_COMBO = 0x2000;
 
 ActorRecord* AsActor(ObjectHeader* o)
 {
@@ -89,7 +87,7 @@ int32_t EvSound(ObjectHeader* r, ObjectHeader* s, int32_t, const float p[3], int
 
 int32_t EvEffect(ObjectHeader* r, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t)
 {
-    SpawnEffectAtObject(r, a1, p, 0);
+    SpawnEffectAtObject(r, a1, p[0], p[1], p[2], 0);
     return 0;
 }
 
@@ -211,7 +209,7 @@ int32_t EvConditionalSound(ObjectHeader* r, ObjectHeader* s, int32_t, const floa
 
 int32_t EvConditionalEffect(ObjectHeader* r, ObjectHeader* s, int32_t, const float p[3], int32_t a1, int32_t a2)
 {
-    if (ConditionHolds(r, s, a2, false)) SpawnEffectAtObject(r, a1, p, 0);
+    if (ConditionHolds(r, s, a2, false)) SpawnEffectAtObject(r, a1, p[0], p[1], p[2], 0);
     return 0;
 }
 
@@ -258,14 +256,14 @@ int32_t EvSpeech(ObjectHeader*, ObjectHeader*, int32_t, const float*, int32_t a1
 int32_t EvLoopStart(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t a1, int32_t)
 {
     ActorRecord* a = AsActor(r);
-    if (a && ClassOf(r) == CLASS_CREATURE && !g_GameState.paused) ActorStartLoopSound(a, a1);
+    if (a && ClassOf(r) == CLASS_CREATURE && !g_GameState.paused) ActorStartLoopSound(a, &a->ai, a1);
     return 0;
 }
 
 int32_t EvLoopStop(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t, int32_t)
 {
     ActorRecord* a = AsActor(r);
-    if (a && ClassOf(r) == CLASS_CREATURE) ActorStopLoopSound(a);
+    if (a && ClassOf(r) == CLASS_CREATURE) ActorStopLoopSound(a, &a->ai);
     return 0;
 }
 
@@ -467,8 +465,8 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
     if (melee) push[0] = push[1] = push[2] = 0.0f;
     ActorRecord* v = AsActor(victim);
     if (v && v->ai.TakeDamage) {
-        DamageRecord record{source, total, radius, kind, -1};
-        v->ai.TakeDamage(v, &v->ai, &record);
+        DamageRecord record{source, total, radius, kind, nullptr};
+        ActorDeliverDamage(v, &v->ai, &record);
     }
     if (sourceActor) {
         sourceActor->ai.Flags |= AI_HIT_SOMETHING;
@@ -543,7 +541,7 @@ void EmitAttachedEffects(const AttachedEffectPoint* points, int32_t count, const
             const uint32_t bit = 1u << b;
             if (!(on & bit)) continue;
             if (const int32_t effect = AttachedEffect(bit); effect >= 0) {
-                SpawnEffectAtObject(&actor->header, effect, at, partKind == 5 ? 2 : 0);
+                SpawnEffectAtObject(&actor->header, effect, at[0], at[1], at[2], partKind == 5 ? 2 : 0);
             } else if (const int32_t step = AttachedDamageStep(bit); step > 0) {
                 // A model scale of 0 is read as 1.
                 const float scale = actor->scale[0] != 0.0f ? actor->scale[0] : 1.0f;
@@ -558,8 +556,8 @@ void EmitAttachedEffects(const AttachedEffectPoint* points, int32_t count, const
                 CollisionRegion* region = nullptr;
                 TraceMoveTo(&actor->header, at[0], at[1], at[2], reached, &region, 0, 0);
                 const int32_t variant = partKind == 5 ? 3 : 1;
-                if (actor->ai.TimeInState < 15.0f) SpawnEffectAtObject(&actor->header, 230, reached, variant);
-                SpawnEffectAtObject(&actor->header, 138, reached, variant);
+                if (actor->ai.TimeInState < 15.0f) SpawnEffectAtObject(&actor->header, 230, reached[0], reached[1], reached[2], variant);
+                SpawnEffectAtObject(&actor->header, 138, reached[0], reached[1], reached[2], variant);
             }
         }
     }

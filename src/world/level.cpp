@@ -235,8 +235,9 @@ bool CreateLevelActors(WorldState* w, ByteView rows)
                 bestDistance = d;
             }
         }
-        a.ai.classArea.Partner = best;
+        a.ai.Owner = best;   // the AI partner: its owner
     }
+    ActorLogLevelActors(actors + w->playerStartCount, count - w->playerStartCount);
     w->creatureRoundRobin = 0;
     w->instancesReady.store(1);
     return true;

@@ -289,7 +289,9 @@ void LevelPathsFixup(void* context, CacheRequestRecord* request)
         LevelPathPoints(view, p, &r);
         points += static_cast<uint64_t>(r.count);
     }
-    const uint64_t pointsAt = Align8(8 + 4ull * (static_cast<uint64_t>(paths) + 1));
+    // {count, offset of the points, first point of each path and one past the last, end mode of
+    // each path}, then the points.
+    const uint64_t pointsAt = Align8(8 + 4ull * (static_cast<uint64_t>(paths) + 1) + 4ull * static_cast<uint64_t>(paths));
     const uint64_t total = pointsAt + points * sizeof(LevelPathPoint);
     if (total > 0x7FFFFFFF) {
         RejectLevel(request, "level paths too large");
@@ -307,6 +309,9 @@ void LevelPathsFixup(void* context, CacheRequestRecord* request)
     int32_t next = 0;
     for (int32_t p = 0; p < paths; ++p) {
         PutI32(base + 8 + 4 * p, next);
+        ByteView header;
+        const bool hasHeader = TableEntryView(view, p, &header) && TableEntryView(header, 0, &header) && header.size >= 2;
+        PutI32(base + 8 + 4 * (paths + 1) + 4 * p, hasHeader ? ReadI16(header.data) : 0);
         StoredRecords r;
         LevelPathPoints(view, p, &r);
         for (int32_t i = 0; i < r.count; ++i, ++next) {
@@ -503,6 +508,14 @@ int32_t LevelPathPointCount(const WorldState* world, int32_t path)
     const ByteView v = world->levelPaths.view;
     if (path < 0 || path >= LevelPathCount(world)) return 0;
     return ReadI32(v.data + 8 + 4 * (path + 1)) - ReadI32(v.data + 8 + 4 * path);
+}
+
+int32_t LevelPathEndMode(const WorldState* world, int32_t path)
+{
+    const ByteView v = world->levelPaths.view;
+    const int32_t n = LevelPathCount(world);
+    if (path < 0 || path >= n) return 0;
+    return ReadI32(v.data + 8 + 4 * (n + 1) + 4 * path);
 }
 
 const LevelPathPoint* LevelPathPointAt(const WorldState* world, int32_t path, int32_t i)

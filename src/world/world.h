@@ -83,6 +83,8 @@ struct LevelPathPoint {
 };
 int32_t LevelPathCount(const WorldState* world);
 int32_t LevelPathPointCount(const WorldState* world, int32_t path);
+// The path header's end mode: 0 ping-pong, 1 loop, others stop at the end (0 for no path).
+int32_t LevelPathEndMode(const WorldState* world, int32_t path);
 const LevelPathPoint* LevelPathPointAt(const WorldState* world, int32_t path, int32_t i);
 // Index of the nearest point (squared 3-D distance, first of equals), -1 for none.
 int32_t NearestLevelPathPoint(const WorldState* world, int32_t path, const float position[3]);
@@ -286,6 +288,16 @@ void CinemaStandInReset();
 void ActorPoseFromModel(ActorRecord* actor);
 // Plays the actor's animation once (noted "ActorAnimate").
 void ActorAnimate(ActorRecord* actor);
+// A key from pairs (s16 key, s16 weight) ended by key -1, weighted among those the model has;
+// -1 when none has one.
+int32_t AnimFindAnyKey(ActorRecord* actor, const int16_t* list, int32_t avoid);
+// 1 when the request was taken: a missing index is refused, and so is any change during a
+// cross-fade unless forced (noted "AnimPlayIndex", index).
+int32_t AnimPlayIndex(ActorRecord* actor, int32_t index, int32_t force);
+// The actor's facing as a quaternion (yaw + pi about y, then its ground orientation; a player's
+// body or weapon with a view faces as the view), and a vector turned by it.
+void ActorFacingQuat(float out[4], const ActorRecord* actor);
+void ActorRotateVector(float out[3], const ActorRecord* actor, const float v[3]);
 // Fires the static events of a static object's type: all, or only event 8.
 void StaticObjectEvents(StaticObject* object, int32_t all);
 // Asks the cut-scene player for the cut-scene of an event's target and level slot (noted).

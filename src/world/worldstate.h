@@ -106,9 +106,12 @@ struct RegionInfo {
     uint8_t underFieldOfView;// +30: degrees; 0 the console's
     uint8_t fogBand;         // +31: the band value a view takes a little above the floor
     float liquidSurface;     // +32
-    uint8_t bytes36[32];
-    uint32_t groupFlags;     // +68: 0x4000 the floor does not hold objects
-    uint8_t bytes72[10];
+    uint8_t bytes36[4];
+    float hazardInterval;    // +40: seconds between hazard hits
+    uint8_t bytes44[24];
+    uint32_t groupFlags;     // +68: 0x4000 the floor does not hold objects; 0x80000 hazard
+    uint8_t bytes72[8];
+    uint16_t hazardPoints;   // +80: damage of one hazard hit, in points
     uint8_t kindByte82;      // +82
     uint8_t currentFlags;    // +83
     uint8_t kindByte84;      // +84
@@ -125,6 +128,7 @@ static_assert(sizeof(RegionInfo) == 100, "stored record");
 static_assert(offsetof(RegionInfo, groupFlags) == 68);
 static_assert(offsetof(RegionInfo, fogFar) == 8 && offsetof(RegionInfo, underFar) == 24 && offsetof(RegionInfo, fogBand) == 31);
 static_assert(offsetof(RegionInfo, currentFlags) == 83);
+static_assert(offsetof(RegionInfo, hazardInterval) == 40 && offsetof(RegionInfo, hazardPoints) == 80);
 static_assert(offsetof(RegionInfo, materialA) == 88);
 static_assert(offsetof(RegionInfo, currentStrength) == 93);
 static_assert(offsetof(RegionInfo, currentDirection) == 95);

@@ -712,8 +712,8 @@ void SplashActor(ActorRecord* a, const float point[3])
 {
     if (SplashDestroys(&a->header, point)) {
         if (a->ai.TakeDamage) {
-            DamageRecord d{nullptr, 255 * 256, 0.0f, 0x400000, -1};
-            a->ai.TakeDamage(a, &a->ai, &d);
+            DamageRecord d{nullptr, 255 * 256, 0.0f, 0x400000, nullptr};
+            ActorDeliverDamage(a, &a->ai, &d);
         }
         return;
     }
@@ -738,6 +738,6 @@ void SplashDamage(WorldState* w, const float point[3])
     const float dy = first->body.header.position[1] - point[1];
     const float dz = first->body.header.position[2] - point[2];
     if (dx * dx + dy * dy + dz * dz > 512.0f * 512.0f || !first->body.ai.TakeDamage) return;
-    DamageRecord d{nullptr, 25 * 256, 0.0f, 0x400000, -1};
-    first->body.ai.TakeDamage(&first->body, &first->body.ai, &d);
+    DamageRecord d{nullptr, 25 * 256, 0.0f, 0x400000, nullptr};
+    ActorDeliverDamage(&first->body, &first->body.ai, &d);
 }

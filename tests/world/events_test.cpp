@@ -1,6 +1,7 @@
 // events_test.cpp -- the event table (delivery, broadcasts, area damage, who may hurt whom, the
 // attached effects), the level events (matching, link groups, the switch gate, routing to the
 // class reactions, bad fields) and the frame-list queries (proximity triggers, splash damage).
+#include <array>
 #include <cstring>
 
 #include "audio/audio.h"
@@ -24,9 +25,10 @@ std::vector<Hit>& Hits()
     return hits;
 }
 
-void RecordHit(ActorRecord* object, ActorAI*, void* damage)
+int32_t RecordHit(ActorRecord* object, ActorAI*, DamageRecord* damage)
 {
-    Hits().push_back({object, *static_cast<DamageRecord*>(damage)});
+    Hits().push_back({object, *damage});
+    return 1;
 }
 
 int32_t HitsOf(const ActorRecord* a)
@@ -35,6 +37,24 @@ int32_t HitsOf(const ActorRecord* a)
     for (const Hit& h : Hits()) n += h.victim == a;
     return n;
 }
+
+// A state chain of ids 0..63 whose rows note each switch ("ActorSetState", the new state), so
+// the tests see which states the reactions ask for.
+void NoteSwitch(ActorRecord*, ActorAI* ai)
+{
+    StandInNote("ActorSetState", ai->State);
+}
+
+constexpr int32_t NOTED_STATES = 64;
+constexpr std::array<StateEntry, NOTED_STATES + 1> NotingRows()
+{
+    std::array<StateEntry, NOTED_STATES + 1> rows{};
+    for (int32_t i = 0; i < NOTED_STATES; ++i) rows[i] = StateEntry{i, NoteSwitch, nullptr, nullptr, RoutineFieldKey(0), 1.0f, 5, 0};
+    rows[NOTED_STATES].Id = STATE_END;
+    return rows;
+}
+constexpr std::array<StateEntry, NOTED_STATES + 1> kNotingRows = NotingRows();
+constexpr StateTable kNotingChain = {nullptr, kNotingRows.data()};
 
 // A free-standing actor of a class with radius 25 and height 80 at a point.
 struct TestActor {
@@ -59,6 +79,7 @@ struct TestActor {
         actor.flags = ACTOR_IN_PLAY | ACTOR_ACTIVE | ACTOR_COLLIDES;
         actor.scale[0] = actor.scale[1] = actor.scale[2] = 1.0f;
         actor.ai.TakeDamage = RecordHit;
+        actor.ai.StateChain = &kNotingChain;
         actor.ai.State = 0;
         actor.ai.Health = 100 << 8;
     }
@@ -110,6 +131,7 @@ protected:
         cartridge.levels[0].links = LinksEntry(links, {});
         LoadGame(cartridge);
         ASSERT_EQ(g_WorldState.stage, STAGE_RUNNING);
+        for (int32_t i = 0; i < g_WorldState.actorCount; ++i) g_WorldState.levelActors[i].ai.StateChain = &kNotingChain;
     }
 };
 
@@ -189,9 +211,9 @@ TEST_F(EventsTest, AreaDamageFallsOffOverRadiusPlusVictimRadius)
             EXPECT_TRUE(Hits().empty());
         } else {
             ASSERT_EQ(Hits().size(), 1u);
-            EXPECT_EQ(Hits()[0].damage.amount, c.expected);
-            EXPECT_EQ(Hits()[0].damage.kind, 0x100000u);
-            EXPECT_FLOAT_EQ(Hits()[0].damage.parameter, 100.0f);
+            EXPECT_EQ(Hits()[0].damage.Amount, c.expected);
+            EXPECT_EQ(Hits()[0].damage.HitFlags, 0x100000u);
+            EXPECT_FLOAT_EQ(Hits()[0].damage.Push, 100.0f);
         }
         EXPECT_NEAR(victim.actor.velocity[0], c.push, 1e-3f);
     }
@@ -202,7 +224,7 @@ TEST_F(EventsTest, AreaDamageFallsOffOverRadiusPlusVictimRadius)
     const float foot[3] = {0.0f, 0.0f, 0.0f};
     AreaDamage(tiny.header(), nullptr, 3, foot, 50 << 16, 0, 1, 0, 0x100000);
     ASSERT_EQ(Hits().size(), 1u);
-    EXPECT_EQ(Hits()[0].damage.amount, 50);
+    EXPECT_EQ(Hits()[0].damage.Amount, 50);
 }
 
 TEST_F(EventsTest, WhoMayHurtWhom)
@@ -256,7 +278,7 @@ TEST_F(EventsTest, EventTwentyFiveHitsWithinItsHeightOnly)
     EXPECT_TRUE(Hits().empty());
     EventCall(victim.header(), nullptr, 25, within, 10 << 16 | 25000, 0);
     ASSERT_EQ(Hits().size(), 1u);
-    EXPECT_EQ(Hits()[0].damage.kind, 0x400000u);
+    EXPECT_EQ(Hits()[0].damage.HitFlags, 0x400000u);
 }
 
 TEST_F(EventsTest, AttachedBitsChooseTheirEffects)
@@ -275,10 +297,10 @@ TEST_F(EventsTest, AttachedBitsChooseTheirEffects)
         AttachedEffectPoint point{{1.0f, 2.0f, 3.0f}, c.bit, 0, 0};
         a.actor.effectsMask = 0;
         EmitAttachedEffects(&point, 1, identity, &a.actor, nullptr);
-        EXPECT_EQ(StandInCount("SpawnEffectAtObject"), 0);   // the actor's bits are off
+        EXPECT_EQ(StandInCount("ParticleSpawnEffect"), 0);   // the actor's bits are off
         a.actor.effectsMask = c.bit;
         EmitAttachedEffects(&point, 1, identity, &a.actor, nullptr);
-        EXPECT_EQ(StandInLastArgument("SpawnEffectAtObject", -1), c.effect);
+        EXPECT_EQ(StandInLastArgument("ParticleSpawnEffect", -1), c.effect);
     }
     // Events 26 and 27 switch the bits of creatures.
     const float at[3] = {0.0f, 0.0f, 0.0f};
@@ -298,7 +320,7 @@ TEST_F(EventsTest, AttachedBitsChooseTheirEffects)
     EmitAttachedEffects(&damage, 1, identity, &a.actor, nullptr);
     ASSERT_EQ(Hits().size(), 1u);
     EXPECT_EQ(Hits()[0].victim, &near.actor);
-    EXPECT_EQ(Hits()[0].damage.amount, 15 * 256);
+    EXPECT_EQ(Hits()[0].damage.Amount, 15 * 256);
 }
 
 // ---- Level events -------------------------------------------------------------------------------
@@ -415,6 +437,7 @@ TEST_F(EventsTest, ReactionsFollowTheTargetsClassAndLevel)
         e.levelSlot = c.slot;
         e.targetInstance = 1;
         e.value = 42;
+        w.levelActors[1].ai.CurrentRow = nullptr;   // no state yet: every switch is taken
         DispatchLevelEvent(&w, &e);
         if (!c.note) {
             EXPECT_EQ(StandInCount("ActorSetState") + StandInCount("ClassReaction"), 0);
@@ -590,11 +613,11 @@ TEST_F(EventsTest, SplashDestroysNearbyDestructiblesRousesCreaturesAndHurtsTheNe
     EXPECT_EQ(HitsOf(&near.actor), 1);
     EXPECT_EQ(HitsOf(&far.actor), 0);
     EXPECT_EQ(HitsOf(&listed.actor), 1);
-    EXPECT_EQ(Hits()[0].damage.amount, 255 * 256);
+    EXPECT_EQ(Hits()[0].damage.Amount, 255 * 256);
     EXPECT_EQ(StandInCount("ActorSetState"), 1);
     EXPECT_EQ(StandInLastArgument("ActorSetState", -1), 61);
     ASSERT_EQ(HitsOf(&player->body), 1);
-    EXPECT_EQ(Hits().back().damage.amount, 25 * 256);
+    EXPECT_EQ(Hits().back().damage.Amount, 25 * 256);
     // A second blast leaves a creature already roused alone; the player out of reach is safe.
     roused.actor.ai.State = 61;
     Hits().clear();

@@ -203,10 +203,10 @@ TEST_F(LevelTest, RowZeroIsAPlayerStartAndCreaturesTakeTheFirstNearestPartner)
     EXPECT_EQ(w.playerStartCount, 1);
     EXPECT_EQ(StandInLastArgument("PlayerCreateActors", -1), 0);
     EXPECT_FLOAT_EQ(w.playerStart[1], 204.8f);
-    EXPECT_EQ(w.levelActors[2].ai.classArea.Partner, &w.levelActors[1]) << "ties keep the first candidate";
-    EXPECT_EQ(w.levelActors[4].ai.classArea.Partner, &w.levelActors[3]);
-    EXPECT_EQ(w.levelActors[1].ai.classArea.Partner, nullptr);
-    EXPECT_EQ(w.levelActors[0].ai.classArea.Partner, nullptr) << "player starts take no partner";
+    EXPECT_EQ(w.levelActors[2].ai.Owner, &w.levelActors[1]) << "ties keep the first candidate";
+    EXPECT_EQ(w.levelActors[4].ai.Owner, &w.levelActors[3]);
+    EXPECT_EQ(w.levelActors[1].ai.Owner, nullptr);
+    EXPECT_EQ(w.levelActors[0].ai.Owner, nullptr) << "player starts take no partner";
 }
 
 TEST_F(LevelTest, WarpPickCyclesDestinationsForThePlayers)

@@ -210,7 +210,7 @@ TEST_F(Objects, OwnerCountersAreGivenUpExactlyOnce)
     EXPECT_EQ(CountWorldReports("ActorRelease"), 2);
     // A spawner that goes away takes the counter it kept for its children with it.
     ActorRecord* parent = ActorSpawn(&pool, Spawn());
-    int32_t* inParent = reinterpret_cast<int32_t*>(parent->ai.classArea.rest);
+    int32_t* inParent = reinterpret_cast<int32_t*>(parent->ai.classArea.raw);
     ActorRecord* child = ActorSpawn(&pool, Spawn(inParent));
     EXPECT_EQ(*inParent, 1);
     ActorRelease(parent);

@@ -22,24 +22,6 @@ void Frame()
     WorldTick(&g_WorldState);
 }
 
-// A view that sees everything: its boxes span the world and its planes hold every point.
-void ScriptWideView()
-{
-    // One view in use draws the world.
-    ViewsReset(&g_Views);
-    ViewsInit(&g_Views, 1);
-    ViewRecord* view = ViewAlloc(&g_Views);
-    ViewRecord& v = view != nullptr ? *view : g_Views.builtIn;
-    for (int32_t i = 0; i < 3; ++i) {
-        v.box[i] = g_Views.activeBox[i] = g_Views.visibleBox[i] = -100000.0f;
-        v.box[3 + i] = g_Views.activeBox[3 + i] = g_Views.visibleBox[3 + i] = 100000.0f;
-    }
-    v.box2d[0] = v.box2d[1] = -100000.0f;
-    v.box2d[2] = v.box2d[3] = 100000.0f;
-    for (ViewPlane& p : v.planes) p = ViewPlane{{0.0f, 0.0f, 0.0f}, 1.0f};
-    v.mask = 0xFFFFFFFFu;
-}
-
 class WorldTickTest : public LevelTest {
 protected:
     void SetUp() override
@@ -153,7 +135,7 @@ TEST_F(WorldTickTest, SampleHubTicksThenChangesToTheArenaTheSameWayTwice)
     EXPECT_EQ(runs[0].frames, runs[1].frames);
     EXPECT_EQ(runs[0].sky, runs[1].sky);
     EXPECT_EQ(runs[0].positions, runs[1].positions);
-    EXPECT_GT(StandInCount("SpawnEffectAtObject"), 0);   // the torch burns every frame
+    EXPECT_GT(StandInCount("ParticleSpawnEffect"), 0);   // the torch burns every frame
 }
 
 // ---- Transitions ------------------------------------------------------------------------------

@@ -70,10 +70,12 @@ Bytes LinksEntry(std::vector<LinkSpec> instance, std::vector<LinkSpec> region, c
     return t.Build();
 }
 
-Bytes LevelPathsEntry(const std::vector<std::vector<PathPointSpec>>& paths, uint32_t pointSize)
+Bytes LevelPathsEntry(const std::vector<std::vector<PathPointSpec>>& paths, uint32_t pointSize,
+                      const std::vector<int16_t>& endModes)
 {
     OffsetTableWriter t;
-    for (const std::vector<PathPointSpec>& path : paths) {
+    for (size_t n = 0; n < paths.size(); ++n) {
+        const std::vector<PathPointSpec>& path = paths[n];
         std::vector<Bytes> points;
         for (const PathPointSpec& p : path) {
             ByteWriter w;
@@ -82,7 +84,9 @@ Bytes LevelPathsEntry(const std::vector<std::vector<PathPointSpec>>& paths, uint
             points.push_back(w.Take());
         }
         OffsetTableWriter entry;
-        entry.Add(Bytes(8, 0)).Add(RecordTable(pointSize, points));
+        ByteWriter header;
+        header.I16(n < endModes.size() ? endModes[n] : 0).I16(static_cast<int16_t>(path.size())).U32(0);
+        entry.Add(header.Take()).Add(RecordTable(pointSize, points));
         t.Add(entry);
     }
     return t.Build();

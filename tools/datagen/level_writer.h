@@ -65,9 +65,10 @@ struct PathPointSpec {
     int32_t word5 = 0;
     int32_t word6 = 0;
 };
-// One entry per path {0 header (8 bytes), 1 record table of 28-byte points}; pointSize other
-// than 28 writes bad point tables.
-Bytes LevelPathsEntry(const std::vector<std::vector<PathPointSpec>>& paths, uint32_t pointSize = 28);
+// One entry per path {0 header (8 bytes: s16 end mode, s16 point count), 1 record table of 28-byte
+// points}; pointSize other than 28 writes bad point tables; end modes 0 when not given.
+Bytes LevelPathsEntry(const std::vector<std::vector<PathPointSpec>>& paths, uint32_t pointSize = 28,
+                      const std::vector<int16_t>& endModes = {});
 
 // ---- Grid -------------------------------------------------------------------------------------
 struct CompactStaticSpec {

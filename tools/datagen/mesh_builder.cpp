@@ -75,7 +75,9 @@ Bytes RegionInfoRecord(const MeshGroupInfo& info)
     r[30] = info.underFieldOfView;
     r[31] = info.fogBand;
     std::memcpy(r.data() + 32, &info.liquidSurface, 4);
+    std::memcpy(r.data() + 40, &info.hazardInterval, 4);
     std::memcpy(r.data() + 68, &info.groupFlags, 4);
+    std::memcpy(r.data() + 80, &info.hazardPoints, 2);
     r[82] = info.kindByte82;
     r[83] = info.currentFlags;
     r[84] = info.kindByte84;

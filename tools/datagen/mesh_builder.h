@@ -18,6 +18,8 @@ inline constexpr float MESH_UNIT = 0.029296875f;   // world units per stored uni
 struct MeshGroupInfo {
     float liquidSurface = 0.0f;       // +32
     uint32_t groupFlags = 0;          // +68
+    float hazardInterval = 0.0f;      // +40: seconds between hazard hits
+    uint16_t hazardPoints = 0;        // +80
     uint8_t kindByte82 = 0;           // +82 (bit 7: a kind some movers may not cross)
     uint8_t currentFlags = 0;         // +83
     uint8_t kindByte84 = 0;           // +84 (bit 1: likewise)

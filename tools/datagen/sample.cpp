@@ -283,6 +283,12 @@ void AddSampleWorld(CartridgeSpec* spec)
         if (objectClass == 1) {
             const float shadow = radius * 2.0f;
             std::memcpy(a.params.data() + 24, &shadow, 4);     // +44: the blob's size
+            // A creature keeps its health in points at +24, aggression and hits before a stun
+            // at +64 and +65.
+            const uint32_t health = 20;
+            std::memcpy(a.params.data() + 4, &health, 4);      // +24
+            a.params[44] = 128;                                // +64
+            a.params[45] = 3;                                  // +65
         }
         return a;
     };

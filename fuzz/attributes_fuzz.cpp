@@ -1,0 +1,122 @@
+// attributes_fuzz.cpp -- fuzz target: a class byte and a 156-byte "intelligence" record (shorter
+// inputs are zero-filled; four more bytes are the region group's flags) build an actor's AI
+// through ActorAIInit and its class init, on a level of one region; then the actor switches
+// through a small state chain and ticks at three frame lengths. Health always fits its 8.8
+// form, and the switches keep the record consistent.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "actors/actors.h"
+#include "base/framestate.h"
+#include "base/math.h"
+#include "fuzz_support.h"
+#include "game/gamestate.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t RECORD_SIZE = sizeof(TypeAttributes);
+
+void RaiseLoop(ActorRecord*, ActorAI* ai)
+{
+    ai->Flags |= AI_ANIM_DONE;
+}
+void Back(ActorRecord* object, ActorAI* ai)
+{
+    if (ai->LoopCount > 1) ActorSetState(object, ai, 1);
+}
+int32_t SelectByState(ActorRecord*, ActorAI* ai)
+{
+    return ai->State == 3 ? -1 : 100 + ai->State;
+}
+const int16_t kKeys[] = {100, 10, 200, 0, 300, 5, -1};
+
+constexpr StateEntry kRows[] = {
+    {1, nullptr, Back, nullptr, RoutineFieldKey(0), 1.0f, 5, 0},
+    {2, RaiseLoop, Back, nullptr, RoutineFieldKey(100), -1.0f, 5, ROW_STOPS | ROW_FORCE_ANIM},
+    {3, nullptr, Back, nullptr, RoutineFieldRoutine(SelectByState), 2.5f, 0, ROW_OWN_SPEED},
+    {4, nullptr, nullptr, nullptr, RoutineFieldKeyList(kKeys), 0.5f, 2, 0},
+    {STATE_END, nullptr, nullptr, nullptr, RoutineFieldKey(0), 0.0f, 0, 0},
+};
+constexpr StateTable kChain = {nullptr, kRows};
+
+struct FuzzLevel {
+    CollisionVertex vertices[3];
+    CollisionRegion region;
+    RegionInfo info;
+};
+
+int32_t Hurt(ActorRecord*, ActorAI* ai, DamageRecord* damage)
+{
+    ai->Health -= damage->Amount;
+    return 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 4096) return 0;
+    const FuzzInput in = SplitChoice(data, size);
+    std::vector<uint8_t> record(RECORD_SIZE + 4, 0);
+    if (!in.bytes.empty()) std::memcpy(record.data(), in.bytes.data(), std::min(in.bytes.size(), record.size()));
+
+    WorldContextReset();
+    g_GameDataReady.store(1);
+    CollisionInitClasses();
+    static FuzzLevel level;
+    level = FuzzLevel{};
+    level.vertices[0] = CollisionVertex{0.0f, 0.0f, 0.0f, 240.0f};
+    level.vertices[1] = CollisionVertex{0.0f, 0.0f, 300.0f, 240.0f};
+    level.vertices[2] = CollisionVertex{300.0f, 0.0f, 0.0f, 240.0f};
+    level.region.flags = static_cast<uint16_t>((in.choice & 0x40) ? REGION_LIQUID : 0);
+    for (int32_t i = 0; i < 3; ++i) level.region.vertex[i] = &level.vertices[i];
+    level.region.visibilityMask = 1;
+    std::memcpy(&level.info.groupFlags, record.data() + RECORD_SIZE, 4);
+    level.info.hazardInterval = 0.5f;
+    level.info.hazardPoints = 3;
+    level.info.liquidSurface = 40.0f;
+    CollisionMesh mesh{&level.info, 1, level.vertices, 3, &level.region, 1, nullptr, 0};
+    CollisionPublish(&mesh);
+    g_WorldState.stage = STAGE_RUNNING;
+    static const int32_t kDifficulties[] = {8, 16, 32, 0};
+    g_GameState.settings.difficulty = kDifficulties[(in.choice >> 4) & 3];
+    g_RandomState = in.choice;
+
+    static TypeAttributes attributes;
+    std::memcpy(&attributes, record.data(), RECORD_SIZE);
+    attributes.objectClass = in.choice % OBJECT_CLASS_COUNT;
+    static ActorRecord actor;
+    actor = ActorRecord{};
+    actor.header.objectClass = OBJECT_ACTOR;
+    actor.header.attributes = &attributes;
+    actor.header.region = &level.region;
+    actor.header.position[0] = actor.header.position[2] = 50.0f;
+    actor.flags = ACTOR_ACTIVE | ACTOR_COLLIDES | ((in.choice & 0x80) ? ACTOR_START_AT_END : 0);
+    actor.groundQuat[3] = 1.0f;
+    ActorAIInit(&actor, &actor.ai, g_ObjectClasses[attributes.objectClass]);
+    ActorAI& ai = actor.ai;
+    FuzzCheck(ai.Health == ai.MaxHealth);
+    FuzzCheck(ai.Health % 256 == 0);
+    FuzzCheck(ai.State == STATE_NONE && ai.CurrentRow == nullptr);
+    if (!ai.StateChain) ai.StateChain = &kChain;
+    if (!ai.TakeDamage) ai.TakeDamage = Hurt;
+    ai.Update = RunRowUpdate;
+
+    static const float kTicks[] = {1.0f, 0.39f, 1.875f};
+    for (int32_t i = 0; i < 24; ++i) {
+        const int32_t id = (i * 7 + in.choice) % 6;
+        const int32_t result = ActorSetState(&actor, &ai, id);
+        FuzzCheck(result == 0 || result == 1);
+        if (result == 1) FuzzCheck(ai.State == id && ai.CurrentRow && ai.CurrentRow->Id == id);
+        if (ai.CurrentRow) FuzzCheck(StateTableFind(ai.StateChain, ai.State) == ai.CurrentRow);
+        g_FrameTicks = kTicks[i % 3];
+        ActorTick(&actor, &ai);
+        FuzzCheck(ai.HazardTime >= 0.0f);
+    }
+    WorldContextReset();
+    g_FrameTicks = 1.0f;
+    g_GameState.settings.difficulty = 16;
+    return 0;
+}

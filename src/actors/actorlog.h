@@ -1,0 +1,15 @@
+// actorlog.h -- the actor log's lines (ULMAR2_ACTOR_LOG), written by the runtime itself.
+#pragma once
+
+#include <cstdint>
+
+struct ActorRecord;
+struct DamageRecord;
+
+// Non-zero once the log is known to be off (no file named, or it could not be opened): the
+// runtime then skips the log's calls.
+extern int32_t g_ActorLogOff;
+
+void ActorLogStateSwitch(const ActorRecord* actor, int32_t from, int32_t to);
+void ActorLogDamage(const ActorRecord* victim, const DamageRecord* damage);
+void ActorLogDrop(const ActorRecord* actor, int32_t item);

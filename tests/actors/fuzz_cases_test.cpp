@@ -1,0 +1,14 @@
+// fuzz_cases_test.cpp -- replays the mended finds of attributes_fuzz (tests/actors/
+// attributes_cases/) through the target itself: each must now run to its end.
+#include <gtest/gtest.h>
+
+#include "support/fuzz_cases.h"
+
+#define LLVMFuzzerTestOneInput AttributesFuzzOneInput
+#include "fuzz/attributes_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+
+TEST(FuzzCases, AttributesFindsRunToTheirEnd)
+{
+    ReplayFuzzCases(std::filesystem::path(__FILE__).parent_path() / "attributes_cases", AttributesFuzzOneInput);
+}
