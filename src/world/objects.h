@@ -188,7 +188,7 @@ int32_t ActorLoadModel(ActorRecord* actor, int32_t start);
 int32_t AnimFindByKey(ActorRecord* actor, int32_t key, int32_t avoid);
 
 void ActorTickEntry(ActorRecord* actor);
-// The per-frame motion step (provisional until the animation runtime lands: poses only).
+// The per-frame motion step: animation with root motion, ground alignment and the pose.
 void ActorUpdateMotion(ActorRecord* actor);
 // Calls the Pose routine and recomputes the view box from a model info record (24 bytes of
 // local box first).

@@ -1,5 +1,7 @@
-// provisional_objects.cpp -- actor motion, animation, object drawing, the cut-scene start of an
+// provisional_objects.cpp -- actor motion, object drawing, the cut-scene start of an
 // event and the level message table as the world calls them, standing in until those land.
+#include <cstring>
+
 #include "base/standin.h"
 #include "world/world.h"
 
@@ -13,7 +15,13 @@ void ActorUpdateMotion(ActorRecord* actor)
     if (!(actor->flags & ACTOR_MODEL_LOADED)) return;
     if (g_WorldState.stage == STAGE_RUNNING && !(actor->flags & ACTOR_ACTIVE)) return;
     if (actor->flags & ACTOR_FROZEN) return;
-    // Animation advances nothing yet, so there is no root motion to apply.
+    // Without the mover, root motion is taken as it comes (no collision) except by players and
+    // class-0 objects, which drop it.
+    float before[3];
+    std::memcpy(before, actor->header.position, sizeof before);
+    ActorAnimate(actor);
+    const int32_t cls = actor->header.attributes ? actor->header.attributes->objectClass : 0;
+    if ((actor->flags & ACTOR_PLAYER) || cls == CLASS_STATIC) std::memcpy(actor->header.position, before, sizeof before);
     ActorAlignToGround(actor);
     ActorPoseFromModel(actor);
 }
@@ -21,8 +29,6 @@ void ActorUpdateMotion(ActorRecord* actor)
 void ActorDrawPartBatched(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*view*/) {}
 void ActorDrawLitParts(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*view*/) {}
 int32_t ActorModelMaterial(const ActorRecord* /*actor*/) { return 0; }
-
-void ActorAnimate(ActorRecord* actor) { StandInNote("ActorAnimate", actor->typeId); }
 
 void StaticObjectDraw(StaticObject* object, ViewRecord* /*view*/)
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "world/animation.h"
 #include "world/collision.h"
 #include "world/movement.h"
 #include "world/objects.h"
@@ -264,15 +265,13 @@ void CinemaStandInReset();
 // each does the least its callers rely on.
 // The top of a shaped platform at (x, z): its own y.
 float SolidTopHeightAt(const ObjectHeader* platform, float x, float z);
-// Animates (nothing yet), drops root motion and poses: the per-frame motion step of an actor.
-// (Declared with the objects: ActorUpdateMotion.)
+// Animates (root motion taken without collision), aligns and poses: the per-frame motion step of
+// an actor. (Declared with the objects: ActorUpdateMotion.)
 // Poses an actor from its model's info record (synchronous); nothing when it is missing.
 void ActorPoseFromModel(ActorRecord* actor);
 void ActorDrawPartBatched(ActorRecord* object, ActorAI* ai, void* view);
 void ActorDrawLitParts(ActorRecord* object, ActorAI* ai, void* view);
 int32_t ActorModelMaterial(const ActorRecord* actor);
-// Plays the actor's animation once (noted "ActorAnimate").
-void ActorAnimate(ActorRecord* actor);
 // Drawing of the objects (noted with their type index until it lands).
 void StaticObjectDraw(StaticObject* object, ViewRecord* view);
 void StaticLitVerticesPrepare(StaticObject* object);

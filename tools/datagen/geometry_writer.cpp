@@ -123,6 +123,15 @@ GeometryWriter& GeometryWriter::SetAnimation(uint32_t stamp, float time, const B
     return *this;
 }
 
+GeometryWriter& GeometryWriter::SetAnimationEntries(const Bytes& entry3, const Bytes& entry4, const Bytes& entry5)
+{
+    animated_ = true;
+    animation_[0] = entry3;
+    animation_[1] = entry4;
+    animation_[2] = entry5;
+    return *this;
+}
+
 Bytes GeometryWriter::Build() const
 {
     OffsetTableWriter vertexTable;

@@ -60,6 +60,8 @@ public:
     GeometryWriter& AddBrokenSubList(int32_t part, const StoredMaterial& material);
     // Entries 3-5 of animated geometry; entry 3 starts {frame stamp, time}.
     GeometryWriter& SetAnimation(uint32_t stamp, float time, const Bytes& entry4 = {}, const Bytes& entry5 = {});
+    // Entries 3-5 as given (a model's skeleton, effect points, spare).
+    GeometryWriter& SetAnimationEntries(const Bytes& entry3, const Bytes& entry4, const Bytes& entry5);
 
     Bytes Build() const;
     Bytes BuildPacked(int method = 1) const;

@@ -185,6 +185,11 @@ Bytes WarpDestsEntry(std::vector<WarpDestSpec> dests)
 
 Bytes ModelGeometry(int32_t bones)
 {
+    return ModelGeometry(bones > 0 ? BoneChain(bones) : std::vector<BoneSpec>{});
+}
+
+Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton)
+{
     GeometryWriter g;
     std::vector<GeometryVertex> box;
     for (int32_t i = 0; i < 8; ++i) {
@@ -198,14 +203,10 @@ Bytes ModelGeometry(int32_t bones)
     const int32_t part = g.AddPart();
     StoredMaterial m;
     g.AddSubList(part, m, Codes({CodeLoad(0, 8), CodeTrianglePair(0, 1, 2, 1, 3, 2), CodeEnd()}));
-    if (bones > 0) {
-        // Bone matrices: one identity 4x4 per bone, after the geometry's own entries.
-        ByteWriter w;
-        w.U32(static_cast<uint32_t>(bones)).U32(0);
-        for (int32_t b = 0; b < bones; ++b) {
-            for (int32_t i = 0; i < 16; ++i) w.F32(i % 5 == 0 ? 1.0f : 0.0f);
-        }
-        g.SetAnimation(0, 0.0f, w.Take());
+    if (!skeleton.empty()) {
+        ByteWriter effects;
+        effects.U32(0).U32(0);
+        g.SetAnimationEntries(SkeletonEntry(skeleton), effects.Data(), effects.Data());
     }
     return g.Build();
 }
@@ -228,6 +229,20 @@ Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, floa
     for (size_t i = 0; i < animationKeys.size(); ++i) animations.AddEmpty();
     OffsetTableWriter t;
     t.Add(AnimObjectInfo(box, attributes, scale, animationKeys)).Add(ModelGeometry(bones)).Add(animations);
+    return t.Build();
+}
+
+Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
+                      const std::vector<int32_t>& animationKeys, const std::vector<BoneSpec>& skeleton,
+                      const std::vector<Bytes>& animations)
+{
+    OffsetTableWriter table;
+    for (size_t i = 0; i < animationKeys.size(); ++i) {
+        if (i < animations.size()) table.Add(animations[i]);
+        else table.AddEmpty();
+    }
+    OffsetTableWriter t;
+    t.Add(AnimObjectInfo(box, attributes, scale, animationKeys)).Add(ModelGeometry(skeleton)).Add(table);
     return t.Build();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "datagen/animation_writer.h"
 #include "datagen/light_writer.h"
 #include "datagen/writer.h"
 
@@ -138,9 +139,10 @@ struct WarpDestSpec {
 Bytes WarpDestsEntry(std::vector<WarpDestSpec> dests);
 
 // ---- Object models ----------------------------------------------------------------------------
-// The geometry of a model: one vertex array of a box and one part, with bone matrices (one per
-// bone) for animated models.
+// The geometry of a model: one vertex array of a box and one part; animated models (bones > 0)
+// add a skeleton of a chain of that many bones (entry 3) and an empty effect-point list (entry 4).
 Bytes ModelGeometry(int32_t bones);
+Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton);
 // "anim object info": {0 the 32-byte model info (local box, attributes index at +28, scale short
 // float at +30), 1 the sorted animation key table}.
 Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
@@ -148,6 +150,10 @@ Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float
 // "anim object index" {0 info, 1 geometry, 2 animations index (one entry per key, empty)}.
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, int32_t bones = 2);
+// The same with a skeleton and stored animations (AnimationWriter), one per key.
+Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
+                      const std::vector<int32_t>& animationKeys, const std::vector<BoneSpec>& skeleton,
+                      const std::vector<Bytes>& animations);
 // "stat object index" {0, 1 geometry, 2, 3 static events (none)}; "simp object index" {0, 1 geometry}.
 Bytes StatObjectIndex();
 // A static model with static events: 28-byte records {u16 key, u16 event id, s16 bone, 2 bytes,
