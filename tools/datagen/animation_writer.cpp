@@ -14,7 +14,7 @@ BitWriter& BitWriter::Put(uint32_t value, uint32_t bits)
     for (uint32_t i = 0; i < bits; ++i) {
         const uint64_t at = bits_ + i;
         if (at / 8 >= bytes_.size()) bytes_.push_back(0);
-        if ((value >> i) & 1) bytes_[at / 8] = static_cast<uint8_t>(bytes_[at / 8] | (1u << (at % 8)));
+        if (i < 32 && ((value >> i) & 1)) bytes_[at / 8] = static_cast<uint8_t>(bytes_[at / 8] | (1u << (at % 8)));
     }
     bits_ += bits;
     return *this;
