@@ -723,6 +723,23 @@ bool OwnedByRemotePlayer(const ActorRecord* actor)
     return owner->netPlayer != nullptr && owner->view == nullptr;
 }
 
+// The first few kinds of animation event (type id, event id) are logged once each, so a run
+// shows that its models animate.
+void LogFirstEvent(int32_t type, int32_t id, float key)
+{
+    constexpr int32_t LOGGED_KINDS = 8;
+    static int32_t s_Logged[LOGGED_KINDS][2];
+    static int32_t s_LoggedCount = 0;
+    for (int32_t i = 0; i < s_LoggedCount; ++i) {
+        if (s_Logged[i][0] == type && s_Logged[i][1] == id) return;
+    }
+    if (s_LoggedCount == LOGGED_KINDS) return;
+    s_Logged[s_LoggedCount][0] = type;
+    s_Logged[s_LoggedCount][1] = id;
+    s_LoggedCount += 1;
+    WorldReport("Animation event %d of type %d at key %d", id, type, static_cast<int32_t>(key));
+}
+
 } // namespace
 
 uint32_t AnimEventTally()
@@ -762,6 +779,7 @@ void AnimFireEvents(ActorRecord* actor, AnimPlayer* player, float from, float to
         }
         EventDispatch(&actor->header, &actor->header, id, -1, point, Load<int32_t>(e + 20), Load<int32_t>(e + 24));
         g_WorldContext.animEventTally += 1;
+        LogFirstEvent(actor->typeId, id, key);
     }
 }
 

@@ -1,5 +1,5 @@
 // fuzz_cases_test.cpp -- replays the mended finds of the world folder's fuzz targets through the
-// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/): each must now run to its end.
+// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/, anim_fuzz/): each must now run to its end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,10 @@
 
 #define LLVMFuzzerTestOneInput MoveFuzzOneInput
 #include "fuzz/move_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+
+#define LLVMFuzzerTestOneInput AnimFuzzOneInput
+#include "fuzz/anim_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
 namespace {
@@ -35,4 +39,10 @@ TEST(FuzzCases, MoveFindsRunToTheirEnd)
 {
     for (const auto& bytes : CasesOf("move_fuzz"))
         EXPECT_EQ(MoveFuzzOneInput(bytes.data(), bytes.size()), 0);
+}
+
+TEST(FuzzCases, AnimFindsRunToTheirEnd)
+{
+    for (const auto& bytes : CasesOf("anim_fuzz"))
+        EXPECT_EQ(AnimFuzzOneInput(bytes.data(), bytes.size()), 0);
 }
