@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/console.h"
 #include "base/framestate.h"
 #include "base/lists.h"
 #include "base/math.h"
 #include "data/streaming.h"
+#include "data/unpack.h"
 #include "player/player.h"
 #include "world/world.h"
 
@@ -296,8 +298,8 @@ uint32_t AnimDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, const 
         *fault = "animation entries overlap its header";
         return 0;
     }
-    if (need > 0x7FFFFFFF) {
-        *fault = "animation too large";
+    if (need > CONSOLE_HEAP_SIZE) {
+        *fault = "animation too large for the cache";
         return 0;
     }
     // Measuring still reads every stream, so a bad block is found before any output is made.
@@ -360,9 +362,12 @@ uint32_t AnimDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, const 
 
 void AnimDecode(void* /*context*/, CacheRequestRecord* request)
 {
+    // A packed animation is unpacked first (to the heap top); a block that is not whole gives
+    // no output.
+    if (!UnpackIfRnc(request, 1)) return;
     const CacheBlock* input = request->block;
     if (!input || !input->data) {
-        CacheRejectRequest(request, "animation without data");
+        CacheCommit(request, nullptr);
         return;
     }
     const ByteView stored{input->data, input->size};
@@ -539,12 +544,12 @@ int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
 
 void AnimSampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, float translation[3], float rotation[4])
 {
-    float constT[3];
-    float constR[4];
-    ConstantRecord(frame, bone, constT, constR);
     int32_t ti = -1;
     int32_t ri = -1;
     BoneTracks(frame, bone, &ti, &ri);
+    float constT[3] = {};
+    float constR[4] = {};
+    if (ti < 0 || ri < 0 || !frame->translations || !frame->rotations) ConstantRecord(frame, bone, constT, constR);
     const float f = frame->fraction;
     if (ti >= 0 && frame->translations) {
         const uint8_t* keys = TrackKeys(frame->translations, ti);

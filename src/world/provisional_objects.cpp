@@ -40,7 +40,12 @@ void StaticLitVerticesPrepare(StaticObject* object)
     StandInNote("StaticLitVerticesPrepare", object->header.typeIndex);
 }
 
-void ActorDraw(ActorRecord* actor, ViewRecord* /*view*/) { StandInNote("ActorDraw", actor->typeId); }
+// Poses the actor (once per frame), so its cross-fades and bone events have a pose to start from.
+void ActorDraw(ActorRecord* actor, ViewRecord* /*view*/)
+{
+    StandInNote("ActorDraw", actor->typeId);
+    ActorBuildPose(actor, 0);
+}
 
 void DrawSimpleInstances(SimpleInstancePool* /*pool*/, ViewRecord* /*view*/)
 {
