@@ -16,6 +16,7 @@
 #include "datagen/mesh_builder.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "render/geometry.h"
 #include "world/world.h"
 
 namespace {
@@ -133,6 +134,15 @@ int main()
     ActorRecord* actor = &g_WorldState.levelActors[0];
     ActorAnimate(actor);
     ActorBuildMatrix(actor, &actor->ai);
+    // The model's blocks, held as the drawing holds them while it poses.
+    CacheBlock* info = CacheRequest(actor->infoAddress, actor->infoSize, CACHE_NEVER_MOVED, nullptr, nullptr,
+                                    "anim object info", 1);
+    CacheBlock* geometry = CacheRequest(actor->geometryAddress, actor->geometrySize, CACHE_NEVER_MOVED, nullptr,
+                                        ExpandAnimatedGeometry, "anim geometry", 1);
+    if (!info || !geometry) {
+        std::printf("anim_bench: model not loaded\n");
+        return 1;
+    }
     int32_t posed = 0;
     std::vector<float> matrices(BONES * 16, 1.0f);
     std::vector<float> target(BONES * 16);
@@ -143,7 +153,7 @@ int main()
                 ActorNewFrame(actor);
                 MatrixPoolNextFrame(&g_WorldState.matrices);
                 MatrixPoolNextFrame(&g_WorldState.matrices);
-                posed += ActorBuildPose(actor, 1);
+                posed += ActorPose(actor, geometry, info);
                 actor->player.time = std::fmod(actor->player.time + 0.37f, KEYS - 1.0f);
             }
         },
@@ -153,6 +163,8 @@ int main()
                 matrices[static_cast<size_t>(i % (BONES * 16))] = target[static_cast<size_t>(BONES * 16 - 1 - i % (BONES * 16))];
             }
         });
+    CacheRelease(geometry);
+    CacheRelease(info);
     SetSyncLoadFrames(0);
     StopStreaming();
 

@@ -47,10 +47,15 @@ struct BitReader {
             bad = true;
             return 0;
         }
-        uint64_t value = 0;
         const uint64_t first = cursor >> 3;
-        const uint64_t last = (cursor + k - 1) >> 3;
-        for (uint64_t i = first; i <= last; ++i) value |= static_cast<uint64_t>(data[i]) << (8 * (i - first));
+        const uint64_t bytes = (bits + 7) >> 3;
+        uint64_t value = 0;
+        if (first + 8 <= bytes) {
+            // A field of up to 32 bits plus the 7 before it always lies in these 8 bytes.
+            std::memcpy(&value, data + first, 8);
+        } else {
+            for (uint64_t i = first; i < bytes; ++i) value |= static_cast<uint64_t>(data[i]) << (8 * (i - first));
+        }
         value >>= (cursor & 7);
         cursor += k;
         return static_cast<uint32_t>(value & ((static_cast<uint64_t>(1) << k) - 1));
@@ -165,23 +170,23 @@ void SmoothComponent(uint8_t* track, int32_t n, int64_t w, int32_t c)
     const int64_t part = window % n;
     double total = 0.0;
     for (int64_t k = 0; k < n; ++k) total += value(k);
+    // The part covers keys start .. start + part - 1 (taken modulo n); end is one past it.
     int64_t start = (((-w) % n) + n) % n;
+    int64_t end = (start + part) % n;
     double partial = 0.0;
-    for (int64_t i = 0; i < part; ++i) partial += value((start + i) % n);
+    for (int64_t i = 0, k = start; i < part; ++i, k = k + 1 == n ? 0 : k + 1) partial += value(k);
     for (int64_t k = 0; k < n; ++k) {
         const double old = value(k);
-        const double mean = (static_cast<double>(cycles) * total + partial) / static_cast<double>(window);
-        const float smoothed = static_cast<float>(mean);
+        const float smoothed = static_cast<float>((static_cast<double>(cycles) * total + partial) / static_cast<double>(window));
         Store<float>(at(k), smoothed);
         const double change = static_cast<double>(smoothed) - old;
         total += change;
-        if (((k - start) % n + n) % n < part) partial += change;
+        const int64_t offset = k >= start ? k - start : k - start + n;
+        if (offset < part) partial += change;
         // Slide the part one key on.
-        if (part > 0) {
-            partial -= value(start);
-            partial += value((start + part) % n);
-        }
-        start = (start + 1) % n;
+        if (part > 0) partial += value(end) - value(start);
+        start = start + 1 == n ? 0 : start + 1;
+        end = end + 1 == n ? 0 : end + 1;
     }
 }
 

@@ -51,12 +51,16 @@ constexpr float kSwayTable[SWAY_TABLE_SIZE] = {
     0.6341f, 0.5423f, 0.4744f, 0.3887f, 0.2938f, 0.268f,  0.2965f, 0.3318f, 0.3902f, 0.4721f, 0.5217f, 0.5553f,
 };
 
-// A model's bones as read from entry 3 of its expanded geometry, checked whole.
+// A model's bones as read from entry 3 of its expanded geometry, checked whole and copied, so a
+// pose never reads a child index it has not checked.
 struct Skeleton {
     int32_t count;
-    const uint8_t* record[ANIM_MAX_BONES];
-    const uint8_t* children[ANIM_MAX_BONES];
+    uint8_t flags[ANIM_MAX_BONES];
+    int8_t parent[ANIM_MAX_BONES];
+    uint32_t partMask[ANIM_MAX_BONES];
+    int32_t childStart[ANIM_MAX_BONES];
     int32_t childCount[ANIM_MAX_BONES];
+    uint8_t children[ANIM_MAX_BONES];
 };
 
 const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
@@ -68,6 +72,7 @@ const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
     const int32_t n = TableCount(bones);
     if (n < 1) return "model has no bones";
     if (n > ANIM_MAX_BONES) return "model has more than 128 bones";
+    int32_t used = 0;
     for (int32_t b = 0; b < n; ++b) {
         ByteView bone;
         ByteView list;
@@ -76,14 +81,18 @@ const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
             !TableEntryView(bone, 1, &record) || record.size < BONE_RECORD_SIZE || list.size < 8)
             return "model bone record bad";
         const int32_t children = Load<int32_t>(list.data + 4);
-        if (children < 0 || 8 + static_cast<int64_t>(children) * 4 > list.size) return "model child list bad";
+        if (children < 0 || 8 + static_cast<int64_t>(children) * 4 > list.size || used + children > n - 1)
+            return "model child list bad";
+        s->childStart[b] = used;
+        s->childCount[b] = children;
         for (int32_t c = 0; c < children; ++c) {
             const int32_t child = Load<int32_t>(list.data + 8 + 4 * c);
             if (child < 1 || child >= n) return "model child index out of range";
+            s->children[used++] = static_cast<uint8_t>(child);
         }
-        s->record[b] = record.data;
-        s->children[b] = list.data + 8;
-        s->childCount[b] = children;
+        s->flags[b] = record.data[101];
+        s->parent[b] = static_cast<int8_t>(record.data[100]);
+        s->partMask[b] = Load<uint32_t>(record.data + 108);
     }
     // Every bone is reached from the root at most once: no cycles, no shared children.
     bool seen[ANIM_MAX_BONES] = {};
@@ -94,7 +103,7 @@ const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
     while (depth > 0) {
         const int32_t b = stack[--depth];
         for (int32_t c = 0; c < s->childCount[b]; ++c) {
-            const int32_t child = Load<int32_t>(s->children[b] + 4 * c);
+            const int32_t child = s->children[s->childStart[b] + c];
             if (seen[child]) return "model child list has a cycle";
             seen[child] = true;
             stack[depth++] = child;
@@ -102,6 +111,42 @@ const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
     }
     s->count = n;
     return nullptr;
+}
+
+// The last skeletons read, by model and block: a pose reads its model's bones once, not every
+// frame. A block at the same place for the same model holds the same bytes.
+struct KnownSkeleton {
+    uint32_t model;
+    const uint8_t* data;
+    uint32_t size;
+    const char* why;
+    Skeleton skeleton;
+};
+constexpr int32_t KNOWN_SKELETONS = 8;
+KnownSkeleton s_KnownSkeletons[KNOWN_SKELETONS];
+int32_t s_NextKnownSkeleton = 0;
+
+// The model's skeleton in the held geometry block, or null with why set.
+const Skeleton* SkeletonOf(const ActorRecord* actor, const CacheBlock* geometry, const char** why)
+{
+    if (!geometry || !geometry->data) {
+        *why = "model geometry missing";
+        return nullptr;
+    }
+    for (KnownSkeleton& k : s_KnownSkeletons) {
+        if (k.data == geometry->data && k.size == geometry->size && k.model == actor->geometryAddress) {
+            *why = k.why;
+            return k.why ? nullptr : &k.skeleton;
+        }
+    }
+    KnownSkeleton& k = s_KnownSkeletons[s_NextKnownSkeleton];
+    s_NextKnownSkeleton = (s_NextKnownSkeleton + 1) % KNOWN_SKELETONS;
+    k.model = actor->geometryAddress;
+    k.data = geometry->data;
+    k.size = geometry->size;
+    k.why = ReadSkeleton(geometry, &k.skeleton);
+    *why = k.why;
+    return k.why ? nullptr : &k.skeleton;
 }
 
 // Models whose bones were refused, so each is reported once.
@@ -266,7 +311,7 @@ void BonePose(PoseContext* c, int32_t bone, const float parent[16])
             }
         }
     }
-    const uint8_t flags = c->skeleton->record[bone][101];
+    const uint8_t flags = c->skeleton->flags[bone];
     if (actor->flags & ACTOR_SWAYS) BoneWobble(actor, flags, world);
     if (c->cheats) ApplyCheatScaling(c, flags, world);
 
@@ -274,8 +319,8 @@ void BonePose(PoseContext* c, int32_t bone, const float parent[16])
     MatCopy(out, world);
     if (c->cheats && (c->cheatBits & CHEAT_STICK)) MatScaleRows(out, 0.5f, 0.5f, 0.5f);
 
-    for (int32_t i = 0; i < c->skeleton->childCount[bone]; ++i)
-        BonePose(c, Load<int32_t>(c->skeleton->children[bone] + 4 * i), world);
+    const Skeleton* k = c->skeleton;
+    for (int32_t i = 0; i < k->childCount[bone]; ++i) BonePose(c, k->children[k->childStart[bone] + i], world);
 }
 
 // The animations index header of the actor's model, or null.
@@ -326,9 +371,10 @@ int32_t ActorBonePartMask(const ActorRecord* actor, int32_t bone, uint32_t* part
     *partMask = 0;
     CacheBlock* geometry = RequestGeometry(actor, 0);
     if (!geometry) return 0;
-    Skeleton s;
-    const bool ok = ReadSkeleton(geometry, &s) == nullptr && bone >= 0 && bone < s.count;
-    if (ok) *partMask = Load<uint32_t>(s.record[bone] + 108);
+    const char* why = nullptr;
+    const Skeleton* s = SkeletonOf(actor, geometry, &why);
+    const bool ok = s && bone >= 0 && bone < s->count;
+    if (ok) *partMask = s->partMask[bone];
     CacheRelease(geometry);
     return ok ? 1 : 0;
 }
@@ -348,11 +394,13 @@ int32_t ActorBuildPose(ActorRecord* actor, int32_t sync)
 
 int32_t ActorPose(ActorRecord* actor, CacheBlock* geometry, CacheBlock* /*modelInfo*/)
 {
-    Skeleton skeleton;
-    if (const char* why = ReadSkeleton(geometry, &skeleton)) {
+    const char* why = nullptr;
+    const Skeleton* known = SkeletonOf(actor, geometry, &why);
+    if (!known) {
         ReportModelOnce(actor, why);
         return 0;
     }
+    const Skeleton& skeleton = *known;
     float* pose = MatrixPoolAlloc(&g_WorldState.matrices, skeleton.count);
     if (!pose) return 0;
     ByteView words;
@@ -413,16 +461,18 @@ void ActorStartHitFlinch(ActorRecord* actor, ActorAI* ai, const float* boneMatri
     if (ai->State == AI_STATE_DYING || ai->FlinchCount > 22) return;
     CacheBlock* geometry = RequestGeometry(actor, 0);
     if (!geometry) return;
-    Skeleton s;
-    if (ReadSkeleton(geometry, &s) != nullptr || bone < 0 || bone >= s.count || (s.record[bone][101] & 3) == 3) {
+    const char* why = nullptr;
+    const Skeleton* known = SkeletonOf(actor, geometry, &why);
+    if (!known || bone < 0 || bone >= known->count || (known->flags[bone] & 3) == 3) {
         CacheRelease(geometry);
         return;
     }
+    const Skeleton& s = *known;
     int32_t b = bone;
     for (int32_t j = 0; j < 4; ++j) {
         ai->FlinchBones[j] = static_cast<int8_t>(b);
         if (b >= 0) {
-            const int32_t parent = static_cast<int8_t>(s.record[b][100]);
+            const int32_t parent = s.parent[b];
             b = parent >= 0 && parent < s.count ? parent : -1;
         }
     }
