@@ -51,6 +51,8 @@ echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $r
 echo "log: $root/$run/ulmar2.log"
 echo "settings written by the menus: $(grep -c . "$run/ulmar2.ini") lines in $root/$run/ulmar2.ini ($(grep -o 'Difficulty=[A-Za-z]*' "$run/ulmar2.ini" || echo 'no difficulty'))"
 grep -m1 "^Sound engine:" "$run/ulmar2.log" || true
+# The first animation events of each kind: the creatures' footsteps (29) and the prop's click (0).
+grep "^Animation event" "$run/ulmar2.log" || true
 # The Keyboard Setup dialog gave FIRE (6) to S (scan 0x1F): its word in the saved key map.
 if [ -f "$run/data/default.key" ]; then
   fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')
