@@ -70,6 +70,8 @@ grep -m1 "^Speech: [0-9]* voices" "$run/ulmar2.log" || true
 grep -m1 "motion step of" "$run/ulmar2.log" || true   # the level actors moved, the ramp creature tilted
 # The players' own taunts found in taunts/ when the sound channels were made.
 grep -m1 "^Taunt files:" "$run/ulmar2.log" || true
+# The first animation events of each kind: the creatures' footsteps (29) and the prop's click (0).
+grep "^Animation event" "$run/ulmar2.log" || true
 # The Keyboard Setup dialog gave FIRE (6) to S (scan 0x1F): its word in the saved key map.
 if [ -f "$run/data/default.key" ]; then
   fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')

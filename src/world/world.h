@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "world/animation.h"
 #include "world/collision.h"
 #include "world/drawing.h"
 #include "world/movement.h"
@@ -284,8 +285,6 @@ void CinemaStandInReset();
 // each does the least its callers rely on.
 // Poses an actor from its model's info record (synchronous); nothing when it is missing.
 void ActorPoseFromModel(ActorRecord* actor);
-// Plays the actor's animation once (noted "ActorAnimate").
-void ActorAnimate(ActorRecord* actor);
 // Fires the static events of a static object's type: all, or only event 8.
 void StaticObjectEvents(StaticObject* object, int32_t all);
 // Asks the cut-scene player for the cut-scene of an event's target and level slot (noted).
