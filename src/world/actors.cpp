@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
@@ -13,27 +14,6 @@
 namespace {
 
 std::atomic<uint32_t> s_Serial{SERIAL_FIRST};
-
-int16_t ReadI16(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-float ReadF32(const uint8_t* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 int32_t ClassOf(const ActorRecord* actor)
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/math.h"
 #include "world/persist.h"
 
@@ -14,18 +15,6 @@ namespace {
 
 // The walks' stack: grown when a larger group needs it, reserved for the mesh at publish.
 std::vector<CollisionRegion*> s_WalkStack;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 void Why(char* why, size_t whySize, const char* text, int32_t a = 0, int32_t b = 0)
 {
@@ -124,11 +113,6 @@ Layout LayoutFor(const StoredMesh& m)
     l.clusters = l.regions + Align8(8 + static_cast<uint64_t>(m.regions.count) * sizeof(CollisionRegion));
     l.end = l.clusters + Align8(8 + static_cast<uint64_t>(m.clusters.count) * sizeof(RegionCluster));
     return l;
-}
-
-void PutI32(uint8_t* p, int32_t v)
-{
-    std::memcpy(p, &v, 4);
 }
 
 // ---- Plane math -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "base/bytes.h"
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "game/gamestate.h"
@@ -606,20 +607,6 @@ void BoxCorners(const float box[6], const float* m, float c[8][3])
     }
 }
 
-float ReadF(const uint8_t* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-uint32_t ReadW(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // The particle hit rules of type 104: once per object, area damage at the hit point and a sound.
 void SplashShotHit(MoveContext* ctx, ObjectHeader* x)
 {
@@ -683,8 +670,8 @@ int32_t ObjectBoxContact(MoveContext* ctx, ActorRecord* x, int32_t forcedNode)
     }
     int32_t hit = 0;
     int32_t nodeCount = 0;
-    if (nodes.size >= 8 && ReadW(nodes.data) == NODE_RECORD_SIZE) {
-        const uint32_t count = ReadW(nodes.data + 4);
+    if (nodes.size >= 8 && ReadU32(nodes.data) == NODE_RECORD_SIZE) {
+        const uint32_t count = ReadU32(nodes.data + 4);
         if (count <= (nodes.size - 8) / NODE_RECORD_SIZE) nodeCount = static_cast<int32_t>(count);
     }
     if (nodeCount > 0) {
@@ -696,25 +683,25 @@ int32_t ObjectBoxContact(MoveContext* ctx, ActorRecord* x, int32_t forcedNode)
                          (xc == CLASS_CREATURE || xc == CLASS_TURRET || (NetGame() && xc == CLASS_PLAYER));
         for (int32_t i = 0; i < nodeCount; ++i) {
             const uint8_t* node = nodes.data + 8 + static_cast<uint32_t>(i) * NODE_RECORD_SIZE;
-            if (forcedNode >= 0 ? i != forcedNode : !(ReadW(node + NODE_MASK) & x->ai.SkinMask)) continue;
-            const int32_t bone = static_cast<int32_t>(ReadW(node + NODE_BONE));
+            if (forcedNode >= 0 ? i != forcedNode : !(ReadU32(node + NODE_MASK) & x->ai.SkinMask)) continue;
+            const int32_t bone = static_cast<int32_t>(ReadU32(node + NODE_BONE));
             const float* matrix = x->matrix;
             if (x->pose && bone >= 0 && bone < 64) matrix = x->pose + bone * 16;
-            float half = largest * ReadF(node + NODE_FACTOR) + 1.0f;
+            float half = largest * ReadF32(node + NODE_FACTOR) + 1.0f;
             if (big) half *= NODE_BOX_GROWTH;
             const float cull[6] = {matrix[12] - half, matrix[13] - half, matrix[14] - half,
                                    matrix[12] + half, matrix[13] + half, matrix[14] + half};
             float entry = 0.0f;
             if (forcedNode < 0 && !RayBoxEntry(ctx, cull, &entry)) continue;
             float box[6];
-            for (int32_t k = 0; k < 6; ++k) box[k] = ReadF(node + NODE_BOX + 4 * static_cast<uint32_t>(k));
+            for (int32_t k = 0; k < 6; ++k) box[k] = ReadF32(node + NODE_BOX + 4 * static_cast<uint32_t>(k));
             float c[8][3];
             BoxCorners(box, matrix, c);
             hit |= BoxFacesContact(ctx, x, c, node, i, forcedNode >= 0);
         }
     } else if (entry0.size >= 24) {
         float box[6];
-        for (int32_t k = 0; k < 6; ++k) box[k] = ReadF(entry0.data + 4 * k);
+        for (int32_t k = 0; k < 6; ++k) box[k] = ReadF32(entry0.data + 4 * k);
         float c[8][3];
         BoxCorners(box, x->matrix, c);
         hit = BoxFacesContact(ctx, x, c, nullptr, -1, false);
