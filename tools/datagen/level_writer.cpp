@@ -277,12 +277,20 @@ Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float
     return t.Build();
 }
 
+Bytes StillAnimation(int32_t bones)
+{
+    AnimationWriter w;
+    w.Keys(2).Codec(2);
+    for (int32_t b = 0; b < bones; ++b) w.Bone(-1, -1);
+    return w.Build();
+}
+
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, int32_t bones,
                       const std::vector<NodeBoxSpec>& nodes)
 {
     OffsetTableWriter animations;
-    for (size_t i = 0; i < animationKeys.size(); ++i) animations.AddEmpty();
+    for (size_t i = 0; i < animationKeys.size(); ++i) animations.Add(StillAnimation(bones));
     OffsetTableWriter t;
     t.Add(AnimObjectInfo(box, attributes, scale, animationKeys, nodes)).Add(ModelGeometry(bones)).Add(animations);
     return t.Build();

@@ -176,7 +176,10 @@ struct NodeBoxSpec {
 // table {112, count, records}.
 Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
                      const std::vector<int32_t>& animationKeys, const std::vector<NodeBoxSpec>& nodes = {});
-// "anim object index" {0 info, 1 geometry, 2 animations index (one entry per key, empty)}.
+// A still animation of two keys: every bone of a model of `bones` bones keeps its rest place
+// (no translation, no turn), looping without events.
+Bytes StillAnimation(int32_t bones);
+// "anim object index" {0 info, 1 geometry, 2 animations index (one still animation per key)}.
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, int32_t bones = 2,
                       const std::vector<NodeBoxSpec>& nodes = {});
