@@ -8,7 +8,7 @@
 
 namespace {
 
-alignas(16) float g_Pose[MAX_MODEL_BONES][16];
+alignas(16) float g_Pose[ANIM_MAX_BONES][16];
 
 } // namespace
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const float point[3] = {static_cast<float>(in.choice), 10.0f, -5.0f};
     const uint8_t* record = nullptr;
     const int32_t bone = NearestBoneIn(&block, &g_Pose[0][0], mask, point, &record);
-    FuzzCheck(bone >= -1 && bone < MAX_MODEL_BONES);
+    FuzzCheck(bone >= -1 && bone < ANIM_MAX_BONES);
     if (bone >= 0) FuzzCheck(Inside(record, BONE_RECORD_SIZE, bytes.data(), bytes.size()));
 
     g_FrameCounter = in.choice & 0x7E;   // even: the wave runs

@@ -77,6 +77,8 @@ if [ -f "$run/actors.log" ]; then
 fi
 # The players' own taunts found in taunts/ when the sound channels were made.
 grep -m1 "^Taunt files:" "$run/ulmar2.log" || true
+# The first animation events of each kind: the creatures' footsteps (29) and the prop's click (0).
+grep "^Animation event" "$run/ulmar2.log" || true
 # The Keyboard Setup dialog gave FIRE (6) to S (scan 0x1F): its word in the saved key map.
 if [ -f "$run/data/default.key" ]; then
   fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')

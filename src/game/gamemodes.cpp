@@ -230,6 +230,8 @@ void ExpansionDraw(GameState* state)
 {
     ActorRecord* model = &s_ExpansionModel;
     if (model->flags & ACTOR_MODEL_LOADED) {
+        // The model plays its animation in place: the turn and the place are set after it.
+        ActorAnimate(model);
         const float* eye = s_ExpansionView.eye;
         const float ahead[3] = {0.0f, 0.0f, -EXPANSION_MODEL_AHEAD};
         float forward[3];

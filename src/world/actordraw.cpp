@@ -19,7 +19,7 @@
 #include "render/material.h"
 #include "render/simplebatch.h"
 #include "render/viewvolume.h"
-#include "world/provisional_pose.h"
+#include "world/animation.h"
 #include "world/world.h"
 
 namespace {
@@ -79,7 +79,7 @@ int32_t Bones(const CacheBlock* geometry, ByteView* table)
         return 0;
     const int32_t n = TableCount(*table);
     if (n <= 0) return 0;
-    return n > MAX_MODEL_BONES ? MAX_MODEL_BONES : n;
+    return n > ANIM_MAX_BONES ? ANIM_MAX_BONES : n;
 }
 
 // Bone i's 112-byte record, or null when its entry is short or bad.

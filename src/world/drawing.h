@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "data/cache.h"
+#include "world/animation.h"
 
 struct ActorAI;
 struct ActorRecord;
@@ -42,9 +43,6 @@ struct ActorDrawContext {
 inline constexpr uint32_t ACTOR_PROJECTED_SHADOW = 0x10000000;
 // Half width added around the view box when looking for a projected shadow in view.
 inline constexpr float PROJECTED_SHADOW_REACH = 512.0f;
-// A bone record of "anim geometry" (entry 1 of each bone's table).
-inline constexpr uint32_t BONE_RECORD_SIZE = 112;
-inline constexpr int32_t MAX_MODEL_BONES = 128;
 
 // Draws an actor into a view: visibility (the view's mask, box and volume, the projected-shadow
 // box), the pose once a frame, then the actor's Draw routine with the draw context.

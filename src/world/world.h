@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "world/animation.h"
 #include "world/collision.h"
 #include "world/drawing.h"
 #include "world/movement.h"
@@ -286,14 +287,6 @@ void CinemaStandInReset();
 // each does the least its callers rely on.
 // Poses an actor from its model's info record (synchronous); nothing when it is missing.
 void ActorPoseFromModel(ActorRecord* actor);
-// Plays the actor's animation once (noted "ActorAnimate").
-void ActorAnimate(ActorRecord* actor);
-// A key from pairs (s16 key, s16 weight) ended by key -1, weighted among those the model has;
-// -1 when none has one.
-int32_t AnimFindAnyKey(ActorRecord* actor, const int16_t* list, int32_t avoid);
-// 1 when the request was taken: a missing index is refused, and so is any change during a
-// cross-fade unless forced (noted "AnimPlayIndex", index).
-int32_t AnimPlayIndex(ActorRecord* actor, int32_t index, int32_t force);
 // The actor's facing as a quaternion (yaw + pi about y, then its ground orientation; a player's
 // body or weapon with a view faces as the view), and a vector turned by it.
 void ActorFacingQuat(float out[4], const ActorRecord* actor);

@@ -388,6 +388,7 @@ struct WorldContext {
     StaticLightSet* defaultLightSet = &g_DefaultLightSet;   // the drawing code's default set
     PlaneCaches planes;
     CollisionMesh mesh;
+    uint32_t animEventTally;          // events dispatched by animations
 };
 
 extern WorldContext g_WorldContext;

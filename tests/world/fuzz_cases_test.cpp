@@ -1,6 +1,6 @@
 // fuzz_cases_test.cpp -- replays the mended finds of the world folder's fuzz targets through the
-// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/, collide_fuzz/, actordraw_fuzz/):
-// each must now run to its end.
+// targets themselves (tests/world/cases/level_fuzz/, move_fuzz/, collide_fuzz/, actordraw_fuzz/,
+// anim_fuzz/): each must now run to its end.
 #include <gtest/gtest.h>
 
 #include "support/fuzz_cases.h"
@@ -15,6 +15,10 @@
 
 #define LLVMFuzzerTestOneInput CollideFuzzOneInput
 #include "fuzz/collide_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+
+#define LLVMFuzzerTestOneInput AnimFuzzOneInput
+#include "fuzz/anim_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
 #define LLVMFuzzerTestOneInput ActorDrawFuzzOneInput
@@ -39,4 +43,9 @@ TEST(FuzzCases, CollideFindsRunToTheirEnd)
 TEST(FuzzCases, ActorDrawFindsRunToTheirEnd)
 {
     ReplayFuzzCases(__FILE__, "actordraw_fuzz", ActorDrawFuzzOneInput);
+}
+
+TEST(FuzzCases, AnimFindsRunToTheirEnd)
+{
+    ReplayFuzzCases(__FILE__, "anim_fuzz", AnimFuzzOneInput);
 }

@@ -7,6 +7,7 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "base/standin.h"
+#include "datagen/level_writer.h"
 #include "world_fixture.h"
 
 namespace {
@@ -102,20 +103,33 @@ TEST_F(Motion, TheMotionStepMovesOnlyActorsOtherThanPlayersAndClassZeroToTheirMo
         {"inactive while running", CLASS_CREATURE, 0, false, STAGE_RUNNING, false, false},
         {"inactive while loading", CLASS_CREATURE, 0, false, 3, true, true},
     };
+    // An image holding only an animations index of one still animation, 16 bytes in: the step's
+    // animation takes its requested index 0 when it runs.
+    datagen::OffsetTableWriter animations;
+    animations.Add(datagen::StillAnimation(1));
+    datagen::Bytes image(16, 0);
+    const datagen::Bytes index = animations.Build();
+    image.insert(image.end(), index.begin(), index.end());
+    UseImage(image);
+    g_SyncLoadFrames = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StandInClear();
         g_WorldState.stage = c.stage;
         Walker w(c.objectClass);
         w.Place(3.0f, 0.0f, 3.0f, R(0));
         w.actor.flags |= c.extraFlags;
         if (!c.active) w.actor.flags &= ~ACTOR_ACTIVE;
+        AnimPlayerInit(&w.actor.player);
+        AnimPlayerInit(&w.actor.blendPlayer);
+        w.actor.animationsAddress = 16;
+        w.actor.animationCount = 1;
         w.actor.ai.MoveBase[0] = 5.0f;
         w.actor.ai.MoveBase[2] = 4.0f;
         ActorUpdateMotion(&w.actor);
         EXPECT_EQ(w.p()[0], c.moves ? 5.0f : 3.0f);
-        EXPECT_EQ(StandInCount("ActorAnimate"), c.steps ? 1 : 0);
+        EXPECT_EQ(w.actor.player.currentIndex, c.steps ? 0 : -1) << "the animation step ran";
     }
+    g_SyncLoadFrames = 0;
 }
 
 // Level events to watch: one per key, each with its trigger mask (kind 0: nothing to run).

@@ -227,6 +227,11 @@ std::vector<BoneSpec> BoneChain(int32_t n)
 
 Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags)
 {
+    return ModelGeometry(bones > 0 ? BoneChain(bones) : std::vector<BoneSpec>{}, topVertexFlags);
+}
+
+Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFlags)
+{
     GeometryWriter g;
     std::vector<GeometryVertex> box;
     for (int32_t i = 0; i < 8; ++i) {
@@ -239,13 +244,15 @@ Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags)
     }
     g.AddVertexArray(box);
     StoredMaterial m;
-    if (bones > 0) {
-        // Two skins of the same box, each drawn with the pose's root matrix.
+    if (!skeleton.empty()) {
+        // Two skins of the same box, each drawn with the pose's root matrix; no effect points.
         for (int32_t skin = 0; skin < 2; ++skin) {
             const int32_t part = g.AddPart();
             g.AddSubList(part, m, Codes({CodeMatrix(0), CodeLoad(0, 8), CodeTrianglePair(0, 1, 2, 1, 3, 2), CodeEnd()}));
         }
-        g.SetModelEntries(BoneTable(BoneChain(bones)));
+        ByteWriter effects;
+        effects.U32(0).U32(0);
+        g.SetModelEntries(BoneTable(skeleton), effects.Data(), effects.Data());
     } else {
         const int32_t part = g.AddPart();
         g.AddSubList(part, m, Codes({CodeLoad(0, 8), CodeTrianglePair(0, 1, 2, 1, 3, 2), CodeEnd()}));
@@ -274,14 +281,36 @@ Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float
     return t.Build();
 }
 
+Bytes StillAnimation(int32_t bones)
+{
+    AnimationWriter w;
+    w.Keys(2).Codec(2);
+    for (int32_t b = 0; b < bones; ++b) w.Bone(-1, -1);
+    return w.Build();
+}
+
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, int32_t bones,
                       const std::vector<NodeBoxSpec>& nodes)
 {
     OffsetTableWriter animations;
-    for (size_t i = 0; i < animationKeys.size(); ++i) animations.AddEmpty();
+    for (size_t i = 0; i < animationKeys.size(); ++i) animations.Add(StillAnimation(bones));
     OffsetTableWriter t;
     t.Add(AnimObjectInfo(box, attributes, scale, animationKeys, nodes)).Add(ModelGeometry(bones)).Add(animations);
+    return t.Build();
+}
+
+Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
+                      const std::vector<int32_t>& animationKeys, const std::vector<BoneSpec>& skeleton,
+                      const std::vector<Bytes>& animations)
+{
+    OffsetTableWriter table;
+    for (size_t i = 0; i < animationKeys.size(); ++i) {
+        if (i < animations.size()) table.Add(animations[i]);
+        else table.Add(StillAnimation(static_cast<int32_t>(skeleton.size())));
+    }
+    OffsetTableWriter t;
+    t.Add(AnimObjectInfo(box, attributes, scale, animationKeys)).Add(ModelGeometry(skeleton)).Add(table);
     return t.Build();
 }
 

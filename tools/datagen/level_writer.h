@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "datagen/animation_writer.h"
 #include "datagen/light_writer.h"
 #include "datagen/writer.h"
 
@@ -158,9 +159,11 @@ Bytes BoneTable(const std::vector<BoneSpec>& bones);
 std::vector<BoneSpec> BoneChain(int32_t n);
 // The geometry of a model: one vertex array of a box and one part (two skins: parts 0 and 1 for
 // animated models, which load matrix 0 of their pose first), with the bone table of a chain of
-// `bones` bones for animated models. topVertexFlags: the flag word of the box's four top vertices
-// (0x70 makes their colours follow the colour wave).
+// `bones` bones for animated models and an empty effect-point list (entry 4). topVertexFlags:
+// the flag word of the box's four top vertices (0x70 makes their colours follow the colour wave).
 Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags = 0);
+// The same with the given skeleton (none: a model without bones).
+Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFlags = 0);
 // A model node's collision box (a 112-byte record of the node table): the mask tested against
 // the actor's node mask, the size factor, the bone whose matrix places it, its box.
 struct NodeBoxSpec {
@@ -174,10 +177,18 @@ struct NodeBoxSpec {
 // table {112, count, records}.
 Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
                      const std::vector<int32_t>& animationKeys, const std::vector<NodeBoxSpec>& nodes = {});
-// "anim object index" {0 info, 1 geometry, 2 animations index (one entry per key, empty)}.
+// A still animation of two keys: every bone of a model of `bones` bones keeps its rest place
+// (no translation, no turn), looping without events.
+Bytes StillAnimation(int32_t bones);
+// "anim object index" {0 info, 1 geometry, 2 animations index (one still animation per key)}.
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, int32_t bones = 2,
                       const std::vector<NodeBoxSpec>& nodes = {});
+// The same with a skeleton and stored animations (AnimationWriter), one per key; keys past the
+// animations given get still ones.
+Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
+                      const std::vector<int32_t>& animationKeys, const std::vector<BoneSpec>& skeleton,
+                      const std::vector<Bytes>& animations);
 // "stat object index" {0, 1 geometry, 2, 3 static events (none)}; "simp object index" {0, 1 geometry}.
 Bytes StatObjectIndex();
 // A static model with static events: 28-byte records {u16 key, u16 event id, s16 bone, 2 bytes,

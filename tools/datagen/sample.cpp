@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -179,6 +180,66 @@ MenuWalker MenuWalk()
     return s;
 }
 
+// The animated models' skeleton: a root, a body above it and a head on the body (kind 1).
+std::vector<BoneSpec> SampleBones()
+{
+    std::vector<BoneSpec> bones = BoneChain(3);
+    bones[2].flags = 1;
+    return bones;
+}
+
+// The creatures' idle (index 0, key 100): two seconds of pacing 24 units forward along the model's
+// x axis and back, so the root's travel over a loop sums to zero, the body swaying as it goes, with
+// a footstep (event 29, sound 925 on surface 0) at each turn.
+Bytes SampleCreatureIdle()
+{
+    constexpr int32_t keys = 30;
+    std::vector<std::array<float, 3>> root;
+    std::vector<std::array<float, 4>> body;
+    for (int32_t k = 0; k < keys; ++k) {
+        const float phase = static_cast<float>(k) / static_cast<float>(keys - 1);   // 0 .. 1
+        const float x = 24.0f * (phase < 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase);
+        root.push_back({x, 0.0f, 0.0f});
+        const float lean = 0.12f * std::sin(phase * 6.2831853f * 2.0f);
+        body.push_back({std::sin(lean), 0.0f, 0.0f, std::cos(lean)});
+    }
+    AnimEventSpec step;
+    step.id = 29;
+    step.parameter1 = 925;
+    AnimEventSpec back = step;
+    step.key = 0;
+    back.key = keys / 2;
+    BoneConstantSpec above;
+    above.translation = {0.0f, 0.0f, 40.0f};
+    AnimationWriter w;
+    w.Keys(keys).Bone(0, -1).Bone(-1, 0, above).Bone(-1, -1, above);
+    w.Header(4, 0xFFFF, 1, 1, 15.0f).Event(step).Event(back);
+    w.Translation(root).Rotation(body).Codec(0, 12, 8, 1);
+    return w.Build();
+}
+
+// The prop's loop (index 0): its top turns once round every two seconds and it clicks (event 0,
+// sound 414) as each turn begins.
+Bytes SamplePropLoop()
+{
+    constexpr int32_t keys = 31;
+    std::vector<std::array<float, 4>> turn;
+    for (int32_t k = 0; k < keys; ++k) {
+        const float half = 3.14159265f * static_cast<float>(k) / static_cast<float>(keys - 1);
+        turn.push_back({0.0f, 0.0f, std::sin(half), std::cos(half)});
+    }
+    AnimEventSpec click;
+    click.id = 0;
+    click.parameter1 = 414;
+    BoneConstantSpec above;
+    above.translation = {0.0f, 0.0f, 30.0f};
+    AnimationWriter w;
+    w.Keys(keys).Bone(-1, -1).Bone(-1, 0, above).Bone(-1, -1, above);
+    w.Header(0, 0xFFFF, 0, 0, 15.0f).Event(click);
+    w.Rotation(turn).Codec(1, 14);
+    return w.Build();
+}
+
 struct SampleFile {
     const char* path;   // below the tree's root
     Bytes (*build)();
@@ -262,7 +323,13 @@ void AddSampleWorld(CartridgeSpec* spec)
     for (const Type& t : types) {
         ObjectTypeSpec type;
         type.id = t.id;
-        if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
+        if (t.kind == 0 && (t.id == 101 || t.id == 102)) {
+            type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
+                                               {SampleCreatureIdle()});
+        } else if (t.kind == 0 && t.id == 501) {
+            type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
+                                               {SamplePropLoop()});
+        } else if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
         else if (t.id == 602) type.objectIndex = StatObjectIndexWith(CrateGeometry(40, 0));   // the crate
         else if (t.kind == 1) type.objectIndex = StatObjectIndex();
         else if (t.kind == 3) type.objectIndex = StatObjectIndex({opensDoor, torch});
