@@ -71,7 +71,9 @@ bool s_Running = false;
 void SendHeartbeat()
 {
     plat::Socket socket(plat::SocketKind::Datagram);
-    if (!socket.Valid()) {
+    // From the address the queries are answered on, which the master server then asks.
+    const plat::Ipv4 from = s_BindAddress != 0 ? s_BindAddress : plat::DefaultBindAddress();
+    if (!socket.Valid() || !socket.Bind(from, 0)) {
         GameManagerLog(5, "*** ERROR: socket() failed (%d).\n", plat::SocketLastError());
         return;
     }
