@@ -541,6 +541,9 @@ void GameManagerAnswerQuery(const char* bytes, int32_t length, GmPacketSink sink
         SendConfigurationReply(r);
     }
     if (challenge) {
+        if (gm::g_GameKey.empty()) {
+            gm::g_GameKey = GameManagerGameKey();
+        }
         const std::string answer = ChallengeAnswer(challenge->c_str(), gm::g_GameKey.c_str());
         Item(r, "\\validate\\%s", answer.c_str());
     }
