@@ -8,8 +8,9 @@
 # cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
 # sound are. It runs in text-to-speech mode (-Speech): the log lists the voices and each
 # character's voice, and the sound holds the CD's music from the legal screen on. Then the
-# benchmark run (-GameIndex) with its frames and FPS.TXT, and the game server with two scripted
-# players.
+# benchmark run (-GameIndex) with its frames and FPS.TXT, the game server with two scripted
+# players, and the Game Manager: the game server in Dedicated mode validated by the listing master
+# server, the listing client's choice, and a launcher that joins the listed game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -66,9 +67,8 @@ bench_status=0
 # client then asks the master for its list and picks that game (gspylite.cfg).
 gm=$run/gamemanager
 mkdir -p "$gm"
-cp -R "$sample/data" "$gm/"
-cp "$sample/integrated.cfg" "$gm/"
-printf '[Network]\nMasterServer=127.0.0.62\nMasterPort=27900\n' >"$gm/ulmar2.ini"
+cp -R "$sample/." "$gm/"
+printf '[Network]\nMasterServer=127.0.0.62\nMasterPort=27900\n' >>"$gm/ulmar2.ini"
 printf 'master 127.0.0.62:27900\n' >"$gm/listing.cfg"
 (cd "$gm" && exec "$root/build/servers/ulmar2-master" --bind 127.0.0.62 --port 27900 --seed 7 >master.log 2>&1) &
 master_pid=$!
@@ -79,6 +79,15 @@ server_pid=$!
 for _ in $(seq 50); do grep -q "validated" "$gm/master.log" 2>/dev/null && break; sleep 0.1; done
 listing_status=0
 (cd "$gm" && "$root/build/src/app/ulmar2-listing" >listing.log 2>&1) || listing_status=$?
+# A player joins from the launcher (scripts/launcher_join.ui): the game list through the listing
+# client, the configuration and the permission from the Game Manager, then the game starts.
+mkdir -p "$gm/pages"
+join_status=0
+(
+  cd "$gm"
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-join-$$" ULMAR2_FRAMES=200 ULMAR2_UI_SCRIPT="$root/scripts/launcher_join.ui" \
+    ULMAR2_UI_OUT="$root/$gm/pages" "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
+) || join_status=$?
 kill -TERM "$server_pid" "$master_pid" 2>/dev/null || true
 wait "$server_pid" "$master_pid" 2>/dev/null || true
 
@@ -162,4 +171,6 @@ grep -m2 "^master: " "$gm/master.log" | tail -1 || true
 grep -m1 "validated\|failed validation" "$gm/master.log" || true
 grep -m1 "^listing: chose" "$gm/listing.log" || echo "listing: exit code $listing_status"
 cat "$gm/gspylite.cfg" 2>/dev/null || true
+echo "launcher join (exit code $join_status): $root/$gm/connect_log.txt, pages in $root/$gm/pages"
+grep -E "Spawning|Connect string|HostName =|Permission answer" "$gm/connect_log.txt" 2>/dev/null | sed 's/^/  /' || true
 exit "$status"

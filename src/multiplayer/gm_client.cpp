@@ -532,6 +532,7 @@ int32_t GetPermission(const char* addressFile, const char* password)
         }
         answer = *value;
     }
+    ConnectLogWrite("Permission answer: %s.\n", answer.c_str());
     const struct { const char* text; int32_t result; } outcomes[] = {
         {"Invalid password", 2}, {"Game full", 3}, {"Request timed out", 4}, {"Permission granted", 1}};
     for (const auto& o : outcomes) {
