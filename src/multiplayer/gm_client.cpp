@@ -505,6 +505,9 @@ int32_t GetPermission(const char* addressFile, const char* password)
         ConnectLogWrite("GetPermission(): socket() failed (%d).\n", plat::SocketLastError());
         return 0;
     }
+    // Bound to the Game Manager's address: only its answers arrive, and a port where nothing
+    // listens is reported at once instead of after the whole wait.
+    socket.Connect(peer, static_cast<uint16_t>(port));
     const std::string request = std::string("\\gm_permission\\") + (password != nullptr ? password : "");
     if (socket.SendTo(request.data(), static_cast<int64_t>(request.size()), peer, static_cast<uint16_t>(port)) < 0) {
         ConnectLogWrite("GetPermission(): sendto() failed (%d).\n", plat::SocketLastError());
@@ -730,6 +733,7 @@ int32_t GetGameConfiguration(const char* addressFile, int32_t host)
         ConnectLogWrite("GetGameConfiguration(): socket() failed (%d).\n", plat::SocketLastError());
         return 0;
     }
+    socket.Connect(peer, static_cast<uint16_t>(port));
     const char request[] = "\\gm_configuration\\";
     if (socket.SendTo(request, sizeof request - 1, peer, static_cast<uint16_t>(port)) < 0) {
         ConnectLogWrite("GetGameConfiguration(): sendto() failed (%d).\n", plat::SocketLastError());
