@@ -2,6 +2,7 @@
 // (entry 3) the nearest-bone search walks, and as a "lit vertices" block whose flagged colours
 // follow the colour wave. A bone found lies inside the block with a whole record; the colour
 // table handed out lies inside the block.
+#include "base/framestate.h"
 #include "fuzz_support.h"
 #include "world/world.h"
 
