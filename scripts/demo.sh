@@ -10,8 +10,9 @@
 # character's voice, and the sound holds the CD's music from the legal screen on. The command
 # file demo.cfg runs as the game starts (its output in console-out.txt), and in play the console
 # is opened and four lines typed: speech, a player's own taunt, a macro, exit. Then the
-# benchmark run (-GameIndex) with its frames and FPS.TXT, and the game server with two scripted
-# players.
+# benchmark run (-GameIndex) with its frames and FPS.TXT, the game server with two scripted
+# players, and the Game Manager: the game server in Dedicated mode validated by the listing master
+# server, the listing client's choice, and a launcher that joins the listed game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -63,6 +64,35 @@ bench_status=0
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-bench-$$" ULMAR2_FRAMES=${BENCH_FRAMES:-20000} \
     VIDEO_SOFT_DIR="$root/$bench" VIDEO_SOFT_EVERY=50 "$root/build/src/app/ulmar2" -GameIndex >bench.log 2>&1
 ) || bench_status=$?
+
+# The Game Manager: the game server in Dedicated mode with the sample integrated.cfg announces its
+# game to the listing master server, which challenges it and validates the answer; the listing
+# client then asks the master for its list and picks that game (gspylite.cfg).
+gm=$run/gamemanager
+mkdir -p "$gm"
+cp -R "$sample/." "$gm/"
+printf '[Network]\nMasterServer=127.0.0.62\nMasterPort=27900\n' >>"$gm/ulmar2.ini"
+printf 'master 127.0.0.62:27900\n' >"$gm/listing.cfg"
+(cd "$gm" && exec "$root/build/servers/ulmar2-master" --bind 127.0.0.62 --port 27900 --seed 7 >master.log 2>&1) &
+master_pid=$!
+sleep 0.5
+(cd "$gm" && ULMAR2_BIND_ADDRESS=127.0.0.61 exec "$root/build/servers/ulmar2-server" --config integrated.cfg \
+  >server.log 2>&1) &
+server_pid=$!
+for _ in $(seq 50); do grep -q "validated" "$gm/master.log" 2>/dev/null && break; sleep 0.1; done
+listing_status=0
+(cd "$gm" && "$root/build/src/app/ulmar2-listing" >listing.log 2>&1) || listing_status=$?
+# A player joins from the launcher (scripts/launcher_join.ui): the game list through the listing
+# client, the configuration and the permission from the Game Manager, then the game starts.
+mkdir -p "$gm/pages"
+join_status=0
+(
+  cd "$gm"
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-join-$$" ULMAR2_FRAMES=200 ULMAR2_UI_SCRIPT="$root/scripts/launcher_join.ui" \
+    ULMAR2_UI_OUT="$root/$gm/pages" "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
+) || join_status=$?
+kill -TERM "$server_pid" "$master_pid" 2>/dev/null || true
+wait "$server_pid" "$master_pid" 2>/dev/null || true
 
 echo "ran ulmar2 (launcher with scripts/launcher_demo.ui, then $frames frames) in $root/$run (exit code $status)"
 echo "launcher pages: $(find "$run/pages" -name '*.png' | wc -l) PNG files in $root/$run/pages"
@@ -155,4 +185,12 @@ if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"
 fi
+echo "game manager: $root/$gm (integrated.log, master.log, listing.log)"
+grep -m1 "Startup successful" "$gm/integrated.log" || true
+grep -m2 "^master: " "$gm/master.log" | tail -1 || true
+grep -m1 "validated\|failed validation" "$gm/master.log" || true
+grep -m1 "^listing: chose" "$gm/listing.log" || echo "listing: exit code $listing_status"
+cat "$gm/gspylite.cfg" 2>/dev/null || true
+echo "launcher join (exit code $join_status): $root/$gm/connect_log.txt, pages in $root/$gm/pages"
+grep -E "Spawning|Connect string|HostName =|Permission answer" "$gm/connect_log.txt" 2>/dev/null | sed 's/^/  /' || true
 exit "$status"

@@ -1310,3 +1310,38 @@ bool GameServerPeerOpen(const GameServer* server, int32_t handle)
 {
     return handle >= 0 && handle < GS_MAX_PEERS && server->peers[handle].used && !server->peers[handle].closing;
 }
+
+int32_t GameServerSnapshot(const GameServer* server, RtSnapshotEntry* out, int32_t room)
+{
+    int32_t n = 0;
+    for (size_t unique = 0; unique < server->objects.size() && n < room; ++unique) {
+        const Object* o = server->objects[unique].get();
+        if (o == nullptr || o->owner < 0) {
+            continue;
+        }
+        const uint8_t* image = o->image.bytes;
+        const uint8_t objectClass = image[RT_OBJ_CLASS];
+        if (objectClass != RT_CLASS_DATA && objectClass != RT_CLASS_REAL) {
+            continue;
+        }
+        RtSnapshotEntry& e = out[n++];
+        e = RtSnapshotEntry{};
+        e.id = static_cast<uint32_t>(unique);
+        e.uniqueId = static_cast<uint32_t>(unique);
+        e.objectClass = objectClass;
+        e.type = image[RT_OBJ_TYPE];
+        // The parent in the same numbering as the ids: the owner's local id made unique.
+        const Peer& owner = server->peers[o->owner];
+        const uint32_t parent = Get32(image + RT_OBJ_PARENT_ID);
+        e.parentId = parent < owner.ownUnique.size() ? owner.ownUnique[parent] : 0;
+        const uint8_t* data = image + RT_OBJ_CLASS_DATA;
+        if (objectClass == RT_CLASS_DATA) {
+            e.size = std::min<uint8_t>(data[RT_DATA_SIZE], RT_DATA_PAYLOAD_MAX);
+            std::memcpy(e.bytes, data + RT_DATA_PAYLOAD, e.size);
+        } else {
+            e.size = data[RT_REAL_GP_CODE];
+            std::memcpy(e.bytes, data + RT_REAL_GP_DATA, RT_GP_DATA_MAX);
+        }
+    }
+    return n;
+}

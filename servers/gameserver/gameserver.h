@@ -67,6 +67,9 @@ int32_t GameServerRun(GameServer* server);
 // The worlds accepted from now on (the integrated server takes the host's).
 void GameServerSetWorld(GameServer* server, int32_t world);
 GameServerStats GameServerGetStats(const GameServer* server);
+// The DATA and REAL objects the clients hold here, as the network engine's snapshot shows them
+// (ids and parents are the server's unique ids): at most room entries; the entries written.
+int32_t GameServerSnapshot(const GameServer* server, RtSnapshotEntry* out, int32_t room);
 uint16_t GameServerTcpPort(const GameServer* server);
 uint16_t GameServerUdpPort(const GameServer* server);
 // The server's 16-bit clock as its messages carry it.

@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <strings.h>
 #include <string>
 
 #include "gameserver/gameserver.h"
+#include "launcher/settingsfile.h"
+#include "multiplayer/gamemanager.h"
+#include "multiplayer/multiplayer.h"
 #include "platform/kernel/kernel.h"
 
 namespace {
@@ -15,6 +20,7 @@ const char USAGE[] =
     "usage: ulmar2-server [--bind ADDR] [--port P] [--udp-port U] [--max-players N] [--world W]\n"
     "                     [--loss PCT] [--delay MS] [--jitter MS] [--reorder PCT] [--dup PCT]\n"
     "                     [--corrupt PCT] [--seed N] [--log FILE] [--quit-after S]\n"
+    "                     [--config FILE [--lan]]\n"
     "\n"
     "The game server: clients connect by TCP to port P + 1 and send updates to UDP port U.\n"
     "  --bind ADDR        the address to listen on (default: ULMAR2_BIND_ADDRESS, else all)\n"
@@ -31,6 +37,9 @@ const char USAGE[] =
     "  --seed N           seed of the impairment (default 1)\n"
     "  --log FILE         write the log to FILE (default: standard output)\n"
     "  --quit-after S     stop after S seconds (default: run until SIGINT or SIGTERM)\n"
+    "  --config FILE      run the Game Manager in Dedicated mode with the host configuration FILE\n"
+    "                     (its ServerPort and WorldID are the defaults of --port and --world)\n"
+    "  --lan              a LAN game: the Game Manager sends no heartbeats\n"
     "Ends with 0 on SIGINT, SIGTERM or the time limit; 2 for a bad option; 1 when a port cannot be bound.\n";
 
 volatile std::sig_atomic_t g_Stop = 0;
@@ -61,6 +70,33 @@ bool Number(const char* text, long low, long high, long* out)
     return true;
 }
 
+// The Game Manager reads the players from the server's objects on its own thread; the main loop
+// holds the lock while it pumps the server.
+struct SnapshotSource {
+    GameServer* server = nullptr;
+    std::mutex lock;
+};
+
+int32_t ReadServerSnapshot(void* context, RtSnapshotEntry* out, int32_t room)
+{
+    SnapshotSource* source = static_cast<SnapshotSource*>(context);
+    std::lock_guard<std::mutex> hold(source->lock);
+    return source->server != nullptr ? GameServerSnapshot(source->server, out, room) : 0;
+}
+
+// The level set's names, so that the Game Manager can check its Levels key and name the level.
+void ReadConfiguredLevelSet(const char* config)
+{
+    std::string name = ReadSettingStringIn(config, "Config", "LevelSet", "Ombrivale");
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".lsm") != 0) {
+        name += ".lsm";
+    }
+    const std::string path = "data/" + name;
+    if (ReadLevelSetNames(path.c_str(), g_NetLevelNames, g_NetLevelNameCount) == 0) {
+        std::fprintf(stderr, "ulmar2-server: cannot read the level set %s\n", path.c_str());
+    }
+}
+
 int Usage(const char* why)
 {
     std::fprintf(stderr, "ulmar2-server: %s\n%s", why, USAGE);
@@ -77,6 +113,10 @@ int main(int argc, char** argv)
     const char* logPath = nullptr;
     long quitAfter = 0;
     bool udpGiven = false;
+    bool portGiven = false;
+    bool worldGiven = false;
+    const char* configPath = nullptr;
+    bool lan = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -103,6 +143,7 @@ int main(int argc, char** argv)
                 return Usage("--port needs 0..65534");
             }
             setup.port = static_cast<int32_t>(n);
+            portGiven = true;
         } else if (option == "--udp-port") {
             if (!number(0, 65535)) {
                 return Usage("--udp-port needs 0..65535");
@@ -119,6 +160,7 @@ int main(int argc, char** argv)
                 return Usage("--world needs 0..65535");
             }
             setup.worldFirst = setup.worldLast = static_cast<int32_t>(n);
+            worldGiven = true;
         } else if (option == "--loss" || option == "--reorder" || option == "--dup" || option == "--corrupt") {
             if (!number(0, 100)) {
                 return Usage((option + " needs a percentage 0..100").c_str());
@@ -138,6 +180,14 @@ int main(int argc, char** argv)
                 return Usage("--seed needs a number");
             }
             setup.impairment.seed = static_cast<uint32_t>(n);
+        } else if (option == "--config") {
+            if (value == nullptr) {
+                return Usage("--config needs a file");
+            }
+            configPath = value;
+            ++i;
+        } else if (option == "--lan") {
+            lan = true;
         } else if (option == "--log") {
             if (value == nullptr) {
                 return Usage("--log needs a file");
@@ -151,6 +201,21 @@ int main(int argc, char** argv)
             quitAfter = n;
         } else {
             return Usage(("unknown option " + option).c_str());
+        }
+    }
+    SnapshotSource source;
+    if (configPath != nullptr) {
+        ReadConfiguredLevelSet(configPath);
+        GameManagerSetSnapshotSource(ReadServerSnapshot, &source);
+        if (GameManagerStartDedicated(configPath, lan ? 1 : 0) == 0) {
+            std::fprintf(stderr, "ulmar2-server: the Game Manager did not start (see its log)\n");
+            return 1;
+        }
+        if (!portGiven) {
+            setup.port = g_GameManagerConfig.ServerPort;
+        }
+        if (!worldGiven) {
+            setup.worldFirst = setup.worldLast = g_GameManagerConfig.WorldID;
         }
     }
     if (!udpGiven) {
@@ -169,6 +234,7 @@ int main(int argc, char** argv)
     std::string error;
     GameServer* server = GameServerCreate(setup, &error);
     if (server == nullptr) {
+        GameManagerStop();
         std::fprintf(stderr, "%s\n", error.c_str());
         if (log != stdout) {
             std::fprintf(log, "%s\n", error.c_str());
@@ -183,9 +249,20 @@ int main(int argc, char** argv)
         if (quitAfter > 0 && plat::TickMs() - start >= static_cast<uint64_t>(quitAfter) * 1000) {
             break;
         }
-        if (GameServerRun(server) == 0) {
+        int32_t handled = 0;
+        {
+            std::lock_guard<std::mutex> hold(source.lock);
+            source.server = server;
+            handled = GameServerRun(server);
+        }
+        if (handled == 0) {
             plat::Sleep(1);
         }
+    }
+    GameManagerStop();
+    {
+        std::lock_guard<std::mutex> hold(source.lock);
+        source.server = nullptr;
     }
     GameServerDestroy(server);
     if (log != stdout) {

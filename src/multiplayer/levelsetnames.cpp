@@ -17,6 +17,7 @@ constexpr long LEVELS_INDEX_AT = 24;       // root entry 5: the levels index
 // ten offsets are read.
 constexpr int32_t LEVEL_NAME_ENTRY = 8;
 constexpr long LEVEL_HEAD_BYTES = 4 * (LEVEL_NAME_ENTRY + 3);
+constexpr int32_t LEVELS_MAX = 256;   // a rotation entry is one byte
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -61,7 +62,7 @@ int32_t ReadLevelSetNames(const char* path, std::vector<std::string>& names, int
         return 0;
     const int32_t levels = WordAt(word, 0);
     // The count, the offsets and the end offset must lie in the file.
-    if (levels < 0 || levels > (fileBytes - index) / 4 - 2)
+    if (levels < 0 || levels > LEVELS_MAX || levels > (fileBytes - index) / 4 - 2)
         return 0;
     std::vector<uint8_t> offsets(4 * (static_cast<size_t>(levels) + 2));
     if (!ReadAt(file.get(), fileBytes, index, offsets.data(), offsets.size()))
@@ -82,10 +83,12 @@ int32_t ReadLevelSetNames(const char* path, std::vector<std::string>& names, int
         std::vector<char> text(static_cast<size_t>(end - first));
         if (!ReadAt(file.get(), fileBytes, entry + first, text.data(), text.size()))
             return 0;
-        // The text ends at its zero; a name without one ends where its entry does.
+        // The text must end with its zero inside the entry.
         size_t length = 0;
         while (length < text.size() && text[length] != '\0')
             ++length;
+        if (length == text.size())
+            return 0;
         read.emplace_back(text.data(), length);
     }
     names = std::move(read);

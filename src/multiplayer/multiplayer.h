@@ -170,7 +170,45 @@ void CopyRemotePlayerPads();
 // ---- Level-set names ----------------------------------------------------------------------
 // The names of the levels of a level-set file (path as stored, '\' or '/'), in file order: 1 with
 // names and count filled; 0, the outputs unchanged, when the file cannot be opened or its levels
-// index or a level's name lies outside the file.
+// index or a level's name lies outside the file, it holds more than 256 levels or a name lacks
+// its zero.
 int32_t ReadLevelSetNames(const char* path, std::vector<std::string>& names, int32_t& count);
 // A word of a stored file in host order (the files and this host are little-endian).
 int32_t ByteOrder32(int32_t value);
+
+// The session's level-set names list (the joined or hosted game's level set, read by the join
+// flow); the Game Manager checks its Levels key against the count and names the current level.
+extern std::vector<std::string> g_NetLevelNames;
+extern int32_t g_NetLevelNameCount;
+
+// ---- Launcher join and host flows --------------------------------------------------------
+// The session values the launcher's multiplayer pages set: the player's name (at most 16
+// characters), the chosen character (list index) and colour (list index - 1, -1 none).
+inline constexpr int32_t NET_PLAYER_NAME_MAX = 16;
+extern char g_NetPlayerName[NET_PLAYER_NAME_MAX + 1];
+extern int32_t g_NetCharacter;
+extern int32_t g_NetColour;
+// Set by the in-game team pages when a team is picked; a join clears it.
+extern int32_t g_NetTeamChosen;
+
+struct MenuSet;
+namespace plat { struct Window; }
+// The launcher's page set, handed down by the start-up shell before the launcher runs.
+void SetJoinFlowMenu(MenuSet* set);
+// Checks and saves the player's name, character and colour of the Internet (0) or LAN (1) page.
+int32_t CheckPlayerName(plat::Window* window, int32_t lanPage);
+// Fills the network game's settings: host 1 from ./integrated.cfg, else from the Game Manager
+// named in gspylite.cfg; then checks the version, reads the level set's names and sets the
+// pages' password and colour controls.
+int32_t JoinGetServerConfiguration(plat::Window* window, int32_t host);
+// Asks the Game Manager for permission (a host asks nobody) and opens the session.
+int32_t JoinRequestPermission(plat::Window* window, int32_t lanPage);
+// Runs the listing client to pick a game, then fetches its configuration.
+int32_t LaunchGameListing(plat::Window* window, int32_t lan);
+// Starts ulmar2-listing from the program's folder and waits: its exit code, -1 when it could not
+// be started.
+int32_t LaunchListingClient(plat::Window* window, int32_t lan);
+// Tests: the listing client's path in place of the program's folder (null: that folder again).
+void SetListingProgramPath(const char* hostPath);
+// The file name of the level set the joined or hosted game plays ("" before one is known).
+const char* JoinedLevelSetName();

@@ -6,3 +6,10 @@ int32_t g_NetJoining = 0;
 int32_t g_NetIsLan = 0;
 int32_t g_NetHosting = 0;
 char g_NetGameTypeText[NET_GAME_TYPE_TEXT_SIZE] = "Single Player";
+
+std::vector<std::string> g_NetLevelNames;
+int32_t g_NetLevelNameCount = 0;
+char g_NetPlayerName[NET_PLAYER_NAME_MAX + 1] = {};
+int32_t g_NetCharacter = 0;
+int32_t g_NetColour = -1;
+int32_t g_NetTeamChosen = 0;

@@ -29,6 +29,8 @@
 #include "shell/crash.h"
 #include "shell/errorbox.h"
 #include "shell/shell_internal.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 #include "shell/shell_services.h"
 #include "text/text.h"
 
@@ -229,6 +231,7 @@ bool DirectConnect(plat::Window* window)
         ShowErrorBox("Unable to contact the GameManager.\n");
         return false;
     }
+    TakeJoinedLevelSet(JoinedLevelSetName());
     SetStatusLine(" ");
     return true;
 }
@@ -527,6 +530,7 @@ void TearDownLauncher()
     SetSoundStatusSink(nullptr);
     FreeMenuSet(g_LauncherMenu);
     g_LauncherMenu = nullptr;
+    SetJoinFlowMenu(nullptr);
     FreeFontFile(g_LauncherFonts);
     g_LauncherFonts = nullptr;
     plat::DestroyMenu(g_LauncherMenuBar);
@@ -630,6 +634,7 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     }
     // 11
     g_LauncherMenu = LoadMenuFile(TextMenuFileName(), MENU_FILE_VERSION);
+    SetJoinFlowMenu(g_LauncherMenu);
     g_LauncherFonts = g_LauncherMenu != nullptr ? LoadFontFile(FONT_FILE_PATH) : nullptr;
     if (g_LauncherMenu == nullptr || g_LauncherFonts == nullptr) {
         // A menu font that cannot be made has ended the start with its own box.
@@ -693,6 +698,10 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     // 21
     if (g_CommandLine.directConnect != 0 && !DirectConnect(window)) {
         return LauncherShutdown();
+    }
+    // -Net -Server: this machine hosts the game of its own integrated.cfg.
+    if (g_CommandLine.server != 0 && g_NetSessionOpen != 0 && g_CommandLine.directConnect == 0) {
+        HostFromLauncher(window, g_NetIsLan);
     }
     // 22: the start-up picture gives way to the pages
     g_Shell.splashShown = 0;
@@ -823,6 +832,19 @@ int32_t ChooseRenderDriverFromStore()
         g_Shell.driverDialogPending = g_RenderDrivers[0].showDialogFirst != 0 ? 1 : 0;
     }
     return 0;
+}
+
+bool HostFromLauncher(plat::Window* window, int32_t lan)
+{
+    g_NetHosting = 1;
+    g_NetIsLan = lan;
+    g_NetHostLanChoice = static_cast<uint8_t>(lan);
+    if (JoinGetServerConfiguration(window, 1) == 0) {
+        g_NetHosting = 0;
+        return false;
+    }
+    TakeJoinedLevelSet(JoinedLevelSetName());
+    return true;
 }
 
 bool TakeJoinedLevelSet(const char* name)

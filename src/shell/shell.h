@@ -128,6 +128,9 @@ int32_t ChooseRenderDriverFromStore();
 // A joined game's level-set name becomes g_LevelSetPath ("data/" + name) only when it is a plain
 // name ending ".lsm"; true when taken.
 bool TakeJoinedLevelSet(const char* name);
+// This machine hosts (the host action, or -Net -Server): the hosting choice, the LAN flag and
+// choice, then the host's own configuration; its level set is taken. True when it was read.
+bool HostFromLauncher(plat::Window* window, int32_t lan);
 
 // ---- Test hooks -------------------------------------------------------------------------
 // Binding through a table of operations inside the program instead of a library file.

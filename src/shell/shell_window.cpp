@@ -289,10 +289,11 @@ void ActHelp(plat::Window*, int32_t) {}
 
 void ActJoin(plat::Window* w, int32_t action)
 {
+    const int32_t lanPage = action >= 1255 ? 1 : 0;
     if (action == 865 || action == 1265) {
         g_Shell.joinSpectator = 1;
     }
-    if (CheckPlayerName(w, 0) != 0 && JoinRequestPermission(w, 0) != 0) {
+    if (CheckPlayerName(w, lanPage) != 0 && JoinRequestPermission(w, lanPage) != 0) {
         plat::PostMessage(w, MSG_START_GAME, 0, 0);
         MenuInputOff(g_LauncherMenu);
         TakeJoinedLevelSet(JoinedLevelSetName());
@@ -323,16 +324,24 @@ void ActBackToGame(plat::Window* w, int32_t)
 
 void ActLoadKeyMap(plat::Window* w, int32_t) { LoadKeyMap(w); }
 void ActSaveKeyMap(plat::Window* w, int32_t) { SaveKeyMap(w); }
-// Host a Game first (it reads the LAN choice); hosting starts only after its OK.
+// Host a Game first (it reads the LAN choice); hosting starts only after its OK: this machine
+// hosts, with its own configuration file, and the join buttons then skip the permission request.
 void ActHost(plat::Window* w, int32_t action)
 {
     const int32_t lan = action == 1100 ? 1 : 0;
     g_NetIsLan = lan;
     if (RunSetupDialog(w, DIALOG_HOST_GAME) == 1) {
-        HostGame(w, lan);
+        HostFromLauncher(w, lan);
     }
 }
-void ActGameListing(plat::Window*, int32_t) { LaunchGameListing(); }
+
+void ActGameListing(plat::Window* w, int32_t action)
+{
+    g_NetHosting = 0;
+    if (LaunchGameListing(w, action == 1110 ? 1 : 0) != 0) {
+        TakeJoinedLevelSet(JoinedLevelSetName());
+    }
+}
 
 void ActJoinByAddress(plat::Window* w, int32_t)
 {
@@ -345,10 +354,13 @@ void ActJoinByAddress(plat::Window* w, int32_t)
         std::fprintf(file, "connect %s:%d\n", address.c_str(), port);
         std::fclose(file);
     }
+    g_NetHosting = 0;
     if (JoinGetServerConfiguration(w, 0) == 0) {
         ShowErrorBox("Unable to contact the GameManager.\nMake sure there is a game running at the "
                      "IP address and port you specified.");
+        return;
     }
+    TakeJoinedLevelSet(JoinedLevelSetName());
 }
 
 constexpr ActionRow ACTIONS[] = {

@@ -3,6 +3,7 @@
 // asked to, it writes its sound to a WAV file that follows the frames.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 
 #include "datagen/console_files.h"
 #include "platform/ui/surface.h"
+
+extern char** environ;
 
 namespace {
 
@@ -487,3 +490,53 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
 }
 
 } // namespace
+
+// A listed game joined from the launcher: ulmar2-master validates the game of ulmar2-server
+// --config (Dedicated Game Manager); the launcher's listing action runs ulmar2-listing from the
+// program's folder, which picks the game; the configuration and the permission come from the Game
+// Manager; the game starts. The connection log shows each step.
+TEST_F(Program, JoinsAListedGameFromTheLauncher)
+{
+    const fs::path build = BuildFolder();
+    fs::copy_file(build / "src" / "app" / "ulmar2-listing", tree_ / "ulmar2-listing");
+    const int32_t base = 22000 + 2 * (static_cast<int32_t>(::getpid()) % 4000);
+    {
+        std::ofstream ini(tree_ / "ulmar2.ini", std::ios::app);
+        ini << "[Network]\nMasterServer=127.0.0.81\nMasterPort=" << base << "\n";
+        std::ofstream(tree_ / "listing.cfg") << "master 127.0.0.81:" << base << "\n";
+        std::ofstream cfg(tree_ / "integrated.cfg", std::ios::app);
+        cfg << "HostPort=" << base + 1 << "\nServerPort=" << base + 2 << "\n";
+    }
+    auto start = [&](const std::string& command, const char* output) {
+        const std::string line = "cd " + tree_.string() + " && exec " + command + " >" + output + " 2>&1";
+        const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+        pid_t pid = -1;
+        posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+        return pid;
+    };
+    const pid_t master = start((build / "servers" / "ulmar2-master").string() + " --bind 127.0.0.81 --port " +
+                                   std::to_string(base),
+                               "master.txt");
+    ::usleep(300000);
+    const pid_t server = start("env ULMAR2_BIND_ADDRESS=127.0.0.82 " + (build / "servers" / "ulmar2-server").string() +
+                                   " --config integrated.cfg",
+                               "server.txt");
+    for (int i = 0; i < 100 && ReadText(tree_ / "master.txt").find("validated") == std::string::npos; ++i) {
+        ::usleep(50000);
+    }
+    const fs::path script = fs::path(SOURCE_FOLDER) / "scripts" / "launcher_join.ui";
+    const int status = Run("", "ULMAR2_FRAMES=40 ULMAR2_UI_SCRIPT=" + script.string() + " ULMAR2_UI_OUT=" + tree_.string());
+    ::kill(server, SIGTERM);
+    ::kill(master, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    ::waitpid(master, nullptr, 0);
+    EXPECT_EQ(status, 0) << output_;
+    EXPECT_NE(ReadText(tree_ / "master.txt").find("validated"), std::string::npos) << ReadText(tree_ / "server.txt");
+    EXPECT_EQ(ReadText(tree_ / "gspylite.cfg"), "connect 127.0.0.82:" + std::to_string(base + 1) + "\n");
+    const std::string log = ReadText(tree_ / "connect_log.txt");
+    for (const char* step : {"Spawning GameSpy Lite.", "Getting Game Configuration from GameManager (127.0.0.82:",
+                             "\tHostName = Sample Vull Match.", "Permission answer: Permission granted."}) {
+        EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+    }
+    EXPECT_GE(PassOfMode(ModeLog(), 19), 0) << "the network connect mode: " << ModeLog();
+}

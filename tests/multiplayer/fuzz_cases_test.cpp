@@ -1,6 +1,9 @@
-// fuzz_cases_test.cpp -- replays the mended finds of the multiplayer folder's fuzz target through
-// the target itself (tests/multiplayer/cases/levelset_fuzz/): each must now run to its end.
+// fuzz_cases_test.cpp -- replays the mended finds of the multiplayer folder's fuzz targets through
+// the targets themselves (tests/multiplayer/cases/levelset_fuzz/, cases/gm_fuzz/): each must now
+// run to its end.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "support/fuzz_cases.h"
 
@@ -8,9 +11,26 @@
 #include "fuzz/levelset_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
+#define LLVMFuzzerTestOneInput GameManagerFuzzOneInput
+#include "fuzz/gm_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+
 TEST(FuzzCases, LevelSetFindsRunToTheirEnd)
 {
     ReplayFuzzCases(__FILE__, "levelset_fuzz", LevelSetFuzzOneInput);
     const uint8_t empty[1] = {0};
     EXPECT_EQ(LevelSetFuzzOneInput(empty, 0), 0) << "an empty file is refused";
+}
+
+TEST(FuzzCases, GameManagerFindsRunToTheirEnd)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ReplayFuzzCases(__FILE__, "gm_fuzz", GameManagerFuzzOneInput);
+    // One short input per reader.
+    for (uint8_t choice = 0; choice < 7; ++choice) {
+        const uint8_t input[] = {choice, '\\', 'b', 'a', 's', 'i', 'c', '\\', '\n'};
+        EXPECT_EQ(GameManagerFuzzOneInput(input, sizeof input), 0);
+    }
+    EXPECT_EQ(chdir(here), 0);
 }

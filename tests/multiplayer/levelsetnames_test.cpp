@@ -62,6 +62,7 @@ TEST_F(LevelSetNames, RefusesMissingAndDamagedFilesLeavingTheOutputsAlone)
         {"negative levels index", with(24, -4)},
         {"a level count the file cannot hold", with(static_cast<size_t>(index), 0x10000000)},
         {"a negative level count", with(static_cast<size_t>(index), -1)},
+        {"more than 256 levels", with(static_cast<size_t>(index), 257)},
         {"a level entry past the end", with(static_cast<size_t>(index) + 4, 0x7FFFFFF0)},
         {"a name running past the end", with(static_cast<size_t>(firstLevel) + 40, 0x7FFFFFF0)},
         {"a name ending before it starts", with(static_cast<size_t>(firstLevel) + 40, 0)},
@@ -81,19 +82,23 @@ TEST_F(LevelSetNames, RefusesMissingAndDamagedFilesLeavingTheOutputsAlone)
     EXPECT_EQ(count, 7);
 }
 
-TEST_F(LevelSetNames, ANameWithoutItsZeroEndsWithItsEntry)
+TEST_F(LevelSetNames, ANameWithoutItsZeroIsRefusedAsADamagedFile)
 {
     datagen::Bytes bytes = datagen::BuildNamedLevelSet({"Twin Forts"});
     const int32_t index = ReadI32(bytes.data() + 24);
     const int32_t level = index + ReadI32(bytes.data() + index + 4);
     const int32_t nameAt = level + ReadI32(bytes.data() + level + 36);   // entry 8
-    bytes[static_cast<size_t>(nameAt) + 10] = 'X';   // the zero after "Twin Forts"
+    const int32_t nameEnd = level + ReadI32(bytes.data() + level + 40);
+    for (int32_t at = nameAt; at < nameEnd; ++at) {
+        if (bytes[static_cast<size_t>(at)] == 0) {
+            bytes[static_cast<size_t>(at)] = 'X';
+        }
+    }
     const std::string path = Put("CTF.lsm", bytes);
-    std::vector<std::string> names;
-    int32_t count = 0;
-    ASSERT_EQ(ReadLevelSetNames(path.c_str(), names, count), 1);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(names[0].substr(0, 11), "Twin FortsX");
+    std::vector<std::string> names = {"kept"};
+    int32_t count = 3;
+    EXPECT_EQ(ReadLevelSetNames(path.c_str(), names, count), 0);
+    EXPECT_EQ(count, 3);
 }
 
 } // namespace

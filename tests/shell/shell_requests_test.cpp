@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/surface.h"
@@ -162,18 +163,20 @@ TEST_F(ShellRequests, HostActionsOpenHostAGameAndHostOnlyAfterItsOk)
     StandInClear();
     SetupDialogClearLog();
     SetupDialogScript({0, 1});
+    g_NetHostLanChoice = 0;
     plat::SendMessage(window_, MSG_MENU_ACTION, 1000, 0);
-    EXPECT_EQ(StandInCount("HostGame"), 0) << "cancelled: no hosting";
+    EXPECT_EQ(g_NetHosting, 0) << "cancelled: no hosting";
     EXPECT_EQ(g_NetIsLan, 0);
     plat::SendMessage(window_, MSG_MENU_ACTION, 1100, 0);
-    EXPECT_EQ(StandInCount("HostGame"), 1);
-    EXPECT_EQ(StandInLastArgument("HostGame", -1), 1) << "a LAN game";
+    EXPECT_EQ(g_NetHostLanChoice, 1) << "a LAN game";
     EXPECT_EQ(g_NetIsLan, 1) << "the dialog saw the LAN choice";
     const std::vector<SetupDialogRecord> log = SetupDialogLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].dialog, DIALOG_HOST_GAME);
     EXPECT_EQ(log[1].dialog, DIALOG_HOST_GAME);
     g_NetIsLan = 0;
+    g_NetHosting = 0;
+    g_NetHostLanChoice = 0;
 }
 
 TEST_F(ShellRequests, RequestsWaitForTheDriver)

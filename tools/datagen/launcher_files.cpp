@@ -392,13 +392,22 @@ MenuFileSpec SampleMenuFileSpec()
     // CONTROLLER: a list of devices and an editable choice.
     l[LIST_LISTBOX].push_back(ListBoxSpec({40, 80, 240, 200}, font, 1300, {255, 255, 255}, {0, 0, 0}, 2, "Devices", 1));
     l[LIST_COMBOBOX].push_back(ComboBoxSpec({320, 80, 240, 100}, font, 1310, {-1, -1, -1}, {-1, -1, -1}, 2, "", 0, 1));
-    // INTERNETSTARTGAME: the game list, the address and the join buttons.
-    l[LIST_LISTVIEW].push_back(ListViewSpec({40, 60, 560, 200}, font, 800, {255, 255, 255}, {0, 0, 0}, 3, "Games", 1));
-    l[LIST_EDIT].push_back(EditSpec(1, {40, 270, 200, 22}, font, 810, {255, 250, 1}, {0, 0, 0}, 3, "Address", 1));
-    l[LIST_EDIT].push_back(EditSpec(0, {260, 270, 200, 22}, font, 820, {-1, -1, -1}, {-1, -1, -1}, 3, "", 1));
-    for (int32_t winId : {830, 835, 840, 850}) {
-        l[LIST_BUTTON].push_back(ButtonSpec(0, {40 + (winId - 830) * 9, 300, 80, 24}, "Go " + std::to_string(winId),
-                                            font, winId, {0, 0, 0}, {192, 192, 192}, -1, 3, "", 1));
+    // INTERNETSTARTGAME and LANSTARTGAME (the same controls + 400): the player's name box with its
+    // recent names, the character and colour lists, the password field, and the colour and
+    // password labels (buttons the join flow enables and disables).
+    for (const auto& [page, o] : {std::pair{3, 0}, {7, 400}}) {
+        l[LIST_COMBOBOX].push_back(ComboBoxSpec({40, 60, 200, 100}, font, 800 + o, {255, 255, 255}, {0, 0, 64}, page,
+                                                "Player name", 0, 1));
+        l[LIST_COMBOBOX].push_back(ComboBoxSpec({260, 60, 160, 100}, font, 815 + o, {255, 255, 255}, {0, 0, 64}, page,
+                                                "Character", 1, 1));
+        l[LIST_COMBOBOX].push_back(ComboBoxSpec({440, 60, 160, 100}, font, 825 + o, {255, 255, 255}, {0, 0, 64}, page,
+                                                "Colour", 1, 1));
+        l[LIST_EDIT].push_back(EditSpec(0, {260, 270, 200, 22}, font, 835 + o, {255, 250, 1}, {0, 0, 0}, page,
+                                        "Password", 1));
+        for (const auto& [winId, caption] : {std::pair{830 + o, "Colour"}, {840 + o, "Password"}, {850 + o, "Refresh"}}) {
+            l[LIST_BUTTON].push_back(ButtonSpec(0, {40 + (winId - 830 - o) * 9, 300, 80, 24}, caption, font, winId,
+                                                {0, 0, 0}, {192, 192, 192}, -1, page, "", 1));
+        }
     }
     for (int32_t winId : {855, 860, 865}) {
         SelfDrawnSpec s;
@@ -417,12 +426,7 @@ MenuFileSpec SampleMenuFileSpec()
         l[LIST_TEXTBUTTON].push_back(TextButtonSpec({220, 100 + (winId % 100) * 4, 200, 24}, {200, 200, 200},
                                                     {255, 255, 0}, s.helpInfo, font, s));
     }
-    // LANSTARTGAME: the LAN game list, its buttons and the join actions.
-    l[LIST_LISTVIEW].push_back(ListViewSpec({40, 60, 560, 200}, font, 1200, {255, 255, 255}, {0, 0, 0}, 7, "", 1));
-    for (int32_t winId : {1210, 1220, 1230, 1240}) {
-        l[LIST_BUTTON].push_back(ButtonSpec(0, {40 + (winId - 1210) * 9, 300, 80, 24}, "Go " + std::to_string(winId),
-                                            font, winId, {0, 0, 0}, {192, 192, 192}, -1, 7, "", 1));
-    }
+    // LANSTARTGAME: the join actions.
     for (int32_t winId : {1255, 1260, 1265}) {
         SelfDrawnSpec s;
         s.winId = winId;

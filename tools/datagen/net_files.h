@@ -1,5 +1,6 @@
 // net_files.h -- writers of the network engine's own files: the name table of its shared-memory
-// mirror (RT_ShmCnfg.txt).
+// mirror (RT_ShmCnfg.txt); and of the Game Manager's: host configurations (integrated.cfg), the
+// address file (gspylite.cfg) and the listing client's listing.cfg.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,21 @@ struct NameTableLine {
 // blankLines is set.
 Bytes BuildNameTableFile(const std::vector<NameTableLine>& lines, const std::vector<std::string>& comments = {},
                          bool blankLines = false);
+
+// A host configuration: "[Config]" then "key=value" lines in the order given.
+struct ConfigLine {
+    std::string key;
+    std::string value;
+};
+Bytes BuildHostConfigFile(const std::vector<ConfigLine>& lines);
+// "connect host:port\n".
+Bytes BuildAddressFile(const std::string& hostAndPort);
+// "master host:port" and one "lan host:port" line per LAN host.
+Bytes BuildListingConfigFile(const std::string& master, const std::vector<std::string>& lanHosts);
+
+// The sample tree's: a LAN-free Vull Match game over the sample level set, and a listing client
+// that asks the master on 127.0.0.1:27900 and the LAN host 127.0.0.1:12888.
+Bytes SampleHostConfig();
+Bytes SampleListingConfig();
 
 }  // namespace datagen

@@ -13,6 +13,7 @@
 #include "datagen/input_files.h"
 #include "datagen/launcher_files.h"
 #include "datagen/level_writer.h"
+#include "datagen/net_files.h"
 #include "datagen/mesh_builder.h"
 #include "datagen/sample_sound.h"
 #include "datagen/sound_writers.h"
@@ -267,6 +268,9 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"data/Vull Match.lsm", VullMatchLevels},
     {"data/Arena.lsm", ArenaLevels},
     {"data/CTF.lsm", CtfLevels},
+    // The Game Manager's host configuration and the listing client's master and LAN hosts.
+    {"integrated.cfg", SampleHostConfig},
+    {"listing.cfg", SampleListingConfig},
     // The effect banks: 11 kHz coded, 11 kHz plain and 22 kHz coded.
     {"data/q5snd.11c", Effects11c},
     {"data/q5snd.11k", Effects11k},

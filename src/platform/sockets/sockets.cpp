@@ -1,6 +1,7 @@
 // sockets.cpp -- the BSD sockets behind plat::Socket.
 #include "platform/sockets/sockets.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -263,6 +265,18 @@ int64_t Socket::ReceiveFrom(void* buffer, int64_t size, Ipv4* from, uint16_t* fr
         *fromPort = ntohs(a.sin_port);
     }
     return n;
+}
+
+int32_t Socket::WaitReadable(uint32_t timeoutMs)
+{
+    pollfd p{};
+    p.fd = m_fd;
+    p.events = POLLIN;
+    const int n = poll(&p, 1, static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+    if (!Note(n >= 0)) {
+        return -1;
+    }
+    return n > 0 ? 1 : 0;
 }
 
 int64_t Socket::Send(const void* bytes, int64_t size)

@@ -1,6 +1,7 @@
 // sockets.h -- TCP and UDP over the host's BSD sockets: owned stream and datagram sockets, the
 // options, binds, connects, reads and writes the network engine asks for, and address texts.
-// Every call leaves the host's error number in SocketLastError(); nothing here blocks.
+// Every call leaves the host's error number in SocketLastError(); nothing here blocks but
+// WaitReadable.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,8 @@ public:
     int64_t ReceiveFrom(void* buffer, int64_t size, Ipv4* from, uint16_t* fromPort);
     int64_t Send(const void* bytes, int64_t size);
     int64_t SendTo(const void* bytes, int64_t size, Ipv4 to, uint16_t toPort);
+    // Waits at most timeoutMs for something to read: 1 readable, 0 timed out, -1 failed.
+    int32_t WaitReadable(uint32_t timeoutMs);
 
 private:
     int m_fd = -1;
