@@ -1332,7 +1332,7 @@ int32_t GameServerSnapshot(const GameServer* server, RtSnapshotEntry* out, int32
         e.type = image[RT_OBJ_TYPE];
         // The parent in the same numbering as the ids: the owner's local id made unique.
         const Peer& owner = server->peers[o->owner];
-        const uint32_t parent = Get32(image + RT_OBJ_PARENT_ID);
+        const uint32_t parent = ReadU32(image + RT_OBJ_PARENT_ID);
         e.parentId = parent < owner.ownUnique.size() ? owner.ownUnique[parent] : 0;
         const uint8_t* data = image + RT_OBJ_CLASS_DATA;
         if (objectClass == RT_CLASS_DATA) {
