@@ -215,6 +215,7 @@ void GameInitOnce(GameState* state)
     state->menuPages = &g_MenuPages;
     MenuListInit(&g_MenuPages);
     state->world = &g_WorldState;
+    state->automap = &g_Automap;
 
     static float identity[16];
     MatLoadIdentity(identity);

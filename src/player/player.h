@@ -814,3 +814,7 @@ int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item);
 int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags);
 void PlayerStandInKeepState(PlayerRecord* player, uint32_t flags);
 void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);
+// What a cut-scene asks of the first player when it takes the camera and when it gives the player
+// back its place (noted).
+void PlayerResetMotion(PlayerRecord* player);
+void PlayerPlaceCamera(PlayerRecord* player);

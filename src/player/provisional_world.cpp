@@ -90,3 +90,13 @@ void WeaponActorFire(ActorRecord* /*weapon*/, const float* /*aim*/, int32_t proj
 {
     StandInNote("WeaponActorFire", projectile);
 }
+
+void PlayerResetMotion(PlayerRecord* player)
+{
+    StandInNote("PlayerResetMotion", player != nullptr ? player->slot : -1);
+}
+
+void PlayerPlaceCamera(PlayerRecord* player)
+{
+    StandInNote("PlayerPlaceCamera", player != nullptr ? player->slot : -1);
+}
