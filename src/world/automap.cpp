@@ -407,31 +407,38 @@ void AutomapDraw(AutomapState* state)
         }
     }
 
-    // 8. Emission in batches of at most 32 vertices; no pair is split across two batches.
+    // 8. Emission in batches of at most 32 vertices; no pair is split across two batches: a batch
+    // that would end between a pair's vertices ends before the pair, which starts the next one.
     int32_t start = 0;
     int32_t pair = 0;
     while (set.lineCount - start > 1) {
         int32_t count = std::min(AUTOMAP_BATCH, set.lineCount - start);
-        const int32_t end = start + count;
-        // A pair that starts inside the batch and ends past it moves to the next batch.
         for (int32_t k = pair; k < set.pairCount; k += 2) {
             const int32_t lo = std::min(set.pairs[k], set.pairs[k + 1]);
             const int32_t hi = std::max(set.pairs[k], set.pairs[k + 1]);
-            if (lo >= start && lo < end && hi >= end) {
+            if (lo >= start + count) break;
+            if (hi >= start + count && lo > start) {
                 count = lo - start;
                 break;
             }
         }
-        if (count <= 0) count = std::min(AUTOMAP_BATCH, set.lineCount - start);
         DlEmit(0x04u | static_cast<uint32_t>(count) << 16, Addr32(&set.lines[start]));
         while (pair < set.pairCount) {
             const int32_t a = set.pairs[pair] - start;
-            const int32_t bb = set.pairs[pair + 1] - start;
-            if (a < 0 || bb < 0 || a >= count || bb >= count) break;
-            DlEmit(0xB5, static_cast<uint32_t>(a * 2) << 16 | static_cast<uint32_t>(bb * 2) << 8);
+            const int32_t b = set.pairs[pair + 1] - start;
+            if (a < 0 || b < 0 || a >= count || b >= count) break;
+            DlEmit(0xB5, static_cast<uint32_t>(a * 2) << 16 | static_cast<uint32_t>(b * 2) << 8);
             pair += 2;
         }
-        start += count;
+        // The next batch starts with the first pair still to draw (its first vertex may be this
+        // batch's last: consecutive edges share it).
+        int32_t next = start + count;
+        if (pair < set.pairCount) next = std::min<int32_t>(next, std::min(set.pairs[pair], set.pairs[pair + 1]));
+        if (next <= start) {
+            pair += 2;   // cannot happen with edges of two consecutive vertices; never loops
+            next = start + count;
+        }
+        start = next;
     }
 
     // 9. The chevron.

@@ -33,7 +33,7 @@ struct AutomapVertexSet {
     DisplayVertex lines[AUTOMAP_LINE_VERTICES];
     DisplayVertex chevron[3];
     DisplayVertex compass[8];
-    int16_t pairs[AUTOMAP_LINE_VERTICES];
+    int16_t pairs[2 * AUTOMAP_LINE_VERTICES]; // two per edge; an edge adds one or two vertices
     int32_t lineCount;                // vertices filled this frame
     int32_t pairCount;                // indices filled (two per edge)
     float mapMatrix[16];
