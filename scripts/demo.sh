@@ -110,7 +110,11 @@ stop_server() {
 trap stop_server EXIT
 build/servers/ulmar2-server --bind 127.0.0.1 --loss 5 --log "$net/server.log" >"$net/server.out" 2>&1 &
 server_pid=$!
-sleep 0.5
+# The players start once the server listens.
+for _ in $(seq 1 100); do
+  grep -q "game server on" "$net/server.log" 2>/dev/null && break
+  sleep 0.1
+done
 ULMAR2_BIND_ADDRESS=127.0.0.1 build/servers/ulmar2-netpeer --server 127.0.0.1:12800 --name anna \
   --script "$net/anna.txt" >"$net/anna.log" 2>&1 &
 anna=$!

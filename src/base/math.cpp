@@ -263,16 +263,23 @@ void MatCopyIn(float dst[16], const float src[16]) { MatCopy(dst, src); }
 void MatMultiply(float out[16], const float a[16], const float b[16])
 {
     assert(out != a && out != b);
+    // Read both whole first: the stores to out then never make the compiler read them again.
+    float x[16];
+    float y[16];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    float m[16];
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
-            out[r * 4 + c] = a[r * 4] * b[c] + a[r * 4 + 1] * b[4 + c] + a[r * 4 + 2] * b[8 + c];
+            m[r * 4 + c] = x[r * 4] * y[c] + x[r * 4 + 1] * y[4 + c] + x[r * 4 + 2] * y[8 + c];
         }
-        out[r * 4 + 3] = 0.0f;
+        m[r * 4 + 3] = 0.0f;
     }
     for (int c = 0; c < 3; ++c) {
-        out[12 + c] = a[12] * b[c] + a[13] * b[4 + c] + a[14] * b[8 + c] + b[12 + c];
+        m[12 + c] = x[12] * y[c] + x[13] * y[4 + c] + x[14] * y[8 + c] + y[12 + c];
     }
-    out[15] = 1.0f;
+    m[15] = 1.0f;
+    std::memcpy(out, m, sizeof m);
 }
 
 void MatMultiply4x4(float out[16], const float a[16], const float b[16])

@@ -214,6 +214,9 @@ void GameInitOnce(GameState* state)
     state->views = &g_Views;
     state->menuPages = &g_MenuPages;
     MenuListInit(&g_MenuPages);
+    // Streaming has just started the cache afresh: the blocks an earlier game run left in the
+    // world went with the old cache, and freeing them now would free other owners' blocks.
+    WorldContextReset();
     state->world = &g_WorldState;
     state->automap = &g_Automap;
 

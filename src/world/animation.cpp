@@ -42,9 +42,19 @@ struct BitReader {
 
     uint32_t Read(uint32_t k)
     {
+        // Well inside the stream the 8 bytes from the cursor's byte hold the field whole.
+        if (cursor + 64 <= bits) {
+            uint64_t value;
+            std::memcpy(&value, data + (cursor >> 3), 8);
+            value >>= (cursor & 7);
+            cursor += k;
+            return static_cast<uint32_t>(value & ((static_cast<uint64_t>(1) << k) - 1));
+        }
         if (k == 0) return 0;
         if (bad || cursor + k > bits) {
+            // A bad reader stays at the end, so it never takes the path above again.
             bad = true;
+            cursor = bits;
             return 0;
         }
         const uint64_t first = cursor >> 3;
@@ -100,14 +110,36 @@ double WidthMask(uint32_t b)
     return static_cast<double>((static_cast<uint64_t>(1) << b) - 1);
 }
 
-// One component of one track into out (stride 16 bytes, n keys). Null fault on success.
+// What decoding a track needs of the stored track header.
+struct StoredTrackFormat {
+    int32_t codec;
+    int32_t keys;
+    int32_t smoothing;
+};
+
+// Keys of component values: key k of a component lies at its base + k x STRIDE bytes (16 in a
+// decoded track of x, y, z, w keys; 4 in a scratch row of one component).
+template <int64_t STRIDE>
+void StoreKey(uint8_t* base, int64_t k, float v)
+{
+    Store<float>(base + k * STRIDE, v);
+}
+
+template <int64_t STRIDE>
+float LoadKey(const uint8_t* base, int64_t k)
+{
+    return Load<float>(base + k * STRIDE);
+}
+
+// One component of one track into out (n keys; null: only read). Null fault on success.
+template <int64_t STRIDE>
 const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t n, uint8_t* out)
 {
-    auto put = [&](int64_t k, float v) {
-        if (out) Store<float>(out + k * ANIM_KEY_SIZE, v);
-    };
     if (codec == 2) {
-        for (int32_t k = 0; k < n; ++k) put(k, r->ReadFloat());
+        for (int32_t k = 0; k < n; ++k) {
+            const float v = r->ReadFloat();
+            if (out) StoreKey<STRIDE>(out, k, v);
+        }
         return r->bad ? "animation stream cut short" : nullptr;
     }
     if (codec == 1) {
@@ -118,7 +150,7 @@ const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t 
         const double mask = WidthMask(b);
         for (int32_t k = 0; k < n; ++k) {
             const uint32_t v = r->Read(b);
-            put(k, b == 0 ? mid : range.min + static_cast<float>((range.max - range.min) * (v / mask)));
+            if (out) StoreKey<STRIDE>(out, k, b == 0 ? mid : range.min + static_cast<float>((range.max - range.min) * (v / mask)));
         }
         return r->bad ? "animation stream cut short" : nullptr;
     }
@@ -137,19 +169,24 @@ const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t 
         const int64_t p2 = r->Read(b);
         const int64_t p3 = r->Read(b);
         if (r->bad) return "animation stream cut short";
-        const float u = length > 1 ? 1.0f / static_cast<float>(length - 1) : 1.0f;
-        const float l = static_cast<float>(2 * (10 * p2 - 16 * p1 + 7 * p0 - p3));
-        const float m = static_cast<float>(32 * p1 - 12 * p2 - 21 * p0 + p3) * kThird;
-        const float o = static_cast<float>(8 * (8 * p1 - 3 * p0 - 6 * p2 + p3)) * kThird;
-        const float c0 = static_cast<float>(p0) * w + range.min;
-        const float c1 = w * u * m;
-        const float c2 = w * u * u * l;
-        const float c3 = w * u * u * u * o;
-        for (uint32_t d = 0; d < length; ++d) {
-            const int64_t k = start + d;
-            if (k >= n) break;   // keys past the track are not written
-            const float fd = static_cast<float>(d);
-            put(k, b == 0 ? mid : c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
+        // Keys past the track are not written.
+        const int64_t keys = start + length <= n ? length : (start < n ? n - start : 0);
+        if (out && b == 0) {
+            for (int64_t d = 0; d < keys; ++d) StoreKey<STRIDE>(out, start + d, mid);
+        } else if (out) {
+            const float u = length > 1 ? 1.0f / static_cast<float>(length - 1) : 1.0f;
+            const float l = static_cast<float>(2 * (10 * p2 - 16 * p1 + 7 * p0 - p3));
+            const float m = static_cast<float>(32 * p1 - 12 * p2 - 21 * p0 + p3) * kThird;
+            const float o = static_cast<float>(8 * (8 * p1 - 3 * p0 - 6 * p2 + p3)) * kThird;
+            const float c0 = static_cast<float>(p0) * w + range.min;
+            const float c1 = w * u * m;
+            const float c2 = w * u * u * l;
+            const float c3 = w * u * u * u * o;
+            uint8_t* segment = out + start * STRIDE;
+            for (int32_t d = 0; d < static_cast<int32_t>(keys); ++d) {
+                const float fd = static_cast<float>(d);
+                StoreKey<STRIDE>(segment, d, c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
+            }
         }
         start += length;
     }
@@ -158,13 +195,14 @@ const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t 
     return nullptr;
 }
 
-// Averages each component over keys k - w .. k + w (taken modulo n), in place in ascending key
-// order so that earlier keys are already smoothed. The window sum is kept as a count of whole
-// cycles of the track plus a sliding part, so a wide window costs no more than a narrow one.
-void SmoothComponent(uint8_t* track, int32_t n, int64_t w, int32_t c)
+// Averages one component (its key 0 at base) over keys k - w .. k + w (taken modulo n), in place
+// in ascending key order so that earlier keys are already smoothed. The window sum is kept as a
+// count of whole cycles of the track plus a sliding part, so a wide window costs no more than a
+// narrow one.
+template <int64_t STRIDE>
+void SmoothComponent(uint8_t* base, int32_t n, int64_t w)
 {
-    auto at = [&](int64_t k) { return track + k * ANIM_KEY_SIZE + 4 * c; };
-    auto value = [&](int64_t k) { return static_cast<double>(Load<float>(at(k))); };
+    auto value = [&](int64_t k) { return static_cast<double>(LoadKey<STRIDE>(base, k)); };
     const int64_t window = 2 * w + 1;
     const int64_t cycles = window / n;
     const int64_t part = window % n;
@@ -178,7 +216,7 @@ void SmoothComponent(uint8_t* track, int32_t n, int64_t w, int32_t c)
     for (int64_t k = 0; k < n; ++k) {
         const double old = value(k);
         const float smoothed = static_cast<float>((static_cast<double>(cycles) * total + partial) / static_cast<double>(window));
-        Store<float>(at(k), smoothed);
+        StoreKey<STRIDE>(base, k, smoothed);
         const double change = static_cast<double>(smoothed) - old;
         total += change;
         const int64_t offset = k >= start ? k - start : k - start + n;
@@ -188,6 +226,82 @@ void SmoothComponent(uint8_t* track, int32_t n, int64_t w, int32_t c)
         start = start + 1 == n ? 0 : start + 1;
         end = end + 1 == n ? 0 : end + 1;
     }
+}
+
+// The widest window smoothed by summing it afresh at every key.
+constexpr int64_t NARROW_WINDOW = 4;
+
+// The same for a window narrower than the track and at most NARROW_WINDOW keys each side: every
+// key sums its window afresh, the four components side by side (component c at c x step bytes
+// from base), the key just smoothed last, so the work of one key waits on the one before only
+// for a sum and a product.
+template <int64_t STRIDE>
+void SmoothNarrow(uint8_t* base, int64_t step, int32_t n, int32_t w)
+{
+    const float scale = 1.0f / static_cast<float>(2 * w + 1);
+    float previous[4];
+    for (int32_t c = 0; c < 4; ++c) previous[c] = LoadKey<STRIDE>(base + c * step, n - 1);
+    for (int32_t k = 0; k < n; ++k) {
+        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int32_t i = -w; i <= w; ++i) {
+            if (i == -1) continue;
+            const int32_t j = k + i < 0 ? k + i + n : (k + i >= n ? k + i - n : k + i);
+            for (int32_t c = 0; c < 4; ++c) sum[c] += LoadKey<STRIDE>(base + c * step, j);
+        }
+        for (int32_t c = 0; c < 4; ++c) {
+            previous[c] = (sum[c] + previous[c]) * scale;
+            StoreKey<STRIDE>(base + c * step, k, previous[c]);
+        }
+    }
+}
+
+// Smooths the four components of a rotation track of n keys with half-window w.
+template <int64_t STRIDE>
+void SmoothTrack(uint8_t* base, int64_t step, int32_t n, int64_t w)
+{
+    if (w <= NARROW_WINDOW && 2 * w + 1 < n) {
+        SmoothNarrow<STRIDE>(base, step, n, static_cast<int32_t>(w));
+        return;
+    }
+    for (int32_t c = 0; c < 4; ++c) SmoothComponent<STRIDE>(base + c * step, n, w);
+}
+
+// Normalises every key of a rotation track (x, y, z, w), as QuatNormalize does.
+template <int64_t STRIDE>
+void NormaliseTrack(uint8_t* base, int64_t step, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        float q[4];
+        for (int32_t c = 0; c < 4; ++c) q[c] = LoadKey<STRIDE>(base + c * step, k);
+        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        const float divisor = length == 0.0f ? 1.0f : length;
+        for (int32_t c = 0; c < 4; ++c) StoreKey<STRIDE>(base + c * step, k, q[c] / divisor);
+    }
+}
+
+// Keys per component decoded in a scratch row of its own, where the codecs, the smoothing and the
+// normalising run over contiguous values; longer tracks are decoded in place.
+constexpr int32_t SCRATCH_KEYS = 256;
+
+// Decodes one track of `components` into keys (16 bytes a key; null: only read), smoothing and
+// normalising rotations. Null fault on success.
+template <int64_t STRIDE>
+const char* DecodeTrack(BitReader* r, const StoredTrackFormat& format, bool rotation, uint8_t* base, int64_t step)
+{
+    const int32_t components = rotation ? 4 : 3;
+    for (int32_t c = 0; c < components; ++c) {
+        r->cursor += 31;
+        const char* why = DecodeComponent<STRIDE>(r, format.codec, rotation, format.keys, base ? base + c * step : nullptr);
+        if (why) return why;
+    }
+    if (!base) return nullptr;
+    if (rotation) {
+        if (format.smoothing > 0) SmoothTrack<STRIDE>(base, step, format.keys, format.smoothing);
+        NormaliseTrack<STRIDE>(base, step, format.keys);
+    } else {
+        for (int32_t k = 0; k < format.keys; ++k) StoreKey<STRIDE>(base + 3 * step, k, 0.0f);
+    }
+    return nullptr;
 }
 
 struct StoredAnimation {
@@ -332,32 +446,30 @@ uint32_t AnimDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, const 
     for (int32_t kind = 0; kind < 2; ++kind) {
         const bool rotation = kind == 1;
         const int64_t count = rotation ? r : t;
-        const int32_t components = rotation ? 4 : 3;
         uint8_t* table = rotation ? rotations : translations;
         BitReader reader{a.streams[kind].data, static_cast<uint64_t>(a.streams[kind].size) * 8, 0, false};
+        const StoredTrackFormat format{a.codec, static_cast<int32_t>(n), a.smoothing};
         for (int64_t track = 0; track < count; ++track) {
             uint8_t* keys = table ? table + Load<uint32_t>(table + 4 + 4 * track) : nullptr;
-            if (keys && !rotation) {
-                for (int64_t k = 0; k < n; ++k) Store<float>(keys + k * ANIM_KEY_SIZE + 12, 0.0f);
+            const char* why = nullptr;
+            if (keys && n <= SCRATCH_KEYS) {
+                // Component rows first, then interleaved into the keys.
+                float scratch[4 * SCRATCH_KEYS];
+                uint8_t* rows = reinterpret_cast<uint8_t*>(scratch);
+                const int64_t step = n * 4;
+                why = DecodeTrack<4>(&reader, format, rotation, rows, step);
+                if (!why) {
+                    for (int64_t k = 0; k < n; ++k) {
+                        const float key[4] = {scratch[k], scratch[n + k], scratch[2 * n + k], scratch[3 * n + k]};
+                        std::memcpy(keys + k * ANIM_KEY_SIZE, key, sizeof key);
+                    }
+                }
+            } else {
+                why = DecodeTrack<ANIM_KEY_SIZE>(&reader, format, rotation, keys, 4);
             }
-            for (int32_t c = 0; c < components; ++c) {
-                reader.cursor += 31;
-                const char* why = DecodeComponent(&reader, a.codec, rotation, static_cast<int32_t>(n), keys ? keys + 4 * c : nullptr);
-                if (why) {
-                    *fault = why;
-                    return 0;
-                }
-            }
-            if (keys && rotation) {
-                if (a.smoothing > 0) {
-                    for (int32_t c = 0; c < 4; ++c) SmoothComponent(keys, static_cast<int32_t>(n), a.smoothing, c);
-                }
-                for (int64_t k = 0; k < n; ++k) {
-                    float q[4];
-                    std::memcpy(q, keys + k * ANIM_KEY_SIZE, sizeof q);
-                    QuatNormalize(q);
-                    std::memcpy(keys + k * ANIM_KEY_SIZE, q, sizeof q);
-                }
+            if (why) {
+                *fault = why;
+                return 0;
             }
         }
     }

@@ -298,7 +298,12 @@ void BonePose(PoseContext* c, int32_t bone, const float parent[16])
     local[13] = t[1];
     local[14] = t[2];
     if (actor->ai.NodeHook) actor->ai.NodeHook(local, &actor->ai);
-    float world[16];
+    // The bone's world matrix is built in its pose slot, which its children read as their parent;
+    // in stick mode the slot is halved and the children take the whole matrix from here instead.
+    float* out = c->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
+    const bool stick = c->cheats && (c->cheatBits & CHEAT_STICK);
+    float whole[16];
+    float* world = stick ? whole : out;
     MatMultiply(world, local, parent);
     if (bone == 0) RootDrawOffset(actor, world);
 
@@ -315,9 +320,10 @@ void BonePose(PoseContext* c, int32_t bone, const float parent[16])
     if (actor->flags & ACTOR_SWAYS) BoneWobble(actor, flags, world);
     if (c->cheats) ApplyCheatScaling(c, flags, world);
 
-    float* out = c->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
-    MatCopy(out, world);
-    if (c->cheats && (c->cheatBits & CHEAT_STICK)) MatScaleRows(out, 0.5f, 0.5f, 0.5f);
+    if (stick) {
+        MatCopy(out, world);
+        MatScaleRows(out, 0.5f, 0.5f, 0.5f);
+    }
 
     const Skeleton* k = c->skeleton;
     for (int32_t i = 0; i < k->childCount[bone]; ++i) BonePose(c, k->children[k->childStart[bone] + i], world);

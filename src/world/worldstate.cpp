@@ -195,6 +195,7 @@ void WorldReport(const char* format, ...)
 void WorldContextReset()
 {
     std::memset(static_cast<void*>(&g_WorldContext), 0, sizeof g_WorldContext);
+    g_WorldContext.defaultLightSet = &g_DefaultLightSet;
     WorldState& w = g_WorldContext.state;
     w.currentLevelSlot = -1;
     w.transitionKind = 2;

@@ -2,9 +2,12 @@
 // and the sample data image: the modes follow one another the same way on every run.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "data/cache.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
 #include "datagen/sample.h"
@@ -19,6 +22,15 @@
 namespace {
 
 constexpr int32_t HEADLESS_PASSES = 800;
+
+// Frees and releases of blocks nobody holds: a game run that frees what an earlier run kept
+// hands other owners' blocks back to the cache.
+std::atomic<int32_t> s_UnreferencedFrees{0};
+
+void CountUnreferencedFrees(const char* text)
+{
+    if (std::strstr(text, "unreferenced") != nullptr) s_UnreferencedFrees.fetch_add(1);
+}
 
 std::vector<ModeLogEntry> RunOnce()
 {
@@ -39,9 +51,13 @@ TEST(HeadlessRun, ModesFollowOneAnotherTheSameWayTwice)
     const datagen::Bytes image = datagen::BuildSampleDataImage();
     ASSERT_EQ(AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())), 0);
 
+    s_UnreferencedFrees.store(0);
+    CacheSetReportHandler(CountUnreferencedFrees);
     const std::vector<ModeLogEntry> first = RunOnce();
     const std::vector<ModeLogEntry> second = RunOnce();
+    CacheSetReportHandler(nullptr);
     UnbindRenderDriver();
+    EXPECT_EQ(s_UnreferencedFrees.load(), 0);
 
     const int32_t expected[] = {18, 1, 18, 4, 18, 5, 18, 7, 18, 13, 18, 1};
     ASSERT_GE(first.size(), std::size(expected));

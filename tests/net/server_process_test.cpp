@@ -87,7 +87,12 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
               std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) +
                   " --max-players 2 --loss 20 --reorder 25 --log server.log",
               "server.txt");
-    plat::Sleep(300);
+    // The players start once the server listens (a program starts slowly on a busy machine, and a
+    // connection made before that is refused).
+    for (int32_t waited = 0; waited < 30000 && folder.Read("server.log").find("game server on") == std::string::npos;
+         waited += 50) {
+        plat::Sleep(50);
+    }
     const pid_t pa = Start(folder.path, std::string(NETPEER_PROGRAM) + target + " --name anna --script a.script", "anna.txt");
     const pid_t pb = Start(folder.path, std::string(NETPEER_PROGRAM) + target + " --name bert --script b.script", "bert.txt");
     // The third comes once both are in (programs start slowly on a busy machine).

@@ -98,17 +98,25 @@ TEST_F(DrawTest, BlobAlphaFollowsTheHeightHalfwayEachFrame)
     }
 }
 
-TEST_F(DrawTest, NoBlobOverARegionThatRefusesIt)
+TEST_F(DrawTest, NoBlobOverARegionThatRefusesItOrASteepOne)
 {
     ActorRecord* a = LoadCreature();
     ASSERT_NE(a, nullptr);
     ASSERT_NE(a->header.region, nullptr);
-    a->header.region->flags |= 0x4000;
-    a->shadowAlpha = 0;
-    const int32_t before = ListLength();
+    const uint16_t flags = a->header.region->flags;
+    for (uint16_t refuse : {static_cast<uint16_t>(0x4000), static_cast<uint16_t>(REGION_STEEP)}) {
+        a->header.region->flags = static_cast<uint16_t>((flags & ~REGION_STEEP_BY_NORMAL) | refuse);
+        ASSERT_TRUE(refuse == 0x4000 || RegionIsSteep(a->header.region));
+        a->shadowAlpha = 0;
+        const int32_t before = ListLength();
+        ActorDrawBlobShadow(a, nullptr, 0);
+        EXPECT_EQ(a->shadowAlpha, 0) << std::hex << refuse;
+        EXPECT_EQ(ListLength(), before) << std::hex << refuse;
+    }
+    // The same region without either draws the blob.
+    a->header.region->flags = static_cast<uint16_t>(flags & ~(0x4000 | REGION_STEEP | REGION_STEEP_BY_NORMAL));
     ActorDrawBlobShadow(a, nullptr, 0);
-    EXPECT_EQ(a->shadowAlpha, 0);
-    EXPECT_EQ(ListLength(), before);
+    EXPECT_EQ(a->shadowAlpha, 100);
 }
 
 TEST_F(DrawTest, AFirstPersonWeaponDrawsNoShadow)

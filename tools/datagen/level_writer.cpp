@@ -303,7 +303,7 @@ Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, floa
     OffsetTableWriter table;
     for (size_t i = 0; i < animationKeys.size(); ++i) {
         if (i < animations.size()) table.Add(animations[i]);
-        else table.AddEmpty();
+        else table.Add(StillAnimation(static_cast<int32_t>(skeleton.size())));
     }
     OffsetTableWriter t;
     t.Add(AnimObjectInfo(box, attributes, scale, animationKeys)).Add(ModelGeometry(skeleton)).Add(table);

@@ -183,7 +183,8 @@ Bytes StillAnimation(int32_t bones);
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, int32_t bones = 2,
                       const std::vector<NodeBoxSpec>& nodes = {});
-// The same with a skeleton and stored animations (AnimationWriter), one per key.
+// The same with a skeleton and stored animations (AnimationWriter), one per key; keys past the
+// animations given get still ones.
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, const std::vector<BoneSpec>& skeleton,
                       const std::vector<Bytes>& animations);
