@@ -269,6 +269,10 @@ int32_t CinemaLoad(int32_t index)
         AnchorRefresh();
     }
 
+    int32_t events = 0;
+    EventRecords(&events);
+    WorldReport("Cinema %d: key %d, camera %.2f s, %d event(s)", index, c.key, static_cast<double>(c.spanEnd), events);
+
     if (c.triggered) {
         c.savePlayer = (c.descriptor.flags & CINEMA_SAVE_PLAYER) != 0 && !KeyKeepsNoSave(c.key);
         c.playerRestored = 0;
@@ -348,6 +352,8 @@ void TriggerEvents()
         PutF32(r, CINEMA_EVENT_DONE);
         LevelEvent* e = EventOf(r);
         if (!e) continue;
+        WorldReport("Cinema key %d: level event %d fired at %.2f s", c.key, ReadI32(r + 8),
+                    static_cast<double>(c.clock));
         if (IsLevelChange(e)) {
             CinemaStartForEvent(nullptr, e);
             c.startRequest = 0;
