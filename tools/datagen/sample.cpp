@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "datagen/cartridge.h"
-#include "datagen/cinema_writer.h"
 #include "datagen/fonts.h"
 #include "datagen/input_files.h"
 #include "datagen/launcher_files.h"
@@ -565,32 +564,6 @@ void AddSampleWorld(CartridgeSpec* spec)
     arenaDest.levelSlot = 1;
     arenaDest.region = start.region;
     spec->warpDests = WarpDestsEntry({hubDest, arenaDest});
-
-    // Cut-scenes: flights over the hub (record units: world / 10.24). The intro's two fade in from
-    // black, narrow the field of view and show the letterbox; 90 fires the hub's device event
-    // (instance event 3, key 5) half-way.
-    CinemaWriter cinemas;
-    auto flight = [](float seconds, bool fades) {
-        CinemaRecordSpec r;
-        r.paths = {CinemaLinePath({0.5f, 7.0f, 0.5f}, {11.0f, 4.0f, 8.0f}, 4, seconds, {6.0f, 0.0f, 4.5f})};
-        if (fades) {
-            r.fades = {{0, 0, 0, 1, -0.5f}, {0, 0, 0, 0, 0.5f}, {0, 0, 0, 0, seconds - 0.5f}, {0, 0, 0, 1, seconds}};
-            r.fovs = {{60.0f, 0.0f}, {40.0f, seconds}};
-        }
-        return r;
-    };
-    auto descriptor = [](int32_t key, int32_t aspect) {
-        CinemaDescriptorSpec d;
-        d.key = key;
-        d.aspect = aspect;
-        return d;
-    };
-    cinemas.Add(descriptor(100, 2), flight(3.0f, true));
-    CinemaRecordSpec device = flight(3.0f, true);
-    device.events = {{1.5f, 0, 3}};
-    cinemas.Add(descriptor(90, 2), device);
-    for (int32_t key : {111, 141, 400, 80}) cinemas.Add(descriptor(key, 0), flight(2.0f, false));
-    spec->cinemas = cinemas.Build();
 }
 
 std::string SampleMenuPadScript()
