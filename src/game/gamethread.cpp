@@ -218,6 +218,7 @@ void GameInitOnce(GameState* state)
     // world went with the old cache, and freeing them now would free other owners' blocks.
     WorldContextReset();
     state->world = &g_WorldState;
+    state->automap = &g_Automap;
 
     static float identity[16];
     MatLoadIdentity(identity);

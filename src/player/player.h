@@ -821,3 +821,7 @@ void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile
 PlayerRecord* PlayerOfBody(const ObjectHeader* object);
 // Whether the player holds the fire button (control flag 0x2000): the record's fire-hold word.
 int32_t PlayerFireHeld(const PlayerRecord* player);
+// What a cut-scene asks of the first player when it takes the camera and when it gives the player
+// back its place (noted).
+void PlayerResetMotion(PlayerRecord* player);
+void PlayerPlaceCamera(PlayerRecord* player);

@@ -53,7 +53,17 @@ void PlayersCollectVisible(PlayersManager* /*manager*/, WorldState* /*world*/)
 }
 
 void PlayersUpdateWeapons(PlayersManager* /*manager*/) { StandInNote("PlayersUpdateWeapons", 0); }
-void PlayersUpdate(PlayersManager* /*manager*/) { StandInNote("PlayersUpdate", 0); }
+void PlayersUpdate(PlayersManager* manager)
+{
+    StandInNote("PlayersUpdate", 0);
+    // The map marks what each player with a body has come near.
+    for (int32_t i = 0; i < manager->count; ++i) {
+        const ActorRecord& body = manager->players[i].body;
+        if (body.header.region == nullptr) continue;
+        AutomapTrackPlayer(&g_Automap, body.header.region, body.yaw, body.header.position[0], body.header.position[1],
+                           body.header.position[2]);
+    }
+}
 int32_t PlayersAllFinished(PlayersManager* /*manager*/) { return 0; }
 
 void PlayerTryClimb(PlayerRecord* /*player*/, ObjectHeader* object, int32_t /*how*/)
@@ -102,4 +112,14 @@ PlayerRecord* PlayerOfBody(const ObjectHeader* object)
 int32_t PlayerFireHeld(const PlayerRecord* player)
 {
     return player && player->fireHold ? 1 : 0;
+}
+
+void PlayerResetMotion(PlayerRecord* player)
+{
+    StandInNote("PlayerResetMotion", player != nullptr ? player->slot : -1);
+}
+
+void PlayerPlaceCamera(PlayerRecord* player)
+{
+    StandInNote("PlayerPlaceCamera", player != nullptr ? player->slot : -1);
 }

@@ -134,12 +134,12 @@ void EventReactNotSolid(ActorRecord* target, ActorAI*, LevelEvent*) { target->fl
 
 void EventReactCinema(ActorRecord* target, ActorAI*, LevelEvent* e)
 {
-    if (Running(&g_WorldState)) CinemaStartForTarget(e->targetInstance, e->levelSlot, target);
+    if (Running(&g_WorldState)) CinemaStartForEvent(target != nullptr ? &target->header : nullptr, e);
 }
 
 void EventReactCinemaOtherLevel(LevelEvent* e)
 {
-    if (Running(&g_WorldState)) CinemaStartForTarget(e->targetInstance, e->levelSlot, nullptr);
+    if (Running(&g_WorldState)) CinemaStartForEvent(nullptr, e);
 }
 
 void EventReactSound(ActorRecord*, ActorAI*, LevelEvent* e) { SoundPlay(e->value); }

@@ -1,24 +1,20 @@
 // world.h -- the world: what the rest of the game uses.
 // The world state, the persistent bits, the collision mesh, the objects, level loading, the world
 // tick with its frame lists, the event table, level events and level transitions are built; the
-// automap, the cut-scene player, the mover and object drawing below stand in until they land.
+// cut-scene player (cinema.h) and the automap (automap.h) are built too.
 #pragma once
 
 #include <cstdint>
 
 #include "world/animation.h"
+#include "world/automap.h"
+#include "world/cinema.h"
 #include "world/collision.h"
 #include "world/drawing.h"
 #include "world/movement.h"
 #include "world/objects.h"
 #include "world/persist.h"
 #include "world/worldstate.h"
-
-struct AutomapState;
-
-// Non-zero while a cut-scene plays. Provisional: answers what CinemaSetPlaying last set (0).
-int32_t CinemaIsPlaying();
-void CinemaSetPlaying(int32_t playing);
 
 // ---- Words of the world the game reads ----------------------------------------------------
 extern int32_t& g_ArenaLevel;         // the special-level flag of the loaded level
@@ -239,48 +235,6 @@ void LevelTransitionTick(WorldState* world);
 // ---- Provisional entry points of the frame loop -----------------------------------------
 void CollisionInitClasses();
 
-void AutomapInitBuffers(AutomapState* state);
-void AutomapUpdate(AutomapState* state);
-int32_t AutomapIsVisible(AutomapState* state);
-void AutomapDraw(AutomapState* state);
-
-void CinemaReset();
-int32_t CinemaStart(int32_t key);
-void CinemaAbort();
-void CinemaTick();
-int32_t CinemaIsIdle();
-int32_t CinemaCameraActive();
-int32_t CinemaCurrentKey();
-void CinemaHoldAtEnd();
-int32_t CinemaIsHeld();
-// Forgets where the player stood when the cut-scene started (noted).
-void CinemaForgetPlayerPlace();
-
-void CinemaStartOnce(int32_t key);
-void CinemaEnable();
-void CinemaDisable();
-int32_t CinemaEnabled();
-
-// What the views ask of the cut-scene player while one drives the camera: its field of view
-// (degrees), view distance (0 or less: none), fog colour (packed R << 16 | G << 8 | B, 65280
-// none), its overlay, whether it owns the music track and volume, its camera, and the text it
-// shows (the fade marker's replacement; "" none).
-struct ViewRecord;
-float CinemaFieldOfView(const ViewRecord* view);
-float CinemaViewDistance();
-uint32_t CinemaFogColour();
-void CinemaDrawOverlay(ViewRecord* view);
-int32_t CinemaOwnsMusicTrack();
-int32_t CinemaOwnsMusicVolume();
-void CinemaApplyCamera(ViewRecord* view);
-const char* CinemaText();
-
-// Stand-in controls for tests.
-void CinemaStandInSetText(const char* text);
-void CinemaStandInSetIdle(int32_t idle);
-void CinemaStandInSetCamera(int32_t active, int32_t key);
-void CinemaStandInSetHeld(int32_t held);
-void CinemaStandInReset();
 
 // ---- Events and animation (provisional) ------------------------------------------
 // Stand-ins for the level events and the animation runtime until they land;
@@ -293,5 +247,3 @@ void ActorFacingQuat(float out[4], const ActorRecord* actor);
 void ActorRotateVector(float out[3], const ActorRecord* actor, const float v[3]);
 // Fires the static events of a static object's type: all, or only event 8.
 void StaticObjectEvents(StaticObject* object, int32_t all);
-// Asks the cut-scene player for the cut-scene of an event's target and level slot (noted).
-void CinemaStartForTarget(int32_t instance, int32_t levelSlot, ActorRecord* attach);

@@ -11,6 +11,7 @@
 #include "game/gamestate.h"
 #include "player/player.h"
 #include "world/world.h"
+#include "support/cinema_state.h"
 
 class SoundEngineTest : public AudioDevice {
 protected:
@@ -23,8 +24,7 @@ protected:
         g_GameState.settings.speechVolume = 255;
         g_GameState.settings.stereo = 1;
         ViewsReset(&g_Views);
-        CinemaStandInReset();
-        CinemaSetPlaying(0);
+        CinemaTestReset();
         g_RandomState = 1;
         g_RandomState2 = 1;
     }
@@ -32,7 +32,7 @@ protected:
     {
         SoundReadProgramTable(nullptr);
         ViewsReset(&g_Views);
-        CinemaStandInReset();
+        CinemaTestReset();
         g_GameState = {};
         AudioDevice::TearDown();
         SoundEngineInit();   // no device: a quiet engine for the suites that follow

@@ -6,6 +6,7 @@
 
 #include "data/streaming.h"
 #include "engine_fixture.h"
+#include "support/cinema_state.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(SoundEngineTest, EffectGainsAndTheCutSceneCamera)
     table.programs = {Program(10, {Layer(1)})};
     Start(table);
     EXPECT_FLOAT_EQ(VoicesOf(SoundPlay(10))[0]->effectGain, 0.85f);
-    CinemaStandInSetCamera(1, 0);
+    CinemaTestPlay(1, 1, 0);
     EXPECT_FLOAT_EQ(VoicesOf(SoundPlay(10))[0]->effectGain, 0.68f);
 }
 

@@ -10,6 +10,7 @@
 #include "render/displaylist.h"
 #include "render/renderdriver.h"
 #include "gameloop_fixture.h"
+#include "support/cinema_state.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(GameLoopTest, FrameTimeFollowsFloorsCameraAndLimit)
         g_GameState.currentMode = c.mode;
         PlayersInitForMode(&g_Players, c.players, 0);
         g_NetSessionOpen = c.network;
-        CinemaStandInSetCamera(c.cinemaCamera, -1);
+        CinemaTestPlay(c.cinemaCamera, c.cinemaCamera, -1);
         g_CommandLine.frameLimitOn = c.limitMs != 0;
         g_CommandLine.frameLimitMs = c.limitMs;
         g_ScreenHeight = c.height;
@@ -302,10 +303,10 @@ TEST_F(GameLoopTest, UpdatesRunOnEvenPassesAndTransitionBuildsNoOddFrames)
     EXPECT_EQ(SubmittedFrameCount(), frames + 6);
 
     // A cut-scene that ended on the last pass makes the next pass an update pass.
-    CinemaSetPlaying(1);
+    CinemaTestPlay(1);
     GameLoopPass(&g_GameState);   // pass 6: update
     PumpAll();
-    CinemaSetPlaying(0);
+    CinemaTestPlay(0);
     GameLoopPass(&g_GameState);   // pass 7: odd, but the cut-scene just ended
     PumpAll();
     EXPECT_EQ(s_Updates, 5);
@@ -356,7 +357,7 @@ TEST_F(GameLoopTest, TransitionModeBuildsFramesOnlyOnUpdatePasses)
 TEST_F(GameLoopTest, FinalCutSceneHoldsOnceThenCreditsAreRequestedOnce)
 {
     g_GameState.currentMode = MODE_GAMEPLAY;
-    CinemaStandInSetCamera(1, 120);
+    CinemaTestPlay(1, 1, 120);
     FrameStep(&g_GameState);
     PumpAll();
     FrameStep(&g_GameState);
@@ -365,7 +366,7 @@ TEST_F(GameLoopTest, FinalCutSceneHoldsOnceThenCreditsAreRequestedOnce)
     EXPECT_EQ(g_GameState.endingStarted, 1);
     EXPECT_NE(g_GameState.fadeState, 2);
 
-    CinemaStandInSetHeld(1);
+    g_CinemaState.held = 1;
     FrameStep(&g_GameState);
     PumpAll();
     EXPECT_EQ(g_GameState.fadeState, 2);

@@ -20,6 +20,7 @@
 #include "world/world.h"
 #include "support/quiet_sound_engine.h"
 #include "support/temp_settings.h"
+#include "support/cinema_state.h"
 
 class GameLoopTest : public StreamingTest {
 protected:
@@ -38,8 +39,7 @@ protected:
         g_MenuPages = {};
         g_Players.count = 0;
         g_NewGameRequested = 0;
-        CinemaStandInReset();
-        CinemaSetPlaying(0);
+        CinemaTestReset();
         SetDemoPlayingForTest(0);
         DemoResetState();
         GameModesReset();

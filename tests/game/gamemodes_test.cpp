@@ -8,6 +8,7 @@
 #include "gameloop_fixture.h"
 #include "input/input.h"
 #include "platform/cdaudio/cdaudio.h"
+#include "support/cinema_state.h"
 
 namespace {
 
@@ -72,10 +73,10 @@ TEST_F(GameLoopTest, CutSceneModesFadeOnStartAndSwitchAtOnceWhenIdle)
     for (const CinemaCase& c : cases) {
         SCOPED_TRACE(c.mode);
         StandInClear();
-        CinemaStandInSetIdle(0);
+        CinemaTestPlay(1);
         EnterMode(c.mode);
         EXPECT_EQ(StandInLastArgument("CinemaStart", -1), c.key);
-        EXPECT_EQ(g_WorldState.requestedLevelId, ~c.key);
+        EXPECT_EQ(g_WorldState.requestedLevelId, ~-1) << "no descriptor: no destination level";
         g_AnyPad.latchedHeld = PAD_START;
         GameModeRow(c.mode).update(&g_GameState);
         EXPECT_EQ(g_GameState.fadeState, 2);
@@ -83,7 +84,7 @@ TEST_F(GameLoopTest, CutSceneModesFadeOnStartAndSwitchAtOnceWhenIdle)
         EXPECT_EQ(g_AnyPad.latchedHeld, 0u);
 
         EnterMode(c.mode);
-        CinemaStandInSetIdle(1);
+        CinemaTestPlay(0);
         GameModeRow(c.mode).update(&g_GameState);
         EXPECT_EQ(g_GameState.currentMode, MODE_TRANSITION);
         EXPECT_EQ(g_GameState.previousMode, c.mode);

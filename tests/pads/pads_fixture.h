@@ -22,6 +22,7 @@
 #include "shell/cmdline.h"
 #include "world/world.h"
 #include "support/temp_settings.h"
+#include "support/cinema_state.h"
 
 inline uint64_t g_PadTestClockMs = 0;
 inline uint64_t PadTestClock() { return g_PadTestClockMs; }
@@ -48,7 +49,7 @@ protected:
         g_NetLinearControl = 0;
         g_Players = {};
         g_MenuPages = {};
-        CinemaSetPlaying(0);
+        CinemaTestReset();
         MenuSoundsOn();
         ResetMenuSoundEngine();
         RestoreDemoSettings();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pads_fixture.h"
+#include "support/cinema_state.h"
 
 namespace {
 
@@ -272,12 +273,12 @@ class PadMenus : public PadWorld {};
 TEST_F(PadMenus, ConfirmSoundsDuringACutSceneStartDoesNot)
 {
     g_AnyPad.latchedPressed = PAD_START;
-    CinemaSetPlaying(1);
+    CinemaTestPlay(1);
     EXPECT_EQ(PadMenuConfirm(&g_AnyPad), 1);
     EXPECT_EQ(PadMenuStart(&g_AnyPad), 1);
     ASSERT_EQ(MenuSoundPlays(), 1);
     EXPECT_EQ(LastMenuSound(), 300);
-    CinemaSetPlaying(0);
+    CinemaTestPlay(0);
     EXPECT_EQ(PadMenuStart(&g_AnyPad), 1);
     EXPECT_EQ(MenuSoundPlays(), 2);
 

@@ -16,6 +16,7 @@
 #include "input/input.h"
 #include "render/displaylist.h"
 #include "text/text.h"
+#include "support/cinema_state.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ protected:
         g_FieldOfView = 47.5f;
         g_GameState.settings.viewOption = 0;
         g_GameState.settings.splitScreen = 0;
-        CinemaStandInReset();
-        CinemaSetPlaying(0);
+        CinemaTestReset();
         ClearPendingRestore();
         savedPlayers_ = g_Players;
     }
@@ -77,8 +77,7 @@ protected:
         g_Players = savedPlayers_;
         g_WorldContext.mesh.infos = nullptr;
         g_WorldContext.mesh.infoCount = 0;
-        CinemaStandInReset();
-        CinemaSetPlaying(0);
+        CinemaTestReset();
         PlayerTest::TearDown();
     }
 
@@ -488,7 +487,7 @@ TEST_F(ViewsTest, ANoticePopsUpHoldsAndShrinks)
 TEST_F(ViewsTest, SubtitlesWaitForTheFadeOut)
 {
     ViewRecord* v = p().view;
-    CinemaSetPlaying(1);
+    CinemaTestPlay(1);
     ViewShowMessage(&g_Views, v, "first");
     auto* first = static_cast<MessageLine*>(v->messages.head);
     for (int32_t i = 0; i < 20; ++i) ViewDrawSubtitles(&g_Views, v);
@@ -511,7 +510,6 @@ TEST_F(ViewsTest, SubtitlesWaitForTheFadeOut)
     EXPECT_GT(second->alpha, 0) << "then it fades in";
 
     // The fade marker with no cut-scene text fades the shown line out and adds nothing.
-    CinemaStandInSetText("");
     for (int32_t i = 0; i < 20; ++i) ViewDrawSubtitles(&g_Views, v);
     EXPECT_EQ(ViewShowMessage(&g_Views, v, TextLevelTexts()[LEVEL_TEXT_FADE_MARKER].text), nullptr);
     EXPECT_EQ(second->mode, 4);

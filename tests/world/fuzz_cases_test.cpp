@@ -1,6 +1,6 @@
 // fuzz_cases_test.cpp -- replays the mended finds of the world folder's fuzz targets through the
 // targets themselves (tests/world/cases/level_fuzz/, move_fuzz/, collide_fuzz/, actordraw_fuzz/,
-// anim_fuzz/): each must now run to its end.
+// anim_fuzz/, cinema_fuzz/): each must now run to its end.
 #include <gtest/gtest.h>
 
 #include "support/fuzz_cases.h"
@@ -19,6 +19,10 @@
 
 #define LLVMFuzzerTestOneInput AnimFuzzOneInput
 #include "fuzz/anim_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+
+#define LLVMFuzzerTestOneInput CinemaFuzzOneInput
+#include "fuzz/cinema_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
 #define LLVMFuzzerTestOneInput ActorDrawFuzzOneInput
@@ -48,4 +52,9 @@ TEST(FuzzCases, ActorDrawFindsRunToTheirEnd)
 TEST(FuzzCases, AnimFindsRunToTheirEnd)
 {
     ReplayFuzzCases(__FILE__, "anim_fuzz", AnimFuzzOneInput);
+}
+
+TEST(FuzzCases, CinemaFindsRunToTheirEnd)
+{
+    ReplayFuzzCases(__FILE__, "cinema_fuzz", CinemaFuzzOneInput);
 }

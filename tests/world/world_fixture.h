@@ -20,6 +20,7 @@
 #include "datagen/mesh_builder.h"
 #include "game/gamestate.h"
 #include "menus/menus.h"
+#include "support/cinema_state.h"
 #include "world/world.h"
 
 inline std::vector<std::string>& WorldReports()
@@ -75,6 +76,7 @@ protected:
         CacheSetReportHandler(CollectWorldReport);
         g_SavedGameWaiting = 0;
         g_GameState.settings.activeCheats = 0;
+        CinemaTestReset();
     }
 
     void TearDown() override

@@ -253,7 +253,11 @@ Bytes CartridgeWriter::Build() const
     root.Add(pictures);
 
     root.Add(KeyTable(s.graphicsetTypes));   // 17
-    root.Add(OffsetTableWriter{});   // 18 Cinemas index
+    if (s.cinemas.empty()) {
+        root.Add(OffsetTableWriter{});   // 18 Cinemas index
+    } else {
+        root.Add(s.cinemas);
+    }
     root.Add(KeyTable(s.linkGroupTypes));   // 19
 
     ByteWriter shoot;   // 20

@@ -85,6 +85,7 @@ struct CartridgeSpec {
     int32_t shootInfo = 0;
     std::vector<LevelSpec> levels;
     Bytes warpDests;                  // cartridge entry 8 (WarpDestsEntry); empty: no destinations
+    Bytes cinemas;                    // entry 18 (CinemaWriter::Build); empty: an empty index
     uint32_t templateAPadding = 0;            // zero bytes after template A's table
     uint32_t templateBPadding = 0;
 };

@@ -83,6 +83,7 @@ Bytes RegionInfoRecord(const MeshGroupInfo& info)
     r[84] = info.kindByte84;
     r[88] = info.materialA;
     r[89] = info.materialB;
+    r[92] = info.mapColour;
     r[93] = info.currentStrength;
     for (int32_t i = 0; i < 3; ++i) r[95 + i] = static_cast<uint8_t>(info.currentDirection[i]);
     return r;

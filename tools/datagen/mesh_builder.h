@@ -25,6 +25,7 @@ struct MeshGroupInfo {
     uint8_t kindByte84 = 0;           // +84 (bit 1: likewise)
     uint8_t materialA = 0;            // +88
     uint8_t materialB = 0;            // +89
+    uint8_t mapColour = 0;            // +92 (the map's colour, 0..10)
     uint8_t currentStrength = 0;      // +93
     int8_t currentDirection[3] = {0, 0, 0};   // +95
     // Fog and music: a far plane of 0 writes no fog record.

@@ -1,0 +1,477 @@
+// automap.cpp -- the single-player map: the seen-marking fill around the players, the open and
+// close states with panning, and the display list of outlines, chevron and compass.
+#include "world/automap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/addr32.h"
+#include "base/framestate.h"
+#include "base/gamewords.h"
+#include "base/math.h"
+#include "game/gamestate.h"
+#include "menus/menus.h"
+#include "pads/pads.h"
+#include "player/player.h"
+#include "world/world.h"
+
+AutomapState g_Automap;
+AutomapVertexSet g_AutomapVertices[2];
+
+namespace {
+
+constexpr float OPEN_TICKS = 7.5f;
+constexpr float CLOSE_TICKS = 3.75f;
+constexpr float PAN_RATE = 153.6f;
+constexpr float PI = 3.14159265358979f;
+constexpr float CENTRE_LIMIT = 32000.0f;
+constexpr int32_t MAP_COLOURS = 11;
+
+float s_Projection[2][16];
+
+// The fill's explicit stack (the region graph may be large; no recursion).
+std::vector<CollisionRegion*>& FillStack()
+{
+    static std::vector<CollisionRegion*> stack;
+    return stack;
+}
+
+void SetColour(DisplayVertex* v, uint8_t r, uint8_t g, uint8_t b)
+{
+    v->r = r;
+    v->g = g;
+    v->b = b;
+    v->a = 255;
+}
+
+bool CornersBeyondReach(const CollisionRegion* r, float x, float z)
+{
+    for (const CollisionVertex* v : r->vertex) {
+        const float dx = v->x - x;
+        const float dz = v->z - z;
+        if (dx * dx + dz * dz < AUTOMAP_REACH_SQUARED) return false;
+    }
+    return true;
+}
+
+bool MayEnter(const CollisionRegion* n)
+{
+    if (!n || (n->flags & REGION_SEARCH_MARK)) return false;
+    return (n->flags & REGION_SWITCHABLE) == 0 || (n->flags & REGION_OPEN) != 0;
+}
+
+const RegionInfo* InfoOf(const CollisionRegion* r)
+{
+    const CollisionMesh& mesh = g_WorldContext.mesh;
+    return mesh.infos && r->group < mesh.infoCount ? &mesh.infos[r->group] : nullptr;
+}
+
+int32_t Outcode(float x, float z, const float rect[4])
+{
+    int32_t code = 0;
+    if (x < rect[0]) code |= 1;
+    if (x >= rect[2]) code |= 4;
+    if (z < rect[1]) code |= 8;
+    if (z >= rect[3]) code |= 2;
+    return code;
+}
+
+int16_t Trunc16(float v)
+{
+    return static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+}
+
+// The colour of an edge from its start corner's floor height against the player's.
+void EdgeColour(const CollisionVertex* corner, const RegionInfo* info, float playerY, float fraction, uint8_t out[4])
+{
+    const int32_t d = static_cast<int32_t>((corner->floorY - playerY) / 10.24f * 4.0f);
+    const int32_t B = std::clamp(200 + d, 150, 255);
+    int32_t A = 255;
+    if (d < -50) A = 205 + d;
+    if (d >= 51) A = 305 - d;
+    A = std::max(A, 75);
+    int32_t colour = info ? info->bytes90[2] : 0;
+    if (colour >= MAP_COLOURS) colour = MAP_COLOURS - 1;
+    static const uint8_t kTable[MAP_COLOURS][3] = {
+        {4, 4, 4}, {0, 4, 0}, {0, 0, 4}, {4, 0, 0}, {4, 0, 2}, {4, 0, 4},
+        {2, 1, 0}, {0, 4, 4}, {4, 4, 0}, {4, 2, 0}, {0, 0, 0},
+    };
+    // 4: B, 2: B / 2, 1: B / 4.
+    for (int32_t c = 0; c < 3; ++c) {
+        const uint8_t k = kTable[colour][c];
+        out[c] = static_cast<uint8_t>(k == 4 ? B : (k == 2 ? B / 2 : (k == 1 ? B / 4 : 0)));
+    }
+    out[3] = static_cast<uint8_t>(static_cast<float>(A) * fraction);
+}
+
+} // namespace
+
+// ---- State ------------------------------------------------------------------------------------
+void AutomapInitBuffers(AutomapState* state)
+{
+    if (state) *state = AutomapState{};
+    for (AutomapVertexSet& set : g_AutomapVertices) {
+        for (DisplayVertex& v : set.lines) SetColour(&v, 0, 200, 0);
+        for (DisplayVertex& v : set.chevron) SetColour(&v, 200, 200, 0);
+        for (DisplayVertex& v : set.compass) SetColour(&v, 200, 0, 200);
+    }
+}
+
+void AutomapTrackPlayer(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z)
+{
+    if (!state) return;
+    state->region = region;
+    state->yaw = yaw;
+    state->x = x;
+    state->y = y;
+    state->z = z;
+    AutomapReveal(state);
+}
+
+void AutomapReveal(AutomapState* state)
+{
+    AutomapRevealFrom(state, state->region);
+    AutomapClearMarks(state->region);
+}
+
+void AutomapRevealFrom(AutomapState* state, CollisionRegion* region)
+{
+    WorldState* w = &g_WorldState;
+    std::vector<CollisionRegion*>& stack = FillStack();
+    stack.clear();
+    if (!RegionIsValid(region) || (region->flags & REGION_SEARCH_MARK)) return;
+    region->flags |= REGION_SEARCH_MARK;
+    stack.push_back(region);
+    while (!stack.empty()) {
+        CollisionRegion* r = stack.back();
+        stack.pop_back();
+        if (!(r->flags & REGION_AUTOMAP_SEEN)) SetAutomapBit(w, RegionIndexOf(w, r), 1);
+        r->flags |= REGION_AUTOMAP_SEEN;
+        if (CornersBeyondReach(r, state->x, state->z)) continue;
+        for (CollisionRegion* n : r->neighbour) {
+            if (!MayEnter(n) || !RegionIsValid(n)) continue;
+            n->flags |= REGION_SEARCH_MARK;
+            stack.push_back(n);
+        }
+    }
+}
+
+void AutomapClearMarks(CollisionRegion* region)
+{
+    std::vector<CollisionRegion*>& stack = FillStack();
+    stack.clear();
+    if (!region || !(region->flags & REGION_SEARCH_MARK)) return;
+    region->flags &= static_cast<uint16_t>(~REGION_SEARCH_MARK);
+    stack.push_back(region);
+    while (!stack.empty()) {
+        CollisionRegion* r = stack.back();
+        stack.pop_back();
+        for (CollisionRegion* n : r->neighbour) {
+            if (!n || !(n->flags & REGION_SEARCH_MARK)) continue;
+            n->flags &= static_cast<uint16_t>(~REGION_SEARCH_MARK);
+            stack.push_back(n);
+        }
+    }
+}
+
+void AutomapUpdate(AutomapState* state)
+{
+    if (!state || g_GameState.settings.splitScreen != 0 || g_NetSessionOpen != 0) return;
+    PlayerRecord* p = g_Players.count > 0 ? PlayersFirst(&g_Players) : nullptr;
+    if (!p) return;
+    PadRecord* pad = p->input.pad;
+    const bool pressed = (p->input.pressed & AUTOMAP_BUTTON) != 0;
+    const bool held = (p->input.held & AUTOMAP_BUTTON) != 0;
+    const bool panSwitch = pad && pad->ext.mapScrollActive != 0;
+    const bool blocked = p->automapBlock != 0;
+
+    // 1. The request.
+    if (state->request == 0) {
+        const bool menuOpen = p->view && MenuCountOpen(&p->view->pages) != 0;
+        if (!menuOpen && !blocked && (pressed || panSwitch)) state->request = 1;
+    } else if (blocked) {
+        state->request = 0;
+    } else if (state->request == 1) {
+        if (pressed || !held) state->request = 2;
+    } else if (state->request == 2 && pressed) {
+        state->request = 0;
+        if (pad) {
+            pad->ext.mapScrollBits = 0;
+            pad->ext.mapScrollActive = 0;
+        }
+    }
+    // 2. Open or close.
+    if (state->request != 0 && g_GameState.currentMode == MODE_GAMEPLAY && !g_GameState.paused) {
+        if (state->state != 1 && state->state != 2) state->state = 1;
+    } else if (state->state != 0) {
+        state->state = 3;
+    }
+    // 3. Panning.
+    if (state->state != 0 && pad && pad->ext.mapScrollActive) {
+        const uint32_t bits = pad->ext.mapScrollBits;
+        const float step = PAN_RATE * g_FrameTicks;
+        if (bits & 1) state->panTargetZ += step;
+        if (bits & 2) state->panTargetZ -= step;
+        if (bits & 4) state->panTargetX -= step;
+        if (bits & 8) state->panTargetX += step;
+        if ((bits & 0xF) == 0) state->panTargetX = state->panTargetY = state->panTargetZ = 0.0f;
+    }
+    if (state->state != 0) {
+        EaseToward(&state->panX, state->panTargetX, 1.0f / 3.0f);
+        EaseToward(&state->panZ, state->panTargetZ, 0.25f);
+    }
+    // 4. Opening and closing.
+    if (state->state == 1) {
+        state->openFraction += g_FrameTicks / OPEN_TICKS;
+        if (state->openFraction >= 1.0f) {
+            state->openFraction = 1.0f;
+            state->state = 2;
+        }
+    } else if (state->state == 3) {
+        state->openFraction -= g_FrameTicks / CLOSE_TICKS;
+        if (state->openFraction <= 0.0f) {
+            state->openFraction = 0.0f;
+            state->state = 0;
+            state->panX = state->panY = state->panZ = 0.0f;
+            state->panTargetX = state->panTargetY = state->panTargetZ = 0.0f;
+        }
+    }
+}
+
+int32_t AutomapIsOpen(const AutomapState* state)
+{
+    return state && state->state != 0 ? 1 : 0;
+}
+
+int32_t AutomapIsVisible(AutomapState* state)
+{
+    return state && state->state != 0 && g_GameDataReady.load() != 0 && CinemaCameraActive() == 0 &&
+                   g_GameState.nextMode != 1
+               ? 1
+               : 0;
+}
+
+int32_t SegmentOutsideQuad(const float quad[4][2], const float p[2], const float q[2])
+{
+    // The quad's winding decides which side is outside.
+    float area = 0.0f;
+    for (int32_t i = 0; i < 4; ++i) {
+        const float* a = quad[i];
+        const float* b = quad[(i + 1) % 4];
+        area += a[0] * b[1] - b[0] * a[1];
+    }
+    const float sign = area >= 0.0f ? 1.0f : -1.0f;
+    for (int32_t i = 0; i < 4; ++i) {
+        const float* a = quad[i];
+        const float* b = quad[(i + 1) % 4];
+        const float ex = b[0] - a[0];
+        const float ez = b[1] - a[1];
+        const float sp = (ex * (p[1] - a[1]) - ez * (p[0] - a[0])) * sign;
+        const float sq = (ex * (q[1] - a[1]) - ez * (q[0] - a[0])) * sign;
+        if (sp < 0.0f && sq < 0.0f) return 0;
+    }
+    return 1;
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+void AutomapDraw(AutomapState* state)
+{
+    if (!state || g_GameState.nextMode == 1) return;
+    const int32_t buffer = g_FrameParity & 1;
+    AutomapVertexSet& set = g_AutomapVertices[buffer];
+    const float W = static_cast<float>(g_ScreenWidth);
+    const float H = static_cast<float>(g_ScreenHeight);
+    float* projection = s_Projection[buffer];
+    MatOrtho(projection, 0.0f, W - 1.0f, H - 1.0f, 0.0f, -200.0f, 200.0f, 32.0f);
+    if (!RegionIsValid(state->region) || g_GameDataReady.load() == 0) return;
+    const float f = state->openFraction;
+
+    // 2. Render state.
+    DlEmit(0x060000BC, 0);
+    DlEmit(DL_CALL, Addr32(SetupListA()));
+    DlEmit(DL_CALL, Addr32(SetupListB()));
+    const uint32_t sx = static_cast<uint32_t>((g_ScreenWidth - 1) * 4) & 0xFFF;
+    const uint32_t sy = static_cast<uint32_t>((g_ScreenHeight - 1) * 4) & 0xFFF;
+    DlEmit(0x000000ED, (sy << 12 | sx) << 8);
+    DlEmit(0x000000FF, 0);
+    static ViewportWords viewports[2];
+    const int16_t w2 = static_cast<int16_t>(2 * g_ScreenWidth);
+    const int16_t h2 = static_cast<int16_t>(2 * g_ScreenHeight);
+    viewports[buffer] = ViewportWords{{w2, h2, 1023, 0}, {w2, h2, 0, 0}};
+    DlEmit(0x00108003, Addr32(&viewports[buffer]));
+    DlEmit(DL_PIPE_SYNC, 0);
+    DlEmit(0x021400BA, 0);
+    DlEmit(0x1D0300B9, 0x00507048);
+    DlEmit(DL_MODE_WORD, 28);
+    DlEmit(0x000000B6, 0xFFFFFFFF);
+    DlEmit(0x000000B7, 0x204);
+    DlEmit(0x000000BB, 0);
+    DlEmit(0x040004BC, 6);
+    DlEmit(0x04000CBC, 6);
+    DlEmit(0x040014BC, 65530);
+    DlEmit(0x04001CBC, 65530);
+    DlEmit(0x00400301, Addr32(projection));
+    ForgetRenderState();
+
+    // 3. The map centre and matrix.
+    const float s = std::sin(state->yaw);
+    const float c = std::cos(state->yaw);
+    const float cx = std::clamp(state->x + s * state->panZ - c * state->panX, -CENTRE_LIMIT, CENTRE_LIMIT);
+    const float cz = std::clamp(state->z + c * state->panZ + s * state->panX, -CENTRE_LIMIT, CENTRE_LIMIT);
+    float a[16], b[16], t[16], u[16];
+    MatTranslation(a, -cx, -cz, 0.0f);
+    MatScale(b, 0.1f, 0.1f, 1.0f);
+    MatMultiply(t, a, b);
+    MatRotationZ(a, state->yaw + PI);
+    MatMultiply(u, t, a);
+    MatTranslation(b, W / 2.0f, H / 2.0f - 16.0f, 0.0f);
+    MatMultiply(set.mapMatrix, u, b);
+
+    // 4. The visible quad and its bounding rectangle.
+    float inverse[16];
+    MatInverse(inverse, set.mapMatrix);
+    const float corners[4][3] = {{0, 0, 0}, {W, 0, 0}, {W, H, 0}, {0, H, 0}};
+    float quad[4][2];
+    float rect[4] = {1e30f, 1e30f, -1e30f, -1e30f};   // min x, min z, max x, max z
+    for (int32_t i = 0; i < 4; ++i) {
+        float p[3];
+        MatTransformPoint(inverse, corners[i], p);
+        quad[i][0] = p[0];
+        quad[i][1] = p[1];
+        rect[0] = std::min(rect[0], p[0]);
+        rect[1] = std::min(rect[1], p[1]);
+        rect[2] = std::max(rect[2], p[0]);
+        rect[3] = std::max(rect[3], p[1]);
+    }
+    DlEmit(0x00400201, Addr32(set.mapMatrix));
+
+    // 5-7. The outlines.
+    const CollisionMesh& mesh = g_WorldContext.mesh;
+    const bool showAll = (g_GameState.settings.activeCheats & AUTOMAP_SHOW_ALL_CHEAT) != 0;
+    set.lineCount = 0;
+    set.pairCount = 0;
+    int32_t first = 0;
+    bool full = false;
+    for (int32_t ci = 0; ci < mesh.clusterCount && !full; ++ci) {
+        const RegionCluster& cl = mesh.clusters[ci];
+        const int32_t begin = first;
+        const int32_t end = std::min(mesh.regionCount, first + std::max(cl.count, 0));
+        first = end;
+        if (!(cl.maxX > rect[0] && cl.minX < rect[2] && cl.maxZ > rect[1] && cl.minZ < rect[3])) continue;
+        for (int32_t ri = begin; ri < end && !full; ++ri) {
+            const CollisionRegion* r = &mesh.regions[ri];
+            if (!RegionIsValid(r)) continue;
+            const RegionInfo* info = InfoOf(r);
+            if (info && (info->groupFlags & AUTOMAP_HIDDEN_GROUP)) continue;
+            int32_t codes[3];
+            for (int32_t k = 0; k < 3; ++k) codes[k] = Outcode(r->vertex[k]->x, r->vertex[k]->z, rect);
+            if (codes[0] & codes[1] & codes[2]) continue;
+            if (!(r->flags & REGION_AUTOMAP_SEEN) && !showAll) continue;
+            for (int32_t e = 0; e < 3 && !full; ++e) {
+                const CollisionRegion* n = r->neighbour[e];
+                if (n && !(r->group < n->group)) continue;
+                const CollisionVertex* v0 = r->vertex[e];
+                const CollisionVertex* v1 = r->vertex[(e + 1) % 3];
+                if (codes[e] & codes[(e + 1) % 3]) continue;
+                const float p[2] = {v0->x, v0->z};
+                const float q[2] = {v1->x, v1->z};
+                if (!SegmentOutsideQuad(quad, p, q)) continue;
+                uint8_t colour[4];
+                EdgeColour(v0, info, state->y, f, colour);
+                auto append = [&](const CollisionVertex* v) {
+                    DisplayVertex& d = set.lines[set.lineCount];
+                    d = DisplayVertex{};
+                    d.x = Trunc16(v->x);
+                    d.y = Trunc16(v->z);
+                    d.z = 0;
+                    d.r = colour[0];
+                    d.g = colour[1];
+                    d.b = colour[2];
+                    d.a = colour[3];
+                    return static_cast<int16_t>(set.lineCount++);
+                };
+                int16_t i0;
+                const DisplayVertex* last = set.lineCount > 0 ? &set.lines[set.lineCount - 1] : nullptr;
+                if (last && last->x == Trunc16(v0->x) && last->y == Trunc16(v0->z)) {
+                    i0 = static_cast<int16_t>(set.lineCount - 1);
+                } else {
+                    i0 = append(v0);
+                }
+                const int16_t i1 = append(v1);
+                set.pairs[set.pairCount++] = i0;
+                set.pairs[set.pairCount++] = i1;
+                if (set.lineCount > AUTOMAP_VERTEX_STOP) full = true;
+            }
+        }
+    }
+
+    // 8. Emission in batches of at most 32 vertices; no pair is split across two batches: a batch
+    // that would end between a pair's vertices ends before the pair, which starts the next one.
+    int32_t start = 0;
+    int32_t pair = 0;
+    while (set.lineCount - start > 1) {
+        int32_t count = std::min(AUTOMAP_BATCH, set.lineCount - start);
+        for (int32_t k = pair; k < set.pairCount; k += 2) {
+            const int32_t lo = std::min(set.pairs[k], set.pairs[k + 1]);
+            const int32_t hi = std::max(set.pairs[k], set.pairs[k + 1]);
+            if (lo >= start + count) break;
+            if (hi >= start + count && lo > start) {
+                count = lo - start;
+                break;
+            }
+        }
+        DlEmit(0x04u | static_cast<uint32_t>(count) << 16, Addr32(&set.lines[start]));
+        while (pair < set.pairCount) {
+            const int32_t a = set.pairs[pair] - start;
+            const int32_t b = set.pairs[pair + 1] - start;
+            if (a < 0 || b < 0 || a >= count || b >= count) break;
+            DlEmit(0xB5, static_cast<uint32_t>(a * 2) << 16 | static_cast<uint32_t>(b * 2) << 8);
+            pair += 2;
+        }
+        // The next batch starts with the first pair still to draw (its first vertex may be this
+        // batch's last: consecutive edges share it).
+        int32_t next = start + count;
+        if (pair < set.pairCount) next = std::min<int32_t>(next, std::min(set.pairs[pair], set.pairs[pair + 1]));
+        if (next <= start) {
+            pair += 2;   // cannot happen with edges of two consecutive vertices; never loops
+            next = start + count;
+        }
+        start = next;
+    }
+
+    // 9. The chevron.
+    const uint8_t alpha = static_cast<uint8_t>(255.0f * f);
+    auto place = [&](DisplayVertex& v, float x, float y) {
+        v.x = Trunc16(x);
+        v.y = Trunc16(y);
+        v.z = 0;
+        v.a = alpha;
+    };
+    place(set.chevron[0], state->x - 40.0f * s, state->z - 40.0f * c);
+    place(set.chevron[1], state->x + 40.0f * s + 25.0f * c, state->z + 40.0f * c - 25.0f * s);
+    place(set.chevron[2], state->x + 40.0f * s - 25.0f * c, state->z + 40.0f * c + 25.0f * s);
+    DlEmit(0x04u | 3u << 16, Addr32(set.chevron));
+    DlEmit(0xB5, 0u << 16 | 2u << 8);
+    DlEmit(0xB5, 0u << 16 | 4u << 8);
+
+    // 10. The compass and its "N".
+    MatScale(a, 0.5f, 0.5f, 1.0f);
+    MatTranslation(b, W / 2.0f, 32.0f, 0.0f);
+    MatMultiply(set.compassMatrix, a, b);
+    DlEmit(0x00400201, Addr32(set.compassMatrix));
+    const float tx = 55.0f * s;
+    const float tz = -55.0f * c;
+    place(set.compass[0], 15.0f * s, -15.0f * c);
+    place(set.compass[1], tx, tz);
+    place(set.compass[2], tx + 15.0f * std::sin(-state->yaw - 0.4f), tz + 15.0f * std::cos(-state->yaw - 0.4f));
+    place(set.compass[3], tx + 15.0f * std::sin(0.4f - state->yaw), tz + 15.0f * std::cos(0.4f - state->yaw));
+    place(set.compass[4], -7.0f, -7.0f);
+    place(set.compass[5], -7.0f, 8.0f);
+    place(set.compass[6], 8.0f, -7.0f);
+    place(set.compass[7], 8.0f, 8.0f);
+    DlEmit(0x04u | 8u << 16, Addr32(set.compass));
+    static const uint8_t kLines[6][2] = {{0, 1}, {1, 2}, {1, 3}, {5, 4}, {4, 7}, {7, 6}};
+    for (const auto& l : kLines) DlEmit(0xB5, static_cast<uint32_t>(l[0] * 2) << 16 | static_cast<uint32_t>(l[1] * 2) << 8);
+}

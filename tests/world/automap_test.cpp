@@ -1,0 +1,288 @@
+// automap_test.cpp -- the map over generated meshes: the seen-marking fill (doors, reach, the
+// level's automap bits), the open, close and pan states of a pad, and the display list (cheat,
+// hidden groups, colours and alpha, batches, the vertex limit).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/addr32.h"
+#include "base/framestate.h"
+#include "datagen/mesh_builder.h"
+#include "game/gamestate.h"
+#include "pads/pads.h"
+#include "player/player.h"
+#include "world_fixture.h"
+
+using datagen::MeshRegionIndex;
+using datagen::MeshSpec;
+
+class AutomapTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        g_FrameTicks = 1.0f;
+        AutomapInitBuffers(&g_Automap);
+        g_GameState.currentMode = MODE_GAMEPLAY;
+        g_GameState.nextMode = MODE_GAMEPLAY;
+        g_GameState.paused = 0;
+        g_GameState.settings.splitScreen = 0;
+        g_NetSessionOpen = 0;
+        g_GameDataReady = 1;
+    }
+
+    void TearDown() override
+    {
+        PlayersClear(&g_Players);
+        g_Pads[0] = PadRecord{};
+        g_GameState.currentMode = 0;
+        g_GameDataReady = 0;
+        WorldTest::TearDown();
+    }
+
+    // A strip of columns x rows cells, one group per cell unless given.
+    void LoadStrip(MeshSpec mesh)
+    {
+        datagen::CartridgeSpec spec = datagen::DefaultCartridgeSpec();
+        spec.levels[0].collision = BuildCollisionEntry(mesh);
+        spec.levels[0].automapBitBytes = static_cast<uint32_t>(mesh.columns * mesh.rows * 2 / 8 + 8);
+        ASSERT_EQ(LoadCartridge(spec), 0);
+        ASSERT_TRUE(LoadLevelMesh(0));
+        mesh_ = mesh;
+    }
+
+    CollisionRegion* Region(int32_t column, int32_t row, int32_t t)
+    {
+        return RegionByIndex(&g_WorldState, MeshRegionIndex(mesh_, column, row, t));
+    }
+
+    bool Seen(int32_t column, int32_t t)
+    {
+        return (Region(column, 0, t)->flags & REGION_AUTOMAP_SEEN) != 0;
+    }
+
+    // The emitted commands of one AutomapDraw.
+    std::vector<DisplayListCommand> Draw()
+    {
+        std::vector<DisplayListCommand> list(4096);
+        DisplayListOpen(list.data(), 4096);
+        ResetRenderState();
+        AutomapDraw(&g_Automap);
+        list.resize(static_cast<size_t>(DisplayListPosition() - list.data()));
+        DisplayListClose();
+        return list;
+    }
+
+    PlayerRecord* Player()
+    {
+        PlayersInitForMode(&g_Players, 1, 0);
+        PlayerRecord* p = PlayersFirst(&g_Players);
+        p->input.pad = &g_Pads[0];
+        p->automapBlock = 0;
+        return p;
+    }
+
+    MeshSpec mesh_;
+};
+
+TEST_F(AutomapTest, AClosedDoorStopsTheFillUntilItOpens)
+{
+    MeshSpec m;
+    m.columns = 3;
+    m.cellFlags = {0, REGION_SWITCHABLE, 0};
+    LoadStrip(m);
+    AutomapTrackPlayer(&g_Automap, Region(0, 0, 0), 0.0f, 5.0f, 0.0f, 5.0f);
+    EXPECT_TRUE(Seen(0, 0) && Seen(0, 1));
+    EXPECT_FALSE(Seen(1, 0) || Seen(1, 1) || Seen(2, 0));
+    const int32_t index = MeshRegionIndex(m, 0, 0, 1);
+    EXPECT_EQ(TestAutomapBit(&g_WorldState, index), 1);
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(RegionByIndex(&g_WorldState, i)->flags & REGION_SEARCH_MARK, 0);
+    // An opened door lets the next frame's fill pass.
+    Region(1, 0, 0)->flags |= REGION_OPEN;
+    Region(1, 0, 1)->flags |= REGION_OPEN;
+    AutomapTrackPlayer(&g_Automap, Region(0, 0, 0), 0.0f, 5.0f, 0.0f, 5.0f);
+    EXPECT_TRUE(Seen(1, 0) && Seen(1, 1) && Seen(2, 0) && Seen(2, 1));
+    EXPECT_EQ(TestAutomapBit(&g_WorldState, MeshRegionIndex(m, 2, 0, 1)), 1);
+}
+
+TEST_F(AutomapTest, ARegionBeyondTheReachIsSeenButSpreadsNothing)
+{
+    MeshSpec m;
+    m.columns = 32;
+    LoadStrip(m);
+    AutomapTrackPlayer(&g_Automap, Region(0, 0, 0), 0.0f, 7.0f, 0.0f, 7.0f);
+    // Column 27's corner x = 405 lies within 409.6; column 28's first triangle lies wholly beyond.
+    EXPECT_TRUE(Seen(27, 1));
+    EXPECT_TRUE(Seen(28, 0));
+    EXPECT_FALSE(Seen(28, 1));
+    EXPECT_FALSE(Seen(29, 0));
+    // Already seen regions keep their bit; a cleared bit is not written again.
+    SetAutomapBit(&g_WorldState, MeshRegionIndex(m, 3, 0, 0), 0);
+    AutomapTrackPlayer(&g_Automap, Region(0, 0, 0), 0.0f, 7.0f, 0.0f, 7.0f);
+    EXPECT_EQ(TestAutomapBit(&g_WorldState, MeshRegionIndex(m, 3, 0, 0)), 0);
+}
+
+TEST_F(AutomapTest, PressOpensReleaseAndPressCloseAndThePanDriftsBack)
+{
+    PlayerRecord* p = Player();
+    PadRecord& pad = g_Pads[0];
+    auto frame = [&](uint32_t pressed, uint32_t held) {
+        p->input.pressed = pressed;
+        p->input.held = held;
+        AutomapUpdate(&g_Automap);
+    };
+    frame(AUTOMAP_BUTTON, AUTOMAP_BUTTON);
+    EXPECT_EQ(g_Automap.request, 1);
+    EXPECT_EQ(g_Automap.state, 1);
+    for (int32_t i = 0; i < 6; ++i) frame(0, AUTOMAP_BUTTON);
+    EXPECT_EQ(g_Automap.state, 1) << "7.5 ticks to open";
+    frame(0, AUTOMAP_BUTTON);
+    EXPECT_EQ(g_Automap.state, 2);
+    EXPECT_FLOAT_EQ(g_Automap.openFraction, 1.0f);
+    frame(0, 0);
+    EXPECT_EQ(g_Automap.request, 2) << "released: kept open";
+    EXPECT_EQ(g_Automap.state, 2);
+
+    pad.ext.mapScrollActive = 1;
+    pad.ext.mapScrollBits = 1;
+    for (int32_t i = 0; i < 4; ++i) frame(0, 0);
+    EXPECT_FLOAT_EQ(g_Automap.panTargetZ, 4 * 153.6f);
+    EXPECT_GT(g_Automap.panZ, 0.0f);
+    pad.ext.mapScrollBits = 0;
+    const float panned = g_Automap.panZ;
+    frame(0, 0);
+    EXPECT_FLOAT_EQ(g_Automap.panTargetZ, 0.0f);
+    EXPECT_LT(g_Automap.panZ, panned) << "drifts back to the player";
+    pad.ext.mapScrollActive = 0;
+
+    frame(AUTOMAP_BUTTON, AUTOMAP_BUTTON);
+    EXPECT_EQ(g_Automap.request, 0);
+    EXPECT_EQ(g_Automap.state, 3);
+    for (int32_t i = 0; i < 2; ++i) frame(0, AUTOMAP_BUTTON);
+    EXPECT_EQ(g_Automap.state, 3) << "3.75 ticks to close";
+    frame(0, 0);
+    EXPECT_EQ(g_Automap.state, 0);
+    EXPECT_EQ(g_Automap.panZ, 0.0f);
+}
+
+TEST_F(AutomapTest, NeverInSplitScreenOrNetworkGames)
+{
+    PlayerRecord* p = Player();
+    for (int32_t which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        AutomapInitBuffers(&g_Automap);
+        g_GameState.settings.splitScreen = which == 0;
+        g_NetSessionOpen = which == 1;
+        p->automapBlock = which == 2;
+        p->input.pressed = p->input.held = AUTOMAP_BUTTON;
+        AutomapUpdate(&g_Automap);
+        EXPECT_EQ(g_Automap.state, 0);
+        EXPECT_EQ(AutomapIsOpen(&g_Automap), 0);
+    }
+}
+
+TEST_F(AutomapTest, DrawsSeenRegionsOrAllUnderTheCheatWithHeightFadedAlpha)
+{
+    MeshSpec m;
+    m.columns = 2;
+    m.groups.resize(2);
+    m.groups[0].mapColour = 3;
+    m.groups[1].mapColour = 14;   // above 10: drawn as 10 (black)
+    LoadStrip(m);
+    g_Automap.state = 2;
+    g_Automap.openFraction = 1.0f;
+    g_Automap.region = Region(0, 0, 0);
+    g_Automap.x = 7.0f;
+    g_Automap.z = 7.0f;
+    const AutomapVertexSet& set = g_AutomapVertices[g_FrameParity & 1];
+    Draw();
+    EXPECT_EQ(set.lineCount, 0) << "nothing seen yet";
+    g_GameState.settings.activeCheats = AUTOMAP_SHOW_ALL_CHEAT;
+    Draw();
+    EXPECT_GT(set.lineCount, 0);
+    g_GameState.settings.activeCheats = 0;
+
+    AutomapTrackPlayer(&g_Automap, Region(0, 0, 0), 0.0f, 7.0f, 0.0f, 7.0f);
+    // d = (floor - player y) / 10.24 x 4: alpha 255, 205 + d below -50, 305 - d from 51, at least 75.
+    const struct {
+        float y;
+        uint8_t alpha, red;
+    } cases[] = {
+        {0.0f, 255, 200},     {129.28f, 255, 150},  {154.88f, 145, 150}, {-129.28f, 255, 250},
+        {-131.84f, 254, 251}, {-154.88f, 245, 255}, {512.0f, 75, 150},   {-1024.0f, 75, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        g_Automap.y = c.y;
+        Draw();
+        ASSERT_GT(set.lineCount, 0);
+        EXPECT_EQ(set.lines[0].a, c.alpha);
+        EXPECT_EQ(set.lines[0].r, c.red) << "map colour 3: (B, 0, 0)";
+        EXPECT_EQ(set.lines[0].g, 0);
+    }
+    // The border between the two groups is drawn once, in the lower group's colour.
+    int32_t black = 0;
+    for (int32_t i = 0; i < set.lineCount; ++i) black += set.lines[i].r == 0 && set.lines[i].g == 0;
+    EXPECT_GT(black, 0);
+    g_Automap.openFraction = 0.5f;
+    g_Automap.y = 0.0f;
+    Draw();
+    EXPECT_EQ(set.lines[0].a, 127);
+}
+
+TEST_F(AutomapTest, BatchesKeepPairsWholeAndStopAtTheVertexLimit)
+{
+    MeshSpec m;
+    m.columns = 40;
+    m.rows = 40;
+    LoadStrip(m);
+    g_GameState.settings.activeCheats = AUTOMAP_SHOW_ALL_CHEAT;
+    g_Automap.state = 2;
+    g_Automap.openFraction = 1.0f;
+    g_Automap.region = Region(0, 20, 0);
+    g_Automap.x = 300.0f;
+    g_Automap.z = 300.0f;
+    const AutomapVertexSet& set = g_AutomapVertices[g_FrameParity & 1];
+    const std::vector<DisplayListCommand> list = Draw();
+    EXPECT_GT(set.lineCount, AUTOMAP_VERTEX_STOP);
+    EXPECT_LE(set.lineCount, AUTOMAP_LINE_VERTICES);
+    // Walk the outline batches: every line's slots lie inside its batch of at most 32.
+    int32_t batch = -1;
+    int32_t loaded = 0;
+    int32_t lines = 0;
+    for (const DisplayListCommand& c : list) {
+        const uint32_t op = c.w0 & 0xFF;
+        if (op == 0x04) {
+            if (c.w1 == Addr32(set.chevron)) break;
+            batch = static_cast<int32_t>(c.w0 >> 16);
+            EXPECT_LE(batch, AUTOMAP_BATCH);
+            loaded += batch;
+        } else if (op == 0xB5) {
+            ASSERT_GT(batch, 0);
+            EXPECT_LT(static_cast<int32_t>((c.w1 >> 16) & 0xFF) / 2, batch);
+            EXPECT_LT(static_cast<int32_t>((c.w1 >> 8) & 0xFF) / 2, batch);
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines * 2, set.pairCount);
+    EXPECT_GE(loaded, set.lineCount - 1);
+}
+
+TEST_F(AutomapTest, ATwentyThousandRegionLevelRevealsAndDraws)
+{
+    MeshSpec m;
+    m.columns = 100;
+    m.rows = 100;
+    m.clusterSize = 64;
+    for (int32_t cell = 0; cell < 10000; ++cell) m.cellGroups.push_back(cell % 1000);
+    LoadStrip(m);
+    AutomapTrackPlayer(&g_Automap, Region(50, 50, 0), 0.5f, 757.0f, 0.0f, 757.0f);
+    int32_t seen = 0;
+    for (int32_t i = 0; i < 20000; ++i) seen += (RegionByIndex(&g_WorldState, i)->flags & REGION_AUTOMAP_SEEN) != 0;
+    EXPECT_GT(seen, 1000);
+    EXPECT_LT(seen, 8000);
+    g_Automap.state = 2;
+    g_Automap.openFraction = 1.0f;
+    Draw();
+    EXPECT_GT(g_AutomapVertices[g_FrameParity & 1].lineCount, 0);
+}
