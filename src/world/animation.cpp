@@ -482,6 +482,11 @@ void AnimDecode(void* /*context*/, CacheRequestRecord* request)
     // A packed animation is unpacked first (to the heap top); a block that is not whole gives
     // no output.
     if (!UnpackIfRnc(request, 1)) return;
+    DecodeInTwoPasses(request, AnimDecodeBytes, "animation changed size");
+}
+
+void DecodeInTwoPasses(CacheRequestRecord* request, TwoPassDecoder decode, const char* changedFault)
+{
     const CacheBlock* input = request->block;
     if (!input || !input->data) {
         CacheCommit(request, nullptr);
@@ -489,7 +494,7 @@ void AnimDecode(void* /*context*/, CacheRequestRecord* request)
     }
     const ByteView stored{input->data, input->size};
     const char* fault = nullptr;
-    const uint32_t size = AnimDecodeBytes(stored, nullptr, 0, &fault);
+    const uint32_t size = decode(stored, nullptr, 0, &fault);
     if (size == 0) {
         CacheRejectRequest(request, fault);
         return;
@@ -499,9 +504,14 @@ void AnimDecode(void* /*context*/, CacheRequestRecord* request)
         CacheCommit(request, nullptr);
         return;
     }
-    if (AnimDecodeBytes(stored, output->data, size, &fault) != size) {
+    if (decode(stored, output->data, size, &fault) != size) {
         CacheFree(output);
-        CacheRejectRequest(request, fault ? fault : "animation changed size");
+        if (!fault) fault = changedFault;
+        if (fault) {
+            CacheRejectRequest(request, fault);
+        } else {
+            CacheCommit(request, nullptr);
+        }
         return;
     }
     CacheCommit(request, output);

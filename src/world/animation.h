@@ -50,6 +50,13 @@ uint8_t* TableBuildAppend(uint8_t* table, const void* source, uint32_t length);
 // 32, segments short of the keys, a stream read past its end). Tools, the fuzzer and tests use
 // it directly; AnimDecode is the cache's form.
 uint32_t AnimDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, const char** fault);
+// A decoder run twice on a stored block: first to size its output (out null), then to fill it;
+// each returns the size written, 0 with *fault set on bad data.
+using TwoPassDecoder = uint32_t (*)(ByteView stored, uint8_t* out, uint32_t outSize, const char** fault);
+// Decodes a request's block into an output block of the size the first pass found. Bad data
+// rejects the request; a second pass that fails without a fault rejects it with changedFault, or,
+// when that is null, commits no output (the request may come again).
+void DecodeInTwoPasses(CacheRequestRecord* request, TwoPassDecoder decode, const char* changedFault);
 // The post-load routine of every "animation" request (decompressor thread): bad data rejects
 // the request (reported once, never loaded again).
 void AnimDecode(void* context, CacheRequestRecord* request);

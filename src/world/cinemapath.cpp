@@ -338,34 +338,9 @@ uint32_t CinemaDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, cons
 
 void CinemaDecode(void* /*context*/, CacheRequestRecord* request)
 {
-    const CacheBlock* input = request->block;
-    if (!input || !input->data) {
-        CacheCommit(request, nullptr);
-        return;
-    }
-    const ByteView stored{input->data, input->size};
-    const char* fault = nullptr;
-    const uint32_t size = CinemaDecodeBytes(stored, nullptr, 0, &fault);
-    if (size == 0) {
-        CacheRejectRequest(request, fault);
-        return;
-    }
-    CacheBlock* output = CacheAllocOutput(request, size);
-    if (!output || !output->data) {
-        CacheCommit(request, nullptr);
-        return;
-    }
-    if (CinemaDecodeBytes(stored, output->data, size, &fault) != size) {
-        CacheFree(output);
-        // A scratch allocation that failed drops this request only; bad data is refused for good.
-        if (fault) {
-            CacheRejectRequest(request, fault);
-        } else {
-            CacheCommit(request, nullptr);
-        }
-        return;
-    }
-    CacheCommit(request, output);
+    // A scratch allocation that failed drops this request only (no fault named); bad data is
+    // refused for good.
+    DecodeInTwoPasses(request, CinemaDecodeBytes, nullptr);
 }
 
 // ---- Reading the record -----------------------------------------------------------------------

@@ -3,8 +3,6 @@
 // ulmar2-listing picks it (or nothing, or finds the master silent); the configuration and the
 // permission then come from the server's Game Manager.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "datagen/launcher_files.h"
@@ -12,38 +10,14 @@
 #include "datagen/writer.h"
 #include "multiplayer/gm_fixture.h"
 #include "multiplayer/multiplayer.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace {
-
-pid_t Start(const std::string& command, const std::string& output)
-{
-    const std::string line = "exec " + command + " >'" + output + "' 2>&1";
-    const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
-    pid_t pid = -1;
-    posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
-    return pid;
-}
-
-int Finish(pid_t pid, uint32_t waitMs)
-{
-    for (uint32_t waited = 0; waited <= waitMs; waited += 20) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        plat::Sleep(20);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 int Stop(pid_t pid)
 {
     kill(pid, SIGTERM);
-    return Finish(pid, 5000);
+    return FinishChild(pid, 5000);
 }
 
 class ListingProcess : public GmFolder {
@@ -76,17 +50,17 @@ TEST_F(ListingProcess, TheMasterValidatesTheServersGameAndTheListingPicksIt)
                                                                  {"Password", "Secret"}})));
     Write("ulmar2.ini", "[Network]\nMasterServer=127.0.0.71\nMasterPort=" + std::to_string(base) + "\n");
     ASSERT_TRUE(datagen::WriteFile(folder_ + "/listing.cfg", datagen::BuildListingConfigFile(master, {})));
-    const pid_t masterPid = Start(std::string(MASTER_PROGRAM) + " --bind 127.0.0.71 --port " + std::to_string(base) +
+    const pid_t masterPid = StartChild(std::string(MASTER_PROGRAM) + " --bind 127.0.0.71 --port " + std::to_string(base) +
                                       " --seed 5",
                                   "master.txt");
     ASSERT_TRUE(WaitFor("master.txt", "master: listening"));
     const pid_t serverPid =
-        Start("env ULMAR2_BIND_ADDRESS=127.0.0.72 " + std::string(SERVER_PROGRAM) + " --config integrated.cfg", "server.txt");
+        StartChild("env ULMAR2_BIND_ADDRESS=127.0.0.72 " + std::string(SERVER_PROGRAM) + " --config integrated.cfg", "server.txt");
     ASSERT_TRUE(WaitFor("master.txt", "validated")) << Read("master.txt") << Read("server.txt");
     // The master is silent on a port where nothing listens; nothing chosen; then the game.
     ASSERT_TRUE(datagen::WriteFile(folder_ + "/silent.cfg", datagen::BuildListingConfigFile("127.0.0.73:9", {"127.0.0.73:9"})));
-    EXPECT_EQ(Finish(Start("env ULMAR2_LISTING_PICK=none " + std::string(LISTING_PROGRAM), "none.txt"), 10000), 0);
-    EXPECT_EQ(Finish(Start(std::string(LISTING_PROGRAM), "pick.txt"), 10000), 1) << Read("pick.txt");
+    EXPECT_EQ(FinishChild(StartChild("env ULMAR2_LISTING_PICK=none " + std::string(LISTING_PROGRAM), "none.txt"), 10000), 0);
+    EXPECT_EQ(FinishChild(StartChild(std::string(LISTING_PROGRAM), "pick.txt"), 10000), 1) << Read("pick.txt");
     EXPECT_EQ(Read("gspylite.cfg"), "connect 127.0.0.72:" + std::to_string(base + 1) + "\n");
     // The configuration and the permission from the Dedicated Game Manager.
     ASSERT_EQ(GetGameConfiguration("gspylite.cfg", 0), 1) << Read("connect_log.txt");
@@ -102,8 +76,8 @@ TEST_F(ListingProcess, TheMasterValidatesTheServersGameAndTheListingPicksIt)
     EXPECT_EQ(gmLog.find("Secret"), std::string::npos);
     // A master that does not answer.
     std::rename((folder_ + "/silent.cfg").c_str(), (folder_ + "/listing.cfg").c_str());
-    EXPECT_EQ(Finish(Start(std::string(LISTING_PROGRAM), "silent.txt"), 10000), 2);
-    EXPECT_EQ(Finish(Start(std::string(LISTING_PROGRAM) + " -lan", "lan.txt"), 10000), 3) << "no LAN host answers";
+    EXPECT_EQ(FinishChild(StartChild(std::string(LISTING_PROGRAM), "silent.txt"), 10000), 2);
+    EXPECT_EQ(FinishChild(StartChild(std::string(LISTING_PROGRAM) + " -lan", "lan.txt"), 10000), 3) << "no LAN host answers";
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,39 +11,18 @@
 
 #include "net/net_harness.h"
 #include "platform/kernel/kernel.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace {
 
-// Runs a shell command line in the folder, its output into the file: the process id.
-pid_t Start(const std::string& folder, const std::string& command, const std::string& output)
+pid_t StartInFolder(const std::string& folder, const std::string& command, const std::string& output)
 {
-    const std::string line = "cd '" + folder + "' && exec " + command + " >'" + output + "' 2>&1";
-    const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
-    pid_t pid = -1;
-    posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
-    return pid;
-}
-
-// The exit code, or -1 when it has not ended within the wait (it is killed then).
-int Finish(pid_t pid, uint32_t waitMs)
-{
-    for (uint32_t waited = 0; waited <= waitMs; waited += 20) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        plat::Sleep(20);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+    return StartChild(command, output, folder);
 }
 
 int RunToEnd(const std::string& folder, const std::string& command, const std::string& output)
 {
-    return Finish(Start(folder, command, output), 20000);
+    return FinishChild(StartChild(command, output, folder), 20000);
 }
 
 } // namespace
@@ -83,18 +60,18 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     ::setenv("ULMAR2_BIND_ADDRESS", "127.0.0.1", 1);
     const std::string target = " --server 127.0.0.1:" + std::to_string(port);
     const pid_t server =
-        Start(folder.path,
-              std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) +
-                  " --max-players 2 --loss 20 --reorder 25 --log server.log",
-              "server.txt");
+        StartInFolder(folder.path,
+                      std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) +
+                          " --max-players 2 --loss 20 --reorder 25 --log server.log",
+                      "server.txt");
     // The players start once the server listens (a program starts slowly on a busy machine, and a
     // connection made before that is refused).
     for (int32_t waited = 0; waited < 30000 && folder.Read("server.log").find("game server on") == std::string::npos;
          waited += 50) {
         plat::Sleep(50);
     }
-    const pid_t pa = Start(folder.path, std::string(NETPEER_PROGRAM) + target + " --name anna --script a.script", "anna.txt");
-    const pid_t pb = Start(folder.path, std::string(NETPEER_PROGRAM) + target + " --name bert --script b.script", "bert.txt");
+    const pid_t pa = StartInFolder(folder.path, std::string(NETPEER_PROGRAM) + target + " --name anna --script a.script", "anna.txt");
+    const pid_t pb = StartInFolder(folder.path, std::string(NETPEER_PROGRAM) + target + " --name bert --script b.script", "bert.txt");
     // The third comes once both are in (programs start slowly on a busy machine).
     for (int32_t waited = 0; waited < 30000; waited += 50) {
         const std::string log = folder.Read("server.log");
@@ -109,10 +86,10 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     }
     const int refused =
         RunToEnd(folder.path, std::string(NETPEER_PROGRAM) + target + " --name carl --script a.script", "carl.txt");
-    EXPECT_EQ(Finish(pa, 30000), 0);
-    EXPECT_EQ(Finish(pb, 30000), 0);
+    EXPECT_EQ(FinishChild(pa, 30000), 0);
+    EXPECT_EQ(FinishChild(pb, 30000), 0);
     kill(server, SIGTERM);
-    EXPECT_EQ(Finish(server, 10000), 0);
+    EXPECT_EQ(FinishChild(server, 10000), 0);
     ::unsetenv("ULMAR2_BIND_ADDRESS");
 
     EXPECT_EQ(refused, 1);
