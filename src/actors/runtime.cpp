@@ -2,7 +2,6 @@
 // per-frame tick, state switches over chained state tables, animation choice and advance,
 // turning, riding platforms, the environment bits with hazard damage, and path following.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -204,13 +203,27 @@ void RunRowUpdate(ActorRecord* object, ActorAI* ai)
 }
 
 // ---- State switches -------------------------------------------------------------------------------
+namespace {
+
+// Bits set in a word, by adding neighbouring counts in place: the build targets processors
+// without a count instruction, where std::popcount becomes a library call per switch.
+inline int32_t CountBits(uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
+} // namespace
+
 const StateEntry* StateTableFind(const StateTable* chain, int32_t id)
 {
     const bool small = id >= 0 && id < 64;
     const uint64_t bit = small ? 1ull << id : STATE_IDS_UNKNOWN;
     for (const StateTable* node = chain; node; node = node->next) {
         if (!(node->ids & bit)) continue;
-        if (node->direct && small) return &node->rows[std::popcount(node->ids & (bit - 1))];
+        if (node->direct && small) return &node->rows[CountBits(node->ids & (bit - 1))];
         for (const StateEntry* row = node->rows; row && row->Id != STATE_END; ++row) {
             if (row->Id == id) return row;
         }
