@@ -11,6 +11,7 @@
 #include "data/streaming.h"
 #include "data/tables.h"
 #include "fuzz_support.h"
+#include "stored_block_run.h"
 #include "world/animation.h"
 
 namespace {
@@ -56,16 +57,7 @@ void CheckDecodedAnimation(ByteView block)
 // The animation through the cache, played for a few frames of several lengths and sampled.
 void PlayAnimation(const std::vector<uint8_t>& stored, uint8_t choice)
 {
-    CacheSetReportHandler(IgnoreAnimReport);
-    StreamingConfig config;
-    config.heapSize = 1u << 20;
-    config.blockCount = 512;
-    config.threads = false;
-    StartStreaming(config);
-    s_AnimImage.assign(ANIM_BLOCK_KEY, 0);
-    s_AnimImage.insert(s_AnimImage.end(), stored.begin(), stored.end());
-    s_AnimImage.shrink_to_fit();   // exact size: a read past the image shows
-    FuzzCheck(AdoptDataImage(s_AnimImage.data(), static_cast<uint32_t>(s_AnimImage.size())) == 0);
+    StartStoredBlockRun(IgnoreAnimReport, ANIM_BLOCK_KEY, stored, &s_AnimImage);
     CacheBlock* block = CacheRequest(ANIM_BLOCK_KEY, static_cast<uint32_t>(stored.size()), 0x4, nullptr,
                                      AnimDecode, "animation", 1);
     if (block != nullptr && block->data != nullptr) {
@@ -101,12 +93,7 @@ void PlayAnimation(const std::vector<uint8_t>& stored, uint8_t choice)
         }
         g_FrameTicks = 1.0f;
     }
-    if (block != nullptr) CacheRelease(block);
-    while (CacheThreadStep()) {}
-    char why[256] = "";
-    FuzzCheck(CacheCheckInvariants(why, sizeof why));
-    StopStreaming();
-    CacheSetReportHandler(nullptr);
+    EndStoredBlockRun(block);
 }
 
 } // namespace

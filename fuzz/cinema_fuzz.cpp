@@ -10,6 +10,7 @@
 #include "data/streaming.h"
 #include "data/tables.h"
 #include "fuzz_support.h"
+#include "stored_block_run.h"
 #include "world/cinema.h"
 
 namespace {
@@ -54,16 +55,7 @@ void CheckDecodedCinema(ByteView block)
 
 void PlayCinema(const std::vector<uint8_t>& stored, uint8_t choice, uint32_t measured)
 {
-    CacheSetReportHandler(IgnoreCinemaReport);
-    StreamingConfig config;
-    config.heapSize = 1u << 20;
-    config.blockCount = 512;
-    config.threads = false;
-    StartStreaming(config);
-    s_CinemaImage.assign(CINEMA_BLOCK_KEY, 0);
-    s_CinemaImage.insert(s_CinemaImage.end(), stored.begin(), stored.end());
-    s_CinemaImage.shrink_to_fit();
-    FuzzCheck(AdoptDataImage(s_CinemaImage.data(), static_cast<uint32_t>(s_CinemaImage.size())) == 0);
+    StartStoredBlockRun(IgnoreCinemaReport, CINEMA_BLOCK_KEY, stored, &s_CinemaImage);
     const ByteView view{stored.data(), static_cast<uint32_t>(stored.size())};
     const char* fault = nullptr;
     std::vector<uint8_t> out(measured, 0xA5);
@@ -103,12 +95,7 @@ void PlayCinema(const std::vector<uint8_t>& stored, uint8_t choice, uint32_t mea
         c.data = nullptr;
         c.playing = 0;
     }
-    if (block != nullptr) CacheRelease(block);
-    while (CacheThreadStep()) {}
-    char why[256] = "";
-    FuzzCheck(CacheCheckInvariants(why, sizeof why));
-    StopStreaming();
-    CacheSetReportHandler(nullptr);
+    EndStoredBlockRun(block);
 }
 
 } // namespace
