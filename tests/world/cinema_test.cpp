@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/framestate.h"
 #include "datagen/cinema_writer.h"
+#include "datagen/geometry_writer.h"
 #include "game/gamestate.h"
 #include "level_fixture.h"
 #include "render/displaylist.h"
+#include "render/geometry.h"
 
 using datagen::CinemaDefect;
 using datagen::CinemaDescriptorSpec;
@@ -419,6 +422,131 @@ TEST_F(CinemaTest, EachCorruptRecordIsRejectedOnce)
     Tick();
     EXPECT_EQ(CinemaIsPlaying(), 0);
     EXPECT_EQ(CountWorldReports("Bad data block"), 1);
+}
+
+// ---- The anchored camera's wall probe -------------------------------------------------------------
+namespace {
+
+// A double-sided wall quad in the plane model x = 0, 40 units square about the model's origin.
+std::vector<uint8_t>& ProbeWall()
+{
+    static std::vector<uint8_t> expanded;
+    return expanded;
+}
+
+ByteView ProbeWallGeometry(StaticObject* /*object*/, CacheBlock** held)
+{
+    *held = nullptr;
+    return ByteView{ProbeWall().data(), static_cast<uint32_t>(ProbeWall().size())};
+}
+
+void BuildProbeWall()
+{
+    datagen::GeometryWriter g;
+    g.AddVertexArray({{0, -20, -20}, {0, 20, -20}, {0, 20, 20}, {0, -20, 20}});
+    datagen::StoredMaterial material;
+    material.flags = 0x4;   // double-sided: the placement's row swap mirrors the winding
+    g.AddSubList(g.AddPart(), material,
+                 datagen::Codes({datagen::CodeLoad(0, 4), datagen::CodeTrianglePair(0, 2, 1, 0, 3, 2), datagen::CodeEnd()}));
+    const datagen::Bytes stored = g.Build();
+    const ByteView view{stored.data(), static_cast<uint32_t>(stored.size())};
+    const char* fault = nullptr;
+    const uint32_t size = ExpandGeometryBytes(view, 0, 0, nullptr, 0, &fault);
+    ProbeWall().assign(size, 0);
+    ASSERT_EQ(ExpandGeometryBytes(view, 0, 0, ProbeWall().data(), size, &fault), size);
+}
+
+}  // namespace
+
+TEST_F(CinemaTest, TheAnchoredEyeStopsAtAStaticsWallAndTheFrameIsLeftAsItWas)
+{
+    // A cut-scene anchored to the first player (flag 0x2): the target 5 units ahead of the body
+    // along x, the eye 20 units ahead, both 20 up. A static stands at (30, 20, 30) in the level's
+    // one grid section, its wall across x = 30.
+    BuildProbeWall();
+    datagen::CartridgeSpec spec = Spec();
+    datagen::CinemaWriter w;
+    CinemaRecordSpec flight;
+    const float s = 1.0f / CINEMA_WORLD_SCALE;
+    flight.paths = {CinemaLinePath({20 * s, 20 * s, 0}, {20.5f * s, 20 * s, 0}, 2, 2.0f, {5 * s, 20 * s, 0})};
+    w.Add(Key(40, -1, 0x2), flight);
+    spec.cinemas = w.Build();
+    datagen::GridSectionSpec section;
+    datagen::FullStaticSpec wall;
+    wall.position[0] = 30.0f;
+    wall.position[1] = 20.0f;
+    wall.position[2] = 30.0f;
+    wall.boxMin[0] = -2.0f;
+    wall.boxMin[1] = wall.boxMin[2] = -20.0f;
+    wall.boxMax[0] = 2.0f;
+    wall.boxMax[1] = wall.boxMax[2] = 20.0f;
+    wall.typeIndex = T_STATIC;
+    wall.attributes = T_STATIC;
+    section.full = {wall};
+    spec.levels[0].gridBounds = datagen::GridBoundsEntry(1, 1, 0.0f, 0.0f, 60.0f, {});
+    spec.levels[0].gridSections = {datagen::GridSectionEntry(section)};
+    LoadGame(spec);
+    StaticGeometrySourceSet(ProbeWallGeometry);
+    ScriptWideView();
+    ViewRecord camera{};
+    ViewRecord* view = &camera;
+    PlayerRecord* p = PlayersFirst(&g_Players);
+    ASSERT_NE(p, nullptr);
+    CinemaStart(40);
+    Tick();
+    ASSERT_EQ(CinemaCameraActive(), 1);
+
+    // The frame as the world tick leaves it: its sections held, an object in the collidable and
+    // sorted lists; the body moving and standing on something.
+    WorldState& world = g_WorldState;
+    CollectGridSections(&world);
+    ASSERT_EQ(world.frameSectionCount, 1);
+    CacheBlock* held = world.frameSections[0].block;
+    const int32_t references = held->refCount;
+    ObjectHeader other{};
+    world.collidable[0] = &other;
+    world.collidableCount = 1;
+    world.sortedDraws[0] = &other;
+    world.sortedDrawCount = 1;
+    p->body.velocity[1] = -3.0f;
+    p->body.current[0] = 0.5f;
+    p->body.standingOn = &other;
+    p->body.flags = 0x1234;
+
+    struct Case {
+        float bodyX;
+        float eyeX;   // where the eye ends
+    } cases[] = {
+        {15.0f, 30.0f},   // target 20, eye 35: the wall at 30 stands between them
+        {2.0f, 22.0f},    // target 7, eye 22: nothing between them
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bodyX);
+        p->body.header.position[0] = k.bodyX;
+        p->body.header.position[1] = 0.0f;
+        p->body.header.position[2] = 30.0f;
+        p->body.yaw = 0.0f;
+        p->body.header.region = FindRegionAtPoint(&world, p->body.header.position);
+        const ObjectHeader header = p->body.header;
+        CinemaCameraUpdate(view);
+        EXPECT_NEAR(view->inputEye[0], k.eyeX, 0.05f);
+        EXPECT_NEAR(view->inputEye[1], 20.0f, 0.05f);
+        EXPECT_NEAR(view->inputEye[2], 30.0f, 0.05f);
+        EXPECT_EQ(std::memcmp(&p->body.header, &header, sizeof header), 0);
+        EXPECT_FLOAT_EQ(p->body.velocity[1], -3.0f);
+        EXPECT_FLOAT_EQ(p->body.current[0], 0.5f);
+        EXPECT_EQ(p->body.standingOn, &other);
+        EXPECT_EQ(p->body.flags, 0x1234u);
+        EXPECT_EQ(world.frameSectionCount, 1);
+        EXPECT_EQ(world.frameSections[0].block, held);
+        EXPECT_EQ(held->refCount, references) << "the probe releases only the sections it took";
+        EXPECT_EQ(world.collidableCount, 1);
+        EXPECT_EQ(world.collidable[0], &other);
+        EXPECT_EQ(world.sortedDrawCount, 1);
+        EXPECT_EQ(world.sortedDraws[0], &other);
+    }
+    ReleaseGridSections(&world);
+    StaticGeometrySourceSet(nullptr);
 }
 
 // ---- Splines ------------------------------------------------------------------------------------
