@@ -4,7 +4,8 @@
 # (scripts/launcher_demo.ui: the main page, a hover, the setup page with the Audio and Video
 # dialogs, the Internet page with Host a Game, Arena Weapons and IP Address, START), then the
 # game for a fixed number of frames with the sample pad script (pads/title_menu.txt: the test pad
-# attached and named in the log, then the title menu's options with the difficulty set to hard,
+# attached and named in the log, the intro cut-scenes' flights over the sample hub played through,
+# then the title menu's options with the difficulty set to hard,
 # cheat entry with a code, cheats, start game); prints where its page pictures, log, frames and
 # sound are. It runs in text-to-speech mode (-Speech): the log lists the voices and each
 # character's voice, and the sound holds the CD's music from the legal screen on. The command
@@ -17,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 root=$(pwd)
-frames=${DEMO_FRAMES:-1000}
+frames=${DEMO_FRAMES:-1300}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DULMAR_TESTS=OFF -DULMAR_BENCH=OFF
 cmake --build build -j "$(nproc)"
@@ -109,6 +110,9 @@ fi
 grep -m1 "^Taunt files:" "$run/ulmar2.log" || true
 # The first animation events of each kind: the creatures' footsteps (29) and the prop's click (0).
 grep "^Animation event" "$run/ulmar2.log" || true
+# The intro modes' cut-scenes (keys 100 and 90): flights over the hub with fades, field-of-view keys
+# and letterbox bars in the frames of modes 4 and 5; the second fires the hub's switch event.
+grep -E "^Cinema " "$run/ulmar2.log" | sed 's/^/cut-scene: /' || true
 # The Keyboard Setup dialog gave FIRE (6) to S (scan 0x1F): its word in the saved key map.
 if [ -f "$run/data/default.key" ]; then
   fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')

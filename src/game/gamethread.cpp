@@ -42,7 +42,6 @@ constexpr int32_t DISPLAY_LIST_BUFFERS = 4;
 constexpr int32_t GAME_THREAD_ID = 1;
 constexpr int32_t GAME_THREAD_PRIORITY = 3;
 constexpr float TICKS_PER_SECOND = 15.0f;
-constexpr uint32_t CONSOLE_COUNTER_SCALE = 3000;   // counter x 64 / 3000 = microseconds
 
 // Static storage keeps the buffers below 4 GB, where a 32-bit command operand can point.
 DisplayListCommand s_Buffers[DISPLAY_LIST_BUFFERS][DISPLAY_LIST_COMMANDS];
@@ -63,7 +62,7 @@ int32_t s_PassLimit = 0;
 std::atomic<int32_t> s_FrameQuitLimit{0};   // submitted frames before the quit request
 std::atomic<int32_t> s_LoopEnded{0};
 
-uint64_t s_LastStepCounter = 0;
+uint64_t s_LastStepClockMs = 0;   // g_FrameClockMs at the previous frame step
 float s_PerSecond = 1000.0f;
 int32_t s_MenusOpenCount = 0;
 int32_t s_CinemaPlayedLastPass = 0;
@@ -265,7 +264,7 @@ void GameLoopStart(GameState* state)
     g_FrameParity = 0;
     g_SecondFrameCounter = 0;
     g_PassCounter = 0;
-    s_LastStepCounter = ConsoleTimeCounter();
+    s_LastStepClockMs = g_FrameClockMs.load();
     s_MenusOpenCount = 0;
     s_CinemaPlayedLastPass = 0;
     s_SoundPassCount = 0;
@@ -456,10 +455,14 @@ void AdvancePlayClock(GameState* state)
 
 void FrameStep(GameState* state)
 {
-    const uint64_t now = ConsoleTimeCounter();
-    const uint64_t micros = (now - s_LastStepCounter) * 64 / CONSOLE_COUNTER_SCALE;
-    s_LastStepCounter = now;
-    float measuredTicks = static_cast<float>(micros) * 0.000001f * TICKS_PER_SECOND;
+    // The time since the previous step on the frame clock, the sum of the frame times the render
+    // driver reports: real time with a driver that measures its frames, and the same simulated
+    // time as the frames, the sound and the pad script with a driver that reports a fixed time,
+    // so that a headless run's cut-scenes take the same frames on every run.
+    const uint64_t now = g_FrameClockMs.load();
+    const uint64_t elapsedMs = now - s_LastStepClockMs;
+    s_LastStepClockMs = now;
+    float measuredTicks = static_cast<float>(elapsedMs) * 0.001f * TICKS_PER_SECOND;
     const float measuredCap = static_cast<float>(FRAME_MS_CAP) * TICKS_PER_SECOND / 1000.0f;
     measuredTicks = measuredTicks > measuredCap ? measuredCap : measuredTicks;
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t HEADLESS_PASSES = 800;
+constexpr int32_t HEADLESS_PASSES = 1100;   // the intro cut-scenes play through
 
 // Frees and releases of blocks nobody holds: a game run that frees what an earlier run kept
 // hands other owners' blocks back to the cache.

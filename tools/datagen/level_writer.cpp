@@ -225,12 +225,12 @@ std::vector<BoneSpec> BoneChain(int32_t n)
     return bones;
 }
 
-Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags)
+Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags, uint32_t materialFlags)
 {
-    return ModelGeometry(bones > 0 ? BoneChain(bones) : std::vector<BoneSpec>{}, topVertexFlags);
+    return ModelGeometry(bones > 0 ? BoneChain(bones) : std::vector<BoneSpec>{}, topVertexFlags, materialFlags);
 }
 
-Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFlags)
+Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFlags, uint32_t materialFlags)
 {
     GeometryWriter g;
     std::vector<GeometryVertex> box;
@@ -244,6 +244,7 @@ Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFla
     }
     g.AddVertexArray(box);
     StoredMaterial m;
+    m.flags = materialFlags;
     if (!skeleton.empty()) {
         // Two skins of the same box, each drawn with the pose's root matrix; no effect points.
         for (int32_t skin = 0; skin < 2; ++skin) {
@@ -319,7 +320,7 @@ Bytes StatObjectIndex()
     return StatObjectIndex({});
 }
 
-Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVertexFlags)
+Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVertexFlags, uint32_t materialFlags)
 {
     ByteWriter table;
     table.U32(0).U32(static_cast<uint32_t>(events.size()));
@@ -329,7 +330,7 @@ Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVe
         table.U32(static_cast<uint32_t>(e.parameter1)).U32(static_cast<uint32_t>(e.parameter2));
     }
     OffsetTableWriter t;
-    t.AddEmpty().Add(ModelGeometry(0, topVertexFlags)).AddEmpty().Add(table.Data());
+    t.AddEmpty().Add(ModelGeometry(0, topVertexFlags, materialFlags)).AddEmpty().Add(table.Data());
     return t.Build();
 }
 

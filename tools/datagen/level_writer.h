@@ -160,10 +160,13 @@ std::vector<BoneSpec> BoneChain(int32_t n);
 // The geometry of a model: one vertex array of a box and one part (two skins: parts 0 and 1 for
 // animated models, which load matrix 0 of their pose first), with the bone table of a chain of
 // `bones` bones for animated models and an empty effect-point list (entry 4). topVertexFlags:
-// the flag word of the box's four top vertices (0x70 makes their colours follow the colour wave).
-Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags = 0);
+// the flag word of the box's four top vertices (0x70 makes their colours follow the colour wave);
+// materialFlags: the flags of its material (MODEL_UNLIT for a static drawn with pre-lit colours).
+Bytes ModelGeometry(int32_t bones, uint16_t topVertexFlags = 0, uint32_t materialFlags = 0);
 // The same with the given skeleton (none: a model without bones).
-Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFlags = 0);
+Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFlags = 0, uint32_t materialFlags = 0);
+// The material flag of a model drawn with its vertex colours, without the frame's lights.
+inline constexpr uint32_t MODEL_UNLIT = 0x40;
 // A model node's collision box (a 112-byte record of the node table): the mask tested against
 // the actor's node mask, the size factor, the bone whose matrix places it, its box.
 struct NodeBoxSpec {
@@ -199,7 +202,8 @@ struct StaticEventSpec {
     int32_t parameter1 = 0;
     int32_t parameter2 = 0;
 };
-Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVertexFlags = 0);
+Bytes StatObjectIndex(const std::vector<StaticEventSpec>& events, uint16_t topVertexFlags = 0,
+                      uint32_t materialFlags = 0);
 // A "stat object index" whose geometry is the given stored geometry.
 Bytes StatObjectIndexWith(const Bytes& geometry);
 

@@ -158,13 +158,18 @@ private:
     int32_t frame_ = DEMO_RETURN_FRAME;
 };
 
-// Legal screen and title picture (the intro films end at once without a film), then the title
-// menu on "start game": options, difficulty right to hard, back; enter cheat, the code "beefcage"
-// typed on the first row of letters, back; cheats, back.
+// Frames from the legal screen's tap until the title picture shows: the two intro cut-scenes
+// (3.5 s each, at the headless drivers' frame time) play through.
+constexpr int32_t INTRO_GAP = 270;
+
+// Legal screen, the two intro flights, the title picture, then the title menu on "start game":
+// options, difficulty right to hard, back; enter cheat, the code "beefcage" typed on the first
+// row of letters, back; cheats, back.
 MenuWalker MenuWalk()
 {
     MenuWalker s;
-    s.Note("legal screen, title picture").Tap(PAD_START, 60).Tap(PAD_START, 60);
+    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
+    s.Note("title picture").Tap(PAD_START, 60);
     s.Note("title menu: options").Tap(PAD_DOWN, STEP_GAP, 3).Tap(PAD_A, PAGE_GAP);
     s.Note("difficulty: normal -> hard, go back").Tap(PAD_RIGHT).Tap(PAD_UP).Tap(PAD_A, PAGE_GAP);
     s.Note("enter cheat").Tap(PAD_DOWN).Tap(PAD_A, PAGE_GAP);
@@ -334,10 +339,11 @@ void AddSampleWorld(CartridgeSpec* spec)
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
         } else if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
-        else if (t.id == 602) type.objectIndex = StatObjectIndexWith(CrateGeometry(40, 0));   // the crate
-        else if (t.kind == 1) type.objectIndex = StatObjectIndex();
-        else if (t.kind == 3) type.objectIndex = StatObjectIndex({opensDoor, torch});
-        else if (t.kind == 4) type.objectIndex = StatObjectIndex({}, 0x70);
+        // Statics are drawn with their pre-lit vertex colours: unlit materials.
+        else if (t.id == 602) type.objectIndex = StatObjectIndexWith(CrateGeometry(40, MODEL_UNLIT));   // the crate
+        else if (t.kind == 1) type.objectIndex = StatObjectIndex({}, 0, MODEL_UNLIT);
+        else if (t.kind == 3) type.objectIndex = StatObjectIndex({opensDoor, torch}, 0, MODEL_UNLIT);
+        else if (t.kind == 4) type.objectIndex = StatObjectIndex({}, 0x70, MODEL_UNLIT);
         else type.objectIndex = SimpObjectIndex();
         spec->objectTypes.push_back(type);
     }
@@ -599,6 +605,15 @@ void AddSampleWorld(CartridgeSpec* spec)
     arenaDest.levelSlot = 1;
     arenaDest.region = start.region;
     spec->warpDests = WarpDestsEntry({hubDest, arenaDest});
+
+    // The levels' lights: a warm light from above and to the side over a cool ambient (a level
+    // without them lights every model black).
+    const uint8_t directional[3] = {255, 235, 200};
+    const uint8_t ambient[3] = {90, 90, 110};
+    const int8_t direction[3] = {-42, 100, -36};
+    for (LevelSpec& level : spec->levels) level.levelInfo = LevelInfoRecord(directional, ambient, 0, direction);
+    // The cut-scenes: flights over the hub.
+    spec->cinemas = SampleCinemas();
 }
 
 std::string SampleMenuPadScript()

@@ -18,6 +18,9 @@ struct CartridgeSpec;
 // two partnered creatures, a platform, a device, a switch and a prop on a 3-point path; links),
 // slot 1 "sample arena", and warp keys 1000 (slot 0) and 2000 (slot 1).
 void AddSampleWorld(CartridgeSpec* spec);
+// The sample cut-scenes (its "Cinemas index"): flights over the sample hub for keys 100 and 90
+// (the intro modes; 90 fires the hub's first instance event), 111, 141, 400 and 80.
+Bytes SampleCinemas();
 // The demo's pad script (pads/title_menu.txt in the tree): the test pad attached, then past
 // the legal screen and the title picture into the title menu, "options" with the difficulty set
 // to hard, "enter cheat" with a code typed, "cheats", then "start game".
