@@ -85,6 +85,12 @@ inline constexpr int16_t DL_BUILTIN_TEXTURE_CORNER = 1024;  // 16 texels at scal
 // with normal' the vertex normal rotated by the model matrix and both vectors normalised; the
 // alpha stays byte 19. Without lighting the shade is the vertex colour (0x4 shade set) or white.
 // Clip-ratio move words (index 4) may be ignored: drivers clip at the screen edge.
+// A line (0xB5) joins two loaded slots, each named twice its number: one pixel wide, shaded from
+// its first slot's colour to its second's (its first's alone without smooth shading), combined
+// and blended as a triangle's pixels are, drawn over whatever is there (no depth test). A line
+// with an end behind the eye (w <= 0) is not drawn.
+inline uint32_t DlLineSlotA(uint32_t w1) { return ((w1 >> 16) & 0xFF) / 2; }
+inline uint32_t DlLineSlotB(uint32_t w1) { return ((w1 >> 8) & 0xFF) / 2; }
 // Point lights (move memory slots 0x8A, 0x8C, ... 0x9C, ten 16-byte entries; geometry bit 0x4000
 // switches them on): x, y, z int16 at 0 in the space the model matrix maps into; colour bytes
 // B, G, R at 6, 7, 8 and a fourth byte at 9; range int16 at 10; a second parameter int16 at 12;
@@ -109,6 +115,7 @@ inline constexpr uint8_t DL_OP_CALL = 0x06;          // bits 8-15: 0 call and re
 inline constexpr uint8_t DL_OP_TEXTURE_SELECT = 0xA9;  // texture number bits 8-23, clamp s 30, t 31
 inline constexpr uint8_t DL_OP_MODE_WORD = 0xAF;
 inline constexpr uint8_t DL_OP_TRIANGLE2 = 0xB1;     // slots in w0 and w1 bits 8-15, 16-23, 24-31
+inline constexpr uint8_t DL_OP_LINE = 0xB5;          // slots x 2 in w1 bits 16-23 and 8-15
 inline constexpr uint8_t DL_OP_TEXCOORD = 0xB2;      // slot bits 16-23; w1 s << 16 | t
 inline constexpr uint8_t DL_OP_CLEAR_GEOMETRY = 0xB6;
 inline constexpr uint8_t DL_OP_SET_GEOMETRY = 0xB7;
@@ -356,6 +363,7 @@ inline constexpr DlOpcodeInfo DL_OPCODES[] = {
     {DL_OP_TEXTURE_SELECT, DlOperand::None, "texture select"},
     {DL_OP_MODE_WORD, DlOperand::None, "mode word"},
     {DL_OP_TRIANGLE2, DlOperand::None, "two triangles"},
+    {DL_OP_LINE, DlOperand::None, "line"},
     {DL_OP_TEXCOORD, DlOperand::None, "texture coordinates"},
     {DL_OP_CLEAR_GEOMETRY, DlOperand::None, "clear geometry mode"},
     {DL_OP_SET_GEOMETRY, DlOperand::None, "set geometry mode"},

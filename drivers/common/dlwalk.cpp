@@ -171,6 +171,10 @@ DlWalkResult DlWalkList(const uint32_t* list, uint32_t listNumber, const DlWalkC
             ok = (TriangleLoaded(w, command.w0) && TriangleLoaded(w, command.w1)) ||
                  Fail(w, command.opcode, DlFault::UnloadedSlot);
             break;
+        case DL_OP_LINE:
+            ok = (SlotLoaded(w, DlLineSlotA(command.w1)) && SlotLoaded(w, DlLineSlotB(command.w1))) ||
+                 Fail(w, command.opcode, DlFault::UnloadedSlot);
+            break;
         case DL_OP_MOVE_WORD:
             if (((command.w0 >> 24) & 0xFF) == DL_MOVE_WORD_SEGMENT) {
                 const uint32_t segment = ((command.w0 >> 8) & 0xFFFF) / 4;

@@ -128,6 +128,11 @@ void DoTwoTriangles(SoftDriver& d, const DlCommandView& c, const DlWalkState&)
     SoftRasterTriangle(d.raster, (c.w1 >> 8) & 0xFF, (c.w1 >> 16) & 0xFF, c.w1 >> 24);
 }
 
+void DoLine(SoftDriver& d, const DlCommandView& c, const DlWalkState&)
+{
+    SoftRasterLine(d.raster, DlLineSlotA(c.w1), DlLineSlotB(c.w1));
+}
+
 void DoTexCoords(SoftDriver& d, const DlCommandView& c, const DlWalkState&)
 {
     SoftRasterSetTexCoords(d.raster, (c.w0 >> 16) & 0xFF, static_cast<int16_t>(c.w1 >> 16),
@@ -238,6 +243,7 @@ const CommandRow COMMANDS[] = {
     {DL_OP_TEXTURE_SELECT, DoTextureSelect},
     {DL_OP_MODE_WORD, DoModeWord},
     {DL_OP_TRIANGLE2, DoTwoTriangles},
+    {DL_OP_LINE, DoLine},
     {DL_OP_TEXCOORD, DoTexCoords},
     {DL_OP_CLEAR_GEOMETRY, DoClearGeometry},
     {DL_OP_SET_GEOMETRY, DoSetGeometry},

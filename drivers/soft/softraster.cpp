@@ -528,6 +528,50 @@ void SoftRasterTriangle(SoftRaster& r, uint32_t a, uint32_t b, uint32_t c)
     }
 }
 
+void SoftRasterLine(SoftRaster& r, uint32_t a, uint32_t b)
+{
+    if (a >= DL_VERTEX_SLOTS || b >= DL_VERTEX_SLOTS) return;
+    const SoftVertex& va = r.slots[a];
+    const SoftVertex& vb = r.slots[b];
+    if (!(va.clip[3] > 0.0f) || !(vb.clip[3] > 0.0f)) return;
+    Corner ends[2];
+    for (int k = 0; k < 2; ++k) {
+        const SoftVertex& v = k == 0 ? va : vb;
+        memcpy(ends[k].clip, v.clip, sizeof v.clip);
+        ends[k].s = ends[k].t = 0.0f;
+        ends[k].shade = v.shade;
+    }
+    const ScreenCorner p = Project(r, ends[0]);
+    const ScreenCorner q = Project(r, ends[1]);
+    const float dx = q.x - p.x, dy = q.y - p.y;
+    if (!isfinite(p.x) || !isfinite(p.y) || !isfinite(dx) || !isfinite(dy)) return;
+    // One pixel per column (or row, along the steeper axis) between the ends, each at the line's
+    // height at the pixel's centre; only the columns inside the scissor are walked.
+    const bool alongX = fabsf(dx) >= fabsf(dy);
+    const float start = alongX ? p.x : p.y, delta = alongX ? dx : dy;
+    const float minorStart = alongX ? p.y : p.x, minorDelta = alongX ? dy : dx;
+    const int32_t low = alongX ? r.scissor[0] : r.scissor[1], high = alongX ? r.scissor[2] : r.scissor[3];
+    const float first = std::clamp(floorf(std::min(start, start + delta)), static_cast<float>(low) - 1.0f,
+                                   static_cast<float>(high) + 1.0f);
+    const float last = std::clamp(floorf(std::max(start, start + delta)), static_cast<float>(low) - 1.0f,
+                                  static_cast<float>(high) + 1.0f);
+    const bool smooth = (r.geometryMode & DL_GEOM_SMOOTH) != 0;
+    const bool blend = DlDecodeRenderMode(r.renderMode).blend;
+    for (int32_t m = std::max(low, static_cast<int32_t>(first)); m <= std::min(high, static_cast<int32_t>(last)); ++m) {
+        const float f =
+            delta != 0.0f ? std::clamp((static_cast<float>(m) + 0.5f - start) / delta, 0.0f, 1.0f) : 0.0f;
+        const int32_t minor = static_cast<int32_t>(floorf(minorStart + minorDelta * f));
+        const int32_t x = alongX ? m : minor, y = alongX ? minor : m;
+        if (x < r.scissor[0] || x > r.scissor[2] || y < r.scissor[1] || y > r.scissor[3]) continue;
+        const SoftRgba& s0 = ends[0].shade;
+        const SoftRgba& s1 = ends[1].shade;
+        const SoftRgba shade = smooth ? SoftRgba{s0.r + (s1.r - s0.r) * f, s0.g + (s1.g - s0.g) * f,
+                                                 s0.b + (s1.b - s0.b) * f, s0.a + (s1.a - s0.a) * f}
+                                      : s0;
+        Plot(r, y * SOFT_WIDTH + x, Combine(r, Grey(1.0f), shade), blend);
+    }
+}
+
 // ---- Rectangles -----------------------------------------------------------------------------
 
 void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)

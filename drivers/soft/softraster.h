@@ -90,6 +90,8 @@ void SoftRasterLoadVertices(SoftRaster& raster, const uint8_t* vertices, uint32_
 void SoftRasterSetTexCoords(SoftRaster& raster, uint32_t slot, int16_t s, int16_t t);
 // One triangle of loaded slots: clipped at the near plane, culled, shaded, textured, blended.
 void SoftRasterTriangle(SoftRaster& raster, uint32_t a, uint32_t b, uint32_t c);
+// One line between two loaded slots (0xB5): one pixel wide, no depth test.
+void SoftRasterLine(SoftRaster& raster, uint32_t a, uint32_t b);
 // 0xF6 in whole pixels, the lower right exclusive.
 void SoftRasterFillRect(SoftRaster& raster, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // A texture rectangle: corners in quarter pixels (lower right exclusive), the texel at the

@@ -50,6 +50,34 @@ TEST_F(SoftScene, FillCyclePaintsTheFillColourUnblended)
     EXPECT_EQ(Count(GREEN), 16);
 }
 
+// ---- Lines ----------------------------------------------------------------------------------
+
+TEST_F(SoftScene, LinesJoinTheirSlotsOverWhatIsThereAndStopAtTheScissor)
+{
+    Model(PixelMatrix());
+    SetGeometry(DL_GEOM_SHADE);
+    RenderMode(RM_NONE);
+    ModeWord(19);
+    Prim(WHITE);
+    Scissor(0, 0, 319 * 4, 59 * 4);   // rows 0-59
+    Vertices(0, {DlVertex{.x = 10, .y = 20, .r = 255, .g = 0, .b = 0}, DlVertex{.x = 40, .y = 20, .r = 255, .g = 0, .b = 0},
+                 DlVertex{.x = 20, .y = 5, .r = 0, .g = 255, .b = 0}, DlVertex{.x = 20, .y = 100, .r = 0, .g = 255, .b = 0},
+                 DlVertex{.x = -5000, .y = 30, .r = 0, .g = 0, .b = 255}, DlVertex{.x = 9000, .y = 30, .r = 0, .g = 0, .b = 255}});
+    // Slots are named twice their number.
+    Put(DL_OP_LINE, 0u << 16 | 2u << 8);
+    Put(DL_OP_LINE, 4u << 16 | 6u << 8);
+    Put(DL_OP_LINE, 8u << 16 | 10u << 8);   // far past both sides: only its part on the screen
+    Draw();
+
+    // One pixel per column of a flat line, per row of a steep one; a later line draws over.
+    EXPECT_EQ(Count(RED), 30) << "x 10..40 on row 20 but where the green line crosses";
+    EXPECT_EQ(Pixel(20, 20), GREEN);
+    EXPECT_EQ(Count(GREEN), 54) << "rows 5..59 (the scissor stops it) but where the blue line crosses";
+    EXPECT_EQ(Pixel(20, 60), OPAQUE_BLACK);
+    EXPECT_EQ(Count(BLUE), SOFT_WIDTH) << "row 30 whole";
+    EXPECT_EQ(Count(BLUE, 0, 31), 0);
+}
+
 // ---- Triangles ------------------------------------------------------------------------------
 
 TEST_F(SoftScene, FlatTriangleTakesItsFirstVertexColourAndOwnsNoPixelOfItsLowerRightEdge)

@@ -56,6 +56,10 @@ TEST_F(ListWalker, EachFaultEndsTheListWithItsReason)
          [](ListWalker& t, ListWriter& w) {
              w.Put(0x04 | 0 << 8 | 3 << 16, Address32(t.vertices)).Put(0xBF, TRI_SLOTS(0, 1, 5)).End();
          }},
+        {"line to an unloaded slot", DlFault::UnloadedSlot,
+         [](ListWalker& t, ListWriter& w) {
+             w.Put(0x04 | 0 << 8 | 3 << 16, Address32(t.vertices)).Put(0xB5, 2u << 16 | 10u << 8).End();
+         }},
         {"no end", DlFault::NoEnd,
          [](ListWalker&, ListWriter& w) {
              for (int i = 0; i < 120000; ++i) w.Put(0xE7, 0);
@@ -87,7 +91,7 @@ TEST_F(ListWalker, EachFaultEndsTheListWithItsReason)
         ASSERT_EQ(RecordState().faults.size(), faultsBefore + 1);
         EXPECT_EQ(RecordState().faults.back().reason, c.reason) << DlFaultName(RecordState().faults.back().reason);
     }
-    EXPECT_EQ(RecordState().faults.back().list, 9u);
+    EXPECT_EQ(RecordState().faults.back().list, 10u);
 }
 
 TEST_F(ListWalker, SixteenNestedCallsAreAllowed)
