@@ -8,6 +8,9 @@
 #include "base/addr32.h"
 #include "base/framestate.h"
 #include "datagen/mesh_builder.h"
+#include "drivers/record/record.h"
+#include "drivers/soft/softdriver.h"
+#include "drivers/soft/softraster.h"
 #include "game/gamestate.h"
 #include "pads/pads.h"
 #include "player/player.h"
@@ -285,4 +288,48 @@ TEST_F(AutomapTest, ATwentyThousandRegionLevelRevealsAndDraws)
     g_Automap.openFraction = 1.0f;
     Draw();
     EXPECT_GT(g_AutomapVertices[g_FrameParity & 1].lineCount, 0);
+}
+
+TEST_F(AutomapTest, TheMapsListWalksCleanAndShowsOutlinesChevronAndCompassInTheSoftwareDriver)
+{
+    // 20 x 10 cells of 15 units, a group per cell in map colour 1 (green), the player in the middle.
+    MeshSpec m;
+    m.columns = 20;
+    m.rows = 10;
+    m.groups.resize(200);
+    for (datagen::MeshGroupInfo& g : m.groups) g.mapColour = 1;
+    LoadStrip(m);
+    AutomapTrackPlayer(&g_Automap, Region(10, 5, 0), 0.0f, 155.0f, 0.0f, 80.0f);
+    g_Automap.state = 2;
+    g_Automap.openFraction = 1.0f;
+    std::vector<DisplayListCommand> list = Draw();
+    ASSERT_GT(g_AutomapVertices[g_FrameParity & 1].lineCount, 0);
+    list.push_back(DisplayListCommand{DL_END, 0});
+
+    RecordReset();
+    // The list, and the 32-bit address space its matrices, vertices and sub-lists lie in.
+    RecordAddArena(list.data(), list.size() * sizeof(DisplayListCommand));
+    RecordAddArena(reinterpret_cast<void*>(uintptr_t{0x1000}), size_t{0xFFFFF000u});
+    RecordProcessDisplayList(&list[0].w0);
+    for (const DlFaultRecord& f : RecordState().faults)
+        ADD_FAILURE() << "command " << f.index << " opcode " << int{f.opcode} << ": " << DlFaultName(f.reason);
+
+    SoftReset();
+    SoftBeginScene(0);
+    SoftProcessDisplayList(&list[0].w0);
+    std::vector<uint32_t> image(SOFT_PIXELS);
+    SoftCopyImage(image.data());
+    auto count = [&](uint32_t rgb, int32_t y0, int32_t y1) {
+        int32_t n = 0;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 0; x < SOFT_WIDTH; ++x) n += (image[static_cast<size_t>(y * SOFT_WIDTH + x)] & 0xFFFFFF) == rgb;
+        return n;
+    };
+    // The mesh is 30 x 15 pixels about the map's centre (W / 2, H / 2 - 16): outlines in the
+    // green of brightness 200, the chevron (200, 200, 0) over them, the compass (200, 0, 200) at
+    // the top.
+    EXPECT_GT(count(200u << 8, 80, 130), 100);
+    EXPECT_GT(count(200u | 200u << 8, 80, 130), 10);
+    EXPECT_GT(count(200u | 200u << 16, 0, 60), 10);
+    EXPECT_EQ(count(200u << 8, 0, 60) + count(200u << 8, 150, SOFT_HEIGHT), 0) << "nothing outside the mesh";
 }
