@@ -26,20 +26,14 @@ constexpr int32_t LIST_COMMANDS = 4096;
 int main()
 {
     WorldContextReset();
-    datagen::MeshSpec spec;
-    spec.columns = COLUMNS;
-    spec.rows = ROWS;
     // Rolling floors and a group per 4 x 4 block of cells in 11 map colours, so borders between
     // groups are drawn and inner edges are not.
-    for (int32_t row = 0; row <= ROWS; ++row) {
-        for (int32_t column = 0; column <= COLUMNS; ++column) spec.floor.push_back(((row * 7 + column * 3) % 11) * 64);
-    }
+    datagen::MeshSpec spec = RollingBenchMesh(COLUMNS, ROWS);
     for (int32_t row = 0; row < ROWS; ++row) {
         for (int32_t column = 0; column < COLUMNS; ++column) spec.cellGroups.push_back((row / 4) * (COLUMNS / 4) + column / 4);
     }
     spec.groups.resize(static_cast<size_t>((ROWS / 4) * (COLUMNS / 4)));
     for (size_t g = 0; g < spec.groups.size(); ++g) spec.groups[g].mapColour = static_cast<uint8_t>(g % 11);
-    spec.clusterSize = 16;
     std::vector<uint64_t> storage;
     CollisionMesh mesh{};
     if (!PublishBenchMesh("automap_bench", spec, &storage, &mesh)) return 1;

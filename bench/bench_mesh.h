@@ -8,6 +8,20 @@
 #include "datagen/mesh_builder.h"
 #include "world/world.h"
 
+// A columns x rows field of 15-unit cells whose corner floors roll in steps of 64 stored units,
+// in clusters of 16 regions.
+inline datagen::MeshSpec RollingBenchMesh(int32_t columns, int32_t rows)
+{
+    datagen::MeshSpec spec;
+    spec.columns = columns;
+    spec.rows = rows;
+    for (int32_t row = 0; row <= rows; ++row) {
+        for (int32_t column = 0; column <= columns; ++column) spec.floor.push_back(((row * 7 + column * 3) % 11) * 64);
+    }
+    spec.clusterSize = 16;
+    return spec;
+}
+
 // Builds the stored entry of the MeshSpec into storage and publishes it, the game data ready; false (with
 // the reason printed under name) when the mesh is refused.
 inline bool PublishBenchMesh(const char* name, const datagen::MeshSpec& spec, std::vector<uint64_t>* storage,

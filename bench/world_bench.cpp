@@ -38,13 +38,7 @@ const CollisionRegion* LinearScan(const CollisionMesh& m, const float p[3])
 int main()
 {
     WorldContextReset();
-    datagen::MeshSpec spec;
-    spec.columns = COLUMNS;
-    spec.rows = ROWS;
-    for (int32_t row = 0; row <= ROWS; ++row) {
-        for (int32_t column = 0; column <= COLUMNS; ++column) spec.floor.push_back(((row * 7 + column * 3) % 11) * 64);
-    }
-    spec.clusterSize = 16;
+    const datagen::MeshSpec spec = RollingBenchMesh(COLUMNS, ROWS);
     std::vector<uint64_t> storage;
     CollisionMesh mesh{};
     if (!PublishBenchMesh("world_bench", spec, &storage, &mesh)) return 1;
