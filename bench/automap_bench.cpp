@@ -28,15 +28,15 @@ int main()
     WorldContextReset();
     // Rolling floors and a group per 4 x 4 block of cells in 11 map colours, so borders between
     // groups are drawn and inner edges are not.
-    datagen::MeshSpec spec = RollingBenchMesh(COLUMNS, ROWS);
+    datagen::MeshSpec field = RollingBenchMesh(COLUMNS, ROWS);
     for (int32_t row = 0; row < ROWS; ++row) {
-        for (int32_t column = 0; column < COLUMNS; ++column) spec.cellGroups.push_back((row / 4) * (COLUMNS / 4) + column / 4);
+        for (int32_t column = 0; column < COLUMNS; ++column) field.cellGroups.push_back((row / 4) * (COLUMNS / 4) + column / 4);
     }
-    spec.groups.resize(static_cast<size_t>((ROWS / 4) * (COLUMNS / 4)));
-    for (size_t g = 0; g < spec.groups.size(); ++g) spec.groups[g].mapColour = static_cast<uint8_t>(g % 11);
+    field.groups.resize(static_cast<size_t>((ROWS / 4) * (COLUMNS / 4)));
+    for (size_t g = 0; g < field.groups.size(); ++g) field.groups[g].mapColour = static_cast<uint8_t>(g % 11);
     std::vector<uint64_t> storage;
     CollisionMesh mesh{};
-    if (!PublishBenchMesh("automap_bench", spec, &storage, &mesh)) return 1;
+    if (!PublishBenchMesh("automap_bench", field, &storage, &mesh)) return 1;
 
     g_FrameTicks = 1.0f;
     g_GameState.nextMode = MODE_GAMEPLAY;

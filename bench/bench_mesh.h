@@ -12,14 +12,14 @@
 // in clusters of 16 regions.
 inline datagen::MeshSpec RollingBenchMesh(int32_t columns, int32_t rows)
 {
-    datagen::MeshSpec spec;
-    spec.columns = columns;
-    spec.rows = rows;
+    datagen::MeshSpec field;
+    field.columns = columns;
+    field.rows = rows;
     for (int32_t row = 0; row <= rows; ++row) {
-        for (int32_t column = 0; column <= columns; ++column) spec.floor.push_back(((row * 7 + column * 3) % 11) * 64);
+        for (int32_t column = 0; column <= columns; ++column) field.floor.push_back(((row * 7 + column * 3) % 11) * 64);
     }
-    spec.clusterSize = 16;
-    return spec;
+    field.clusterSize = 16;
+    return field;
 }
 
 // Builds the stored entry of the MeshSpec into storage and publishes it, the game data ready; false (with

@@ -38,10 +38,10 @@ const CollisionRegion* LinearScan(const CollisionMesh& m, const float p[3])
 int main()
 {
     WorldContextReset();
-    const datagen::MeshSpec spec = RollingBenchMesh(COLUMNS, ROWS);
+    const datagen::MeshSpec field = RollingBenchMesh(COLUMNS, ROWS);
     std::vector<uint64_t> storage;
     CollisionMesh mesh{};
-    if (!PublishBenchMesh("world_bench", spec, &storage, &mesh)) return 1;
+    if (!PublishBenchMesh("world_bench", field, &storage, &mesh)) return 1;
 
     std::vector<float> points;
     uint32_t seed = 12345;

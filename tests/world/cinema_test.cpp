@@ -464,13 +464,13 @@ TEST_F(CinemaTest, TheAnchoredEyeStopsAtAStaticsWallAndTheFrameIsLeftAsItWas)
     // along x, the eye 20 units ahead, both 20 up. A static stands at (30, 20, 30) in the level's
     // one grid section, its wall across x = 30.
     BuildProbeWall();
-    datagen::CartridgeSpec spec = Spec();
+    datagen::CartridgeSpec cartridge = Spec();
     datagen::CinemaWriter w;
     CinemaRecordSpec flight;
     const float s = 1.0f / CINEMA_WORLD_SCALE;
     flight.paths = {CinemaLinePath({20 * s, 20 * s, 0}, {20.5f * s, 20 * s, 0}, 2, 2.0f, {5 * s, 20 * s, 0})};
     w.Add(Key(40, -1, 0x2), flight);
-    spec.cinemas = w.Build();
+    cartridge.cinemas = w.Build();
     datagen::GridSectionSpec section;
     datagen::FullStaticSpec wall;
     wall.position[0] = 30.0f;
@@ -483,9 +483,9 @@ TEST_F(CinemaTest, TheAnchoredEyeStopsAtAStaticsWallAndTheFrameIsLeftAsItWas)
     wall.typeIndex = T_STATIC;
     wall.attributes = T_STATIC;
     section.full = {wall};
-    spec.levels[0].gridBounds = datagen::GridBoundsEntry(1, 1, 0.0f, 0.0f, 60.0f, {});
-    spec.levels[0].gridSections = {datagen::GridSectionEntry(section)};
-    LoadGame(spec);
+    cartridge.levels[0].gridBounds = datagen::GridBoundsEntry(1, 1, 0.0f, 0.0f, 60.0f, {});
+    cartridge.levels[0].gridSections = {datagen::GridSectionEntry(section)};
+    LoadGame(cartridge);
     StaticGeometrySourceSet(ProbeWallGeometry);
     ScriptWideView();
     ViewRecord camera{};
