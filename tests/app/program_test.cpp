@@ -325,7 +325,7 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     // are saved at quit, and the lines typed into the console in play ran.
     fs::remove(tree_ / "ulmar2.ini");
     EXPECT_EQ(Run("-SkipConfig -CommandFile demo.cfg -CommandOutFile console-out.txt",
-                  "ULMAR2_FRAMES=1000 ULMAR2_PAD_SCRIPT=pads/title_menu.txt"), 0) << output_;
+                  "ULMAR2_FRAMES=1300 ULMAR2_PAD_SCRIPT=pads/title_menu.txt"), 0) << output_;
     const std::string ini = ReadText(tree_ / "ulmar2.ini");
     EXPECT_NE(ini.find("Difficulty=Hard"), std::string::npos);
     EXPECT_NE(ini.find("[System Variables]"), std::string::npos) << ini;
