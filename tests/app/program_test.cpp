@@ -446,15 +446,16 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
     std::ofstream(tree_ / "desktop.supp") << DESKTOP_LEAKS;
     const std::string x = "DISPLAY=" + display.Name() + " ";
 
-    // The title picture shows by itself once the legal screen has held; only a press opens the
-    // title menu (8) from it. A press of Return, then of the mouse's first button (fire, which is
+    // The title picture shows by itself once the legal screen has held and the two intro flights
+    // have played (seven seconds of real time in a desktop window); only a press opens the title
+    // menu (8) from it. A press of Return, then of the mouse's first button (fire, which is
     // start outside play), each held a moment as a hand would (the game reads its devices once a
     // frame).
     for (const std::string press : {"keydown Return sleep 0.3 keyup Return", "mousedown 1 sleep 0.3 mouseup 1"}) {
         SCOPED_TRACE(press);
         int status = -1;
         std::thread run([&] {
-            status = Run("-SkipConfig", x + "ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_FRAMES=700 "
+            status = Run("-SkipConfig", x + "ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_FRAMES=1400 "
                                             "LSAN_OPTIONS=suppressions=" + (tree_ / "desktop.supp").string());
         });
         const std::string window = x + "timeout 120 xdotool search --sync --onlyvisible --name '^ulmar2$' >" +
