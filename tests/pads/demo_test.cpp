@@ -273,9 +273,13 @@ TEST_F(Demos, ReturnToTitleStopsRumbleAndClearsTheGameFlags)
     PlayerRecord players[2] = {};
     PlayerInputBind(&players[0].input, &g_Pads[0]);
     PlayerInputBind(&players[1].input, &g_Pads[4]);
-    g_Players = {};
+    g_NetSessionOpen = 0;
+    PlayersClear(&g_Players);
+    g_NetSessionOpen = 1;
     g_Players.players = players;
     g_Players.count = 2;
+    ListPushTail(&g_Players.active, &players[0]);
+    ListPushTail(&g_Players.active, &players[1]);
     RumbleEffect* handle = nullptr;
     RumbleEffect* remoteHandle = nullptr;
     RumbleStart(&g_Pads[0].rumble, nullptr, 0, nullptr, 0.0f, 0.0f, &handle);
