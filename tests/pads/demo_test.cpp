@@ -244,9 +244,9 @@ TEST_F(Demos, BuiltInRecordsPlayTheirWholeDurationInsideTheirBytes)
         RestoreDemoSettings();
     }
     EXPECT_GE(n, 1);
-    const std::vector<uint8_t> idle = DemoIdleRecord(1000, 300, 5);
-    ASSERT_EQ(g_BuiltInDemos[0]->size, idle.size());
-    EXPECT_EQ(std::memcmp(g_BuiltInDemos[0]->bytes, idle.data(), idle.size()), 0);
+    const std::vector<uint8_t> walk = DemoHubWalkRecord();
+    ASSERT_EQ(g_BuiltInDemos[0]->size, walk.size());
+    EXPECT_EQ(std::memcmp(g_BuiltInDemos[0]->bytes, walk.data(), walk.size()), 0);
 }
 
 TEST_F(Demos, ATruncatedRecordEndsTheDemoWithoutReadingPastIt)
