@@ -211,6 +211,12 @@ void PlayersResetForLevel(PlayersManager* manager)
     if (g_GameState.currentMode == MODE_GAMEPLAY) StandInNote("ApplySavedStateRestore", 0);
     for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
         PlayerResetForLevel(p);
+        const float* at = p->body.header.position;
+        if (p->body.header.attributes != nullptr)
+            PlayersReport("Player %u: character %d at (%.1f, %.1f, %.1f), health %d, eye height %.2f",
+                          PlayerIndex(manager, p), p->character, static_cast<double>(at[0]),
+                          static_cast<double>(at[1]), static_cast<double>(at[2]), p->health / 256,
+                          static_cast<double>(p->eyeHeight));
         if (p->view == nullptr) continue;
         PlayerPlaceCamera(p);
         if (CinemaIsPlaying()) CinemaApplyCamera(p->view);
@@ -253,7 +259,10 @@ void PlayersUpdate(PlayersManager* manager)
         if (g_GameState.paused == 0) {
             const bool ticks = p->view == nullptr || p->view->pages.header.count == 0 ||
                                FirstPageIsPause(p->view);
+            const int32_t before = p->state;
             if (ticks) PlayerTick(p);
+            if (p->state != before)
+                PlayersReport("Player %u: state %d -> %d", PlayerIndex(m, p), before, static_cast<int32_t>(p->state));
         }
         if (mute) p->input = saved;
         g_FrameTicks = frameTicks;

@@ -653,7 +653,6 @@ void PlayerTickWeaponActor(PlayerRecord* player)
     const float frameTicks = g_FrameTicks;
     const int32_t key = p->animKey;
     ActorRecord* weapon = &p->weaponActor;
-    weapon->ai.TimeInState = weapon->ai.TimeInState;   // the frame word is the animation's (16)
     weapon->flags &= ~ACTOR_ROOT_MOTION;
     ActorTickEntry(weapon);
     ActorUpdateMotion(weapon);
