@@ -28,6 +28,20 @@ struct FrameSlot {
 
 inline constexpr int32_t FRAME_RING_SLOTS = 2;
 
+// The rules of a split-screen match, filled by its set-up pages before the level starts.
+struct SplitScreenMatch {
+    int32_t gameOver;
+    int32_t finished;
+    int32_t teamGame;
+    int32_t fragTagGame;
+    int32_t teamGameOver;
+    float timeLeft;                      // game ticks; -1 no time limit
+    int32_t limit;                       // frag limit, or tag limit in frag tag; 0 none
+    int32_t rouletteState;               // 0 reset, 1 choose, 2 spinning, 3 chosen
+    int32_t rouletteStep;
+    int32_t rouletteStart;
+};
+
 // Fields in the record's order. The world, the players, the views, the menu pages and the
 // automap are singletons of their subsystems; the record points at them.
 struct GameState {
@@ -56,6 +70,7 @@ struct GameState {
     float clockHours;
     int32_t gameFlags[2];                // kept by the player code and the pause pages
     int32_t endingStarted;               // the final cut-scene was told to hold at its end
+    SplitScreenMatch match;
 };
 
 extern GameState g_GameState;

@@ -1,7 +1,8 @@
 // player.h -- players, weapons, pickups, views and cameras: what the rest of the game uses.
-// The player record, the state table, inventory, the weapon table and ammunition, pickups and
-// the loop-sound slots are built; the players manager's calls, the views and the level services
-// further down stand in until the rest of the player subsystem lands.
+// The player record, the state table with the movement states, the players manager, the player
+// tick, inventory, the weapon table and ammunition, pickups, the loop-sound slots, the views and
+// the messages are built; drawing the players, the sky layers and a few level services stand in
+// until the rest of the player subsystem lands.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "pads/pads.h"
 #include "render/draw2d.h"
 #include "render/viewvolume.h"
+#include "world/movement.h"
 #include "world/objects.h"
 
 struct CacheBlock;
@@ -417,6 +419,8 @@ struct PlayerRecord {
     int32_t gameEnded;             // the game has been won
     int32_t rumbleTarget;
     float eventAimPoint[3];        // the weapon aim point set by a level event
+    MovementClass moveClass;       // this frame's movement class, with the crouch bit
+    float outOfLiquidTime;         // ticks without the water or wading flag
 };
 static_assert(std::is_trivially_copyable_v<PlayerRecord>, "a zeroed Players block holds valid records");
 static_assert(offsetof(PlayerRecord, body) == 0, "the body's address is the record's");
@@ -762,58 +766,137 @@ void ViewDrawFlares(ViewRecord* view);
 // The split-screen clock on the first view.
 void ViewDrawClock(ViewRecord* view);
 
-// ---- Game-loop services (provisional) ---------------------------------------------------
-// Stand-ins for the players manager calls of the frame loop and the game modes.
-void PlayersClear(PlayersManager* manager);
-// count players (36 in network games), keep 0 starts them afresh.
-void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t keep);
-PlayerRecord* PlayersFirst(PlayersManager* manager);
+// ---- Game-loop services ----------------------------------------------------------------------
 // The player's end-of-game flag (set once the game has been won).
 int32_t PlayerEndOfGame(const PlayerRecord* player);
 void PlayerSetEndOfGame(PlayerRecord* player, int32_t value);
 
-// ---- Level services (provisional) -------------------------------------------------------
-// Stand-ins for what level loading and the world's objects ask of the players; replaced when
-// the player subsystem lands.
+// ---- Level services ---------------------------------------------------------------------------
 struct CollisionRegion;
 
 // The class routines of first-person weapon actors (none yet).
 extern const ObjectClassOps g_WeaponActorClass;
-// Set while the players' update has stopped the world's play.
-extern int32_t g_WorldFrozen;
 
-// Noted ("PlayersResetForLevel", count).
-void PlayersResetForLevel(PlayersManager* manager);
-// Builds the player's body and weapon actors from a 40-byte player-start row placed in region
-// (noted "PlayerCreateActors", row index): the body at the row's place (flag 0x100000), the
-// weapon with it (0x200000), both owned by the player.
+// Builds the player's body and weapon actors from a 40-byte player-start row placed in region:
+// the body at the row's place with flags 0x3110000 (and 0x10000000 outside split-screen play),
+// the weapon with it at scale 0.5 (0x200000), both owned by the player. Runs on the game thread
+// inside LoadLevel.
 void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegion* region, int32_t rowIndex);
 // The object the player rides, the two height reductions, whether its body is out of collision
-// in split-screen play (no) and its view's eye offset (0).
+// in split-screen play (while it sits out) and its view's eye offset (the region's).
 const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player);
 float PlayerHeightReductions(const PlayerRecord* player);
 int32_t PlayerNotCollidable(const PlayerRecord* player);
 float PlayerViewEyeOffset(const PlayerRecord* player);
 
-// ---- World-tick services (provisional) ------------------------------------------------------
-// Stand-ins for what the world tick, the event table and the level transitions ask of the
-// players and the views; each notes its call.
-// Each player with a view and a body: its view looks out from the body's eye, facing its yaw.
-void PlayersPrepareFrame(PlayersManager* manager, WorldState* world);
-void PlayersCollectVisible(PlayersManager* manager, WorldState* world);
-void PlayersUpdateWeapons(PlayersManager* manager);
-void PlayersUpdate(PlayersManager* manager);
-int32_t PlayersAllFinished(PlayersManager* manager);
-void PlayerTryClimb(PlayerRecord* player, ObjectHeader* object, int32_t how);
-// The player's current weapon (none yet: -1).
+// The player's current weapon (-1 none).
 int32_t PlayerCurrentWeapon(const PlayerRecord* player);
-// Whether the player holds an inventory item (none yet: 0).
+// Whether the player holds an inventory item.
 int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item);
 // Puts back the player state kept over a level change; 1 with the kept flags when there was one
 // (the kept word is then cleared), else 0.
 int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags);
 void PlayerStandInKeepState(PlayerRecord* player, uint32_t flags);
 void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);
+
+// ---- Players manager: set-up, frame and queries -----------------------------------------------
+// Set by the players' update each frame while the game is paused: the world's play stands still.
+extern int32_t g_WorldFrozen;
+// Zeroes the manager and its four lists; in network games four death rows take other keys.
+void PlayersClear(PlayersManager* manager);
+// Rebuilds the records for a game mode: count records (36 in network games) in the cache block
+// "Players"; the local players in play. openSetupPage 1 opens the single player's start page or
+// a split-screen player's set-up page (not during demos, restores or network games). A failed
+// allocation is reported and leaves no records.
+void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetupPage);
+// Every active player's level reset and camera.
+void PlayersResetForLevel(PlayersManager* manager);
+void PlayersSetInvulnerability(PlayersManager* manager, float ticks);
+// The frame's ticks, cameras, inputs and pausing of every player (the world's object tick).
+void PlayersUpdate(PlayersManager* manager);
+int32_t PlayersAllFinished(PlayersManager* manager);
+void PlayersUpdateWeaponActors(PlayersManager* manager);
+// Before drawing: the block pinned, both actors' frames started; a view whose player has no body
+// yet looks out from the level's start (the built-in view too while no view is in use).
+void PlayersPrepareFrame(PlayersManager* manager, WorldState* world);
+void PlayersCollectVisible(PlayersManager* manager, WorldState* world);
+PlayerRecord* PlayersFirst(PlayersManager* manager);
+PlayerRecord* PlayersChosen(PlayersManager* manager);
+// The nearest active player (squared distance; the first of equals), null for none.
+PlayerRecord* PlayersNearest(PlayersManager* manager, float x, float y, float z);
+PlayerRecord* PlayersNearestAlive(PlayersManager* manager, float x, float y, float z, const PlayerRecord* excluded);
+uint32_t PlayerIndex(const PlayersManager* manager, const PlayerRecord* player);
+
+// ---- A player's set-up and resets -------------------------------------------------------------
+void PlayerInitForMode(PlayerRecord* player, int32_t character, int32_t openSetupPage);
+void PlayerResetForLevel(PlayerRecord* player);
+void PlayerResetVitals(PlayerRecord* player);
+void PlayerResetState(PlayerRecord* player);
+void PlayerResetWeapons(PlayerRecord* player);
+void PlayerSetCharacterRecord(PlayerRecord* player);
+void PlayerSetCharacter(PlayerRecord* player, int32_t character);
+void PlayerApplyCharacterHealth(PlayerRecord* player);
+// The body's model: 102 in single player, else the character's.
+int32_t PlayerBodyModel(const PlayerRecord* player);
+// 82.944 without a character record, else its eye height x 0.9 (x its network factor).
+float PlayerBaseEyeHeight(const PlayerRecord* player);
+// Moves both actors to the point and the region there; 1 when a region holds it.
+int32_t PlayerTeleport(PlayerRecord* player, const float point[3]);
+
+// ---- The tick and its support routines --------------------------------------------------------
+// While set, a network player falling into a bottomless region keeps this camera, looking down,
+// and its body stays above the floor.
+struct FallCamera {
+    int32_t set;
+    float yaw;
+    float eye[3];
+    float floor;
+};
+extern FallCamera g_FallCamera;
+struct OrbitCamera {
+    float angle;                   // radians
+    float distance;
+};
+extern OrbitCamera g_OrbitCamera;
+// The ceiling above the local network player (1e7 none).
+extern float g_NetCeiling;
+// The height of a standard player body, kept while the network collision height is adjusted.
+extern float g_StandardPlayerHeight;
+
+// Fields of a region's RegionInfo record the player reads, by their stored offsets.
+inline constexpr int32_t REGION_INFO_EYE_OFFSET = 44;
+inline constexpr int32_t REGION_INFO_SPEED = 48;
+inline constexpr int32_t REGION_INFO_LAUNCH_TARGET = 52;
+inline constexpr int32_t REGION_INFO_ARC_HEIGHT = 64;
+inline constexpr int32_t REGION_INFO_WARP_LEVEL = 72;
+inline constexpr int32_t REGION_INFO_LEVEL_ID = 76;
+float RegionInfoFloat(const RegionInfo* info, int32_t offset);
+int32_t RegionInfoInt(const RegionInfo* info, int32_t offset);
+
+void PlayerTick(PlayerRecord* player);
+void PlayerTickWeaponActor(PlayerRecord* player);
+void PlayerRegenerateHealth(PlayerRecord* player);
+void PlayerUpdateSpeedFactor(PlayerRecord* player, ActorRecord* body, const RegionInfo* info);
+void PlayerUpdateLights(PlayerRecord* player);
+void PlayerPlaceLight(PlayerRecord* player, LightRecord** slot, int32_t type, float offset);
+void PlayerClampToWorld(PlayerRecord* player, ActorRecord* body);
+
+// ---- Movement ---------------------------------------------------------------------------------
+// Turn records: 0 standard, 1 crouched, 2 riding, 3 under water, 4 wading.
+void PlayerTurnControl(PlayerRecord* player, ActorRecord* body, int32_t record);
+void PlayerLookControl(PlayerRecord* player, float minPitch, float maxPitch);
+void PlayerIdleBob(PlayerRecord* player, ActorRecord* body);
+void PlayerWalkBob(PlayerRecord* player, ActorRecord* body);
+// Crouching on the player's copy of the state's movement class (the shared row is untouched).
+void PlayerUpdateCrouch(PlayerRecord* player, ActorRecord* body, uint32_t environment, const MovementClass* movement);
+int32_t PlayerCheckWater(PlayerRecord* player, ActorRecord* body);
+int32_t PlayerCheckLaunch(PlayerRecord* player, ActorRecord* body);
+// Mounts the creature the body touched this frame (the shared collision result's object) when it
+// is a type-310 creature faced within 45 degrees; 1 when mounted.
+int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementClass* movement);
+void PlayerReleaseClimb(PlayerRecord* player, ActorRecord* body);
+void PlayerRideMove(PlayerRecord* player, ActorRecord* body);
+int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body);
 
 // ---- Actor services (provisional) -------------------------------------------------------------
 // Stand-ins for what the actor runtime asks of the players until the controller lands.

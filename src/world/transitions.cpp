@@ -61,7 +61,13 @@ void RestoreKeptPlayer(WorldState* w)
     for (int32_t i = 0; i < w->actorCount; ++i) {
         ActorRecord* a = &w->levelActors[i];
         if (a->typeId != CLIMBABLE_TYPE_ID) continue;
-        PlayerTryClimb(player, &a->header, 0);
+        // The climbable stands as the object the body touched; the player's previous flags are
+        // cleared so that the mount is taken again.
+        player->previousStateFlags = 0;
+        player->stateFlags &= ~PSTATE_RIDING;
+        CollisionResultReset(g_CollisionResult);
+        g_CollisionResult->object = &a->header;
+        PlayerTryClimb(player, &player->body, nullptr);
         return;
     }
 }

@@ -545,7 +545,7 @@ void WorldTick(WorldState* w)
     CollectVisibleStatics(w);
     const bool changing = w->transitionState != 0;
     // 5-7
-    if (!changing) PlayersUpdateWeapons(&g_Players);
+    if (!changing) PlayersUpdateWeaponActors(&g_Players);
     g_WorldDrawCounts = WorldDrawCounts{};
     ViewsDraw(&g_Views, w);
     if (w->levelFrameCounter == DRAW_REPORT_FRAME) {

@@ -105,20 +105,22 @@ TEST_F(GameLoopTest, GameplayLevelAndKeepFollowThePreviousMode)
         int32_t warp;
         int32_t expectLevel;
         int32_t expectWarp;
-        int32_t expectKeep;   // the players of the earlier mode stay
+        int32_t expectStartPage;   // from the title menu the player's "start game" page opens
     } cases[] = {{12, 0, 1000, 0, 0}, {11, 0, 1000, 0, 0}, {12, 1, 77, 0, 0}, {8, 0, 77, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.previous);
+        StandInClear();
         g_GameState.settings.localPlayerCount = 1;
         PlayersInitForMode(&g_Players, 1, 0);
-        PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);   // a mark that only a kept player carries
+        PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);   // the records are always made afresh
         g_GameState.levelArgument = 77;
         g_GameState.warpFlag = c.warp;
         g_NewGameRequested = 1;
         EnterMode(MODE_GAMEPLAY, c.previous);
         EXPECT_EQ(g_GameState.levelArgument, c.expectLevel);
         EXPECT_EQ(g_GameState.warpFlag, c.expectWarp);
-        EXPECT_EQ(PlayerEndOfGame(PlayersFirst(&g_Players)), c.expectKeep);
+        EXPECT_EQ(PlayerEndOfGame(PlayersFirst(&g_Players)), 0);
+        EXPECT_EQ(StandInCount("StartGamePage"), c.expectStartPage);
         EXPECT_EQ(g_WorldState.requestedLevelId, c.expectLevel);
         EXPECT_EQ(g_NewGameRequested, 0);
     }

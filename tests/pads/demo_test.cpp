@@ -244,9 +244,9 @@ TEST_F(Demos, BuiltInRecordsPlayTheirWholeDurationInsideTheirBytes)
         RestoreDemoSettings();
     }
     EXPECT_GE(n, 1);
-    const std::vector<uint8_t> idle = DemoIdleRecord(1000, 300, 5);
-    ASSERT_EQ(g_BuiltInDemos[0]->size, idle.size());
-    EXPECT_EQ(std::memcmp(g_BuiltInDemos[0]->bytes, idle.data(), idle.size()), 0);
+    const std::vector<uint8_t> walk = DemoHubWalkRecord();
+    ASSERT_EQ(g_BuiltInDemos[0]->size, walk.size());
+    EXPECT_EQ(std::memcmp(g_BuiltInDemos[0]->bytes, walk.data(), walk.size()), 0);
 }
 
 TEST_F(Demos, ATruncatedRecordEndsTheDemoWithoutReadingPastIt)
@@ -273,9 +273,13 @@ TEST_F(Demos, ReturnToTitleStopsRumbleAndClearsTheGameFlags)
     PlayerRecord players[2] = {};
     PlayerInputBind(&players[0].input, &g_Pads[0]);
     PlayerInputBind(&players[1].input, &g_Pads[4]);
-    g_Players = {};
+    g_NetSessionOpen = 0;
+    PlayersClear(&g_Players);
+    g_NetSessionOpen = 1;
     g_Players.players = players;
     g_Players.count = 2;
+    ListPushTail(&g_Players.active, &players[0]);
+    ListPushTail(&g_Players.active, &players[1]);
     RumbleEffect* handle = nullptr;
     RumbleEffect* remoteHandle = nullptr;
     RumbleStart(&g_Pads[0].rumble, nullptr, 0, nullptr, 0.0f, 0.0f, &handle);

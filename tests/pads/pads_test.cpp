@@ -208,9 +208,12 @@ TEST_F(Gathering, NetworkStatesMaskTheLocalButtons)
     PlayerRecord player = {};
     player.view = &view;
     PlayerInputBind(&player.input, &g_Pads[0]);
-    g_Players = {};
+    g_NetSessionOpen = 0;
+    PlayersClear(&g_Players);
+    g_NetSessionOpen = 1;
     g_Players.players = &player;
     g_Players.count = 1;
+    ListPushTail(&g_Players.active, &player);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_NetJoining = c.joining;

@@ -78,6 +78,7 @@ protected:
 
     PlayerRecord* Player()
     {
+        StartCache();   // the players' records live in a cache block
         PlayersInitForMode(&g_Players, 1, 0);
         PlayerRecord* p = PlayersFirst(&g_Players);
         p->input.pad = &g_Pads[0];

@@ -316,9 +316,10 @@ TEST_F(CinemaTest, KeyNineSavesThePlayerLoadsLevelOneAndRestoresThePlace)
     p->body.header.region = RegionByIndex(&g_WorldState, 2);
     EXPECT_EQ(CinemaStart(9), 1);
     StandInClear();
+    p->forwardSpeed = 5.0f;
     Tick();
     EXPECT_EQ(g_WorldState.currentLevelSlot, 1);
-    EXPECT_EQ(StandInCount("PlayerResetMotion"), 1);
+    EXPECT_EQ(p->forwardSpeed, 0.0f) << "the player's motion is reset";
     EXPECT_EQ(g_CinemaState.savedLevel, 0);
     p->body.header.position[0] = 99.0f;
     p->body.yaw = 0.0f;
@@ -329,7 +330,9 @@ TEST_F(CinemaTest, KeyNineSavesThePlayerLoadsLevelOneAndRestoresThePlace)
     EXPECT_FLOAT_EQ(p->body.header.position[2], 8.0f);
     EXPECT_FLOAT_EQ(p->body.yaw, 0.75f);
     EXPECT_EQ(p->body.header.region, RegionByIndex(&g_WorldState, 2));
-    EXPECT_EQ(StandInCount("PlayerPlaceCamera"), 1);
+    if (p->view != nullptr) {
+        EXPECT_FLOAT_EQ(p->view->inputEye[0], 12.0f) << "the camera follows the place";
+    }
     EXPECT_EQ(g_CinemaState.savedLevel, -1);
 }
 

@@ -70,9 +70,12 @@ public:
         StandInClear();
         WatchedEvents().clear();
         LevelEventWatch(WatchLevelEvent);
+        g_NetSessionOpen = 0;
+        g_GameState.settings.splitScreen = 0;
+        // The players' records live in a cache block.
+        StartCache();
         PlayersClear(&g_Players);
         PlayersInitForMode(&g_Players, 1, 0);
-        g_NetSessionOpen = 0;
         g_GameState.settings.splitScreen = 0;
         ActorSerialReset();
         saved_ = std::to_array(g_ObjectClasses);

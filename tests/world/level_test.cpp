@@ -35,7 +35,8 @@ TEST_F(LevelTest, GameDataLoadsLevelZeroToRunning)
     EXPECT_EQ(w.actorCount, 1);
     EXPECT_EQ(w.playerStartCount, 1);
     EXPECT_EQ(g_CollisionRegionCount, 32);
-    EXPECT_EQ(StandInCount("PlayerCreateActors"), 1);
+    EXPECT_EQ(g_Players.players[0].weaponActor.flags & ACTOR_PLAYER_WEAPON, ACTOR_PLAYER_WEAPON);
+    EXPECT_FLOAT_EQ(g_Players.players[0].weaponActor.scale[0], 0.5f);
     EXPECT_EQ(g_Players.players[0].body.flags & ACTOR_PLAYER_BODY, ACTOR_PLAYER_BODY);
     EXPECT_EQ(g_Players.players[0].body.ai.Owner, &g_Players.players[0]);
     // The level box runs from floor to ceiling over the mesh.
@@ -201,7 +202,8 @@ TEST_F(LevelTest, RowZeroIsAPlayerStartAndCreaturesTakeTheFirstNearestPartner)
     WorldState& w = g_WorldState;
     ASSERT_EQ(w.actorCount, 5);
     EXPECT_EQ(w.playerStartCount, 1);
-    EXPECT_EQ(StandInLastArgument("PlayerCreateActors", -1), 0);
+    EXPECT_FLOAT_EQ(g_Players.players[0].body.header.position[0], 7.0f) << "the player stands at row 0";
+    EXPECT_FLOAT_EQ(g_Players.players[0].body.header.position[2], 7.0f);
     EXPECT_FLOAT_EQ(w.playerStart[1], 204.8f);
     EXPECT_EQ(w.levelActors[2].ai.Owner, &w.levelActors[1]) << "ties keep the first candidate";
     EXPECT_EQ(w.levelActors[4].ai.Owner, &w.levelActors[3]);

@@ -199,15 +199,20 @@ TEST_F(WorldTickTest, TheEndingHoldsTheCutSceneAndStartsItsOwn)
 TEST_F(WorldTickTest, AKeptClimbingPlayerTakesHoldOfTheFirstClimbable)
 {
     CartridgeSpec cartridge = RegisteringCartridge();
-    InstanceRow climbable = Row(T_CREATURE_A, 30, 0, 30);
+    // The climbable stands ahead of the player (yaw 0 faces -z).
+    InstanceRow climbable = Row(T_CREATURE_A, 30, 0, 20);
     climbable.typeId = 310;
-    cartridge.levels[1].animatedInstances = AnimatedInstancesEntry({Row(T_PLAYER, 7, 0, 7), climbable});
+    cartridge.levels[1].animatedInstances = AnimatedInstancesEntry({Row(T_PLAYER, 30, 0, 50), climbable});
     LoadGame(cartridge);
     PlayerStandInKeepState(PlayersFirst(&g_Players), 0x8000);
     RequestLevelChange(&g_WorldState, ~1, 0);
     WorldTick(&g_WorldState);
     EXPECT_EQ(StandInCount("PlayerRestoreKeptState"), 1);
-    EXPECT_EQ(StandInLastArgument("PlayerTryClimb", -1), 310);
+    const PlayerRecord* p = PlayersFirst(&g_Players);
+    ASSERT_NE(p->mount, nullptr);
+    EXPECT_EQ(p->mount->typeId, 310);
+    EXPECT_EQ(p->state, 33);
+    EXPECT_EQ(StandInCount("ClimbableAttach"), 1);
 }
 
 TEST_F(WorldTickTest, NewCheatsAreAnnouncedOnlyInGameplayOutsideDemos)

@@ -112,3 +112,30 @@ std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t field
     writer.players = {player};
     return writer.Write();
 }
+
+std::vector<uint8_t> DemoHubWalkRecord()
+{
+    // 1-tick frames (4 fields): stand, walk forward, turn right while walking, jump, walk on into
+    // the pool, stop and stand.
+    struct Step {
+        int32_t frames;
+        int32_t buttons;
+        int32_t stickX;
+    };
+    const Step steps[] = {{10, 0, 0},      {12, 0x0008, 0}, {10, 0x0008, 60}, {4, 0x0018, 0},
+                          {20, 0x0008, 0}, {10, 0x0008, -60}, {24, 0x0008, 0}, {60, 0, 0}};
+    DemoWriter writer;
+    writer.level = 1000;
+    DemoPlayerStreams player;
+    int32_t frames = 0;
+    for (const Step& s : steps) {
+        player.buttons.push_back({s.buttons, s.frames});
+        player.stickX.push_back({s.stickX, s.frames});
+        frames += s.frames;
+    }
+    player.stickY = {{0, frames}};
+    writer.duration = static_cast<int16_t>(frames);
+    writer.frameLengths = {{4, frames}};
+    writer.players = {player};
+    return writer.Write();
+}

@@ -37,3 +37,7 @@ inline constexpr uint16_t DEMO_BUTTON_ORDER[9] = {0x8000, 0x4000, 0x0010, 0x2000
 // A one-player record of the given length: no buttons, centred sticks, frames of the given
 // number of fields.
 std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t fields);
+
+// The built-in demo 0: on level 1000 one player walks forward, turns, jumps, walks into the pool
+// and stops (1-tick frames).
+std::vector<uint8_t> DemoHubWalkRecord();

@@ -76,6 +76,12 @@ Bytes RegionInfoRecord(const MeshGroupInfo& info)
     r[31] = info.fogBand;
     std::memcpy(r.data() + 32, &info.liquidSurface, 4);
     std::memcpy(r.data() + 40, &info.hazardInterval, 4);
+    std::memcpy(r.data() + 44, &info.eyeOffset, 4);
+    std::memcpy(r.data() + 48, &info.speedFactor, 4);
+    std::memcpy(r.data() + 52, info.launchTarget, 12);
+    std::memcpy(r.data() + 64, &info.arcHeight, 4);
+    std::memcpy(r.data() + 72, &info.warpLevel, 4);
+    std::memcpy(r.data() + 76, &info.levelId, 4);
     std::memcpy(r.data() + 68, &info.groupFlags, 4);
     std::memcpy(r.data() + 80, &info.hazardPoints, 2);
     r[82] = info.kindByte82;
@@ -85,6 +91,7 @@ Bytes RegionInfoRecord(const MeshGroupInfo& info)
     r[89] = info.materialB;
     r[92] = info.mapColour;
     r[93] = info.currentStrength;
+    r[94] = info.launchSeconds;
     for (int32_t i = 0; i < 3; ++i) r[95 + i] = static_cast<uint8_t>(info.currentDirection[i]);
     return r;
 }

@@ -42,6 +42,14 @@ struct MeshGroupInfo {
     int16_t underNear = 0;            // +28
     uint8_t underFieldOfView = 0;     // +30
     uint8_t fogBand = 0;              // +31
+    // What a player reads of its region.
+    float eyeOffset = 0.0f;           // +44
+    float speedFactor = 1.0f;         // +48
+    float launchTarget[3] = {0.0f, 0.0f, 0.0f};   // +52
+    float arcHeight = 0.0f;           // +64
+    int32_t warpLevel = 0;            // +72: the level a warp region sends to
+    int32_t levelId = 0;              // +76
+    uint8_t launchSeconds = 0;        // +94
 };
 
 struct MeshFaults {

@@ -299,6 +299,21 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
 };
 
+// ---- The player's walk through the hub (built-in demo 0) ---------------------------------------
+// The characters jump with factor 1 (+32), and the pool's group is a wading pool (the wading
+// group flag): walking into it the player wades.
+constexpr uint32_t WADING_GROUP = 0x1000000;
+
+void AddPlayerWalkData(std::vector<IntelligenceSpec>* intelligence, MeshGroupInfo* pool)
+{
+    const float jump = 1.0f;
+    for (IntelligenceSpec& a : *intelligence) {
+        if (a.objectClass != 11 || a.params.size() < 16) continue;
+        std::memcpy(a.params.data() + 12, &jump, 4);   // +32
+    }
+    pool->groupFlags |= WADING_GROUP;
+}
+
 }  // namespace
 
 void AddSampleWorld(CartridgeSpec* spec)
@@ -454,6 +469,8 @@ void AddSampleWorld(CartridgeSpec* spec)
     mesh.cutLinks.push_back({MeshRegionIndex(mesh, 0, 3, 0), 2});
     auto region = [&](int32_t column, int32_t row) { return static_cast<uint16_t>(MeshRegionIndex(mesh, column, row, 0)); };
     auto at = [](int32_t cell) { return static_cast<float>(cell) * 15.0f + 3.75f; };
+
+    AddPlayerWalkData(&spec->intelligence, &mesh.groups[static_cast<size_t>(5 * 8 + 2)]);
 
     LevelSpec hub;
     hub.name = "sample hub";

@@ -1,0 +1,1027 @@
+// playermove.cpp -- the player's movement states (observing, standing and walking, jumping and
+// falling, hopping, swimming at the surface and under water, wading, sliding, launched, riding,
+// playing dead) and the control routines they share: turning and looking, ground movement with
+// strokes, swimming, crouching and the view bob.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "base/framestate.h"
+#include "base/gamewords.h"
+#include "base/math.h"
+#include "base/standin.h"
+#include "data/streaming.h"
+#include "game/gamestate.h"
+#include "player/player.h"
+#include "player/provisional_hooks.h"
+#include "player/provisional_player.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr float DEG = MATH_PI / 180.0f;
+
+// Buttons as the movement reads them.
+constexpr uint32_t B_JUMP = 0x0010;
+constexpr uint32_t B_CROUCH = 0x0400;
+constexpr uint32_t B_FORWARD = 0x0008;
+constexpr uint32_t B_BACKWARD = 0x0004;
+constexpr uint32_t B_STRAFE_RIGHT = 0x0001;
+constexpr uint32_t B_STRAFE_LEFT = 0x0002;
+constexpr uint32_t B_FIRE = 0x2000;
+constexpr uint32_t B_WEAPON_UP = 0x8000;
+constexpr uint32_t B_WEAPON_DOWN = 0x4000;
+constexpr uint32_t B_MAP = 0x0020;
+
+// Environment flags.
+constexpr uint32_t ENV_UNDER_WATER = 0x80;
+constexpr uint32_t ENV_SURFACE_WATER = 0x200;
+constexpr uint32_t ENV_SHALLOW = 0x400;
+constexpr uint32_t ENV_WADING = 0x800;
+constexpr uint32_t ENV_STEEP = 0x1000;
+constexpr uint32_t ENV_LOW_HEADROOM = 0x6000;
+constexpr uint32_t ENV_ON_SOMETHING = 0xC0000;
+constexpr uint32_t ENV_NET_CROUCH = 0x80000000;
+
+constexpr uint32_t MOVE_LOW_PROFILE = 0x80;
+constexpr float CROUCH_DEPTH = 40.96f;
+constexpr float CROUCH_LOW_PROFILE = 30.72f;
+constexpr float CROUCH_RECORDS = 5.12f;
+constexpr float JUMP_AIR_TIME = 11.25f;
+constexpr float JUMP_SPEED = 389.12f;
+constexpr float JUMP_SPEED_7601 = 481.28f;
+constexpr int32_t JUMP_SOUND = 15041;
+constexpr float JUMP_HOLD_TICKS = 3.0f;
+constexpr float FALL_ANIM_HEIGHT = 61.44f;
+constexpr float STROKE_COOLDOWN = 7.5f;
+constexpr float OUT_OF_LIQUID_TICKS = 2.0f;
+constexpr float SLIDE_RATE = 0.0243489f;
+constexpr float SLIDE_SPEED = 14.336f;
+constexpr float SLIDE_SOUND_TICKS = 11.25f;
+constexpr int32_t SLIDE_SOUND_SINGLE = 15031;
+constexpr int32_t SLIDE_SOUND_CHOSEN = 10203;
+constexpr int32_t LAUNCH_SOUND = 5200;
+constexpr uint8_t BYTE83_LAUNCH = 0x10;
+constexpr uint8_t BYTE84_LAUNCH_SILENT = 0x10;
+constexpr uint32_t GROUP_LAUNCH_GUARDED = 0x800;
+constexpr uint32_t CHEAT_INVINCIBLE = 0x10;
+constexpr int32_t ITEM_LAUNCH_GUARD_A = 4382;
+constexpr int32_t ITEM_LAUNCH_GUARD_B = 4383;
+constexpr int32_t MOUNT_TYPE = 310;
+constexpr int32_t MOUNT_DASH_STATE = 46;
+constexpr int32_t KNOCKED_DOWN_STATE = 52;
+constexpr float MOUNT_DASH_SPEED = 34.56f;
+constexpr float MOUNT_SEAT_START = 0.0048f;
+constexpr float MOUNT_SEAT = 0.16f;
+constexpr float RIDING_EYE = 163.84f;
+constexpr int32_t RIDING_WEAPON = 19;
+constexpr float RIDE_SHAKE_STEP = 400.0f;
+constexpr int32_t RIDE_KNOCK_SOUND = 10125;
+constexpr int32_t RIDE_KNOCK_DASH_SOUND = 10126;
+constexpr uint32_t CREATURE_KNOCKED_BY_DASH = 0x400000;
+constexpr int32_t SPLASH_SOUND = 939;
+constexpr int32_t DIVE_SOUND = 2000;
+constexpr int32_t GASP_SOUND = 15042;
+constexpr int32_t GASP_AFTER_DROWNING = 15043;
+constexpr float GASP_BREATH = 52.5f;
+constexpr float MOVING_SPEED = 5.12f;
+constexpr int32_t LEVEL_7601 = 7601;
+constexpr int32_t ATTR_JUMP = 32;
+
+// Turn records: turn scale, turn ease, pitch ease, pitch ease scale, lowest and highest pitch.
+struct TurnRecord {
+    float turnScale;
+    float turnEase;
+    float pitchEase;
+    float pitchEaseScale;
+    float minPitch;
+    float maxPitch;
+};
+constexpr TurnRecord TURN_STANDARD = {0.25f, 0.9f, 0.6f, 0.3f, -1.5708f, 1.5708f};
+constexpr TurnRecord TURN_CROUCHED = {0.25f, 0.9f, 0.6f, 0.3f, -0.785398f, 1.5708f};
+constexpr TurnRecord TURN_RIDING = {0.0f, 0.0f, 0.5f, 0.25f, -0.0698132f, 1.5708f};
+constexpr TurnRecord TURN_UNDER_WATER = {0.4f, 0.5f, 1.0f, 0.25f, -1.5708f, 1.5708f};
+constexpr TurnRecord TURN_WADING = {0.2f, 0.25f, 0.5f, 0.125f, -1.5708f, 1.5708f};
+
+// Move records.
+struct MoveRecord {
+    float accel;
+    float maxSpeed;
+    float decel;
+    float strafeAccel;
+    float maxStrafe;
+    float strafeDecel;
+    float strokeSpeed;
+    float strokeDecay;
+    int16_t strokeSound;
+};
+MoveRecord g_MoveRun = {5.12f, 30.72f, 7.68f, 5.12f, 35.84f, 7.68f, 0.0f, 0.0f, 0};
+constexpr MoveRecord MOVE_CROUCHED = {5.12f, 15.36f, 3.84f, 5.12f, 17.92f, 3.84f, 0.0f, 0.0f, 0};
+constexpr MoveRecord MOVE_HOP = {10.24f, 30.72f, 7.68f, 10.24f, 35.84f, 0.768f, 0.0f, 0.0f, 0};
+constexpr MoveRecord MOVE_SURFACE = {7.68f, 23.04f, 5.76f, 7.68f, 26.88f, 5.76f, 10.24f, 0.768f, 2001};
+constexpr MoveRecord MOVE_UNDER_WATER = {2.048f, 15.36f, 1.024f, 20.48f, 1.536f, 20.48f, 153.6f, 102.4f, 2002};
+constexpr MoveRecord MOVE_WADING = {1.024f, 7.68f, 0.512f, 10.24f, 0.768f, 10.24f, 76.8f, 51.2f, 0};
+constexpr MoveRecord MOVE_RIDING_FORWARD = {4.608f, 34.56f, 1.728f, 2.7648f, 20.736f, 1.0368f, 0.0f, 0.0f, 0};
+constexpr MoveRecord MOVE_RIDING_BACKWARD = {2.88f, 21.6f, 1.08f, 1.728f, 12.96f, 0.648f, 0.0f, 0.0f, 0};
+
+bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
+bool Network() { return g_NetSessionOpen != 0; }
+uint32_t Env(const ActorRecord* body) { return body->ai.Flags; }
+bool Moving(const PlayerRecord* p) { return p->input.move != 0.0f || p->input.strafe != 0.0f; }
+bool Pressed(const PlayerRecord* p, uint32_t b) { return (p->input.pressed & b) != 0; }
+bool Held(const PlayerRecord* p, uint32_t b) { return (p->input.held & b) != 0; }
+bool Crouched(const PlayerRecord* p) { return p->crouch > CROUCH_RECORDS; }
+bool Protected(const PlayerRecord* p, int32_t item)
+{
+    return (g_GameState.settings.activeCheats & CHEAT_INVINCIBLE) != 0 || PlayerItemCount(p, item) > 0;
+}
+
+// Switches between the two rows of one family (still and moving) without entering again.
+void Sibling(PlayerRecord* p, int32_t id)
+{
+    if (p->state == id) return;
+    p->state = static_cast<int16_t>(id);
+    p->stateFlags = g_PlayerStates[id].flags;
+    if (g_PlayerStates[id].animKey != 0) p->animKey = g_PlayerStates[id].animKey;
+}
+
+void CloseWheel(PlayerRecord* p)
+{
+    p->wheel.wheelState = 0;
+    p->wheel.openTimer = 0.0f;
+    p->wheel.openness = 0.0f;
+    p->wheel.selected = -1;
+}
+
+float Forward(float yaw, int32_t axis) { return axis == 0 ? std::sin(yaw + MATH_PI) : std::cos(yaw + MATH_PI); }
+float Right(float yaw, int32_t axis) { return axis == 0 ? std::sin(yaw - MATH_HALF_PI) : std::cos(yaw - MATH_HALF_PI); }
+
+float Surface(const ActorRecord* body) { return ObjectLiquidSurface(&body->header); }
+
+void JumpTest(PlayerRecord* p, ActorRecord* body)
+{
+    const TypeAttributes* a = body->header.attributes;
+    const bool canJump = a == nullptr || (a->params[0] & 0x2) != 0;
+    if (p->scope != 0 || p->airTime > JUMP_AIR_TIME || (Env(body) & ENV_LOW_HEADROOM) || !canJump) return;
+    if (Network() && p->daze > 0.0f) return;
+    if (Pressed(p, B_JUMP)) PlayerSetState(p, body, 4);
+}
+
+const TurnRecord& GroundTurn(const PlayerRecord* p) { return Crouched(p) ? TURN_CROUCHED : TURN_STANDARD; }
+const MoveRecord& GroundMove(const PlayerRecord* p) { return Crouched(p) ? MOVE_CROUCHED : g_MoveRun; }
+
+void SwimAnimation(PlayerRecord* p)
+{
+    if (p->forwardSpeed >= 1.024f) p->animKey = 2210;
+    else if (p->forwardSpeed <= -1.024f) p->animKey = 2215;
+    else p->animKey = 20;
+}
+
+void TurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec);
+void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, bool swim);
+
+} // namespace
+
+// ---- Control routines ---------------------------------------------------------------------------
+namespace {
+
+void TurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec)
+{
+    // 1
+    if (p->fireHold != 0) return;
+    // 2
+    const PlayerControlRecord* c = p->control;
+    const float horizontal = c != nullptr ? c->horizontalSensitivity : 128.0f;
+    const float vertical = c != nullptr ? c->verticalSensitivity : 128.0f;
+    const float zoom = 1.0f - 0.99f * p->viewZoom;
+    const float yawEase = zoom * ((horizontal / 128.0f - 1.0f) * 0.5f + 0.875f) * rec.turnEase;
+    float pitchEase;
+    if (c == nullptr || (c->reserved268 == 0 && c->reserved269 == 0)) pitchEase = 0.8f;
+    else if (c->reserved268 == 1) pitchEase = 0.5f;
+    else pitchEase = zoom * ((vertical / 128.0f - 1.0f) * 0.4f + 0.6f) * rec.pitchEaseScale * rec.pitchEase;
+    // 3
+    const RegionInfo* info = body->header.region != nullptr ? RegionInfoOf(&g_WorldState, body->header.region) : nullptr;
+    const bool noTurning = info != nullptr && (info->kindByte82 & 0x20) && !(info->kindByte82 & 0x40);
+    if (!noTurning && rec.turnScale != 0.0f) {
+        float yaw = body->yaw;
+        EaseToward(&yaw, body->yaw + rec.turnScale * p->input.turn * 80.0f * DEG, yawEase);
+        body->yaw = yaw;
+    }
+    // 4: a pending mouse turn is taken at once.
+    PadRecord* pad = p->input.pad;
+    const bool consume = g_DemoPlaying == 0 && g_MenuPages.header.count == 0;
+    if (pad != nullptr && pad->ext.turnActive != 0) {
+        float delta = pad->ext.turnDelta;
+        if (p->scope != 0) delta *= std::max(1.0f - p->zoomTarget, 0.1f);
+        body->yaw += delta;
+        if (consume) {
+            pad->ext.turnActive = 0;
+            pad->ext.turnDelta = 0.0f;
+        }
+    }
+    // 5
+    if (pad != nullptr && pad->ext.lookActive != 0) {
+        PlayerLookControl(p, rec.minPitch, rec.maxPitch);
+        return;
+    }
+    const float t = p->input.look * -80.0f;
+    const float target = t >= 0.0f ? t * rec.maxPitch * 0.7161972f * DEG : t * rec.minPitch * -0.7161972f * DEG;
+    EaseToward(&p->lookPitch, target, pitchEase);
+}
+
+void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, bool swim)
+{
+    if (CinemaIsPlaying() || (Network() && p->daze > 0.0f)) return;
+    // 1
+    const float m = p->input.move;
+    const float s = p->input.strafe;
+    const bool propeller = swim && Held(p, B_FORWARD) && (p->currentWeapon == 18 || p->currentWeapon == 33);
+    if (propeller) {
+        p->forwardSpeed = AccelerateToward(p->forwardSpeed, 0.75f * rec.maxSpeed, 3.0f * rec.maxSpeed);
+    } else if (std::fabs(p->forwardSpeed) > rec.maxSpeed) {
+        p->forwardSpeed = DecayToZero(p->forwardSpeed, rec.decel / 2.0f);
+    } else if (m != 0.0f && p->scope != 2) {
+        p->forwardSpeed = AccelerateToward(p->forwardSpeed, m * rec.accel, std::fabs(m) * rec.maxSpeed);
+    } else {
+        p->forwardSpeed = DecayToZero(p->forwardSpeed, rec.decel);
+    }
+    if (std::fabs(p->strafeSpeed) > rec.maxStrafe) {
+        p->strafeSpeed = DecayToZero(p->strafeSpeed, rec.strafeDecel / 2.0f);
+    } else if (s != 0.0f && p->scope != 2) {
+        p->strafeSpeed = AccelerateToward(p->strafeSpeed, s * rec.strafeAccel, std::fabs(s) * rec.maxStrafe);
+    } else {
+        p->strafeSpeed = DecayToZero(p->strafeSpeed, rec.strafeDecel);
+    }
+    // 2: the horizontal motion is limited by the larger of the two.
+    float forward = p->forwardSpeed;
+    float strafe = p->strafeSpeed;
+    const float limit = std::fabs(strafe) > std::fabs(forward) ? rec.maxStrafe : rec.maxSpeed;
+    const float length = std::sqrt(forward * forward + strafe * strafe);
+    if (!propeller && length > limit && length > 0.0f) {
+        forward *= limit / length;
+        strafe *= limit / length;
+    }
+    // 3: strokes.
+    bool stroke = false;
+    if (p->impulseCooldown > 0.0f) {
+        p->impulseCooldown = std::max(p->impulseCooldown - g_FrameTicks, 0.0f);
+    } else if (!propeller) {
+        if (Pressed(p, B_FORWARD)) {
+            p->forwardImpulse = rec.strokeSpeed;
+            stroke = true;
+        } else if (Pressed(p, B_BACKWARD)) {
+            p->forwardImpulse = -rec.strokeSpeed / 2.0f;
+            stroke = true;
+        } else {
+            p->forwardImpulse = DecayToZero(p->forwardImpulse, rec.strokeDecay);
+        }
+        if (p->input.doublePress & B_STRAFE_RIGHT) {
+            p->strafeImpulse = 0.75f * rec.strokeSpeed;
+            stroke = true;
+        } else if (p->input.doublePress & B_STRAFE_LEFT) {
+            p->strafeImpulse = -0.75f * rec.strokeSpeed;
+            stroke = true;
+        } else {
+            p->strafeImpulse = DecayToZero(p->strafeImpulse, 0.75f * rec.strokeDecay);
+        }
+    }
+    forward += p->forwardImpulse;
+    strafe += p->strafeImpulse;
+    // 4
+    ApplyPendingPush(p);
+    const float yaw = body->yaw;
+    float motion[3] = {forward * Forward(yaw, 0) + strafe * Right(yaw, 0), 0.0f,
+                       forward * Forward(yaw, 1) + strafe * Right(yaw, 1)};
+    if (swim) {
+        // Swimming follows the look: looking down swims down.
+        const float c = std::cos(p->lookPitch);
+        motion[0] = forward * Forward(yaw, 0) * c + strafe * Right(yaw, 0);
+        motion[2] = forward * Forward(yaw, 1) * c + strafe * Right(yaw, 1);
+        motion[1] = forward * std::sin(p->lookPitch);
+        if (Held(p, B_JUMP)) motion[1] += rec.maxSpeed;
+        // Sinking is braked by the stroke.
+        if (body->velocity[1] < 0.0f) body->velocity[1] /= 1.0f + 0.01f * std::fabs(forward) * g_FrameTicks;
+        const float yawChange = ActorTickYawChange(&body->header);
+        EaseToward(&p->rollOffset, (p->input.look * 80.0f * 0.2f + yawChange * 1.8f) * DEG, 0.04f);
+    }
+    for (int32_t i = 0; i < 3; ++i) p->moveTarget[i] += motion[i] * p->moveTicks;
+    if (stroke) {
+        p->impulseCooldown += STROKE_COOLDOWN;
+        if (rec.strokeSound != 0) PlayerSoundAt(rec.strokeSound, body->header.position);
+    }
+}
+
+void Sway(PlayerRecord* p, float degrees)
+{
+    const float t = p->stateTime * DEG;
+    p->viewSway[0] = std::sin(4.0f * t) * degrees * DEG;
+    p->viewSway[1] = std::sin(5.0f * t) * degrees * DEG;
+    p->viewSway[2] = std::sin(6.0f * t) * degrees * DEG;
+}
+
+// Counts the ticks a liquid flag has been missing; true once more than the limit.
+bool OutOfLiquid(PlayerRecord* p, bool inLiquid, float ticks)
+{
+    if (inLiquid) {
+        p->outOfLiquidTime = 0.0f;
+        return false;
+    }
+    p->outOfLiquidTime += g_FrameTicks;
+    return p->outOfLiquidTime >= ticks;
+}
+
+} // namespace
+
+void PlayerTurnControl(PlayerRecord* player, ActorRecord* body, int32_t record)
+{
+    static const TurnRecord* const records[] = {&TURN_STANDARD, &TURN_CROUCHED, &TURN_RIDING, &TURN_UNDER_WATER,
+                                                &TURN_WADING};
+    TurnControl(player, body, *records[record >= 0 && record < 5 ? record : 0]);
+}
+
+void PlayerLookControl(PlayerRecord* player, float minPitch, float maxPitch)
+{
+    PlayerRecord* p = player;
+    PadRecord* pad = p->input.pad;
+    if (pad == nullptr) return;
+    if (pad->ext.centreViewRequested != 0) {
+        p->lookPitch = 0.0f;
+        pad->ext.centreViewRequested = 0;
+    }
+    const float vertical = p->control != nullptr ? p->control->verticalSensitivity : 128.0f;
+    float delta = pad->ext.lookDelta;
+    if (p->scope != 0) delta *= std::max(1.0f - p->zoomTarget, 0.1f);
+    p->lookPitch += vertical / 255.0f * 1.5f * delta;
+    pad->ext.lookDelta = 0.0f;
+    pad->ext.lookActive = 0;
+    p->lookPitch = std::clamp(p->lookPitch, minPitch, maxPitch);
+}
+
+void PlayerIdleBob(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    EaseToward(&p->rollOffset, 0.0f, 0.25f);
+    EaseToward(&p->yawOffset, 0.0f, 0.5f);
+    for (float& s : p->viewSway) s = DecayToZero(s, 0.0872665f);
+    p->bobRate = std::min(p->bobRate, 10.5f);
+    p->bobAmplitude = std::min(p->bobAmplitude, 0.1f);
+    p->bobRate = std::max(p->bobRate - 0.0583333f * g_FrameTicks, 0.0f);
+    p->bobAmplitude = std::max(p->bobAmplitude - 0.000555556f * g_FrameTicks, 0.0f);
+    if (p->bobAmplitude < 0.06f) p->bobRate = p->bobAmplitude = 0.0f;
+    const float a = p->stateTime * p->bobRate * DEG;
+    const float c = std::cos(a) * p->bobAmplitude * 8.192f;
+    EaseToward(&p->eyeHeight, PlayerBaseEyeHeight(p) + std::sin(a) * p->bobAmplitude * 10.24f, 0.5f);
+    EaseToward(&p->eyeOffsetX, -std::sin(body->yaw + MATH_PI) * c, 0.5f);
+    EaseToward(&p->eyeOffsetZ, -std::cos(body->yaw + MATH_PI) * c, 0.5f);
+}
+
+void PlayerWalkBob(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    EaseToward(&p->rollOffset, 0.0f, 0.25f);
+    EaseToward(&p->yawOffset, 0.0f, 0.5f);
+    p->viewSway[0] = DecayToZero(p->viewSway[0], 0.0872665f);
+    p->viewSway[1] = DecayToZero(p->viewSway[1], 0.0872665f);
+    const float g = std::min(std::fabs(p->forwardSpeed) * 0.0325521f, 1.0f);
+    const float phase = p->speedFactor * p->stateTime * -30.0f * DEG;
+    const float c = std::cos(phase) * g * 7.68f;
+    EaseToward(&p->eyeHeight, PlayerBaseEyeHeight(p) - g * std::fabs(std::sin(phase)) * 15.36f, 0.5f);
+    EaseToward(&p->eyeOffsetX, -std::sin(body->yaw - MATH_HALF_PI) * c, 0.5f);
+    EaseToward(&p->eyeOffsetZ, -std::cos(body->yaw - MATH_HALF_PI) * c, 0.5f);
+    EaseToward(&p->viewSway[2], -g * 0.0977f * DEG, 0.25f);
+}
+
+void PlayerUpdateCrouch(PlayerRecord* player, ActorRecord* /*body*/, uint32_t environment,
+                        const MovementClass* movement)
+{
+    PlayerRecord* p = player;
+    // The crouch bit goes on the player's own copy of the row: the shared row serves creatures too.
+    p->moveClass = movement != nullptr ? *movement : *MovementClassRow(MOVE_GROUND);
+    if (p->state == 36) return;
+    const bool forced = (environment & ENV_LOW_HEADROOM) != 0;
+    if (!forced) {
+        if (p->state != 2 && p->state != 3) {
+            p->crouchToggle = 0;
+        } else if (!SplitScreen() && !(AutomapIsOpen(&g_Automap) && Held(p, B_MAP)) && Pressed(p, B_CROUCH)) {
+            p->crouchToggle = p->crouchToggle != 0 ? 0 : 1;
+        }
+    }
+    const float target = forced || p->crouchToggle != 0 ? CROUCH_DEPTH : 0.0f;
+    EaseToward(&p->crouch, target, 0.25f);
+    if (p->crouch >= CROUCH_LOW_PROFILE) p->moveClass.flags |= MOVE_LOW_PROFILE;
+}
+
+int32_t PlayerCheckWater(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    const int32_t s = p->state;
+    const bool swimming = (s >= 8 && s <= 11) || s == 35;
+    if (Env(body) & ENV_UNDER_WATER) {
+        if (swimming || (s >= 16 && s <= 18)) return 0;
+        return PlayerSetState(p, body, 11);
+    }
+    const float vy = body->velocity[1];
+    if ((Env(body) & ENV_SURFACE_WATER) && !(Env(body) & ENV_ON_SOMETHING) && vy > -20.48f && vy <= 0.0f) {
+        if (swimming || (s >= 16 && s <= 18)) return 0;
+        return PlayerSetState(p, body, 9);
+    }
+    return 0;
+}
+
+int32_t PlayerCheckLaunch(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    if (p->airTime > 0.0f || (p->state >= 16 && p->state <= 18) || p->state == 32) return 0;
+    const RegionInfo* info = body->header.region != nullptr ? RegionInfoOf(&g_WorldState, body->header.region) : nullptr;
+    if (info == nullptr || !(info->currentFlags & BYTE83_LAUNCH)) return 0;
+    if ((info->groupFlags & GROUP_LAUNCH_GUARDED) && Protected(p, ITEM_LAUNCH_GUARD_A)) return 0;
+    if ((info->kindByte84 & BYTE84_LAUNCH_SILENT) && Protected(p, ITEM_LAUNCH_GUARD_B)) return 0;
+    return PlayerSetState(p, body, 32);
+}
+
+// ---- States -------------------------------------------------------------------------------------
+namespace {
+
+// 0, 1
+void ObserveEnter(PlayerRecord* p, ActorRecord* body)
+{
+    p->forwardSpeed = p->strafeSpeed = 0.0f;
+    body->velocity[0] = body->velocity[1] = body->velocity[2] = 0.0f;
+}
+
+void ObserveUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    if (g_MenuPages.header.count > 0) return;
+    if (p->state == 0 && !Held(p, B_FIRE | B_WEAPON_UP | B_WEAPON_DOWN)) Sibling(p, 1);
+    p->rollOffset = 0.0f;
+    float yaw = body->yaw;
+    EaseToward(&yaw, body->yaw + p->input.turn * 0.25f * DEG * 80.0f, 0.9f);
+    body->yaw = yaw;
+    PadRecord* pad = p->input.pad;
+    if (pad != nullptr && pad->ext.turnActive != 0) {
+        const float horizontal = p->control != nullptr ? p->control->horizontalSensitivity : 128.0f;
+        body->yaw += horizontal / 255.0f * 1.5f * pad->ext.turnDelta;
+        pad->ext.turnDelta = 0.0f;
+        pad->ext.turnActive = 0;
+    }
+    if (pad != nullptr && pad->ext.lookActive != 0) PlayerLookControl(p, TURN_STANDARD.minPitch, TURN_STANDARD.maxPitch);
+    else EaseToward(&p->lookPitch, p->lookPitch - p->input.look * 0.125f * DEG * 80.0f, 0.9f);
+    const auto speedTo = [](float v, float input) {
+        return input != 0.0f ? AccelerateToward(v, input * 8.533f, std::fabs(input) * 102.4f) : DecayToZero(v, 17.0667f);
+    };
+    p->forwardSpeed = speedTo(p->forwardSpeed, p->input.move);
+    p->strafeSpeed = speedTo(p->strafeSpeed, p->input.strafe);
+    float& vy = body->velocity[1];
+    if (Held(p, B_JUMP)) vy = AccelerateToward(vy, 5.9733f, 71.68f);
+    else if (Held(p, B_FIRE | B_MAP)) vy = AccelerateToward(vy, -5.9733f, 71.68f);
+    else vy = DecayToZero(vy, 11.9467f);
+    const float yaw2 = body->yaw;
+    float* at = body->header.position;
+    at[0] += (p->forwardSpeed * Forward(yaw2, 0) + p->strafeSpeed * Right(yaw2, 0)) * g_FrameTicks;
+    at[2] += (p->forwardSpeed * Forward(yaw2, 1) + p->strafeSpeed * Right(yaw2, 1)) * g_FrameTicks;
+    at[1] += vy * g_FrameTicks;
+    std::memcpy(p->moveTarget, at, sizeof p->moveTarget);
+    if (CollisionRegion* r = FindRegionAtPoint(&g_WorldState, at)) body->header.region = r;
+}
+
+// 2, 3
+void StandEnter(PlayerRecord* p, ActorRecord* body)
+{
+    if (p->input.pad != nullptr) p->input.pad->ext.netActionRequest = 0;
+    if (Moving(p)) PlayerSetState(p, body, 3);
+}
+
+void StandUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    const float yawBefore = body->yaw;
+    PlayerIdleBob(p, body);
+    TurnControl(p, body, GroundTurn(p));
+    ApplyPendingPush(p);
+    JumpTest(p, body);
+    if (p->state != 2) return;
+    if (p->input.move != 0.0f || (p->input.strafe != 0.0f && p->scope != 2)) {
+        PlayerSetState(p, body, 3);
+        return;
+    }
+    PadRecord* pad = p->input.pad;
+    if (Network() && pad != nullptr && pad->ext.netActionRequest != 0) {
+        pad->ext.netActionRequest = 0;
+        if (p->carriedFlag == nullptr && p->daze <= 0.0f) {
+            PlayerSetState(p, body, 36);
+            return;
+        }
+    }
+    if (body->player.currentIndex >= 0 && (p->lastAnimKey == 4400 || p->lastAnimKey == 4405)) return;
+    const float turned = body->yaw - yawBefore;
+    if ((Env(body) & ENV_LOW_HEADROOM) || (Env(body) & ENV_NET_CROUCH)) p->animKey = 2600;
+    else if (turned > DEG) p->animKey = 2910;
+    else if (turned < -DEG) p->animKey = 2900;
+    else p->animKey = 1;
+}
+
+void WalkUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    PlayerWalkBob(p, body);
+    EaseToward(&p->rollOffset, 0.0f, 0.25f);
+    TurnControl(p, body, GroundTurn(p));
+    GroundMoveWith(p, body, GroundMove(p), false);
+    JumpTest(p, body);
+    if (p->state != 3) return;
+    if (p->forwardSpeed == 0.0f && p->strafeSpeed == 0.0f) {
+        PlayerSetState(p, body, 2);
+        return;
+    }
+    if ((Env(body) & ENV_SHALLOW) && ObjectIsOnGround(&body->header) && p->speed > MOVING_SPEED) {
+        p->swimSoundClock += g_FrameTicks;
+        if (p->swimSoundClock >= 6.0f) {
+            p->swimSoundClock -= 6.0f;
+            PlayerSoundAt(SPLASH_SOUND, body->header.position);
+        }
+    }
+    const bool low = (Env(body) & ENV_LOW_HEADROOM) || (Env(body) & ENV_NET_CROUCH);
+    if (low) {
+        p->animKey = p->forwardSpeed >= 0.0f ? 2610 : 2615;
+    } else if (std::fabs(p->forwardSpeed) >= std::fabs(p->strafeSpeed)) {
+        p->animKey = p->forwardSpeed >= 0.0f ? 2010 : 2015;
+    } else {
+        p->animKey = p->strafeSpeed > 0.0f ? 2060 : 2050;
+    }
+}
+
+// 4, 5
+void JumpEnter(PlayerRecord* p, ActorRecord* body)
+{
+    const TypeAttributes* a = body->header.attributes;
+    const float factor = a != nullptr ? AttrFloat(a, ATTR_JUMP) : 1.0f;
+    body->velocity[1] = factor * (g_CurrentLevelId == LEVEL_7601 ? JUMP_SPEED_7601 : JUMP_SPEED);
+    if (ActorRecord* platform = reinterpret_cast<ActorRecord*>(ActorPlatformUnder(&body->header))) {
+        if (platform->header.objectClass == OBJECT_ACTOR) body->velocity[1] += platform->velocity[1];
+    }
+    if (!SplitScreen() && !(Network() && (p->character == 1 || p->character == 10)))
+        PlayerSoundAt(JUMP_SOUND, body->header.position);
+    if (Network() && (Env(body) & ENV_SURFACE_WATER) && !(Env(body) & ENV_ON_SOMETHING)) {
+        p->moveTarget[1] += 2.0f;
+        p->moveTarget[1] = std::max(p->moveTarget[1], Surface(body) - 0.54f * g_StandardPlayerHeight);
+    }
+}
+
+void AirUpdate(PlayerRecord* p, ActorRecord* body, bool holding)
+{
+    if (holding) {
+        if (Held(p, B_JUMP) && p->stateTime < JUMP_HOLD_TICKS) {
+            const TypeAttributes* a = body->header.attributes;
+            const float factor = a != nullptr ? AttrFloat(a, ATTR_JUMP) : 1.0f;
+            body->velocity[1] = factor * (g_CurrentLevelId == LEVEL_7601 ? JUMP_SPEED_7601 : JUMP_SPEED);
+        } else {
+            PlayerSetState(p, body, 5);
+        }
+    }
+    EaseToward(&p->rollOffset, 0.0f, 0.25f);
+    TurnControl(p, body, TURN_STANDARD);
+    if (!((p->previousStateFlags & PSTATE_RIDING) && p->stateTime == 0.0f)) GroundMoveWith(p, body, g_MoveRun, false);
+    if (ObjectIsOnGround(&body->header) && body->velocity[1] <= 0.0f) {
+        PlayerSetState(p, body, 2);
+        return;
+    }
+    if (body->velocity[1] < 0.0f && body->header.position[1] - ObjectGroundHeight(&body->header) < FALL_ANIM_HEIGHT)
+        p->animKey = 2040;
+}
+
+void JumpUpdate(PlayerRecord* p, ActorRecord* body) { AirUpdate(p, body, true); }
+void FallUpdate(PlayerRecord* p, ActorRecord* body) { AirUpdate(p, body, false); }
+
+// 6, 7
+void HopEnter(PlayerRecord* p, ActorRecord* body)
+{
+    p->strafeSpeed = p->input.strafe >= 0.0f ? 30.72f : -30.72f;
+    body->velocity[1] = 307.2f;
+}
+
+void HopUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    if (p->input.strafe * p->strafeSpeed < 0.0f || p->stateTime > 1.5f) Sibling(p, 7);
+    else body->velocity[1] = 307.2f;
+    TurnControl(p, body, TURN_STANDARD);
+    GroundMoveWith(p, body, MOVE_HOP, false);
+    if (p->state == 7 && ObjectIsOnGround(&body->header)) PlayerSetState(p, body, 2);
+}
+
+void HopFallUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    TurnControl(p, body, TURN_STANDARD);
+    GroundMoveWith(p, body, MOVE_HOP, false);
+    if (ObjectIsOnGround(&body->header)) PlayerSetState(p, body, 2);
+}
+
+// 8, 9
+void Float(PlayerRecord* p, ActorRecord* body)
+{
+    if (Env(body) & ENV_ON_SOMETHING) return;
+    body->velocity[1] = 0.0f;
+    EaseToward(&p->moveTarget[1], Surface(body) - 0.6f * p->eyeHeight, 0.5f);
+}
+
+void SurfaceEnter(PlayerRecord* p, ActorRecord* body)
+{
+    p->outOfLiquidTime = 0.0f;
+    Float(p, body);
+}
+
+void SurfaceUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    Sibling(p, Moving(p) ? 9 : 8);
+    TurnControl(p, body, TURN_STANDARD);
+    GroundMoveWith(p, body, MOVE_SURFACE, false);
+    if (!(Env(body) & ENV_SURFACE_WATER)) {
+        CloseWheel(p);
+        PlayerSetState(p, body, 3);
+        return;
+    }
+    if (p->lookPitch < -40.0f * DEG && p->input.move > 0.0f) {
+        p->moveTarget[1] = Surface(body) - p->eyeHeight - 51.2f;
+        PlayerSetState(p, body, 11);
+        return;
+    }
+    Float(p, body);
+    Sway(p, 2.5f);
+    JumpTest(p, body);
+    if (p->state == 4) return;
+    if (p->lastAnimKey != 4420) SwimAnimation(p);
+    if (p->speed > MOVING_SPEED) {
+        p->swimSoundClock += g_FrameTicks;
+        if (p->swimSoundClock >= 11.25f) {
+            p->swimSoundClock -= 11.25f;
+            PlayerSoundAt(MOVE_SURFACE.strokeSound, body->header.position);
+        }
+    }
+}
+
+// 10, 11
+void DiveEnter(PlayerRecord* p, ActorRecord* body)
+{
+    const float eye = body->header.position[1] + p->eyeHeight;
+    const float surface = Surface(body);
+    if (eye >= surface) p->moveTarget[1] -= eye - surface + 1.0f;
+    p->forwardSpeed *= 0.5f;
+    p->strafeSpeed *= 0.5f;
+    body->velocity[1] = std::max(body->velocity[1] * 0.75f, -51.2f);
+    p->drowning = 0;
+    p->outOfLiquidTime = 0.0f;
+    if (p->view != nullptr) ViewResetWobble(p->view);
+    CloseWheel(p);
+    PlayerSoundAt(DIVE_SOUND, body->header.position);
+}
+
+void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    Sibling(p, Moving(p) ? 11 : 10);
+    TurnControl(p, body, TURN_UNDER_WATER);
+    Sway(p, 2.0f);
+    GroundMoveWith(p, body, MOVE_UNDER_WATER, true);
+    const bool headIn = body->header.position[1] + p->eyeHeight < Surface(body) || (Env(body) & ENV_UNDER_WATER);
+    if (OutOfLiquid(p, headIn, OUT_OF_LIQUID_TICKS)) {
+        CloseWheel(p);
+        body->velocity[1] = 0.0f;
+        if (!SplitScreen() && !Network()) {
+            if (p->drowning != 0) PlayerSoundAt(GASP_AFTER_DROWNING, body->header.position);
+            else if (p->breath > GASP_BREATH) PlayerSoundAt(GASP_SOUND, body->header.position);
+        }
+        if (Env(body) & ENV_ON_SOMETHING) PlayerSetState(p, body, 2);
+        else if (Env(body) & ENV_SURFACE_WATER) PlayerSetState(p, body, 9);
+        else PlayerSetState(p, body, 3);
+        return;
+    }
+    SwimAnimation(p);
+    if (p->speed > MOVING_SPEED) {
+        p->swimSoundClock -= g_FrameTicks;
+        if (p->swimSoundClock <= 0.0f) {
+            p->swimSoundClock = 30.0f + RandomFloat(15.0f);
+            PlayerSoundAt(MOVE_UNDER_WATER.strokeSound, body->header.position);
+        }
+    }
+}
+
+// 12, 13
+void WadeEnter(PlayerRecord* p, ActorRecord* body)
+{
+    p->forwardSpeed *= 0.5f;
+    p->strafeSpeed *= 0.5f;
+    body->velocity[1] *= 0.5f;
+    p->outOfLiquidTime = 0.0f;
+}
+
+void WadeUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    Sibling(p, Moving(p) ? 13 : 12);
+    TurnControl(p, body, TURN_WADING);
+    GroundMoveWith(p, body, MOVE_WADING, true);
+    SwimAnimation(p);
+    if (OutOfLiquid(p, (Env(body) & ENV_WADING) != 0, OUT_OF_LIQUID_TICKS)) PlayerSetState(p, body, 3);
+}
+
+// 14
+void SlideEnter(PlayerRecord* p, ActorRecord* body)
+{
+    p->forwardSpeed = p->strafeSpeed = 0.0f;
+    body->velocity[0] = body->velocity[1] = body->velocity[2] = 0.0f;
+    p->slideRate = SLIDE_RATE;
+}
+
+void SlideUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    CollisionRegion* region = body->header.region;
+    if (region == nullptr || !RegionIsSteep(region) || !(Env(body) & ENV_STEEP)) {
+        p->lookPitch = 0.0f;
+        PlayerSetState(p, body, 2);
+        return;
+    }
+    const bool remote = PlayerIsRemote(p) != 0;
+    // 1
+    float yaw = body->yaw;
+    EaseToward(&yaw, body->yaw + AngleDifference(RegionSlopeAngle(region), body->yaw), 0.9f);
+    body->yaw = yaw;
+    EaseToward(&p->yawOffset, p->input.turn * 200.0f * DEG, 0.25f);
+    // 2
+    const float a = remote ? 0.0f : -80.0f * p->input.look;
+    float target = 90.0f + (a > 0.0f ? 0.1875f * a : 2.25f * a) - 130.0f * std::fabs(p->input.turn);
+    const float d = std::max(ObjectDepthBelowRegionHigh(&body->header), 0.0f);
+    const float h = std::max(ObjectHeightAboveRegionLow(&body->header), 0.0f);
+    const bool nearTop = d <= 184.32f;
+    const bool nearEnd = h <= 81.92f && !remote;
+    if (nearTop && (!nearEnd || d < h)) target -= 45.0f * (1.0f - std::cos((1.0f - d / 184.32f) * MATH_PI));
+    else if (nearEnd) target -= 45.0f * (1.0f - std::cos((1.0f - h / 81.92f) * MATH_PI));
+    target = std::max(target, -90.0f);
+    EaseToward(&p->lookPitch, -target * DEG, 0.5f);
+    // 3
+    JumpTest(p, body);
+    if (p->state == 4) {
+        body->velocity[0] += 384.0f * std::sin(body->yaw);
+        body->velocity[2] += 384.0f * std::cos(body->yaw);
+        body->yaw += p->yawOffset;
+        p->yawOffset = 0.0f;
+        const PadRecord* pad = p->input.pad;
+        if (pad != nullptr && pad->ext.lookActive != 0 && g_DemoPlaying == 0 && g_MenuPages.header.count == 0)
+            p->lookPitch = 0.0f;
+        return;
+    }
+    // 4
+    const float r = std::sin(p->stateTime * 8.0f * DEG) * p->slideRate * p->forwardSpeed;
+    if (p->input.move > 0.0f) EaseToward(&p->rollOffset, 0.0f, 0.9f);
+    else EaseToward(&p->rollOffset, r, 0.25f);
+    // 5
+    const float slideSpeed = Network() ? 20.48f : SLIDE_SPEED;
+    const float m = p->input.move;
+    if (m > 0.0f || (m < 0.0f && !SplitScreen()))
+        p->forwardSpeed = AccelerateToward(p->forwardSpeed, 2.048f * m, std::fabs(m) * slideSpeed);
+    else p->forwardSpeed = DecayToZero(p->forwardSpeed, 4.096f);
+    const float s = p->input.strafe;
+    if (s != 0.0f) p->strafeSpeed = AccelerateToward(p->strafeSpeed, 2.048f * s, std::fabs(s) * SLIDE_SPEED);
+    else p->strafeSpeed = DecayToZero(p->strafeSpeed, 4.096f);
+    // 6
+    if (p->forwardSpeed == 0.0f && p->strafeSpeed == 0.0f) {
+        p->stateTime = 0.0f;
+        if (r != 0.0f) p->slideRate = -p->slideRate;
+        PlayerIdleBob(p, body);
+    } else if (p->stateTime > SLIDE_SOUND_TICKS) {
+        p->stateTime -= SLIDE_SOUND_TICKS;
+        p->forwardSpeed *= 0.1f;
+        p->strafeSpeed *= 0.1f;
+        p->slideRate = -p->slideRate;
+        if (!SplitScreen() && !Network()) {
+            PlayerSoundAt(SLIDE_SOUND_SINGLE, body->header.position);
+        } else if (p->control != nullptr && p->control->chosen != 0) {
+            PlayerSoundAt(SLIDE_SOUND_CHOSEN, body->header.position);
+        } else if (p->character >= 0 && p->character < CHARACTER_COUNT && g_CharacterSlideSounds[p->character] >= 0) {
+            PlayerSoundAt(g_CharacterSlideSounds[p->character], body->header.position);
+        }
+    }
+    // 7
+    const float yaw2 = body->yaw;
+    p->moveTarget[0] += p->strafeSpeed * p->moveTicks * Right(yaw2, 0);
+    p->moveTarget[2] += p->strafeSpeed * p->moveTicks * Right(yaw2, 1);
+    if (p->forwardSpeed >= 0.0f) {
+        p->moveTarget[0] += p->forwardSpeed * p->moveTicks * Forward(yaw2, 0);
+        p->moveTarget[2] += p->forwardSpeed * p->moveTicks * Forward(yaw2, 1);
+    } else {
+        p->moveTarget[1] += 0.5f * p->forwardSpeed;
+    }
+    ApplyPendingPush(p);
+    // 8
+    p->animKey = p->forwardSpeed > 0.0f ? 2630 : 2620;
+}
+
+// 32
+void LaunchTarget(const RegionInfo* info, float out[3])
+{
+    for (int32_t i = 0; i < 3; ++i) out[i] = RegionInfoFloat(info, REGION_INFO_LAUNCH_TARGET + 4 * i);
+}
+
+void LaunchEnter(PlayerRecord* p, ActorRecord* body)
+{
+    p->launchTime = 0.0f;
+    p->launchRegion = body->header.region != nullptr ? RegionInfoOf(&g_WorldState, body->header.region) : nullptr;
+    std::memcpy(p->launchStart, body->header.position, sizeof p->launchStart);
+    if (p->launchRegion == nullptr) return;
+    float target[3];
+    LaunchTarget(p->launchRegion, target);
+    const float d[3] = {target[0] - p->launchStart[0], 0.0f, target[2] - p->launchStart[2]};
+    p->launchYaw = VecYawAngle(d);
+    if (!(p->launchRegion->kindByte84 & BYTE84_LAUNCH_SILENT)) PlayerSoundAt(LAUNCH_SOUND, body->header.position);
+}
+
+void LaunchUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    TurnControl(p, body, TURN_STANDARD);
+    body->yaw += AngleDifference(p->launchYaw, body->yaw) / 5.0f;
+    p->launchTime += g_FrameTicks;
+    const RegionInfo* info = p->launchRegion;
+    const float span = info != nullptr ? static_cast<float>(info->byte94) * 15.0f : 0.0f;
+    const float v = span > 0.0f ? std::min(p->launchTime / span, 1.0f) : 1.0f;
+    if (info != nullptr) {
+        float target[3];
+        LaunchTarget(info, target);
+        const float arc = RegionInfoFloat(info, REGION_INFO_ARC_HEIGHT);
+        for (int32_t i = 0; i < 3; ++i) p->moveTarget[i] = p->launchStart[i] + (target[i] - p->launchStart[i]) * v;
+        p->moveTarget[1] += 4.0f * arc * (v - v * v);
+        body->velocity[0] = body->velocity[1] = body->velocity[2] = 0.0f;
+    }
+    if (v >= 1.0f) PlayerSetState(p, body, 2);
+}
+
+// 33, 34
+void RideEnter(PlayerRecord* p, ActorRecord* /*body*/)
+{
+    CloseWheel(p);
+    p->fireHold = 0;
+}
+
+void RideIdleUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    if (p->forwardSpeed != 0.0f) Sibling(p, 34);
+    PlayerRideMove(p, body);
+}
+
+void RideMoveUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    if (p->forwardSpeed == 0.0f) Sibling(p, 33);
+    PlayerRideMove(p, body);
+}
+
+// 36
+void PlayDeadEnter(PlayerRecord* p, ActorRecord* /*body*/)
+{
+    g_PlayerStates[36].animKey = p->crouchToggle != 0 ? 7005 : 7000;
+}
+
+void PlayDeadUpdate(PlayerRecord* p, ActorRecord* body)
+{
+    TurnControl(p, body, TURN_CROUCHED);
+    if (PlayerIsRemote(p)) return;
+    EaseToward(&p->rollOffset, 1.309f, 0.25f);
+    const bool fire = Held(p, B_FIRE);
+    p->input.held &= B_FIRE;
+    if (fire) p->input.pressed |= B_JUMP;
+    JumpTest(p, body);
+}
+
+struct StateRoutines {
+    int32_t id;
+    PlayerStateRoutine enter;
+    PlayerStateRoutine update;
+};
+void NoOp(PlayerRecord*, ActorRecord*) {}
+constexpr StateRoutines MOVEMENT_STATES[] = {
+    {0, ObserveEnter, ObserveUpdate},     {1, nullptr, ObserveUpdate},       {2, StandEnter, StandUpdate},
+    {3, NoOp, WalkUpdate},                {4, JumpEnter, JumpUpdate},        {5, nullptr, FallUpdate},
+    {6, HopEnter, HopUpdate},             {7, nullptr, HopFallUpdate},       {8, SurfaceEnter, SurfaceUpdate},
+    {9, SurfaceEnter, SurfaceUpdate},     {10, DiveEnter, UnderwaterUpdate}, {11, DiveEnter, UnderwaterUpdate},
+    {12, WadeEnter, WadeUpdate},          {13, WadeEnter, WadeUpdate},       {14, SlideEnter, SlideUpdate},
+    {32, LaunchEnter, LaunchUpdate},      {33, RideEnter, RideIdleUpdate},   {34, RideEnter, RideMoveUpdate},
+    {36, PlayDeadEnter, PlayDeadUpdate},
+};
+
+// The movement states' routines go into the table before main runs.
+struct InstallMovementStates {
+    InstallMovementStates()
+    {
+        for (const StateRoutines& s : MOVEMENT_STATES) {
+            g_PlayerStates[s.id].enter = s.enter;
+            g_PlayerStates[s.id].update = s.update;
+        }
+    }
+};
+const InstallMovementStates s_Install;
+
+} // namespace
+
+// ---- Riding -------------------------------------------------------------------------------------
+int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementClass* /*movement*/)
+{
+    PlayerRecord* p = player;
+    if ((p->stateFlags & PSTATE_RIDING) || (p->previousStateFlags & PSTATE_RIDING)) return 0;
+    ObjectHeader* touched = g_CollisionResult != nullptr ? g_CollisionResult->object : nullptr;
+    if (touched == nullptr || touched->objectClass != OBJECT_ACTOR || touched->attributes == nullptr ||
+        touched->attributes->objectClass != CLASS_CREATURE)
+        return 0;
+    auto* mount = reinterpret_cast<ActorRecord*>(touched);
+    if (mount->typeId != MOUNT_TYPE) return 0;
+    const float turn = ActorYawToPoint(body, mount->header.position[0], mount->header.position[1],
+                                       mount->header.position[2]);
+    if (std::fabs(turn) > 45.0f * DEG) return 0;
+    p->mount = mount;
+    p->mountType = MOUNT_TYPE;
+    for (float& s : p->mountSeat) s = MOUNT_SEAT_START;
+    body->yaw = mount->yaw;
+    PlayerResetMotion(p);
+    SetSyncLoadFrames(8);
+    ClimbableAttach(mount, &mount->ai, p);
+    PlayerSetState(p, body, 33);
+    return 1;
+}
+
+void PlayerReleaseClimb(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    if (!(p->stateFlags & PSTATE_RIDING)) return;
+    if (p->mount != nullptr) ClimbableRelease(p->mount, &p->mount->ai, p);
+    p->mount = nullptr;
+    p->forwardSpeed = p->strafeSpeed = 0.0f;
+    PlayerSetState(p, body, 5);
+    // Off backwards: the back is along the yaw.
+    const float bx = std::sin(body->yaw);
+    const float bz = std::cos(body->yaw);
+    body->header.position[0] += bx * 102.4f;
+    body->header.position[2] += bz * 102.4f;
+    body->header.position[1] += 163.84f;
+    std::memcpy(p->moveTarget, body->header.position, sizeof p->moveTarget);
+    body->velocity[0] = bx * 358.4f;
+    body->velocity[1] = 358.4f;
+    body->velocity[2] = bz * 358.4f;
+    SetSyncLoadFrames(8);
+}
+
+void PlayerRideMove(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    const float before = body->yaw;
+    const float pulse = 0.06f + 0.01f * (1.0f + std::cos(16.0f * DEG * p->rideClock));
+    float yaw = body->yaw;
+    EaseToward(&yaw, body->yaw + p->input.turn * 80.0f * DEG * pulse, 0.9f);
+    body->yaw = yaw;
+    p->rideClock += g_FrameTicks;
+    EaseToward(&p->rollOffset, (8.0f * p->input.turn - (body->yaw - before)) * DEG, 0.1f);
+    TurnControl(p, body, TURN_RIDING);
+    ActorRecord* mount = p->mount;
+    const bool dashing = mount != nullptr && mount->ai.State == MOUNT_DASH_STATE;
+    p->rideShake += std::max(std::fabs(p->forwardSpeed), 2.0f * std::fabs(p->strafeSpeed));
+    while (p->rideShake > RIDE_SHAKE_STEP) {
+        p->rideShake -= RIDE_SHAKE_STEP;
+        if (!dashing) {
+            p->forwardSpeed *= 0.5f;
+            p->strafeSpeed *= 0.5f;
+        }
+        const float strength = std::min(2.5f * std::fabs(p->forwardSpeed), 50.0f);
+        if (p->view != nullptr) ViewSetShake(p->view, strength, strength, strength, 0.0f, 1, 0.0f, 0.0f, 0.0f);
+    }
+    GroundMoveWith(p, body, p->forwardSpeed > 0.0f ? MOVE_RIDING_FORWARD : MOVE_RIDING_BACKWARD, false);
+    if (std::fabs(p->forwardSpeed) > 10.24f) p->effectTimer = 15.0f;
+    // The dash comes last, so that its speed and timer stand for this frame.
+    if (p->input.doublePress & B_FORWARD) {
+        if (mount != nullptr) ActorSetState(mount, &mount->ai, MOUNT_DASH_STATE);
+        p->effectTimer = 90.0f;
+        p->forwardSpeed = 2.0f * MOUNT_DASH_SPEED;
+    }
+    if (p->mountType == MOUNT_TYPE) {
+        for (float& s : p->mountSeat) s = MOUNT_SEAT;
+        p->eyeOffsetX = p->eyeOffsetZ = 0.0f;
+        p->eyeHeight = RIDING_EYE;
+    }
+    p->pendingWeapon = RIDING_WEAPON;
+}
+
+int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    if (!(p->stateFlags & PSTATE_RIDING) || g_CollisionResult == nullptr) return 0;
+    ObjectHeader* touched = g_CollisionResult->object;
+    if (touched == nullptr || touched == &body->header || touched->objectClass != OBJECT_ACTOR ||
+        touched->attributes == nullptr || touched->attributes->objectClass != CLASS_CREATURE)
+        return 0;
+    auto* creature = reinterpret_cast<ActorRecord*>(touched);
+    if (creature == p->mount) return 0;
+    if (creature->ai.Health <= 0) {
+        if (p->view != nullptr) ViewSetShake(p->view, 30.0f, 60.0f, 30.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f);
+        return 0;
+    }
+    const float f = p->forwardSpeed;
+    creature->velocity[0] = Forward(body->yaw, 0) * f * 20.0f;
+    creature->velocity[2] = Forward(body->yaw, 1) * f * 20.0f;
+    creature->velocity[1] = std::fabs(f) * 30.0f;
+    if (p->view != nullptr) ViewSetShake(p->view, 50.0f, 100.0f, 50.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f);
+    const bool dashing = p->mount != nullptr && p->mount->ai.State == MOUNT_DASH_STATE;
+    if (dashing) creature->flags |= CREATURE_KNOCKED_BY_DASH;
+    PlayerSoundAt(dashing ? RIDE_KNOCK_DASH_SOUND : RIDE_KNOCK_SOUND, body->header.position);
+    ActorSetState(creature, &creature->ai, KNOCKED_DOWN_STATE);
+    return 1;
+}

@@ -1,0 +1,407 @@
+// players.cpp -- the players manager: the "Players" block and its four lists, the per-frame
+// update of every player, pausing, and the queries by which the rest of the game finds players.
+#include <cstdarg>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "audio/audio.h"
+#include "base/framestate.h"
+#include "base/gamewords.h"
+#include "base/math.h"
+#include "base/report.h"
+#include "base/standin.h"
+#include "data/cache.h"
+#include "game/gamestate.h"
+#include "multiplayer/multiplayer.h"
+#include "player/player.h"
+#include "player/provisional_hooks.h"
+#include "world/world.h"
+
+PlayersManager g_Players = {};
+int32_t g_WorldFrozen = 0;
+
+namespace {
+
+// The cache's blocks are 4-byte aligned; the records (with pointers) start on 16 bytes.
+constexpr uint32_t PLAYERS_ALIGN = 16;
+constexpr uint32_t PLAYERS_BLOCK_FLAGS = CACHE_NEVER_MOVED | CACHE_LOCKED;
+constexpr int32_t CORPSE_RECORDS = 4;
+constexpr int32_t PAUSE_SOUND_KEPT = 300;
+constexpr int32_t MODE_MISSION_STATUS_BLOCKED = 11;
+constexpr int32_t SAVE_PORTAL_CINEMA = 400;
+
+void PlayersReport(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReportLine(nullptr, format, args);
+    va_end(args);
+}
+
+void InitLists(PlayersManager* m)
+{
+    const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
+    const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
+    ListInit(&m->inactive, prev, next);
+    ListInit(&m->active, prev, next);
+    ListInit(&m->parked, prev, next);
+    ListInit(&m->corpses, prev, next);
+}
+
+PlayerRecord* Next(const PlayerRecord* p)
+{
+    return static_cast<PlayerRecord*>(p->links.next);
+}
+
+PlayerRecord* Head(const ListHeader& list)
+{
+    return static_cast<PlayerRecord*>(list.head);
+}
+
+bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
+
+// Camera mode, loop sounds, level id and the hub-arrival flags cleared; the record reset.
+void ClearForMode(PlayerRecord* p, int32_t slot, PlayerControlRecord* control)
+{
+    p->slot = slot;
+    p->control = control;
+    p->cameraMode = 0;
+    p->loopSounds[0] = p->loopSounds[1] = nullptr;
+    p->levelId = 0;
+    p->missionStatusDue = 0;
+    p->hubEntered = 0;
+    PlayerResetState(p);
+}
+
+bool FirstPageIsPause(const ViewRecord* view)
+{
+    const auto* first = static_cast<const MenuPage*>(view->pages.header.head);
+    return first != nullptr && g_PauseMenuPage != nullptr && first->def == g_PauseMenuPage;
+}
+
+bool GlobalPageOpen() { return g_MenuPages.header.count > 0; }
+
+bool ViewPageOpen(const PlayerRecord* p)
+{
+    return p->view != nullptr && p->view->pages.header.count > 0;
+}
+
+float DistanceSq(const PlayerRecord* p, float x, float y, float z)
+{
+    const float* at = p->body.header.position;
+    const float dx = at[0] - x;
+    const float dy = at[1] - y;
+    const float dz = at[2] - z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The weapon wheel closes at once.
+void CloseWheel(PlayerRecord* p)
+{
+    p->wheel.wheelState = 0;
+    p->wheel.openTimer = 0.0f;
+    p->wheel.openness = 0.0f;
+    p->wheel.selected = -1;
+}
+
+void PauseForPlayer(PlayerRecord* p)
+{
+    g_GameState.paused = 1;
+    SoundMute();
+    SoundStopAll(PAUSE_SOUND_KEPT);
+    SoundAmbientOff();
+    CloseWheel(p);
+    // The lives and life-force panels slide in again.
+    p->panels[PANEL_LIVES].lastValue = -1;
+    p->panels[PANEL_LIFE_FORCE].lastValue = -1;
+    MenuOpen(&g_MenuPages, g_PauseMenuPage, static_cast<int32_t>(PlayerIndex(&g_Players, p)), p->input.pad, 0);
+}
+
+} // namespace
+
+// ---- Set-up -------------------------------------------------------------------------------------
+void PlayersClear(PlayersManager* manager)
+{
+    *manager = PlayersManager{};
+    InitLists(manager);
+    if (g_NetSessionOpen != 0) {
+        g_PlayerStates[24].animKey = 7000;
+        g_PlayerStates[30].animKey = 7000;
+        g_PlayerStates[28].animKey = 7021;
+        g_PlayerStates[29].animKey = 7021;
+    }
+}
+
+void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetupPage)
+{
+    PlayersManager* m = manager;
+    // 1
+    if (g_NetSessionOpen != 0) {
+        StandInNote("NetRemoveAllPlayers", 0);
+        count = MAX_PLAYERS;
+    }
+    if (count < 0) count = 0;
+    if (count > MAX_PLAYERS) count = MAX_PLAYERS;
+    // 2
+    InitLists(m);
+    PadSetRumbleAll(0);
+    CacheEvictStale();
+    if (m->block != nullptr) CacheFree(m->block);
+    m->block = nullptr;
+    m->players = nullptr;
+    m->count = 0;
+    // 3
+    if (count == 0) return;
+    const uint32_t bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(PlayerRecord)) + PLAYERS_ALIGN;
+    CacheBlock* block = CacheAlloc(bytes, PLAYERS_BLOCK_FLAGS, "Players");
+    if (block == nullptr || block->data == nullptr) {
+        PlayersReport("Players: cannot allocate %d players", count);
+        return;
+    }
+    const auto at = reinterpret_cast<uintptr_t>(block->data);
+    auto* records = reinterpret_cast<PlayerRecord*>((at + PLAYERS_ALIGN - 1) & ~static_cast<uintptr_t>(PLAYERS_ALIGN - 1));
+    std::memset(static_cast<void*>(records), 0, static_cast<size_t>(count) * sizeof(PlayerRecord));
+    m->block = block;
+    m->players = records;
+    m->count = count;
+    for (int32_t i = 0; i < count; ++i) {
+        new (&records[i]) PlayerRecord{};
+        ListPushTail(&m->inactive, &records[i]);
+    }
+    PlayerControlRecord* controls = g_GameState.settings.controls;
+    if (!SplitScreen()) {
+        // 4: the single player.
+        PlayerRecord* p = &records[0];
+        const int32_t pad = controls[0].controllerIndex < LOCAL_PADS ? controls[0].controllerIndex : 0;
+        ClearForMode(p, pad, &controls[0]);
+        PlayerInitForMode(p, controls[0].character, openSetupPage);
+        ListRemove(&m->inactive, p);
+        ListPushTail(&m->active, p);
+    } else {
+        // 5: split-screen players enter play when their control record is active.
+        for (int32_t i = 0; i < count && i < LOCAL_PADS && i + 1 < CONTROL_RECORDS; ++i) {
+            PlayerRecord* p = &records[i];
+            ClearForMode(p, i, &controls[i + 1]);
+            if (controls[i + 1].active == 0) continue;
+            PlayerInitForMode(p, controls[i + 1].character, 1);
+            ListRemove(&m->inactive, p);
+            ListPushTail(&m->active, p);
+        }
+    }
+    // 6: the remote players' records wait for the session; four become corpse copies.
+    if (g_NetSessionOpen != 0) {
+        for (int32_t i = 1; i < count; ++i) ClearForMode(&records[i], i, &controls[0]);
+        for (int32_t i = 0; i < CORPSE_RECORDS && m->inactive.count > 0; ++i) {
+            PlayerRecord* p = Head(m->inactive);
+            ListRemove(&m->inactive, p);
+            ListPushTail(&m->corpses, p);
+        }
+    }
+    // 7
+    m->ready = 1;
+    g_GameState.match.rouletteState = 1;
+    StandInNote("ParticlePlayerTracking", 1);
+    PlayersReport("Players: %d record(s) for the mode, %zu bytes each, saved part %d bytes", count,
+                  sizeof(PlayerRecord), PLAYER_SAVED_SIZE);
+}
+
+void PlayersResetForLevel(PlayersManager* manager)
+{
+    if (g_GameState.currentMode == MODE_GAMEPLAY) StandInNote("ApplySavedStateRestore", 0);
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
+        PlayerResetForLevel(p);
+        const float* at = p->body.header.position;
+        if (p->body.header.attributes != nullptr)
+            PlayersReport("Player %u: character %d at (%.1f, %.1f, %.1f), health %d, eye height %.2f",
+                          PlayerIndex(manager, p), p->character, static_cast<double>(at[0]),
+                          static_cast<double>(at[1]), static_cast<double>(at[2]), p->health / 256,
+                          static_cast<double>(p->eyeHeight));
+        if (p->view == nullptr) continue;
+        PlayerPlaceCamera(p);
+        if (CinemaIsPlaying()) CinemaApplyCamera(p->view);
+    }
+}
+
+void PlayersResetControllers(PlayersManager* manager)
+{
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
+        PadRecord* pad = p->input.pad;
+        if (pad == nullptr) continue;
+        RumbleStopAll(&pad->rumble);
+        pad->rumbleLevel = 0;
+    }
+}
+
+void PlayersSetInvulnerability(PlayersManager* manager, float ticks)
+{
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) p->invulnerable = ticks;
+}
+
+// ---- Per frame ----------------------------------------------------------------------------------
+void PlayersUpdate(PlayersManager* manager)
+{
+    PlayersManager* m = manager;
+    // 1
+    if (g_GameState.nextMode == MODE_TITLE_MENU || g_GameState.nextMode == MODE_MISSION_STATUS_BLOCKED) return;
+    const float frameTicks = g_FrameTicks;
+    g_WorldFrozen = g_GameState.paused != 0 ? 1 : 0;
+    // 2: a tick may park the record it ticks, so the next one is taken first.
+    for (PlayerRecord* p = Head(m->active), *next = nullptr; p != nullptr; p = next) {
+        next = Next(p);
+        PlayerControlInput saved = p->input;
+        const bool mute = g_NetSessionOpen != 0 && p->netPlayer != nullptr && PlayerIsRemote(p) == 0 &&
+                          (GlobalPageOpen() || ViewPageOpen(p));
+        if (mute) {
+            std::memset(static_cast<void*>(&p->input), 0, sizeof p->input);
+            p->input.pad = saved.pad;
+        }
+        if (g_GameState.paused == 0) {
+            const bool ticks = p->view == nullptr || p->view->pages.header.count == 0 ||
+                               FirstPageIsPause(p->view);
+            const int32_t before = p->state;
+            if (ticks) PlayerTick(p);
+            if (p->state != before)
+                PlayersReport("Player %u: state %d -> %d", PlayerIndex(m, p), before, static_cast<int32_t>(p->state));
+        }
+        if (mute) p->input = saved;
+        g_FrameTicks = frameTicks;
+        if (p->view != nullptr) PlayerPlaceCamera(p);
+        const ActorRecord& body = p->body;
+        if (body.header.region != nullptr)
+            AutomapTrackPlayer(&g_Automap, body.header.region, body.yaw, body.header.position[0],
+                               body.header.position[1], body.header.position[2]);
+    }
+    // 3
+    for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p)) {
+        PlayerInputRead(&p->input, p);
+        const bool start = (p->input.pressed & PAD_START) != 0;
+        if (start) {
+            if (CinemaIsPlaying()) {
+                CinemaFadeOut();
+            } else if (!GlobalPageOpen() && (p->health > 0 || g_NetSessionOpen != 0) && p->view != nullptr &&
+                       !ViewPageOpen(p) && !(g_GameState.match.gameOver != 0 && SplitScreen())) {
+                PauseForPlayer(p);
+            }
+        }
+        if (p->missionStatusDue != 0) {
+            const int32_t world = LevelWorldNumber(g_CurrentLevelId);
+            if (world >= 1 && world <= WORLD_COUNT && (p->visitedHubs & (1u << (world - 1))) != 0)
+                StandInNote("MissionStatusPage", world);
+            p->missionStatusDue = 0;
+        }
+        // The save portal's page opens once its cinema holds at the end.
+        if (!GlobalPageOpen() && CinemaCameraActive() && CinemaCurrentKey() == SAVE_PORTAL_CINEMA &&
+            p->view != nullptr && !ViewPageOpen(p) && m->portalSeen == 0) {
+            m->portalSeen = 1;
+            m->portalOpened = 0;
+        }
+        if (m->portalSeen != 0 && CinemaIsHeld() && m->portalOpened == 0 && p->view != nullptr) {
+            m->portalOpened = 1;
+            StandInNote("SavePortalPage", static_cast<int32_t>(PlayerIndex(m, p)));
+        }
+    }
+    g_FrameTicks = frameTicks;
+}
+
+int32_t PlayersAllFinished(PlayersManager* /*manager*/) { return 0; }
+
+void PlayersUpdateWeaponActors(PlayersManager* manager)
+{
+    if (g_GameState.nextMode == MODE_TITLE_MENU || g_GameState.nextMode == MODE_MISSION_STATUS_BLOCKED) return;
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
+        if (CinemaCameraActive() || p->lives <= 0) {
+            PlayerStopLoopSounds(p);
+            continue;
+        }
+        if (g_GameState.paused != 0 || ViewPageOpen(p)) continue;
+        p->weaponActor.flags |= ACTOR_PLAYER_WEAPON;
+        PlayerTickWeaponActor(p);
+    }
+}
+
+void PlayersPrepareFrame(PlayersManager* manager, WorldState* world)
+{
+    if (manager->block != nullptr) CachePinForFrame(manager->block);
+    bool placed = false;
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
+        ActorNewFrame(&p->body);
+        ActorNewFrame(&p->weaponActor);
+        if (p->view == nullptr) continue;
+        placed = true;
+        // A player whose body the level has not built yet looks out from the level's start.
+        if (p->body.header.attributes == nullptr) {
+            const float* at = world->playerStart;
+            ViewSetCamera(p->view, 0, 0.0f, 0.0f, 0.0f, 0.0f, at[0], at[1], at[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                          world->playerStartRegion, 0.0f, VIEW_DEFAULT_FIELD_OF_VIEW);
+        }
+    }
+    if (!placed && g_Views.usedViews.count == 0) {
+        const float* at = world->playerStart;
+        ViewSetCamera(&g_Views.builtIn, 0, 0.0f, 0.0f, 0.0f, 0.0f, at[0], at[1], at[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                      world->playerStartRegion, 0.0f, VIEW_DEFAULT_FIELD_OF_VIEW);
+    }
+}
+
+void PlayersCollectVisible(PlayersManager* manager, WorldState* world)
+{
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
+        p->body.drawOffsetY = 0.0f;
+        p->weaponActor.drawOffsetY = 0.0f;
+        if (!ObjectIsCollidable(&p->body.header)) continue;
+        if (world->collidableCount < MAX_COLLIDABLE_OBJECTS) world->collidable[world->collidableCount++] = &p->body.header;
+        if (world->drawnActorCount < MAX_DRAWN_ACTORS) world->drawnActors[world->drawnActorCount++] = &p->body;
+    }
+}
+
+// ---- Queries ------------------------------------------------------------------------------------
+PlayerRecord* PlayersFirst(PlayersManager* manager) { return Head(manager->active); }
+
+PlayerRecord* PlayersChosen(PlayersManager* manager)
+{
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p))
+        if (p->control != nullptr && p->control->chosen == 1) return p;
+    return nullptr;
+}
+
+PlayerRecord* PlayersNearest(PlayersManager* manager, float x, float y, float z)
+{
+    PlayerRecord* best = nullptr;
+    float bestDistance = 0.0f;
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
+        const float d = DistanceSq(p, x, y, z);
+        if (best == nullptr || d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+PlayerRecord* PlayersNearestAlive(PlayersManager* manager, float x, float y, float z, const PlayerRecord* excluded)
+{
+    PlayerRecord* best = nullptr;
+    float bestDistance = 0.0f;
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
+        if (p->health == 0 || p == excluded) continue;
+        const float d = DistanceSq(p, x, y, z);
+        if (best == nullptr || d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+uint32_t PlayerIndex(const PlayersManager* manager, const PlayerRecord* player)
+{
+    if (manager->players == nullptr || player == nullptr) return 0;
+    return static_cast<uint32_t>(player - manager->players);
+}
+
+PlayerRecord* PlayerByController(PlayersManager* manager, const PadRecord* pad)
+{
+    for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p))
+        if (p->input.pad == pad) return p;
+    return nullptr;
+}

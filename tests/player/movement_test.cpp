@@ -1,0 +1,384 @@
+// movement_test.cpp -- the player's tick and movement states driven by scripted input on a level
+// loaded by the real level loader.
+#include <cmath>
+
+#include "harness_fixture.h"
+
+using harness::RowZ;
+using harness::Segment;
+
+namespace {
+constexpr uint32_t FORWARD = 0x0008;
+constexpr uint32_t BACKWARD = 0x0004;
+constexpr uint32_t JUMP = 0x0010;
+constexpr uint32_t CROUCH = 0x0400;
+constexpr float DEG = MATH_PI / 180.0f;
+} // namespace
+
+TEST_F(PlayerHarness, WalkingSpeedsRiseAndDecayAndAForwardPressCostsACooldown)
+{
+    for (float ticks : {1.0f, 0.39f, 1.25f}) {
+        SCOPED_TRACE(ticks);
+        Load();
+        ticks_ = ticks;
+        ASSERT_EQ(p().state, 2);
+        Frame(FORWARD);
+        EXPECT_EQ(p().state, 3);
+        // The forward press starts no stroke on land but costs 7.5 ticks of cooldown.
+        EXPECT_FLOAT_EQ(p().forwardImpulse, 0.0f);
+        EXPECT_FLOAT_EQ(p().impulseCooldown, 0.0f) << "standing only turns to walking";
+        held_ = 0;
+        Frame(FORWARD);
+        EXPECT_FLOAT_EQ(p().impulseCooldown, 7.5f);
+        EXPECT_FLOAT_EQ(p().forwardImpulse, 0.0f);
+        for (int32_t i = 0; i < static_cast<int32_t>(8.0f / ticks) + 1; ++i) Frame(FORWARD);
+        EXPECT_FLOAT_EQ(p().forwardSpeed, 30.72f) << "the run record's top speed";
+        const float before = p().forwardSpeed;
+        Frame(0);
+        EXPECT_NEAR(p().forwardSpeed, before - 7.68f * ticks, 1e-4f) << "released: it decays 7.68 a tick";
+    }
+}
+
+TEST_F(PlayerHarness, SixTicksReachTheRunAndCrouchedSpeeds)
+{
+    Load();
+    Frame(FORWARD);
+    for (int32_t i = 1; i <= 6; ++i) Frame(FORWARD);
+    EXPECT_FLOAT_EQ(p().forwardSpeed, 30.72f);
+    Load();
+    p().crouch = 40.96f;
+    p().crouchToggle = 1;
+    Frame(FORWARD);
+    for (int32_t i = 1; i <= 6; ++i) Frame(FORWARD);
+    EXPECT_FLOAT_EQ(p().forwardSpeed, 15.36f) << "the crouched record";
+}
+
+TEST_F(PlayerHarness, WalkJumpLandGoesThroughTheAirStatesAndTwoRunsMatch)
+{
+    std::vector<harness::TraceRow> first;
+    for (int32_t run = 0; run < 2; ++run) {
+        Load();
+        trace_.clear();
+        Run({{4, FORWARD}, {2, FORWARD | JUMP}, {8, FORWARD}, {6, 0}});
+        const std::vector<int32_t> want = {3, 4, 5, 3, 2};
+        EXPECT_EQ(States(), want);
+        EXPECT_EQ(StandInLastArgument("SoundPlayAt", -1), 15041) << "the jump's sound";
+        if (run == 0) first = trace_;
+    }
+    EXPECT_TRUE(first == trace_) << "the same script gives the same trace";
+}
+
+TEST_F(PlayerHarness, ACeilingEndsTheRiseAtATenthOfTheSpeeds)
+{
+    // Under the low ceiling the body has 8 units of headroom.
+    Load(RowZ(7));
+    p().forwardSpeed = 20.0f;
+    p().strafeSpeed = 10.0f;
+    Frame(JUMP);
+    EXPECT_EQ(p().previousState, 2);
+    EXPECT_EQ(p().state, 5) << "the jump met the ceiling at once";
+    EXPECT_LE(p().body.velocity[1], 0.0f);
+    EXPECT_FLOAT_EQ(p().forwardSpeed, 2.0f) << "the speeds drop to a tenth";
+    EXPECT_FLOAT_EQ(p().strafeSpeed, 1.0f);
+}
+
+TEST_F(PlayerHarness, TheJumpTest)
+{
+    struct Case {
+        const char* what;
+        float airTime;
+        uint32_t environment;
+        int32_t scope;
+        bool canJump;
+        int32_t level;
+        int32_t state;
+        float speed;
+    } cases[] = {
+        {"11.25 ticks off the ground still jump", 11.25f, 0, 0, true, 1000, 4, 389.12f},
+        {"11.26 do not", 11.26f, 0, 0, true, 1000, 2, 0.0f},
+        {"low headroom", 0.0f, 0x2000, 0, true, 1000, 2, 0.0f},
+        {"low headroom, the other bit", 0.0f, 0x4000, 0, true, 1000, 2, 0.0f},
+        {"the scope is up", 0.0f, 0, 1, true, 1000, 2, 0.0f},
+        {"the character may not jump", 0.0f, 0, 0, false, 1000, 2, 0.0f},
+        {"level 7601 jumps higher", 0.0f, 0, 0, true, 7601, 4, 481.28f},
+    };
+    Load();
+    TypeAttributes* a = p().body.header.attributes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerSetState(&p(), &p().body, 2);
+        p().body.velocity[1] = 0.0f;
+        p().airTime = c.airTime;
+        p().body.ai.Flags = c.environment;
+        p().scope = c.scope;
+        a->params[0] = c.canJump ? 0x3 : 0x1;
+        g_CurrentLevelId = c.level;
+        p().input = PlayerControlInput{};
+        p().input.pressed = JUMP;
+        g_FrameTicks = 1.0f;
+        g_PlayerStates[2].update(&p(), &p().body);
+        EXPECT_EQ(p().state, c.state);
+        EXPECT_FLOAT_EQ(p().body.velocity[1], c.speed);
+    }
+    a->params[0] = 0x3;
+    p().scope = 0;
+}
+
+TEST_F(PlayerHarness, CrouchTogglesOnAPressAndOnlyTheCopyTakesTheLowProfileBit)
+{
+    Load();
+    const uint32_t rowFlags = MovementClassRow(MOVE_GROUND)->flags;
+    Frame(CROUCH);
+    EXPECT_EQ(p().crouchToggle, 1);
+    for (int32_t i = 0; i < 24; ++i) Frame(CROUCH);
+    EXPECT_EQ(p().crouchToggle, 1) << "holding does nothing more";
+    EXPECT_NEAR(p().crouch, 40.96f, 0.5f);
+    EXPECT_NE(p().moveClass.flags & 0x80u, 0u);
+    EXPECT_EQ(MovementClassRow(MOVE_GROUND)->flags, rowFlags) << "the shared row is untouched";
+    Frame(0);
+    Frame(CROUCH);
+    EXPECT_EQ(p().crouchToggle, 0) << "a second press stands up";
+    bool lowWhileShallow = false;
+    for (int32_t i = 0; i < 24; ++i) {
+        Frame(0);
+        if (p().crouch < 30.72f && (p().moveClass.flags & 0x80u)) lowWhileShallow = true;
+    }
+    EXPECT_FALSE(lowWhileShallow) << "the bit goes with a crouch below 30.72";
+    EXPECT_EQ(p().moveClass.flags & 0x80u, 0u);
+    // A jump clears the toggle.
+    Frame(CROUCH);
+    EXPECT_EQ(p().crouchToggle, 1);
+    Frame(JUMP);
+    EXPECT_EQ(p().state, 4);
+    EXPECT_EQ(p().crouchToggle, 0);
+    // Low headroom crouches whatever the toggle says.
+    p().crouch = 0.0f;
+    for (int32_t i = 0; i < 20; ++i) PlayerUpdateCrouch(&p(), &p().body, 0x2000, MovementClassRow(MOVE_GROUND));
+    EXPECT_NEAR(p().crouch, 40.96f, 0.5f);
+    EXPECT_EQ(p().crouchToggle, 0);
+}
+
+TEST_F(PlayerHarness, TheEyeStaysAtLeast4096AboveTheFeet)
+{
+    ViewsReset(&g_Views);
+    ViewsInit(&g_Views, 1);
+    Load();
+    p().view = ViewAlloc(&g_Views);
+    ASSERT_NE(p().view, nullptr);
+    p().eyeHeight = 50.0f;
+    p().crouch = 40.96f;
+    PlayerPlaceCamera(&p());
+    EXPECT_FLOAT_EQ(p().view->inputEye[1], p().body.header.position[1] + 40.96f);
+    p().crouch = 0.0f;
+    PlayerPlaceCamera(&p());
+    EXPECT_FLOAT_EQ(p().view->inputEye[1], p().body.header.position[1] + 50.0f);
+}
+
+TEST_F(PlayerHarness, WaterStates)
+{
+    struct Case {
+        const char* what;
+        float z;
+        int32_t state;
+    } cases[] = {
+        {"under water", RowZ(1), 11},
+        {"surface water", RowZ(4), 9},
+        {"wading", RowZ(5), 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.z);
+        Frame(0);
+        Frame(0);
+        EXPECT_TRUE(p().state == c.state || p().state == c.state - 1) << p().state;
+    }
+    // Out of the wading edge for 2 ticks: walking again.
+    Load(RowZ(5));
+    Frame(0);
+    ASSERT_EQ(p().state, 12);
+    p().body.yaw = MATH_PI;   // facing +z, out of the pool
+    int32_t frames = 0;
+    while (p().state != 3 && frames < 40) {
+        Frame(FORWARD);
+        ++frames;
+    }
+    EXPECT_EQ(p().state, 3);
+    EXPECT_GT(p().body.header.position[2], RowZ(5) + 7.5f);
+}
+
+TEST_F(PlayerHarness, ALaunchFliesItsTimeAlongTheArcAndAnItemStopsIt)
+{
+    Load(RowZ(10));
+    Frame(0);
+    ASSERT_EQ(p().state, 32);
+    const float startY = p().launchStart[1];
+    // Two seconds: 30 ticks; half way the body is the arc height above the line.
+    for (int32_t i = 0; i < 15; ++i) Frame(0);
+    EXPECT_NEAR(p().moveTarget[1], startY + 100.0f, 0.5f);
+    EXPECT_EQ(p().state, 32);
+    for (int32_t i = 0; i < 15; ++i) Frame(0);
+    EXPECT_EQ(p().state, 2);
+    // Item 4382 guards against a region whose flags word has 0x800.
+    Load(RowZ(10));
+    p().items[4382 - ITEM_FIRST] = 1;
+    Frame(0);
+    Frame(0);
+    EXPECT_NE(p().state, 32);
+}
+
+TEST_F(PlayerHarness, WarpBottomlessAndNoLives)
+{
+    Load(RowZ(8));
+    Frame(0);
+    EXPECT_EQ(StandInLastArgument("PlayerWarpToLevel", -1), 1000);
+    Load(RowZ(9));
+    Frame(0);
+    EXPECT_EQ(StandInLastArgument("PlayerApplyDamage", -1), 0x3E700);
+    EXPECT_EQ(PlayerStandInLastDeathState(), 29);
+    // Invincibility does not save a falling player.
+    g_GameState.settings.activeCheats = 0x10;
+    p().invulnerable = 60.0f;
+    StandInClear();
+    Frame(0);
+    EXPECT_EQ(StandInCount("PlayerApplyDamage"), 1);
+    g_GameState.settings.activeCheats = 0;
+    // Without lives the body stays where it is.
+    Load();
+    p().lives = 0;
+    const float z = p().body.header.position[2];
+    Run({{6, FORWARD}});
+    EXPECT_FLOAT_EQ(p().body.header.position[2], z);
+}
+
+TEST_F(PlayerHarness, AFrameWithoutTicksMovesNothingButClampsPlacesAndCheats)
+{
+    Load();
+    ticks_ = 0.0f;
+    g_GameState.settings.activeCheats = 0x8;
+    p().weaponActor.header.position[0] = 999.0f;
+    p().ammo[21] = 1;
+    const float z = p().body.header.position[2];
+    Run({{3, FORWARD}});
+    EXPECT_EQ(p().state, 2) << "no state update";
+    EXPECT_FLOAT_EQ(p().body.header.position[2], z);
+    EXPECT_FLOAT_EQ(p().weaponActor.header.position[0], p().body.header.position[0]);
+    EXPECT_EQ(p().ammo[9], 150);
+    EXPECT_EQ(p().ammo[2], 50);
+    EXPECT_EQ(p().ammo[21], 1) << "the blade wheel's ammunition is kept";
+    g_GameState.settings.activeCheats = 0;
+}
+
+TEST_F(PlayerHarness, ABodyFarOutInABottomlessRegionIsClampedOntoTheSphere)
+{
+    Load(RowZ(9));
+    p().body.header.position[0] = 30000.0f;
+    p().body.header.position[1] = 0.0f;
+    PlayerClampToWorld(&p(), &p().body);
+    const float* at = p().body.header.position;
+    EXPECT_FLOAT_EQ(at[1], -1.0f) << "one below the floor";
+    EXPECT_NEAR(std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]), 20000.0f, 1.0f);
+}
+
+TEST_F(PlayerHarness, SpeedFactorByCharacterRegionAndGame)
+{
+    Load();
+    RegionInfo* info = RegionInfoOf(&g_WorldState, p().body.header.region);
+    TypeAttributes* a = p().body.header.attributes;
+    struct Case {
+        const char* what;
+        int32_t network;
+        int32_t state;
+        float character;
+        float region;
+        uint32_t environment;
+        float want;
+    } cases[] = {
+        {"character times region", 0, 2, 1.5f, 2.0f, 0, 3.0f},
+        {"on a platform the region does not count", 0, 2, 1.5f, 2.0f, 0x40000, 1.5f},
+        {"network walking", 1, 3, 1.0f, 1.0f, 0, 1.3333f},
+        {"observers move at 1", 0, 1, 1.5f, 2.0f, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_NetSessionOpen = c.network;
+        p().state = static_cast<int16_t>(c.state);
+        AttrSetFloat(a, 28, c.character);
+        std::memcpy(reinterpret_cast<uint8_t*>(info) + 48, &c.region, 4);
+        p().body.ai.Flags = c.environment;
+        PlayerUpdateSpeedFactor(&p(), &p().body, info);
+        EXPECT_NEAR(p().speedFactor, c.want, 1e-4f);
+    }
+    g_NetSessionOpen = 0;
+}
+
+TEST_F(PlayerHarness, RegenerationIsForCharacterOneInSplitScreenAndNetworkGames)
+{
+    Load();
+    struct Case {
+        const char* what;
+        int32_t split;
+        int32_t character;
+        int32_t health;
+        int32_t want;
+    } cases[] = {
+        {"single player never", 0, 1, 1000, 1000},
+        {"split-screen character 1", 1, 1, 1000, 1000 + 128 / 15},
+        {"up to the start health", 1, 1, 25600 - 2, 25600},
+        {"character 0 does not", 1, 0, 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_GameState.settings.splitScreen = static_cast<uint8_t>(c.split);
+        p().character = c.character;
+        p().health = c.health;
+        g_FrameTicks = 1.0f;
+        PlayerRegenerateHealth(&p());
+        EXPECT_EQ(p().health, c.want);
+    }
+    g_GameState.settings.splitScreen = 0;
+}
+
+TEST_F(PlayerHarness, RidingTurnsWithThePulseDashesAndThrowsTheRiderOff)
+{
+    Load();
+    ActorRecord& body = p().body;
+    PlayerSetState(&p(), &body, 33);
+    p().mountType = 310;
+    // The turn rate pulses between 0.06 and 0.08 of 80 degrees per unit of turn (eased by 0.9).
+    float lowest = 1.0f;
+    float highest = 0.0f;
+    for (int32_t i = 0; i < 30; ++i) {
+        p().input = PlayerControlInput{};
+        p().input.turn = 1.0f;
+        g_FrameTicks = 1.0f;
+        const float before = body.yaw;
+        PlayerRideMove(&p(), &body);
+        const float rate = (body.yaw - before) / (0.9f * 80.0f * DEG);
+        lowest = std::min(lowest, rate);
+        highest = std::max(highest, rate);
+    }
+    EXPECT_GE(lowest, 0.06f - 1e-4f);
+    EXPECT_LE(highest, 0.08f + 1e-4f);
+    EXPECT_GT(highest - lowest, 0.01f);
+    EXPECT_FLOAT_EQ(p().eyeHeight, 163.84f);
+    EXPECT_EQ(p().pendingWeapon, 19);
+    // A double forward press dashes.
+    p().input = PlayerControlInput{};
+    p().input.doublePress = FORWARD;
+    PlayerRideMove(&p(), &body);
+    EXPECT_FLOAT_EQ(p().effectTimer, 90.0f);
+    EXPECT_FLOAT_EQ(p().forwardSpeed, 69.12f);
+    // Thrown off backwards.
+    body.yaw = 0.0f;
+    const float x = body.header.position[0];
+    const float y = body.header.position[1];
+    const float z = body.header.position[2];
+    PlayerReleaseClimb(&p(), &body);
+    EXPECT_EQ(p().state, 5);
+    EXPECT_EQ(p().mount, nullptr);
+    EXPECT_FLOAT_EQ(body.header.position[0], x);
+    EXPECT_FLOAT_EQ(body.header.position[1], y + 163.84f);
+    EXPECT_FLOAT_EQ(body.header.position[2], z + 102.4f);
+    EXPECT_FLOAT_EQ(body.velocity[1], 358.4f);
+    EXPECT_FLOAT_EQ(body.velocity[2], 358.4f);
+}

@@ -1,0 +1,202 @@
+// players_test.cpp -- the players manager's set-ups and queries, and the weapons and vitals a
+// player starts with.
+#include <vector>
+
+#include "player_fixture.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
+
+namespace {
+
+std::vector<int32_t> Owned(const PlayerRecord& p)
+{
+    std::vector<int32_t> out;
+    for (int32_t w = 0; w < WEAPON_COUNT; ++w)
+        if (p.owned[w]) out.push_back(w);
+    return out;
+}
+
+int32_t Count(const ListHeader& list) { return list.count; }
+
+} // namespace
+
+TEST_F(PlayerTest, ResetWeaponsByKindOfPlay)
+{
+    struct Case {
+        const char* what;
+        Play play;
+        int32_t character;
+        int32_t gameType;
+        uint32_t arenaMask;
+        std::vector<int32_t> owned;
+        int16_t pending;
+    } cases[] = {
+        {"single player", Play::Single, 0, 0, 0, {0, 2, 23}, 0},
+        {"split-screen", Play::SplitScreen, 0, 0, 0, {24, 32}, 24},
+        {"split-screen claws", Play::SplitScreen, 10, 0, 0, {34}, 34},
+        {"network", Play::Network, 0, 0, 0, {1, 4}, 4},
+        {"network character 3", Play::Network, 3, 0, 0, {1, 4, 8}, 8},
+        {"network character 4", Play::Network, 4, 0, 0, {1, 4, 8}, 8},
+        {"arena mask 0 counts as 1", Play::Network, 0, 2, 0, {1}, 1},
+        {"arena bit 2 puts 4 in hand", Play::Network, 0, 3, 0x6, {3, 4}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsePlay(c.play);
+        g_NetGameType = c.gameType;
+        g_NetGame.arenaWeapons = c.arenaMask;
+        p().character = c.character;
+        PlayerResetWeapons(&p());
+        EXPECT_EQ(Owned(p()), c.owned);
+        EXPECT_EQ(p().pendingWeapon, c.pending);
+        if (c.play == Play::Single) {
+            EXPECT_EQ(p().ammo[0], 20);
+            EXPECT_EQ(p().ammo[21], 1);
+            EXPECT_EQ(p().ammo[23], 1);
+            EXPECT_EQ(p().mediumWeapon[2], 19) << "the riding weapon";
+        }
+        if (c.play == Play::Network) {
+            EXPECT_EQ(p().currentWeapon, -1) << "the switch goes through the pending weapon";
+        }
+    }
+    g_NetGameType = 0;
+    g_NetGame.arenaWeapons = 0;
+}
+
+TEST_F(PlayerTest, VitalsMakeThePlayerInvulnerableAndSpeakTheLivesOnlyLateInTheLevel)
+{
+    g_GameState.currentMode = MODE_GAMEPLAY;
+    struct Case {
+        int16_t lives;
+        int32_t frame;
+        int32_t phrase;   // 0 none
+    } cases[] = {{1, 11, 354}, {3, 11, 352}, {10, 11, 345}, {3, 10, 0}, {11, 11, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lives);
+        StandInClear();
+        StopSpeech();
+        p().lives = c.lives;
+        g_WorldState.levelFrameCounter = c.frame;
+        PlayerResetVitals(&p());
+        EXPECT_FLOAT_EQ(p().invulnerable, 60.0f);
+        EXPECT_EQ(p().health, HEALTH_FULL);
+        EXPECT_EQ(p().state, 2);
+        EXPECT_EQ(SpeechCurrentPhrase() == c.phrase || (c.phrase == 0 && SpeechQueuedCount() == 0), true)
+            << SpeechCurrentPhrase();
+    }
+    g_WorldState.levelFrameCounter = 0;
+}
+
+TEST_F(PlayerTest, ManagerSetUpsForEachKindOfPlay)
+{
+    struct Case {
+        const char* what;
+        Play play;
+        int32_t count;
+        int32_t records;
+        int32_t active;
+        int32_t corpses;
+    } cases[] = {
+        {"single player", Play::Single, 1, 1, 1, 0},
+        {"split-screen, two of three active", Play::SplitScreen, 3, 3, 2, 0},
+        {"network: 36 records, 4 corpses", Play::Network, 1, 36, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsePlay(c.play);
+        for (int32_t i = 0; i < CONTROL_RECORDS; ++i) g_GameState.settings.controls[i].active = 0;
+        g_GameState.settings.controls[1].active = 1;
+        g_GameState.settings.controls[3].active = 1;
+        PlayersClear(&g_Players);
+        PlayersInitForMode(&g_Players, c.count, 0);
+        EXPECT_EQ(g_Players.count, c.records);
+        EXPECT_EQ(Count(g_Players.active), c.active);
+        EXPECT_EQ(Count(g_Players.corpses), c.corpses);
+        EXPECT_EQ(Count(g_Players.active) + Count(g_Players.inactive) + Count(g_Players.corpses), c.records)
+            << "every record sits on one list";
+        EXPECT_EQ(g_Players.ready, 1);
+        PlayerRecord* first = PlayersFirst(&g_Players);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->cameraMode, 1);
+        EXPECT_EQ(PlayerByController(&g_Players, first->input.pad), first);
+    }
+    // Network games give four death rows other keys.
+    EXPECT_EQ(g_PlayerStates[24].animKey, 7000);
+    EXPECT_EQ(g_PlayerStates[30].animKey, 7000);
+    EXPECT_EQ(g_PlayerStates[28].animKey, 7021);
+    EXPECT_EQ(g_PlayerStates[29].animKey, 7021);
+    g_PlayerStates[24].animKey = 7400;
+    g_PlayerStates[30].animKey = 7011;
+    g_PlayerStates[28].animKey = 7020;
+    g_PlayerStates[29].animKey = 7010;
+    UsePlay(Play::Single);
+    PlayersClear(&g_Players);
+    PlayersInitForMode(&g_Players, 0, 0);
+    EXPECT_EQ(g_Players.count, 0);
+    EXPECT_EQ(PlayersFirst(&g_Players), nullptr);
+}
+
+TEST_F(PlayerTest, NearestPlayersKeepTheFirstOfEqualsAndSkipTheDeadAndTheExcluded)
+{
+    UsePlay(Play::SplitScreen);
+    for (int32_t i = 1; i <= 4; ++i) g_GameState.settings.controls[i].active = 1;
+    PlayersClear(&g_Players);
+    PlayersInitForMode(&g_Players, 4, 0);
+    ASSERT_EQ(Count(g_Players.active), 4);
+    PlayerRecord* r = g_Players.players;
+    const float xs[4] = {10.0f, -10.0f, 30.0f, 5.0f};
+    for (int32_t i = 0; i < 4; ++i) {
+        r[i].body.header.position[0] = xs[i];
+        r[i].health = HEALTH_FULL;
+    }
+    EXPECT_EQ(PlayersNearest(&g_Players, 0.0f, 0.0f, 0.0f), &r[3]);
+    r[3].body.header.position[0] = 50.0f;
+    EXPECT_EQ(PlayersNearest(&g_Players, 0.0f, 0.0f, 0.0f), &r[0]) << "the first of equals";
+    r[0].health = 0;
+    EXPECT_EQ(PlayersNearestAlive(&g_Players, 0.0f, 0.0f, 0.0f, nullptr), &r[1]);
+    EXPECT_EQ(PlayersNearestAlive(&g_Players, 0.0f, 0.0f, 0.0f, &r[1]), &r[2]);
+    EXPECT_EQ(PlayerIndex(&g_Players, &r[2]), 2u);
+    PlayersClear(&g_Players);
+    EXPECT_EQ(PlayersNearestAlive(&g_Players, 0.0f, 0.0f, 0.0f, nullptr), nullptr);
+    EXPECT_EQ(PlayersNearest(&g_Players, 0.0f, 0.0f, 0.0f), nullptr);
+}
+
+TEST_F(PlayerTest, StartPausesClosesTheWheelAndResetsTwoPanels)
+{
+    ViewsReset(&g_Views);
+    ViewsInit(&g_Views, 1);
+    p().view = nullptr;
+    PlayersClear(&g_Players);
+    PlayersInitForMode(&g_Players, 1, 0);
+    PlayerRecord* first = PlayersFirst(&g_Players);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->view, nullptr);
+    first->health = HEALTH_FULL;
+    first->wheel.wheelState = 2;
+    first->wheel.openness = 1.0f;
+    first->wheel.selected = 3;
+    first->panels[PANEL_LIVES].lastValue = 3;
+    first->panels[PANEL_LIFE_FORCE].lastValue = 9;
+    g_GameState.nextMode = MODE_GAMEPLAY;
+    PadRecord* pad = first->input.pad;
+    pad->latchedHeld = PAD_START;
+    pad->latchedPressed = PAD_START;
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(g_GameState.paused, 1);
+    EXPECT_EQ(first->wheel.wheelState, 0);
+    EXPECT_EQ(first->wheel.selected, -1);
+    EXPECT_FLOAT_EQ(first->wheel.openness, 0.0f);
+    EXPECT_EQ(first->panels[PANEL_LIVES].lastValue, -1);
+    EXPECT_EQ(first->panels[PANEL_LIFE_FORCE].lastValue, -1);
+    if (g_PauseMenuPage != nullptr) {
+        EXPECT_EQ(g_MenuPages.header.count, 1) << "the pause page opens";
+    }
+    // The next frame the world stands still.
+    pad->latchedPressed = 0;
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(g_WorldFrozen, 1);
+    MenuCloseAll(&g_MenuPages);
+    g_GameState.paused = 0;
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(g_WorldFrozen, 0);
+}
