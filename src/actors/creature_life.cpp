@@ -42,12 +42,12 @@ int32_t WakeKey(const ActorRecord* object)
 }
 
 // Types 505 and 901 wake only with one of five keys.
-bool SpecialWakeKey(int32_t key)
+bool RestrictedWakeKey(int32_t key)
 {
     return key >= 11030 && key <= 11070 && key % 10 == 0;
 }
 
-bool SpecialWaker(const ActorRecord* object)
+bool HasRestrictedWake(const ActorRecord* object)
 {
     return object->typeId == TYPE_PUPPET_WAKE_A || object->typeId == TYPE_PUPPET_WAKE_B;
 }
@@ -129,7 +129,7 @@ void DormantUpdate(ActorRecord* object, ActorAI* ai)
 int32_t DormantAnim(ActorRecord* object, ActorAI* ai)
 {
     const int32_t key = WakeKey(object);
-    if (SpecialWaker(object) && !SpecialWakeKey(key)) return CreatureChoose(object, ai, ACT_IDLE, MEDIUM_GROUND);
+    if (HasRestrictedWake(object) && !RestrictedWakeKey(key)) return CreatureChoose(object, ai, ACT_IDLE, MEDIUM_GROUND);
     return key;
 }
 
@@ -143,7 +143,7 @@ int32_t WakeAnim(ActorRecord* object, ActorAI* ai)
 {
     const int32_t key = WakeKey(object);
     if (key == 0) return IdleAnimFirstMedium(object, ai);
-    if (SpecialWaker(object) && SpecialWakeKey(key)) return key + 1;
+    if (HasRestrictedWake(object) && RestrictedWakeKey(key)) return key + 1;
     return key;
 }
 
