@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actors/actorlog.h"
 #include "actors/creatures.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
@@ -243,6 +244,7 @@ void CreatureRemove(ActorRecord* object, ActorAI* ai)
 {
     if (!(object->flags & ACTOR_ACTIVE)) return;
     object->flags &= ~(ACTOR_IN_PLAY | ACTOR_ACTIVE);
+    ActorLogDeactivate(object);
     ActorStopLoopSound(object, ai);
     if (object->flags & ACTOR_SPAWNED) ActorRelease(object);
 }
