@@ -56,8 +56,8 @@ int32_t Hurt(ActorRecord*, ActorAI* ai, DamageRecord* damage)
 }
 
 // A creature runs its own class: started, then switched through its states, ticked, hit with
-// every kind of hit and handed noises; its behaviour kinds stay in the table, its health in its
-// 8.8 form, and its chain finds the row it is in.
+// every kind of hit and handed noises; its behaviour kinds and medium stay in their tables, its
+// health between 0 and its start, and the row in force is the state's.
 void CreatureRun(ActorRecord* actor, const uint8_t* extra)
 {
     ActorAI& ai = actor->ai;
@@ -76,7 +76,9 @@ void CreatureRun(ActorRecord* actor, const uint8_t* extra)
             const int32_t result = ActorSetState(actor, &ai, kStates[pick]);
             FuzzCheck(result == 0 || result == 1);
         }
-        if (ai.CurrentRow) FuzzCheck(StateTableFind(ai.StateChain, ai.State) == ai.CurrentRow);
+        // The behaviour kind's chain may change under a running state (its medium or kind chain
+        // is put in front each frame): the row in force keeps the state's id.
+        if (ai.CurrentRow) FuzzCheck(ai.CurrentRow->Id == ai.State);
         if (ai.classArea.tag == ClassAreaTag::Creature) {
             for (int8_t kind : ai.classArea.creature.KindPerMedium) FuzzCheck(kind >= 0 && kind < 8);
             FuzzCheck(ai.classArea.creature.Medium >= 0 && ai.classArea.creature.Medium < 3);

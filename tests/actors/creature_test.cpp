@@ -446,7 +446,9 @@ TEST_F(Creatures, DyingDropsOnceAfterThePassThenFadesAndFlattensAway)
     ActorSetState(a, &a->ai, CS_DYING);
     Step(1);
     EXPECT_EQ(a->ai.Flags & AI_ITEMS_DROPPED, 0u) << "not before the death pass";
-    ASSERT_GT(StepUntil(a, CS_FADING, 200), 0);
+    const int32_t frames = StepUntil(a, CS_FADING, 200);
+    EXPECT_GE(frames, 90) << "90 ticks after the pass";
+    EXPECT_LE(frames, 96);
     EXPECT_NE(a->ai.Flags & AI_ITEMS_DROPPED, 0u);
     EXPECT_EQ(g_WorldState.simples.activeHead != nullptr, true);
     // Entered again: no second drop.

@@ -295,8 +295,9 @@ constexpr SampleFile SAMPLE_FILES[] = {
 };
 
 // A creature pose held or turned over the keys: the root stays where it is (no root motion), the
-// body leans about the model's x axis from one angle to another (radians, forward positive).
-Bytes SampleCreatureLean(int32_t keys, float from, float to)
+// body leans about the model's x axis from one angle to another (radians, forward positive); with
+// steps, a footstep (event 29, sound 925 on surface 0) at the start and the middle.
+Bytes SampleCreatureLean(int32_t keys, float from, float to, bool steps = false)
 {
     std::vector<std::array<float, 4>> body;
     for (int32_t k = 0; k < keys; ++k) {
@@ -309,12 +310,21 @@ Bytes SampleCreatureLean(int32_t keys, float from, float to)
     AnimationWriter w;
     w.Keys(keys).Bone(-1, -1).Bone(-1, 0, above).Bone(-1, -1, above);
     w.Header(0, 0xFFFF, 0, 0, 15.0f);
+    if (steps) {
+        AnimEventSpec step;
+        step.id = 29;
+        step.parameter1 = 925;
+        step.key = 0;
+        AnimEventSpec second = step;
+        second.key = keys / 2;
+        w.Event(step).Event(second);
+    }
     w.Rotation(body).Codec(1, 14);
     return w.Build();
 }
 
 // The creatures' animations by key (sorted): an idle (1), the pacing loop (100), three still
-// ones, a run (2010: leaning into it), the death (7000: falling over) and the wake (11000:
+// ones, a run (2010: leaning into it, with footsteps), the death (7000: falling over) and the wake (11000:
 // rising from the ground), none of them with root travel but the pacing loop's.
 std::vector<int32_t> SampleCreatureKeys()
 {
@@ -325,7 +335,7 @@ std::vector<Bytes> SampleCreatureAnimations()
 {
     const Bytes still = StillAnimation(static_cast<int32_t>(SampleBones().size()));
     return {SampleCreatureLean(30, 0.05f, 0.05f), SampleCreatureIdle(), still, still, still,
-            SampleCreatureLean(16, 0.35f, 0.35f), SampleCreatureLean(20, 0.0f, 1.45f), SampleCreatureLean(24, 1.3f, 0.0f)};
+            SampleCreatureLean(16, 0.35f, 0.35f, true), SampleCreatureLean(20, 0.0f, 1.45f), SampleCreatureLean(24, 1.3f, 0.0f)};
 }
 
 }  // namespace
