@@ -42,6 +42,7 @@ constexpr int32_t SOUND_FREEZE = 427;
 constexpr int32_t SOUND_SHOCK = 531;
 constexpr float BURN_TIME_MAX = 120.0f;
 constexpr float DEAD_TILT_DECAY = 0.0872665f;
+constexpr float MEDIUM_CLIMB = 102.4f;              // a goal this far up or down calls for flight
 constexpr uint32_t ACTOR_IN_PLAY_AND_ACTIVE = ACTOR_IN_PLAY | ACTOR_ACTIVE;
 
 CreatureNoiseWatcher s_NoiseWatcher = nullptr;
@@ -433,6 +434,26 @@ void CreatureUpdate(ActorRecord* object, ActorAI* ai)
     CreatureBurnTick(object, ai);
     if (ai->State == CS_FLEE) object->flags |= ACTOR_SWAYS;
     else object->flags &= ~ACTOR_SWAYS;
+}
+
+void CreatureMediumChange(ActorRecord* object, ActorAI* ai, const Pursuit* pursuit)
+{
+    CreatureArea* c = CreatureAreaOf(ai);
+    if (!c || !pursuit) return;
+    // During a cross-fade only a carried creature changes its medium.
+    if ((object->flags & ACTOR_BLENDING) && !(ai->RowFlags & ROW_CARRIED)) return;
+    const int32_t medium = CreatureMedium(ai);
+    const bool canFly = c->KindPerMedium[MEDIUM_AIR] != 0;
+    if (std::fabs(pursuit->Move.Delta[1]) > MEDIUM_CLIMB) {
+        c->MediumTime = 30.0f;
+        if (medium == MEDIUM_GROUND && canFly) ActorSetState(object, ai, CS_GROUND_TO_AIR);
+        return;
+    }
+    CountDown(&c->MediumTime);
+    if (c->MediumTime > 0.0f || ai->State != CS_RUN || !Alive(ai)) return;
+    c->MediumTime = RandomFloatRange(30.0f, 75.0f);
+    if (medium == MEDIUM_AIR && c->KindPerMedium[MEDIUM_GROUND] != 0) ActorSetState(object, ai, CS_AIR_TO_GROUND);
+    else if (medium == MEDIUM_GROUND && canFly) ActorSetState(object, ai, CS_GROUND_TO_AIR);
 }
 
 // ---- Hearing and alert ----------------------------------------------------------------------------

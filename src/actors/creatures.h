@@ -240,6 +240,9 @@ void CreatureUpdate(ActorRecord* object, ActorAI* ai);
 void CreatureAlertTick(ActorRecord* object, ActorAI* ai);
 void CreaturePartHit(ActorRecord* object, ActorAI* ai, void* hitter);
 void CreatureAfterMove(ActorRecord* object, ActorAI* ai);
+// The voluntary medium change of the moving states: a goal far above or below takes to the air,
+// and every 30 to 75 ticks of running a creature that can live in both lands or takes off.
+void CreatureMediumChange(ActorRecord* object, ActorAI* ai, const Pursuit* pursuit);
 // The mask word (attribute offset) an action's choice reads.
 int32_t CreatureActionMask(int32_t action);
 

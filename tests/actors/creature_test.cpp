@@ -374,6 +374,40 @@ TEST_F(Creatures, LiquidChangesTheMediumOfCreaturesThatLiveThere)
     EXPECT_EQ(a->ai.StateChain, &g_CreatureWaterTable);
 }
 
+TEST_F(Creatures, MovingCreaturesTakeToTheAirForHighGoalsAndNowAndThen)
+{
+    datagen::TypeAttributesBuilder flier = Walker();
+    flier.Kinds(1, 1, 0);
+    Load(flier, {1}, {Place(T_CREATURE_A, 40.0f, SIM_Z), Place(T_CREATURE_B, 60.0f, SIM_Z)});
+    ActorRecord* a = A();
+    ActorRecord* walker = Placed(1);
+    Pursuit pursuit{};
+    pursuit.Move.Delta[1] = 150.0f;
+    for (ActorRecord* c : {a, walker}) {
+        ActorSetState(c, &c->ai, CS_RUN);
+        CreatureMediumChange(c, &c->ai, &pursuit);
+    }
+    EXPECT_EQ(a->ai.State, CS_GROUND_TO_AIR);
+    EXPECT_FLOAT_EQ(Area(a).MediumTime, 30.0f);
+    EXPECT_EQ(walker->ai.State, CS_RUN) << "it cannot fly";
+    // Now and then while running: when the timer runs out, a new one of 30 to 75 ticks.
+    pursuit.Move.Delta[1] = 0.0f;
+    ActorSetState(a, &a->ai, CS_RUN);
+    Area(a).MediumTime = 1.5f;
+    CreatureMediumChange(a, &a->ai, &pursuit);
+    EXPECT_EQ(a->ai.State, CS_RUN);
+    CreatureMediumChange(a, &a->ai, &pursuit);
+    EXPECT_EQ(a->ai.State, CS_GROUND_TO_AIR);
+    EXPECT_GE(Area(a).MediumTime, 30.0f);
+    EXPECT_LE(Area(a).MediumTime, 75.0f);
+    // A cross-fade holds the change.
+    ActorSetState(a, &a->ai, CS_RUN);
+    a->flags |= ACTOR_BLENDING;
+    pursuit.Move.Delta[1] = 150.0f;
+    CreatureMediumChange(a, &a->ai, &pursuit);
+    EXPECT_EQ(a->ai.State, CS_RUN);
+}
+
 // ---- Animation choice -----------------------------------------------------------------------------
 TEST_F(Creatures, SelectorsAndTheDeathChooserPickByMaskModelAndHit)
 {
