@@ -1,10 +1,12 @@
 // attributes_fuzz.cpp -- fuzz target: a class byte and a 156-byte "intelligence" record (shorter
 // inputs are zero-filled; four more bytes are the region group's flags) build an actor's AI
 // through ActorAIInit and its class init, on a level of one region; then the actor switches
-// through a small state chain and ticks at three frame lengths. Health always fits its 8.8
-// form, and the switches keep the record consistent.
+// through a small state chain and ticks at three frame lengths; a creature (class 1) runs its
+// own class with its states, hits and noises. Health always fits its 8.8 form, and the switches
+// keep the record consistent.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "actors/actors.h"
@@ -51,6 +53,48 @@ int32_t Hurt(ActorRecord*, ActorAI* ai, DamageRecord* damage)
 {
     ai->Health -= damage->Amount;
     return 1;
+}
+
+// A creature runs its own class: started, then switched through its states, ticked, hit with
+// every kind of hit and handed noises; its behaviour kinds and medium stay in their tables, its
+// health between 0 and its start, and the row in force is the state's.
+void CreatureRun(ActorRecord* actor, const uint8_t* extra)
+{
+    ActorAI& ai = actor->ai;
+    if (const ObjectClassOps* ops = g_ObjectClasses[CLASS_CREATURE]; ops && ops->start) ops->start(actor, &ai);
+    static const int32_t kStates[] = {0, 1, 2, 3, 4, 5, 6, 10, 12, 19, 21, 25, 29, 31, 32, 33, 34, 36, 37, 38,
+                                      39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 55, 58, 60, 61};
+    static const uint32_t kHits[] = {HIT_ORDINARY, HIT_ORDINARY_GORY, HIT_BLAST, HIT_BLAST_GORY, HIT_FIRE};
+    static const float kTicks[] = {1.0f, 0.39f, 1.875f};
+    ParticleMover particle{};
+    particle.header.objectClass = OBJECT_PARTICLE;
+    uint8_t part[112] = {};
+    part[101] = extra[0];
+    for (int32_t i = 0; i < 32; ++i) {
+        const int32_t pick = (extra[1 + i % 3] + i * 7) % static_cast<int32_t>(std::size(kStates));
+        if (ai.StateChain) {
+            const int32_t result = ActorSetState(actor, &ai, kStates[pick]);
+            FuzzCheck(result == 0 || result == 1);
+        }
+        // The behaviour kind's chain may change under a running state (its medium or kind chain
+        // is put in front each frame): the row in force keeps the state's id.
+        if (ai.CurrentRow) FuzzCheck(ai.CurrentRow->Id == ai.State);
+        if (ai.classArea.tag == ClassAreaTag::Creature) {
+            for (int8_t kind : ai.classArea.creature.KindPerMedium) FuzzCheck(kind >= 0 && kind < 8);
+            FuzzCheck(ai.classArea.creature.Medium >= 0 && ai.classArea.creature.Medium < 3);
+        }
+        g_FrameTicks = kTicks[i % 3];
+        ActorTick(actor, &ai);
+        DamageRecord d;
+        particle.header.typeIndex = static_cast<uint16_t>(extra[i % 4] + i);
+        ObjectHeader* source = (i & 4) ? &particle.header : nullptr;
+        DamageRecordFill(&d, source, (extra[i % 4] + 1) * 64, 25.6f, kHits[i % 5], (i & 8) ? part : nullptr);
+        ActorDeliverDamage(actor, &ai, &d);
+        if (ai.PartHit) ai.PartHit(actor, &ai, &particle);
+        CreatureHearNoise(actor, &ai, actor->header.position, 1 + i % 4);
+        FuzzCheck(ai.Health >= 0 && ai.Health <= ai.MaxHealth);
+        if (!(actor->flags & ACTOR_ACTIVE)) break;
+    }
 }
 
 } // namespace
@@ -100,6 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(ai.Health == ai.MaxHealth);
     FuzzCheck(ai.Health % 256 == 0);
     FuzzCheck(ai.State == STATE_NONE && ai.CurrentRow == nullptr);
+    if (attributes.objectClass == CLASS_CREATURE) {
+        CreatureRun(&actor, record.data() + RECORD_SIZE);
+        WorldContextReset();
+        g_FrameTicks = 1.0f;
+        g_GameState.settings.difficulty = 16;
+        return 0;
+    }
     if (!ai.StateChain) ai.StateChain = &kChain;
     if (!ai.TakeDamage) ai.TakeDamage = Hurt;
     ai.Update = RunRowUpdate;

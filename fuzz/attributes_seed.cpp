@@ -1,5 +1,6 @@
 // attributes_seed.cpp -- seeds of attributes_fuzz: the default record of each object class, a
-// hazard group, a huge health at hard difficulty and an easy one-point creature.
+// hazard group, a huge health at hard difficulty, an easy one-point creature, and creatures with
+// kinds, masks, death variants and wake keys.
 #include <cstdint>
 
 #include "datagen/attributes.h"
@@ -25,6 +26,16 @@ SEED_ROUTINE(AttributesSeeds)
               WithGroup(datagen::TypeAttributesBuilder(1).Record(), 0x80000 | 0x400000), static_cast<uint8_t>(1 | 0x10));
     seeds.Put("attributes_fuzz", "huge_hard", datagen::TypeAttributesBuilder(1).Health(0xFFFFFFFFu).Record(),
               static_cast<uint8_t>(1 | 0x20));
+    // Creatures of the kinds and masks the class reads: an amphibian with its death variants and
+    // wake key, and one whose kind bytes lie outside the table.
+    datagen::TypeAttributesBuilder amphibian(1);
+    amphibian.Kinds(1, 0, 1).WakeKey(11000).Sounds(3001, 3002).DeathVariant(53, 0, 7700).DeathVariant(56, 1, 7720);
+    for (int32_t mask = 118; mask <= 154; mask += 2) amphibian.Mask(mask, 0x4C05);
+    seeds.Put("attributes_fuzz", "creature_amphibian", WithGroup(amphibian.Record(), 0x02020004),
+              static_cast<uint8_t>(1 | 0x40));
+    datagen::TypeAttributesBuilder odd(1);
+    odd.Kinds(9, -3, 7).ClassFlags(0x100000 | 0x40 | 0x400 | 0x200 | 0x10000);
+    seeds.Put("attributes_fuzz", "creature_odd_kinds", WithGroup(odd.Record(), 0x0B060201), static_cast<uint8_t>(1 | 0x20));
     seeds.Put("attributes_fuzz", "liquid_easy", datagen::TypeAttributesBuilder(4).Health(1).Record(),
               static_cast<uint8_t>(4 | 0x40));
 }

@@ -105,6 +105,19 @@ grep -m1 "motion step of" "$run/ulmar2.log" || true   # the level actors moved, 
 if [ -f "$run/actors.log" ]; then
   echo "actor log: $root/$run/actors.log ($(wc -l <"$run/actors.log") lines); the actors placed at the hub's first load:"
   awk '/built:/ { print "  " $0; n++ } n && !/built:/ { exit }' "$run/actors.log"
+  # The hub's pit creature (type 101, standing in a hazard pit of 4 points a second): it wakes
+  # (0 -> 2 with its wake sound, 2 -> 4 after its wake animation), takes the pit's hits, dies
+  # (52, its death animation 7000), drops item 1701 once after its death pass, fades (60) 90 ticks
+  # later and is taken out of play 30 ticks after that.
+  pit=""
+  for s in $(awk '/built: type 101 class 1/ { print $2 }' "$run/actors.log"); do
+    if grep -q "^actor $s state [0-9-]* -> 52" "$run/actors.log"; then pit=$s; break; fi
+  done
+  [ -n "$pit" ] || pit=$(awk '/built: type 101 class 1/ { s = $2 } END { print s }' "$run/actors.log")
+  if [ -n "$pit" ]; then
+    echo "the pit creature $pit: its wake, the pit's hits, its death, its drop and its fading:"
+    grep -E "^actor $pit (state|damage|drops|deactivated|released)" "$run/actors.log" | head -24 | sed 's/^/  /'
+  fi
 fi
 # The players' own taunts found in taunts/ when the sound channels were made.
 grep -m1 "^Taunt files:" "$run/ulmar2.log" || true

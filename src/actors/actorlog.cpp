@@ -77,7 +77,7 @@ void ActorLogLevelActors(ActorRecord* actors, int32_t count)
 
 void ActorLogStateSwitch(const ActorRecord* actor, int32_t from, int32_t to)
 {
-    Line("actor %06x state %d -> %d", SerialOf(actor), from, to);
+    Line("actor %06x state %d -> %d at frame %u", SerialOf(actor), from, to, g_WorldState.levelFrameCounter);
 }
 
 void ActorLogDamage(const ActorRecord* victim, const DamageRecord* damage)
@@ -93,6 +93,12 @@ void ActorLogDamage(const ActorRecord* victim, const DamageRecord* damage)
 void ActorLogDrop(const ActorRecord* actor, int32_t item)
 {
     Line("actor %06x drops item %d", SerialOf(actor), item);
+}
+
+void ActorLogDeactivate(const ActorRecord* actor)
+{
+    if (g_ActorLogOff) return;
+    Line("actor %06x deactivated at frame %u", SerialOf(actor), g_WorldState.levelFrameCounter);
 }
 
 void ActorLogRelease(const ActorRecord* actor)

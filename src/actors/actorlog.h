@@ -13,3 +13,5 @@ extern int32_t g_ActorLogOff;
 void ActorLogStateSwitch(const ActorRecord* actor, int32_t from, int32_t to);
 void ActorLogDamage(const ActorRecord* victim, const DamageRecord* damage);
 void ActorLogDrop(const ActorRecord* actor, int32_t item);
+// An object taken out of play (no longer ticked, moved or drawn).
+void ActorLogDeactivate(const ActorRecord* actor);

@@ -13,6 +13,8 @@ struct LevelPathPoint;
 struct MovementClass;
 struct ObjectClassOps;
 struct ObjectHeader;
+struct PlayerRecord;
+struct LevelEvent;
 struct SoundLoopRecord;
 struct StateTable;
 struct TypeAttributes;
@@ -22,7 +24,8 @@ using ActorDrawRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* view);
 struct DamageRecord;
 using ActorDamageRoutine = int32_t (*)(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
 using ActorHitRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* hitter);
-using ActorNodeHook = void (*)(float* boneMatrix, ActorAI* ai);
+// bone: the index of the bone whose local matrix the pose hands over.
+using ActorNodeHook = void (*)(float* boneMatrix, ActorAI* ai, int32_t bone);
 
 // ---- State tables -----------------------------------------------------------------------------
 // One row of a state table. Rows are constant data shared by every object of a class.
@@ -104,16 +107,40 @@ struct PathFollow {
 // ---- The class area ---------------------------------------------------------------------------
 // 48 bytes owned by the object class; the tag says whose struct the bytes hold. ActorAIInit
 // leaves it zero (ClassAreaTag::None); a class init sets its tag with its struct.
-enum class ClassAreaTag : uint8_t { None = 0 };
+enum class ClassAreaTag : uint8_t {
+    None = 0,
+    Creature,
+};
 
-inline constexpr int32_t CLASS_AREA_SIZE = 48;
+// 48 bytes in the stored 32-bit layout; native pointers are 8 bytes, so the area is larger.
+inline constexpr int32_t CLASS_AREA_SIZE = 64;
+
+// ---- Creature class area ------------------------------------------------------------------------
+struct CreatureArea {
+    float Pitch;                      // radians: flyers and swimmers tilt with their climb
+    float Roll;                       // radians: banking in turns
+    ObjectHeader* Held;               // a throwable carried, or the player climbing the creature
+    float TurnRate;                   // cruising flyers and swimmers
+    float BaseScale;                  // 1.0; cruisers keep their spawn scale here
+    float RangedCooldown;             // ticks before attacks 17 and 18 may be chosen again
+    float TeleportTime;               // ticks before the next vanish
+    float WanderTime;                 // ticks before a new random aim offset
+    float MediumTime;                 // ticks before the next voluntary medium change
+    int8_t KindPerMedium[3];          // behaviour kind on ground, in the air, in water; 0 cannot
+    int8_t Medium;                    // 0 ground, 1 air, 2 water
+    float ShapeTime;                  // ticks left of the alternate look
+    float ShapeCooldown;              // ticks before the next shape change
+    uint8_t Attached;                 // 1 while a climbing player carries it (its scale is saved)
+};
 
 struct ClassArea {
     ClassAreaTag tag;
     union {
         alignas(8) uint8_t raw[CLASS_AREA_SIZE];
+        CreatureArea creature;
     };
 };
+static_assert(sizeof(CreatureArea) <= CLASS_AREA_SIZE);
 
 // ---- The AI and state record ---------------------------------------------------------------
 // Inside every actor, in its fields' order. Health and damage are points x 256.
@@ -128,7 +155,8 @@ struct ActorAI {
     uint8_t FlinchParam;
     int8_t FlinchBones[4];
     float FlinchAxis[3];
-    uint8_t reserved[8];
+    float LookYaw;                    // per-bone head-look turn, radians (HeadLookUpdate)
+    float LookPitch;
     const StateTable* StateChain;
     const StateEntry* CurrentRow;     // null until the first successful ActorSetState
     int8_t State;                     // -1 none
@@ -180,6 +208,8 @@ struct ActorAI {
     ActorRoutine Pose;
     ActorNodeHook NodeHook;
     ClassArea classArea;
+    int8_t LookFirst;                 // the model's head-look bones, kept for the node hook;
+    int8_t LookLast;                  // -1 none
 };
 
 // AI flag bits.
@@ -369,12 +399,73 @@ extern const ObjectClassOps g_SwitchClass;
 // Resets the particle system over the "particle effects" table (noted "ParticlesInit").
 void ParticlesInit();
 
-// ---- Creature AI services (provisional) -----------------------------------------------------
-// A creature hears a noise at the point (loudness 1-3): noted ("CreatureHearNoise", loudness)
-// and handed to the watcher tests set, nothing else until the creature AI lands.
+// ---- Creatures ----------------------------------------------------------------------------------
+// A creature hears a noise at the point (loudness 1-3): kinds 0, 1 and 2 raise their Alert by the
+// noise's level (45, 105 or 150 at the point, nothing from 3072 away) and remember the point.
 void CreatureHearNoise(ActorRecord* object, ActorAI* ai, const float point[3], int32_t loudness);
+// Tests may watch every noise handed to a creature (null: none).
 using CreatureNoiseWatcher = void (*)(ActorRecord* object, const float point[3], int32_t loudness);
-void CreatureHearNoiseStandInWatch(CreatureNoiseWatcher watcher);
+void CreatureHearNoiseWatch(CreatureNoiseWatcher watcher);
+// The point of the last noise that raised a creature's Alert, and the point creatures in state
+// 12 turn to.
+extern float g_HeardPoint[3];
+extern float g_InvestigatePoint[3];
+// The creature routines the other classes, the players and the fights call.
+void CreaturePose(ActorRecord* object, ActorAI* ai);
+void CreatureDraw(ActorRecord* object, ActorAI* ai, void* context);
+int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* record);
+void CreatureSetHeld(ActorRecord* object, ActorAI* ai, ObjectHeader* held);
+// low + Aggression / 255 x (high - low).
+float AggressionLerp(const ActorRecord* object, const ActorAI* ai, float low, float high);
+// 60 degrees after the wake states, else 15; the facing tolerance (90 degrees for type 601).
+float CreatureTurnRate(const ActorRecord* object, const ActorAI* ai);
+float CreatureFacingTolerance(const ActorRecord* object, const ActorAI* ai);
+// The state a killing hit leads to (52-59).
+int32_t ChooseDeathState(ActorRecord* object, ActorAI* ai, const DamageRecord* record);
+// The holder link: word 0 of the class area (a throwable's holder, the creature a player's body
+// climbs).
+void SetHolder(ActorRecord* object, ActorAI* ai, ObjectHeader* holder);
+ObjectHeader* HolderOf(const ActorAI* ai);
+// Climbable creatures (type 310), attached by the player code and released again.
+void ClimbableAttach(ActorRecord* creature, ActorAI* ai, ActorRecord* playerBody);
+void ClimbableRelease(ActorRecord* creature, ActorAI* ai, PlayerRecord* player);
+void CarriedUpdate(ActorRecord* creature, ActorAI* ai);
+void CarriedPose(ActorRecord* creature, ActorAI* ai);
+// The head look: eases the per-bone look yaw and pitch toward the target (extraPitch added to
+// the pitch), and turns the look bones while the pose is built.
+void HeadLookUpdate(ActorRecord* object, ActorAI* ai, float extraPitch);
+void HeadLookBoneHook(float* boneMatrix, ActorAI* ai, int32_t bone);
+// The draw of a creature burning to death (state 61).
+void FlyerDrawCharring(ActorRecord* object, ActorAI* ai, void* context);
+// The current medium (0 ground, 1 air, 2 water) and the behaviour kind there.
+int32_t ActorCurrentMedium(const ActorRecord* object, const ActorAI* ai);
+int32_t ActorMediumMode(const ActorRecord* object, const ActorAI* ai);
+// The class-1 level-event reactions, variants 1 (wake) and 2 (show).
+void CreatureReactWake(ActorRecord* object, ActorAI* ai, LevelEvent* event);
+void CreatureReactShow(ActorRecord* object, ActorAI* ai, LevelEvent* event);
+
+// ---- Totem objective (provisional) -------------------------------------------------------------
+// The objective's record; only the kill count is kept until the objective lands.
+struct TotemObjective {
+    ActorRecord* totem;
+    const uint8_t* settings;
+    int32_t outcome;
+    float timeLeft;
+    int32_t kills;
+    int32_t warning;
+};
+extern TotemObjective g_TotemObjective;
+// One more creature killed since the level started.
+void CountCreatureKill();
+
+// ---- Boss fights (provisional) -----------------------------------------------------------------
+// The set-up routines of the boss types (noted with the type id); the boss waits without a state
+// until its fight lands.
+void GiantStart(ActorRecord* object, ActorAI* ai);
+void EyeBossStart(ActorRecord* object, ActorAI* ai);
+void QueenStart(ActorRecord* object, ActorAI* ai);
+void FinalBossStart(ActorRecord* object, ActorAI* ai);
+void EyeStart(ActorRecord* object, ActorAI* ai);
 // ---- World-tick services (provisional) ------------------------------------------------------
 // Stand-ins for what the world tick, the event table and the level events ask of the actor
 // runtime, the object classes and the particle system; each notes its call.

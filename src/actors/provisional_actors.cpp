@@ -4,7 +4,6 @@
 #include "base/standin.h"
 #include "world/world.h"
 
-const ObjectClassOps g_CreatureClass = {nullptr, nullptr};
 const ObjectClassOps g_PlatformClass = {nullptr, nullptr};
 const ObjectClassOps g_GeneratorClass = {nullptr, nullptr};
 const ObjectClassOps g_TurretClass = {nullptr, nullptr};

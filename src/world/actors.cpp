@@ -349,6 +349,16 @@ int32_t ActorLoadModel(ActorRecord* actor, int32_t start)
     return 0;
 }
 
+int32_t ActorChangeType(WorldState* world, ActorRecord* actor, int32_t typeId, int32_t argument)
+{
+    if (typeId == actor->typeId) return typeId;
+    const int32_t index = TypeIndexById(world, typeId);
+    if (index < 0) return typeId;
+    actor->typeId = static_cast<int16_t>(typeId);
+    actor->header.typeIndex = static_cast<uint16_t>(index);
+    return ActorLoadModel(actor, argument);
+}
+
 int32_t AnimFindByKey(ActorRecord* actor, int32_t key, int32_t avoid)
 {
     if (!(actor->flags & ACTOR_MODEL_LOADED)) return -1;

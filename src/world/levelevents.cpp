@@ -161,7 +161,7 @@ constexpr LevelEventReaction C = ClassReaction;
 constexpr LevelEventReactionPair NONE = {nullptr, nullptr};
 
 const LevelEventReactionPair kCreature[LEVEL_EVENT_VARIANTS] = {
-    NONE, {C, nullptr}, {C, nullptr}, {Nothing, nullptr}, {Nothing, nullptr},
+    NONE, {CreatureReactWake, nullptr}, {CreatureReactShow, nullptr}, {Nothing, nullptr}, {Nothing, nullptr},
     {EventReactCinema, EventReactCinemaOtherLevel}, {EventReactSound, EventReactSoundOtherLevel},
     {EventReactSoundOrMusic, EventReactMusicTrack}, {EventReactAmbient, EventReactAmbientOtherLevel}, NONE, NONE};
 const LevelEventReactionPair kPlatform[LEVEL_EVENT_VARIANTS] = {

@@ -186,6 +186,10 @@ void ActorFromInstance(WorldState* world, ActorRecord* actor, const uint8_t* row
 int32_t ActorLoadModel(ActorRecord* actor, int32_t start);
 // The animation index of a key, or -1 (avoid: an index not to pick when others share the key).
 int32_t AnimFindByKey(ActorRecord* actor, int32_t key, int32_t avoid);
+// Makes the actor one of another type: its type id and index, and its model reloaded with the
+// argument as ActorLoadModel's start. Nothing for the same or an unknown id (the id is
+// returned); else the loader's result.
+int32_t ActorChangeType(WorldState* world, ActorRecord* actor, int32_t typeId, int32_t argument);
 
 void ActorTickEntry(ActorRecord* actor);
 // The per-frame motion step: animation, the root motion from MoveBase through ActorMoveTo
@@ -346,6 +350,7 @@ struct ParticleMover {
     uint8_t netBits;
     float travelled;                  // distance from where it started
     ObjectHeader* lastHit;            // type 104: the object it hit last
+    float strength;                   // 0..1: how hard a burning hit burns
 };
 
 // ---- Matrix pool ------------------------------------------------------------------------------

@@ -26,6 +26,8 @@ protected:
     void SetUp() override
     {
         LevelTest::SetUp();
+        // The world's own handling of actors: the creature class stays out of it.
+        g_ObjectClasses[CLASS_CREATURE] = nullptr;
         g_Views = ViewManager{};
         g_SyncLoadFrames = 1;
         g_ProjectedShadowsOn = 0;

@@ -423,7 +423,7 @@ TEST_F(EventsTest, ReactionsFollowTheTargetsClassAndLevel)
     } cases[] = {
         {6, 1, 0, "ActorSetState", 0},          {6, 2, 0, "ActorSetState", 1},
         {6, 1, 1, nullptr, 0},                  {10, 3, 0, "CinemaStartForEvent", 1},
-        {10, 3, 1, "CinemaStartForEvent", 1},  {1, 1, 0, "ClassReaction", 101},
+        {10, 3, 1, "CinemaStartForEvent", 1},  {2, 1, 0, "ClassReaction", 201},
         {1, 3, 0, nullptr, 0},                  {9, 5, 1, "SoundPlay", 0},
         {0, 1, 0, nullptr, 0},                  {10, 1, 0, "ActorSetState", 1},
     };

@@ -69,7 +69,7 @@ protected:
     {
         g_FrameTicks = 0.0f;
         g_CollisionPasses[0] = ObjectCylinderPass;
-        CreatureHearNoiseStandInWatch(nullptr);
+        CreatureHearNoiseWatch(nullptr);
         WorldTest::TearDown();
     }
 
@@ -676,7 +676,7 @@ TEST_F(Movement, FootstepsFollowTheSurfaceAndEveryListedCreatureHears)
     g_WorldState.creatures[2] = &c.actor;
     g_WorldState.creatureCount = 3;
     g_Heard.clear();
-    CreatureHearNoiseStandInWatch(Heard);
+    CreatureHearNoiseWatch(Heard);
     ObjectPlayStepSound(walker.o());
     EXPECT_EQ(StepSoundForSurface(ObjectSurfaceMaterial(walker.o())), 926) << "the step sound of the floor";
     EXPECT_EQ(g_Heard, (std::vector<ActorRecord*>{&a.actor, &b.actor, &c.actor}));

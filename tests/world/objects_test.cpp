@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         LevelTest::SetUp();
+        // The world's own handling of actors: the creature class stays out of it.
+        g_ObjectClasses[CLASS_CREATURE] = nullptr;
         CartridgeSpec spec = Spec();
         // Level 1 slopes up along x: half a unit of rise per unit.
         MeshSpec slope = FlatMesh();

@@ -26,6 +26,10 @@ TypeAttributesBuilder::TypeAttributesBuilder(int32_t objectClass)
         Aggression(128);
         HitsToStun(3);
         Float(ATTR_DEAD_HEIGHT, 20.0f);
+    }
+    if (objectClass == CLASS_CREATURE) {
+        // No death variants until a record names them.
+        for (int32_t slot = 0; slot < 6; ++slot) Byte(ATTR_VARIANTS + slot, 0xFF);
     } else if (objectClass == CLASS_DESTRUCTIBLE) {
         Health(10);
     }
@@ -75,6 +79,34 @@ TypeAttributesBuilder& TypeAttributesBuilder::Aggression(uint8_t aggression)
 TypeAttributesBuilder& TypeAttributesBuilder::HitsToStun(uint8_t hits)
 {
     return Byte(ATTR_HITS_TO_STUN, hits);
+}
+
+TypeAttributesBuilder& TypeAttributesBuilder::Kinds(int8_t ground, int8_t air, int8_t water)
+{
+    return Byte(ATTR_KINDS, static_cast<uint8_t>(ground))
+        .Byte(ATTR_KINDS + 1, static_cast<uint8_t>(air))
+        .Byte(ATTR_KINDS + 2, static_cast<uint8_t>(water));
+}
+
+TypeAttributesBuilder& TypeAttributesBuilder::Mask(int32_t offset, uint16_t bits)
+{
+    return Short(offset, static_cast<int16_t>(bits));
+}
+
+TypeAttributesBuilder& TypeAttributesBuilder::WakeKey(int32_t key)
+{
+    return Word(ATTR_WAKE_KEY, static_cast<uint32_t>(key));
+}
+
+TypeAttributesBuilder& TypeAttributesBuilder::Sounds(int16_t wake, int16_t pain)
+{
+    return Short(ATTR_WAKE_SOUND, wake).Short(ATTR_PAIN_SOUND, pain);
+}
+
+TypeAttributesBuilder& TypeAttributesBuilder::DeathVariant(int32_t state, int8_t variant, int16_t key)
+{
+    const int32_t slot = state <= 54 ? 0 : state - 54;
+    return Byte(ATTR_VARIANTS + slot, static_cast<uint8_t>(variant)).Short(ATTR_DEATH_KEYS + 2 * slot, key);
 }
 
 TypeAttributesBuilder& TypeAttributesBuilder::Size(float radius, float height)

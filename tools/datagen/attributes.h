@@ -22,6 +22,12 @@ inline constexpr int32_t ATTR_HEIGHT = 48;
 inline constexpr int32_t ATTR_DEAD_HEIGHT = 52;
 inline constexpr int32_t ATTR_AGGRESSION = 64;      // u8 creatures
 inline constexpr int32_t ATTR_HITS_TO_STUN = 65;    // u8 creatures
+inline constexpr int32_t ATTR_WAKE_KEY = 28;        // s32 creatures
+inline constexpr int32_t ATTR_WAKE_SOUND = 66;      // s16 creatures
+inline constexpr int32_t ATTR_PAIN_SOUND = 68;      // s16 creatures
+inline constexpr int32_t ATTR_KINDS = 96;           // s8 x 3 creatures
+inline constexpr int32_t ATTR_VARIANTS = 99;        // s8 x 6 creatures: 53/54, 55..59
+inline constexpr int32_t ATTR_DEATH_KEYS = 106;     // s16 x 6 creatures
 
 class TypeAttributesBuilder {
 public:
@@ -41,6 +47,15 @@ public:
     TypeAttributesBuilder& HitsToStun(uint8_t hits);
     // Radius and height where the class keeps them (eye height too for classes 1, 4 and 11).
     TypeAttributesBuilder& Size(float radius, float height);
+
+    // Creatures: the behaviour kind on the ground, in the air and in water (0: cannot live there).
+    TypeAttributesBuilder& Kinds(int8_t ground, int8_t air, int8_t water);
+    // Creatures: an animation mask word by its offset (118..154), the wake animation key, the wake
+    // and pain sounds, and a death variant of state 53..59 with its key (54 shares 53's).
+    TypeAttributesBuilder& Mask(int32_t offset, uint16_t bits);
+    TypeAttributesBuilder& WakeKey(int32_t key);
+    TypeAttributesBuilder& Sounds(int16_t wake, int16_t pain);
+    TypeAttributesBuilder& DeathVariant(int32_t state, int8_t variant, int16_t key);
 
     // Any field by its stored offset (20..155).
     TypeAttributesBuilder& Word(int32_t offset, uint32_t value);

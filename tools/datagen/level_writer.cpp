@@ -262,11 +262,13 @@ Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFla
 }
 
 Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
-                     const std::vector<int32_t>& animationKeys, const std::vector<NodeBoxSpec>& nodes)
+                     const std::vector<int32_t>& animationKeys, const std::vector<NodeBoxSpec>& nodes,
+                     const LookRangeSpec& look)
 {
     ByteWriter record;
     for (float b : box) record.F32(b);
-    record.U32(0).U16(attributes).U16(ShortFloat(scale));
+    record.U8(static_cast<uint8_t>(look.first)).U8(static_cast<uint8_t>(look.last)).U8(look.bones).U8(0);
+    record.U16(attributes).U16(ShortFloat(scale));
     OffsetTableWriter t;
     t.Add(record.Data()).Add(KeyTable(animationKeys));
     if (!nodes.empty()) {
@@ -292,12 +294,12 @@ Bytes StillAnimation(int32_t bones)
 
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, int32_t bones,
-                      const std::vector<NodeBoxSpec>& nodes)
+                      const std::vector<NodeBoxSpec>& nodes, const LookRangeSpec& look)
 {
     OffsetTableWriter animations;
     for (size_t i = 0; i < animationKeys.size(); ++i) animations.Add(StillAnimation(bones));
     OffsetTableWriter t;
-    t.Add(AnimObjectInfo(box, attributes, scale, animationKeys, nodes)).Add(ModelGeometry(bones)).Add(animations);
+    t.Add(AnimObjectInfo(box, attributes, scale, animationKeys, nodes, look)).Add(ModelGeometry(bones)).Add(animations);
     return t.Build();
 }
 

@@ -178,15 +178,23 @@ struct NodeBoxSpec {
 // "anim object info": {0 the 32-byte model info (local box, attributes index at +28, scale short
 // float at +30), 1 the sorted animation key table}; with node boxes also 2 (empty) and 3 the node
 // table {112, count, records}.
+// The head-look bones of a model's info (bytes 24-26): first and last bone, and the bones the
+// turn spreads over (0: none).
+struct LookRangeSpec {
+    int8_t first = 0;
+    int8_t last = 0;
+    uint8_t bones = 0;
+};
 Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float scale,
-                     const std::vector<int32_t>& animationKeys, const std::vector<NodeBoxSpec>& nodes = {});
+                     const std::vector<int32_t>& animationKeys, const std::vector<NodeBoxSpec>& nodes = {},
+                     const LookRangeSpec& look = {});
 // A still animation of two keys: every bone of a model of `bones` bones keeps its rest place
 // (no translation, no turn), looping without events.
 Bytes StillAnimation(int32_t bones);
 // "anim object index" {0 info, 1 geometry, 2 animations index (one still animation per key)}.
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, int32_t bones = 2,
-                      const std::vector<NodeBoxSpec>& nodes = {});
+                      const std::vector<NodeBoxSpec>& nodes = {}, const LookRangeSpec& look = {});
 // The same with a skeleton and stored animations (AnimationWriter), one per key; keys past the
 // animations given get still ones.
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,

@@ -314,6 +314,50 @@ void AddPlayerWalkData(std::vector<IntelligenceSpec>* intelligence, MeshGroupInf
     pool->groupFlags |= WADING_GROUP;
 }
 
+// A creature pose held or turned over the keys: the root stays where it is (no root motion), the
+// body leans about the model's x axis from one angle to another (radians, forward positive); with
+// steps, a footstep (event 29, sound 925 on surface 0) at the start and the middle.
+Bytes SampleCreatureLean(int32_t keys, float from, float to, bool steps = false)
+{
+    std::vector<std::array<float, 4>> body;
+    for (int32_t k = 0; k < keys; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(keys - 1);
+        const float half = 0.5f * (from + t * (to - from));
+        body.push_back({std::sin(half), 0.0f, 0.0f, std::cos(half)});
+    }
+    BoneConstantSpec above;
+    above.translation = {0.0f, 0.0f, 40.0f};
+    AnimationWriter w;
+    w.Keys(keys).Bone(-1, -1).Bone(-1, 0, above).Bone(-1, -1, above);
+    w.Header(0, 0xFFFF, 0, 0, 15.0f);
+    if (steps) {
+        AnimEventSpec step;
+        step.id = 29;
+        step.parameter1 = 925;
+        step.key = 0;
+        AnimEventSpec second = step;
+        second.key = keys / 2;
+        w.Event(step).Event(second);
+    }
+    w.Rotation(body).Codec(1, 14);
+    return w.Build();
+}
+
+// The creatures' animations by key (sorted): an idle (1), the pacing loop (100), three still
+// ones, a run (2010: leaning into it, with footsteps), the death (7000: falling over) and the wake (11000:
+// rising from the ground), none of them with root travel but the pacing loop's.
+std::vector<int32_t> SampleCreatureKeys()
+{
+    return {1, 100, 200, 200, 300, 2010, 7000, 11000};
+}
+
+std::vector<Bytes> SampleCreatureAnimations()
+{
+    const Bytes still = StillAnimation(static_cast<int32_t>(SampleBones().size()));
+    return {SampleCreatureLean(30, 0.05f, 0.05f), SampleCreatureIdle(), still, still, still,
+            SampleCreatureLean(16, 0.35f, 0.35f, true), SampleCreatureLean(20, 0.0f, 1.45f), SampleCreatureLean(24, 1.3f, 0.0f)};
+}
+
 }  // namespace
 
 void AddSampleWorld(CartridgeSpec* spec)
@@ -329,7 +373,7 @@ void AddSampleWorld(CartridgeSpec* spec)
     };
     const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 0, 3}, {301, 0, 4},
                           {401, 0, 5}, {501, 0, 6}, {601, 4, 7}, {602, 1, 7}, {701, 2, 8},
-                          {4020, 2, 8}, {1721, 2, 8}, {603, 3, 7}};
+                          {4020, 2, 8}, {1721, 2, 8}, {603, 3, 7}, {1701, 2, 8}};
     // The event static stands at (81.92, 0, 0); model space is z up, so an offset (x, y, z)
     // lands at (x, z, y) from it. Event 6 marks the door's region group (cell 6, 3): its point
     // lies just inside the door, so the trace to it runs up column 5 and through the gap in the
@@ -348,8 +392,8 @@ void AddSampleWorld(CartridgeSpec* spec)
         ObjectTypeSpec type;
         type.id = t.id;
         if (t.kind == 0 && (t.id == 101 || t.id == 102)) {
-            type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
-                                               {SampleCreatureIdle()});
+            type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, SampleCreatureKeys(), SampleBones(),
+                                               SampleCreatureAnimations());
         } else if (t.kind == 0 && t.id == 501) {
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
@@ -381,6 +425,16 @@ void AddSampleWorld(CartridgeSpec* spec)
             std::memcpy(a.params.data() + 4, &health, 4);      // +24
             a.params[44] = 128;                                // +64
             a.params[45] = 3;                                  // +65
+            // Kind 1 on the ground; idle, run and death animations of ground variant 1; no death
+            // variants; waking with key 11000 and sound 436.
+            a.params.resize(136, 0);
+            const int32_t wakeKey = 11000;
+            std::memcpy(a.params.data() + 8, &wakeKey, 4);     // +28
+            const int16_t wakeSound = 436;
+            std::memcpy(a.params.data() + 46, &wakeSound, 2);  // +66
+            a.params[76] = 1;                                  // +96
+            for (int32_t mask : {118, 120, 138}) a.params[static_cast<size_t>(mask - 20)] = 0x1;
+            for (int32_t v = 99; v <= 104; ++v) a.params[static_cast<size_t>(v - 20)] = 0xFF;
         }
         return a;
     };
@@ -409,7 +463,11 @@ void AddSampleWorld(CartridgeSpec* spec)
     std::memcpy(platform.params.data() + 4, &boxSolid, 4);      // +24
     std::memcpy(platform.params.data() + 12, &side, 4);         // +32
     std::memcpy(platform.params.data() + 16, &thick, 4);        // +36
-    spec->intelligence = {character(0),               record(1, 0x2, 25.0f, 80.0f), record(1, 0x1, 25.0f, 80.0f),
+    // The first creature stands in the hazard pit; it drops item 1701 (mask 0x1 at +32).
+    IntelligenceSpec pitCreature = record(1, 0x2, 25.0f, 80.0f);
+    const uint32_t dropMask = 0x1;
+    std::memcpy(pitCreature.params.data() + 12, &dropMask, 4);   // +32
+    spec->intelligence = {character(0),               pitCreature, record(1, 0x1, 25.0f, 80.0f),
                           platform,  record(6, 0, 30.0f, 100.0f), record(10, 0, 10.0f, 20.0f),
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
     for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
@@ -459,6 +517,11 @@ void AddSampleWorld(CartridgeSpec* spec)
         g.musicTrack = 3;
         g.musicVolume = 200;
     }
+    // The hazard pit under the first creature (cell 2, 1): 4 points a second.
+    MeshGroupInfo& pit = mesh.groups[static_cast<size_t>(1 * 8 + 2)];
+    pit.groupFlags |= 0x80000;
+    pit.hazardInterval = 1.0f;
+    pit.hazardPoints = 4;
     // The wall between the rooms (columns 0-5 and 6-7) but at the door in row 3; the one-way link
     // from cell (0, 2) north into (0, 3), which does not link back.
     for (int32_t r = 0; r < 6; ++r) {
