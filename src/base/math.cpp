@@ -263,23 +263,26 @@ void MatCopyIn(float dst[16], const float src[16]) { MatCopy(dst, src); }
 void MatMultiply(float out[16], const float a[16], const float b[16])
 {
     assert(out != a && out != b);
-    // Read both whole first: the stores to out then never make the compiler read them again.
-    float x[16];
-    float y[16];
-    std::memcpy(x, a, sizeof x);
-    std::memcpy(y, b, sizeof y);
-    float m[16];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            m[r * 4 + c] = x[r * 4] * y[c] + x[r * 4 + 1] * y[4 + c] + x[r * 4 + 2] * y[8 + c];
-        }
-        m[r * 4 + 3] = 0.0f;
+    // Each row of the product is a sum of b's rows scaled by a's entries, worked four lanes at a
+    // time in the same order as one entry at a time, so the results are the same to the bit. b
+    // is read by whole rows and a by single entries: both are read the way a matrix is mostly
+    // written just before (a product's rows, a rotation's single entries), which keeps the
+    // processor from waiting on a store it cannot hand on to a wider or narrower load.
+    const Float4 y0 = LoadFloat4(b);
+    const Float4 y1 = LoadFloat4(b + 4);
+    const Float4 y2 = LoadFloat4(b + 8);
+    const Float4 y3 = LoadFloat4(b + 12);
+    Float4 rows[4];
+    for (int r = 0; r < 4; ++r) rows[r] = a[r * 4] * y0 + a[r * 4 + 1] * y1 + a[r * 4 + 2] * y2;
+    rows[3] += y3;
+    // The last column is (0, 0, 0, 1) whatever b holds there: its lanes are cleared by their bits.
+    const Bits4 keep = {-1, -1, -1, 0};
+    const Bits4 one = {0, 0, 0, 0x3F800000};   // 1.0f
+    for (int r = 0; r < 4; ++r) {
+        Bits4 bits = reinterpret_cast<Bits4>(rows[r]) & keep;
+        if (r == 3) bits |= one;
+        StoreFloat4(out + 4 * r, reinterpret_cast<Float4>(bits));
     }
-    for (int c = 0; c < 3; ++c) {
-        m[12 + c] = x[12] * y[c] + x[13] * y[4 + c] + x[14] * y[8 + c] + y[12 + c];
-    }
-    m[15] = 1.0f;
-    std::memcpy(out, m, sizeof m);
 }
 
 void MatMultiply4x4(float out[16], const float a[16], const float b[16])

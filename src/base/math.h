@@ -15,6 +15,25 @@ inline constexpr float MATH_TWO_PI = 6.2831855f;
 inline constexpr float MATH_HALF_PI = 1.5707964f;
 inline constexpr int32_t ARCCOS_TABLE_SIZE = 1024;
 
+// ---- Four floats side by side ----------------------------------------------------------------
+// A matrix row, a key's four components or four keys of one component, worked as one value: each
+// lane is computed as the same expression on single floats would be, to the bit.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Bits4 __attribute__((vector_size(16)));
+
+// Read and write four floats at any alignment.
+inline Float4 LoadFloat4(const void* p)
+{
+    Float4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreFloat4(void* p, Float4 v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
 // ---- Matrix builders (each writes all 16 elements) ------------------------------------------
 void MatIdentity(float m[16]);
 void MatLoadIdentity(float m[16]);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "base/bytes.h"
 #include "base/console.h"
@@ -85,6 +86,8 @@ struct BitReader {
 constexpr uint32_t ANIMATION_REQUEST_FLAGS = 0x4;
 
 constexpr float kSixBitStep = 0.015873017f;   // 1/63
+// Floats a component row may be written past its end by a codec's last four-key step.
+constexpr int32_t CODEC_STEP_OVERRUN = 3;
 constexpr float kThird = 0.33333334f;
 
 struct Range {
@@ -183,9 +186,20 @@ const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t 
             const float c2 = w * u * u * l;
             const float c3 = w * u * u * u * o;
             uint8_t* segment = out + start * STRIDE;
-            for (int32_t d = 0; d < static_cast<int32_t>(keys); ++d) {
-                const float fd = static_cast<float>(d);
-                StoreKey<STRIDE>(segment, d, c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
+            if constexpr (STRIDE == 4) {
+                // A row of one component: four keys a step. A last step past the segment's keys
+                // writes keys that the next segment or component writes again, or the row's
+                // spare room.
+                const Float4 ramp = {0.0f, 1.0f, 2.0f, 3.0f};
+                for (int32_t d = 0; d < static_cast<int32_t>(keys); d += 4) {
+                    const Float4 fd = static_cast<float>(d) + ramp;
+                    StoreFloat4(segment + d * STRIDE, c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
+                }
+            } else {
+                for (int32_t d = 0; d < static_cast<int32_t>(keys); ++d) {
+                    const float fd = static_cast<float>(d);
+                    StoreKey<STRIDE>(segment, d, c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
+                }
             }
         }
         start += length;
@@ -231,62 +245,80 @@ void SmoothComponent(uint8_t* base, int32_t n, int64_t w)
 // The widest window smoothed by summing it afresh at every key.
 constexpr int64_t NARROW_WINDOW = 4;
 
-// The same for a window narrower than the track and at most NARROW_WINDOW keys each side: every
-// key sums its window afresh, the four components side by side (component c at c x step bytes
-// from base), the key just smoothed last, so the work of one key waits on the one before only
-// for a sum and a product.
-template <int64_t STRIDE>
-void SmoothNarrow(uint8_t* base, int64_t step, int32_t n, int32_t w)
+// The key at index j of a track of n keys (16 bytes a key), j taken modulo n for j in -n .. 2n - 1.
+Float4 KeyAt(const uint8_t* keys, int32_t n, int32_t j)
 {
-    const float scale = 1.0f / static_cast<float>(2 * w + 1);
-    float previous[4];
-    for (int32_t c = 0; c < 4; ++c) previous[c] = LoadKey<STRIDE>(base + c * step, n - 1);
-    for (int32_t k = 0; k < n; ++k) {
-        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int32_t i = -w; i <= w; ++i) {
-            if (i == -1) continue;
-            const int32_t j = k + i < 0 ? k + i + n : (k + i >= n ? k + i - n : k + i);
-            for (int32_t c = 0; c < 4; ++c) sum[c] += LoadKey<STRIDE>(base + c * step, j);
-        }
-        for (int32_t c = 0; c < 4; ++c) {
-            previous[c] = (sum[c] + previous[c]) * scale;
-            StoreKey<STRIDE>(base + c * step, k, previous[c]);
-        }
-    }
+    const int32_t at = j < 0 ? j + n : (j >= n ? j - n : j);
+    return LoadFloat4(keys + static_cast<int64_t>(at) * ANIM_KEY_SIZE);
 }
 
-// Smooths the four components of a rotation track of n keys with half-window w.
-template <int64_t STRIDE>
-void SmoothTrack(uint8_t* base, int64_t step, int32_t n, int64_t w)
+// The same for a window of W keys each side, narrower than the track: every key sums its window
+// afresh, the four components of a key side by side, the key just smoothed last, so the work of
+// one key waits on the one before only for a sum and a product. Keys whose window stays inside
+// the track take no wrap test.
+template <int32_t W>
+void SmoothNarrow(uint8_t* keys, int32_t n)
+{
+    const float scale = 1.0f / static_cast<float>(2 * W + 1);
+    Float4 previous = KeyAt(keys, n, n - 1);
+    auto smooth = [&](int32_t k, auto key) {
+        Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int32_t i = -W; i <= W; ++i) {
+            if (i != -1) sum += key(k + i);
+        }
+        previous = (sum + previous) * scale;
+        StoreFloat4(keys + static_cast<int64_t>(k) * ANIM_KEY_SIZE, previous);
+    };
+    auto wrapped = [&](int32_t j) { return KeyAt(keys, n, j); };
+    auto inside = [&](int32_t j) { return LoadFloat4(keys + static_cast<int64_t>(j) * ANIM_KEY_SIZE); };
+    int32_t k = 0;
+    for (; k < W; ++k) smooth(k, wrapped);
+    for (; k < n - W; ++k) smooth(k, inside);
+    for (; k < n; ++k) smooth(k, wrapped);
+}
+
+// Smooths the four components of a rotation track of n keys (16 bytes a key) with half-window w.
+void SmoothTrack(uint8_t* keys, int32_t n, int64_t w)
 {
     if (w <= NARROW_WINDOW && 2 * w + 1 < n) {
-        SmoothNarrow<STRIDE>(base, step, n, static_cast<int32_t>(w));
-        return;
+        switch (w) {
+        case 1: SmoothNarrow<1>(keys, n); return;
+        case 2: SmoothNarrow<2>(keys, n); return;
+        case 3: SmoothNarrow<3>(keys, n); return;
+        case 4: SmoothNarrow<4>(keys, n); return;
+        default: break;
+        }
     }
-    for (int32_t c = 0; c < 4; ++c) SmoothComponent<STRIDE>(base + c * step, n, w);
+    for (int32_t c = 0; c < 4; ++c) SmoothComponent<ANIM_KEY_SIZE>(keys + c * 4, n, w);
 }
 
-// Normalises every key of a rotation track (x, y, z, w), as QuatNormalize does.
-template <int64_t STRIDE>
-void NormaliseTrack(uint8_t* base, int64_t step, int32_t n)
+// Normalises every key (x, y, z, w) of a rotation track, as QuatNormalize does.
+void NormaliseTrack(uint8_t* keys, int32_t n)
 {
     for (int32_t k = 0; k < n; ++k) {
-        float q[4];
-        for (int32_t c = 0; c < 4; ++c) q[c] = LoadKey<STRIDE>(base + c * step, k);
+        uint8_t* key = keys + static_cast<int64_t>(k) * ANIM_KEY_SIZE;
+        const Float4 q = LoadFloat4(key);
         const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
         const float divisor = length == 0.0f ? 1.0f : length;
-        for (int32_t c = 0; c < 4; ++c) StoreKey<STRIDE>(base + c * step, k, q[c] / divisor);
+        StoreFloat4(key, q / divisor);
     }
 }
 
-// Keys per component decoded in a scratch row of its own, where the codecs, the smoothing and the
-// normalising run over contiguous values; longer tracks are decoded in place.
+// Smooths and normalises a decoded rotation track of keys.
+void FinishRotation(uint8_t* keys, const StoredTrackFormat& format)
+{
+    if (format.smoothing > 0) SmoothTrack(keys, format.keys, format.smoothing);
+    NormaliseTrack(keys, format.keys);
+}
+
+// Keys per component decoded in a scratch row of its own, where the codecs run over contiguous
+// values; longer tracks are decoded in place.
 constexpr int32_t SCRATCH_KEYS = 256;
 
-// Decodes one track of `components` into keys (16 bytes a key; null: only read), smoothing and
-// normalising rotations. Null fault on success.
+// Decodes the components of one track (3 for a translation, 4 for a rotation; component c from
+// base + c x step, null: only read). Null fault on success.
 template <int64_t STRIDE>
-const char* DecodeTrack(BitReader* r, const StoredTrackFormat& format, bool rotation, uint8_t* base, int64_t step)
+const char* DecodeComponents(BitReader* r, const StoredTrackFormat& format, bool rotation, uint8_t* base, int64_t step)
 {
     const int32_t components = rotation ? 4 : 3;
     for (int32_t c = 0; c < components; ++c) {
@@ -294,14 +326,34 @@ const char* DecodeTrack(BitReader* r, const StoredTrackFormat& format, bool rota
         const char* why = DecodeComponent<STRIDE>(r, format.codec, rotation, format.keys, base ? base + c * step : nullptr);
         if (why) return why;
     }
-    if (!base) return nullptr;
-    if (rotation) {
-        if (format.smoothing > 0) SmoothTrack<STRIDE>(base, step, format.keys, format.smoothing);
-        NormaliseTrack<STRIDE>(base, step, format.keys);
-    } else {
-        for (int32_t k = 0; k < format.keys; ++k) StoreKey<STRIDE>(base + 3 * step, k, 0.0f);
-    }
     return nullptr;
+}
+
+// Four component rows of n keys (row c at rows + c x n) as keys of (x, y, z, w); a translation
+// has three rows and w 0.
+void InterleaveRows(const float* rows, int64_t n, bool rotation, uint8_t* keys)
+{
+    const float* x = rows;
+    const float* y = rows + n;
+    const float* z = rows + 2 * n;
+    const float* w = rows + 3 * n;
+    int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 a = _mm_loadu_ps(x + k);
+        __m128 b = _mm_loadu_ps(y + k);
+        __m128 c = _mm_loadu_ps(z + k);
+        __m128 d = rotation ? _mm_loadu_ps(w + k) : _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        uint8_t* at = keys + k * ANIM_KEY_SIZE;
+        _mm_storeu_ps(reinterpret_cast<float*>(at), a);
+        _mm_storeu_ps(reinterpret_cast<float*>(at + 16), b);
+        _mm_storeu_ps(reinterpret_cast<float*>(at + 32), c);
+        _mm_storeu_ps(reinterpret_cast<float*>(at + 48), d);
+    }
+    for (; k < n; ++k) {
+        const Float4 key = {x[k], y[k], z[k], rotation ? w[k] : 0.0f};
+        StoreFloat4(keys + k * ANIM_KEY_SIZE, key);
+    }
 }
 
 struct StoredAnimation {
@@ -453,24 +505,22 @@ uint32_t AnimDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, const 
             uint8_t* keys = table ? table + Load<uint32_t>(table + 4 + 4 * track) : nullptr;
             const char* why = nullptr;
             if (keys && n <= SCRATCH_KEYS) {
-                // Component rows first, then interleaved into the keys.
-                float scratch[4 * SCRATCH_KEYS];
-                uint8_t* rows = reinterpret_cast<uint8_t*>(scratch);
-                const int64_t step = n * 4;
-                why = DecodeTrack<4>(&reader, format, rotation, rows, step);
-                if (!why) {
-                    for (int64_t k = 0; k < n; ++k) {
-                        const float key[4] = {scratch[k], scratch[n + k], scratch[2 * n + k], scratch[3 * n + k]};
-                        std::memcpy(keys + k * ANIM_KEY_SIZE, key, sizeof key);
-                    }
-                }
+                // Component rows first, then interleaved into the keys. The codecs write four
+                // keys a step, so a row's last step may run up to three keys past its end.
+                float scratch[4 * SCRATCH_KEYS + CODEC_STEP_OVERRUN];
+                why = DecodeComponents<4>(&reader, format, rotation, reinterpret_cast<uint8_t*>(scratch), n * 4);
+                if (!why) InterleaveRows(scratch, n, rotation, keys);
             } else {
-                why = DecodeTrack<ANIM_KEY_SIZE>(&reader, format, rotation, keys, 4);
+                why = DecodeComponents<ANIM_KEY_SIZE>(&reader, format, rotation, keys, 4);
+                if (!why && keys && !rotation) {
+                    for (int64_t k = 0; k < n; ++k) StoreKey<ANIM_KEY_SIZE>(keys + 12, k, 0.0f);
+                }
             }
             if (why) {
                 *fault = why;
                 return 0;
             }
+            if (keys && rotation) FinishRotation(keys, format);
         }
     }
     *fault = nullptr;

@@ -61,6 +61,11 @@ struct Skeleton {
     int32_t childStart[ANIM_MAX_BONES];
     int32_t childCount[ANIM_MAX_BONES];
     uint8_t children[ANIM_MAX_BONES];
+    // The bones reached from the root in the order a pose visits them (each before its children,
+    // children in list order), and the bone whose list holds each (the root: 0).
+    int32_t reached;
+    uint8_t order[ANIM_MAX_BONES];
+    uint8_t listedBy[ANIM_MAX_BONES];
 };
 
 const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
@@ -94,18 +99,23 @@ const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
         s->parent[b] = static_cast<int8_t>(record.data[100]);
         s->partMask[b] = Load<uint32_t>(record.data + 108);
     }
-    // Every bone is reached from the root at most once: no cycles, no shared children.
+    // Every bone is reached from the root at most once: no cycles, no shared children. The walk
+    // takes the children off the stack in list order, so it visits the bones as the pose does.
     bool seen[ANIM_MAX_BONES] = {};
     int32_t stack[ANIM_MAX_BONES];
     int32_t depth = 0;
     stack[depth++] = 0;
     seen[0] = true;
+    s->reached = 0;
+    s->listedBy[0] = 0;
     while (depth > 0) {
         const int32_t b = stack[--depth];
-        for (int32_t c = 0; c < s->childCount[b]; ++c) {
+        s->order[s->reached++] = static_cast<uint8_t>(b);
+        for (int32_t c = s->childCount[b] - 1; c >= 0; --c) {
             const int32_t child = s->children[s->childStart[b] + c];
             if (seen[child]) return "model child list has a cycle";
             seen[child] = true;
+            s->listedBy[child] = static_cast<uint8_t>(b);
             stack[depth++] = child;
         }
     }
@@ -277,7 +287,8 @@ void RootDrawOffset(ActorRecord* actor, float world[16])
     actor->drawOffsetY = offset;
 }
 
-void BonePose(PoseContext* c, int32_t bone, const float parent[16])
+// One bone's world matrix, built in world from its parent's (at the root, the actor's matrix).
+void BonePose(PoseContext* c, int32_t bone, const float parent[16], float world[16])
 {
     ActorRecord* actor = c->actor;
     float t[3];
@@ -298,12 +309,6 @@ void BonePose(PoseContext* c, int32_t bone, const float parent[16])
     local[13] = t[1];
     local[14] = t[2];
     if (actor->ai.NodeHook) actor->ai.NodeHook(local, &actor->ai);
-    // The bone's world matrix is built in its pose slot, which its children read as their parent;
-    // in stick mode the slot is halved and the children take the whole matrix from here instead.
-    float* out = c->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
-    const bool stick = c->cheats && (c->cheatBits & CHEAT_STICK);
-    float whole[16];
-    float* world = stick ? whole : out;
     MatMultiply(world, local, parent);
     if (bone == 0) RootDrawOffset(actor, world);
 
@@ -319,14 +324,29 @@ void BonePose(PoseContext* c, int32_t bone, const float parent[16])
     const uint8_t flags = c->skeleton->flags[bone];
     if (actor->flags & ACTOR_SWAYS) BoneWobble(actor, flags, world);
     if (c->cheats) ApplyCheatScaling(c, flags, world);
+}
 
-    if (stick) {
-        MatCopy(out, world);
+// Every bone reached from the root, each after its parent, in one loop rather than a walk down
+// the child lists, so the work of the next bones overlaps the product that waits on the parent.
+// A bone's world matrix is built in its pose slot, which its children read as their parent; in
+// stick mode the slot is halved and the children take the whole matrix from a slot of their own.
+void PoseBones(PoseContext* c, const float root[16])
+{
+    const Skeleton* k = c->skeleton;
+    const bool stick = c->cheats && (c->cheatBits & CHEAT_STICK);
+    float whole[ANIM_MAX_BONES][MATRIX_FLOATS];
+    for (int32_t i = 0; i < k->reached; ++i) {
+        const int32_t bone = k->order[i];
+        const int32_t from = k->listedBy[bone];
+        float* out = c->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
+        if (!stick) {
+            BonePose(c, bone, i == 0 ? root : c->pose + static_cast<ptrdiff_t>(from) * MATRIX_FLOATS, out);
+            continue;
+        }
+        BonePose(c, bone, i == 0 ? root : whole[from], whole[bone]);
+        MatCopy(out, whole[bone]);
         MatScaleRows(out, 0.5f, 0.5f, 0.5f);
     }
-
-    const Skeleton* k = c->skeleton;
-    for (int32_t i = 0; i < k->childCount[bone]; ++i) BonePose(c, k->children[k->childStart[bone] + i], world);
 }
 
 // The animations index header of the actor's model, or null.
@@ -443,7 +463,7 @@ int32_t ActorPose(ActorRecord* actor, CacheBlock* geometry, CacheBlock* /*modelI
     c.cheats = (cls == CLASS_CREATURE || cls == CLASS_PLAYER) && !(actor->flags & ACTOR_PLAYER_WEAPON);
 
     actor->pose = pose;
-    BonePose(&c, 0, actor->matrix);
+    PoseBones(&c, actor->matrix);
 
     if (actor->effectsMask) EmitPoseEffects(actor, geometry, skeleton.count);
     if (actor->trails) AppendTrailsFromBones(&g_RenderEffects, actor, pose, skeleton.count);
