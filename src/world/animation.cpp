@@ -2,6 +2,7 @@
 // loops, cross-fades and root motion, and the events an animation fires.
 #include "world/animation.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <xmmintrin.h>
@@ -86,6 +87,28 @@ struct BitReader {
 constexpr uint32_t ANIMATION_REQUEST_FLAGS = 0x4;
 
 constexpr float kSixBitStep = 0.015873017f;   // 1/63
+// A codec 0 segment's fields: a 6-bit length, so at most this many keys.
+constexpr int32_t SEGMENT_LENGTHS = 64;
+
+// The step in s between a segment's keys by its length: 1 / (length - 1), 1 for 0 and 1.
+constexpr std::array<float, SEGMENT_LENGTHS> SegmentSteps()
+{
+    std::array<float, SEGMENT_LENGTHS> steps{};
+    for (int32_t length = 0; length < SEGMENT_LENGTHS; ++length)
+        steps[length] = length > 1 ? 1.0f / static_cast<float>(length - 1) : 1.0f;
+    return steps;
+}
+constexpr std::array<float, SEGMENT_LENGTHS> kSegmentStep = SegmentSteps();
+
+// Key numbers 0, 1, 2 ... as floats, read four at a time.
+constexpr std::array<float, SEGMENT_LENGTHS> KeyNumbers()
+{
+    std::array<float, SEGMENT_LENGTHS> numbers{};
+    for (int32_t d = 0; d < SEGMENT_LENGTHS; ++d) numbers[d] = static_cast<float>(d);
+    return numbers;
+}
+constexpr std::array<float, SEGMENT_LENGTHS> kKeyNumbers = KeyNumbers();
+
 // Floats a component row may be written past its end by a codec's last four-key step.
 constexpr int32_t CODEC_STEP_OVERRUN = 3;
 constexpr float kThird = 0.33333334f;
@@ -164,20 +187,40 @@ const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t 
     if (b > 32) return "animation value width above 32";
     const float mid = (range.min + range.max) * 0.5f;
     const float w = b == 0 ? 0.0f : static_cast<float>((range.max - range.min) / WidthMask(b));
+    const uint32_t segmentBits = 6 + 4 * b;   // a length and four values
     int64_t start = 0;
     for (uint32_t j = 0; j < segments; ++j) {
-        const uint32_t length = r->Read(6);
-        const int64_t p0 = r->Read(b);
-        const int64_t p1 = r->Read(b);
-        const int64_t p2 = r->Read(b);
-        const int64_t p3 = r->Read(b);
-        if (r->bad) return "animation stream cut short";
+        uint32_t length;
+        int64_t p0;
+        int64_t p1;
+        int64_t p2;
+        int64_t p3;
+        if (segmentBits <= 57 && r->cursor + 64 <= r->bits) {
+            // The segment's five fields lie whole in the 57 bits from the cursor's bit.
+            uint64_t v;
+            std::memcpy(&v, r->data + (r->cursor >> 3), 8);
+            v >>= (r->cursor & 7);
+            r->cursor += segmentBits;
+            const uint64_t mask = (static_cast<uint64_t>(1) << b) - 1;
+            length = static_cast<uint32_t>(v & 63);
+            p0 = static_cast<int64_t>((v >> 6) & mask);
+            p1 = static_cast<int64_t>((v >> (6 + b)) & mask);
+            p2 = static_cast<int64_t>((v >> (6 + 2 * b)) & mask);
+            p3 = static_cast<int64_t>((v >> (6 + 3 * b)) & mask);
+        } else {
+            length = r->Read(6);
+            p0 = r->Read(b);
+            p1 = r->Read(b);
+            p2 = r->Read(b);
+            p3 = r->Read(b);
+            if (r->bad) return "animation stream cut short";
+        }
         // Keys past the track are not written.
         const int64_t keys = start + length <= n ? length : (start < n ? n - start : 0);
         if (out && b == 0) {
             for (int64_t d = 0; d < keys; ++d) StoreKey<STRIDE>(out, start + d, mid);
         } else if (out) {
-            const float u = length > 1 ? 1.0f / static_cast<float>(length - 1) : 1.0f;
+            const float u = kSegmentStep[length];
             const float l = static_cast<float>(2 * (10 * p2 - 16 * p1 + 7 * p0 - p3));
             const float m = static_cast<float>(32 * p1 - 12 * p2 - 21 * p0 + p3) * kThird;
             const float o = static_cast<float>(8 * (8 * p1 - 3 * p0 - 6 * p2 + p3)) * kThird;
@@ -190,9 +233,8 @@ const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t 
                 // A row of one component: four keys a step. A last step past the segment's keys
                 // writes keys that the next segment or component writes again, or the row's
                 // spare room.
-                const Float4 ramp = {0.0f, 1.0f, 2.0f, 3.0f};
                 for (int32_t d = 0; d < static_cast<int32_t>(keys); d += 4) {
-                    const Float4 fd = static_cast<float>(d) + ramp;
+                    const Float4 fd = LoadFloat4(&kKeyNumbers[d]);
                     StoreFloat4(segment + d * STRIDE, c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
                 }
             } else {
@@ -252,50 +294,90 @@ Float4 KeyAt(const uint8_t* keys, int32_t n, int32_t j)
     return LoadFloat4(keys + static_cast<int64_t>(at) * ANIM_KEY_SIZE);
 }
 
-// The same for a window of W keys each side, narrower than the track: every key sums its window
-// afresh, the four components of a key side by side, the key just smoothed last, so the work of
-// one key waits on the one before only for a sum and a product. Keys whose window stays inside
+// The same for a window of W keys each side, narrower than the track, for TRACKS tracks of n keys
+// at once: every key sums its window afresh, the four components of a key side by side, the key
+// just smoothed last, so the work of one key waits on the one before only for a sum and a
+// product, and the tracks' chains of such waits run side by side. Keys whose window stays inside
 // the track take no wrap test.
-template <int32_t W>
-void SmoothNarrow(uint8_t* keys, int32_t n)
+template <int32_t W, int32_t TRACKS>
+void SmoothNarrow(uint8_t* const* tracks, int32_t n)
 {
     const float scale = 1.0f / static_cast<float>(2 * W + 1);
-    Float4 previous = KeyAt(keys, n, n - 1);
+    Float4 previous[TRACKS];
+    for (int32_t t = 0; t < TRACKS; ++t) previous[t] = KeyAt(tracks[t], n, n - 1);
     auto smooth = [&](int32_t k, auto key) {
-        Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int32_t i = -W; i <= W; ++i) {
-            if (i != -1) sum += key(k + i);
+        for (int32_t t = 0; t < TRACKS; ++t) {
+            Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (int32_t i = -W; i <= W; ++i) {
+                if (i != -1) sum += key(tracks[t], k + i);
+            }
+            previous[t] = (sum + previous[t]) * scale;
+            StoreFloat4(tracks[t] + static_cast<int64_t>(k) * ANIM_KEY_SIZE, previous[t]);
         }
-        previous = (sum + previous) * scale;
-        StoreFloat4(keys + static_cast<int64_t>(k) * ANIM_KEY_SIZE, previous);
     };
-    auto wrapped = [&](int32_t j) { return KeyAt(keys, n, j); };
-    auto inside = [&](int32_t j) { return LoadFloat4(keys + static_cast<int64_t>(j) * ANIM_KEY_SIZE); };
+    auto wrapped = [&](const uint8_t* keys, int32_t j) { return KeyAt(keys, n, j); };
+    auto inside = [](const uint8_t* keys, int32_t j) { return LoadFloat4(keys + static_cast<int64_t>(j) * ANIM_KEY_SIZE); };
     int32_t k = 0;
     for (; k < W; ++k) smooth(k, wrapped);
     for (; k < n - W; ++k) smooth(k, inside);
     for (; k < n; ++k) smooth(k, wrapped);
 }
 
-// Smooths the four components of a rotation track of n keys (16 bytes a key) with half-window w.
-void SmoothTrack(uint8_t* keys, int32_t n, int64_t w)
+// Rotation tracks whose smoothing runs side by side.
+constexpr int32_t SMOOTH_GROUP = 4;
+
+template <int32_t W>
+void SmoothNarrowTracks(uint8_t* const* tracks, int32_t count, int32_t n)
+{
+    if (count == SMOOTH_GROUP) {
+        SmoothNarrow<W, SMOOTH_GROUP>(tracks, n);
+        return;
+    }
+    for (int32_t t = 0; t < count; ++t) SmoothNarrow<W, 1>(tracks + t, n);
+}
+
+// Smooths the four components of rotation tracks of n keys (16 bytes a key) with half-window w.
+void SmoothTracks(uint8_t* const* tracks, int32_t count, int32_t n, int64_t w)
 {
     if (w <= NARROW_WINDOW && 2 * w + 1 < n) {
         switch (w) {
-        case 1: SmoothNarrow<1>(keys, n); return;
-        case 2: SmoothNarrow<2>(keys, n); return;
-        case 3: SmoothNarrow<3>(keys, n); return;
-        case 4: SmoothNarrow<4>(keys, n); return;
+        case 1: SmoothNarrowTracks<1>(tracks, count, n); return;
+        case 2: SmoothNarrowTracks<2>(tracks, count, n); return;
+        case 3: SmoothNarrowTracks<3>(tracks, count, n); return;
+        case 4: SmoothNarrowTracks<4>(tracks, count, n); return;
         default: break;
         }
     }
-    for (int32_t c = 0; c < 4; ++c) SmoothComponent<ANIM_KEY_SIZE>(keys + c * 4, n, w);
+    for (int32_t t = 0; t < count; ++t) {
+        for (int32_t c = 0; c < 4; ++c) SmoothComponent<ANIM_KEY_SIZE>(tracks[t] + c * 4, n, w);
+    }
 }
 
-// Normalises every key (x, y, z, w) of a rotation track, as QuatNormalize does.
+// Normalises every key (x, y, z, w) of a rotation track, as QuatNormalize does: four keys a step
+// with their components turned into lanes for the lengths, the rest one by one.
 void NormaliseTrack(uint8_t* keys, int32_t n)
 {
-    for (int32_t k = 0; k < n; ++k) {
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        float* at = reinterpret_cast<float*>(keys + static_cast<int64_t>(k) * ANIM_KEY_SIZE);
+        const __m128 q0 = _mm_loadu_ps(at);
+        const __m128 q1 = _mm_loadu_ps(at + 4);
+        const __m128 q2 = _mm_loadu_ps(at + 8);
+        const __m128 q3 = _mm_loadu_ps(at + 12);
+        __m128 x = q0;
+        __m128 y = q1;
+        __m128 z = q2;
+        __m128 w = q3;
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 length = _mm_sqrt_ps(x * x + y * y + z * z + w * w);
+        const __m128 zero = _mm_cmpeq_ps(length, _mm_setzero_ps());
+        const __m128 divisor = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.0f)), _mm_andnot_ps(zero, length));
+        _mm_storeu_ps(at, q0 / _mm_shuffle_ps(divisor, divisor, 0x00));
+        _mm_storeu_ps(at + 4, q1 / _mm_shuffle_ps(divisor, divisor, 0x55));
+        _mm_storeu_ps(at + 8, q2 / _mm_shuffle_ps(divisor, divisor, 0xAA));
+        _mm_storeu_ps(at + 12, q3 / _mm_shuffle_ps(divisor, divisor, 0xFF));
+    }
+    for (; k < n; ++k) {
         uint8_t* key = keys + static_cast<int64_t>(k) * ANIM_KEY_SIZE;
         const Float4 q = LoadFloat4(key);
         const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
@@ -304,11 +386,11 @@ void NormaliseTrack(uint8_t* keys, int32_t n)
     }
 }
 
-// Smooths and normalises a decoded rotation track of keys.
-void FinishRotation(uint8_t* keys, const StoredTrackFormat& format)
+// Smooths and normalises decoded rotation tracks of keys (at most SMOOTH_GROUP).
+void FinishRotations(uint8_t* const* tracks, int32_t count, const StoredTrackFormat& format)
 {
-    if (format.smoothing > 0) SmoothTrack(keys, format.keys, format.smoothing);
-    NormaliseTrack(keys, format.keys);
+    if (format.smoothing > 0) SmoothTracks(tracks, count, format.keys, format.smoothing);
+    for (int32_t t = 0; t < count; ++t) NormaliseTrack(tracks[t], format.keys);
 }
 
 // Keys per component decoded in a scratch row of its own, where the codecs run over contiguous
@@ -501,6 +583,8 @@ uint32_t AnimDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, const 
         uint8_t* table = rotation ? rotations : translations;
         BitReader reader{a.streams[kind].data, static_cast<uint64_t>(a.streams[kind].size) * 8, 0, false};
         const StoredTrackFormat format{a.codec, static_cast<int32_t>(n), a.smoothing};
+        uint8_t* finishing[SMOOTH_GROUP];
+        int32_t finishingCount = 0;
         for (int64_t track = 0; track < count; ++track) {
             uint8_t* keys = table ? table + Load<uint32_t>(table + 4 + 4 * track) : nullptr;
             const char* why = nullptr;
@@ -520,7 +604,14 @@ uint32_t AnimDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, const 
                 *fault = why;
                 return 0;
             }
-            if (keys && rotation) FinishRotation(keys, format);
+            if (keys && rotation) {
+                // Finished in groups, once their keys are all decoded.
+                finishing[finishingCount++] = keys;
+                if (finishingCount == SMOOTH_GROUP || track + 1 == count) {
+                    FinishRotations(finishing, finishingCount, format);
+                    finishingCount = 0;
+                }
+            }
         }
     }
     *fault = nullptr;
