@@ -49,6 +49,34 @@ void SetRow(float m[16], int row, float x, float y, float z, float w)
     m[row * 4 + 3] = w;
 }
 
+// The 3x3 rotation part of a quaternion's matrix, row by row.
+void QuatRotation(const float q[4], float r[9])
+{
+    float x = q[0], y = q[1], z = q[2], w = q[3];
+    r[0] = w * w + x * x - y * y - z * z;
+    r[1] = 2 * z * w + 2 * x * y;
+    r[2] = 2 * x * z - 2 * y * w;
+    r[3] = 2 * x * y - 2 * z * w;
+    r[4] = y * y + w * w - x * x - z * z;
+    r[5] = 2 * w * x + 2 * y * z;
+    r[6] = 2 * x * z + 2 * y * w;
+    r[7] = 2 * y * z - 2 * w * x;
+    r[8] = z * z + w * w - x * x - y * y;
+}
+
+// Sets the last column of four product rows to (0, 0, 0, 1) whatever was computed there, and
+// stores them.
+void StoreAffineRows(float out[16], Float4 rows[4])
+{
+    const Bits4 keep = {-1, -1, -1, 0};
+    const Bits4 one = {0, 0, 0, 0x3F800000};   // 1.0f
+    for (int r = 0; r < 4; ++r) {
+        Bits4 bits = reinterpret_cast<Bits4>(rows[r]) & keep;
+        if (r == 3) bits |= one;
+        StoreFloat4(out + 4 * r, reinterpret_cast<Float4>(bits));
+    }
+}
+
 float Dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 float Dot4(const float a[4], const float b[4])
@@ -180,12 +208,14 @@ void MatEulerRotation(float m[16], float ax, float ay, float az)
     SetRow(m, 3, 0, 0, 0, 1);
 }
 
+
 void QuatToMatrix(const float q[4], float m[16])
 {
-    float x = q[0], y = q[1], z = q[2], w = q[3];
-    SetRow(m, 0, w * w + x * x - y * y - z * z, 2 * z * w + 2 * x * y, 2 * x * z - 2 * y * w, 0);
-    SetRow(m, 1, 2 * x * y - 2 * z * w, y * y + w * w - x * x - z * z, 2 * w * x + 2 * y * z, 0);
-    SetRow(m, 2, 2 * x * z + 2 * y * w, 2 * y * z - 2 * w * x, z * z + w * w - x * x - y * y, 0);
+    float r[9];
+    QuatRotation(q, r);
+    SetRow(m, 0, r[0], r[1], r[2], 0);
+    SetRow(m, 1, r[3], r[4], r[5], 0);
+    SetRow(m, 2, r[6], r[7], r[8], 0);
     SetRow(m, 3, 0, 0, 0, 1);
 }
 
@@ -275,14 +305,21 @@ void MatMultiply(float out[16], const float a[16], const float b[16])
     Float4 rows[4];
     for (int r = 0; r < 4; ++r) rows[r] = a[r * 4] * y0 + a[r * 4 + 1] * y1 + a[r * 4 + 2] * y2;
     rows[3] += y3;
-    // The last column is (0, 0, 0, 1) whatever b holds there: its lanes are cleared by their bits.
-    const Bits4 keep = {-1, -1, -1, 0};
-    const Bits4 one = {0, 0, 0, 0x3F800000};   // 1.0f
-    for (int r = 0; r < 4; ++r) {
-        Bits4 bits = reinterpret_cast<Bits4>(rows[r]) & keep;
-        if (r == 3) bits |= one;
-        StoreFloat4(out + 4 * r, reinterpret_cast<Float4>(bits));
-    }
+    StoreAffineRows(out, rows);
+}
+
+void MatQuatMultiply(float out[16], const float q[4], const float t[3], const float b[16])
+{
+    float r[9];
+    QuatRotation(q, r);
+    const Float4 y0 = LoadFloat4(b);
+    const Float4 y1 = LoadFloat4(b + 4);
+    const Float4 y2 = LoadFloat4(b + 8);
+    const Float4 y3 = LoadFloat4(b + 12);
+    Float4 rows[4];
+    for (int i = 0; i < 3; ++i) rows[i] = r[i * 3] * y0 + r[i * 3 + 1] * y1 + r[i * 3 + 2] * y2;
+    rows[3] = t[0] * y0 + t[1] * y1 + t[2] * y2 + y3;
+    StoreAffineRows(out, rows);
 }
 
 void MatMultiply4x4(float out[16], const float a[16], const float b[16])

@@ -65,6 +65,9 @@ void MatCopyOut(const float m[16], float dst[16]);
 void MatCopyIn(float dst[16], const float src[16]);
 // Affine product A x B; out must be neither a nor b.
 void MatMultiply(float out[16], const float a[16], const float b[16]);
+// The product of QuatToMatrix (q) with t as its translation and b, as MatMultiply gives it, without
+// the matrix between; out must not be b.
+void MatQuatMultiply(float out[16], const float q[4], const float t[3], const float b[16]);
 // Full 4x4 product A x B; out must be neither a nor b.
 void MatMultiply4x4(float out[16], const float a[16], const float b[16]);
 // Inverse of an affine matrix; a singular matrix is copied unchanged.

@@ -752,17 +752,31 @@ void BoneTracks(const AnimFramePair* f, int32_t bone, int32_t* t, int32_t* r)
     if (*r >= f->rotationTracks) *r = -1;
 }
 
-void ConstantRecord(const AnimFramePair* f, int32_t bone, float translation[3], float rotation[4])
+// The bone's constant record, or null when the bone has none (then it stays at rest: no
+// translation, no turn).
+const uint8_t* ConstantRecord(const AnimFramePair* f, int32_t bone)
 {
-    translation[0] = translation[1] = translation[2] = 0.0f;
-    rotation[0] = rotation[1] = rotation[2] = 0.0f;
-    rotation[3] = 1.0f;
-    if (f->constants.size < 8 || bone < 0) return;
+    if (f->constants.size < 8 || bone < 0) return nullptr;
     const uint64_t stride = static_cast<uint32_t>(Load<int32_t>(f->constants.data));
     const uint64_t at = 8 + static_cast<uint64_t>(bone) * stride;
-    if (stride < ANIM_CONSTANT_SIZE || at + ANIM_CONSTANT_SIZE > f->constants.size) return;
-    const uint8_t* p = f->constants.data + at;
-    for (int32_t i = 0; i < 3; ++i) translation[i] = Load<float>(p + 4 * i);
+    if (stride < ANIM_CONSTANT_SIZE || at + ANIM_CONSTANT_SIZE > f->constants.size) return nullptr;
+    return f->constants.data + at;
+}
+
+void ConstantTranslation(const AnimFramePair* f, int32_t bone, float translation[3])
+{
+    const uint8_t* p = ConstantRecord(f, bone);
+    for (int32_t i = 0; i < 3; ++i) translation[i] = p ? Load<float>(p + 4 * i) : 0.0f;
+}
+
+void ConstantRotation(const AnimFramePair* f, int32_t bone, float rotation[4])
+{
+    const uint8_t* p = ConstantRecord(f, bone);
+    if (!p) {
+        rotation[0] = rotation[1] = rotation[2] = 0.0f;
+        rotation[3] = 1.0f;
+        return;
+    }
     for (int32_t i = 0; i < 4; ++i) rotation[i] = static_cast<float>(Load<int16_t>(p + 12 + 2 * i)) * ANIM_ROTATION_SCALE;
 }
 
@@ -810,24 +824,23 @@ int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
     return out->keys > 0;
 }
 
-void AnimSampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, float translation[3], float rotation[4])
+namespace {
+
+inline void SampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, float translation[3], float rotation[4])
 {
     int32_t ti = -1;
     int32_t ri = -1;
     BoneTracks(frame, bone, &ti, &ri);
-    float constT[3] = {};
-    float constR[4] = {};
-    if (ti < 0 || ri < 0 || !frame->translations || !frame->rotations) ConstantRecord(frame, bone, constT, constR);
     const float f = frame->fraction;
+    // Keys are whole 16-byte records, so a translation key is read as four floats too.
     if (ti >= 0 && frame->translations) {
         const uint8_t* keys = TrackKeys(frame->translations, ti);
-        float a[3];
-        float b[3];
-        ReadKey(keys, frame->translationKey[0], a, 3);
-        ReadKey(keys, frame->translationKey[1], b, 3);
-        for (int32_t i = 0; i < 3; ++i) translation[i] = a[i] + f * (b[i] - a[i]);
+        const Float4 a = LoadFloat4(keys + static_cast<int64_t>(frame->translationKey[0]) * ANIM_KEY_SIZE);
+        const Float4 b = LoadFloat4(keys + static_cast<int64_t>(frame->translationKey[1]) * ANIM_KEY_SIZE);
+        const Float4 v = a + f * (b - a);
+        for (int32_t i = 0; i < 3; ++i) translation[i] = v[i];
     } else {
-        std::memcpy(translation, constT, sizeof constT);
+        ConstantTranslation(frame, bone, translation);
     }
     if (ri >= 0 && frame->rotations) {
         const uint8_t* keys = TrackKeys(frame->rotations, ri);
@@ -838,11 +851,25 @@ void AnimSampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, flo
         if (slerp) {
             QuatSlerp(rotation, f, a, b);
         } else {
-            for (int32_t i = 0; i < 4; ++i) rotation[i] = a[i] + f * (b[i] - a[i]);
+            const Float4 from = LoadFloat4(a);
+            StoreFloat4(rotation, from + f * (LoadFloat4(b) - from));
         }
     } else {
-        std::memcpy(rotation, constR, sizeof constR);
+        ConstantRotation(frame, bone, rotation);
     }
+}
+
+} // namespace
+
+void AnimSampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, float translation[3], float rotation[4])
+{
+    SampleBone(frame, bone, slerp, translation, rotation);
+}
+
+void AnimSampleBones(const AnimFramePair* frame, int32_t count, int32_t slerp, float (*translations)[3],
+                     float (*rotations)[4])
+{
+    for (int32_t bone = 0; bone < count; ++bone) SampleBone(frame, bone, slerp, translations[bone], rotations[bone]);
 }
 
 void AnimSampleTranslation(const AnimPlayer* player, int32_t bone, float t, float out[3])

@@ -287,29 +287,41 @@ void RootDrawOffset(ActorRecord* actor, float world[16])
     actor->drawOffsetY = offset;
 }
 
+// The bones' samples of the frame and, while cross-fading, of the blend player's frame.
+struct BoneSamples {
+    float translation[ANIM_MAX_BONES][3];
+    float rotation[ANIM_MAX_BONES][4];
+    float blendTranslation[ANIM_MAX_BONES][3];
+    float blendRotation[ANIM_MAX_BONES][4];
+};
+
 // One bone's world matrix, built in world from its parent's (at the root, the actor's matrix).
-void BonePose(PoseContext* c, int32_t bone, const float parent[16], float world[16])
+void BonePose(PoseContext* c, const BoneSamples& samples, int32_t bone, const float parent[16], float world[16])
 {
     ActorRecord* actor = c->actor;
     float t[3];
     float q[4];
-    AnimSampleBone(&c->current, bone, c->slerp, t, q);
+    std::memcpy(t, samples.translation[bone], sizeof t);
+    std::memcpy(q, samples.rotation[bone], sizeof q);
     if (c->blending) {
-        float bt[3];
-        float bq[4];
-        AnimSampleBone(&c->blend, bone, c->slerp, bt, bq);
+        const float* bt = samples.blendTranslation[bone];
+        const float* bq = samples.blendRotation[bone];
         const float w = actor->blendWeight;
         for (int32_t i = 0; i < 3; ++i) t[i] = bt[i] + w * (t[i] - bt[i]);
         QuatSlerp(q, w, bq, q);
     }
     if (bone == 0 && c->strip) t[0] = t[1] = 0.0f;
-    float local[16];
-    QuatToMatrix(q, local);
-    local[12] = t[0];
-    local[13] = t[1];
-    local[14] = t[2];
-    if (actor->ai.NodeHook) actor->ai.NodeHook(local, &actor->ai);
-    MatMultiply(world, local, parent);
+    if (actor->ai.NodeHook) {
+        float local[16];
+        QuatToMatrix(q, local);
+        local[12] = t[0];
+        local[13] = t[1];
+        local[14] = t[2];
+        actor->ai.NodeHook(local, &actor->ai);
+        MatMultiply(world, local, parent);
+    } else {
+        MatQuatMultiply(world, q, t, parent);
+    }
     if (bone == 0) RootDrawOffset(actor, world);
 
     ActorAI* ai = &actor->ai;
@@ -334,16 +346,20 @@ void PoseBones(PoseContext* c, const float root[16])
 {
     const Skeleton* k = c->skeleton;
     const bool stick = c->cheats && (c->cheatBits & CHEAT_STICK);
+    // Sampling reads only the held animations, so every bone is sampled first, in one pass.
+    BoneSamples samples;
+    AnimSampleBones(&c->current, k->count, c->slerp, samples.translation, samples.rotation);
+    if (c->blending) AnimSampleBones(&c->blend, k->count, c->slerp, samples.blendTranslation, samples.blendRotation);
     float whole[ANIM_MAX_BONES][MATRIX_FLOATS];
     for (int32_t i = 0; i < k->reached; ++i) {
         const int32_t bone = k->order[i];
         const int32_t from = k->listedBy[bone];
         float* out = c->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
         if (!stick) {
-            BonePose(c, bone, i == 0 ? root : c->pose + static_cast<ptrdiff_t>(from) * MATRIX_FLOATS, out);
+            BonePose(c, samples, bone, i == 0 ? root : c->pose + static_cast<ptrdiff_t>(from) * MATRIX_FLOATS, out);
             continue;
         }
-        BonePose(c, bone, i == 0 ? root : whole[from], whole[bone]);
+        BonePose(c, samples, bone, i == 0 ? root : whole[from], whole[bone]);
         MatCopy(out, whole[bone]);
         MatScaleRows(out, 0.5f, 0.5f, 0.5f);
     }
