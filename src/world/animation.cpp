@@ -669,17 +669,11 @@ ByteView DecodedEntry(const CacheBlock* block, int32_t i)
     return e;
 }
 
-ByteView TrackTable(const CacheBlock* block, int32_t which)
+// Entry i of a table, empty when it has none.
+ByteView EntryOf(ByteView table, int32_t i)
 {
     ByteView e;
-    if (!TableEntryView(DecodedEntry(block, ANIM_TRACKS), which, &e)) return ByteView{};
-    return e;
-}
-
-int32_t DecodedKeys(const CacheBlock* block)
-{
-    const ByteView h = TrackTable(block, 0);
-    return h.size >= 8 ? Load<int32_t>(h.data + 4) : 0;
+    return TableEntryView(table, i, &e) ? e : ByteView{};
 }
 
 float AnimSpeed(const CacheBlock* block)
@@ -789,13 +783,16 @@ int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
     const CacheBlock* block = player->block;
     out->boneMap = DecodedEntry(block, ANIM_BONE_MAP);
     out->constants = DecodedEntry(block, ANIM_CONSTANTS);
-    const ByteView t = TrackTable(block, 1);
-    const ByteView r = TrackTable(block, 2);
+    // The tracks entry once for its three tables (header, translations, rotations).
+    const ByteView tracks = DecodedEntry(block, ANIM_TRACKS);
+    const ByteView h = EntryOf(tracks, 0);
+    const ByteView t = EntryOf(tracks, 1);
+    const ByteView r = EntryOf(tracks, 2);
     out->translations = t.data;
     out->rotations = r.data;
     out->translationTracks = t.size >= 4 ? Load<int32_t>(t.data) : 0;
     out->rotationTracks = r.size >= 4 ? Load<int32_t>(r.data) : 0;
-    out->keys = DecodedKeys(block);
+    out->keys = h.size >= 8 ? Load<int32_t>(h.data + 4) : 0;
     const int32_t count = player->keyCount;
     const float time = player->time;
     const int64_t k = FloorKey(time);

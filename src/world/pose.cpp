@@ -489,9 +489,11 @@ int32_t ActorPose(ActorRecord* actor, CacheBlock* geometry, CacheBlock* /*modelI
                                 actor->header.position[2]};
         SampleStaticLights(&g_WorldState, point, &actor->lightSets[g_FrameParity & 1]);
     }
-    AnimPlayerRelease(&actor->player);
-    AnimPlayerRelease(&actor->blendPlayer);
-    CacheRelease(index);
+    // The players' animations and the index go back together.
+    CacheBlock* held[3] = {actor->player.block, actor->blendPlayer.block, index};
+    actor->player.block = nullptr;
+    actor->blendPlayer.block = nullptr;
+    CacheReleaseBlocks(held, 3);
     actor->flags |= ACTOR_POSED;
     return 1;
 }
