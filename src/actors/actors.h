@@ -95,7 +95,7 @@ constexpr const StateEntry* StateChainWalk(const StateTable* chain, int32_t id)
 }
 
 // A node over constant rows with its id bits and its chain's rows filled in. The nodes after it
-// must not change once it is made.
+// must not change once it is made; a lookup walks the chain for an id its table lacks.
 constexpr StateTable StateNode(const StateTable* next, const StateEntry* rows)
 {
     StateTable node{next, rows, StateIdBits(rows), StateRowsDirect(rows)};

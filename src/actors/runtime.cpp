@@ -216,11 +216,14 @@ inline int32_t CountBits(uint64_t x)
 }
 
 // The row of an id in a chain: one read for a small id in a chain made by StateNode, else a walk
-// that skips the nodes whose id bits lack it.
+// that skips the nodes whose id bits lack it. An id the table lacks is walked for too: a node made
+// while the nodes after it were not yet made (another file's, filled when the program starts)
+// has only its own rows in its table.
 inline const StateEntry* FindStateRow(const StateTable* chain, int32_t id)
 {
-    if (chain && chain->chained && static_cast<uint32_t>(id) < static_cast<uint32_t>(STATE_FOUND_IDS))
-        return chain->found[id];
+    if (chain && chain->chained && static_cast<uint32_t>(id) < static_cast<uint32_t>(STATE_FOUND_IDS)) {
+        if (const StateEntry* row = chain->found[id]) return row;
+    }
     const bool small = id >= 0 && id < 64;
     const uint64_t bit = small ? 1ull << id : STATE_IDS_UNKNOWN;
     for (const StateTable* node = chain; node; node = node->next) {
