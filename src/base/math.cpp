@@ -64,10 +64,24 @@ void QuatRotation(const float q[4], float r[9])
     r[8] = z * z + w * w - x * x - y * y;
 }
 
-// Sets the last column of four product rows to (0, 0, 0, 1) whatever was computed there, and
-// stores them.
-void StoreAffineRows(float out[16], Float4 rows[4])
+// out = A x B for the affine A of rows x, y, z (their first three entries) and translation t.
+// Each row of the product is a sum of b's rows scaled by A's entries, worked four lanes at a time
+// in the same order as one entry at a time, so the results are the same to the bit. b is read by
+// whole rows and A by single entries: both are read the way a matrix is mostly written just
+// before (a product's rows, a rotation's single entries), which keeps the processor from waiting
+// on a store it cannot hand on to a wider or narrower load. The last column is (0, 0, 0, 1)
+// whatever b holds there: its lanes are cleared by their bits.
+__attribute__((always_inline)) inline void AffineTimes(float out[16], const float x[3], const float y[3],
+                                                       const float z[3], const float t[3], const float b[16])
 {
+    const Float4 b0 = LoadFloat4(b);
+    const Float4 b1 = LoadFloat4(b + 4);
+    const Float4 b2 = LoadFloat4(b + 8);
+    const Float4 b3 = LoadFloat4(b + 12);
+    const float* a[4] = {x, y, z, t};
+    Float4 rows[4];
+    for (int r = 0; r < 4; ++r) rows[r] = a[r][0] * b0 + a[r][1] * b1 + a[r][2] * b2;
+    rows[3] += b3;
     const Bits4 keep = {-1, -1, -1, 0};
     const Bits4 one = {0, 0, 0, 0x3F800000};   // 1.0f
     for (int r = 0; r < 4; ++r) {
@@ -293,33 +307,14 @@ void MatCopyIn(float dst[16], const float src[16]) { MatCopy(dst, src); }
 void MatMultiply(float out[16], const float a[16], const float b[16])
 {
     assert(out != a && out != b);
-    // Each row of the product is a sum of b's rows scaled by a's entries, worked four lanes at a
-    // time in the same order as one entry at a time, so the results are the same to the bit. b
-    // is read by whole rows and a by single entries: both are read the way a matrix is mostly
-    // written just before (a product's rows, a rotation's single entries), which keeps the
-    // processor from waiting on a store it cannot hand on to a wider or narrower load.
-    const Float4 y0 = LoadFloat4(b);
-    const Float4 y1 = LoadFloat4(b + 4);
-    const Float4 y2 = LoadFloat4(b + 8);
-    const Float4 y3 = LoadFloat4(b + 12);
-    Float4 rows[4];
-    for (int r = 0; r < 4; ++r) rows[r] = a[r * 4] * y0 + a[r * 4 + 1] * y1 + a[r * 4 + 2] * y2;
-    rows[3] += y3;
-    StoreAffineRows(out, rows);
+    AffineTimes(out, a, a + 4, a + 8, a + 12, b);
 }
 
 void MatQuatMultiply(float out[16], const float q[4], const float t[3], const float b[16])
 {
     float r[9];
     QuatRotation(q, r);
-    const Float4 y0 = LoadFloat4(b);
-    const Float4 y1 = LoadFloat4(b + 4);
-    const Float4 y2 = LoadFloat4(b + 8);
-    const Float4 y3 = LoadFloat4(b + 12);
-    Float4 rows[4];
-    for (int i = 0; i < 3; ++i) rows[i] = r[i * 3] * y0 + r[i * 3 + 1] * y1 + r[i * 3 + 2] * y2;
-    rows[3] = t[0] * y0 + t[1] * y1 + t[2] * y2 + y3;
-    StoreAffineRows(out, rows);
+    AffineTimes(out, r, r + 3, r + 6, t, b);
 }
 
 void MatMultiply4x4(float out[16], const float a[16], const float b[16])
