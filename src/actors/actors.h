@@ -69,20 +69,42 @@ constexpr uint8_t StateRowsDirect(const StateEntry* rows)
     return 1;
 }
 
+// Ids below this are looked up in a chain's own table of rows (StateTable::found).
+inline constexpr int32_t STATE_FOUND_IDS = 64;
+
 // A node of a state-table chain: its rows (ended by id -1), the node looked at next, and its id
 // bits (StateIdBits of the rows, or unknown) with whether its rows can be indexed by them. A class
-// puts its override node in front of a generic one; the first row with an id wins.
+// puts its override node in front of a generic one; the first row with an id wins. A node made
+// by StateNode also holds, for each id below STATE_FOUND_IDS, the row a lookup from it finds in
+// the whole chain (null: none), so such a lookup reads one word.
 struct StateTable {
     const StateTable* next;
     const StateEntry* rows;
     uint64_t ids = STATE_IDS_UNKNOWN;
     uint8_t direct = 0;
+    uint8_t chained = 0;                              // found is filled
+    const StateEntry* found[STATE_FOUND_IDS] = {};
 };
 
-// A node over constant rows with its id bits filled in.
+// The first row with the id in a chain, walking every node's rows.
+constexpr const StateEntry* StateChainWalk(const StateTable* chain, int32_t id)
+{
+    for (const StateTable* node = chain; node; node = node->next) {
+        for (const StateEntry* row = node->rows; row && row->Id != STATE_END; ++row) {
+            if (row->Id == id) return row;
+        }
+    }
+    return nullptr;
+}
+
+// A node over constant rows with its id bits and its chain's rows filled in. The nodes after it
+// must not change once it is made; a lookup walks the chain for an id its table lacks.
 constexpr StateTable StateNode(const StateTable* next, const StateEntry* rows)
 {
-    return StateTable{next, rows, StateIdBits(rows), StateRowsDirect(rows)};
+    StateTable node{next, rows, StateIdBits(rows), StateRowsDirect(rows)};
+    for (int32_t id = 0; id < STATE_FOUND_IDS; ++id) node.found[id] = StateChainWalk(&node, id);
+    node.chained = 1;
+    return node;
 }
 
 // Row flags.

@@ -49,6 +49,48 @@ void SetRow(float m[16], int row, float x, float y, float z, float w)
     m[row * 4 + 3] = w;
 }
 
+// The 3x3 rotation part of a quaternion's matrix, row by row.
+void QuatRotation(const float q[4], float r[9])
+{
+    float x = q[0], y = q[1], z = q[2], w = q[3];
+    r[0] = w * w + x * x - y * y - z * z;
+    r[1] = 2 * z * w + 2 * x * y;
+    r[2] = 2 * x * z - 2 * y * w;
+    r[3] = 2 * x * y - 2 * z * w;
+    r[4] = y * y + w * w - x * x - z * z;
+    r[5] = 2 * w * x + 2 * y * z;
+    r[6] = 2 * x * z + 2 * y * w;
+    r[7] = 2 * y * z - 2 * w * x;
+    r[8] = z * z + w * w - x * x - y * y;
+}
+
+// out = A x B for the affine A of rows x, y, z (their first three entries) and translation t.
+// Each row of the product is a sum of b's rows scaled by A's entries, worked four lanes at a time
+// in the same order as one entry at a time, so the results are the same to the bit. b is read by
+// whole rows and A by single entries: both are read the way a matrix is mostly written just
+// before (a product's rows, a rotation's single entries), which keeps the processor from waiting
+// on a store it cannot hand on to a wider or narrower load. The last column is (0, 0, 0, 1)
+// whatever b holds there: its lanes are cleared by their bits.
+__attribute__((always_inline)) inline void AffineTimes(float out[16], const float x[3], const float y[3],
+                                                       const float z[3], const float t[3], const float b[16])
+{
+    const Float4 b0 = LoadFloat4(b);
+    const Float4 b1 = LoadFloat4(b + 4);
+    const Float4 b2 = LoadFloat4(b + 8);
+    const Float4 b3 = LoadFloat4(b + 12);
+    const float* a[4] = {x, y, z, t};
+    Float4 rows[4];
+    for (int r = 0; r < 4; ++r) rows[r] = a[r][0] * b0 + a[r][1] * b1 + a[r][2] * b2;
+    rows[3] += b3;
+    const Bits4 keep = {-1, -1, -1, 0};
+    const Bits4 one = {0, 0, 0, 0x3F800000};   // 1.0f
+    for (int r = 0; r < 4; ++r) {
+        Bits4 bits = reinterpret_cast<Bits4>(rows[r]) & keep;
+        if (r == 3) bits |= one;
+        StoreFloat4(out + 4 * r, reinterpret_cast<Float4>(bits));
+    }
+}
+
 float Dot3(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 float Dot4(const float a[4], const float b[4])
@@ -180,12 +222,14 @@ void MatEulerRotation(float m[16], float ax, float ay, float az)
     SetRow(m, 3, 0, 0, 0, 1);
 }
 
+
 void QuatToMatrix(const float q[4], float m[16])
 {
-    float x = q[0], y = q[1], z = q[2], w = q[3];
-    SetRow(m, 0, w * w + x * x - y * y - z * z, 2 * z * w + 2 * x * y, 2 * x * z - 2 * y * w, 0);
-    SetRow(m, 1, 2 * x * y - 2 * z * w, y * y + w * w - x * x - z * z, 2 * w * x + 2 * y * z, 0);
-    SetRow(m, 2, 2 * x * z + 2 * y * w, 2 * y * z - 2 * w * x, z * z + w * w - x * x - y * y, 0);
+    float r[9];
+    QuatRotation(q, r);
+    SetRow(m, 0, r[0], r[1], r[2], 0);
+    SetRow(m, 1, r[3], r[4], r[5], 0);
+    SetRow(m, 2, r[6], r[7], r[8], 0);
     SetRow(m, 3, 0, 0, 0, 1);
 }
 
@@ -263,23 +307,14 @@ void MatCopyIn(float dst[16], const float src[16]) { MatCopy(dst, src); }
 void MatMultiply(float out[16], const float a[16], const float b[16])
 {
     assert(out != a && out != b);
-    // Read both whole first: the stores to out then never make the compiler read them again.
-    float x[16];
-    float y[16];
-    std::memcpy(x, a, sizeof x);
-    std::memcpy(y, b, sizeof y);
-    float m[16];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            m[r * 4 + c] = x[r * 4] * y[c] + x[r * 4 + 1] * y[4 + c] + x[r * 4 + 2] * y[8 + c];
-        }
-        m[r * 4 + 3] = 0.0f;
-    }
-    for (int c = 0; c < 3; ++c) {
-        m[12 + c] = x[12] * y[c] + x[13] * y[4 + c] + x[14] * y[8 + c] + y[12 + c];
-    }
-    m[15] = 1.0f;
-    std::memcpy(out, m, sizeof m);
+    AffineTimes(out, a, a + 4, a + 8, a + 12, b);
+}
+
+void MatQuatMultiply(float out[16], const float q[4], const float t[3], const float b[16])
+{
+    float r[9];
+    QuatRotation(q, r);
+    AffineTimes(out, r, r + 3, r + 6, t, b);
 }
 
 void MatMultiply4x4(float out[16], const float a[16], const float b[16])

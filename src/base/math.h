@@ -15,6 +15,25 @@ inline constexpr float MATH_TWO_PI = 6.2831855f;
 inline constexpr float MATH_HALF_PI = 1.5707964f;
 inline constexpr int32_t ARCCOS_TABLE_SIZE = 1024;
 
+// ---- Four floats side by side ----------------------------------------------------------------
+// A matrix row, a key's four components or four keys of one component, worked as one value: each
+// lane is computed as the same expression on single floats would be, to the bit.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Bits4 __attribute__((vector_size(16)));
+
+// Read and write four floats at any alignment.
+inline Float4 LoadFloat4(const void* p)
+{
+    Float4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreFloat4(void* p, Float4 v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
 // ---- Matrix builders (each writes all 16 elements) ------------------------------------------
 void MatIdentity(float m[16]);
 void MatLoadIdentity(float m[16]);
@@ -46,6 +65,9 @@ void MatCopyOut(const float m[16], float dst[16]);
 void MatCopyIn(float dst[16], const float src[16]);
 // Affine product A x B; out must be neither a nor b.
 void MatMultiply(float out[16], const float a[16], const float b[16]);
+// The product of QuatToMatrix (q) with t as its translation and b, as MatMultiply gives it, without
+// the matrix between; out must not be b.
+void MatQuatMultiply(float out[16], const float q[4], const float t[3], const float b[16]);
 // Full 4x4 product A x B; out must be neither a nor b.
 void MatMultiply4x4(float out[16], const float a[16], const float b[16]);
 // Inverse of an affine matrix; a singular matrix is copied unchanged.

@@ -755,6 +755,15 @@ void CacheRelease(CacheBlock* block)
     CacheUnlock();
 }
 
+void CacheReleaseBlocks(CacheBlock* const* blocks, int32_t count)
+{
+    CacheLock();
+    for (int32_t i = 0; i < count; ++i) {
+        if (blocks[i]) CacheDropReference(blocks[i]);
+    }
+    CacheUnlock();
+}
+
 void CacheStampBlock(CacheBlock* block)
 {
     CacheLock();

@@ -122,6 +122,8 @@ CacheBlock* CacheAlloc(uint32_t size, uint32_t flags, const char* name);
 void CacheFree(CacheBlock* block);
 // Drops one reference; the block stays cached.
 void CacheRelease(CacheBlock* block);
+// CacheRelease of each block given (nulls skipped), taking the lock once.
+void CacheReleaseBlocks(CacheBlock* const* blocks, int32_t count);
 void CacheStampBlock(CacheBlock* block);
 void CacheTouch(uint32_t key);
 uint32_t CacheBlockIsReferenced(const CacheBlock* block);

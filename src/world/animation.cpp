@@ -2,8 +2,10 @@
 // loops, cross-fades and root motion, and the events an animation fires.
 #include "world/animation.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "base/bytes.h"
 #include "base/console.h"
@@ -85,6 +87,30 @@ struct BitReader {
 constexpr uint32_t ANIMATION_REQUEST_FLAGS = 0x4;
 
 constexpr float kSixBitStep = 0.015873017f;   // 1/63
+// A codec 0 segment's fields: a 6-bit length, so at most this many keys.
+constexpr int32_t SEGMENT_LENGTHS = 64;
+
+// The step in s between a segment's keys by its length: 1 / (length - 1), 1 for 0 and 1.
+constexpr std::array<float, SEGMENT_LENGTHS> SegmentSteps()
+{
+    std::array<float, SEGMENT_LENGTHS> steps{};
+    for (int32_t length = 0; length < SEGMENT_LENGTHS; ++length)
+        steps[length] = length > 1 ? 1.0f / static_cast<float>(length - 1) : 1.0f;
+    return steps;
+}
+constexpr std::array<float, SEGMENT_LENGTHS> kSegmentStep = SegmentSteps();
+
+// Key numbers 0, 1, 2 ... as floats, read four at a time.
+constexpr std::array<float, SEGMENT_LENGTHS> KeyNumbers()
+{
+    std::array<float, SEGMENT_LENGTHS> numbers{};
+    for (int32_t d = 0; d < SEGMENT_LENGTHS; ++d) numbers[d] = static_cast<float>(d);
+    return numbers;
+}
+constexpr std::array<float, SEGMENT_LENGTHS> kKeyNumbers = KeyNumbers();
+
+// Floats a component row may be written past its end by a codec's last four-key step.
+constexpr int32_t CODEC_STEP_OVERRUN = 3;
 constexpr float kThird = 0.33333334f;
 
 struct Range {
@@ -161,20 +187,40 @@ const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t 
     if (b > 32) return "animation value width above 32";
     const float mid = (range.min + range.max) * 0.5f;
     const float w = b == 0 ? 0.0f : static_cast<float>((range.max - range.min) / WidthMask(b));
+    const uint32_t segmentBits = 6 + 4 * b;   // a length and four values
     int64_t start = 0;
     for (uint32_t j = 0; j < segments; ++j) {
-        const uint32_t length = r->Read(6);
-        const int64_t p0 = r->Read(b);
-        const int64_t p1 = r->Read(b);
-        const int64_t p2 = r->Read(b);
-        const int64_t p3 = r->Read(b);
-        if (r->bad) return "animation stream cut short";
+        uint32_t length;
+        int64_t p0;
+        int64_t p1;
+        int64_t p2;
+        int64_t p3;
+        if (segmentBits <= 57 && r->cursor + 64 <= r->bits) {
+            // The segment's five fields lie whole in the 57 bits from the cursor's bit.
+            uint64_t v;
+            std::memcpy(&v, r->data + (r->cursor >> 3), 8);
+            v >>= (r->cursor & 7);
+            r->cursor += segmentBits;
+            const uint64_t mask = (static_cast<uint64_t>(1) << b) - 1;
+            length = static_cast<uint32_t>(v & 63);
+            p0 = static_cast<int64_t>((v >> 6) & mask);
+            p1 = static_cast<int64_t>((v >> (6 + b)) & mask);
+            p2 = static_cast<int64_t>((v >> (6 + 2 * b)) & mask);
+            p3 = static_cast<int64_t>((v >> (6 + 3 * b)) & mask);
+        } else {
+            length = r->Read(6);
+            p0 = r->Read(b);
+            p1 = r->Read(b);
+            p2 = r->Read(b);
+            p3 = r->Read(b);
+            if (r->bad) return "animation stream cut short";
+        }
         // Keys past the track are not written.
         const int64_t keys = start + length <= n ? length : (start < n ? n - start : 0);
         if (out && b == 0) {
             for (int64_t d = 0; d < keys; ++d) StoreKey<STRIDE>(out, start + d, mid);
         } else if (out) {
-            const float u = length > 1 ? 1.0f / static_cast<float>(length - 1) : 1.0f;
+            const float u = kSegmentStep[length];
             const float l = static_cast<float>(2 * (10 * p2 - 16 * p1 + 7 * p0 - p3));
             const float m = static_cast<float>(32 * p1 - 12 * p2 - 21 * p0 + p3) * kThird;
             const float o = static_cast<float>(8 * (8 * p1 - 3 * p0 - 6 * p2 + p3)) * kThird;
@@ -183,9 +229,19 @@ const char* DecodeComponent(BitReader* r, int32_t codec, bool rotation, int32_t 
             const float c2 = w * u * u * l;
             const float c3 = w * u * u * u * o;
             uint8_t* segment = out + start * STRIDE;
-            for (int32_t d = 0; d < static_cast<int32_t>(keys); ++d) {
-                const float fd = static_cast<float>(d);
-                StoreKey<STRIDE>(segment, d, c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
+            if constexpr (STRIDE == 4) {
+                // A row of one component: four keys a step. A last step past the segment's keys
+                // writes keys that the next segment or component writes again, or the row's
+                // spare room.
+                for (int32_t d = 0; d < static_cast<int32_t>(keys); d += 4) {
+                    const Float4 fd = LoadFloat4(&kKeyNumbers[d]);
+                    StoreFloat4(segment + d * STRIDE, c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
+                }
+            } else {
+                for (int32_t d = 0; d < static_cast<int32_t>(keys); ++d) {
+                    const float fd = static_cast<float>(d);
+                    StoreKey<STRIDE>(segment, d, c0 + c1 * fd + c2 * fd * fd + c3 * fd * fd * fd);
+                }
             }
         }
         start += length;
@@ -231,62 +287,120 @@ void SmoothComponent(uint8_t* base, int32_t n, int64_t w)
 // The widest window smoothed by summing it afresh at every key.
 constexpr int64_t NARROW_WINDOW = 4;
 
-// The same for a window narrower than the track and at most NARROW_WINDOW keys each side: every
-// key sums its window afresh, the four components side by side (component c at c x step bytes
-// from base), the key just smoothed last, so the work of one key waits on the one before only
-// for a sum and a product.
-template <int64_t STRIDE>
-void SmoothNarrow(uint8_t* base, int64_t step, int32_t n, int32_t w)
+// The key at index j of a track of n keys (16 bytes a key), j taken modulo n for j in -n .. 2n - 1.
+Float4 KeyAt(const uint8_t* keys, int32_t n, int32_t j)
 {
-    const float scale = 1.0f / static_cast<float>(2 * w + 1);
-    float previous[4];
-    for (int32_t c = 0; c < 4; ++c) previous[c] = LoadKey<STRIDE>(base + c * step, n - 1);
-    for (int32_t k = 0; k < n; ++k) {
-        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int32_t i = -w; i <= w; ++i) {
-            if (i == -1) continue;
-            const int32_t j = k + i < 0 ? k + i + n : (k + i >= n ? k + i - n : k + i);
-            for (int32_t c = 0; c < 4; ++c) sum[c] += LoadKey<STRIDE>(base + c * step, j);
-        }
-        for (int32_t c = 0; c < 4; ++c) {
-            previous[c] = (sum[c] + previous[c]) * scale;
-            StoreKey<STRIDE>(base + c * step, k, previous[c]);
-        }
-    }
+    const int32_t at = j < 0 ? j + n : (j >= n ? j - n : j);
+    return LoadFloat4(keys + static_cast<int64_t>(at) * ANIM_KEY_SIZE);
 }
 
-// Smooths the four components of a rotation track of n keys with half-window w.
-template <int64_t STRIDE>
-void SmoothTrack(uint8_t* base, int64_t step, int32_t n, int64_t w)
+// The same for a window of W keys each side, narrower than the track, for TRACKS tracks of n keys
+// at once: every key sums its window afresh, the four components of a key side by side, the key
+// just smoothed last, so the work of one key waits on the one before only for a sum and a
+// product, and the tracks' chains of such waits run side by side. Keys whose window stays inside
+// the track take no wrap test.
+template <int32_t W, int32_t TRACKS>
+void SmoothNarrow(uint8_t* const* tracks, int32_t n)
 {
-    if (w <= NARROW_WINDOW && 2 * w + 1 < n) {
-        SmoothNarrow<STRIDE>(base, step, n, static_cast<int32_t>(w));
+    const float scale = 1.0f / static_cast<float>(2 * W + 1);
+    Float4 previous[TRACKS];
+    for (int32_t t = 0; t < TRACKS; ++t) previous[t] = KeyAt(tracks[t], n, n - 1);
+    auto smooth = [&](int32_t k, auto key) {
+        for (int32_t t = 0; t < TRACKS; ++t) {
+            Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (int32_t i = -W; i <= W; ++i) {
+                if (i != -1) sum += key(tracks[t], k + i);
+            }
+            previous[t] = (sum + previous[t]) * scale;
+            StoreFloat4(tracks[t] + static_cast<int64_t>(k) * ANIM_KEY_SIZE, previous[t]);
+        }
+    };
+    auto wrapped = [&](const uint8_t* keys, int32_t j) { return KeyAt(keys, n, j); };
+    auto inside = [](const uint8_t* keys, int32_t j) { return LoadFloat4(keys + static_cast<int64_t>(j) * ANIM_KEY_SIZE); };
+    int32_t k = 0;
+    for (; k < W; ++k) smooth(k, wrapped);
+    for (; k < n - W; ++k) smooth(k, inside);
+    for (; k < n; ++k) smooth(k, wrapped);
+}
+
+// Rotation tracks whose smoothing runs side by side.
+constexpr int32_t SMOOTH_GROUP = 4;
+
+template <int32_t W>
+void SmoothNarrowTracks(uint8_t* const* tracks, int32_t count, int32_t n)
+{
+    if (count == SMOOTH_GROUP) {
+        SmoothNarrow<W, SMOOTH_GROUP>(tracks, n);
         return;
     }
-    for (int32_t c = 0; c < 4; ++c) SmoothComponent<STRIDE>(base + c * step, n, w);
+    for (int32_t t = 0; t < count; ++t) SmoothNarrow<W, 1>(tracks + t, n);
 }
 
-// Normalises every key of a rotation track (x, y, z, w), as QuatNormalize does.
-template <int64_t STRIDE>
-void NormaliseTrack(uint8_t* base, int64_t step, int32_t n)
+// Smooths the four components of rotation tracks of n keys (16 bytes a key) with half-window w.
+void SmoothTracks(uint8_t* const* tracks, int32_t count, int32_t n, int64_t w)
 {
-    for (int32_t k = 0; k < n; ++k) {
-        float q[4];
-        for (int32_t c = 0; c < 4; ++c) q[c] = LoadKey<STRIDE>(base + c * step, k);
-        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-        const float divisor = length == 0.0f ? 1.0f : length;
-        for (int32_t c = 0; c < 4; ++c) StoreKey<STRIDE>(base + c * step, k, q[c] / divisor);
+    if (w <= NARROW_WINDOW && 2 * w + 1 < n) {
+        switch (w) {
+        case 1: SmoothNarrowTracks<1>(tracks, count, n); return;
+        case 2: SmoothNarrowTracks<2>(tracks, count, n); return;
+        case 3: SmoothNarrowTracks<3>(tracks, count, n); return;
+        case 4: SmoothNarrowTracks<4>(tracks, count, n); return;
+        default: break;
+        }
+    }
+    for (int32_t t = 0; t < count; ++t) {
+        for (int32_t c = 0; c < 4; ++c) SmoothComponent<ANIM_KEY_SIZE>(tracks[t] + c * 4, n, w);
     }
 }
 
-// Keys per component decoded in a scratch row of its own, where the codecs, the smoothing and the
-// normalising run over contiguous values; longer tracks are decoded in place.
+// Normalises every key (x, y, z, w) of a rotation track, as QuatNormalize does: four keys a step
+// with their components turned into lanes for the lengths, the rest one by one.
+void NormaliseTrack(uint8_t* keys, int32_t n)
+{
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        float* at = reinterpret_cast<float*>(keys + static_cast<int64_t>(k) * ANIM_KEY_SIZE);
+        const __m128 q0 = _mm_loadu_ps(at);
+        const __m128 q1 = _mm_loadu_ps(at + 4);
+        const __m128 q2 = _mm_loadu_ps(at + 8);
+        const __m128 q3 = _mm_loadu_ps(at + 12);
+        __m128 x = q0;
+        __m128 y = q1;
+        __m128 z = q2;
+        __m128 w = q3;
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 length = _mm_sqrt_ps(x * x + y * y + z * z + w * w);
+        const __m128 zero = _mm_cmpeq_ps(length, _mm_setzero_ps());
+        const __m128 divisor = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.0f)), _mm_andnot_ps(zero, length));
+        _mm_storeu_ps(at, q0 / _mm_shuffle_ps(divisor, divisor, 0x00));
+        _mm_storeu_ps(at + 4, q1 / _mm_shuffle_ps(divisor, divisor, 0x55));
+        _mm_storeu_ps(at + 8, q2 / _mm_shuffle_ps(divisor, divisor, 0xAA));
+        _mm_storeu_ps(at + 12, q3 / _mm_shuffle_ps(divisor, divisor, 0xFF));
+    }
+    for (; k < n; ++k) {
+        uint8_t* key = keys + static_cast<int64_t>(k) * ANIM_KEY_SIZE;
+        const Float4 q = LoadFloat4(key);
+        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        const float divisor = length == 0.0f ? 1.0f : length;
+        StoreFloat4(key, q / divisor);
+    }
+}
+
+// Smooths and normalises decoded rotation tracks of keys (at most SMOOTH_GROUP).
+void FinishRotations(uint8_t* const* tracks, int32_t count, const StoredTrackFormat& format)
+{
+    if (format.smoothing > 0) SmoothTracks(tracks, count, format.keys, format.smoothing);
+    for (int32_t t = 0; t < count; ++t) NormaliseTrack(tracks[t], format.keys);
+}
+
+// Keys per component decoded in a scratch row of its own, where the codecs run over contiguous
+// values; longer tracks are decoded in place.
 constexpr int32_t SCRATCH_KEYS = 256;
 
-// Decodes one track of `components` into keys (16 bytes a key; null: only read), smoothing and
-// normalising rotations. Null fault on success.
+// Decodes the components of one track (3 for a translation, 4 for a rotation; component c from
+// base + c x step, null: only read). Null fault on success.
 template <int64_t STRIDE>
-const char* DecodeTrack(BitReader* r, const StoredTrackFormat& format, bool rotation, uint8_t* base, int64_t step)
+const char* DecodeComponents(BitReader* r, const StoredTrackFormat& format, bool rotation, uint8_t* base, int64_t step)
 {
     const int32_t components = rotation ? 4 : 3;
     for (int32_t c = 0; c < components; ++c) {
@@ -294,14 +408,34 @@ const char* DecodeTrack(BitReader* r, const StoredTrackFormat& format, bool rota
         const char* why = DecodeComponent<STRIDE>(r, format.codec, rotation, format.keys, base ? base + c * step : nullptr);
         if (why) return why;
     }
-    if (!base) return nullptr;
-    if (rotation) {
-        if (format.smoothing > 0) SmoothTrack<STRIDE>(base, step, format.keys, format.smoothing);
-        NormaliseTrack<STRIDE>(base, step, format.keys);
-    } else {
-        for (int32_t k = 0; k < format.keys; ++k) StoreKey<STRIDE>(base + 3 * step, k, 0.0f);
-    }
     return nullptr;
+}
+
+// Four component rows of n keys (row c at rows + c x n) as keys of (x, y, z, w); a translation
+// has three rows and w 0.
+void InterleaveRows(const float* rows, int64_t n, bool rotation, uint8_t* keys)
+{
+    const float* x = rows;
+    const float* y = rows + n;
+    const float* z = rows + 2 * n;
+    const float* w = rows + 3 * n;
+    int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 a = _mm_loadu_ps(x + k);
+        __m128 b = _mm_loadu_ps(y + k);
+        __m128 c = _mm_loadu_ps(z + k);
+        __m128 d = rotation ? _mm_loadu_ps(w + k) : _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        uint8_t* at = keys + k * ANIM_KEY_SIZE;
+        _mm_storeu_ps(reinterpret_cast<float*>(at), a);
+        _mm_storeu_ps(reinterpret_cast<float*>(at + 16), b);
+        _mm_storeu_ps(reinterpret_cast<float*>(at + 32), c);
+        _mm_storeu_ps(reinterpret_cast<float*>(at + 48), d);
+    }
+    for (; k < n; ++k) {
+        const Float4 key = {x[k], y[k], z[k], rotation ? w[k] : 0.0f};
+        StoreFloat4(keys + k * ANIM_KEY_SIZE, key);
+    }
 }
 
 struct StoredAnimation {
@@ -449,27 +583,34 @@ uint32_t AnimDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, const 
         uint8_t* table = rotation ? rotations : translations;
         BitReader reader{a.streams[kind].data, static_cast<uint64_t>(a.streams[kind].size) * 8, 0, false};
         const StoredTrackFormat format{a.codec, static_cast<int32_t>(n), a.smoothing};
+        uint8_t* finishing[SMOOTH_GROUP];
+        int32_t finishingCount = 0;
         for (int64_t track = 0; track < count; ++track) {
             uint8_t* keys = table ? table + Load<uint32_t>(table + 4 + 4 * track) : nullptr;
             const char* why = nullptr;
             if (keys && n <= SCRATCH_KEYS) {
-                // Component rows first, then interleaved into the keys.
-                float scratch[4 * SCRATCH_KEYS];
-                uint8_t* rows = reinterpret_cast<uint8_t*>(scratch);
-                const int64_t step = n * 4;
-                why = DecodeTrack<4>(&reader, format, rotation, rows, step);
-                if (!why) {
-                    for (int64_t k = 0; k < n; ++k) {
-                        const float key[4] = {scratch[k], scratch[n + k], scratch[2 * n + k], scratch[3 * n + k]};
-                        std::memcpy(keys + k * ANIM_KEY_SIZE, key, sizeof key);
-                    }
-                }
+                // Component rows first, then interleaved into the keys. The codecs write four
+                // keys a step, so a row's last step may run up to three keys past its end.
+                float scratch[4 * SCRATCH_KEYS + CODEC_STEP_OVERRUN];
+                why = DecodeComponents<4>(&reader, format, rotation, reinterpret_cast<uint8_t*>(scratch), n * 4);
+                if (!why) InterleaveRows(scratch, n, rotation, keys);
             } else {
-                why = DecodeTrack<ANIM_KEY_SIZE>(&reader, format, rotation, keys, 4);
+                why = DecodeComponents<ANIM_KEY_SIZE>(&reader, format, rotation, keys, 4);
+                if (!why && keys && !rotation) {
+                    for (int64_t k = 0; k < n; ++k) StoreKey<ANIM_KEY_SIZE>(keys + 12, k, 0.0f);
+                }
             }
             if (why) {
                 *fault = why;
                 return 0;
+            }
+            if (keys && rotation) {
+                // Finished in groups, once their keys are all decoded.
+                finishing[finishingCount++] = keys;
+                if (finishingCount == SMOOTH_GROUP || track + 1 == count) {
+                    FinishRotations(finishing, finishingCount, format);
+                    finishingCount = 0;
+                }
             }
         }
     }
@@ -528,17 +669,11 @@ ByteView DecodedEntry(const CacheBlock* block, int32_t i)
     return e;
 }
 
-ByteView TrackTable(const CacheBlock* block, int32_t which)
+// Entry i of a table, empty when it has none.
+ByteView EntryOf(ByteView table, int32_t i)
 {
     ByteView e;
-    if (!TableEntryView(DecodedEntry(block, ANIM_TRACKS), which, &e)) return ByteView{};
-    return e;
-}
-
-int32_t DecodedKeys(const CacheBlock* block)
-{
-    const ByteView h = TrackTable(block, 0);
-    return h.size >= 8 ? Load<int32_t>(h.data + 4) : 0;
+    return TableEntryView(table, i, &e) ? e : ByteView{};
 }
 
 float AnimSpeed(const CacheBlock* block)
@@ -611,17 +746,31 @@ void BoneTracks(const AnimFramePair* f, int32_t bone, int32_t* t, int32_t* r)
     if (*r >= f->rotationTracks) *r = -1;
 }
 
-void ConstantRecord(const AnimFramePair* f, int32_t bone, float translation[3], float rotation[4])
+// The bone's constant record, or null when the bone has none (then it stays at rest: no
+// translation, no turn).
+const uint8_t* ConstantRecord(const AnimFramePair* f, int32_t bone)
 {
-    translation[0] = translation[1] = translation[2] = 0.0f;
-    rotation[0] = rotation[1] = rotation[2] = 0.0f;
-    rotation[3] = 1.0f;
-    if (f->constants.size < 8 || bone < 0) return;
+    if (f->constants.size < 8 || bone < 0) return nullptr;
     const uint64_t stride = static_cast<uint32_t>(Load<int32_t>(f->constants.data));
     const uint64_t at = 8 + static_cast<uint64_t>(bone) * stride;
-    if (stride < ANIM_CONSTANT_SIZE || at + ANIM_CONSTANT_SIZE > f->constants.size) return;
-    const uint8_t* p = f->constants.data + at;
-    for (int32_t i = 0; i < 3; ++i) translation[i] = Load<float>(p + 4 * i);
+    if (stride < ANIM_CONSTANT_SIZE || at + ANIM_CONSTANT_SIZE > f->constants.size) return nullptr;
+    return f->constants.data + at;
+}
+
+void ConstantTranslation(const AnimFramePair* f, int32_t bone, float translation[3])
+{
+    const uint8_t* p = ConstantRecord(f, bone);
+    for (int32_t i = 0; i < 3; ++i) translation[i] = p ? Load<float>(p + 4 * i) : 0.0f;
+}
+
+void ConstantRotation(const AnimFramePair* f, int32_t bone, float rotation[4])
+{
+    const uint8_t* p = ConstantRecord(f, bone);
+    if (!p) {
+        rotation[0] = rotation[1] = rotation[2] = 0.0f;
+        rotation[3] = 1.0f;
+        return;
+    }
     for (int32_t i = 0; i < 4; ++i) rotation[i] = static_cast<float>(Load<int16_t>(p + 12 + 2 * i)) * ANIM_ROTATION_SCALE;
 }
 
@@ -634,13 +783,16 @@ int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
     const CacheBlock* block = player->block;
     out->boneMap = DecodedEntry(block, ANIM_BONE_MAP);
     out->constants = DecodedEntry(block, ANIM_CONSTANTS);
-    const ByteView t = TrackTable(block, 1);
-    const ByteView r = TrackTable(block, 2);
+    // The tracks entry once for its three tables (header, translations, rotations).
+    const ByteView tracks = DecodedEntry(block, ANIM_TRACKS);
+    const ByteView h = EntryOf(tracks, 0);
+    const ByteView t = EntryOf(tracks, 1);
+    const ByteView r = EntryOf(tracks, 2);
     out->translations = t.data;
     out->rotations = r.data;
     out->translationTracks = t.size >= 4 ? Load<int32_t>(t.data) : 0;
     out->rotationTracks = r.size >= 4 ? Load<int32_t>(r.data) : 0;
-    out->keys = DecodedKeys(block);
+    out->keys = h.size >= 8 ? Load<int32_t>(h.data + 4) : 0;
     const int32_t count = player->keyCount;
     const float time = player->time;
     const int64_t k = FloorKey(time);
@@ -669,24 +821,23 @@ int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
     return out->keys > 0;
 }
 
-void AnimSampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, float translation[3], float rotation[4])
+namespace {
+
+inline void SampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, float translation[3], float rotation[4])
 {
     int32_t ti = -1;
     int32_t ri = -1;
     BoneTracks(frame, bone, &ti, &ri);
-    float constT[3] = {};
-    float constR[4] = {};
-    if (ti < 0 || ri < 0 || !frame->translations || !frame->rotations) ConstantRecord(frame, bone, constT, constR);
     const float f = frame->fraction;
+    // Keys are whole 16-byte records, so a translation key is read as four floats too.
     if (ti >= 0 && frame->translations) {
         const uint8_t* keys = TrackKeys(frame->translations, ti);
-        float a[3];
-        float b[3];
-        ReadKey(keys, frame->translationKey[0], a, 3);
-        ReadKey(keys, frame->translationKey[1], b, 3);
-        for (int32_t i = 0; i < 3; ++i) translation[i] = a[i] + f * (b[i] - a[i]);
+        const Float4 a = LoadFloat4(keys + static_cast<int64_t>(frame->translationKey[0]) * ANIM_KEY_SIZE);
+        const Float4 b = LoadFloat4(keys + static_cast<int64_t>(frame->translationKey[1]) * ANIM_KEY_SIZE);
+        const Float4 v = a + f * (b - a);
+        for (int32_t i = 0; i < 3; ++i) translation[i] = v[i];
     } else {
-        std::memcpy(translation, constT, sizeof constT);
+        ConstantTranslation(frame, bone, translation);
     }
     if (ri >= 0 && frame->rotations) {
         const uint8_t* keys = TrackKeys(frame->rotations, ri);
@@ -697,11 +848,25 @@ void AnimSampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, flo
         if (slerp) {
             QuatSlerp(rotation, f, a, b);
         } else {
-            for (int32_t i = 0; i < 4; ++i) rotation[i] = a[i] + f * (b[i] - a[i]);
+            const Float4 from = LoadFloat4(a);
+            StoreFloat4(rotation, from + f * (LoadFloat4(b) - from));
         }
     } else {
-        std::memcpy(rotation, constR, sizeof constR);
+        ConstantRotation(frame, bone, rotation);
     }
+}
+
+} // namespace
+
+void AnimSampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, float translation[3], float rotation[4])
+{
+    SampleBone(frame, bone, slerp, translation, rotation);
+}
+
+void AnimSampleBones(const AnimFramePair* frame, int32_t count, int32_t slerp, float (*translations)[3],
+                     float (*rotations)[4])
+{
+    for (int32_t bone = 0; bone < count; ++bone) SampleBone(frame, bone, slerp, translations[bone], rotations[bone]);
 }
 
 void AnimSampleTranslation(const AnimPlayer* player, int32_t bone, float t, float out[3])

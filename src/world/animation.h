@@ -104,6 +104,9 @@ int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out);
 // The bone's translation and rotation (x, y, z, w) in a frame; slerp joins the rotation keys by
 // the shortest arc, else component by component without renormalising.
 void AnimSampleBone(const AnimFramePair* frame, int32_t bone, int32_t slerp, float translation[3], float rotation[4]);
+// Bones 0 .. count - 1, each as AnimSampleBone gives it.
+void AnimSampleBones(const AnimFramePair* frame, int32_t count, int32_t slerp, float (*translations)[3],
+                     float (*rotations)[4]);
 
 // Dispatches the events of the held animation with from <= key < to.
 void AnimFireEvents(ActorRecord* actor, AnimPlayer* player, float from, float to);

@@ -61,6 +61,11 @@ struct Skeleton {
     int32_t childStart[ANIM_MAX_BONES];
     int32_t childCount[ANIM_MAX_BONES];
     uint8_t children[ANIM_MAX_BONES];
+    // The bones reached from the root in the order a pose visits them (each before its children,
+    // children in list order), and the bone whose list holds each (the root: 0).
+    int32_t reached;
+    uint8_t order[ANIM_MAX_BONES];
+    uint8_t listedBy[ANIM_MAX_BONES];
 };
 
 const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
@@ -94,18 +99,23 @@ const char* ReadSkeleton(const CacheBlock* geometry, Skeleton* s)
         s->parent[b] = static_cast<int8_t>(record.data[100]);
         s->partMask[b] = Load<uint32_t>(record.data + 108);
     }
-    // Every bone is reached from the root at most once: no cycles, no shared children.
+    // Every bone is reached from the root at most once: no cycles, no shared children. The walk
+    // takes the children off the stack in list order, so it visits the bones as the pose does.
     bool seen[ANIM_MAX_BONES] = {};
     int32_t stack[ANIM_MAX_BONES];
     int32_t depth = 0;
     stack[depth++] = 0;
     seen[0] = true;
+    s->reached = 0;
+    s->listedBy[0] = 0;
     while (depth > 0) {
         const int32_t b = stack[--depth];
-        for (int32_t c = 0; c < s->childCount[b]; ++c) {
+        s->order[s->reached++] = static_cast<uint8_t>(b);
+        for (int32_t c = s->childCount[b] - 1; c >= 0; --c) {
             const int32_t child = s->children[s->childStart[b] + c];
             if (seen[child]) return "model child list has a cycle";
             seen[child] = true;
+            s->listedBy[child] = static_cast<uint8_t>(b);
             stack[depth++] = child;
         }
     }
@@ -277,34 +287,41 @@ void RootDrawOffset(ActorRecord* actor, float world[16])
     actor->drawOffsetY = offset;
 }
 
-void BonePose(PoseContext* c, int32_t bone, const float parent[16])
+// The bones' samples of the frame and, while cross-fading, of the blend player's frame.
+struct BoneSamples {
+    float translation[ANIM_MAX_BONES][3];
+    float rotation[ANIM_MAX_BONES][4];
+    float blendTranslation[ANIM_MAX_BONES][3];
+    float blendRotation[ANIM_MAX_BONES][4];
+};
+
+// One bone's world matrix, built in world from its parent's (at the root, the actor's matrix).
+void BonePose(PoseContext* c, const BoneSamples& samples, int32_t bone, const float parent[16], float world[16])
 {
     ActorRecord* actor = c->actor;
     float t[3];
     float q[4];
-    AnimSampleBone(&c->current, bone, c->slerp, t, q);
+    std::memcpy(t, samples.translation[bone], sizeof t);
+    std::memcpy(q, samples.rotation[bone], sizeof q);
     if (c->blending) {
-        float bt[3];
-        float bq[4];
-        AnimSampleBone(&c->blend, bone, c->slerp, bt, bq);
+        const float* bt = samples.blendTranslation[bone];
+        const float* bq = samples.blendRotation[bone];
         const float w = actor->blendWeight;
         for (int32_t i = 0; i < 3; ++i) t[i] = bt[i] + w * (t[i] - bt[i]);
         QuatSlerp(q, w, bq, q);
     }
     if (bone == 0 && c->strip) t[0] = t[1] = 0.0f;
-    float local[16];
-    QuatToMatrix(q, local);
-    local[12] = t[0];
-    local[13] = t[1];
-    local[14] = t[2];
-    if (actor->ai.NodeHook) actor->ai.NodeHook(local, &actor->ai, bone);
-    // The bone's world matrix is built in its pose slot, which its children read as their parent;
-    // in stick mode the slot is halved and the children take the whole matrix from here instead.
-    float* out = c->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
-    const bool stick = c->cheats && (c->cheatBits & CHEAT_STICK);
-    float whole[16];
-    float* world = stick ? whole : out;
-    MatMultiply(world, local, parent);
+    if (actor->ai.NodeHook) {
+        float local[16];
+        QuatToMatrix(q, local);
+        local[12] = t[0];
+        local[13] = t[1];
+        local[14] = t[2];
+        actor->ai.NodeHook(local, &actor->ai, bone);
+        MatMultiply(world, local, parent);
+    } else {
+        MatQuatMultiply(world, q, t, parent);
+    }
     if (bone == 0) RootDrawOffset(actor, world);
 
     ActorAI* ai = &actor->ai;
@@ -319,14 +336,33 @@ void BonePose(PoseContext* c, int32_t bone, const float parent[16])
     const uint8_t flags = c->skeleton->flags[bone];
     if (actor->flags & ACTOR_SWAYS) BoneWobble(actor, flags, world);
     if (c->cheats) ApplyCheatScaling(c, flags, world);
+}
 
-    if (stick) {
-        MatCopy(out, world);
+// Every bone reached from the root, each after its parent, in one loop rather than a walk down
+// the child lists, so the work of the next bones overlaps the product that waits on the parent.
+// A bone's world matrix is built in its pose slot, which its children read as their parent; in
+// stick mode the slot is halved and the children take the whole matrix from a slot of their own.
+void PoseBones(PoseContext* c, const float root[16])
+{
+    const Skeleton* k = c->skeleton;
+    const bool stick = c->cheats && (c->cheatBits & CHEAT_STICK);
+    // Sampling reads only the held animations, so every bone is sampled first, in one pass.
+    BoneSamples samples;
+    AnimSampleBones(&c->current, k->count, c->slerp, samples.translation, samples.rotation);
+    if (c->blending) AnimSampleBones(&c->blend, k->count, c->slerp, samples.blendTranslation, samples.blendRotation);
+    float whole[ANIM_MAX_BONES][MATRIX_FLOATS];
+    for (int32_t i = 0; i < k->reached; ++i) {
+        const int32_t bone = k->order[i];
+        const int32_t from = k->listedBy[bone];
+        float* out = c->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
+        if (!stick) {
+            BonePose(c, samples, bone, i == 0 ? root : c->pose + static_cast<ptrdiff_t>(from) * MATRIX_FLOATS, out);
+            continue;
+        }
+        BonePose(c, samples, bone, i == 0 ? root : whole[from], whole[bone]);
+        MatCopy(out, whole[bone]);
         MatScaleRows(out, 0.5f, 0.5f, 0.5f);
     }
-
-    const Skeleton* k = c->skeleton;
-    for (int32_t i = 0; i < k->childCount[bone]; ++i) BonePose(c, k->children[k->childStart[bone] + i], world);
 }
 
 // The animations index header of the actor's model, or null.
@@ -443,7 +479,7 @@ int32_t ActorPose(ActorRecord* actor, CacheBlock* geometry, CacheBlock* /*modelI
     c.cheats = (cls == CLASS_CREATURE || cls == CLASS_PLAYER) && !(actor->flags & ACTOR_PLAYER_WEAPON);
 
     actor->pose = pose;
-    BonePose(&c, 0, actor->matrix);
+    PoseBones(&c, actor->matrix);
 
     if (actor->effectsMask) EmitPoseEffects(actor, geometry, skeleton.count);
     if (actor->trails) AppendTrailsFromBones(&g_RenderEffects, actor, pose, skeleton.count);
@@ -453,9 +489,11 @@ int32_t ActorPose(ActorRecord* actor, CacheBlock* geometry, CacheBlock* /*modelI
                                 actor->header.position[2]};
         SampleStaticLights(&g_WorldState, point, &actor->lightSets[g_FrameParity & 1]);
     }
-    AnimPlayerRelease(&actor->player);
-    AnimPlayerRelease(&actor->blendPlayer);
-    CacheRelease(index);
+    // The players' animations and the index go back together.
+    CacheBlock* held[3] = {actor->player.block, actor->blendPlayer.block, index};
+    actor->player.block = nullptr;
+    actor->blendPlayer.block = nullptr;
+    CacheReleaseBlocks(held, 3);
     actor->flags |= ACTOR_POSED;
     return 1;
 }

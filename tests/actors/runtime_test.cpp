@@ -153,6 +153,52 @@ TEST_F(StateSwitch, NestedSwitchUnknownIdsAndLoadingStages)
     EXPECT_EQ(actor.flags & ACTOR_IN_PLAY, 0u);
 }
 
+// Chains made by StateNode find for every id the row a walk of the same nodes finds: the first
+// node with the id wins, the first row within a node, ids past 63 and out-of-order rows included.
+constexpr StateEntry kMixedRows[] = {
+    {70, CountEnter, nullptr, nullptr, RoutineFieldKey(0), 1.0f, 5, 0},
+    {11, CountEnter, nullptr, nullptr, RoutineFieldKey(0), 1.0f, 5, 0},
+    {3, CountEnter, nullptr, nullptr, RoutineFieldKey(0), 1.0f, 5, 0},
+    {11, SwitchTo11, nullptr, nullptr, RoutineFieldKey(0), 1.0f, 5, 0},
+    {63, CountEnter, nullptr, nullptr, RoutineFieldKey(0), 1.0f, 5, 0},
+    {STATE_END, nullptr, nullptr, nullptr, RoutineFieldKey(0), 0.0f, 0, 0},
+};
+constexpr StateTable kBaseNode = StateNode(nullptr, kBaseRows);
+constexpr StateTable kMixedNode = StateNode(&kBaseNode, kMixedRows);
+constexpr StateTable kOverrideNode = StateNode(&kMixedNode, kOverrideRows);
+constexpr StateTable kMixedWalked = {&kBase, kMixedRows};
+constexpr StateTable kOverrideWalked = {&kMixedWalked, kOverrideRows};
+
+TEST(StateLookup, NodesMadeByStateNodeFindWhatAWalkFinds)
+{
+    struct Case {
+        const StateTable* made;
+        const StateTable* walked;
+    };
+    const Case cases[] = {{&kOverrideNode, &kOverrideWalked}, {&kMixedNode, &kMixedWalked}, {&kBaseNode, &kBase}};
+    for (const Case& c : cases) {
+        for (int32_t id = -3; id < 140; ++id)
+            EXPECT_EQ(StateTableFind(c.made, id), StateTableFind(c.walked, id)) << "id " << id;
+    }
+    EXPECT_EQ(StateTableFind(&kOverrideNode, 10), &kOverrideRows[0]);
+    EXPECT_EQ(StateTableFind(&kOverrideNode, 11), &kMixedRows[1]);
+    EXPECT_EQ(StateTableFind(&kOverrideNode, 12), &kBaseRows[2]);
+    EXPECT_EQ(StateTableFind(&kOverrideNode, 70), &kMixedRows[0]);
+    EXPECT_EQ(StateTableFind(&kOverrideNode, 4), nullptr);
+}
+
+TEST(StateLookup, ANodeMadeBeforeTheNodesAfterItStillFindsTheirRows)
+{
+    // As a node of one file over another file's node that is filled when the program starts.
+    StateTable later{};
+    const StateTable head = StateNode(&later, kOverrideRows);
+    later = StateNode(nullptr, kBaseRows);
+    EXPECT_EQ(StateTableFind(&head, 10), &kOverrideRows[0]);
+    EXPECT_EQ(StateTableFind(&head, 11), &kBaseRows[1]);
+    EXPECT_EQ(StateTableFind(&head, 12), &kBaseRows[2]);
+    EXPECT_EQ(StateTableFind(&head, 13), nullptr);
+}
+
 // ---- Animation ------------------------------------------------------------------------------------
 int32_t Select200(ActorRecord*, ActorAI*)
 {
