@@ -297,7 +297,7 @@ void BonePose(PoseContext* c, int32_t bone, const float parent[16])
     local[12] = t[0];
     local[13] = t[1];
     local[14] = t[2];
-    if (actor->ai.NodeHook) actor->ai.NodeHook(local, &actor->ai);
+    if (actor->ai.NodeHook) actor->ai.NodeHook(local, &actor->ai, bone);
     // The bone's world matrix is built in its pose slot, which its children read as their parent;
     // in stick mode the slot is halved and the children take the whole matrix from here instead.
     float* out = c->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
