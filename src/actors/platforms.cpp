@@ -371,10 +371,11 @@ void PlatformReactGoBack(ActorRecord* target, ActorAI* ai, LevelEvent*)
     ActorSetState(target, ai, 3);
 }
 
+// A parked platform is not ticked, so it stops being solid here rather than in its tick.
 void PlatformReactPark(ActorRecord* target, ActorAI*, LevelEvent*)
 {
     SetPersistentBit(target, 0);
-    target->flags &= ~ACTOR_IN_PLAY;
+    target->flags &= ~(ACTOR_IN_PLAY | ACTOR_COLLIDES);
 }
 
 void PlatformReactRun(ActorRecord* target, ActorAI*, LevelEvent*)
