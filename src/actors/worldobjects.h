@@ -11,7 +11,7 @@
 // The movement row of the world object classes: no gravity and no contacts, so the motion
 // step takes the place the class computed into MoveBase.
 inline constexpr int32_t WORLD_OBJECT_MOVE_ROW = 20;
-inline const MovementClass* const WORLD_OBJECT_MOVEMENT = &g_MovementClasses[WORLD_OBJECT_MOVE_ROW];
+inline constexpr const MovementClass* WORLD_OBJECT_MOVEMENT = &g_MovementClasses[WORLD_OBJECT_MOVE_ROW];
 
 inline constexpr StateEntry StateRowsEnd()
 {
