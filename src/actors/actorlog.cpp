@@ -95,6 +95,11 @@ void ActorLogDrop(const ActorRecord* actor, int32_t item)
     Line("actor %06x drops item %d", SerialOf(actor), item);
 }
 
+void ActorLogProduce(const ActorRecord* generator, int32_t product)
+{
+    Line("actor %06x produces %d", SerialOf(generator), product);
+}
+
 void ActorLogRelease(const ActorRecord* actor)
 {
     Line("actor %06x released", SerialOf(actor));

@@ -13,3 +13,5 @@ extern int32_t g_ActorLogOff;
 void ActorLogStateSwitch(const ActorRecord* actor, int32_t from, int32_t to);
 void ActorLogDamage(const ActorRecord* victim, const DamageRecord* damage);
 void ActorLogDrop(const ActorRecord* actor, int32_t item);
+// A generator's product (an item type id, or an actor's type index).
+void ActorLogProduce(const ActorRecord* generator, int32_t product);

@@ -1,6 +1,7 @@
 // generators.cpp -- timed generators (class 3): after a random wait they produce an object of a
 // type, a particle effect or a random item the player needs, bounded by a number alive at once
 // and a total count.
+#include "actors/actorlog.h"
 #include "actors/worldobjects.h"
 #include "base/lists.h"
 #include "base/framestate.h"
@@ -140,6 +141,7 @@ void GeneratorSpawnItem(ActorRecord* object, ActorAI* ai, int32_t typeId)
                                                object->header.position, object->header.region, 0.0f);
     if (!item) return;
     g->ProductsLeft -= 1;
+    ActorLogProduce(object, typeId);
     if (g_NetSessionOpen && g->Entry) {
         WorldObjectSetLinked(g->Entry, &item->header);
         uint32_t flags = item->flags;
@@ -194,7 +196,10 @@ void ProduceObject(ActorRecord* object, ActorAI* ai)
     }
     args.yaw = object->yaw;
     args.ownerCounter = &g->OwnerCounter;
-    if (ActorSpawn(&g_WorldState.actorPool, args)) g->ProductsLeft -= 1;
+    if (ActorSpawn(&g_WorldState.actorPool, args)) {
+        g->ProductsLeft -= 1;
+        ActorLogProduce(object, type);
+    }
 }
 
 void GeneratorEnterWait(ActorRecord* object, ActorAI* ai)

@@ -126,7 +126,9 @@ TEST_F(Turrets, AWreckStaysAWreckWithoutDroppingAgain)
 
 TEST_F(Turrets, AFoldedTurretWakesByItsEvent)
 {
+    g_FrameTicks = 1.0f;
     LoadObjects({Turret(TurretAttributes().ClassFlags(0x800))}, {{0, 40.0f, 30.0f}});
+    EXPECT_EQ(g_FrameTicks, 1.0f) << "the level's first motion step leaves the frame's ticks as they were";
     ActorRecord* t = Placed(0);
     EXPECT_EQ(t->ai.State, 0);
     EXPECT_FALSE(t->flags & ACTOR_IN_PLAY);
