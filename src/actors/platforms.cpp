@@ -280,12 +280,7 @@ void PlatformPose(ActorRecord* object, ActorAI* ai)
     MatRotationZ(tilt, p->Tilt[1]);
     MatPostRotateX(tilt, p->Tilt[0]);
     MatMultiply(object->matrix, tilt, m);
-    MatScaleRows(object->matrix, object->scale[0], object->scale[1], object->scale[2]);
-    VecLimitLength(object->header.position, WORLD_LIMIT);
-    object->matrix[12] = object->header.position[0];
-    object->matrix[13] = object->header.position[1];
-    object->matrix[14] = object->header.position[2];
-    MatSwapRows12(object->matrix);
+    FinishObjectMatrix(object);
 }
 
 void PlatformInit(ActorRecord* object, ActorAI* ai)

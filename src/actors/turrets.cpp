@@ -113,12 +113,7 @@ void TurretPose(ActorRecord* object, ActorAI* ai)
     float turned[4];
     QuatMultiply(turned, y, object->groundQuat);
     QuatToMatrix(turned, object->matrix);
-    MatScaleRows(object->matrix, object->scale[0], object->scale[1], object->scale[2]);
-    VecLimitLength(object->header.position, WORLD_LIMIT);
-    object->matrix[12] = object->header.position[0];
-    object->matrix[13] = object->header.position[1];
-    object->matrix[14] = object->header.position[2];
-    MatSwapRows12(object->matrix);
+    FinishObjectMatrix(object);
 }
 
 void TurretBoneHook(float* boneMatrix, ActorAI* ai, int32_t bone)

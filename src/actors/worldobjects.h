@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actors/actors.h"
+#include "base/math.h"
 #include "world/world.h"
 
 // The movement row of the world object classes: no gravity and no contacts, so the motion
@@ -66,4 +67,16 @@ inline Area* AreaOf(ActorAI* ai, ClassAreaTag tag, Area ClassArea::*member)
 inline void FireObjectEvent(ActorRecord* object, int32_t n)
 {
     EventDispatch(&object->header, &object->header, n, 0, object->header.position, 0, 0);
+}
+
+// The end of an object's pose: rows scaled by the object's scale, the position kept within the
+// world's limit and added, rows 1 and 2 swapped for the model's z-up space.
+inline void FinishObjectMatrix(ActorRecord* object)
+{
+    MatScaleRows(object->matrix, object->scale[0], object->scale[1], object->scale[2]);
+    VecLimitLength(object->header.position, WORLD_LIMIT);
+    object->matrix[12] = object->header.position[0];
+    object->matrix[13] = object->header.position[1];
+    object->matrix[14] = object->header.position[2];
+    MatSwapRows12(object->matrix);
 }
