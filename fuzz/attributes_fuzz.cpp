@@ -1,9 +1,11 @@
 // attributes_fuzz.cpp -- fuzz target: a class byte and a 156-byte "intelligence" record (shorter
 // inputs are zero-filled; four more bytes are the region group's flags) build an actor's AI
-// through ActorAIInit and its class init, on a level of one region; then the actor switches
-// through a small state chain and ticks at three frame lengths; a creature (class 1) runs its
-// own class with its states, hits and noises. Health always fits its 8.8 form, and the switches
-// keep the record consistent.
+// through ActorAIInit and its class init and start, on a level of one region; then the actor
+// switches through its class's states (or a small state chain), takes hits, meets the level
+// events of its class and ticks at three frame lengths; a creature (class 1) runs its own class
+// with its states, hits and noises. Health always fits its 8.8 form and is never taken below 0 by
+// a hit on a world object, and the switches keep the record consistent.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -139,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     actor.header.position[0] = actor.header.position[2] = 50.0f;
     actor.flags = ACTOR_ACTIVE | ACTOR_COLLIDES | ((in.choice & 0x80) ? ACTOR_START_AT_END : 0);
     actor.groundQuat[3] = 1.0f;
-    ActorAIInit(&actor, &actor.ai, g_ObjectClasses[attributes.objectClass]);
+    const ObjectClassOps* ops = g_ObjectClasses[attributes.objectClass];
+    ActorAIInit(&actor, &actor.ai, ops);
     ActorAI& ai = actor.ai;
     FuzzCheck(ai.Health == ai.MaxHealth);
     FuzzCheck(ai.Health % 256 == 0);
@@ -150,21 +153,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_FrameTicks = 1.0f;
         g_GameState.settings.difficulty = 16;
         return 0;
+    // The world object classes start as the level loader starts them, and keep their own
+    // chain and tick.
+    const bool worldObject = attributes.objectClass != CLASS_CREATURE && ai.StateChain != nullptr;
+    if (worldObject && ops->start) {
+        g_WorldState.stage = STAGE_STARTING;
+        ops->start(&actor, &ai);
+        g_WorldState.stage = STAGE_RUNNING;
     }
     if (!ai.StateChain) ai.StateChain = &kChain;
-    if (!ai.TakeDamage) ai.TakeDamage = Hurt;
-    ai.Update = RunRowUpdate;
+    if (!ai.TakeDamage && !worldObject) ai.TakeDamage = Hurt;
+    if (!worldObject) ai.Update = RunRowUpdate;
+    const LevelEventReactionPair* reactions = g_LevelEventReactions[attributes.objectClass];
 
     static const float kTicks[] = {1.0f, 0.39f, 1.875f};
+    static const int32_t kIds[] = {0, 1, 2, 3, 4, 5, 62, 63, 64};
     for (int32_t i = 0; i < 24; ++i) {
-        const int32_t id = (i * 7 + in.choice) % 6;
+        const int32_t id = kIds[(i * 7 + in.choice) % 9];
         const int32_t result = ActorSetState(&actor, &ai, id);
         FuzzCheck(result == 0 || result == 1);
         if (result == 1) FuzzCheck(ai.State == id && ai.CurrentRow && ai.CurrentRow->Id == id);
         if (ai.CurrentRow) FuzzCheck(StateTableFind(ai.StateChain, ai.State) == ai.CurrentRow);
+        if (worldObject) {
+            uint32_t word = 0;
+            std::memcpy(&word, record.data() + 4 * (i % 39), 4);
+            DamageRecord hit;
+            const int32_t before = ai.Health;
+            ActorDeliverDamage(&actor, &ai, DamageRecordFill(&hit, nullptr, static_cast<int32_t>(word & 0xFFFFF), 0.0f,
+                                                            (i & 1) ? HIT_BLAST : HIT_ORDINARY, nullptr));
+            // A hit never takes health below 0 (a stored negative health stays until one counts).
+            FuzzCheck(ai.Health >= 0 || ai.Health == before);
+            const int32_t variant = 1 + (i + in.choice) % (LEVEL_EVENT_VARIANTS - 1);
+            if (reactions && reactions[variant].current) {
+                LevelEvent event{};
+                event.kind = static_cast<uint8_t>(attributes.objectClass);
+                event.variant = static_cast<uint8_t>(variant);
+                event.value = static_cast<uint16_t>(word >> 16);
+                reactions[variant].current(&actor, &ai, &event);
+            }
+        }
         g_FrameTicks = kTicks[i % 3];
         ActorTick(&actor, &ai);
+        ActorUpdateMotion(&actor);
         FuzzCheck(ai.HazardTime >= 0.0f);
+        for (const float p : actor.header.position) FuzzCheck(std::isfinite(p));
     }
     WorldContextReset();
     g_FrameTicks = 1.0f;

@@ -1,6 +1,6 @@
 // attributes_seed.cpp -- seeds of attributes_fuzz: the default record of each object class, a
-// hazard group, a huge health at hard difficulty, an easy one-point creature, and creatures with
-// kinds, masks, death variants and wake keys.
+// hazard group, a huge health at hard difficulty, an easy one-point creature, creatures with
+// kinds, masks, death variants and wake keys, a falling platform and a rail turret.
 #include <cstdint>
 
 #include "datagen/attributes.h"
@@ -36,6 +36,21 @@ SEED_ROUTINE(AttributesSeeds)
     datagen::TypeAttributesBuilder odd(1);
     odd.Kinds(9, -3, 7).ClassFlags(0x100000 | 0x40 | 0x400 | 0x200 | 0x10000);
     seeds.Put("attributes_fuzz", "creature_odd_kinds", WithGroup(odd.Record(), 0x0B060201), static_cast<uint8_t>(1 | 0x20));
+    // World objects that move: a shaking, falling ledge and a sweeping rail turret.
+    seeds.Put("attributes_fuzz", "platform_falls",
+              datagen::TypeAttributesBuilder(2)
+                  .Word(datagen::PLATFORM_FLAGS, 0x400000 | 0x1000000)
+                  .Float(datagen::PLATFORM_RISE, 30.0f)
+                  .Float(datagen::PLATFORM_FALL_TIME, 5.0f)
+                  .Record(),
+              static_cast<uint8_t>(2 | 0x10));
+    seeds.Put("attributes_fuzz", "turret_rail",
+              datagen::TypeAttributesBuilder(4)
+                  .Float(datagen::TURRET_RAIL_LENGTH, 40.0f)
+                  .Float(datagen::TURRET_RAIL_SPEED, 4.0f)
+                  .Byte(datagen::TURRET_RAIL_MODE_IDLE, 1)
+                  .Record(),
+              static_cast<uint8_t>(4 | 0x10));
     seeds.Put("attributes_fuzz", "liquid_easy", datagen::TypeAttributesBuilder(4).Health(1).Record(),
               static_cast<uint8_t>(4 | 0x40));
 }

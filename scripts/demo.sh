@@ -118,6 +118,15 @@ if [ -f "$run/actors.log" ]; then
     echo "the pit creature $pit: its wake, the pit's hits, its death, its drop and its fading:"
     grep -E "^actor $pit (state|damage|drops|deactivated|released)" "$run/actors.log" | head -24 | sed 's/^/  /'
   fi
+  # The world objects' first switches, products and drops: the platform and the lift cycle
+  # 0 -> 1 -> 2 -> 3 by themselves; once the player comes within reach of the switch (0 -> 1),
+  # the crate breaks and drops, the generator makes its items, the turret unfolds (0 -> 1 -> 62)
+  # and the device goes 1 -> 0 and back when its re-arm time is up.
+  echo "world objects (first switches of each):"
+  awk '/built:/ && $6 == "class" && ($7 == 2 || $7 == 3 || $7 == 4 || $7 == 6 || $7 == 7 || $7 == 10) {
+         kind[$2] = "type " $5 " class " $7 }
+       ($2 in kind) && /state|produces|drops/ && seen[$2]++ < 6 { print "  " $0 "   (" kind[$2] ")" }' \
+    "$run/actors.log" | head -48
 fi
 # The players' own taunts found in taunts/ when the sound channels were made.
 grep -m1 "^Taunt files:" "$run/ulmar2.log" || true

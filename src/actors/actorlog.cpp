@@ -101,6 +101,11 @@ void ActorLogDeactivate(const ActorRecord* actor)
     Line("actor %06x deactivated at frame %u", SerialOf(actor), g_WorldState.levelFrameCounter);
 }
 
+void ActorLogProduce(const ActorRecord* generator, int32_t product)
+{
+    Line("actor %06x produces %d", SerialOf(generator), product);
+}
+
 void ActorLogRelease(const ActorRecord* actor)
 {
     Line("actor %06x released", SerialOf(actor));

@@ -15,3 +15,5 @@ void ActorLogDamage(const ActorRecord* victim, const DamageRecord* damage);
 void ActorLogDrop(const ActorRecord* actor, int32_t item);
 // An object taken out of play (no longer ticked, moved or drawn).
 void ActorLogDeactivate(const ActorRecord* actor);
+// A generator's product (an item type id, or an actor's type index).
+void ActorLogProduce(const ActorRecord* generator, int32_t product);

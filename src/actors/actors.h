@@ -24,7 +24,7 @@ using ActorDrawRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* view);
 struct DamageRecord;
 using ActorDamageRoutine = int32_t (*)(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
 using ActorHitRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* hitter);
-// bone: the index of the bone whose local matrix the pose hands over.
+// The bone's local matrix as it is posed, before its parent is applied; bone: its index.
 using ActorNodeHook = void (*)(float* boneMatrix, ActorAI* ai, int32_t bone);
 
 // ---- State tables -----------------------------------------------------------------------------
@@ -131,7 +131,15 @@ struct PathFollow {
 // leaves it zero (ClassAreaTag::None); a class init sets its tag with its struct.
 enum class ClassAreaTag : uint8_t {
     None = 0,
-    Creature,
+    // The tag is the class number.
+    Creature = 1,
+    Platform = 2,
+    Generator = 3,
+    Turret = 4,
+    Device = 6,
+    Destructible = 7,
+    Prop = 9,
+    Switch = 10,
 };
 
 // 48 bytes in the stored 32-bit layout; native pointers are 8 bytes, so the area is larger.
@@ -155,14 +163,64 @@ struct CreatureArea {
     uint8_t Attached;                 // 1 while a climbing player carries it (its scale is saved)
 };
 
+// ---- World object class areas ----
+struct WorldObjectEntry;
+struct SwitchArea {
+    int32_t AutoReset;                // non-zero: back to off once the on pass has played
+    int32_t HandOverDone;             // type 1614: the roulette mark was taken
+    WorldObjectEntry* Entry;          // the synchronised world object, or null
+};
+struct DeviceArea {
+    float RearmTimer;                 // ticks; 0 none
+    uint8_t Fired;                    // the state's trigger event has fired since its entry
+    WorldObjectEntry* Entry;
+};
+struct DestructibleArea {
+    WorldObjectEntry* Entry;
+};
+struct GeneratorArea {
+    float WaitTimer;                  // ticks
+    int32_t OwnerCounter;             // products alive
+    int32_t ProductsLeft;
+    uint8_t Reported;                 // a bad product index was reported
+    WorldObjectEntry* Entry;
+};
+struct PlatformArea {
+    WorldObjectEntry* Entry;
+    float FallTimer;                  // ticks
+    float FallDelay;                  // ticks counted toward the fall
+    float Offset[3];                  // shake and fall
+    float Tilt[2];                    // about x and z
+    float BobAngle;
+    uint8_t FallState;                // 0 normal, 1 falling, 2 rising back, 3 shaking, 4 sunk
+};
+struct TurretArea {
+    float Pitch;                      // radians
+    float RailSpeed;                  // rail position change per tick
+    int32_t PitchBone;                // -1 none
+    int32_t YawBone;                  // -1: the whole model turns
+};
+struct PropArea {
+    int32_t AnimKey;                  // the key being played
+    float Spare[2];                   // 1.0 at load
+};
+
 struct ClassArea {
     ClassAreaTag tag;
     union {
         alignas(8) uint8_t raw[CLASS_AREA_SIZE];
         CreatureArea creature;
+        SwitchArea sw;
+        DeviceArea device;
+        DestructibleArea destructible;
+        GeneratorArea generator;
+        PlatformArea platform;
+        TurretArea turret;
+        PropArea prop;
     };
 };
 static_assert(sizeof(CreatureArea) <= CLASS_AREA_SIZE);
+static_assert(sizeof(PlatformArea) <= CLASS_AREA_SIZE && sizeof(GeneratorArea) <= CLASS_AREA_SIZE);
 
 // ---- The AI and state record ---------------------------------------------------------------
 // Inside every actor, in its fields' order. Health and damage are points x 256.
@@ -496,18 +554,63 @@ struct LevelEvent;
 // Moves the particles one frame (noted "ParticlesUpdate") and draws them into a view.
 void ParticlesUpdate();
 void ParticlesDraw(void* view);
-// Whether the source may operate the target (its required item): the answer the stand-in was
-// given (1 at start).
-int32_t ObjectCheckRequiredItem(ActorRecord* target, ObjectHeader* source);
-void ObjectCheckRequiredItemStandInSet(int32_t answer);
-// The device code's touch-activation flag, raised before a touch sets a device's state.
-void DeviceRaiseTouchActivation(ActorRecord* device);
-void DeviceSetRearmTimer(ActorRecord* device, float ticks);
-// The animation a prop plays (0 none).
-int32_t PropCurrentAnim(const ActorRecord* actor);
 // A boss's animation-event routine (noted with the level id).
 void BossAnimationEvent(int32_t levelId, ObjectHeader* receiver, ObjectHeader* source, const float point[3],
                         int32_t a1, int32_t a2);
-// The numbered level-event routines of the object classes (creatures, platforms, generators,
-// turrets, destructibles, props): noted ("ClassReaction", kind x 100 + variant).
+// The numbered level-event routines of the creatures: noted ("ClassReaction", kind x 100 +
+// variant).
 void ClassReaction(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+
+// ---- World object classes -------------------------------------------------------------------
+// Switches (class 10), two-state devices (6), destructibles (7), generators (3), animated props
+// (9), moving platforms (2) and turrets (4). Each class's init and start are in g_ObjectClasses;
+// its level-event reactions in the world's reaction table.
+
+// The required-item gate: 1 when the activator may operate the object, 0 refused (the refusal
+// message shown for 4 s, keyed by the object).
+int32_t ObjectCheckRequiredItem(ActorRecord* object, ObjectHeader* activator);
+// Raised before a touch sets a device's or a switch's state: the switch then sends its new
+// state to the peers.
+void DeviceRaiseTouchActivation(ActorRecord* device);
+// Sets the re-arm timer (ticks): a non-zero value not above the running timer changes nothing;
+// with no timer running the time in state restarts.
+void DeviceSetRearmTimer(ActorRecord* device, float ticks);
+// -1 outside state 0, 0 with no timer, else the milliseconds left (at least 1).
+int32_t DeviceRearmTicks(ActorRecord* device);
+// The animation key a prop plays (0 for an object that is not a prop).
+int32_t PropCurrentAnim(const ActorRecord* actor);
+// Whether a weapon pickup type may be produced under the settings' weapon switches.
+int32_t PickupWeaponAllowed(int32_t typeId);
+// The arena totem's set-up (does nothing until the totem objective lands).
+void TotemInit(ActorRecord* object, ActorAI* ai);
+// What a turret aims for: 1 when the target is inside the fire window.
+int32_t TurretAim(ActorRecord* object, ActorAI* ai);
+// Moves the turret along its rail by a rail mode (1 sweep, 2 follow the target, other keep).
+void TurretRail(ActorRecord* object, ActorAI* ai, int32_t mode, ObjectHeader* target);
+// Places a platform at its travel position (MoveBase, yaw, offsets; a lift's group floor).
+void PlatformPlace(ActorRecord* object, ActorAI* ai);
+// Plays a key on a prop from its start.
+void PropPlayAnim(ActorRecord* object, ActorAI* ai, int32_t key);
+
+// The level-event reactions of the world object classes.
+void ReactSwitchOn(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void ReactSwitchOff(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void ReactDeviceFirst(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void ReactDeviceSecond(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void DestructibleReactBreak(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void GeneratorReactEnable(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void GeneratorReactDisable(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PropReactPlay(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PropReactHide(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PropReactShow(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PropReactSkin(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PlatformReactGo(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PlatformReactGoBack(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PlatformReactPark(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PlatformReactRun(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PlatformReactShow(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PlatformReactRequestGo(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PlatformReactRequestBack(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void PlatformReactHide(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void TurretReactWake(ActorRecord* target, ActorAI* ai, LevelEvent* event);
+void TurretReactShow(ActorRecord* target, ActorAI* ai, LevelEvent* event);

@@ -4,14 +4,7 @@
 #include "base/standin.h"
 #include "world/world.h"
 
-const ObjectClassOps g_PlatformClass = {nullptr, nullptr};
-const ObjectClassOps g_GeneratorClass = {nullptr, nullptr};
-const ObjectClassOps g_TurretClass = {nullptr, nullptr};
 const ObjectClassOps g_ThrowableClass = {nullptr, nullptr};
-const ObjectClassOps g_DeviceClass = {nullptr, nullptr};
-const ObjectClassOps g_DestructibleClass = {nullptr, nullptr};
-const ObjectClassOps g_PropClass = {nullptr, nullptr};
-const ObjectClassOps g_SwitchClass = {nullptr, nullptr};
 
 void ParticlesInit()
 {
@@ -19,28 +12,8 @@ void ParticlesInit()
 }
 
 // ---- World-tick services ----------------------------------------------------------------------
-namespace {
-int32_t s_RequiredItemAnswer = 1;
-}
-
 void ParticlesUpdate() { StandInNote("ParticlesUpdate", 0); }
 void ParticlesDraw(void* /*view*/) { StandInNote("ParticlesDraw", 0); }
-
-int32_t ObjectCheckRequiredItem(ActorRecord* /*target*/, ObjectHeader* /*source*/)
-{
-    StandInNote("ObjectCheckRequiredItem", s_RequiredItemAnswer);
-    return s_RequiredItemAnswer;
-}
-
-void ObjectCheckRequiredItemStandInSet(int32_t answer) { s_RequiredItemAnswer = answer; }
-void DeviceRaiseTouchActivation(ActorRecord* /*device*/) { StandInNote("DeviceRaiseTouchActivation", 0); }
-
-void DeviceSetRearmTimer(ActorRecord* /*device*/, float ticks)
-{
-    StandInNote("DeviceSetRearmTimer", static_cast<int32_t>(ticks));
-}
-
-int32_t PropCurrentAnim(const ActorRecord* /*actor*/) { return 0; }
 
 void BossAnimationEvent(int32_t levelId, ObjectHeader* /*receiver*/, ObjectHeader* /*source*/, const float* /*point*/,
                         int32_t /*a1*/, int32_t /*a2*/)
@@ -51,4 +24,11 @@ void BossAnimationEvent(int32_t levelId, ObjectHeader* /*receiver*/, ObjectHeade
 void ClassReaction(ActorRecord* /*target*/, ActorAI* /*ai*/, LevelEvent* event)
 {
     StandInNote("ClassReaction", event->kind * 100 + event->variant);
+}
+
+// ---- Totem objective --------------------------------------------------------------------------
+// The arena totem's set-up: noted ("TotemInit", type id) until the totem objective lands.
+void TotemInit(ActorRecord* object, ActorAI* /*ai*/)
+{
+    StandInNote("TotemInit", object->typeId);
 }

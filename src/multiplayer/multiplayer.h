@@ -118,6 +118,39 @@ void NetSetKillCause(ObjectHeader* attacker, int32_t kind, int32_t secondKind);
 void WorldObjectSetLinked(ObjectHeader* object, ObjectHeader* linked);
 ObjectHeader* WorldObjectLinkedStandIn();
 
+// ---- Synchronised world objects (provisional) -----------------------------------------------
+// The table of world objects whose state the peers of a network game share: platforms (kind 2),
+// generators (3), devices (6), destructibles (7) and switches (10). Kept here until the session
+// layer sends and applies it; registration, state and links work, and each change is noted.
+struct ActorAI;
+inline constexpr int32_t WORLD_OBJECT_SLOTS = 250;
+struct WorldObjectEntry {
+    ObjectHeader* object;
+    ActorAI* ai;
+    ObjectHeader* linked;             // a generator's current product; null none
+    int32_t kind;
+    int32_t state;                    // -1 until set
+    int32_t flag;
+};
+// Null outside a network game or when the table is full; else the new entry.
+WorldObjectEntry* WorldObjectRegister(ObjectHeader* object, ActorAI* ai, int32_t kind);
+// Only while the world runs, synchronisation is on and the entry exists (noted "WorldObjectSetState").
+void WorldObjectSetState(WorldObjectEntry* entry, int32_t value);
+void WorldObjectSetLinked(WorldObjectEntry* entry, ObjectHeader* linked);
+ObjectHeader* WorldObjectGetLinked(const WorldObjectEntry* entry);
+int32_t WorldObjectCount();
+// Non-zero while world-object synchronisation runs (1 at start); set when the table changed.
+extern int32_t g_NetWorldObjectSync;
+extern int32_t g_NetWorldObjectsChanged;
+// The number of remote players of the network game.
+extern int32_t g_NetRemotePlayerCount;
+// Set when this machine flipped a switch; the switch sends its state and clears it.
+extern int32_t g_NetChangedHere;
+// Ticks left before items show their appear effect again after a world-state request.
+extern float g_NetWorldStateHoldOff;
+// Moves a Capture-the-Flag team's flag state onto a new flag object (noted, with the team).
+void CtfReplaceFlagObject(ObjectHeader* flagObject, int32_t team);
+
 // ---- Input services (provisional) ---------------------------------------------------------
 // Stand-ins for what the keyboard's text entry and the poll use of the console panel, the
 // message log, the chat and the per-frame network update; replaced by the message log and

@@ -72,7 +72,6 @@ float MessageLogDisplayTime() { return s_Log.displayTime; }
 
 int32_t g_NetOrderedWarpPick = 0;
 void NetRememberRemotePlayers() { StandInNote("NetRememberRemotePlayers", 0); }
-void WorldObjectsReset() { StandInNote("WorldObjectsReset", 0); }
 void WorldObjectsResetTimed() { StandInNote("WorldObjectsResetTimed", 0); }
 void ClearCarriedObject(ObjectHeader* /*object*/) { StandInNote("ClearCarriedObject", 0); }
 int32_t NetSessionHoldsWorld() { return 0; }

@@ -156,7 +156,7 @@ void EventReactAmbient(ActorRecord*, ActorAI*, LevelEvent* e) { SoundSetAmbient(
 void EventReactAmbientOtherLevel(LevelEvent* e) { SoundSetAmbient(e->value); }
 void Nothing(ActorRecord*, ActorAI*, LevelEvent*) {}
 
-// The class routines (numbered by each class) are the classes' own.
+// The creatures' routines (numbered by the class) are the creature AI's own.
 constexpr LevelEventReaction C = ClassReaction;
 constexpr LevelEventReactionPair NONE = {nullptr, nullptr};
 
@@ -165,23 +165,25 @@ const LevelEventReactionPair kCreature[LEVEL_EVENT_VARIANTS] = {
     {EventReactCinema, EventReactCinemaOtherLevel}, {EventReactSound, EventReactSoundOtherLevel},
     {EventReactSoundOrMusic, EventReactMusicTrack}, {EventReactAmbient, EventReactAmbientOtherLevel}, NONE, NONE};
 const LevelEventReactionPair kPlatform[LEVEL_EVENT_VARIANTS] = {
-    NONE, {C, nullptr}, {C, nullptr}, {C, ReactClearBitOtherLevel}, {C, ReactSetBitOtherLevel},
-    {C, nullptr}, {C, nullptr}, {C, nullptr}, {C, nullptr}, NONE, NONE};
+    NONE, {PlatformReactGo, nullptr}, {PlatformReactGoBack, nullptr}, {PlatformReactPark, ReactClearBitOtherLevel},
+    {PlatformReactRun, ReactSetBitOtherLevel}, {PlatformReactShow, nullptr}, {PlatformReactRequestGo, nullptr},
+    {PlatformReactRequestBack, nullptr}, {PlatformReactHide, nullptr}, NONE, NONE};
 const LevelEventReactionPair kGenerator[LEVEL_EVENT_VARIANTS] = {
-    NONE, {C, ReactSetBitOtherLevel}, {C, ReactClearBitOtherLevel}, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};
+    NONE, {GeneratorReactEnable, ReactSetBitOtherLevel}, {GeneratorReactDisable, ReactClearBitOtherLevel},
+    NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};
 const LevelEventReactionPair kTurret[LEVEL_EVENT_VARIANTS] = {
-    NONE, {C, nullptr}, {C, nullptr}, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};
+    NONE, {TurretReactWake, nullptr}, {TurretReactShow, nullptr}, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};
 const LevelEventReactionPair kDevice[LEVEL_EVENT_VARIANTS] = {
     NONE, {ReactSetState0, ReactSetBitOtherLevel}, {ReactSetState1, ReactClearBitOtherLevel},
     NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE};
 const LevelEventReactionPair kDestructible[LEVEL_EVENT_VARIANTS] = {
-    NONE, {C, ReactSetBitOtherLevel}, {EventReactNotSolid, nullptr}, {EventReactSolid, nullptr},
+    NONE, {DestructibleReactBreak, ReactSetBitOtherLevel}, {EventReactNotSolid, nullptr}, {EventReactSolid, nullptr},
     {EventReactDeactivate, nullptr}, {EventReactActivate, nullptr}, NONE, NONE, NONE, NONE, NONE};
 const LevelEventReactionPair kProp[LEVEL_EVENT_VARIANTS] = {
-    NONE, {C, nullptr}, {C, ReactSetBitOtherLevel}, {C, ReactClearBitOtherLevel},
+    NONE, {PropReactPlay, nullptr}, {PropReactHide, ReactSetBitOtherLevel}, {PropReactShow, ReactClearBitOtherLevel},
     {EventReactCinema, EventReactCinemaOtherLevel}, {EventReactSound, EventReactSoundOtherLevel},
     {EventReactSoundOrMusic, EventReactMusicTrack}, {EventReactAmbient, EventReactAmbientOtherLevel},
-    {C, nullptr}, NONE, NONE};
+    {PropReactSkin, nullptr}, NONE, NONE};
 const LevelEventReactionPair kSwitch[LEVEL_EVENT_VARIANTS] = {
     NONE, {ReactSetState1, ReactSetBitOtherLevel}, {ReactSetState0, ReactClearBitOtherLevel},
     {EventReactCinema, EventReactCinemaOtherLevel}, {EventReactDeactivate, nullptr},

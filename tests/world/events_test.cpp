@@ -95,7 +95,6 @@ protected:
         g_GameState.paused = 0;
         g_GameState.settings.difficulty = 16;
         g_FixedDamage = -1;
-        ObjectCheckRequiredItemStandInSet(1);
         g_Views = ViewManager{};
         // Effects 12 and 42 have programs, so the events' plays are counted.
         datagen::SoundProgramWriter sounds;
@@ -112,7 +111,6 @@ protected:
     void TearDown() override
     {
         g_Views = ViewManager{};
-        ObjectCheckRequiredItemStandInSet(1);
         LevelTest::TearDown();
     }
 
@@ -368,12 +366,15 @@ TEST_F(EventsTest, ASwitchEventWithoutTheItemStays)
     LoadRows({Row(T_CREATURE_A, 20, 0, 20)}, {{1, Event(10, 1, 1, 3)}});
     WorldState& w = g_WorldState;
     WatchedEvents().clear();
-    ObjectCheckRequiredItemStandInSet(0);
+    // The target's attributes ask for an item the player lacks (+42): refused while it is off.
+    ActorRecord* target = &w.levelActors[1];
+    ASSERT_NE(AttrShort(target->header.attributes, 42), 0);
+    target->ai.State = 0;
     FireInstanceEvents(&w.levelActors[1], 0x2, &PlayersFirst(&g_Players)->body.header);
     EXPECT_TRUE(WatchedEvents().empty());
     EXPECT_EQ(w.instanceEvents[0].state & 0x10, 0);
     EXPECT_EQ(TestEventBit(&w, 3), 0);
-    ObjectCheckRequiredItemStandInSet(1);
+    target->ai.State = 1;   // not off: the gate lets anyone through
     FireInstanceEvents(&w.levelActors[1], 0x2, &PlayersFirst(&g_Players)->body.header);
     EXPECT_EQ(WatchedEvents().size(), 1u);
     EXPECT_EQ(TestEventBit(&w, 3), 1);
@@ -586,7 +587,11 @@ TEST_F(EventsTest, ProximityEntersDevicesFromOutsideAndLeavingSetsStateOne)
         EXPECT_EQ(StandInLastArgument("ActorSetState", -1), c.state);
     }
     StandInClear();
-    ObjectCheckRequiredItemStandInSet(0);
+    // A player without the switch's item (+42) is refused while the switch is off.
+    AttrSetWord(&sw.attributes, 40, 4100u << 16);
+    sw.actor.ai.State = 0;
+    mover.actor.flags |= ACTOR_PLAYER_BODY;
+    mover.actor.ai.Owner = PlayersFirst(&g_Players);
     const float from[3] = {1100.0f, 0.0f, 0.0f};
     const float to[3] = {1020.0f, 0.0f, 0.0f};
     ActorProximityTriggers(&w, &mover.actor, from, to);

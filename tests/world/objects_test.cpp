@@ -212,7 +212,8 @@ TEST_F(Objects, OwnerCountersAreGivenUpExactlyOnce)
     EXPECT_EQ(CountWorldReports("ActorRelease"), 2);
     // A spawner that goes away takes the counter it kept for its children with it.
     ActorRecord* parent = ActorSpawn(&pool, Spawn());
-    int32_t* inParent = reinterpret_cast<int32_t*>(parent->ai.classArea.raw);
+    // A word of the class area past what the prop class keeps there.
+    int32_t* inParent = reinterpret_cast<int32_t*>(parent->ai.classArea.raw + CLASS_AREA_SIZE - 8);
     ActorRecord* child = ActorSpawn(&pool, Spawn(inParent));
     EXPECT_EQ(*inParent, 1);
     ActorRelease(parent);

@@ -34,7 +34,6 @@ protected:
         g_GameState.settings.lightingGamma = 0;
         g_DemoPlaying = 0;
         g_FrameTicks = 1.0f;
-        ObjectCheckRequiredItemStandInSet(1);
         // The warp sound has a program, so its plays are counted.
         datagen::SoundProgramWriter sounds;
         datagen::SoundProgramDesc warp;

@@ -10,8 +10,12 @@ namespace {
 constexpr int32_t PARAMS_AT = 20;
 constexpr int32_t CLASS_CREATURE = 1;
 constexpr int32_t CLASS_PLATFORM = 2;
+constexpr int32_t CLASS_GENERATOR = 3;
 constexpr int32_t CLASS_TURRET = 4;
+constexpr int32_t CLASS_DEVICE = 6;
 constexpr int32_t CLASS_DESTRUCTIBLE = 7;
+constexpr int32_t CLASS_PROP = 9;
+constexpr int32_t CLASS_SWITCH = 10;
 constexpr int32_t CLASS_PLAYER = 11;
 
 }  // namespace
@@ -35,6 +39,37 @@ TypeAttributesBuilder::TypeAttributesBuilder(int32_t objectClass)
     }
     if (objectClass == CLASS_PLAYER) Size(40.0f, 90.0f);
     else Size(25.0f, 80.0f);
+    WorldObjectDefaults();
+}
+
+void TypeAttributesBuilder::WorldObjectDefaults()
+{
+    switch (spec_.objectClass) {
+    case CLASS_SWITCH: Short(SWITCH_ANIM_OFF, 21010).Short(SWITCH_ANIM_ON, 21020); break;
+    case CLASS_DEVICE: Byte(DEVICE_TRIGGER_FIRST, 0xFF).Byte(DEVICE_TRIGGER_SECOND, 0xFF); break;
+    case CLASS_DESTRUCTIBLE:
+        ClassFlags(0x1);
+        for (int32_t way = 0; way < 2; ++way) {
+            const int32_t at = way * DESTRUCTIBLE_SECOND_WAY;
+            Word(DESTRUCTIBLE_EFFECT + at, 0xFFFFFFFFu).Word(DESTRUCTIBLE_SOUND + at, 0xFFFFFFFFu);
+        }
+        break;
+    case CLASS_GENERATOR:
+        Short(GENERATOR_COUNT, 1).Short(GENERATOR_MOST_ALIVE, 1).Float(GENERATOR_WAIT_MIN, 30.0f);
+        Float(GENERATOR_WAIT_MAX, 45.0f).Short(GENERATOR_TYPE, -1).Short(GENERATOR_ATTRIBUTES, -1);
+        Short(GENERATOR_EFFECT, -1);
+        break;
+    case CLASS_PLATFORM:
+        Byte(PLATFORM_BOB_MODE, 2).Byte(PLATFORM_TURN_MODE, 3).Float(PLATFORM_TRAVEL_TIME, 30.0f);
+        Float(PLATFORM_WAIT_START, 15.0f).Float(PLATFORM_WAIT_END, 15.0f);
+        break;
+    case CLASS_TURRET:
+        Word(TURRET_PITCH_BONE, 0xFFFFFFFFu).Word(TURRET_YAW_BONE, 0xFFFFFFFFu).Float(TURRET_TURN_RATE, 0.1f);
+        Float(TURRET_YAW_FIELD, 7.0f).Float(TURRET_TRACK_RANGE, 1000.0f).Float(TURRET_TRACK_FIELD, 6.3f);
+        Float(TURRET_FIRE_RANGE, 500.0f).Float(TURRET_FIRE_FIELD, 0.5f);
+        break;
+    default: break;
+    }
 }
 
 TypeAttributesBuilder& TypeAttributesBuilder::Flags(uint32_t flags)
@@ -117,6 +152,10 @@ TypeAttributesBuilder& TypeAttributesBuilder::Size(float radius, float height)
     case CLASS_PLAYER:
         return Float(ATTR_RADIUS, radius).Float(ATTR_EYE_HEIGHT, height * 0.75f).Float(ATTR_HEIGHT, height);
     case CLASS_PLATFORM: return Float(ATTR_SIZE_B, radius);
+    // No sizes: their first fields are their own.
+    case CLASS_GENERATOR:
+    case CLASS_DEVICE:
+    case CLASS_PROP: return *this;
     case CLASS_DESTRUCTIBLE: return Float(ATTR_SIZE_B, radius).Float(ATTR_SIZE_C, height);
     default: return Float(ATTR_SIZE_A, radius).Float(ATTR_SIZE_B, height);
     }

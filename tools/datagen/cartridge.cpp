@@ -166,7 +166,7 @@ Bytes PersistentTemplateA(const CartridgeSpec& spec)
     OffsetTableWriter levels;
     for (const LevelSpec& level : spec.levels) {
         OffsetTableWriter parts;
-        parts.Add(TwoEntryBits(level.instanceBitBytes))
+        parts.Add(TwoEntryBits(level.instanceBitBytes, level.instanceBits))
             .Add(TwoEntryBits(level.gridObjectBitBytes))
             .Add(TwoEntryBits(level.eventBitBytes));
         levels.Add(parts);

@@ -59,6 +59,7 @@ struct LevelSpec {
     std::string name = "level";
     bool nameTerminated = true;       // false: the name's bytes without a zero
     uint32_t instanceBitBytes = 4;    // template A bit arrays of this level
+    Bytes instanceBits;               // the instance bits set at the start (bit n: byte n / 8)
     uint32_t gridObjectBitBytes = 4;
     uint32_t eventBitBytes = 4;
     uint32_t automapBitBytes = 4;     // template B

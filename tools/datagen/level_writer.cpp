@@ -317,6 +317,16 @@ Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, floa
     return t.Build();
 }
 
+Bytes WorldObjectModelIndex(const std::array<float, 6>& box, uint16_t attributes, const std::vector<int32_t>& keys,
+                            int32_t firstKeyCount)
+{
+    constexpr int32_t BONES = 2;
+    AnimationWriter first;
+    first.Keys(firstKeyCount).Codec(2);
+    for (int32_t b = 0; b < BONES; ++b) first.Bone(-1, -1);
+    return AnimObjectIndex(box, attributes, 1.0f, keys, BoneChain(BONES), {first.Build()});
+}
+
 Bytes StatObjectIndex()
 {
     return StatObjectIndex({});

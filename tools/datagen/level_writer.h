@@ -200,6 +200,17 @@ Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, floa
 Bytes AnimObjectIndex(const std::array<float, 6>& box, uint16_t attributes, float scale,
                       const std::vector<int32_t>& animationKeys, const std::vector<BoneSpec>& skeleton,
                       const std::vector<Bytes>& animations);
+// A world object's model: two bones, one animation per key (ascending), the first of
+// firstKeyCount keys (one a tick) and the others still ones of two keys.
+Bytes WorldObjectModelIndex(const std::array<float, 6>& box, uint16_t attributes, const std::vector<int32_t>& keys,
+                            int32_t firstKeyCount = 20);
+// The keys of each world object class's model.
+inline const std::vector<int32_t> kSwitchModelKeys = {21010, 21020};
+inline const std::vector<int32_t> kDeviceModelKeys = {21010, 21020};
+inline const std::vector<int32_t> kPlatformModelKeys = {21100, 21110, 21120, 21130, 21140};
+inline const std::vector<int32_t> kGeneratorModelKeys = {21200, 21210};
+inline const std::vector<int32_t> kDestructibleModelKeys = {21300};
+inline const std::vector<int32_t> kTurretModelKeys = {12100, 12110, 12120};
 // "stat object index" {0, 1 geometry, 2, 3 static events (none)}; "simp object index" {0, 1 geometry}.
 Bytes StatObjectIndex();
 // A static model with static events: 28-byte records {u16 key, u16 event id, s16 bone, 2 bytes,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datagen/attributes.h"
 #include "datagen/cartridge.h"
 #include "datagen/console_files.h"
 #include "datagen/fonts.h"
@@ -360,6 +361,88 @@ std::vector<Bytes> SampleCreatureAnimations()
 
 }  // namespace
 
+namespace {
+
+// The instance trigger bits a switch fires when it goes on.
+constexpr uint32_t SWITCH_ON_BITS = 0x80000;
+
+// The animation keys of the sample's world object models, by type id.
+const std::vector<int32_t>& WorldObjectKeys(int16_t id)
+{
+    switch (id) {
+    case 201:
+    case 1691: return kPlatformModelKeys;
+    case 301: return kDeviceModelKeys;
+    case 401: return kSwitchModelKeys;
+    case 1605: return kGeneratorModelKeys;
+    case 1660: return kDestructibleModelKeys;
+    default: return kTurretModelKeys;
+    }
+}
+
+// A field of a record by its stored offset, growing the record's parameters to hold it.
+void PutField(IntelligenceSpec* a, int32_t offset, const void* value, size_t size)
+{
+    const size_t at = static_cast<size_t>(offset - 20);
+    if (a->params.size() < at + size) a->params.resize(at + size, 0);
+    std::memcpy(a->params.data() + at, value, size);
+}
+
+// The hub's world objects: the platform (record 3) slides 30 along +z in 30 ticks and waits 15
+// at each end; the device (4) fires events 6 and 7 at 64/127 of its animations and re-arms 30
+// ticks after its first one; the switch (5) goes on when the player comes within 40; records
+// 20-23: a generator of up to two health pickups 1701 alive (three in all) every 30-45 ticks, a
+// crate of 10 points that drops a 1701 when it breaks, a folded turret whose rail sweeps 30
+// along -z, and a lift that raises its region group's floor by 7.5 (256 of the mesh's floor
+// units).
+void SampleWorldObjects(CartridgeSpec* spec)
+{
+    IntelligenceSpec& platform = spec->intelligence[3];
+    const float distance = 30.0f, travel = 30.0f, wait = 15.0f;
+    const uint8_t noBob = 2, noTurn = 3;
+    PutField(&platform, PLATFORM_DISTANCE, &distance, 4);
+    PutField(&platform, PLATFORM_TRAVEL_TIME, &travel, 4);
+    PutField(&platform, PLATFORM_WAIT_START, &wait, 4);
+    PutField(&platform, PLATFORM_WAIT_END, &wait, 4);
+    PutField(&platform, PLATFORM_BOB_MODE, &noBob, 1);
+    PutField(&platform, PLATFORM_TURN_MODE, &noTurn, 1);
+    IntelligenceSpec& device = spec->intelligence[4];
+    const uint32_t rearms = 0x1;
+    const int8_t triggers[2] = {64, 64};
+    PutField(&device, ATTR_CLASS_FLAGS, &rearms, 4);   // the re-arm time: +24 holds 30.0
+    PutField(&device, DEVICE_TRIGGER_FIRST, triggers, 2);
+    IntelligenceSpec& sw = spec->intelligence[5];
+    const uint32_t playerTouches = 0x4;
+    const int16_t offAnim = 21010, onAnim = 21020, none = 0;
+    const float reach = 40.0f;
+    PutField(&sw, ATTR_CLASS_FLAGS, &playerTouches, 4);
+    PutField(&sw, SWITCH_ANIM_OFF, &offAnim, 2);
+    PutField(&sw, SWITCH_PROXIMITY, &reach, 4);
+    PutField(&sw, SWITCH_ANIM_ON, &onAnim, 2);
+    PutField(&sw, GATE_ITEM, &none, 2);
+    PutField(&sw, GATE_MESSAGE, &none, 2);
+    spec->intelligence.push_back(TypeAttributesBuilder(3)
+                                     .Short(GENERATOR_COUNT, 3)
+                                     .Short(GENERATOR_MOST_ALIVE, 2)
+                                     .Float(GENERATOR_WAIT_MIN, 30.0f)
+                                     .Float(GENERATOR_WAIT_MAX, 45.0f)
+                                     .Short(GENERATOR_TYPE, 1701)
+                                     .Short(GENERATOR_ATTRIBUTES, 8)
+                                     .Spec());
+    spec->intelligence.push_back(TypeAttributesBuilder(7).Health(10).ClassFlags(0x1).Word(DESTRUCTIBLE_DROPS, 0x1).Spec());
+    spec->intelligence.push_back(TypeAttributesBuilder(4)
+                                     .ClassFlags(0x800)
+                                     .Float(TURRET_RAIL_LENGTH, 30.0f)
+                                     .Float(TURRET_RAIL_DIRECTION, 3.1415927f)
+                                     .Float(TURRET_RAIL_SPEED, 3.0f)
+                                     .Byte(TURRET_RAIL_MODE_TRACKING, 1)
+                                     .Byte(TURRET_RAIL_MODE_IDLE, 1)
+                                     .Spec());
+    spec->intelligence.push_back(TypeAttributesBuilder(2).Size(30.0f, 10.0f).Float(PLATFORM_RISE, 7.5f).Spec());
+}
+
+}  // namespace
+
 void AddSampleWorld(CartridgeSpec* spec)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -371,9 +454,12 @@ void AddSampleWorld(CartridgeSpec* spec)
         int32_t kind;        // 0 animated, 1 static, 2 simple, 3 static with events, 4 shimmering static
         uint16_t attributes;
     };
-    const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 0, 3}, {301, 0, 4},
-                          {401, 0, 5}, {501, 0, 6}, {601, 4, 7}, {602, 1, 7}, {701, 2, 8},
-                          {4020, 2, 8}, {1721, 2, 8}, {603, 3, 7}, {1701, 2, 8}};
+    // Kind 5: a world object whose model has its class's animation keys (after the others: the
+    // health pickup 1701 the crate drops and the generator makes, a generator, a crate, a turret
+    // and a lift).
+    const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 5, 3},  {301, 5, 4},   {401, 5, 5},
+                          {501, 0, 6}, {601, 4, 7}, {602, 1, 7}, {701, 2, 8},  {4020, 2, 8},  {1721, 2, 8},
+                          {603, 3, 7}, {1701, 2, 8}, {1605, 5, 20}, {1660, 5, 21}, {1696, 5, 22}, {1691, 5, 23}};
     // The event static stands at (81.92, 0, 0); model space is z up, so an offset (x, y, z)
     // lands at (x, z, y) from it. Event 6 marks the door's region group (cell 6, 3): its point
     // lies just inside the door, so the trace to it runs up column 5 and through the gap in the
@@ -398,6 +484,7 @@ void AddSampleWorld(CartridgeSpec* spec)
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
         } else if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
+        else if (t.kind == 5) type.objectIndex = WorldObjectModelIndex(box, t.attributes, WorldObjectKeys(t.id));
         // Statics are drawn with their pre-lit vertex colours: unlit materials.
         else if (t.id == 602) type.objectIndex = StatObjectIndexWith(CrateGeometry(40, MODEL_UNLIT));   // the crate
         else if (t.kind == 1) type.objectIndex = StatObjectIndex({}, 0, MODEL_UNLIT);
@@ -471,6 +558,7 @@ void AddSampleWorld(CartridgeSpec* spec)
                           platform,  record(6, 0, 30.0f, 100.0f), record(10, 0, 10.0f, 20.0f),
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
     for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
+    SampleWorldObjects(spec);
     spec->linkGroupTypes = {10, 20};
     spec->linkGroupCounters = {0, 2};
 
@@ -550,8 +638,14 @@ void AddSampleWorld(CartridgeSpec* spec)
         i.path = path;
         return i;
     };
+    // The world objects on the way from the start to the door: the crate, the generator, the
+    // turret and the lift (instances 7-10) after the first seven. The platform (3) and the lift
+    // start running (their instance bits set).
     hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 7, 1, 2), row(3, 5, 2, 3),
-                                                    row(4, 6, 3, 4), row(5, 1, 4, 5), row(6, 4, 4, 6, 0)});
+                                                    row(4, 6, 3, 4), row(5, 1, 4, 5), row(6, 4, 4, 6, 0),
+                                                    row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
+                                                    row(17, 3, 1, 23)});
+    hub.instanceBits = {0x08, 0x04};
     PathPointSpec a;
     a.position[0] = at(4);
     a.position[2] = at(4);
@@ -577,9 +671,18 @@ void AddSampleWorld(CartridgeSpec* spec)
         e.triggerMask = 0x20;
         return e;
     };
+    // Switching the switch on: the device follows after two seconds (and again whenever the
+    // switch goes on); the crate breaks, the generator starts and the turret wakes.
     EventSpec delayed = event(6, 1, 4, 1);
+    delayed.triggerMask = SWITCH_ON_BITS;
     delayed.delay = ShortFloat(2.0f);
     delayed.state = 0x3;   // may fire again, after its delay
+    EventSpec breaks = event(7, 1, 7, 7);
+    breaks.triggerMask = SWITCH_ON_BITS;
+    EventSpec starts = event(3, 1, 8, 8);
+    starts.triggerMask = SWITCH_ON_BITS;
+    EventSpec wakes = event(4, 1, 9, 9);
+    wakes.triggerMask = SWITCH_ON_BITS;
     EventSpec groupA = event(1, 5, 1, 2);
     groupA.linkGroup = 1;
     EventSpec groupB = event(1, 5, 2, 3);
@@ -591,7 +694,8 @@ void AddSampleWorld(CartridgeSpec* spec)
     cinema.cinemaKey = 150;
     EventSpec otherLevel = event(6, 1, 0, 6);
     otherLevel.levelSlot = 1;
-    hub.links = LinksEntry({{5, delayed}, {1, groupA}, {2, groupB}, {3, cinema}, {6, otherLevel}},
+    hub.links = LinksEntry({{5, delayed}, {5, breaks}, {5, starts}, {5, wakes}, {1, groupA}, {2, groupB}, {3, cinema},
+                            {6, otherLevel}},
                            {{static_cast<int32_t>(1 * 8 + 3), message}});
 
     // Grid: 2 x 2 cells of 60 units, the last without a section.

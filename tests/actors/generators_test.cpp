@@ -1,0 +1,156 @@
+// generators_test.cpp -- timed generators: the count, the limit, the network wait, random items
+// for the player's needs, the weapon switches and split-screen parking.
+#include "game/gamestate.h"
+#include "multiplayer/netsettings.h"
+#include "object_world.h"
+
+namespace {
+
+constexpr int16_t GENERATOR_ID = 1670;
+constexpr int16_t PICKUP_RECORD = T_PICKUP;   // the cartridge's class-8 attribute record
+
+ObjectTypeSpec Generator(uint8_t flags, int16_t count, int16_t limit, int16_t item = 1701, int32_t kind = 0,
+                         float waitMin = 10.0f, float waitMax = 10.0f)
+{
+    datagen::TypeAttributesBuilder a(CLASS_GENERATOR);
+    a.ClassFlags(flags).Word(datagen::GENERATOR_KIND, static_cast<uint32_t>(kind));
+    a.Short(datagen::GENERATOR_COUNT, count).Short(datagen::GENERATOR_MOST_ALIVE, limit);
+    a.Float(datagen::GENERATOR_WAIT_MIN, waitMin).Float(datagen::GENERATOR_WAIT_MAX, waitMax);
+    a.Short(datagen::GENERATOR_TYPE, item).Short(datagen::GENERATOR_ATTRIBUTES, PICKUP_RECORD);
+    return {GENERATOR_ID, a, datagen::kGeneratorModelKeys, 2};
+}
+
+int32_t ActiveSimples()
+{
+    int32_t n = 0;
+    for (SimpleInstance* s = g_WorldState.simples.activeHead; s; s = s->next) ++n;
+    return n;
+}
+
+float WaitTimer(const ActorRecord* g)
+{
+    return g->ai.classArea.generator.WaitTimer;
+}
+
+class Generators : public ObjectWorld {
+protected:
+    void TearDown() override
+    {
+        g_NetRemotePlayerCount = 0;
+        g_NetGameFlags = 0;
+        g_GameState.settings.localPlayerCount = 1;
+        ObjectWorld::TearDown();
+    }
+};
+
+TEST_F(Generators, TheCountEndsProductionUnlessUnlimited)
+{
+    LoadObjects({Generator(0, 0, 100), Generator(0x1, 0, 100), Generator(0, 3, 100)},
+                {{0, 40.0f, SIM_Z}, {1, 100.0f, SIM_Z}, {2, 160.0f, SIM_Z}});
+    Step(100);
+    EXPECT_EQ(ActiveSimples(), 0) << "a generator runs only with its bit set";
+    for (int32_t i = 0; i < 3; ++i) React(Placed(i), 1);
+    Step(300);
+    EXPECT_EQ(Placed(0)->ai.classArea.generator.OwnerCounter, 0) << "count 0 never produces";
+    EXPECT_GE(Placed(1)->ai.classArea.generator.OwnerCounter, 10) << "unlimited goes on";
+    EXPECT_EQ(Placed(2)->ai.classArea.generator.OwnerCounter, 3);
+    EXPECT_EQ(Placed(2)->ai.classArea.generator.ProductsLeft, 0);
+    React(Placed(1), 2);
+    const int32_t made = Placed(1)->ai.classArea.generator.OwnerCounter;
+    Step(100);
+    EXPECT_EQ(Placed(1)->ai.classArea.generator.OwnerCounter, made) << "switched off";
+}
+
+TEST_F(Generators, AtTheLimitTheWaitDoesNotRun)
+{
+    LoadObjects({Generator(0, 5, 1)}, {{0, 40.0f, SIM_Z}});
+    ActorRecord* g = Placed(0);
+    React(g, 1);
+    Step(60);
+    EXPECT_EQ(ActiveSimples(), 1);
+    EXPECT_EQ(g->ai.State, 0);
+    EXPECT_EQ(g->ai.TimeInState, 0.0f);
+    FreeSimpleInstance(g_WorldState.simples.activeHead);
+    EXPECT_EQ(g->ai.classArea.generator.OwnerCounter, 0);
+    Step(30);
+    EXPECT_EQ(ActiveSimples(), 1) << "taking the product lets the next come";
+}
+
+TEST_F(Generators, TheNetworkWaitShrinksWithMorePlayersAndWeaponsComeAtOnce)
+{
+    g_NetSessionOpen = 1;
+    LoadObjects({Generator(0, 5, 1), Generator(0, 5, 1, 2100)}, {{0, 40.0f, SIM_Z}, {1, 100.0f, SIM_Z}});
+    ActorRecord* g = Placed(0);
+    EXPECT_EQ(WaitTimer(g), 1000000.0f) << "a peer's wait is the server's";
+    EXPECT_EQ(StandInLastArgument("WorldObjectRegister", -1), 3);
+    struct Case {
+        int32_t remote;
+        float wait;
+    } cases[] = {{0, 50.0f}, {10, 25.0f}, {16, 10.0f}, {30, 10.0f}};
+    for (const Case& c : cases) {
+        g_NetRemotePlayerCount = c.remote;
+        ActorSetState(g, &g->ai, 1);
+        ActorSetState(g, &g->ai, 0);
+        EXPECT_FLOAT_EQ(WaitTimer(g), c.wait) << c.remote;
+    }
+    ActorRecord* weapons = Placed(1);
+    g_NetGameFlags = NET_FLAG_WEAPONS_REMAIN;
+    ActorSetState(weapons, &weapons->ai, 1);
+    ActorSetState(weapons, &weapons->ai, 0);
+    EXPECT_EQ(WaitTimer(weapons), 0.0f);
+    ActorSetState(g, &g->ai, 1);
+    ActorSetState(g, &g->ai, 0);
+    EXPECT_GT(WaitTimer(g), 0.0f) << "only weapons";
+}
+
+TEST_F(Generators, ARandomItemIsWhatThePlayerLacks)
+{
+    LoadObjects({Generator(0x40, 10, 10, -1, 2)}, {{0, 40.0f, SIM_Z}});
+    ActorRecord* g = Placed(0);
+    PlayerRecord* player = PlayersFirst(&g_Players);
+    player->health = 100 * 256;
+    React(g, 1);
+    const int32_t produced = StepUntil(g, 1, 30);
+    ASSERT_GT(produced, 0);
+    EXPECT_EQ(ActiveSimples(), 0) << "a full-health player gets no health";
+    ASSERT_GT(StepUntil(g, 0, 30), 0);
+    EXPECT_FLOAT_EQ(WaitTimer(g), 10.0f) << "and the generator waits again";
+    player->health = 50 * 256;
+    ASSERT_GT(StepUntil(g, 1, 30), 0);
+    ASSERT_EQ(ActiveSimples(), 1);
+    const int32_t item = g_WorldState.simples.activeHead->header.typeIndex;
+    EXPECT_TRUE(item == TypeIndexById(&g_WorldState, 1701) || item == TypeIndexById(&g_WorldState, 1702) ||
+                item == TypeIndexById(&g_WorldState, 1703));
+}
+
+TEST_F(Generators, WeaponSwitchesGovernWeaponPickups)
+{
+    uint8_t* switches = g_GameState.settings.weaponSwitches;
+    uint8_t saved[sizeof g_GameState.settings.weaponSwitches];
+    std::memcpy(saved, switches, sizeof saved);
+    std::memset(switches, 1, sizeof saved);
+    switches[5] = 0;   // settings byte 53
+    switches[9] = 1;   // byte 57
+    struct Case {
+        int32_t type;
+        int32_t allowed;
+    } cases[] = {{1519, 0}, {2118, 0}, {2122, 1}, {1522, 1}, {1701, 1}, {1515, 1}};
+    for (const Case& c : cases) EXPECT_EQ(PickupWeaponAllowed(c.type), c.allowed) << c.type;
+    switches[9] = 0;
+    EXPECT_EQ(PickupWeaponAllowed(1523), 0);
+    std::memcpy(switches, saved, sizeof saved);
+}
+
+TEST_F(Generators, OneLocalPlayerSplitScreenGeneratorsParkElsewhere)
+{
+    for (const int32_t split : {0, 1}) {
+        SCOPED_TRACE(split);
+        g_GameState.settings.splitScreen = static_cast<uint8_t>(split);
+        g_GameState.settings.localPlayerCount = 1;
+        LoadObjects({Generator(0x10, 5, 1)}, {{0, 40.0f, SIM_Z}});
+        EXPECT_EQ((Placed(0)->flags & ACTOR_IN_PLAY) != 0, split == 1);
+        g_GameState.settings.splitScreen = 0;
+    }
+}
+
+} // namespace

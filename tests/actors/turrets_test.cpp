@@ -1,0 +1,153 @@
+// turrets_test.cpp -- turrets: the fire window, a limited mount, the sweeping rail, the wreck
+// across a reload, and a rail of no length.
+#include <cmath>
+
+#include "object_world.h"
+
+namespace {
+
+constexpr int16_t TURRET_ID = 1695;
+constexpr float PI = 3.14159265f;
+
+datagen::TypeAttributesBuilder TurretAttributes()
+{
+    datagen::TypeAttributesBuilder a(CLASS_TURRET);
+    a.Float(datagen::TURRET_TRACK_RANGE, 150.0f).Float(datagen::TURRET_FIRE_RANGE, 80.0f);
+    return a;
+}
+
+ObjectTypeSpec Turret(const datagen::TypeAttributesBuilder& a)
+{
+    return {TURRET_ID, a, datagen::kTurretModelKeys, 2};
+}
+
+class Turrets : public ObjectWorld {
+protected:
+    // The player's body as every turret's target, placed at (x, z).
+    ObjectHeader* TargetAt(float x, float z)
+    {
+        ActorRecord* body = &PlayersFirst(&g_Players)->body;
+        MoveTo(body, x, 0.0f, z);
+        return &body->header;
+    }
+
+    void Aim(ActorRecord* turret, ObjectHeader* target) { SetForcedTarget(turret, &turret->ai, target, 1.0e6f); }
+
+    static float Turned(const ActorRecord* t)
+    {
+        float d = t->yaw - t->ai.SpawnYaw;
+        WrapAngle(&d);
+        return d;
+    }
+};
+
+TEST_F(Turrets, FiringFollowsTheTargetInAndOutOfTheWindow)
+{
+    // A quarter turn faces -x.
+    LoadObjects({Turret(TurretAttributes())}, {{0, 200.0f, 30.0f, 0.0f, 16384}});
+    ActorRecord* t = Placed(0);
+    ASSERT_EQ(t->ai.State, 1);
+    ASSERT_GT(StepUntil(t, 62, 30), 0);
+    Aim(t, TargetAt(150.0f, 30.0f));
+    EXPECT_GT(StepUntil(t, 63, 10), 0);
+    TargetAt(90.0f, 30.0f);   // 110 away: tracked, out of fire range
+    EXPECT_GT(StepUntil(t, 62, 10), 0);
+    TargetAt(140.0f, 30.0f);
+    EXPECT_GT(StepUntil(t, 63, 10), 0);
+}
+
+TEST_F(Turrets, ALimitedMountStopsAtItsEdgeAndTurnsBackWhenTheTargetGoes)
+{
+    LoadObjects({Turret(TurretAttributes().Float(datagen::TURRET_YAW_FIELD, PI / 2).Float(datagen::TURRET_TRACK_RANGE, 100.0f)),
+                 Turret(TurretAttributes())},
+                {{0, 120.0f, 30.0f}, {1, 150.0f, 30.0f}});
+    ActorRecord* limited = Placed(0);
+    ActorRecord* free = Placed(1);
+    StepUntil(limited, 62, 30);
+    // The target stands to the turrets' side (yaw 0 faces -z, so +x is a quarter turn).
+    Aim(limited, TargetAt(200.0f, 30.0f));
+    Aim(free, &PlayersFirst(&g_Players)->body.header);
+    Step(60);
+    EXPECT_NEAR(std::fabs(Turned(limited)), PI / 4, 1e-4f);
+    EXPECT_GT(std::fabs(Turned(free)), PI / 4 + 0.2f);
+    TargetAt(10.0f, 50.0f);   // beyond the limited turret's tracking range
+    Step(60);
+    EXPECT_NEAR(Turned(limited), 0.0f, 1e-4f);
+}
+
+TEST_F(Turrets, ASweepingRailReversesExactlyAtItsEnds)
+{
+    LoadObjects({Turret(TurretAttributes()
+                            .Float(datagen::TURRET_RAIL_LENGTH, 100.0f)
+                            .Float(datagen::TURRET_RAIL_DIRECTION, PI / 2)
+                            .Float(datagen::TURRET_RAIL_SPEED, 10.0f)
+                            .Byte(datagen::TURRET_RAIL_MODE_IDLE, 1))},
+                {{0, 100.0f, 30.0f}});
+    ActorRecord* t = Placed(0);
+    StepUntil(t, 62, 30);
+    bool reachedEnd = false;
+    bool backAtStart = false;
+    float far = 0.0f;
+    for (int32_t f = 0; f < 60 && !backAtStart; ++f) {
+        Step(1);
+        const float p = t->ai.StateTimer;
+        ASSERT_GE(p, 0.0f);
+        ASSERT_LE(p, 1.0f);
+        if (p == 1.0f) {
+            reachedEnd = true;
+            far = t->header.position[0];
+        }
+        if (reachedEnd && p == 0.0f) backAtStart = true;
+    }
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_TRUE(backAtStart);
+    EXPECT_NEAR(far, 200.0f, 1e-3f) << "the rail runs 100 along its direction (+x)";
+    Step(3);
+    EXPECT_GT(t->ai.StateTimer, 0.0f) << "and out again";
+}
+
+TEST_F(Turrets, AWreckStaysAWreckWithoutDroppingAgain)
+{
+    LoadObjects({Turret(TurretAttributes().Word(datagen::ATTR_DROP_MASK, 0x1))}, {{0, 40.0f, 30.0f}});
+    ActorRecord* t = Placed(0);
+    DamageRecord d;
+    ActorDeliverDamage(t, &t->ai, DamageRecordFill(&d, nullptr, 500 * 256, 0.0f, HIT_ORDINARY, nullptr));
+    EXPECT_EQ(t->ai.State, 64);
+    EXPECT_EQ(t->ai.Health, 0);
+    EXPECT_EQ(t->ai.TakeDamage, nullptr);
+    EXPECT_NE(g_WorldState.simples.activeHead, nullptr) << "the wreck dropped its item";
+    Reload();
+    t = Placed(0);
+    EXPECT_EQ(t->ai.State, 64);
+    EXPECT_TRUE((t->flags & ACTOR_START_AT_END) || t->player.time >= t->player.keyCount - 1);
+    EXPECT_EQ(g_WorldState.simples.activeHead, nullptr) << "nothing drops again";
+    EXPECT_EQ(t->ai.TakeDamage, nullptr);
+}
+
+TEST_F(Turrets, AFoldedTurretWakesByItsEvent)
+{
+    g_FrameTicks = 1.0f;
+    LoadObjects({Turret(TurretAttributes().ClassFlags(0x800))}, {{0, 40.0f, 30.0f}});
+    EXPECT_EQ(g_FrameTicks, 1.0f) << "the level's first motion step leaves the frame's ticks as they were";
+    ActorRecord* t = Placed(0);
+    EXPECT_EQ(t->ai.State, 0);
+    EXPECT_FALSE(t->flags & ACTOR_IN_PLAY);
+    React(t, 1);
+    EXPECT_EQ(t->ai.State, 1);
+    EXPECT_TRUE(Shown(t));
+    EXPECT_GT(StepUntil(t, 62, 30), 0);
+}
+
+TEST_F(Turrets, ARailOfNoLengthFollowsNowhere)
+{
+    LoadObjects({Turret(TurretAttributes().Byte(datagen::TURRET_RAIL_MODE_TRACKING, 2).Float(datagen::TURRET_RAIL_SPEED, 5.0f))},
+                {{0, 100.0f, 30.0f}});
+    ActorRecord* t = Placed(0);
+    StepUntil(t, 62, 30);
+    Aim(t, TargetAt(100.0f, 10.0f));
+    Step(20);
+    EXPECT_EQ(t->ai.StateTimer, 0.0f);
+    EXPECT_TRUE(std::isfinite(t->header.position[0]) && std::isfinite(t->header.position[2]));
+}
+
+} // namespace
