@@ -153,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_FrameTicks = 1.0f;
         g_GameState.settings.difficulty = 16;
         return 0;
+    }
     // The world object classes start as the level loader starts them, and keep their own
     // chain and tick.
     const bool worldObject = attributes.objectClass != CLASS_CREATURE && ai.StateChain != nullptr;

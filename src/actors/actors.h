@@ -557,9 +557,6 @@ void ParticlesDraw(void* view);
 // A boss's animation-event routine (noted with the level id).
 void BossAnimationEvent(int32_t levelId, ObjectHeader* receiver, ObjectHeader* source, const float point[3],
                         int32_t a1, int32_t a2);
-// The numbered level-event routines of the creatures: noted ("ClassReaction", kind x 100 +
-// variant).
-void ClassReaction(ActorRecord* target, ActorAI* ai, LevelEvent* event);
 
 // ---- World object classes -------------------------------------------------------------------
 // Switches (class 10), two-state devices (6), destructibles (7), generators (3), animated props

@@ -21,11 +21,6 @@ void BossAnimationEvent(int32_t levelId, ObjectHeader* /*receiver*/, ObjectHeade
     StandInNote("BossAnimationEvent", levelId);
 }
 
-void ClassReaction(ActorRecord* /*target*/, ActorAI* /*ai*/, LevelEvent* event)
-{
-    StandInNote("ClassReaction", event->kind * 100 + event->variant);
-}
-
 // ---- Totem objective --------------------------------------------------------------------------
 // The arena totem's set-up: noted ("TotemInit", type id) until the totem objective lands.
 void TotemInit(ActorRecord* object, ActorAI* /*ai*/)

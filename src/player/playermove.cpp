@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/actors.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
@@ -935,7 +936,7 @@ int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementCl
     body->yaw = mount->yaw;
     PlayerResetMotion(p);
     SetSyncLoadFrames(8);
-    ClimbableAttach(mount, &mount->ai, p);
+    ClimbableAttach(mount, &mount->ai, body);
     PlayerSetState(p, body, 33);
     return 1;
 }

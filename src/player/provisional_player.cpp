@@ -63,16 +63,6 @@ void ActorChangeTypeKeepAnim(ActorRecord* actor, int32_t typeId)
     actor->typeId = static_cast<int16_t>(typeId);
 }
 
-void ClimbableAttach(ActorRecord* /*mount*/, ActorAI* /*ai*/, PlayerRecord* player)
-{
-    StandInNote("ClimbableAttach", player->slot);
-}
-
-void ClimbableRelease(ActorRecord* /*mount*/, ActorAI* /*ai*/, PlayerRecord* player)
-{
-    StandInNote("ClimbableRelease", player->slot);
-}
-
 int32_t NetArenaState() { return 0; }
 int32_t NetArenaForcedWeapon() { return -1; }
 void ApplyPendingPush(PlayerRecord* /*player*/) {}

@@ -56,11 +56,6 @@ int32_t PlayerCharacterModel(int32_t modelIndex);
 // the actor's type id is set).
 void ActorChangeTypeKeepAnim(ActorRecord* actor, int32_t typeId);
 
-// ---- Climbables ------------------------------------------------------------------------------
-// Bind and release a ridden type-310 creature (noted "ClimbableAttach", "ClimbableRelease").
-void ClimbableAttach(ActorRecord* mount, ActorAI* ai, PlayerRecord* player);
-void ClimbableRelease(ActorRecord* mount, ActorAI* ai, PlayerRecord* player);
-
 // ---- Network session -------------------------------------------------------------------------
 // The arena bouts' state (0) and their forced weapon (-1 none).
 int32_t NetArenaState();

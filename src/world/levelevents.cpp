@@ -156,8 +156,6 @@ void EventReactAmbient(ActorRecord*, ActorAI*, LevelEvent* e) { SoundSetAmbient(
 void EventReactAmbientOtherLevel(LevelEvent* e) { SoundSetAmbient(e->value); }
 void Nothing(ActorRecord*, ActorAI*, LevelEvent*) {}
 
-// The creatures' routines (numbered by the class) are the creature AI's own.
-constexpr LevelEventReaction C = ClassReaction;
 constexpr LevelEventReactionPair NONE = {nullptr, nullptr};
 
 const LevelEventReactionPair kCreature[LEVEL_EVENT_VARIANTS] = {

@@ -424,7 +424,7 @@ TEST_F(EventsTest, ReactionsFollowTheTargetsClassAndLevel)
     } cases[] = {
         {6, 1, 0, "ActorSetState", 0},          {6, 2, 0, "ActorSetState", 1},
         {6, 1, 1, nullptr, 0},                  {10, 3, 0, "CinemaStartForEvent", 1},
-        {10, 3, 1, "CinemaStartForEvent", 1},  {2, 1, 0, "ClassReaction", 201},
+        {10, 3, 1, "CinemaStartForEvent", 1},  {2, 1, 0, "ActorSetState", 1},
         {1, 3, 0, nullptr, 0},                  {9, 5, 1, "SoundPlay", 0},
         {0, 1, 0, nullptr, 0},                  {10, 1, 0, "ActorSetState", 1},
     };
@@ -441,7 +441,7 @@ TEST_F(EventsTest, ReactionsFollowTheTargetsClassAndLevel)
         w.levelActors[1].ai.CurrentRow = nullptr;   // no state yet: every switch is taken
         DispatchLevelEvent(&w, &e);
         if (!c.note) {
-            EXPECT_EQ(StandInCount("ActorSetState") + StandInCount("ClassReaction"), 0);
+            EXPECT_EQ(StandInCount("ActorSetState"), 0);
         } else if (std::string(c.note) == "SoundPlay") {
             ASSERT_EQ(QuietSoundPlays(), plays + 1);
             EXPECT_EQ(QuietSoundLast(), 42);

@@ -211,7 +211,7 @@ TEST_F(WorldTickTest, AKeptClimbingPlayerTakesHoldOfTheFirstClimbable)
     ASSERT_NE(p->mount, nullptr);
     EXPECT_EQ(p->mount->typeId, 310);
     EXPECT_EQ(p->state, 33);
-    EXPECT_EQ(StandInCount("ClimbableAttach"), 1);
+    EXPECT_EQ(p->mount->ai.State, 44);   // the creature is carried
 }
 
 TEST_F(WorldTickTest, NewCheatsAreAnnouncedOnlyInGameplayOutsideDemos)
