@@ -122,8 +122,12 @@ if [ -f "$run/actors.log" ]; then
   # 0 -> 1 -> 2 -> 3 by themselves; once the player comes within reach of the switch (0 -> 1),
   # the crate breaks and drops, the generator makes its items, the turret unfolds (0 -> 1 -> 62)
   # and the device goes 1 -> 0 and back when its re-arm time is up.
-  echo "world objects (first switches of each):"
-  awk '/built:/ && $6 == "class" && ($7 == 2 || $7 == 3 || $7 == 4 || $7 == 6 || $7 == 7 || $7 == 10) {
+  # The hub is loaded several times (the intro flights, the menus' start); the objects of its
+  # last load, where the play runs, are listed.
+  last=$(awk '/built:/ && !prev { s = NR } { prev = /built:/ } END { print s + 0 }' "$run/actors.log")
+  echo "world objects of the hub's last load (first switches of each):"
+  awk -v from="$last" 'NR < from { next }
+       /built:/ && $6 == "class" && ($7 == 2 || $7 == 3 || $7 == 4 || $7 == 6 || $7 == 7 || $7 == 10) {
          kind[$2] = "type " $5 " class " $7 }
        ($2 in kind) && /state|produces|drops/ && seen[$2]++ < 6 { print "  " $0 "   (" kind[$2] ")" }' \
     "$run/actors.log" | head -48
