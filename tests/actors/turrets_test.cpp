@@ -150,4 +150,29 @@ TEST_F(Turrets, ARailOfNoLengthFollowsNowhere)
     EXPECT_TRUE(std::isfinite(t->header.position[0]) && std::isfinite(t->header.position[2]));
 }
 
+TEST_F(Turrets, ATurretFacesAlongItsBarrelWhateverTheGroundBelow)
+{
+    LoadObjects({Turret(TurretAttributes())}, {{0, 100.0f, 30.0f}});
+    ActorRecord* t = Placed(0);
+    ASSERT_EQ(t->ai.classArea.tag, ClassAreaTag::Turret);
+    // Half a turn of yaw cancels the facing's own half turn, leaving the pitch alone: a quarter
+    // turn about x keeps x and lays y along z, however the ground is tilted.
+    t->yaw = -PI;
+    t->ai.classArea.turret.Pitch = PI / 2.0f;
+    const float tilted[4] = {0.0f, 0.0f, std::sin(0.3f), std::cos(0.3f)};
+    for (int32_t i = 0; i < 4; ++i) t->groundQuat[i] = tilted[i];
+    const float x[3] = {1.0f, 0.0f, 0.0f}, y[3] = {0.0f, 1.0f, 0.0f};
+    float fx[3], fy[3];
+    ActorRotateVector(fx, t, x);
+    ActorRotateVector(fy, t, y);
+    EXPECT_NEAR(fx[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(fy[2]), 1.0f, 1e-5f);
+    EXPECT_NEAR(fy[1], 0.0f, 1e-5f);
+    // Level, it turns with its yaw like any object on flat ground.
+    t->ai.classArea.turret.Pitch = 0.0f;
+    t->yaw = 0.0f;
+    ActorRotateVector(fx, t, x);
+    EXPECT_NEAR(fx[0], -1.0f, 1e-5f);
+}
+
 } // namespace
