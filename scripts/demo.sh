@@ -116,7 +116,8 @@ if [ -f "$run/actors.log" ]; then
   [ -n "$pit" ] || pit=$(awk '/built: type 101 class 1/ { s = $2 } END { print s }' "$run/actors.log")
   if [ -n "$pit" ]; then
     echo "the pit creature $pit: its wake, the pit's hits, its death, its drop and its fading:"
-    grep -E "^actor $pit (state|damage|drops|deactivated|released)" "$run/actors.log" | head -24 | sed 's/^/  /'
+    grep -E "^actor $pit (state|damage|drops|deactivated|released)" "$run/actors.log" |
+      awk '/ damage:/ && hits++ >= 5 { next } { print "  " $0 }' | head -24
   fi
   # The world objects' first switches, products and drops: the platform and the lift cycle
   # 0 -> 1 -> 2 -> 3 by themselves; once the player comes within reach of the switch (0 -> 1),

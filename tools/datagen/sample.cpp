@@ -543,10 +543,10 @@ void AddSampleWorld(CartridgeSpec* spec)
         for (int32_t at : {36, 40, 44}) std::memcpy(a.params.data() + at, &scale, 4);   // +56..+64
         return a;
     };
-    // The platform: a box solid (kind 2 at +24) 60 wide and deep, 20 high.
+    // The platform: a box solid (kind 2 at +24) reaching 20 each way from its centre, 10 high.
     IntelligenceSpec platform = record(2, 0, 60.0f, 20.0f);
     const int32_t boxSolid = 2;
-    const float side = 60.0f, thick = 20.0f;
+    const float side = 20.0f, thick = 10.0f;
     std::memcpy(platform.params.data() + 4, &boxSolid, 4);      // +24
     std::memcpy(platform.params.data() + 12, &side, 4);         // +32
     std::memcpy(platform.params.data() + 16, &thick, 4);        // +36
