@@ -19,6 +19,7 @@
 #include "datagen/mesh_builder.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "support/wide_view.h"
 #include "world/world.h"
 
 namespace {
@@ -91,23 +92,6 @@ Bytes BenchImage()
     return CartridgeWriter(s).Build();
 }
 
-void WideView()
-{
-    // One view in use draws the world.
-    ViewsReset(&g_Views);
-    ViewsInit(&g_Views, 1);
-    ViewRecord* view = ViewAlloc(&g_Views);
-    ViewRecord& v = view != nullptr ? *view : g_Views.builtIn;
-    for (int32_t i = 0; i < 3; ++i) {
-        v.box[i] = g_Views.activeBox[i] = g_Views.visibleBox[i] = -100000.0f;
-        v.box[3 + i] = g_Views.activeBox[3 + i] = g_Views.visibleBox[3 + i] = 100000.0f;
-    }
-    v.box2d[0] = v.box2d[1] = -100000.0f;
-    v.box2d[2] = v.box2d[3] = 100000.0f;
-    for (ViewPlane& p : v.planes) p = ViewPlane{{0.0f, 0.0f, 0.0f}, 1.0f};
-    v.mask = 0xFFFFFFFFu;
-}
-
 } // namespace
 
 int main()
@@ -131,7 +115,7 @@ int main()
         std::printf("worldtick_bench: level not loaded\n");
         return 1;
     }
-    WideView();
+    ScriptWideView();
     g_FrameTicks = 1.0f;
     const float still[3] = {0.0f, 0.0f, 0.0f};
     for (int32_t i = 0; i < MAX_SIMPLES_COUNT; ++i) {

@@ -19,8 +19,7 @@ void ActorFacingQuat(float out[4], const ActorRecord* actor)
     const float yaw[4] = {0.0f, std::sin(half), 0.0f, std::cos(half)};
     // A turret faces along its barrel: its pitch over its yaw, whatever the ground below it.
     const ClassArea& area = actor->ai.classArea;
-    if (actor->header.attributes && actor->header.attributes->objectClass == CLASS_TURRET &&
-        area.tag == ClassAreaTag::Turret) {
+    if (area.tag == ClassAreaTag::Turret) {
         const float p = area.turret.Pitch * 0.5f;
         const float pitch[4] = {std::sin(p), 0.0f, 0.0f, std::cos(p)};
         QuatMultiply(out, pitch, yaw);

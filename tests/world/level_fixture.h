@@ -12,6 +12,7 @@
 #include "base/standin.h"
 #include "datagen/level_writer.h"
 #include "player/player.h"
+#include "support/wide_view.h"
 #include "world_fixture.h"
 
 // Type indexes of the test image.
@@ -42,24 +43,6 @@ inline std::vector<WatchedEvent>& WatchedEvents()
 inline void WatchLevelEvent(WorldState* world, LevelEvent* event)
 {
     WatchedEvents().push_back({event, world->stage, world->currentLevelSlot});
-}
-
-// A view that sees everything: its boxes span the world and its planes hold every point.
-inline void ScriptWideView()
-{
-    // One view in use draws the world.
-    ViewsReset(&g_Views);
-    ViewsInit(&g_Views, 1);
-    ViewRecord* view = ViewAlloc(&g_Views);
-    ViewRecord& v = view != nullptr ? *view : g_Views.builtIn;
-    for (int32_t i = 0; i < 3; ++i) {
-        v.box[i] = g_Views.activeBox[i] = g_Views.visibleBox[i] = -100000.0f;
-        v.box[3 + i] = g_Views.activeBox[3 + i] = g_Views.visibleBox[3 + i] = 100000.0f;
-    }
-    v.box2d[0] = v.box2d[1] = -100000.0f;
-    v.box2d[2] = v.box2d[3] = 100000.0f;
-    for (ViewPlane& p : v.planes) p = ViewPlane{{0.0f, 0.0f, 0.0f}, 1.0f};
-    v.mask = 0xFFFFFFFFu;
 }
 
 class LevelTest : public WorldTest {
