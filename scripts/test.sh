@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_SANITIZE=ON -DULMAR_WERROR=ON
 cmake --build build-test -j "$jobs"
 cd build-test
