@@ -28,6 +28,7 @@ QueueMessage s_CacheThreadSlots[64];
 bool s_QueuesMade = false;
 
 CacheReportHandler s_ReportHandler = nullptr;
+char s_RefusedName[32] = "";    // the label of the next direct allocation to refuse (tests)
 
 // ---- Heap helpers -----------------------------------------------------------------------
 HeapChunk* ChunkAt(const CacheHeap* heap, uint32_t offset)
@@ -372,6 +373,7 @@ bool CacheSetUp(int32_t blockCount)
         QueueCreate(&g_CacheThreadQueue, s_CacheThreadSlots, 64);
         s_QueuesMade = true;
     }
+    s_RefusedName[0] = '\0';   // a refusal does not outlive the cache it was meant for
     // A restart finds the queues as the last run left them.
     while (QueueReceive(&g_CacheReleaseSignal, nullptr, QUEUE_NOBLOCK) == 0) {}
     while (QueueReceive(&g_CacheThreadQueue, nullptr, QUEUE_NOBLOCK) == 0) {}
@@ -727,11 +729,19 @@ bool CacheRequestFailed(uint32_t key)
 // ---- Direct allocation and references ---------------------------------------------------
 CacheBlock* CacheAlloc(uint32_t size, uint32_t flags, const char* name)
 {
-    (void)name;   // a label for the caller's reading
     CacheLock();
-    CacheBlock* b = CacheAllocLocked(size, flags);
+    CacheBlock* b = nullptr;
+    if (s_RefusedName[0] != '\0' && name != nullptr && std::strcmp(name, s_RefusedName) == 0) s_RefusedName[0] = '\0';
+    else b = CacheAllocLocked(size, flags);
     CacheUnlock();
     return b;
+}
+
+void CacheRefuseNextAlloc(const char* name)
+{
+    CacheLock();
+    std::snprintf(s_RefusedName, sizeof s_RefusedName, "%s", name != nullptr ? name : "");
+    CacheUnlock();
 }
 
 void CacheFree(CacheBlock* block)

@@ -117,6 +117,9 @@ extern std::atomic<int32_t> g_SyncLoadFrames;  // while non-zero every request i
 // ---- Operations -------------------------------------------------------------------------
 // Direct allocation of a block not tied to the data image, with one reference for the caller.
 CacheBlock* CacheAlloc(uint32_t size, uint32_t flags, const char* name);
+// Makes the next direct allocation labelled `name` refuse (null, as when the heap is full), so
+// tests can reach a caller's failure path; null forgets a refusal not used yet.
+void CacheRefuseNextAlloc(const char* name);
 // Drops the caller's reference; at the last one clears the lock and evicts the block unless a
 // frame set pins it.
 void CacheFree(CacheBlock* block);

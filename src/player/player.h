@@ -842,6 +842,15 @@ int32_t PlayerBodyModel(const PlayerRecord* player);
 float PlayerBaseEyeHeight(const PlayerRecord* player);
 // Moves both actors to the point and the region there; 1 when a region holds it.
 int32_t PlayerTeleport(PlayerRecord* player, const float point[3]);
+// The character record's spine: the first and last model node that bend with the look (signed
+// bytes at +72 and +73) and the divisor of the bend (float at +76).
+inline constexpr int32_t ATTR_SPINE_FIRST = 72;
+inline constexpr int32_t ATTR_SPINE_LAST = 73;
+inline constexpr int32_t ATTR_SPINE_DIVISOR = 76;
+// The body's node hook: each node of the spine turns about its X by -(lookPitch, plus a quarter
+// turn while sliding) / the divisor, so the third-person body looks up and down with the player.
+// No spine (first < 0 or last < first) or a divisor of 0 or less bends nothing.
+void PlayerBodyPoseNode(float* boneMatrix, ActorAI* ai, int32_t bone);
 
 // ---- The tick and its support routines --------------------------------------------------------
 // While set, a network player falling into a bottomless region keeps this camera, looking down,

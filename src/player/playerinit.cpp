@@ -48,6 +48,8 @@ constexpr int32_t ARENA_WEAPON_ROWS = 14;
 constexpr int16_t ARENA_WEAPONS[ARENA_WEAPON_ROWS] = {1, 3, 4, 5, 7, 8, 9, 10, 11, 13, 15, 16, 20, 22};
 constexpr int32_t ARENA_IN_HAND_BIT = 2;
 constexpr int32_t NO_LEVEL_ID = 999;
+constexpr int16_t SLIDE_STATE = 14;
+constexpr float SLIDE_SPINE_TURN = 1.5707964f;   // while sliding the spine takes a further quarter turn
 
 bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
@@ -65,6 +67,7 @@ void InstallBodyCallbacks(ActorRecord* body)
 {
     body->ai.TakeDamage = PlayerOnDamage;
     body->ai.PartHit = PlayerOnPartHit;
+    body->ai.NodeHook = PlayerBodyPoseNode;
     body->ai.Draw = SplitScreen() ? PlayerDrawBodySplit : (Network() ? PlayerDrawBodyNet : nullptr);
 }
 
@@ -473,4 +476,23 @@ int32_t PlayerTeleport(PlayerRecord* player, const float point[3])
         a->header.region = region;
     }
     return region != nullptr ? 1 : 0;
+}
+
+void PlayerBodyPoseNode(float* boneMatrix, ActorAI* ai, int32_t bone)
+{
+    const auto* p = static_cast<const PlayerRecord*>(ai->Owner);
+    if (p == nullptr) return;
+    const TypeAttributes* a = Character(p);
+    if (a == nullptr) return;
+    const int32_t first = static_cast<int8_t>(a->params[ATTR_SPINE_FIRST - 20]);
+    const int32_t last = static_cast<int8_t>(a->params[ATTR_SPINE_LAST - 20]);
+    const float divisor = AttrFloat(a, ATTR_SPINE_DIVISOR);
+    if (first < 0 || last < first || bone < first || bone > last || !(divisor > 0.0f)) return;
+    const float pitch = p->lookPitch + (p->state == SLIDE_STATE ? SLIDE_SPINE_TURN : 0.0f);
+    // Turned in the node's own frame: it keeps its place.
+    float turn[16];
+    MatRotationX(turn, -pitch / divisor);
+    float out[16];
+    MatMultiply(out, turn, boneMatrix);
+    std::memcpy(boneMatrix, out, sizeof out);
 }

@@ -84,6 +84,26 @@ TEST_F(DataCache, FailedAllocWhenEveryRecordIsHeldKeepsTheFreeCount)
     ExpectSound();
 }
 
+TEST_F(DataCache, ARefusalTakesOnlyTheNextAllocationOfItsLabel)
+{
+    Start();
+    const CacheStats before = CacheGetStats();
+    CacheRefuseNextAlloc("Players");
+    CacheBlock* other = CacheAlloc(64, 0, "other");
+    EXPECT_NE(other, nullptr) << "another label is served";
+    EXPECT_EQ(CacheAlloc(64, 0, "Players"), nullptr);
+    EXPECT_EQ(CacheGetStats().freeBlocks, before.freeBlocks - 1) << "the refusal takes no record";
+    CacheBlock* again = CacheAlloc(64, 0, "Players");
+    EXPECT_NE(again, nullptr) << "only the next one is refused";
+    CacheRefuseNextAlloc("Players");
+    CacheRefuseNextAlloc(nullptr);
+    CacheBlock* forgotten = CacheAlloc(64, 0, "Players");
+    EXPECT_NE(forgotten, nullptr) << "a forgotten refusal refuses nothing";
+    for (CacheBlock* b : {other, again, forgotten}) CacheFree(b);
+    EXPECT_EQ(CacheGetStats().heapFree, before.heapFree);
+    ExpectSound();
+}
+
 TEST_F(DataCache, TopBlocksLieAboveBottomBlocks)
 {
     Start();

@@ -25,11 +25,19 @@
 //   row 5    group 3: wading (20)            row 7 group 7: a ceiling 100 high
 //   row 8    group 4: warp to level 1000     row 9 group 5: bottomless
 //   row 10   group 6: a launch region (2 s, arc 100, guarded by item 4382); others plain floor
+// Beside the walkway, columns 0 and 1 of rows 14-16 (x 0..30, z 210..255) are a steep slope
+// falling 60 toward +x onto the flat floor of column 2 (a slide's end).
 namespace harness {
+
+static_assert(datagen::MESH_REGION_STEEP == REGION_STEEP && datagen::MESH_REGION_LEDGE == REGION_LEDGE &&
+              datagen::MESH_REGION_STEEP_BY_NORMAL == REGION_STEEP_BY_NORMAL);
 
 inline constexpr float START_X = 45.0f;
 inline constexpr float START_Z = 570.0f;
 inline constexpr uint32_t GROUP_WADING = 0x1000000;
+inline constexpr int32_t STEEP_FIRST_ROW = 14;
+inline constexpr int32_t STEEP_LAST_ROW = 16;
+inline constexpr float STEEP_DROP = 30.0f;   // per cell of x
 
 struct Segment {
     int32_t frames;
@@ -83,6 +91,18 @@ inline datagen::MeshSpec Mesh()
     m.groups[6].arcHeight = 100.0f;
     m.groups[6].launchTarget[0] = 45.0f;
     m.groups[6].launchTarget[2] = 300.0f;
+    // The steep slope: the corners at x 0 and 15 of vertex rows 14-17 stand 60 and 30 high, so
+    // the cells of rows 14-16 in columns 0 and 1 fall 30 in 15 toward +x.
+    m.floor.assign(static_cast<size_t>((m.columns + 1) * (m.rows + 1)), 0);
+    const auto stored = static_cast<int32_t>(STEEP_DROP / datagen::MESH_UNIT);
+    for (int32_t r = STEEP_FIRST_ROW; r <= STEEP_LAST_ROW + 1; ++r) {
+        m.floor[static_cast<size_t>(r * (m.columns + 1))] = 2 * stored;
+        m.floor[static_cast<size_t>(r * (m.columns + 1) + 1)] = stored;
+    }
+    for (int32_t r = STEEP_FIRST_ROW; r <= STEEP_LAST_ROW; ++r)
+        for (int32_t column = 0; column < 2; ++column)
+            m.cellFlags[static_cast<size_t>(r * m.columns + column)] =
+                datagen::MESH_REGION_STEEP | datagen::MESH_REGION_LEDGE;
     // Row 7's ceiling sits 100 above the floor (3413 stored units).
     for (int32_t x = 0; x <= m.columns; ++x) {
         m.ceiling[static_cast<size_t>(7 * (m.columns + 1) + x)] = 3413;
@@ -153,6 +173,7 @@ protected:
         level.name = "harness";
         level.collision = datagen::BuildCollisionEntry(harness::Mesh());
         level.animatedInstances = datagen::AnimatedInstancesEntry({Row(T_PLAYER, harness::START_X, 0, startZ)});
+        if (!regionLinks_.empty()) level.links = datagen::LinksEntry({}, regionLinks_);
         spec.levels = {level, Level("second", {Row(T_PLAYER, 22, 0, 22)})};
         LoadGame(spec);
         held_ = 0;
@@ -207,6 +228,8 @@ protected:
         return out;
     }
 
+    // Region events of the next Load, keyed by region group.
+    std::vector<datagen::LinkSpec> regionLinks_;
     PlayerRecord* player_ = nullptr;
     uint32_t held_ = 0;
     float ticks_ = 1.0f;

@@ -1,8 +1,11 @@
 // movement_test.cpp -- the player's tick and movement states driven by scripted input on a level
 // loaded by the real level loader.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "harness_fixture.h"
+#include "support/quiet_sound_engine.h"
 
 using harness::RowZ;
 using harness::Segment;
@@ -381,4 +384,263 @@ TEST_F(PlayerHarness, RidingTurnsWithThePulseDashesAndThrowsTheRiderOff)
     EXPECT_FLOAT_EQ(body.header.position[2], z + 102.4f);
     EXPECT_FLOAT_EQ(body.velocity[1], 358.4f);
     EXPECT_FLOAT_EQ(body.velocity[2], 358.4f);
+}
+
+namespace {
+
+// Puts the player on the steep slope beside the walkway, facing down it (+x), at rest.
+void StandOnTheSlope(PlayerRecord& player, float x)
+{
+    const float floor = harness::STEEP_DROP * (2.0f - x / 15.0f);
+    const float at[3] = {x, floor, RowZ(15)};
+    ASSERT_EQ(PlayerTeleport(&player, at), 1);
+    ASSERT_TRUE(RegionIsSteep(player.body.header.region));
+    player.body.yaw = MATH_PI / 2.0f;
+    std::memcpy(player.moveTarget, at, sizeof at);
+}
+
+} // namespace
+
+TEST_F(PlayerHarness, ASteepSlopeSlidesOnlyACharacterThatMaySlideAndItsEndStands)
+{
+    struct Case {
+        const char* what;
+        uint32_t characterFlags;
+        bool slides;
+    } cases[] = {
+        {"may slide (0x1)", 0x3, true},
+        {"may not slide", 0x2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load();
+        TypeAttributes* a = p().body.header.attributes;
+        a->params[0] = static_cast<uint8_t>(c.characterFlags);
+        StandOnTheSlope(p(), 10.0f);
+        Frame(0);
+        EXPECT_NE(p().body.ai.Flags & 0x1000u, 0u) << "facing down a steep floor";
+        EXPECT_EQ(p().state == 14, c.slides) << p().state;
+        a->params[0] = 0x3;
+    }
+    // The slide faces up the slope: pressing forward scrambles up it, the look leaning down, until
+    // the body stands above the slope's top and walks on.
+    Load();
+    StandOnTheSlope(p(), 10.0f);
+    p().body.yaw = MATH_PI / 2.0f + 0.5f;
+    Frame(0);
+    ASSERT_EQ(p().state, 14);
+    EXPECT_NEAR(p().body.yaw, MATH_PI / 2.0f + 0.05f, 1e-4f) << "eased (0.9) toward the slope's direction";
+    bool leaned = false;
+    for (int32_t i = 0; i < 40 && p().state == 14; ++i) {
+        Frame(FORWARD);
+        if (p().state == 14 && p().lookPitch < 0.0f) leaned = true;
+    }
+    EXPECT_TRUE(leaned);
+    EXPECT_EQ(p().state, 3) << "standing goes on to walking while forward is held";
+    EXPECT_LT(p().body.header.position[0], 5.0f) << "it climbed toward -x";
+    EXPECT_FLOAT_EQ(p().lookPitch, 0.0f);
+    // A slide that comes onto a floor that is not steep stands the player up, looking level.
+    Load();
+    StandOnTheSlope(p(), 10.0f);
+    Run({{3, 0}});
+    ASSERT_EQ(p().state, 14);
+    ASSERT_LT(p().lookPitch, 0.0f);
+    const float flat[3] = {37.5f, 0.0f, RowZ(15)};
+    ASSERT_EQ(PlayerTeleport(&p(), flat), 1);
+    std::memcpy(p().moveTarget, flat, sizeof flat);
+    Frame(0);
+    EXPECT_EQ(p().previousState, 14);
+    EXPECT_EQ(p().state, 2);
+    EXPECT_FLOAT_EQ(p().lookPitch, 0.0f);
+}
+
+TEST_F(PlayerHarness, LandingFasterThanTheStepSpeedPlaysTheStepSoundOnce)
+{
+    // Only the plain floor's step sound (material 0) has a program: the engine counts its plays.
+    datagen::SoundProgramWriter sounds;
+    datagen::SoundProgramDesc step;
+    step.effectId = 927;
+    step.name = "step";
+    step.layers.resize(1);
+    sounds.programs = {step};
+    StartQuietSoundEngine(sounds);
+    struct Case {
+        const char* what;
+        float height;
+        int32_t plays;
+    } cases[] = {
+        {"a long fall", 150.0f, 1},
+        {"a step down", 2.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load();
+        float at[3];
+        std::memcpy(at, p().body.header.position, sizeof at);
+        at[1] += c.height;
+        ASSERT_EQ(PlayerTeleport(&p(), at), 1);
+        std::memcpy(p().moveTarget, at, sizeof at);
+        const int32_t before = QuietSoundPlays();
+        float fastest = 0.0f;
+        for (int32_t i = 0; i < 40; ++i) {
+            Frame(0);
+            fastest = std::min(fastest, p().lastFallSpeed);
+        }
+        EXPECT_FLOAT_EQ(p().body.header.position[1], 0.0f) << "landed";
+        EXPECT_EQ(QuietSoundPlays() - before, c.plays) << "fastest fall " << fastest;
+        if (c.plays > 0) {
+            EXPECT_EQ(QuietSoundLast(), 927);
+        }
+    }
+}
+
+TEST_F(PlayerHarness, TheBodysSpineNodesBendWithTheLook)
+{
+    Load();
+    ASSERT_EQ(p().body.ai.NodeHook, PlayerBodyPoseNode) << "installed on the body";
+    TypeAttributes* a = p().body.header.attributes;
+    a->params[ATTR_SPINE_FIRST - 20] = 2;
+    a->params[ATTR_SPINE_LAST - 20] = 4;
+    struct Case {
+        const char* what;
+        int32_t bone;
+        int16_t state;
+        float divisor;
+        float angle;   // the turn about X the node takes
+    } cases[] = {
+        {"first node", 2, 2, 3.0f, -0.1f},
+        {"last node", 4, 3, 3.0f, -0.1f},
+        {"before the range", 1, 2, 3.0f, 0.0f},
+        {"after the range", 5, 2, 3.0f, 0.0f},
+        {"sliding leans a quarter turn more", 3, 14, 2.0f, -(0.3f + 1.5707964f) / 2.0f},
+        {"no divisor bends nothing", 3, 2, 0.0f, 0.0f},
+    };
+    p().lookPitch = 0.3f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p().state = c.state;
+        AttrSetFloat(a, ATTR_SPINE_DIVISOR, c.divisor);
+        float node[16];
+        MatTranslation(node, 5.0f, 6.0f, 7.0f);
+        PlayerBodyPoseNode(node, &p().body.ai, c.bone);
+        EXPECT_NEAR(node[5], std::cos(c.angle), 1e-5f);
+        EXPECT_NEAR(node[6], std::sin(c.angle), 1e-5f);
+        EXPECT_NEAR(node[9], -std::sin(c.angle), 1e-5f);
+        EXPECT_FLOAT_EQ(node[0], 1.0f) << "about X only";
+        EXPECT_FLOAT_EQ(node[12], 5.0f) << "the node keeps its place";
+        EXPECT_FLOAT_EQ(node[13], 6.0f);
+        EXPECT_FLOAT_EQ(node[14], 7.0f);
+    }
+    // A character without a spine (first node -1) bends nothing.
+    a->params[ATTR_SPINE_FIRST - 20] = 0xFF;
+    AttrSetFloat(a, ATTR_SPINE_DIVISOR, 1.0f);
+    float node[16];
+    MatIdentity(node);
+    PlayerBodyPoseNode(node, &p().body.ai, 0);
+    EXPECT_FLOAT_EQ(node[5], 1.0f);
+    p().state = 2;
+}
+
+TEST_F(PlayerHarness, TheJumpSpeedIsTheCharactersJumpFactorTimes38912)
+{
+    Load();
+    TypeAttributes* a = p().body.header.attributes;
+    for (float factor : {0.5f, 1.25f}) {
+        SCOPED_TRACE(factor);
+        AttrSetFloat(a, 32, factor);
+        PlayerSetState(&p(), &p().body, 4);
+        EXPECT_FLOAT_EQ(p().body.velocity[1], factor * 389.12f);
+    }
+    AttrSetFloat(a, 32, 1.0f);
+}
+
+TEST_F(PlayerHarness, AWarpRegionWarpsWithKindOneOrTwoByItsByte84)
+{
+    for (uint8_t byte84 : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(byte84);
+        Load(RowZ(8));
+        RegionInfo* info = RegionInfoOf(&g_WorldState, p().body.header.region);
+        ASSERT_NE(info, nullptr);
+        info->kindByte84 = byte84;
+        g_WorldState.transitionKind = 0;
+        Frame(0);
+        EXPECT_EQ(g_WorldState.requestedLevelId, 1000);
+        EXPECT_EQ(g_WorldState.transitionKind, byte84 != 0 ? 1 : 2);
+    }
+}
+
+TEST_F(PlayerHarness, ASilentLaunchRegionIsHeldOffByItem4383AndPlaysNoSound)
+{
+    struct Case {
+        const char* what;
+        int32_t item;
+        bool launches;
+    } cases[] = {
+        {"no item", 0, true},
+        {"item 4382 guards only the other kind", 4382, true},
+        {"item 4383", 4383, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(RowZ(10));
+        RegionInfo* info = RegionInfoOf(&g_WorldState, p().body.header.region);
+        ASSERT_NE(info, nullptr);
+        info->groupFlags &= ~0x800u;
+        info->kindByte84 |= 0x10;
+        if (c.item != 0) p().items[c.item - ITEM_FIRST] = 1;
+        StandInClear();
+        Frame(0);
+        Frame(0);
+        EXPECT_EQ(p().state == 32 || p().previousState == 32, c.launches) << p().state;
+        EXPECT_EQ(StandInCount("SoundPlayAt"), 0) << "a silent region's launch makes no sound";
+    }
+}
+
+namespace {
+
+std::vector<int32_t> g_FiredBits;   // the persistent bits of the events dispatched, in order
+
+void RecordEvent(WorldState* /*world*/, LevelEvent* event) { g_FiredBits.push_back(event->persistentBit); }
+
+datagen::LinkSpec RegionLink(int32_t group, uint32_t mask, uint8_t bit)
+{
+    datagen::LinkSpec l;
+    l.key = group;
+    l.event.triggerMask = mask;
+    l.event.persistentBit = bit;
+    return l;
+}
+
+} // namespace
+
+TEST_F(PlayerHarness, CrossingIntoAnotherGroupFiresItsLeaveThenEnterEventsWithTheItemsProtection)
+{
+    // Leaving the plain floor (group 0) fires bit 1; entering the wading edge (group 3) fires
+    // bit 2, and bit 3 only for a player protected by item 4381 (condition 0x800).
+    regionLinks_ = {RegionLink(0, 0x2, 1), RegionLink(3, 0x1, 2), RegionLink(3, 0x1 | 0x800, 3)};
+    struct Case {
+        const char* what;
+        bool item;
+        std::vector<int32_t> fired;
+    } cases[] = {
+        {"unprotected", false, {1, 2}},
+        {"item 4381", true, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(RowZ(6));
+        // Inside one triangle of row 6, 2 from row 5: the next region is the wading edge's.
+        const float at[3] = {52.0f, 0.0f, 92.0f};
+        ASSERT_EQ(PlayerTeleport(&p(), at), 1);
+        std::memcpy(p().moveTarget, at, sizeof at);
+        ASSERT_EQ(p().body.header.region->group, 0);
+        if (c.item) p().items[4381 - ITEM_FIRST] = 1;
+        g_FiredBits.clear();
+        LevelEventWatch(RecordEvent);
+        for (int32_t i = 0; i < 20 && p().body.header.region->group == 0; ++i) Frame(FORWARD);
+        LevelEventWatch(nullptr);
+        EXPECT_EQ(p().body.header.region->group, 3);
+        EXPECT_EQ(g_FiredBits, c.fired);
+    }
+    regionLinks_.clear();
 }

@@ -1,8 +1,11 @@
 // players_test.cpp -- the players manager's set-ups and queries, and the weapons and vitals a
 // player starts with.
+#include <string>
 #include <vector>
 
 #include "player_fixture.h"
+#include "base/framestate.h"
+#include "data/cache.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 
@@ -136,6 +139,30 @@ TEST_F(PlayerTest, ManagerSetUpsForEachKindOfPlay)
     EXPECT_EQ(PlayersFirst(&g_Players), nullptr);
 }
 
+TEST_F(PlayerTest, AFailedAllocationIsReportedAndLeavesNoRecordsAndReadyAsItWas)
+{
+    for (int32_t before : {0, 1}) {
+        SCOPED_TRACE(before);
+        PlayersClear(&g_Players);
+        if (before == 1) PlayersInitForMode(&g_Players, 1, 0);
+        ASSERT_EQ(g_Players.ready, before);
+        CacheRefuseNextAlloc("Players");
+        testing::internal::CaptureStderr();
+        PlayersInitForMode(&g_Players, 1, 0);
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("Players: cannot allocate 1 players"), std::string::npos) << report;
+        EXPECT_EQ(g_Players.count, 0);
+        EXPECT_EQ(g_Players.players, nullptr);
+        EXPECT_EQ(PlayersFirst(&g_Players), nullptr);
+        EXPECT_EQ(Count(g_Players.active) + Count(g_Players.inactive) + Count(g_Players.corpses), 0);
+        EXPECT_EQ(g_Players.ready, before);
+    }
+    // The next set-up is served again.
+    PlayersInitForMode(&g_Players, 1, 0);
+    EXPECT_EQ(g_Players.count, 1);
+    EXPECT_EQ(g_Players.ready, 1);
+}
+
 TEST_F(PlayerTest, NearestPlayersKeepTheFirstOfEqualsAndSkipTheDeadAndTheExcluded)
 {
     UsePlay(Play::SplitScreen);
@@ -159,6 +186,39 @@ TEST_F(PlayerTest, NearestPlayersKeepTheFirstOfEqualsAndSkipTheDeadAndTheExclude
     PlayersClear(&g_Players);
     EXPECT_EQ(PlayersNearestAlive(&g_Players, 0.0f, 0.0f, 0.0f, nullptr), nullptr);
     EXPECT_EQ(PlayersNearest(&g_Players, 0.0f, 0.0f, 0.0f), nullptr);
+}
+
+TEST_F(PlayerTest, ParkingDuringTheFrameSkipsAndRepeatsNoOne)
+{
+    // Three network records in play (0 and the inactive 5 and 6); one of them is due to be
+    // parked, which its own tick does. Each tick counts the effect timer down once.
+    for (int32_t parks = 0; parks < 3; ++parks) {
+        SCOPED_TRACE(parks);
+        UsePlay(Play::Network);
+        PlayersClear(&g_Players);
+        PlayersInitForMode(&g_Players, 1, 0);
+        PlayerRecord* r = g_Players.players;
+        ASSERT_NE(r, nullptr);
+        PlayerRecord* inPlay[3] = {&r[0], &r[5], &r[6]};
+        for (PlayerRecord* q : {inPlay[1], inPlay[2]}) {
+            ASSERT_TRUE(ListContains(&g_Players.inactive, q));
+            ListRemove(&g_Players.inactive, q);
+            ListPushTail(&g_Players.active, q);
+        }
+        for (PlayerRecord* q : inPlay) {
+            q->effectTimer = 10.0f;
+            q->lives = 0;
+        }
+        inPlay[parks]->netParked = 1;
+        inPlay[parks]->animKey = 1;
+        g_FrameTicks = 1.0f;
+        PlayersUpdate(&g_Players);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(inPlay[i]->effectTimer, 9.0f) << "record " << i;
+        EXPECT_TRUE(ListContains(&g_Players.parked, inPlay[parks]));
+        EXPECT_EQ(Count(g_Players.active), 2);
+        EXPECT_EQ(Count(g_Players.parked), 1);
+    }
+    UsePlay(Play::Single);
 }
 
 TEST_F(PlayerTest, StartPausesClosesTheWheelAndResetsTwoPanels)

@@ -14,6 +14,15 @@ namespace datagen {
 inline constexpr int32_t MESH_CELL_STORED = 512;
 inline constexpr float MESH_UNIT = 0.029296875f;   // world units per stored unit
 
+// Region flags as a cell's regions store them (MeshSpec::cellFlags); the movement reads a steep
+// floor from STEEP (or from the floor normal with STEEP_BY_NORMAL), and a body facing down a
+// steep floor that also has LEDGE slides.
+inline constexpr uint16_t MESH_REGION_LIQUID = 0x0001;
+inline constexpr uint16_t MESH_REGION_STEEP = 0x0008;
+inline constexpr uint16_t MESH_REGION_LEDGE = 0x0010;
+inline constexpr uint16_t MESH_REGION_HAS_CEILING = 0x0040;
+inline constexpr uint16_t MESH_REGION_STEEP_BY_NORMAL = 0x2000;
+
 // The fields of a 100-byte region info record that the collision code reads.
 struct MeshGroupInfo {
     float liquidSurface = 0.0f;       // +32

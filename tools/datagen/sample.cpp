@@ -526,12 +526,13 @@ void AddSampleWorld(CartridgeSpec* spec)
         return a;
     };
     // The twelve player characters (class 11, word +12 the character): slide and jump, 100 points
-    // of health, speed 1.0, radius 30, eye height 92.16, scale 1.0.
+    // of health, speed 1.0, radius 30, eye height 92.16, scale 1.0; the body and head nodes (1..2)
+    // are the spine, sharing the look's bend by 2.
     auto character = [](int16_t n) {
         IntelligenceSpec a;
         a.objectClass = 11;
         a.typeWord = n;
-        a.params.assign(48, 0);
+        a.params.assign(60, 0);
         const uint32_t abilities = 0x3;
         const int32_t health = 100;
         const float speed = 1.0f, radius = 30.0f, eye = 92.16f, scale = 1.0f;
@@ -541,6 +542,10 @@ void AddSampleWorld(CartridgeSpec* spec)
         std::memcpy(a.params.data() + 20, &radius, 4);        // +40
         std::memcpy(a.params.data() + 28, &eye, 4);           // +48
         for (int32_t at : {36, 40, 44}) std::memcpy(a.params.data() + at, &scale, 4);   // +56..+64
+        const float spineDivisor = 2.0f;
+        a.params[52] = 1;                                      // +72 first spine node
+        a.params[53] = 2;                                      // +73 last
+        std::memcpy(a.params.data() + 56, &spineDivisor, 4);  // +76
         return a;
     };
     // The platform: a box solid (kind 2 at +24) reaching 20 each way from its centre, 10 high.
