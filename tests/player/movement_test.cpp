@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "harness_fixture.h"
+#include "actors/actors.h"
 #include "support/quiet_sound_engine.h"
 
 using harness::RowZ;
@@ -643,4 +645,32 @@ TEST_F(PlayerHarness, CrossingIntoAnotherGroupFiresItsLeaveThenEnterEventsWithTh
         EXPECT_EQ(g_FiredBits, c.fired);
     }
     regionLinks_.clear();
+}
+
+TEST_F(PlayerHarness, ADoublePressOnAMountPutsItInItsDashState)
+{
+    Load();
+    // A mount whose state table has only the dash state.
+    static const StateEntry rows[] = {
+        {46, nullptr, nullptr, nullptr, RoutineFieldKey(0), 1.0f, 0, 0},
+        {STATE_END, nullptr, nullptr, nullptr, RoutineFieldKey(0), 0.0f, 0, 0},
+    };
+    static const StateTable table{nullptr, rows};
+    auto mount = std::make_unique<ActorRecord>();
+    mount->ai.StateChain = &table;
+    mount->ai.State = -1;
+    ActorRecord& body = p().body;
+    PlayerSetState(&p(), &body, 33);
+    p().mountType = 310;
+    p().mount = mount.get();
+    p().input = PlayerControlInput{};
+    g_FrameTicks = 1.0f;
+    PlayerRideMove(&p(), &body);
+    EXPECT_EQ(mount->ai.State, -1) << "no dash without the double press";
+    p().input.doublePress = FORWARD;
+    PlayerRideMove(&p(), &body);
+    EXPECT_EQ(mount->ai.State, 46);
+    EXPECT_FLOAT_EQ(p().effectTimer, 90.0f);
+    EXPECT_FLOAT_EQ(p().forwardSpeed, 69.12f);
+    p().mount = nullptr;
 }
