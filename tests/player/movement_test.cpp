@@ -674,3 +674,35 @@ TEST_F(PlayerHarness, ADoublePressOnAMountPutsItInItsDashState)
     EXPECT_FLOAT_EQ(p().forwardSpeed, 69.12f);
     p().mount = nullptr;
 }
+
+TEST_F(PlayerHarness, TheRegionsSpeedFactorCountsInTheAirOnlyWithItsByte83Flag8)
+{
+    Load();
+    RegionInfo* info = RegionInfoOf(&g_WorldState, p().body.header.region);
+    ASSERT_NE(info, nullptr);
+    const float region = 2.0f;
+    std::memcpy(reinterpret_cast<uint8_t*>(info) + 48, &region, 4);
+    struct Case {
+        const char* what;
+        float height;          // above the floor
+        uint8_t byte83;
+        uint32_t environment;
+        float want;
+    } cases[] = {
+        {"in the air", 50.0f, 0, 0, 1.0f},
+        {"in the air, byte 83 flag 8", 50.0f, 0x8, 0, 2.0f},
+        {"on another object", 0.0f, 0, 0x80000, 1.0f},
+        {"on an object, byte 83 flag 8", 0.0f, 0x8, 0x80000, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p().state = 2;
+        p().body.header.position[1] = c.height;
+        info->currentFlags = c.byte83;
+        p().body.ai.Flags = c.environment;
+        PlayerUpdateSpeedFactor(&p(), &p().body, info);
+        EXPECT_FLOAT_EQ(p().speedFactor, c.want);
+    }
+    info->currentFlags = 0;
+    p().body.header.position[1] = 0.0f;
+}
