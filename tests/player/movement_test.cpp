@@ -325,15 +325,18 @@ TEST_F(PlayerHarness, RegenerationIsForCharacterOneInSplitScreenAndNetworkGames)
         int32_t character;
         int32_t health;
         int32_t want;
+        int32_t network = 0;
     } cases[] = {
         {"single player never", 0, 1, 1000, 1000},
         {"split-screen character 1", 1, 1, 1000, 1000 + 128 / 15},
         {"up to the start health", 1, 1, 25600 - 2, 25600},
         {"character 0 does not", 1, 0, 1000, 1000},
+        {"network character 1", 0, 1, 1000, 1000 + 128 / 15, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_GameState.settings.splitScreen = static_cast<uint8_t>(c.split);
+        g_NetSessionOpen = c.network;
         p().character = c.character;
         p().health = c.health;
         g_FrameTicks = 1.0f;
@@ -341,6 +344,7 @@ TEST_F(PlayerHarness, RegenerationIsForCharacterOneInSplitScreenAndNetworkGames)
         EXPECT_EQ(p().health, c.want);
     }
     g_GameState.settings.splitScreen = 0;
+    g_NetSessionOpen = 0;
 }
 
 TEST_F(PlayerHarness, RidingTurnsWithThePulseDashesAndThrowsTheRiderOff)
