@@ -513,6 +513,9 @@ int32_t ChooseDeathState(ActorRecord* object, ActorAI* ai, const DamageRecord* r
 // climbs).
 void SetHolder(ActorRecord* object, ActorAI* ai, ObjectHeader* holder);
 ObjectHeader* HolderOf(const ActorAI* ai);
+// A holder that dies, is deactivated or is released lets go of the throwable it carries: the
+// throwable's Holder and the holder's Held are cleared (nothing for anything else it holds).
+void HolderLetGo(ActorRecord* holder);
 // Climbable creatures (type 310), attached by the player code and released again.
 void ClimbableAttach(ActorRecord* creature, ActorAI* ai, ActorRecord* playerBody);
 void ClimbableRelease(ActorRecord* creature, ActorAI* ai, PlayerRecord* player);
