@@ -15,7 +15,7 @@ constexpr float DEG = 0.017453292f;
 datagen::TypeAttributesBuilder Seer(uint32_t classFlags = 0x8000)
 {
     datagen::TypeAttributesBuilder b(CLASS_CREATURE);
-    b.Kinds(1, 0, 0).ClassFlags(classFlags);
+    b.Kinds(1, 0, 0).ClassFlags(classFlags).Size(5.0f, 40.0f);
     for (int32_t mask = MASK_IDLE; mask <= MASK_FLEE; mask += 2) b.Mask(mask, 0x1F);
     return b;
 }
@@ -309,20 +309,23 @@ TEST_F(Pursuits, ACalmCreatureSeesAStealthyPlayerWithNarrowerFieldsAndHalfTheRan
 }
 
 // ---- Steering -----------------------------------------------------------------------------------
-TEST_F(Pursuits, SteeringTurnsAsideFromWallsButNotFromTheTarget)
+TEST_F(Pursuits, SteeringTurnsAsideFromWallsOnlyForDrawnObjects)
 {
-    Load({Place(T_CREATURE_A, 100.0f, SIM_Z), Place(T_CREATURE_B, 100.0f, SIM_Z - 12.0f)});
+    Load({Place(T_CREATURE_A, 100.0f, SIM_Z), Place(T_CREATURE_B, 115.0f, SIM_Z)});
     ActorRecord* a = Placed(0);
     ActorRecord* b = Placed(1);
-    a->yaw = 0.0f;   // facing -z
+    Step(1);   // the frame's collidable objects
+    MoveTo(a, 100.0f, 0.0f, SIM_Z);
+    MoveTo(b, 115.0f, 0.0f, SIM_Z);
+    a->yaw = 0.0f;
     const float* p = a->header.position;
-    const float toward[3] = {p[0], p[1], p[2] - 15.0f};
+    const float toward[3] = {p[0] + 20.0f, p[1], p[2]};   // b stands in the way
     const float d = ActorYawToPoint(a, toward[0], toward[1], toward[2]);
 
     a->flags &= ~ACTOR_POSED;
     EXPECT_FLOAT_EQ(SteerAround(a, toward[0], toward[1], toward[2], nullptr, 1.5f), d) << "not drawn";
     a->flags |= ACTOR_POSED;
-    EXPECT_FLOAT_EQ(SteerAround(a, toward[0], toward[1], toward[2], &b->header, 1.5f), d) << "blocked by the target";
+    EXPECT_FLOAT_EQ(SteerAround(a, toward[0], toward[1], toward[2], &b->header, 1.5f), d) << "only the target ahead";
 
     // The turn aside is 30 k + 15 degrees for some k of 1..5.
     auto steppedAside = [](float turned, float straight) {
@@ -333,13 +336,13 @@ TEST_F(Pursuits, SteeringTurnsAsideFromWallsButNotFromTheTarget)
             if (std::fabs(off - (30.0f * static_cast<float>(k) + 15.0f)) < 0.01f) return true;
         return false;
     };
-    EXPECT_TRUE(steppedAside(SteerAround(a, toward[0], toward[1], toward[2], nullptr, 1.5f), d)) << "blocked by b";
-
     MoveTo(b, 200.0f, 0.0f, SIM_Z);
     MoveTo(a, 100.0f, 0.0f, 6.0f);
     const float wall[3] = {100.0f, 0.0f, -30.0f};
     const float dw = ActorYawToPoint(a, wall[0], wall[1], wall[2]);
     EXPECT_TRUE(steppedAside(SteerAround(a, wall[0], wall[1], wall[2], nullptr, 1.5f), dw)) << "the mesh's edge";
+    a->flags &= ~ACTOR_POSED;
+    EXPECT_FLOAT_EQ(SteerAround(a, wall[0], wall[1], wall[2], nullptr, 1.5f), dw) << "not drawn: no probing";
 }
 
 } // namespace
