@@ -136,6 +136,7 @@ enum class ClassAreaTag : uint8_t {
     Platform = 2,
     Generator = 3,
     Turret = 4,
+    Throwable = 5,
     Device = 6,
     Destructible = 7,
     Prop = 9,
@@ -200,6 +201,11 @@ struct TurretArea {
     int32_t PitchBone;                // -1 none
     int32_t YawBone;                  // -1: the whole model turns
 };
+struct ThrowableArea {
+    ObjectHeader* Holder;             // the creature carrying or throwing it (word 0: SetHolder)
+    float Spin;                       // tumble angle, radians
+    float SpinYaw;                    // yaw of the tumble axis relative to the object
+};
 struct PropArea {
     int32_t AnimKey;                  // the key being played
     float Spare[2];                   // 1.0 at load
@@ -216,11 +222,13 @@ struct ClassArea {
         GeneratorArea generator;
         PlatformArea platform;
         TurretArea turret;
+        ThrowableArea throwable;
         PropArea prop;
     };
 };
 static_assert(sizeof(CreatureArea) <= CLASS_AREA_SIZE);
 static_assert(sizeof(PlatformArea) <= CLASS_AREA_SIZE && sizeof(GeneratorArea) <= CLASS_AREA_SIZE);
+static_assert(sizeof(ThrowableArea) <= CLASS_AREA_SIZE);
 
 // ---- The AI and state record ---------------------------------------------------------------
 // Inside every actor, in its fields' order. Health and damage are points x 256.
@@ -442,8 +450,7 @@ struct Pursuit {
 
 void SetForcedTarget(ActorRecord* object, ActorAI* ai, ObjectHeader* target, float ticks);
 // Counts the forced target down, then fills the two vectors (kind 3 at the object when not
-// asked for). Provisional: target choice stays with the forced target; the move goes to the
-// object itself.
+// asked for); on the object's think frame it chooses its targets again (pursuit.h).
 void PursuitUpdate(ActorRecord* object, ActorAI* ai, Pursuit* pursuit, int32_t withMove, int32_t withAim);
 
 // ---- Particles (provisional) ------------------------------------------------------------------
@@ -506,6 +513,9 @@ int32_t ChooseDeathState(ActorRecord* object, ActorAI* ai, const DamageRecord* r
 // climbs).
 void SetHolder(ActorRecord* object, ActorAI* ai, ObjectHeader* holder);
 ObjectHeader* HolderOf(const ActorAI* ai);
+// A holder that dies, is deactivated or is released lets go of the throwable it carries: the
+// throwable's Holder and the holder's Held are cleared (nothing for anything else it holds).
+void HolderLetGo(ActorRecord* holder);
 // Climbable creatures (type 310), attached by the player code and released again.
 void ClimbableAttach(ActorRecord* creature, ActorAI* ai, ActorRecord* playerBody);
 void ClimbableRelease(ActorRecord* creature, ActorAI* ai, PlayerRecord* player);

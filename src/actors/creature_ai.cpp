@@ -398,6 +398,7 @@ void CreatureUpdate(ActorRecord* object, ActorAI* ai)
 {
     if (!(object->flags & ACTOR_ACTIVE)) {
         object->flags &= ~ACTOR_IN_PLAY;
+        HolderLetGo(object);
         return;
     }
     if (IsCreature(ai->Target)) {
@@ -553,6 +554,7 @@ int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* recor
     const bool had = ai->Health > 0;
     ai->Health = static_cast<int32_t>(std::max<int64_t>(0, static_cast<int64_t>(ai->Health) - record->Amount));
     const bool killed = had && ai->Health == 0;
+    if (killed) HolderLetGo(object);
     // 5: the pain sound, also from a corpse still playing its first death pass.
     if (had || (ai->State != CS_FADING && ai->LoopCount == 0)) {
         const int32_t pain = AttrShort(object->header.attributes, CR_PAIN_SOUND);

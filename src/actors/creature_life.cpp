@@ -244,6 +244,7 @@ void CreatureRemove(ActorRecord* object, ActorAI* ai)
 {
     if (!(object->flags & ACTOR_ACTIVE)) return;
     object->flags &= ~(ACTOR_IN_PLAY | ACTOR_ACTIVE);
+    HolderLetGo(object);
     ActorLogDeactivate(object);
     ActorStopLoopSound(object, ai);
     if (object->flags & ACTOR_SPAWNED) ActorRelease(object);

@@ -4,8 +4,6 @@
 #include "base/standin.h"
 #include "world/world.h"
 
-const ObjectClassOps g_ThrowableClass = {nullptr, nullptr};
-
 void ParticlesInit()
 {
     StandInNote("ParticlesInit", 0);

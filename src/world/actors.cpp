@@ -130,6 +130,8 @@ void ForgetCountersInside(ActorPool* pool, const PooledActorSlot* slot)
 
 void ReleaseSlot(ActorPool* pool, PooledActorSlot* slot)
 {
+    // A throwable must not keep pointing at the slot once it is reused.
+    HolderLetGo(&slot->actor);
     slot->actor.flags &= ~ACTOR_POSED;
     slot->actor.ai.Health = 0;
     DropOwner(slot);

@@ -607,7 +607,8 @@ T* Nearest(T* const* list, int32_t count, const ObjectHeader* from, Keep keep)
 bool Idle(const ObjectHeader* o)
 {
     const ActorRecord* a = o->objectClass == OBJECT_ACTOR ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
-    return ClassOf(o) == CLASS_THROWABLE && a && PropCurrentAnim(a) == 0;
+    // A throwable is idle in its state 0 (lying, neither carried nor in flight).
+    return ClassOf(o) == CLASS_THROWABLE && a && a->ai.State == 0;
 }
 
 } // namespace

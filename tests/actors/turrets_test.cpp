@@ -84,6 +84,8 @@ TEST_F(Turrets, ASweepingRailReversesExactlyAtItsEnds)
                             .Byte(datagen::TURRET_RAIL_MODE_IDLE, 1))},
                 {{0, 100.0f, 30.0f}});
     ActorRecord* t = Placed(0);
+    // Nothing to track: the player counts as absent, so the turret sweeps its rail.
+    PlayersFirst(&g_Players)->unseenTimer = 1.0e6f;
     StepUntil(t, 62, 30);
     bool reachedEnd = false;
     bool backAtStart = false;

@@ -69,6 +69,7 @@ Bytes RegionInfoRecord(const MeshGroupInfo& info)
     std::memcpy(r.data() + 12, &info.fogNear, 2);
     r[14] = info.fieldOfView;
     r[15] = info.musicVolume;
+    std::memcpy(r.data() + 16, &info.sightRange, 4);
     std::memcpy(r.data() + 20, info.underColour, 4);
     std::memcpy(r.data() + 24, &info.underFar, 4);
     std::memcpy(r.data() + 28, &info.underNear, 2);

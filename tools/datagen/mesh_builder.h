@@ -46,6 +46,7 @@ struct MeshGroupInfo {
     int16_t fogNear = 0;              // +12
     uint8_t fieldOfView = 0;          // +14
     uint8_t musicVolume = 0;          // +15
+    float sightRange = 0.0f;          // +16: creatures see players in the group to this less 102.4
     uint8_t underColour[4] = {0, 0, 0, 0};  // +20
     float underFar = 0.0f;            // +24
     int16_t underNear = 0;            // +28

@@ -367,6 +367,10 @@ namespace {
 constexpr uint32_t SWITCH_ON_BITS = 0x80000;
 
 // The animation keys of the sample's world object models, by type id.
+// The throwable the second creature picks up: lying, carried and thrown.
+constexpr int16_t SAMPLE_THROWABLE_ID = 1671;
+const std::vector<int32_t> kThrowableModelKeys = {12000, 12010, 12020};
+
 const std::vector<int32_t>& WorldObjectKeys(int16_t id)
 {
     switch (id) {
@@ -376,6 +380,7 @@ const std::vector<int32_t>& WorldObjectKeys(int16_t id)
     case 401: return kSwitchModelKeys;
     case 1605: return kGeneratorModelKeys;
     case 1660: return kDestructibleModelKeys;
+    case SAMPLE_THROWABLE_ID: return kThrowableModelKeys;
     default: return kTurretModelKeys;
     }
 }
@@ -459,7 +464,8 @@ void AddSampleWorld(CartridgeSpec* spec)
     // and a lift).
     const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 5, 3},  {301, 5, 4},   {401, 5, 5},
                           {501, 0, 6}, {601, 4, 7}, {602, 1, 7}, {701, 2, 8},  {4020, 2, 8},  {1721, 2, 8},
-                          {603, 3, 7}, {1701, 2, 8}, {1605, 5, 20}, {1660, 5, 21}, {1696, 5, 22}, {1691, 5, 23}};
+                          {603, 3, 7}, {1701, 2, 8}, {1605, 5, 20}, {1660, 5, 21}, {1696, 5, 22}, {1691, 5, 23},
+                          {SAMPLE_THROWABLE_ID, 5, 24}};
     // The event static stands at (81.92, 0, 0); model space is z up, so an offset (x, y, z)
     // lands at (x, z, y) from it. Event 6 marks the door's region group (cell 6, 3): its point
     // lies just inside the door, so the trace to it runs up column 5 and through the gap in the
@@ -564,6 +570,9 @@ void AddSampleWorld(CartridgeSpec* spec)
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
     for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
     SampleWorldObjects(spec);
+    // Record 24: the throwable (class 5), radius 10 and height 12, lying between the second
+    // creature and the player's way to the door.
+    spec->intelligence.push_back(record(5, 0, 10.0f, 12.0f));
     spec->linkGroupTypes = {10, 20};
     spec->linkGroupCounters = {0, 2};
 
@@ -609,6 +618,7 @@ void AddSampleWorld(CartridgeSpec* spec)
         g.fogBlendSeconds = 2;
         g.musicTrack = 3;
         g.musicVolume = 200;
+        g.sightRange = 2150.4f;   // creatures see a player here up to 2048
     }
     // The hazard pit under the first creature (cell 2, 1): 4 points a second.
     MeshGroupInfo& pit = mesh.groups[static_cast<size_t>(1 * 8 + 2)];
@@ -649,7 +659,7 @@ void AddSampleWorld(CartridgeSpec* spec)
     hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 7, 1, 2), row(3, 5, 2, 3),
                                                     row(4, 6, 3, 4), row(5, 1, 4, 5), row(6, 4, 4, 6, 0),
                                                     row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
-                                                    row(17, 3, 1, 23)});
+                                                    row(17, 3, 1, 23), row(18, 6, 2, 24)});
     hub.instanceBits = {0x08, 0x04};
     PathPointSpec a;
     a.position[0] = at(4);
