@@ -144,7 +144,7 @@ enum class ClassAreaTag : uint8_t {
 };
 
 // 48 bytes in the stored 32-bit layout; native pointers are 8 bytes, so the area is larger.
-inline constexpr int32_t CLASS_AREA_SIZE = 64;
+inline constexpr int32_t CLASS_AREA_SIZE = 72;
 
 // ---- Creature class area ------------------------------------------------------------------------
 struct CreatureArea {
@@ -162,6 +162,10 @@ struct CreatureArea {
     float ShapeTime;                  // ticks left of the alternate look
     float ShapeCooldown;              // ticks before the next shape change
     uint8_t Attached;                 // 1 while a climbing player carries it (its scale is saved)
+    uint8_t Boost;                    // diving flyer: 1 once its cruise timer has run out
+    float BurnFraction;               // the part of a point x 256 that burning has not dealt yet
+    float CruiseHeight;               // diving flyer: the height it cruises at
+    float CruiseTimer;                // diving flyer: ticks before it boosts
 };
 
 // ---- World object class areas ----

@@ -146,18 +146,18 @@ constexpr StateEntry kBaseRows[] = {
     Row(CS_DORMANT, nullptr, DormantUpdate, MOVE_ROW_STATIONARY, Sel(DormantAnim), 1.0f, 5, 0),
     Row(CS_DELAYED_WAKE, nullptr, DelayUpdate, MOVE_ROW_STATIONARY, Sel(WakeAnim), 0.0f, 5, 0),
     Row(CS_WAKE, WakeEnter, WakeUpdate, MOVE_ROW_WALKING, Sel(WakeAnim), 1.0f, 5, 0),
-    Row(CS_VANISH, nullptr, nullptr, MOVE_ROW_WALKING, Key(11210), 1.0f, 5, 0),
-    Row(24, nullptr, nullptr, MOVE_ROW_WALKING, Key(11200), 1.0f, 5, 0),
-    Row(CS_SHAPE, nullptr, nullptr, MOVE_ROW_WALKING, Key(11230), 1.0f, 5, 0),
-    Row(CS_GROUND_TO_AIR, nullptr, nullptr, MOVE_ROW_FLYING, Key(1000), 1.0f, 5, 0),
-    Row(CS_GROUND_TO_WATER, nullptr, nullptr, MOVE_ROW_SWIMMING, Key(1010), 1.0f, 5, 0),
-    Row(CS_AIR_TO_GROUND, nullptr, nullptr, MOVE_ROW_WALKING, Key(1100), 1.0f, 5, 0),
-    Row(CS_AIR_TO_WATER, nullptr, nullptr, MOVE_ROW_SWIMMING, Key(1110), 1.0f, 5, 0),
-    Row(CS_WATER_TO_GROUND, nullptr, nullptr, MOVE_ROW_WALKING, Key(1200), 1.0f, 5, 0),
-    Row(CS_WATER_TO_AIR, nullptr, nullptr, MOVE_ROW_FLYING, Key(1210), 1.0f, 5, 0),
+    Row(CS_VANISH, nullptr, VanishUpdate, MOVE_ROW_WALKING, Key(11210), 1.0f, 5, 0),
+    Row(24, ReappearEnter, ExitWhenAnimDone, MOVE_ROW_WALKING, Key(11200), 1.0f, 5, 0),
+    Row(CS_SHAPE, ShapeEnter, ShapeUpdate, MOVE_ROW_WALKING, Key(11230), 1.0f, 5, 0),
+    Row(CS_GROUND_TO_AIR, nullptr, BecomeFlyer, MOVE_ROW_FLYING, Key(1000), 1.0f, 5, 0),
+    Row(CS_GROUND_TO_WATER, nullptr, BecomeSwimmer, MOVE_ROW_SWIMMING, Key(1010), 1.0f, 5, 0),
+    Row(CS_AIR_TO_GROUND, nullptr, BecomeWalker, MOVE_ROW_WALKING, Key(1100), 1.0f, 5, 0),
+    Row(CS_AIR_TO_WATER, nullptr, BecomeSwimmer, MOVE_ROW_SWIMMING, Key(1110), 1.0f, 5, 0),
+    Row(CS_WATER_TO_GROUND, nullptr, BecomeWalker, MOVE_ROW_WALKING, Key(1200), 1.0f, 5, 0),
+    Row(CS_WATER_TO_AIR, nullptr, BecomeFlyer, MOVE_ROW_FLYING, Key(1210), 1.0f, 5, 0),
     Row(CS_PUPPET_WAIT, nullptr, PuppetWait, MOVE_ROW_WALKING, Key(11299), 1.0f, 5, 0),
     Row(CS_PUPPET, nullptr, PuppetUpdate, MOVE_ROW_WALKING, Sel(PuppetAnim), 1.0f, 5, 0),
-    Row(CS_KNOCKED_DOWN, nullptr, nullptr, MOVE_ROW_WALKING, Sel(DeathAnim), 1.0f, 5, 0),
+    Row(CS_KNOCKED_DOWN, nullptr, KnockDownUpdate, MOVE_ROW_WALKING, Sel(DeathAnim), 1.0f, 5, 0),
     Row(CS_DYING, DyingEnter, DyingUpdate, MOVE_ROW_DYING, Sel(DeathAnim), 1.0f, 0, 0),
     Row(53, DyingEnter, DyingUpdate, MOVE_ROW_DYING, Sel(DeathVariantAnim), 1.0f, 0, 0),
     Row(54, DyingEnter, DyingUpdate, MOVE_ROW_DYING, Sel(DeathVariantAnim), 1.0f, 0, 0),
@@ -171,8 +171,7 @@ constexpr StateEntry kBaseRows[] = {
     END_ROW,
 };
 
-// The rows of one medium's table. The movement and attack states' routines are the chase and
-// attack code's; until it is in, their slots stay empty and the runtime skips them.
+// The rows of one medium's table.
 template <int32_t M>
 constexpr auto MediumRows()
 {
@@ -183,36 +182,36 @@ constexpr auto MediumRows()
     std::array<StateEntry, 35> rows{};
     int32_t n = 0;
     auto add = [&](StateEntry e) { rows[static_cast<size_t>(n++)] = e; };
-    add(Row(CS_WALK, nullptr, nullptr, move, Sel(SelectAnim<ACT_WALK, M>), 1.0f, 5, look));
-    add(Row(CS_RUN, nullptr, nullptr, move, Sel(SelectAnim<ACT_RUN, M>), 1.0f, 5, look));
-    add(Row(CS_RUN_2, nullptr, nullptr, move, Sel(SelectAnim<ACT_RUN_2, M>), 1.0f, 5, look));
-    add(Row(CS_FLEE, nullptr, nullptr, move, Sel(SelectAnim<ACT_FLEE, M>), 1.0f, 5, look));
+    add(Row(CS_WALK, nullptr, CreatureChase, move, Sel(SelectAnim<ACT_WALK, M>), 1.0f, 5, look));
+    add(Row(CS_RUN, nullptr, CreatureChase, move, Sel(SelectAnim<ACT_RUN, M>), 1.0f, 5, look));
+    add(Row(CS_RUN_2, nullptr, CreatureChase, move, Sel(SelectAnim<ACT_RUN_2, M>), 1.0f, 5, look));
+    add(Row(CS_FLEE, nullptr, CreatureChase, move, Sel(SelectAnim<ACT_FLEE, M>), 1.0f, 5, look));
     if (M == MEDIUM_GROUND) {
-        add(Row(8, nullptr, nullptr, move, Sel(SelectAnim<ACT_DODGE_LEFT, M>), 1.0f, 5, 0));
-        add(Row(9, nullptr, nullptr, move, Sel(SelectAnim<ACT_DODGE_RIGHT, M>), 1.0f, 5, 0));
+        add(Row(8, nullptr, DodgeUpdate, move, Sel(SelectAnim<ACT_DODGE_LEFT, M>), 1.0f, 5, 0));
+        add(Row(9, nullptr, DodgeUpdate, move, Sel(SelectAnim<ACT_DODGE_RIGHT, M>), 1.0f, 5, 0));
     }
-    add(Row(CS_IDLE, nullptr, nullptr, move, Sel(SelectAnim<ACT_IDLE, M>), 1.0f, 5, turn));
-    add(Row(11, nullptr, nullptr, move, Key(0), 1.0f, 5, turn));
-    add(Row(CS_NOISE, nullptr, nullptr, move, Sel(SelectAnim<ACT_NOISE, M>), 1.0f, 5, turn));
-    add(Row(13, nullptr, nullptr, move, Sel(SelectAnim<ACT_BAIT, M>), 1.0f, 5, turn));
-    add(Row(14, nullptr, nullptr, move, Sel(SelectAnim<ACT_MELEE, M>), 1.0f, 5, look));
-    add(Row(15, nullptr, nullptr, move, Sel(SelectAnim<ACT_ATTACK_15, M>), 1.0f, 5, look));
-    add(Row(16, nullptr, nullptr, move, Sel(SelectAnim<ACT_ATTACK_16, M>), 1.0f, 5, look));
-    add(Row(17, nullptr, nullptr, move, Sel(SelectAnim<ACT_ATTACK_17, M>), 1.0f, 5, look));
-    add(Row(18, nullptr, nullptr, move, Sel(SelectAnim<ACT_ATTACK_18, M>), 1.0f, 5, look));
-    add(Row(19, nullptr, nullptr, move, Sel(ComboAnim<M>), 1.5f, 5, ROW_COMBO | look));
-    add(Row(20, nullptr, nullptr, move, Sel(SelectAnim<ACT_RECOVER, M>), 1.0f, 2, ROW_RECOVER | look));
-    add(Row(CS_PICK_UP, nullptr, nullptr, move, Key(10000 + k), 1.0f, 5, ROW_NO_PICKUP));
-    add(Row(22, nullptr, nullptr, move, Key(10100 + k), 1.0f, 5, 0));
-    add(Row(CS_TAUNT, nullptr, nullptr, move, Key(9000 + k), 1.0f, 5, 0));
-    add(Row(CS_STUNNED, nullptr, nullptr, move, Key(9300 + k), 1.0f, 5, 0));
-    add(Row(CS_GET_UP, nullptr, nullptr, move, Key(9400 + k), 1.0f, 5, 0));
-    add(Row(CS_KNOCKED_BACK, nullptr, nullptr, move, Key(9100 + k), 1.0f, 5, 0));
-    add(Row(CS_BURNING, nullptr, nullptr, move, Key(9200 + k), 1.0f, 5, 0));
-    add(Row(CS_FROZEN, nullptr, nullptr, move, Key(9200 + k), 1.0f, 5, 0));
-    add(Row(CS_SHOCKED, nullptr, nullptr, move, Key(9230 + k), 1.0f, 5, 0));
-    add(Row(CS_FLINCH_1, nullptr, nullptr, MOVE_ROW_WALKING, Sel(SelectAnim<ACT_FLINCH_1, M>), 1.0f, 5, 0));
-    add(Row(CS_FLINCH_2, nullptr, nullptr, MOVE_ROW_WALKING, Sel(SelectAnim<ACT_FLINCH_2, M>), 1.0f, 5, 0));
+    add(Row(CS_IDLE, nullptr, CreatureChase, move, Sel(SelectAnim<ACT_IDLE, M>), 1.0f, 5, turn));
+    add(Row(11, nullptr, PathPointUpdate, move, Sel(PathPointAnim), 1.0f, 5, turn));
+    add(Row(CS_NOISE, nullptr, InvestigateUpdate, move, Sel(SelectAnim<ACT_NOISE, M>), 1.0f, 5, turn));
+    add(Row(13, nullptr, BaitUpdate, move, Sel(SelectAnim<ACT_BAIT, M>), 1.0f, 5, turn));
+    add(Row(14, AttackEnter, AttackUpdate, move, Sel(SelectAnim<ACT_MELEE, M>), 1.0f, 5, look));
+    add(Row(15, AttackEnter, AttackUpdate, move, Sel(SelectAnim<ACT_ATTACK_15, M>), 1.0f, 5, look));
+    add(Row(16, AttackEnter, AttackUpdate, move, Sel(SelectAnim<ACT_ATTACK_16, M>), 1.0f, 5, look));
+    add(Row(17, AttackEnter, AttackUpdate, move, Sel(SelectAnim<ACT_ATTACK_17, M>), 1.0f, 5, look));
+    add(Row(18, AttackEnter, AttackUpdate, move, Sel(SelectAnim<ACT_ATTACK_18, M>), 1.0f, 5, look));
+    add(Row(19, ComboEnter, ComboUpdate, move, Sel(ComboAnim<M>), 1.5f, 5, ROW_COMBO | look));
+    add(Row(20, nullptr, ExitWhenAnimDone, move, Sel(SelectAnim<ACT_RECOVER, M>), 1.0f, 2, ROW_RECOVER | look));
+    add(Row(CS_PICK_UP, PickUpEnter, PickUpUpdate, move, Key(10000 + k), 1.0f, 5, ROW_NO_PICKUP));
+    add(Row(22, nullptr, ExitWhenAnimDone, move, Key(10100 + k), 1.0f, 5, 0));
+    add(Row(CS_TAUNT, TauntEnter, TauntUpdate, move, Key(9000 + k), 1.0f, 5, 0));
+    add(Row(CS_STUNNED, StunEnter, StunUpdate, move, Key(9300 + k), 1.0f, 5, 0));
+    add(Row(CS_GET_UP, nullptr, ExitWhenAnimDone, move, Key(9400 + k), 1.0f, 5, 0));
+    add(Row(CS_KNOCKED_BACK, KnockBackEnter, KnockBackUpdate, move, Key(9100 + k), 1.0f, 5, 0));
+    add(Row(CS_BURNING, BurnEnter, BurnUpdate, move, Key(9200 + k), 1.0f, 5, 0));
+    add(Row(CS_FROZEN, FreezeEnter, FreezeUpdate, move, Key(9200 + k), 1.0f, 5, 0));
+    add(Row(CS_SHOCKED, FreezeEnter, ExitWhenAnimDone, move, Key(9230 + k), 1.0f, 5, 0));
+    add(Row(CS_FLINCH_1, nullptr, ChaseWhenAnimDone, MOVE_ROW_WALKING, Sel(SelectAnim<ACT_FLINCH_1, M>), 1.0f, 5, 0));
+    add(Row(CS_FLINCH_2, nullptr, ChaseWhenAnimDone, MOVE_ROW_WALKING, Sel(SelectAnim<ACT_FLINCH_2, M>), 1.0f, 5, 0));
     if (M == MEDIUM_GROUND) {
         add(Row(CS_CARRIED_MOVING, nullptr, CarriedUpdate, MOVE_ROW_CARRIED, Sel(SelectAnim<ACT_IDLE, M>), 1.0f, 5,
                 ROW_CARRIED));
@@ -242,6 +241,59 @@ constexpr auto kStillGround = StillRows<MEDIUM_GROUND>();
 constexpr auto kStillAir = StillRows<MEDIUM_AIR>();
 constexpr auto kStillWater = StillRows<MEDIUM_WATER>();
 
+constexpr int32_t MoveRowOf(int32_t m)
+{
+    return m == MEDIUM_GROUND ? MOVE_ROW_WALKING : m == MEDIUM_AIR ? MOVE_ROW_FLYING : MOVE_ROW_SWIMMING;
+}
+
+// Kind 2: the stander faces and attacks from its spot in states 10 and 4.
+template <int32_t M>
+constexpr std::array<StateEntry, 3> StanderRows()
+{
+    return {Row(CS_RUN, nullptr, StanderUpdate, MoveRowOf(M), Sel(SelectAnim<ACT_IDLE, M>), 1.0f, 5, ROW_HEAD_LOOKS),
+            Row(CS_IDLE, nullptr, StanderUpdate, MoveRowOf(M), Sel(SelectAnim<ACT_IDLE, M>), 1.0f, 5, ROW_HEAD_LOOKS),
+            END_ROW};
+}
+constexpr auto kStanderGround = StanderRows<MEDIUM_GROUND>();
+constexpr auto kStanderAir = StanderRows<MEDIUM_AIR>();
+constexpr auto kStanderWater = StanderRows<MEDIUM_WATER>();
+
+// Kinds 3-5: one node for every medium, swimming (no gravity), with the water animations.
+constexpr StateEntry kCruiserRows[] = {
+    Row(CS_RUN, nullptr, CruiseUpdate, MOVE_ROW_SWIMMING, Sel(SelectAnim<ACT_RUN, MEDIUM_WATER>), 1.0f, 5, ROW_HEAD_LOOKS),
+    Row(CS_RUN_2, nullptr, CruiseUpdate, MOVE_ROW_SWIMMING, Sel(SelectAnim<ACT_RUN, MEDIUM_WATER>), 1.0f, 5, ROW_HEAD_LOOKS),
+    Row(CS_FLEE, DashEnter, DashUpdate, MOVE_ROW_SWIMMING, Sel(SelectAnim<ACT_RUN, MEDIUM_WATER>), 1.0f, 5, ROW_HEAD_LOOKS),
+    Row(7, DashEnter, DashUpdate, MOVE_ROW_SWIMMING, Sel(SelectAnim<ACT_RUN, MEDIUM_WATER>), 1.0f, 5, ROW_HEAD_LOOKS),
+    Row(CS_IDLE, HoverEnter, HoverUpdate, MOVE_ROW_SWIMMING, Sel(SelectAnim<ACT_IDLE, MEDIUM_WATER>), 1.0f, 5, ROW_HEAD_LOOKS),
+    Row(16, nullptr, BiteRunUpdate, MOVE_ROW_SWIMMING, Sel(SelectAnim<ACT_ATTACK_15, MEDIUM_WATER>), 1.0f, 5, ROW_HEAD_LOOKS),
+    Row(27, PassEnter, PassUpdate, MOVE_ROW_SWIMMING, Key(6020), 1.0f, 5, 0),
+    END_ROW,
+};
+
+// Kind 6: the wanderer faces in 10 and circles in 4.
+template <int32_t M>
+constexpr std::array<StateEntry, 3> WandererRows()
+{
+    return {Row(CS_RUN, nullptr, WanderUpdate, MoveRowOf(M), Sel(SelectAnim<ACT_RUN, M>), 1.0f, 5, ROW_HEAD_LOOKS),
+            Row(CS_IDLE, nullptr, WanderFaceUpdate, MoveRowOf(M), Sel(SelectAnim<ACT_IDLE, M>), 1.0f, 5, ROW_HEAD_LOOKS),
+            END_ROW};
+}
+constexpr auto kWandererGround = WandererRows<MEDIUM_GROUND>();
+constexpr auto kWandererAir = WandererRows<MEDIUM_AIR>();
+constexpr auto kWandererWater = WandererRows<MEDIUM_WATER>();
+
+// Kind 7: the diving flyer cruises in 4 and dives in 14.
+template <int32_t M>
+constexpr std::array<StateEntry, 3> FlyerRows()
+{
+    return {Row(CS_RUN, FlyerEnterCruise, FlyerUpdateCruise, MoveRowOf(M), Sel(SelectAnim<ACT_RUN, M>), 1.0f, 5, 0),
+            Row(CS_ATTACK_FIRST, nullptr, FlyerUpdateDive, MoveRowOf(M), Sel(SelectAnim<ACT_MELEE, M>), 1.0f, 5, 0),
+            END_ROW};
+}
+constexpr auto kFlyerGround = FlyerRows<MEDIUM_GROUND>();
+constexpr auto kFlyerAir = FlyerRows<MEDIUM_AIR>();
+constexpr auto kFlyerWater = FlyerRows<MEDIUM_WATER>();
+
 } // namespace
 
 const StateTable g_CreatureBaseTable = StateNode(nullptr, kBaseRows);
@@ -259,12 +311,32 @@ const BehaviourKind kStill = {nullptr, nullptr, {&kStillGroundNode, &kStillAirNo
 const BehaviourKind kGeneric = {nullptr, CreatureAlertTick,
                                 {&g_CreatureGroundTable, &g_CreatureAirTable, &g_CreatureWaterTable}};
 
+const StateTable kStanderGroundNode = StateNode(&g_CreatureGroundTable, kStanderGround.data());
+const StateTable kStanderAirNode = StateNode(&g_CreatureAirTable, kStanderAir.data());
+const StateTable kStanderWaterNode = StateNode(&g_CreatureWaterTable, kStanderWater.data());
+const BehaviourKind kStander = {StanderSelect, CreatureAlertTick,
+                                {&kStanderGroundNode, &kStanderAirNode, &kStanderWaterNode}};
+
+const StateTable kCruiserNode = StateNode(&g_CreatureWaterTable, kCruiserRows);
+const BehaviourKind kCruiser = {CruiseSelect, CruiseFrame, {&kCruiserNode, &kCruiserNode, &kCruiserNode}};
+
+const StateTable kWandererGroundNode = StateNode(&g_CreatureGroundTable, kWandererGround.data());
+const StateTable kWandererAirNode = StateNode(&g_CreatureAirTable, kWandererAir.data());
+const StateTable kWandererWaterNode = StateNode(&g_CreatureWaterTable, kWandererWater.data());
+const BehaviourKind kWanderer = {WanderSelect, WanderFrame,
+                                 {&kWandererGroundNode, &kWandererAirNode, &kWandererWaterNode}};
+
+const StateTable kFlyerGroundNode = StateNode(&g_CreatureGroundTable, kFlyerGround.data());
+const StateTable kFlyerAirNode = StateNode(&g_CreatureAirTable, kFlyerAir.data());
+const StateTable kFlyerWaterNode = StateNode(&g_CreatureWaterTable, kFlyerWater.data());
+const BehaviourKind kFlyer = {FlyerSelect, FlyerFrame, {&kFlyerGroundNode, &kFlyerAirNode, &kFlyerWaterNode}};
+
 } // namespace
 
-// Kinds 2 to 7 are the stander, the cruisers, the wanderer and the diving flyer; a kind without
-// an entry runs in its medium's chain as it is.
+// Kinds 2 to 7 are the stander, the cruisers (three variants of one), the wanderer and the
+// diving flyer.
 const BehaviourKind* const g_BehaviourKinds[BEHAVIOUR_KIND_COUNT] = {
-    &kStill, &kGeneric, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    &kStill, &kGeneric, &kStander, &kCruiser, &kCruiser, &kCruiser, &kWanderer, &kFlyer,
 };
 
 const ChooseAnimRow* CreatureAnimList(int32_t action, int32_t medium)

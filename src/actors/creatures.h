@@ -258,3 +258,86 @@ void CreatureRemove(ActorRecord* object, ActorAI* ai);
 void CreatureBurst(ActorRecord* object, ActorAI* ai);
 // 1 for the boss types whose fight code installs their routines.
 int32_t CreatureIsBossType(int32_t typeId);
+
+// ---- Movement and attack states -----------------------------------------------------------------
+// The chase shared by the moving states (3-6, 10, and 13 through BaitUpdate).
+void CreatureChase(ActorRecord* object, ActorAI* ai);
+void BaitUpdate(ActorRecord* object, ActorAI* ai);
+// How near the chase counts as arrived for a move kind: path points 61.44 alerted and 30.72
+// calm, bait 30.72, other goals 102.4; twice that in the turn-in-place states.
+float CreatureArrivalDistance(const ActorAI* ai, int32_t moveKind);
+// An attack state 14-18 for the pursuit, or 0; each possible attack weighs the same.
+int32_t ChooseAttack(ActorRecord* object, ActorAI* ai, const Pursuit* pursuit);
+// May start a dodge (8 or 9) when the creature stands in its target's line of fire.
+void CreatureDodgeCheck(ActorRecord* object, ActorAI* ai);
+// The per-tick dodge chance in 10000 (100 at aggression 0, 700 at 255).
+int32_t CreatureDodgeChance(const ActorAI* ai);
+void DodgeUpdate(ActorRecord* object, ActorAI* ai);
+int32_t PathPointAnim(ActorRecord* object, ActorAI* ai);
+void PathPointUpdate(ActorRecord* object, ActorAI* ai);
+void InvestigateUpdate(ActorRecord* object, ActorAI* ai);
+void AttackEnter(ActorRecord* object, ActorAI* ai);
+void AttackUpdate(ActorRecord* object, ActorAI* ai);
+void ComboEnter(ActorRecord* object, ActorAI* ai);
+void ComboUpdate(ActorRecord* object, ActorAI* ai);
+void PickUpEnter(ActorRecord* object, ActorAI* ai);
+void PickUpUpdate(ActorRecord* object, ActorAI* ai);
+void VanishUpdate(ActorRecord* object, ActorAI* ai);
+void ReappearEnter(ActorRecord* object, ActorAI* ai);
+void ShapeEnter(ActorRecord* object, ActorAI* ai);
+void ShapeUpdate(ActorRecord* object, ActorAI* ai);
+void BecomeFlyer(ActorRecord* object, ActorAI* ai);
+void BecomeSwimmer(ActorRecord* object, ActorAI* ai);
+void BecomeWalker(ActorRecord* object, ActorAI* ai);
+void TauntEnter(ActorRecord* object, ActorAI* ai);
+void TauntUpdate(ActorRecord* object, ActorAI* ai);
+void StunEnter(ActorRecord* object, ActorAI* ai);
+void StunUpdate(ActorRecord* object, ActorAI* ai);
+void KnockBackEnter(ActorRecord* object, ActorAI* ai);
+void KnockBackUpdate(ActorRecord* object, ActorAI* ai);
+void BurnEnter(ActorRecord* object, ActorAI* ai);
+void BurnUpdate(ActorRecord* object, ActorAI* ai);
+void FreezeEnter(ActorRecord* object, ActorAI* ai);
+void FreezeUpdate(ActorRecord* object, ActorAI* ai);
+void ExitWhenAnimDone(ActorRecord* object, ActorAI* ai);
+void ChaseWhenAnimDone(ActorRecord* object, ActorAI* ai);
+void KnockDownUpdate(ActorRecord* object, ActorAI* ai);
+
+// Accelerates a vertical speed toward a wanted height difference at rate per tick, never past
+// the difference itself nor +-limit.
+float ClimbToward(float speed, float difference, float rate, float limit);
+
+// ---- Behaviour kinds 2 to 7 ---------------------------------------------------------------------
+// 2: the stander.
+void StanderSelect(ActorRecord* object, ActorAI* ai);
+void StanderUpdate(ActorRecord* object, ActorAI* ai);
+// 3, 4, 5: the cruising flyers and swimmers (variant: the water kind byte).
+void CruiseSelect(ActorRecord* object, ActorAI* ai);
+void CruiseFrame(ActorRecord* object, ActorAI* ai);
+void CruiseAfterMove(ActorRecord* object, ActorAI* ai);
+void CruiseUpdate(ActorRecord* object, ActorAI* ai);
+void DashEnter(ActorRecord* object, ActorAI* ai);
+void DashUpdate(ActorRecord* object, ActorAI* ai);
+void HoverEnter(ActorRecord* object, ActorAI* ai);
+void HoverUpdate(ActorRecord* object, ActorAI* ai);
+void PassEnter(ActorRecord* object, ActorAI* ai);
+void PassUpdate(ActorRecord* object, ActorAI* ai);
+void BiteRunUpdate(ActorRecord* object, ActorAI* ai);
+// The height a cruiser heads for: the phase's swing about its cruise height, kept between the
+// floor and the liquid surface (the floor alone where there is no liquid above it).
+float CruiseGoalHeight(float cruise, float phaseTicks, float floor, float surface);
+// 6: the wanderer.
+void WanderSelect(ActorRecord* object, ActorAI* ai);
+void WanderFrame(ActorRecord* object, ActorAI* ai);
+void WanderSteer(ActorRecord* object, ActorAI* ai, const Pursuit* pursuit, const TickMotion* motion);
+void WanderUpdate(ActorRecord* object, ActorAI* ai);
+void WanderFaceUpdate(ActorRecord* object, ActorAI* ai);
+// 7: the diving flyer.
+void FlyerSelect(ActorRecord* object, ActorAI* ai);
+void FlyerFrame(ActorRecord* object, ActorAI* ai);
+void FlyerSteer(ActorRecord* object, ActorAI* ai, const TargetVector* perception, const TickMotion* homeOffset,
+                float speedFactor, float turnFactor);
+void FlyerEnterCruise(ActorRecord* object, ActorAI* ai);
+void FlyerUpdateCruise(ActorRecord* object, ActorAI* ai);
+void FlyerUpdateDive(ActorRecord* object, ActorAI* ai);
+void FlyerBiteCheck(ActorRecord* object, ActorAI* ai);
