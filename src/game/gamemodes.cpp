@@ -10,6 +10,7 @@
 #include "game/gamethread.h"
 #include "input/input.h"
 #include "menus/menus.h"
+#include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
 #include "pads/pads.h"
@@ -121,7 +122,7 @@ void PakCheckUpdate(GameState* state)
         g_BootPakCheckDelay -= g_FrameTicks;
         if (g_BootPakCheckDelay <= 0.0f) {
             SelectSavePak();
-            MenuOpen(&g_MenuPages, nullptr, 0, nullptr, 0);
+            MenuOpen(&g_MenuPages, &g_BootPakCheckPage, 0, nullptr, 0);
             s_Modes.pakPageOpened = 1;
         }
         return;

@@ -21,7 +21,7 @@
 MenuPageList g_MenuPages = {};
 int32_t g_MenuBackRequest = 0;
 int32_t g_MenuBackNoReopen = 0;
-const MenuPageDef* g_PauseMenuPage = nullptr;
+const MenuPageDef* g_PauseMenuPage = &g_PausePage;
 
 namespace {
 

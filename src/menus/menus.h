@@ -280,6 +280,7 @@ extern int32_t g_MenuBackRequest;
 extern int32_t g_MenuBackNoReopen;
 // The pause page: "go back" closes it although it has no back page (null until it exists).
 extern const MenuPageDef* g_PauseMenuPage;
+extern const MenuPageDef g_PausePage;
 
 void MenuListInit(MenuPageList* list, ViewRecord* owner = nullptr);
 // Allocates the page ("menu", flags 0x3b), builds it and pushes it at the head; none (nothing
@@ -407,10 +408,9 @@ int32_t NameEntryAddChar(MenuItem* item, MenuPage* page, MenuPageList* list);
 int32_t NameEntryDelete(MenuItem* item, MenuPage* page, MenuPageList* list);
 int32_t NameEntryDone(MenuItem* item, MenuPage* page, MenuPageList* list);
 
-// ---- Game-loop services (provisional) ---------------------------------------------------
-// Stand-ins for the controller pak layer and the save pages that the game modes use; replaced
-// when the save pages land.
-// Chooses the pak used for saving: the first controller with a pak (none on this host: -1).
+// ---- Save pak and game flow (savepages.cpp, gameflow.cpp) ---------------------------------------
+// Chooses the pak used for saving when none is chosen: the first controller 0-3 with a pak
+// (-1 when none).
 void SelectSavePak();
 int32_t HasSavePak();
 extern int32_t g_SavePak;

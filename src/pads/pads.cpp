@@ -548,6 +548,15 @@ void PadTrackPakChanges()
     }
 }
 
+void PadSetPakPresent(int32_t index, int32_t present)
+{
+    if (!IsLocalIndex(index)) return;
+    if (present != 0)
+        s_Status[index].status = static_cast<uint8_t>(s_Status[index].status | STATUS_PAK_PRESENT);
+    else
+        s_Status[index].status = static_cast<uint8_t>(s_Status[index].status & ~STATUS_PAK_PRESENT);
+}
+
 int32_t PadTakePakInserted(int32_t index)
 {
     if (!IsLocalIndex(index) || s_PakWatch[index] == 0) {

@@ -177,6 +177,8 @@ void PadWatchAllPaks();
 void PadUnwatchAllPaks();
 void PadTrackPakChanges();
 int32_t PadTakePakInserted(int32_t index);
+// Test hook: what the controller's status reports about its pak slot (read by PadTrackPakChanges).
+void PadSetPakPresent(int32_t index, int32_t present);
 int32_t PadPakInserted(int32_t index);
 int32_t AnyPadConnected();
 

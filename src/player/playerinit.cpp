@@ -10,6 +10,7 @@
 #include "base/math.h"
 #include "base/standin.h"
 #include "game/gamestate.h"
+#include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "render/displaylist.h"
@@ -213,7 +214,7 @@ void PlayerInitForMode(PlayerRecord* player, int32_t character, int32_t openSetu
         p->sittingOut = 1;
         StandInNote("SplitScreenSetupPage", p->slot);
     } else {
-        StandInNote("StartGamePage", p->slot);
+        MenuOpen(&g_MenuPages, &g_StartGamePage, p->slot, p->input.pad, 0);
     }
 }
 

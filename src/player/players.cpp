@@ -13,6 +13,8 @@
 #include "base/standin.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
+#include "menus/missionpages.h"
+#include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "player/provisional_hooks.h"
@@ -206,11 +208,34 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
                   sizeof(PlayerRecord), PLAYER_SAVED_SIZE);
 }
 
+// A restored save's place replaces the level's start once its level has loaded. A region index
+// beyond the level's regions is reported, and the player starts at the level's start.
+static void PlaceRestoredPlayer(PlayerRecord* p)
+{
+    if (PlayerRestorePending(p) == 0) return;
+    const int32_t region = p->savedRegion;
+    if (region >= g_CollisionRegionCount || p->savedLevelSlot != g_WorldState.currentLevelSlot) {
+        PlayersReport("Player %u: the restored place (region %d of level slot %d) is not in this level of %d "
+                      "regions; the player starts at the level's start",
+                      PlayerIndex(&g_Players, p), region, p->savedLevelSlot, g_CollisionRegionCount);
+        p->savedRegion = 0;
+        p->savedPositionValid = 0;
+        return;
+    }
+    std::memcpy(p->body.header.position, p->savedPosition, sizeof p->savedPosition);
+    p->body.yaw = p->savedYaw;
+    p->body.header.region = RegionByIndex(&g_WorldState, region);
+    PlayerApplyRestoreBlock(p);
+}
+
 void PlayersResetForLevel(PlayersManager* manager)
 {
-    if (g_GameState.currentMode == MODE_GAMEPLAY) StandInNote("ApplySavedStateRestore", 0);
+    // The restored game's level has loaded (the level is running): its bits stay from now on.
+    const bool restoring = g_SavedGameWaiting != 0 && g_WorldState.currentLevelSlot >= 0;
+    if (restoring) g_SavedGameWaiting = 0;
     for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
         PlayerResetForLevel(p);
+        if (restoring) PlaceRestoredPlayer(p);
         const float* at = p->body.header.position;
         if (p->body.header.attributes != nullptr)
             PlayersReport("Player %u: character %d at (%.1f, %.1f, %.1f), health %d, eye height %.2f",
@@ -287,7 +312,7 @@ void PlayersUpdate(PlayersManager* manager)
         if (p->missionStatusDue != 0) {
             const int32_t world = LevelWorldNumber(g_CurrentLevelId);
             if (world >= 1 && world <= WORLD_COUNT && (p->visitedHubs & (1u << (world - 1))) != 0)
-                StandInNote("MissionStatusPage", world);
+                MenuOpen(&g_MenuPages, &g_MissionStatusPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
             p->missionStatusDue = 0;
         }
         // The save portal's page opens once its cinema holds at the end.
@@ -298,7 +323,7 @@ void PlayersUpdate(PlayersManager* manager)
         }
         if (m->portalSeen != 0 && CinemaIsHeld() && m->portalOpened == 0 && p->view != nullptr) {
             m->portalOpened = 1;
-            StandInNote("SavePortalPage", static_cast<int32_t>(PlayerIndex(m, p)));
+            MenuOpen(&p->view->pages, &g_SavePortalPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
         }
     }
     g_FrameTicks = frameTicks;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "datagen/console_files.h"
+#include "datagen/pak_store_writer.h"
 #include "platform/ui/surface.h"
 
 extern char** environ;
@@ -339,6 +341,27 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     EXPECT_NE(output_.find("console: SAY refused"), std::string::npos) << output_;
     EXPECT_NE(output_.find("console: PLAY TAUNT started"), std::string::npos) << output_;
     EXPECT_NE(output_.find("console: the demo macro ran"), std::string::npos) << output_;
+    // The game saved from the pause page and loaded back: the store holds one "ULMAR 2" note.
+    {
+        const std::string dir = ReadText(tree_ / "data" / "ulmar.dir");
+        ASSERT_EQ(dir.size(), 516u) << "the save wrote the store's directory";
+        std::vector<uint8_t> name = PakCodesOfText("ULMAR 2");
+        name.resize(16, 0);
+        int32_t saves = 0;
+        int32_t used = 0;
+        for (size_t i = 0; i < 16; ++i) {
+            const char* entry = dir.data() + 4 + 32 * i;
+            int32_t size = 0;
+            std::memcpy(&size, entry, 4);
+            if (size == 0) continue;
+            ++used;
+            saves += std::memcmp(entry + 14, name.data(), 16) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(used, 1);
+        EXPECT_EQ(saves, 1);
+        EXPECT_TRUE(fs::exists(tree_ / "data" / "ulmar.fil"));
+        EXPECT_NE(output_.find(", key -"), std::string::npos) << "the load asks for the saved level by its slot";
+    }
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_PAD_SCRIPT=pads/exit.txt timeout 300"), 0) << output_;
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
 

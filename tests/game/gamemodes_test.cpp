@@ -7,6 +7,7 @@
 #include "datagen/level_writer.h"
 #include "gameloop_fixture.h"
 #include "input/input.h"
+#include "menus/savepages.h"
 #include "platform/cdaudio/cdaudio.h"
 #include "support/cinema_state.h"
 
@@ -120,7 +121,11 @@ TEST_F(GameLoopTest, GameplayLevelAndKeepFollowThePreviousMode)
         EXPECT_EQ(g_GameState.levelArgument, c.expectLevel);
         EXPECT_EQ(g_GameState.warpFlag, c.expectWarp);
         EXPECT_EQ(PlayerEndOfGame(PlayersFirst(&g_Players)), 0);
-        EXPECT_EQ(StandInCount("StartGamePage"), c.expectStartPage);
+        int32_t startPages = 0;
+        for (auto* page = static_cast<MenuPage*>(g_MenuPages.header.head); page != nullptr; page = page->next)
+            startPages += page->def == &g_StartGamePage ? 1 : 0;
+        EXPECT_EQ(startPages, c.expectStartPage);
+        MenuCloseAll(&g_MenuPages);
         EXPECT_EQ(g_WorldState.requestedLevelId, c.expectLevel);
         EXPECT_EQ(g_NewGameRequested, 0);
     }

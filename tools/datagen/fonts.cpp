@@ -180,6 +180,20 @@ std::vector<PictureSetEntry> SamplePictureSets()
     PaintText(title, "ULMAR 2", 160 - 7 * 6 * 6 / 2, 78, 6, 9, 250, 220, 120);
     PaintText(title, "sample data", 160 - 11 * 6 * 2 / 2, 180, 2, 2, 200, 200, 220);
     sets.push_back({902, BuildPictureSet({TileFromCanvas(title, 0, 0, 160, 240), TileFromCanvas(title, 160, 0, 160, 240)})});
+
+    // The save pages' emblem (type 385): a pak card, 64 x 48, and the game-over picture (type 100):
+    // 128 x 48 with its words.
+    Canvas pak(64, 48);
+    pak.Fill(0, 0, 64, 48, 40, 60, 110);
+    pak.Fill(4, 4, 60, 44, 90, 120, 180);
+    pak.Fill(10, 30, 54, 40, 210, 190, 90);
+    PaintText(pak, "PAK", 14, 10, 2, 2, 250, 250, 250);
+    sets.push_back({385, BuildPictureSet({TileFromCanvas(pak, 0, 0, 64, 48)})});
+    Canvas over(128, 48);
+    over.Fill(0, 0, 128, 48, 60, 10, 10);
+    over.Fill(2, 2, 126, 46, 120, 20, 20);
+    PaintText(over, "GAME OVER", 10, 16, 2, 2, 250, 220, 200);
+    sets.push_back({100, BuildPictureSet({TileFromCanvas(over, 0, 0, 128, 48)})});
     return sets;
 }
 

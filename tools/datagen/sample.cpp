@@ -823,6 +823,24 @@ std::string SampleMenuPadScript()
         .Wait(LEVEL_START_GAP)
         .Note("the console: speech, a player's own taunt, demo.cfg's macro, and closed again")
         .Console({"say hello there", "play taunt duskrider 12", "echo @1", "exit"})
+        // The game saved from the pause page and loaded back: data/ulmar.dir and ulmar.fil then
+        // hold one "ULMAR 2" note.
+        .Note("start game page: new game")
+        .Tap(PAD_A, PAGE_GAP)
+        .Note("pause, save game")
+        .Tap(PAD_START, PAGE_GAP)
+        .Tap(PAD_UP, STEP_GAP, 4)
+        .Tap(PAD_A, PAGE_GAP)
+        .Note("saved games: save game, then message 10: ok")
+        .Tap(PAD_A, PAGE_GAP)
+        .Tap(PAD_A, PAGE_GAP)
+        .Note("pause: load game, the note, yes")
+        .Tap(PAD_UP, STEP_GAP, 3)
+        .Tap(PAD_A, PAGE_GAP)
+        .Tap(PAD_A, PAGE_GAP)
+        .Tap(PAD_UP)
+        .Tap(PAD_A, PAGE_GAP)
+        .Wait(LEVEL_START_GAP)
         .Text();
 }
 

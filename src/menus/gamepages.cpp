@@ -1,0 +1,216 @@
+// gamepages.cpp -- the pages through which a single-player game starts and pauses: the
+// "start game" page and the pause page.
+#include "audio/audio.h"
+#include "game/gamestate.h"
+#include "menus/menupages.h"
+#include "menus/menus.h"
+#include "menus/missionpages.h"
+#include "menus/paks.h"
+#include "menus/savepages.h"
+#include "multiplayer/multiplayer.h"
+#include "pads/pads.h"
+#include "player/player.h"
+#include "world/world.h"
+
+#include <cstring>
+
+using namespace menupages;
+
+namespace {
+
+// ---- "start game" -------------------------------------------------------------------------------
+constexpr int32_t START_ITEMS = 5;
+constexpr int32_t START_NEW_GAME = 2;
+
+int32_t PadIndexOf(const MenuPage* page)
+{
+    return page->pad != nullptr ? page->pad->index : 0;
+}
+
+void StartPageOpenProbe(MenuPage* page, MenuPageList*)
+{
+    PadWatchPak(PadIndexOf(page));
+    PakProbe(PadIndexOf(page));
+}
+
+void StartPageOpenWatch(MenuPage* page, MenuPageList*) { PadWatchPak(PadIndexOf(page)); }
+
+int32_t NewGameSelect(MenuItem*, MenuPage* page, MenuPageList*)
+{
+    PadWatchPak(PadIndexOf(page));
+    g_NewGameRequested = 1;
+    return 1;
+}
+
+int32_t StartLoadSelect(MenuItem*, MenuPage* page, MenuPageList*)
+{
+    g_SaveLoadFromPause = 0;
+    ClearPakChecked();
+    MenuOpenPage(&g_MenuPages, &g_LoadGamePage, nullptr, page->userValue, page->pad, 0);
+    return 1;
+}
+
+int32_t StartGoBack(MenuItem*, MenuPage* page, MenuPageList*)
+{
+    RequestGameMode(&g_GameState, MODE_TITLE_MENU);
+    PadUnwatchPak(PadIndexOf(page));
+    return 1;
+}
+
+const MenuItemDef START_ITEMS_DEF[START_ITEMS] = {
+    Backdrop(BACKDROP_PAUSE),
+    Title("start game", 10),
+    Text("new game", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 40, 0, 0, -1, 1, NewGameSelect),
+    Line("load", MenuStyle(2), 6, StartLoadSelect),
+    Line("go back", MenuStyle(2), 6, StartGoBack),
+};
+
+// ---- Pause page ---------------------------------------------------------------------------------
+enum PauseItem : int32_t {
+    P_BACKDROP, P_TITLE, P_RESUME, P_MISSION, P_INVENTORY, P_JOIN_GAME, P_JOIN_TEAM, P_FIND_ACTION,
+    P_CHANGE_TEAM, P_CHANGE_CHARACTER, P_CHANGE_COLOR, P_OPTIONS, P_SOUND_OPTIONS, P_ENTER_CHEAT, P_CHEATS,
+    P_SAVE, P_LOAD, P_QUIT, P_EXIT, PAUSE_ITEMS
+};
+
+uint32_t g_SavedRumble[LOCAL_PADS][2];
+// A platform's two travel fields (rise and distance) of its type attributes.
+constexpr int32_t PLATFORM_RISE = 64;
+constexpr int32_t PLATFORM_DISTANCE = 68;
+
+// The object under the player moves: a class-2 object whose type attributes give either of its
+// two speed fields a value.
+bool OnMovingPlatform(const PlayerRecord* player)
+{
+    const ObjectHeader* under = player != nullptr ? player->body.standingOn : nullptr;
+    if (under == nullptr || under->objectClass != 2 || under->attributes == nullptr) return false;
+    return AttrFloat(under->attributes, PLATFORM_RISE) != 0.0f || AttrFloat(under->attributes, PLATFORM_DISTANCE) != 0.0f;
+}
+
+bool TeamGame()
+{
+    const int32_t type = g_NetGameType;
+    return type == 1 || type == 3 || type == 4;
+}
+
+void PausePageOpen(MenuPage* page, MenuPageList*)
+{
+    page->selected = P_RESUME;
+    for (int32_t i = 0; i < LOCAL_PADS; ++i) {
+        g_SavedRumble[i][0] = g_Pads[i].rumbleWords[0];
+        g_SavedRumble[i][1] = g_Pads[i].rumbleWords[1];
+    }
+    PadStopAllRumble();
+    static const int32_t GENERAL[] = {P_RESUME, P_OPTIONS, P_SOUND_OPTIONS, P_ENTER_CHEAT, P_CHEATS,
+                                      P_SAVE,   P_LOAD,    P_QUIT,          P_EXIT};
+    for (int32_t i = 0; i < page->itemCount; ++i) {
+        bool general = false;
+        for (int32_t g : GENERAL) general = general || g == i;
+        ShowItem(&page->items[i], general);
+    }
+    PlayerRecord* player = PlayerByController(&g_Players, page->pad);
+    if (g_NetSessionOpen == 0) {
+        ShowItem(&page->items[P_BACKDROP], true);
+        ShowItem(&page->items[P_TITLE], true);
+        ShowItem(&page->items[P_MISSION], true);
+        ShowItem(&page->items[P_INVENTORY], true);
+        if (g_ArenaLevel != 0 || OnMovingPlatform(player)) EnableItem(&page->items[P_SAVE], false);
+        return;
+    }
+    const NetPlayer* net = player != nullptr ? player->netPlayer : nullptr;
+    const bool spectator = NetPlayerIsSpectator(net) != 0;
+    const bool teams = TeamGame();
+    ShowItem(&page->items[P_JOIN_GAME], spectator && !teams);
+    ShowItem(&page->items[P_JOIN_TEAM], spectator && teams);
+    ShowItem(&page->items[P_FIND_ACTION], spectator);
+    ShowItem(&page->items[P_CHANGE_TEAM], !spectator && teams);
+    ShowItem(&page->items[P_CHANGE_CHARACTER], true);
+    ShowItem(&page->items[P_CHANGE_COLOR], !teams);
+    ShowItem(&page->items[P_SAVE], false);
+    ShowItem(&page->items[P_LOAD], false);
+    ShowItem(&page->items[P_QUIT], false);
+}
+
+void PausePageClose(MenuPage*, MenuPageList*)
+{
+    PadStopAllRumble();
+    for (int32_t i = 0; i < LOCAL_PADS; ++i) {
+        g_Pads[i].rumbleWords[0] = g_SavedRumble[i][0];
+        g_Pads[i].rumbleWords[1] = g_SavedRumble[i][1];
+    }
+}
+
+int32_t ResumeSelect(MenuItem*, MenuPage*, MenuPageList*)
+{
+    SoundUnmute();
+    SoundAmbientOn();
+    return 1;
+}
+
+int32_t Sub(MenuPage* page, MenuPageList* list, const MenuPageDef* def)
+{
+    return MenuOpenSubPage(list, page, def) != nullptr ? 1 : 0;
+}
+
+int32_t OptionsSelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_OptionsPage); }
+int32_t EnterCheatSelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_EnterCheatPage); }
+int32_t CheatsSelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_CheatsPage); }
+int32_t QuitSelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_QuitGamePage); }
+int32_t ExitSelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_ExitToWindowsPage); }
+
+int32_t SoundOptionsSelect(MenuItem*, MenuPage* page, MenuPageList* list)
+{
+    SoundStopAll(300);
+    SoundAmbientOff();
+    g_SoundOptionsMusic = MusicCurrent();
+    SoundSetNonPositional(1);
+    g_SoundOptionsFromPause = 1;
+    MenuSoundsOff();
+    return Sub(page, list, &g_SoundOptionsPage);
+}
+
+int32_t MissionStatusSelect(MenuItem*, MenuPage* page, MenuPageList* list)
+{
+    return Sub(page, list, &g_MissionStatusPage);
+}
+
+int32_t SaveGameSelect(MenuItem*, MenuPage* page, MenuPageList* list)
+{
+    return Sub(page, list, &g_SaveGameSelectPage);
+}
+
+int32_t LoadGameSelect(MenuItem*, MenuPage* page, MenuPageList* list)
+{
+    g_SaveLoadFromPause = 1;
+    return Sub(page, list, &g_LoadGamePage);
+}
+
+const MenuItemDef PAUSE_ITEMS_DEF[PAUSE_ITEMS] = {
+    Backdrop(BACKDROP_PAUSE),
+    Title("paused", 10),
+    Text("resume game", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 40, 0, 0, -1, 1, ResumeSelect),
+    Line("mission status", MenuStyle(2), 2, MissionStatusSelect),
+    Line("inventory", MenuStyle(2), 2, nullptr),
+    Line("join game", MenuStyle(2), 2, nullptr),
+    Line("join team", MenuStyle(2), 2, nullptr),
+    Line("find the action", MenuStyle(2), 2, nullptr),
+    Line("change team", MenuStyle(2), 2, nullptr),
+    Line("change character", MenuStyle(2), 2, nullptr),
+    Line("change color", MenuStyle(2), 2, nullptr),
+    Line("options", MenuStyle(2), 2, OptionsSelect),
+    Line("sound options", MenuStyle(2), 2, SoundOptionsSelect),
+    Line("enter cheat", MenuStyle(2), 2, EnterCheatSelect),
+    Line("cheats", MenuStyle(2), 2, CheatsSelect),
+    Line("save game", MenuStyle(2), 2, SaveGameSelect),
+    Line("load game", MenuStyle(2), 2, LoadGameSelect),
+    Line("quit game", MenuStyle(2), 2, QuitSelect),
+    Line("exit to windows", MenuStyle(2), 2, ExitSelect),
+};
+
+} // namespace
+
+const MenuPageDef g_StartGamePage = {START_ITEMS_DEF, START_ITEMS, StartPageOpenProbe, nullptr, MenuDrawPage,
+                                     nullptr, START_NEW_GAME, 0, 0, nullptr};
+const MenuPageDef g_StartGameReturnPage = {START_ITEMS_DEF, START_ITEMS, StartPageOpenWatch, nullptr, MenuDrawPage,
+                                           nullptr, START_NEW_GAME, 0, 0, nullptr};
+const MenuPageDef g_PausePage = {PAUSE_ITEMS_DEF, PAUSE_ITEMS, PausePageOpen, PausePageClose, MenuDrawPage,
+                                 nullptr, P_RESUME, 0, 0, nullptr};
