@@ -40,6 +40,7 @@ struct SplitScreenMatch {
     int32_t rouletteState;               // 0 reset, 1 choose, 2 spinning, 3 chosen
     int32_t rouletteStep;
     int32_t rouletteStart;
+    int32_t teamScores[2];               // team 0 and team 1 of a team game
 };
 
 // Fields in the record's order. The world, the players, the views, the menu pages and the

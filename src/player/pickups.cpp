@@ -269,6 +269,7 @@ int32_t PickupHealth(PlayerRecord* player, const PickupEntry* row, ObjectHeader*
     if (g_NetSessionOpen != 0) limit = rowLimit == 100 ? BodyMaxHealth(player) : 2 * BodyMaxHealth(player);
     if (player->health >= limit) return 0;
     if (g_PickupSilent != 0) return 1;
+    const int32_t before = player->health;
     player->health += row->values[0] * 256;
     if (g_NetSessionOpen != 0 && row->itemId == 1703) player->health += HEALTH_FULL;
     if (SplitScreen()) {
@@ -278,6 +279,8 @@ int32_t PickupHealth(PlayerRecord* player, const PickupEntry* row, ObjectHeader*
         player->health = std::min(player->health, limit);
         if (g_NetSessionOpen != 0) player->body.ai.Health = player->health;
     }
+    PlayersReport("Player %u: health %d -> %d, \"%s\"", PlayerIndex(&g_Players, player), before / 256,
+                  player->health / 256, row->text);
     RowFeedback(player, row, true);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/lists.h"
+#include "base/report.h"
 #include "menus/menus.h"
 #include "pads/pads.h"
 #include "render/draw2d.h"
@@ -18,6 +19,7 @@
 #include "world/objects.h"
 
 struct CacheBlock;
+struct DamageRecord;
 struct CollisionRegion;
 struct LightRecord;
 struct NetPlayer;
@@ -421,6 +423,7 @@ struct PlayerRecord {
     float eventAimPoint[3];        // the weapon aim point set by a level event
     MovementClass moveClass;       // this frame's movement class, with the crouch bit
     float outOfLiquidTime;         // ticks without the water or wading flag
+    int32_t lifeTaken;             // this death has cost its life (cleared on dying)
 };
 static_assert(std::is_trivially_copyable_v<PlayerRecord>, "a zeroed Players block holds valid records");
 static_assert(offsetof(PlayerRecord, body) == 0, "the body's address is the record's");
@@ -798,6 +801,73 @@ int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item);
 int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags);
 void PlayerStandInKeepState(PlayerRecord* player, uint32_t flags);
 void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);
+
+// ---- Damage, death and lives --------------------------------------------------------------------
+struct ParticleMover;
+
+// The hit a network game describes before the damage code runs: kind 0 none, 1 direct, 2 splash,
+// 4 self or world; the weapon or cause id; the attacker's net player. PlayerApplyDamage takes it.
+struct PendingNetHit {
+    int32_t kind;
+    int32_t id;
+    NetPlayer* attacker;
+    int32_t valid;
+};
+extern PendingNetHit g_PendingNetHit;
+
+// The damage routine of both player actors; 1 when the hit reached the pipeline.
+int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record);
+// Applies amount (points x 256); deathState -1 lets the death choose, 29 nothing prevents.
+void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount, uint32_t kinds, int32_t deathState);
+void PlayerDie(PlayerRecord* player, ActorRecord* actor, uint32_t kinds, int32_t deathState);
+// The death state a death of these hit kinds takes in the player's present state.
+int32_t PlayerDeathStateFor(const PlayerRecord* player, uint32_t kinds);
+void PlayerObituary(PlayerRecord* victim, PlayerRecord* killer, const DamageRecord* record);
+void PlayerUpdateBreath(PlayerRecord* player, ActorRecord* body);
+// The part-hit routine of both player actors (the hitter is the projectile).
+void PlayerOnPartHit(ActorRecord* actor, ActorAI* ai, void* hitter);
+void PlayerPartHitReaction(PlayerRecord* player, ActorAI* ai, const uint8_t* part, ParticleMover* projectile);
+void PlayerLoseLife(PlayerRecord* player);
+void PlayerRestart(PlayerRecord* player);
+void PlayerRespawnAfterDeath(PlayerRecord* player, int32_t character);
+// Sends the player to a level, redirecting hubs and arenas by progress; split-screen players go
+// to the destination farthest from the others on the loaded level.
+void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int32_t respawn);
+// The level a warp to levelId leads to (the hub and arena redirection; sets the hub flags).
+int32_t PlayerWarpRedirect(PlayerRecord* player, int32_t levelId, int32_t respawn);
+// State routines of death, the end states and the bore.
+void PlayerStartScriptedAnim(PlayerRecord* player, ActorRecord* body, int32_t cutScene);
+void DeathStateUpdate(PlayerRecord* player, ActorRecord* body);
+void DeathCinemaEnter(PlayerRecord* player, ActorRecord* body);
+void DeathCinemaEnded();
+void DeathCinema80Ended();
+void OutOfLivesEnter(PlayerRecord* player, ActorRecord* body);
+void StatsPageEnter(PlayerRecord* player, ActorRecord* body);
+void FinalScoreEnter(PlayerRecord* player, ActorRecord* body);
+void GameOverEnter(PlayerRecord* player, ActorRecord* body);
+void GameOverUpdate(PlayerRecord* player, ActorRecord* body);
+void BoredEnter(PlayerRecord* player, ActorRecord* body);
+void BoredUpdate(PlayerRecord* player, ActorRecord* body);
+
+// ---- Split-screen match and network respawn ----------------------------------------------------
+// Joining and leaving of split-screen players, then the limits and frag tag (the end of the
+// players' frame).
+void PlayersJoinAndLeave(PlayersManager* manager);
+void SplitScreenCheckLimits(PlayersManager* manager);
+int32_t SplitScreenLimitReached(PlayersManager* manager);
+void PlayersGameOver(PlayersManager* manager);
+void FragTagUpdate(PlayersManager* manager);
+void SplitScreenDrawClock(ViewRecord* view);
+// Whether the clock shows: some time left, and not on the blinking frames of its last 30 s.
+int32_t SplitScreenClockVisible(float timeLeft, uint32_t frameCounter);
+// Places a network player at a start point away from the remote players.
+void PlayerRespawn(PlayerRecord* player);
+// Drops the weapon as its pickup, life speed x 0.015 ticks.
+void PlayerDropWeapon(PlayerRecord* player, int32_t weapon, float speed);
+
+// The players' report lines (placements, state changes, health) go to this handler (null: stderr).
+extern ReportHandler g_PlayersReportHandler;
+void PlayersReport(const char* format, ...);
 
 // ---- Players manager: set-up, frame and queries -----------------------------------------------
 // Set by the players' update each frame while the game is paused: the world's play stands still.

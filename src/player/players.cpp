@@ -22,6 +22,15 @@
 
 PlayersManager g_Players = {};
 int32_t g_WorldFrozen = 0;
+ReportHandler g_PlayersReportHandler = nullptr;
+
+void PlayersReport(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ReportLine(g_PlayersReportHandler, format, args);
+    va_end(args);
+}
 
 namespace {
 
@@ -32,14 +41,6 @@ constexpr int32_t CORPSE_RECORDS = 4;
 constexpr int32_t PAUSE_SOUND_KEPT = 300;
 constexpr int32_t MODE_MISSION_STATUS_BLOCKED = 11;
 constexpr int32_t SAVE_PORTAL_CINEMA = 400;
-
-void PlayersReport(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    ReportLine(nullptr, format, args);
-    va_end(args);
-}
 
 void InitLists(PlayersManager* m)
 {
@@ -326,10 +327,13 @@ void PlayersUpdate(PlayersManager* manager)
             MenuOpen(&p->view->pages, &g_SavePortalPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
         }
     }
+    // 4, 5
+    PlayersJoinAndLeave(m);
+    // 6
+    SplitScreenCheckLimits(m);
+    FragTagUpdate(m);
     g_FrameTicks = frameTicks;
 }
-
-int32_t PlayersAllFinished(PlayersManager* /*manager*/) { return 0; }
 
 void PlayersUpdateWeaponActors(PlayersManager* manager)
 {

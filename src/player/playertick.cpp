@@ -138,12 +138,12 @@ void LiquidHazards(PlayerRecord* p, const RegionInfo* info, uint32_t environment
     if (!underWater) p->breath = 0.0f;
     if (info != nullptr && (info->kindByte82 & BYTE82_DAMAGING_LIQUID) && !(environment & ENV_IN_LIQUID_LOW)) {
         if (Cheat(CHEAT_INVINCIBLE) || Holds(p, ITEM_LIQUID_GUARD)) {
-            if (underWater) PlayerUpdateBreath(p);
+            if (underWater) PlayerUpdateBreath(p, &p->body);
         } else {
-            PlayerApplyDamage(p, LIQUID_DAMAGE, KIND_LIQUID, DEATH_LIQUID);
+            PlayerApplyDamage(p, &p->body, LIQUID_DAMAGE, KIND_LIQUID, DEATH_LIQUID);
         }
     } else if (underWater) {
-        PlayerUpdateBreath(p);
+        PlayerUpdateBreath(p, &p->body);
     }
 }
 
@@ -437,7 +437,7 @@ void PlayerTick(PlayerRecord* player)
                 g_FallCamera.floor = body->header.position[1] - 10240.0f;
                 body->header.position[1] += 204.8f;
             }
-            PlayerApplyDamage(p, BOTTOMLESS_DAMAGE, 0, DEATH_BOTTOMLESS);
+            PlayerApplyDamage(p, body, BOTTOMLESS_DAMAGE, 0, DEATH_BOTTOMLESS);
         }
         // o, p
         const MovementClass* movement = ClassForState(p);

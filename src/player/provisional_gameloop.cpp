@@ -21,7 +21,6 @@ void ViewDrawSkyLayers(ViewRecord* /*view*/) {}
 void ViewDrawFlares(ViewRecord* /*view*/) {}
 void SkyLayersReset(ViewRecord* /*view*/) {}
 void DrawLensFlare(ViewRecord* /*view*/, float /*x*/, float /*y*/, float /*intensity*/) {}
-void ViewDrawClock(ViewRecord* /*view*/) {}
 
 int32_t PlayerEndOfGame(const PlayerRecord* player)
 {

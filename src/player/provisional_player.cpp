@@ -1,40 +1,10 @@
-// provisional_player.cpp -- the damage, weapon, HUD, climbable, model and network calls of the
+// provisional_player.cpp -- the weapon, HUD, climbable, model and network calls of the
 // player's creation, tick and movement, standing in until those land.
 #include "player/provisional_player.h"
 
 #include "base/standin.h"
 #include "player/player.h"
 #include "world/world.h"
-
-namespace {
-
-int32_t s_LastDeathState = -1;
-
-} // namespace
-
-int32_t PlayerOnDamage(ActorRecord* /*object*/, ActorAI* /*ai*/, DamageRecord* damage)
-{
-    StandInNote("PlayerOnDamage", damage != nullptr ? damage->Amount : 0);
-    return 0;
-}
-
-void PlayerOnPartHit(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*hitter*/) { StandInNote("PlayerOnPartHit", 0); }
-
-void PlayerApplyDamage(PlayerRecord* /*player*/, int32_t amount, uint32_t /*kind*/, int32_t deathState)
-{
-    StandInNote("PlayerApplyDamage", amount);
-    s_LastDeathState = deathState;
-}
-
-int32_t PlayerStandInLastDeathState() { return s_LastDeathState; }
-
-void PlayerUpdateBreath(PlayerRecord* player) { StandInNote("PlayerUpdateBreath", player->slot); }
-
-void PlayerWarpToLevel(PlayerRecord* /*player*/, int32_t levelId, int32_t kind, int32_t /*respawn*/)
-{
-    StandInNote("PlayerWarpToLevel", levelId);
-    RequestLevelChange(&g_WorldState, levelId, kind);
-}
 
 void WeaponActorEnterState(PlayerRecord* /*player*/, int32_t state) { StandInNote("WeaponActorState", state); }
 void WeaponActorSwitch(PlayerRecord* player) { StandInNote("WeaponActorSwitch", player->pendingWeapon); }

@@ -1,5 +1,4 @@
-// provisional_player.h -- what the player's creation, tick and movement ask of the damage and
-// lives code, the weapons and their actor, the HUD, the climbables, the model changes and the
+// provisional_player.h -- what the player's creation, tick and movement ask of the weapons and their actor, the HUD, the climbables, the model changes and the
 // network session, standing in until those land. Each notes its call (base/standin.h) and does
 // the least its callers rely on.
 #pragma once
@@ -11,21 +10,6 @@ struct ActorRecord;
 struct DamageRecord;
 struct PlayerRecord;
 struct ViewRecord;
-
-// ---- Damage, death and lives ----------------------------------------------------------------
-// The body's and the weapon actor's damage routine (noted "PlayerOnDamage", the amount): 0.
-int32_t PlayerOnDamage(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
-// Noted "PlayerOnPartHit".
-void PlayerOnPartHit(ActorRecord* object, ActorAI* ai, void* hitter);
-// A hit the player takes whatever protects it (noted "PlayerApplyDamage", the amount; the
-// death state is kept for the tests in PlayerStandInLastDeathState).
-void PlayerApplyDamage(PlayerRecord* player, int32_t amount, uint32_t kind, int32_t deathState);
-int32_t PlayerStandInLastDeathState();
-// Breath under water (noted "PlayerUpdateBreath").
-void PlayerUpdateBreath(PlayerRecord* player);
-// Sends the player to a level (noted "PlayerWarpToLevel", the level id); asks the world for the
-// level change with the transition kind.
-void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int32_t respawn);
 
 // ---- Weapons and the weapon actor --------------------------------------------------------------
 // Noted "WeaponActorState" with the state.

@@ -235,17 +235,22 @@ TEST_F(PlayerHarness, WarpBottomlessAndNoLives)
 {
     Load(RowZ(8));
     Frame(0);
-    EXPECT_EQ(StandInLastArgument("PlayerWarpToLevel", -1), 1000);
-    Load(RowZ(9));
-    Frame(0);
-    EXPECT_EQ(StandInLastArgument("PlayerApplyDamage", -1), 0x3E700);
-    EXPECT_EQ(PlayerStandInLastDeathState(), 29);
-    // Invincibility does not save a falling player.
-    g_GameState.settings.activeCheats = 0x10;
-    p().invulnerable = 60.0f;
-    StandInClear();
-    Frame(0);
-    EXPECT_EQ(StandInCount("PlayerApplyDamage"), 1);
+    EXPECT_EQ(g_WorldState.requestedLevelId, 1000);
+    EXPECT_EQ(LevelChangePending(&g_WorldState), 1);
+    // A bottomless fall kills whatever protects the player; without the death cut-scene's data
+    // the life goes at once and the player is sent back with full health.
+    for (const uint32_t cheats : {0u, 0x1u}) {
+        Load(RowZ(9));
+        g_WorldState.transitionState = 0;
+        g_GameState.settings.activeCheats = cheats;
+        p().invulnerable = 60.0f;
+        const int16_t lives = p().lives;
+        Frame(0);
+        EXPECT_EQ(p().lives, lives - 1) << cheats;
+        EXPECT_EQ(p().health, HEALTH_FULL) << cheats;
+        EXPECT_EQ(p().state, 2) << cheats;
+        EXPECT_EQ(LevelChangePending(&g_WorldState), 1) << cheats;
+    }
     g_GameState.settings.activeCheats = 0;
     // Without lives the body stays where it is.
     Load();

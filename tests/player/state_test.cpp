@@ -42,7 +42,7 @@ TEST_F(PlayerStates, SetStateFollowsTheRowsAndTheEndStateRule)
     };
     const Case cases[] = {
         {"split-screen end state keeps the player", Play::SplitScreen, 17, 2, 0.0f, 0, 17, 0x9999, 4242},
-        {"split-screen end states lead to each other", Play::SplitScreen, 17, 18, 0.0f, 1, 18, 0, 4242},
+        {"split-screen end states lead to each other (game over plays key 1)", Play::SplitScreen, 17, 18, 0.0f, 1, 18, 0, 1},
         {"outside split-screen play the end state may be left", Play::Single, 17, 2, 0.0f, 1, 2, 0, 1},
         {"standing while moving goes on to walking", Play::Single, 5, 2, 1.0f, 0, 3, 0, 2010},
         {"jump takes its flags and key", Play::Single, 2, 4, 0.0f, 1, 4, PSTATE_JUMPING, 2030},
@@ -50,8 +50,9 @@ TEST_F(PlayerStates, SetStateFollowsTheRowsAndTheEndStateRule)
         {"key 0 keeps the key (out of lives)", Play::Single, 2, 15, 0.0f, 1, 15, 0, 4242},
         {"key 0 keeps the key (statistics)", Play::Single, 2, 16, 0.0f, 1, 16, 0, 4242},
         {"key 0 keeps the key (final score)", Play::Single, 2, 17, 0.0f, 1, 17, 0, 4242},
-        {"key 0 keeps the key (game over)", Play::Single, 2, 18, 0.0f, 1, 18, 0, 4242},
-        {"key 0 keeps the key (death cut-scene)", Play::Single, 2, 31, 0.0f, 1, 31, 0, 4242},
+        {"game over's own enter plays key 1", Play::Single, 2, 18, 0.0f, 1, 18, 0, 1},
+        {"key 0 keeps the key (death cut-scene; without its data it ends at once: out of lives)", Play::Single, 2, 31,
+         0.0f, 0, 15, 0, 4242},
         {"an id outside the table is refused", Play::Single, 2, 37, 0.0f, 0, 2, 0x9999, 4242},
     };
     for (const Case& c : cases) {
@@ -69,7 +70,8 @@ TEST_F(PlayerStates, SetStateFollowsTheRowsAndTheEndStateRule)
         EXPECT_EQ(p().animKey, c.animKey);
         EXPECT_EQ(p().stateTime, c.state != c.from ? 0.0f : 7.0f) << "a state entered starts its clock";
         if (c.state != c.from) {
-            EXPECT_EQ(p().previousState, c.id == 2 && c.move != 0.0f ? 2 : c.from);
+            // An enter routine that moved on leaves the state it entered as the previous one.
+            EXPECT_EQ(p().previousState, c.id == 2 && c.move != 0.0f ? 2 : (c.state != c.id ? c.id : c.from));
             EXPECT_EQ(p().body.flags & ACTOR_DAZED, 0u) << "the daze bit goes with any state change";
             EXPECT_EQ(p().previousStateFlags, 0x9999u);
         }

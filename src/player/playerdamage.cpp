@@ -1,0 +1,558 @@
+// playerdamage.cpp -- the player's side of combat: the damage routine both player actors carry,
+// the damage pipeline (cheats, mounts, handicap, protections, difficulty, the health floors and
+// the feedback), the kill accounting and obituaries of split-screen games, death and the choice
+// of the death state, breath under water, and the projectiles that act on a player over time.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "actors/actors.h"
+#include "audio/audio.h"
+#include "base/framestate.h"
+#include "base/gamewords.h"
+#include "base/math.h"
+#include "base/standin.h"
+#include "game/gamestate.h"
+#include "multiplayer/multiplayer.h"
+#include "player/player.h"
+#include "player/provisional_death.h"
+#include "player/provisional_hooks.h"
+#include "player/provisional_player.h"
+#include "world/world.h"
+
+PendingNetHit g_PendingNetHit = {};
+
+namespace {
+
+constexpr uint32_t CHEAT_INVINCIBLE = 0x1;
+constexpr uint32_t CHEAT_HAZARD_GUARD = 0x10;
+constexpr int32_t ITEM_HAZARD_PROTECTION = 4384;
+constexpr uint32_t REGION_HAZARD_GROUP = 0x400000;     // RegionInfo word at byte 68
+constexpr uint8_t BYTE82_DEATH_STATE_20 = 0x40;
+constexpr uint32_t ENV_UNDER_WATER = 0x80;
+constexpr uint32_t ACTOR_PLAYER_ACTORS = ACTOR_PLAYER_BODY | ACTOR_PLAYER_WEAPON;
+constexpr uint32_t PROJECTILE_TEAM_SHOT = 0x40;
+constexpr uint32_t PROJECTILE_BORE_TAKEN = 0x8000000;
+constexpr uint32_t KIND_SPLASH_ONLY = 0x400000;
+constexpr uint32_t KIND_LIQUID = 0x2000000;
+constexpr uint32_t KIND_FIRE = 0x1000000;
+constexpr uint32_t KIND_BLAST = 0x400000;
+constexpr uint32_t KIND_BORE = 0x100000;
+constexpr int32_t POINT = 256;
+constexpr int32_t LOW_HEALTH = 15 * POINT;
+constexpr int32_t SPEECH_LOW_HEALTH = 342;
+constexpr int32_t SPEECH_BREATH_SHORT = 355;
+constexpr int32_t SPEECH_DROWNING = 356;
+constexpr int32_t SOUND_HURT = 15040;
+constexpr int32_t SOUND_CHOSEN_HURT = 10202;
+constexpr int32_t SOUND_CHOSEN_DIES = 10201;
+constexpr int32_t RUMBLE_HIT = 17;
+constexpr float RUMBLE_RANGE = 51.2f;
+constexpr float FLASH_TICKS = 30.0f;
+constexpr float BREATH_WARNING = 300.0f;
+constexpr float BREATH_HELD = 600.0f;
+constexpr float DROWN_INTERVAL = 37.5f;
+constexpr float BORE_TICKS = 52.5f;
+constexpr float BORE_TICKS_NETWORK = 30.0f;
+constexpr int32_t BORE_DAMAGE = 12800;
+constexpr float SLIDE_PUSH = 384.0f;
+constexpr float DIE_THROW_LIFE = 150.0f;
+constexpr float NET_DROP_SPEED = 20000.0f;
+constexpr int32_t DEATH_UNSTOPPABLE = 29;
+constexpr int32_t STATE_BORED = 35;
+constexpr int32_t STATE_OUT_OF_LIVES = 15;
+constexpr int32_t PART_HIT_BYTE = 101;             // the part record's kind: low two bits 1 a head
+constexpr uint32_t NET_PLAYER_DROP_TO_REPORT = 0x4000000;
+
+bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
+bool Network() { return g_NetSessionOpen != 0; }
+bool Cheat(uint32_t bit) { return (g_GameState.settings.activeCheats & bit) != 0; }
+bool IsChosen(const PlayerRecord* p) { return p->control != nullptr && p->control->chosen == 1; }
+bool IsArenaGame() { return g_NetGameType == 2 || g_NetGameType == 3; }
+bool IsRemote(const PlayerRecord* p) { return PlayerIsRemote(p) != 0; }
+
+PlayerRecord* PlayerOf(ActorRecord* actor, ActorAI* ai)
+{
+    if (ai != nullptr && ai->Owner != nullptr) return static_cast<PlayerRecord*>(ai->Owner);
+    return actor != nullptr ? static_cast<PlayerRecord*>(actor->ai.Owner) : nullptr;
+}
+
+const RegionInfo* BodyRegionInfo(const PlayerRecord* p)
+{
+    CollisionRegion* region = p->body.header.region;
+    return region != nullptr ? RegionInfoOf(&g_WorldState, region) : nullptr;
+}
+
+// The player record of an actor that belongs to a player (body or weapon), else null.
+PlayerRecord* PlayerOfActorSource(const ObjectHeader* object)
+{
+    if (object == nullptr || object->objectClass != OBJECT_ACTOR) return nullptr;
+    const auto* actor = reinterpret_cast<const ActorRecord*>(object);
+    if (!(actor->flags & ACTOR_PLAYER_ACTORS)) return nullptr;
+    return static_cast<PlayerRecord*>(actor->ai.Owner);
+}
+
+const ParticleMover* AsProjectile(const ObjectHeader* object)
+{
+    return object != nullptr && object->objectClass == OBJECT_PARTICLE ? reinterpret_cast<const ParticleMover*>(object)
+                                                                          : nullptr;
+}
+
+int32_t DifficultyAdjusted(int32_t amount)
+{
+    float m = 2.5f;
+    if (g_GameState.settings.difficulty == 8) m = 1.0f;
+    else if (g_GameState.settings.difficulty == 32) m = 4.0f;
+    // From one point up the multiplier is (m - 1) / (amount / 256) + 1 with amount / 256 a real
+    // number: every hit costs exactly (m - 1) extra points whatever its size.
+    if (amount >= POINT) return amount + static_cast<int32_t>((m - 1.0f) * static_cast<float>(POINT));
+    return static_cast<int32_t>(static_cast<float>(amount) * m);
+}
+
+void PlayAtActor(int32_t effect, const ActorRecord* actor)
+{
+    PlayerSoundAt(effect, actor->header.position);
+}
+
+void Rumble(PlayerRecord* p, int32_t points)
+{
+    PadRecord* pad = p->input.pad;
+    if (pad == nullptr) return;
+    const float strength = std::fmin(static_cast<float>(points) / 15.0f, 1.0f);
+    RumbleStartType(&g_WorldState, &pad->rumble, RUMBLE_HIT, 0, nullptr, RUMBLE_RANGE, strength);
+}
+
+void RumbleOff(PlayerRecord* p)
+{
+    if (p->input.pad != nullptr) PadStopRumble(p->input.pad);
+}
+
+// The obituary slot: the text formatted bounded into its 25 bytes, shown for 1.5 s; the ring
+// moves on.
+void Obituary(PlayerRecord* p, const char* prefix, const char* name)
+{
+    if (p == nullptr) return;
+    const int32_t slot = ((p->obituaryIndex % OBITUARY_COUNT) + OBITUARY_COUNT) % OBITUARY_COUNT;
+    char* text = p->obituaries[slot];
+    if (name != nullptr) std::snprintf(text, OBITUARY_SIZE, "%s%s", prefix, name);
+    else std::snprintf(text, OBITUARY_SIZE, "%s", prefix);
+    ViewShowMessageTimed(&g_Views, p->view, text, 1.5f);
+    p->obituaryIndex = (slot + 1) % OBITUARY_COUNT;
+}
+
+// A control record's name: 8 bytes without a terminator.
+void NameOf(const PlayerRecord* p, char out[9])
+{
+    std::memset(out, 0, 9);
+    if (p->control != nullptr) std::memcpy(out, p->control->name, 8);
+}
+
+void CountUp(uint16_t* counter) { *counter = static_cast<uint16_t>(*counter + 1); }
+
+int32_t TeamIndex(const PlayerRecord* p) { return p->team == 1 ? 1 : 0; }
+
+void KillAccounting(PlayerRecord* victim, const DamageRecord* record)
+{
+    ObjectHeader* source = record->Source;
+    PlayerRecord* killer = nullptr;
+    if (source == nullptr) {
+        killer = victim;
+    } else if (PlayerRecord* owner = PlayerOfActorSource(source)) {
+        killer = owner;
+    } else if (const ParticleMover* projectile = AsProjectile(source)) {
+        killer = PlayerOfActorSource(projectile->owner);
+    }
+    if (killer == nullptr || victim->health > 0 || victim->control == nullptr || killer->control == nullptr) return;
+    if (victim->control->deathCounted != 0) return;
+    victim->control->deathCounted = 1;
+    const uint32_t k = PlayerIndex(&g_Players, killer) % 32u;
+    const uint32_t v = PlayerIndex(&g_Players, victim) % 32u;
+    PlayerControlRecord* vc = victim->control;
+    PlayerControlRecord* kc = killer->control;
+    const bool chosen = IsChosen(victim);
+    if (chosen) {
+        CountUp(&vc->opponentCounters[0][k]);
+        CountUp(&kc->opponentCounters[1][v]);
+    } else {
+        CountUp(&vc->opponentCounters[2][k]);
+        CountUp(&kc->opponentCounters[3][v]);
+    }
+    PlayerObituary(victim, killer, record);
+    SplitScreenMatch& match = g_GameState.match;
+    if (killer == victim) {
+        CountUp(&vc->roundCounters[0]);
+        if (match.teamGame != 0) match.teamScores[TeamIndex(victim)] -= 1;
+        return;
+    }
+    CountUp(&vc->roundCounters[1]);
+    CountUp(&kc->roundCounters[chosen ? 3 : 2]);
+    if (match.teamGame != 0 && TeamIndex(killer) != TeamIndex(victim)) match.teamScores[TeamIndex(killer)] += 1;
+}
+
+void KillRecord(PlayerRecord* p, const PendingNetHit& hit)
+{
+    NetPlayerStandIn* np = NetPlayerData(p->netPlayer);
+    if (np == nullptr) return;
+    const NetPlayerStandIn* attacker = NetPlayerData(hit.attacker);
+    const bool remoteAttacker = attacker != nullptr && attacker->remote != 0;
+    int32_t kind = hit.kind;
+    int32_t cause = hit.id;
+    if (!remoteAttacker && kind == 1) {
+        kind = 4;
+        cause = 0;
+    } else if (!remoteAttacker && kind == 2) {
+        kind = 4;
+        cause = 1;
+    }
+    np->killKind = kind;
+    np->killCause = cause;
+    np->killerId = remoteAttacker ? attacker->playerId : 0xffff;
+    if (np->flags & NET_PLAYER_DROP_TO_REPORT) {
+        np->flags &= ~NET_PLAYER_DROP_TO_REPORT;
+        np->killDropped = np->droppedWeapon;
+    } else {
+        np->killDropped = 255;
+    }
+    HandleKillEvent(p);
+    if (p->carriedFlag != nullptr) {
+        ObjectHeader* flag = p->carriedFlag;
+        CtfDropFlag(p, 6);
+        if (kind == 4) CtfReturnFlag(flag, 8);
+        else np->killKind |= 0x80;
+    }
+    DeferredPickupsFlush();
+}
+
+} // namespace
+
+// ---- The damage routine -------------------------------------------------------------------------
+int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record)
+{
+    PlayerRecord* p = PlayerOf(actor, ai);
+    if (p == nullptr || record == nullptr) return 0;
+    // 1
+    if (CinemaCameraActive() || CinemaIsPlaying() || Cheat(CHEAT_INVINCIBLE)) return 0;
+    int32_t amount = record->Amount;
+    const ParticleMover* projectile = AsProjectile(record->Source);
+    // 2
+    if (Network() && projectile != nullptr) {
+        NetPlayer* owner = NetPlayerOfObject(projectile->owner);
+        const NetPlayerStandIn* ownerData = NetPlayerData(owner);
+        if (NetFriendlyFire() == 0 && (projectile->flags & PROJECTILE_TEAM_SHOT) && ownerData != nullptr &&
+            ownerData->team == p->team)
+            return 0;
+        if (!IsRemote(p) && g_PendingNetHit.valid == 0) {
+            if (owner != nullptr) {
+                g_PendingNetHit = {record->HitFlags == KIND_SPLASH_ONLY ? 2 : 1, projectile->header.typeIndex, owner, 1};
+                StandInNote("ProjectileDamageTotal", amount);
+            } else {
+                g_PendingNetHit = {4, 6, nullptr, 0};
+            }
+        }
+    }
+    // 3
+    const RegionInfo* info = BodyRegionInfo(p);
+    const int32_t deathState = info != nullptr && (info->kindByte82 & BYTE82_DEATH_STATE_20) ? 20 : -1;
+    // 4: one's own projectile does a quarter.
+    if (!Network() && projectile != nullptr && PlayerOfActorSource(projectile->owner) == p) amount /= 4;
+    // 5
+    PlayerApplyDamage(p, actor, amount, record->HitFlags, deathState);
+    // 6-8
+    if (!Network()) KillAccounting(p, record);
+    return 1;
+}
+
+void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount, uint32_t kinds, int32_t deathState)
+{
+    PlayerRecord* p = player;
+    if (actor == nullptr) actor = &p->body;
+    // 1
+    const int32_t before = p->health;
+    PendingNetHit hit{};
+    if (Network()) {
+        hit = g_PendingNetHit;
+        g_PendingNetHit = PendingNetHit{};
+    }
+    // 2
+    const int32_t state = p->state;
+    if (CinemaIsPlaying() || (state >= 16 && state <= 18) || LevelChangePending(&g_WorldState) != 0 ||
+        (Cheat(CHEAT_INVINCIBLE) && deathState != DEATH_UNSTOPPABLE) || state == 0 || state == 1)
+        return;
+    // 3
+    if (p->stateFlags & PSTATE_RIDING) amount /= 5;
+    // 4
+    if (SplitScreen() && p->control != nullptr && p->control->handicap > 0) {
+        const float h = static_cast<float>(p->control->handicap);
+        amount = static_cast<int32_t>(static_cast<float>(amount) / ((h + 1.0f) * 0.3f));
+    }
+    // 5
+    if (Network() && IsRemote(p) && p->netParked == 0) {
+        const int32_t mode = NetHitLogMode();
+        if (mode == 1 || mode == 2) NetQueueHitOnRemote(p, amount);
+        return;
+    }
+    // 6
+    const RegionInfo* info = BodyRegionInfo(p);
+    if ((Cheat(CHEAT_HAZARD_GUARD) || PlayerItemCount(p, ITEM_HAZARD_PROTECTION) > 0) && info != nullptr &&
+        (info->groupFlags & REGION_HAZARD_GROUP))
+        return;
+    // 7
+    if (p->invulnerable > 0.0f && deathState != DEATH_UNSTOPPABLE) return;
+    // 8
+    if (Network()) {
+        if (NetGameEnded() != 0) return;
+        const NetPlayerStandIn* attacker = NetPlayerData(hit.attacker);
+        const int32_t lost = before / POINT - (before - amount > 0 ? before - amount : 0) / POINT;
+        if (!IsRemote(p) && hit.valid != 0 && attacker != nullptr && attacker->remote != 0 && lost != 0) {
+            NetPlayerStandIn* credited = NetPlayerData(hit.attacker);
+            credited->damageDealt += lost;
+            credited->flags |= 0x4000;
+            NetCheckPointLimit(hit.attacker);
+        }
+    }
+    // 9
+    if (!Network() && g_DemoPlaying == 0) amount = DifficultyAdjusted(amount);
+    else if (Network()) NetSetDamageTaken();
+    // 10
+    int32_t health = p->health - amount;
+    if (health < 0) health = 0;
+    // The floors keep one whole point, so the player still shows health.
+    if (Network() && IsArenaGame() && NetArenaState() != 2 && before > 0 && health < POINT) health = POINT;
+    if (g_DemoPlaying != 0 && health < POINT) health = POINT;
+    p->health = health;
+    p->body.ai.Health = health;
+    p->weaponActor.ai.Health = health;
+    bool low = false;
+    // 11
+    if (health > 0) {
+        const int32_t points = amount / POINT;
+        int32_t strength = points * 255 / 20;
+        if (strength < 128) strength = 128;
+        if (strength > 255) strength = 255;
+        if (!SplitScreen() && before > LOW_HEALTH && health <= LOW_HEALTH) {
+            ViewShowMessage(&g_Views, p->view, "low health");
+            SpeechPlay(SPEECH_LOW_HEALTH);
+            low = true;
+        }
+        if (amount >= POINT) Rumble(p, points);
+        if (p->state != STATE_OUT_OF_LIVES) {
+            // The tint fades over 30 ticks.
+            int32_t fade = static_cast<int32_t>(static_cast<float>(strength) / FLASH_TICKS);
+            if (fade < 1) fade = 1;
+            ViewSetFlashMode(p->view, static_cast<uint8_t>(strength), static_cast<uint8_t>(fade));
+        }
+    }
+    if (before / POINT != health / POINT)
+        PlayersReport("Player %u: health %d -> %d%s", PlayerIndex(&g_Players, p), before / POINT, health / POINT,
+                      low ? ", low health" : "");
+    // 12
+    const bool killed = health == 0 && before > 0;
+    if (killed) PlayerDie(p, actor, kinds, deathState);
+    // 13
+    if (before / POINT != health / POINT) {
+        if (SplitScreen()) {
+            if (IsChosen(p)) MatchSound(SOUND_CHOSEN_HURT);
+        } else if (Network()) {
+            const int32_t pain = p->character >= 0 && p->character < CHARACTER_COUNT ? g_CharacterPainSounds[p->character]
+                                                                                      : -1;
+            if (pain >= 0) PlayAtActor(pain, actor);
+        } else if (!(p->body.ai.Flags & ENV_UNDER_WATER)) {
+            PlayAtActor(SOUND_HURT, actor);
+        }
+    }
+    // 14
+    if (Network() && killed && !IsRemote(p)) KillRecord(p, hit);
+}
+
+// ---- Death -------------------------------------------------------------------------------------
+void PlayerDie(PlayerRecord* player, ActorRecord* /*actor*/, uint32_t kinds, int32_t deathState)
+{
+    PlayerRecord* p = player;
+    ActorRecord* body = &p->body;
+    // 1
+    RumbleOff(p);
+    PlayerReleaseClimb(p, body);
+    FireInstanceEvents(body, 1, &body->header);
+    PlayerStopLoopSounds(p);
+    SoundStopEffect(423);
+    SoundStopEffect(421);
+    SoundStopEffect(425);
+    const int32_t weapon = p->currentWeapon;
+    // 2
+    if (SplitScreen()) {
+        if (weapon >= 0 && weapon < WEAPON_COUNT && weapon != 24 && weapon != 32 && weapon != 34 && !IsChosen(p)) {
+            const int32_t pickup = g_Weapons[weapon]->pickupType;
+            if (pickup >= 0) {
+                const float* at = body->header.position;
+                LaunchSimpleInstance(&body->header, at[0], at[1], at[2], pickup, DIE_THROW_LIFE);
+            }
+        }
+        p->daze = 0.0f;
+        body->flags &= ~ACTOR_DAZED;
+        if (IsChosen(p)) MatchSound(SOUND_CHOSEN_DIES);
+    }
+    // 3
+    if (Network()) {
+        if (weapon != 1 && weapon != 4 && weapon != 34 && deathState != DEATH_UNSTOPPABLE && !IsArenaGame())
+            PlayerDropWeapon(p, weapon, NET_DROP_SPEED);
+        body->flags &= ~ACTOR_DAZED;
+        if (p->state == 14) {
+            body->velocity[0] += std::sin(body->yaw) * SLIDE_PUSH;
+            body->velocity[2] += std::cos(body->yaw) * SLIDE_PUSH;
+            body->yaw += p->yawOffset;
+            p->yawOffset = 0.0f;
+        }
+        NetFilterWholeLevel(p);
+        const int32_t open = g_MenuPages.header.count + (p->view != nullptr ? p->view->pages.header.count : 0);
+        if (open > 0) {
+            g_MenuBackRequest = 1;
+            g_MenuBackNoReopen = 1;
+        }
+    }
+    // 4
+    if (deathState == -1) deathState = PlayerDeathStateFor(p, kinds);
+    // 5
+    p->lifeTaken = 0;
+    PlayerSetState(p, body, deathState);
+}
+
+int32_t PlayerDeathStateFor(const PlayerRecord* player, uint32_t kinds)
+{
+    const PlayerRecord* p = player;
+    if (p->crouch > 5.12f) return 25;
+    if (p->state == 14) return 30;
+    if ((p->state >= 8 && p->state <= 11) || (kinds & KIND_LIQUID)) return 28;
+    if (kinds & KIND_FIRE) return 24;
+    if (kinds & KIND_BLAST) return 22;
+    return 19;
+}
+
+// ---- Obituaries ---------------------------------------------------------------------------------
+void PlayerObituary(PlayerRecord* victim, PlayerRecord* killer, const DamageRecord* record)
+{
+    if (!SplitScreen() || victim == nullptr || killer == nullptr) return;
+    char victimName[9];
+    char killerName[9];
+    NameOf(victim, victimName);
+    NameOf(killer, killerName);
+    if (victim == killer) {
+        Obituary(victim, "you killed yourself", nullptr);
+        return;
+    }
+    if (IsChosen(victim)) {
+        Obituary(victim, "tagged by ", killerName);
+        Obituary(killer, "you tagged ", victimName);
+        return;
+    }
+    Obituary(victim, "killed by ", killerName);
+    const bool head = record != nullptr && record->HitPart != nullptr && (record->HitPart[PART_HIT_BYTE] & 0x3) == 1;
+    if (head) Obituary(killer, "head shot!", nullptr);
+    else Obituary(killer, "you killed ", victimName);
+}
+
+// ---- Breath -------------------------------------------------------------------------------------
+void PlayerUpdateBreath(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    const float before = p->breath;
+    p->breath += g_FrameTicks;
+    if (before <= BREATH_WARNING && p->breath > BREATH_WARNING && !SplitScreen()) SpeechPlay(SPEECH_BREATH_SHORT);
+    if (p->breath <= BREATH_HELD) return;
+    const int32_t points = p->health / POINT;
+    int32_t d = points > 149 ? 1 : (150 - points) / 25;
+    if (d < 1) d = 1;
+    if (p->drowning == 0) {
+        p->drowning = 1;
+        if (!SplitScreen()) SpeechPlay(SPEECH_DROWNING);
+    }
+    if (Network()) g_PendingNetHit = {4, 2, nullptr, 1};
+    PlayerApplyDamage(p, body, d * POINT, 0, 28);
+    p->breath -= DROWN_INTERVAL;
+}
+
+// ---- Projectiles that act over time ------------------------------------------------------------
+void PlayerOnPartHit(ActorRecord* actor, ActorAI* ai, void* hitter)
+{
+    PlayerRecord* p = PlayerOf(actor, ai);
+    if (p == nullptr || hitter == nullptr) return;
+    PlayerPartHitReaction(p, ai, nullptr, static_cast<ParticleMover*>(hitter));
+}
+
+void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t* /*part*/, ParticleMover* projectile)
+{
+    PlayerRecord* p = player;
+    if (p->health <= 0 || (p->state >= 16 && p->state <= 18) || projectile == nullptr) return;
+    ObjectHeader* owner = projectile->owner;
+    const int32_t effect = projectile->header.typeIndex;
+    ActorRecord* body = &p->body;
+    const NetPlayerStandIn* shooter = NetPlayerData(NetPlayerOfObject(owner));
+    const bool teamMate = shooter != nullptr && NetFriendlyFire() == 0 && shooter->team == p->team &&
+                          (g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4);
+    const bool dazed = p->daze > 0.0f;
+    if (effect == 11) {
+        if (Network() && !IsRemote(p) && p->state != STATE_BORED && !teamMate) {
+            p->boredBy = owner;
+            p->daze = 0.0f;
+            PlayerSetState(p, body, STATE_BORED);
+            projectile->flags |= PROJECTILE_BORE_TAKEN;
+            if (NetPlayerStandIn* np = NetPlayerData(p->netPlayer)) {
+                np->boreOwnerId = owner != nullptr ? owner->typeIndex : 0;
+                np->boreShooterId = shooter != nullptr ? shooter->playerId : 0xffff;
+            }
+        }
+        ProjectileExtendLife(&projectile->header, 30.0f);
+    } else if (effect == 296) {
+        if (p->state == STATE_BORED) return;
+        p->daze = dazed ? std::fmin(p->daze + 30.0f, 150.0f) : 60.0f;
+        p->dazedBy = owner;
+    } else if (effect == 297) {
+        if (p->boredBy == nullptr) p->boredBy = owner;
+        p->daze = 0.0f;
+        PlayerSetState(p, body, STATE_BORED);
+    } else if (effect >= 460 && effect <= 466) {
+        if (!Network() || IsRemote(p) || teamMate || p->state == STATE_BORED || dazed) return;
+        p->daze = static_cast<float>(effect - 460) * 37.5f + 22.5f;
+        p->dazedBy = owner;
+    }
+}
+
+// ---- State 35: drilled by a bore ----------------------------------------------------------------
+void BoredEnter(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    body->ai.StateTimer = Network() ? BORE_TICKS_NETWORK : BORE_TICKS;
+    body->flags |= ACTOR_DAZED;
+    if (p->previousState == 14) {
+        body->velocity[0] += std::sin(body->yaw) * SLIDE_PUSH;
+        body->velocity[2] += std::cos(body->yaw) * SLIDE_PUSH;
+        body->yaw += p->yawOffset;
+        p->yawOffset = 0.0f;
+    }
+}
+
+void BoredUpdate(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    if (Network() && IsRemote(p)) {
+        body->ai.StateTimer -= g_FrameTicks;
+        if (body->ai.StateTimer <= 0.0f) PlayerSetState(p, body, 2);
+        return;
+    }
+    if (RandomInt() % 100 > 80) {
+        ViewStartFlash(p->view, 255, 255, 0, 0, static_cast<uint8_t>(RandomInt() % 8), 3, 7);
+        if (p->view != nullptr) {
+            const float* eye = ViewEyePoint(p->view);
+            QuakeAdd(&g_Views, 204.8f, 204.8f, 204.8f, 512.0f, 0, eye[0], eye[1], eye[2]);
+        }
+    }
+    body->ai.StateTimer -= g_FrameTicks;
+    if (body->ai.StateTimer > 0.0f && p->health > 0) return;
+    body->flags &= ~ACTOR_DAZED;
+    PlayerSetState(p, body, 2);
+    ObjectHeader* bore = p->boredBy;
+    if (Network()) g_PendingNetHit = {1, 11, NetPlayerOfObject(bore), 1};
+    DamageRecord damage;
+    DamageRecordFill(&damage, bore, BORE_DAMAGE, 25.6f, KIND_BORE, nullptr);
+    PlayerOnDamage(body, &body->ai, &damage);
+    p->boredBy = nullptr;
+}

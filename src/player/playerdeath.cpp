@@ -1,0 +1,392 @@
+// playerdeath.cpp -- the death states with their cut-scenes, lives and the return to a level, the
+// end states of a match, and warps between levels with the hub and arena redirection.
+#include <cmath>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "base/framestate.h"
+#include "base/gamewords.h"
+#include "base/math.h"
+#include "base/standin.h"
+#include "game/gamestate.h"
+#include "multiplayer/multiplayer.h"
+#include "player/player.h"
+#include "player/provisional_death.h"
+#include "player/provisional_hooks.h"
+#include "player/provisional_player.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr uint32_t CHEAT_INFINITE_LIVES = 0x2;
+constexpr uint32_t REGION_NO_DEATH_CINEMA = 0x1000000;   // RegionInfo word at byte 68
+constexpr uint32_t REGION_FEW_DEATH_CINEMAS = 0x80000;
+constexpr int32_t DEATH_CINEMA_CROUCHED = 12;
+constexpr int32_t DEATH_CINEMA_DROWNED = 50;
+constexpr int32_t DEATH_CINEMA_LAST = 80;
+constexpr int32_t ATTR_SCALE = 56;
+constexpr int32_t DEATH_SCALE_TYPE_WORD = 3141;
+constexpr float FALL_SPEED = 307.2f;
+constexpr float DEATH_ROLL = 1.309f;
+constexpr float LOSE_LIFE_AFTER = 37.5f;
+constexpr float GAME_OVER_TICKS = 75.0f;
+constexpr int32_t WARP_DESTS = 32;
+constexpr int32_t WARP_DEST_BYTES = 20;
+constexpr int32_t STATE_OUT_OF_LIVES = 15;
+constexpr int32_t STATE_DEATH_CINEMA_80 = 31;
+
+// The player whose death cut-scene plays (there is one player when death cut-scenes play).
+PlayerRecord* s_CinemaPlayer = nullptr;
+
+bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
+bool Network() { return g_NetSessionOpen != 0; }
+bool SinglePlayer() { return !SplitScreen() && !Network(); }
+bool IsChosen(const PlayerRecord* p) { return p->control != nullptr && p->control->chosen == 1; }
+
+void StopMotion(ActorRecord* body)
+{
+    body->velocity[0] = body->velocity[1] = body->velocity[2] = 0.0f;
+}
+
+int32_t TransitionKind() { return g_Players.active.count <= 1 ? 0 : 2; }
+
+// The record's place: x, y, z, yaw, level slot, region index.
+void PlaceAt(PlayerRecord* p, const uint8_t* dest)
+{
+    CollisionRegion* region = RegionByIndex(&g_WorldState, ReadI16(dest + 18));
+    for (ActorRecord* a : {&p->body, &p->weaponActor}) {
+        for (int32_t i = 0; i < 3; ++i) a->header.position[i] = ReadF32(dest + 4 * i);
+        a->yaw = ReadF32(dest + 12);
+        a->header.region = region;
+    }
+    PlayerResetForLevel(p);
+}
+
+bool MissionDone(const PlayerRecord* p, int32_t hub) { return MissionObjectivesDone(p, hub) != 0; }
+
+// An arena leads back to its hub until the hub's objectives are done, then on by progress.
+int32_t ArenaRedirect(PlayerRecord* p, int32_t id)
+{
+    struct Arena {
+        int32_t id, hub, word, done;
+    };
+    static constexpr Arena SIMPLE[] = {{7100, 1, 0, 1999}, {7200, 2, 1, 2999}, {7300, 3, 2, 3999}, {7601, 6, 7, 6999}};
+    for (const Arena& a : SIMPLE) {
+        if (id != a.id) continue;
+        if (!MissionDone(p, a.hub)) {
+            p->missionStatusDue = 1;
+            return a.hub * 1000;
+        }
+        return p->worldFlags[a.word] != 0 ? a.done : id;
+    }
+    struct TwoStep {
+        int32_t id, hub, first, second, middle, done;
+    };
+    static constexpr TwoStep STEPS[] = {{7400, 4, 3, 5, 7401, 4999}, {7500, 5, 4, 6, 7501, 5999}};
+    for (const TwoStep& a : STEPS) {
+        if (id != a.id) continue;
+        if (!MissionDone(p, a.hub)) {
+            p->missionStatusDue = 1;
+            return a.hub * 1000;
+        }
+        if (p->worldFlags[a.first] == 0) return id;
+        return p->worldFlags[a.second] == 0 ? a.middle : a.done;
+    }
+    return id;
+}
+
+int32_t HubNumber(int32_t id)
+{
+    return id >= 1000 && id <= 6000 && id % 1000 == 0 ? id / 1000 : 0;
+}
+
+float SumOfDistances(const uint8_t* dest)
+{
+    float sum = 0.0f;
+    for (auto* q = static_cast<PlayerRecord*>(g_Players.active.head); q != nullptr;
+         q = static_cast<PlayerRecord*>(q->links.next)) {
+        if (q->view == nullptr) continue;
+        float d2 = 0.0f;
+        for (int32_t i = 0; i < 3; ++i) {
+            const float d = ReadF32(dest + 4 * i) - q->body.header.position[i];
+            d2 += d * d;
+        }
+        sum += std::sqrt(d2);
+    }
+    return sum;
+}
+
+} // namespace
+
+// ---- Death states -------------------------------------------------------------------------------
+void PlayerStartScriptedAnim(PlayerRecord* player, ActorRecord* body, int32_t cutScene)
+{
+    PlayerRecord* p = player;
+    // 1
+    const RegionInfo* info = body->header.region != nullptr ? RegionInfoOf(&g_WorldState, body->header.region) : nullptr;
+    const uint32_t group = info != nullptr ? info->groupFlags : 0;
+    const bool riding = p->mount != nullptr || (p->previousStateFlags & PSTATE_RIDING) != 0;
+    bool use = g_ArenaLevel == 0 && !riding && g_Players.active.count < 2 && cutScene != DEATH_CINEMA_CROUCHED &&
+               !(group & REGION_NO_DEATH_CINEMA);
+    if ((group & REGION_FEW_DEATH_CINEMAS) && cutScene != 20 && cutScene != 30 && cutScene != 40) use = false;
+    p->deathCinema = use ? 1 : 0;
+    // 3 (before the cut-scene, whose end routine may run at once)
+    if (const TypeAttributes* a = FindTypeAttributes(&g_WorldState, -1, DEATH_SCALE_TYPE_WORD))
+        for (int32_t i = 0; i < 3; ++i) body->scale[i] = AttrFloat(a, ATTR_SCALE + 4 * i);
+    // 2
+    if (!use) return;
+    if (cutScene == DEATH_CINEMA_DROWNED) StandInNote("ViewKeepUnderWaterColour", 1);
+    g_WorldState.sceneryWord = 0;
+    s_CinemaPlayer = p;
+    CinemaStartWithCallbacks(cutScene, DeathCinemaEnded, nullptr);
+}
+
+void DeathStateUpdate(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    if (p->state == 29 && !Network()) body->velocity[1] = -FALL_SPEED;
+    if (p->deathCinema != 0) return;
+    if (!(p->stateFlags & PSTATE_RIDING)) EaseToward(&p->rollOffset, DEATH_ROLL, 0.25f);
+    if (Network()) EaseToward(&p->lookPitch, 0.0f, 0.25f);
+    if (p->stateTime >= LOSE_LIFE_AFTER) PlayerLoseLife(p);
+}
+
+void DeathCinemaEnded()
+{
+    PlayerRecord* p = s_CinemaPlayer != nullptr ? s_CinemaPlayer : PlayersFirst(&g_Players);
+    s_CinemaPlayer = nullptr;
+    if (p != nullptr) {
+        if (p->lives == 1) PlayerLoseLife(p);
+        else PlayerSetState(p, &p->body, STATE_DEATH_CINEMA_80);
+    }
+    g_WorldState.sceneryWord = 1;
+    StandInNote("ViewKeepUnderWaterColour", 0);
+}
+
+void DeathCinemaEnter(PlayerRecord* player, ActorRecord* /*body*/)
+{
+    s_CinemaPlayer = player;
+    CinemaStartWithCallbacks(DEATH_CINEMA_LAST, DeathCinema80Ended, nullptr);
+}
+
+void DeathCinema80Ended()
+{
+    PlayerRecord* p = s_CinemaPlayer != nullptr ? s_CinemaPlayer : PlayersFirst(&g_Players);
+    s_CinemaPlayer = nullptr;
+    if (p != nullptr) PlayerLoseLife(p);
+}
+
+// ---- Lives --------------------------------------------------------------------------------------
+void PlayerLoseLife(PlayerRecord* player)
+{
+    PlayerRecord* p = player;
+    ActorRecord* body = &p->body;
+    // 1
+    const int32_t kind = TransitionKind();
+    // 2
+    if (Network()) {
+        PlayerSetState(p, body, STATE_OUT_OF_LIVES);
+        return;
+    }
+    // 3: one life a death, however often the death state asks.
+    if (p->lifeTaken == 0) {
+        p->lifeTaken = 1;
+        const bool kept = SinglePlayer() && (g_GameState.settings.activeCheats & CHEAT_INFINITE_LIVES) != 0;
+        if (!kept && p->lives > 0) p->lives = static_cast<int16_t>(p->lives - 1);
+    }
+    // 4
+    if (p->lives > 0) {
+        PlayerWarpToLevel(p, p->levelId, kind, 1);
+        PlayerResetVitals(p);
+        return;
+    }
+    // 5: a split-screen player other than the chosen one lies until its death animation ended.
+    if (SplitScreen() && !IsChosen(p) && body->player.ended == 0) return;
+    PlayerSetState(p, body, STATE_OUT_OF_LIVES);
+}
+
+void PlayerRestart(PlayerRecord* player)
+{
+    PlayerRecord* p = player;
+    p->lives = SplitScreen() ? 1 : 3;
+    PlayerResetVitals(p);
+    p->sittingOut = 0;
+    if (!Network()) {
+        PlayerWarpToLevel(p, p->levelId, TransitionKind(), 1);
+        return;
+    }
+    if (NetGameEnded() == 0) NetClearTeamWait();
+    g_FallCamera.set = 0;
+    PlayerRespawn(p);
+}
+
+void PlayerRespawnAfterDeath(PlayerRecord* player, int32_t character)
+{
+    PlayerRecord* p = player;
+    if (p->control != nullptr) p->control->active = 1;
+    PlayerInitForMode(p, character, 1);
+    WeaponActorEnterState(p, 2);
+    if (!Network()) PlayerWarpToLevel(p, g_GameState.levelArgument, 0, 1);
+}
+
+// ---- End states ---------------------------------------------------------------------------------
+void OutOfLivesEnter(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    StopMotion(body);
+    PlayerStopLoopSounds(p);
+    const int32_t index = static_cast<int32_t>(PlayerIndex(&g_Players, p));
+    if (Network()) {
+        if (PlayerIsRemote(p) == 0) NetOnLocalPlayerDeath(p);
+    } else if (SplitScreen()) {
+        OpenRoundStatsPage(index);
+    } else if (p->lives > 0) {
+        OpenContinuePage(index);
+    } else {
+        ShowGameOverNotice(index);
+    }
+}
+
+void StatsPageEnter(PlayerRecord* player, ActorRecord* /*body*/)
+{
+    PlayerRecord* p = player;
+    p->daze = 0.0f;
+    PlayerStopLoopSounds(p);
+    if (SplitScreen()) OpenFinalStatsPage(static_cast<int32_t>(PlayerIndex(&g_Players, p)));
+}
+
+void FinalScoreEnter(PlayerRecord* player, ActorRecord* /*body*/)
+{
+    player->daze = 0.0f;
+    if (player == PlayersFirst(&g_Players)) OpenFinalScorePage(static_cast<int32_t>(PlayerIndex(&g_Players, player)));
+}
+
+void GameOverEnter(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    p->gameOverTime = 0.0f;
+    PlayerStopLoopSounds(p);
+    StopMotion(body);
+    p->daze = 0.0f;
+    p->animKey = 1;
+}
+
+void GameOverUpdate(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerRecord* p = player;
+    StopMotion(body);
+    p->gameOverTime += g_FrameTicks;
+    const bool first = g_GameState.match.gameOver != 0;
+    const bool second = g_GameState.match.teamGameOver != 0;
+    if (p->gameOverTime < GAME_OVER_TICKS && !(first && second)) return;
+    PlayerSetState(p, body, second && !first ? 17 : 16);
+}
+
+// ---- Warps --------------------------------------------------------------------------------------
+int32_t PlayerWarpRedirect(PlayerRecord* player, int32_t levelId, int32_t respawn)
+{
+    PlayerRecord* p = player;
+    int32_t id = levelId;
+    // 2
+    const bool arenaRespawn = g_ArenaLevel != 0 && respawn != 0;
+    if (!arenaRespawn) {
+        if (const int32_t hub = HubNumber(id)) {
+            p->hubEntered = 1;
+            if (!MissionDone(p, hub)) p->missionStatusDue = 1;
+        }
+        id = ArenaRedirect(p, id);
+    } else if (id == 7401) {
+        id = 4666;
+    }
+    // 3
+    if (respawn != 0) {
+        p->missionStatusDue = 0;
+        p->hubEntered = 0;
+    }
+    // 4
+    if (const int32_t hub = HubNumber(id)) p->visitedHubs |= 1u << (hub - 1);
+    return id;
+}
+
+void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int32_t respawn)
+{
+    PlayerRecord* p = player;
+    // 1
+    PlayerStopLoopSounds(p);
+    if (p->input.pad != nullptr) PadStopRumble(p->input.pad);
+    // 2-4
+    const int32_t id = PlayerWarpRedirect(p, levelId, respawn);
+    uint8_t dests[WARP_DESTS * WARP_DEST_BYTES];
+    // 5: the destination farthest from everyone on the loaded level.
+    if (SplitScreen()) {
+        const int32_t n = PickWarpDests(&g_WorldState, g_WorldState.currentLevelSlot, id, dests, WARP_DESTS);
+        if (n > 0) {
+            int32_t best = 0;
+            float bestSum = -1.0f;
+            for (int32_t i = 0; i < n; ++i) {
+                const float sum = SumOfDistances(dests + i * WARP_DEST_BYTES);
+                if (sum >= bestSum) {
+                    bestSum = sum;
+                    best = i;
+                }
+            }
+            PlaceAt(p, dests + best * WARP_DEST_BYTES);
+            return;
+        }
+    } else {
+        // 6
+        const int32_t n = PickWarpDests(&g_WorldState, -1, id, dests, 1);
+        if (n > 0) {
+            const bool loaded = ReadU16(dests + 16) == static_cast<uint16_t>(g_WorldState.currentLevelSlot);
+            if (loaded && g_ArenaLevel != 0) {
+                PlaceAt(p, dests);
+                return;
+            }
+            if (Network()) {
+                NetNoteWarpDestination(p, dests);
+                kind = 3;
+            }
+        }
+    }
+    // 7
+    RequestLevelChange(&g_WorldState, id, kind);
+}
+
+// ---- The state rows -----------------------------------------------------------------------------
+namespace {
+
+void NoOp(PlayerRecord*, ActorRecord*) {}
+
+template <int32_t CutScene>
+void DeathEnter(PlayerRecord* player, ActorRecord* body)
+{
+    PlayerStartScriptedAnim(player, body, CutScene);
+}
+
+struct StateRoutines {
+    int32_t id;
+    PlayerStateRoutine enter;
+    PlayerStateRoutine update;
+};
+constexpr StateRoutines DEATH_STATES[] = {
+    {15, OutOfLivesEnter, NoOp},           {16, StatsPageEnter, nullptr},           {17, FinalScoreEnter, NoOp},
+    {18, GameOverEnter, GameOverUpdate},   {19, DeathEnter<10>, DeathStateUpdate},  {20, DeathEnter<30>, DeathStateUpdate},
+    {21, DeathEnter<70>, DeathStateUpdate}, {22, DeathEnter<11>, DeathStateUpdate}, {23, DeathEnter<60>, DeathStateUpdate},
+    {24, DeathEnter<40>, DeathStateUpdate}, {25, DeathEnter<12>, DeathStateUpdate}, {26, DeathEnter<13>, DeathStateUpdate},
+    {27, DeathEnter<14>, DeathStateUpdate}, {28, DeathEnter<50>, DeathStateUpdate}, {29, DeathEnter<20>, DeathStateUpdate},
+    {30, DeathEnter<15>, DeathStateUpdate}, {31, DeathCinemaEnter, nullptr},       {35, BoredEnter, BoredUpdate},
+};
+
+// The death, end and bore states' routines go into the table before main runs.
+struct InstallDeathStates {
+    InstallDeathStates()
+    {
+        for (const StateRoutines& s : DEATH_STATES) {
+            g_PlayerStates[s.id].enter = s.enter;
+            g_PlayerStates[s.id].update = s.update;
+        }
+    }
+};
+const InstallDeathStates s_Install;
+
+} // namespace

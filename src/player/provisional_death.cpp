@@ -1,0 +1,86 @@
+// provisional_death.cpp -- the pages, mission objectives, match sounds and network session calls
+// of damage, death, lives and the split-screen match, standing in until those land.
+#include "player/provisional_death.h"
+
+#include <cstring>
+
+#include "audio/audio.h"
+#include "base/standin.h"
+
+namespace {
+
+uint32_t s_HubsDone = 0;
+int32_t s_FriendlyFire = 0;
+bool s_ForcedHeld = false;
+uint8_t s_Forced[20] = {};
+
+} // namespace
+
+void OpenRoundStatsPage(int32_t playerIndex) { StandInNote("RoundStatsPage", playerIndex); }
+void OpenFinalStatsPage(int32_t playerIndex) { StandInNote("FinalStatsPage", playerIndex); }
+void OpenContinuePage(int32_t playerIndex) { StandInNote("ContinuePage", playerIndex); }
+void ShowGameOverNotice(int32_t playerIndex) { StandInNote("GameOverNotice", playerIndex); }
+void OpenFinalScorePage(int32_t playerIndex) { StandInNote("FinalScorePage", playerIndex); }
+
+int32_t MissionObjectivesDone(const PlayerRecord* /*player*/, int32_t hub)
+{
+    return hub >= 1 && hub <= 32 && (s_HubsDone & (1u << (hub - 1))) != 0 ? 1 : 0;
+}
+void MissionObjectivesDoneStandInSet(uint32_t hubBits) { s_HubsDone = hubBits; }
+
+void MatchSound(int32_t effect)
+{
+    StandInNote("MatchSound", effect);
+    SoundPlay(effect);
+}
+
+NetPlayerStandIn* NetPlayerData(NetPlayer* player) { return reinterpret_cast<NetPlayerStandIn*>(player); }
+const NetPlayerStandIn* NetPlayerData(const NetPlayer* player)
+{
+    return reinterpret_cast<const NetPlayerStandIn*>(player);
+}
+
+int32_t NetFriendlyFire() { return s_FriendlyFire; }
+void NetFriendlyFireStandInSet(int32_t on) { s_FriendlyFire = on; }
+NetPlayer* NetPlayerOfObject(const ObjectHeader* /*object*/) { return nullptr; }
+int32_t NetHitLogMode() { return 0; }
+void NetQueueHitOnRemote(PlayerRecord* /*victim*/, int32_t amount) { StandInNote("NetQueueHitOnRemote", amount); }
+int32_t NetGameEnded() { return 0; }
+void NetCheckPointLimit(NetPlayer* /*attacker*/) { StandInNote("NetCheckPointLimit", 0); }
+void NetSetDamageTaken() { StandInNote("NetDamageTaken", 1); }
+
+void HandleKillEvent(PlayerRecord* /*victim*/) { StandInNote("HandleKillEvent", 0); }
+void CtfDropFlag(PlayerRecord* /*player*/, int32_t reason) { StandInNote("CtfDropFlag", reason); }
+void DeferredPickupsFlush() { StandInNote("DeferredPickupsFlush", 0); }
+void NetFilterWholeLevel(PlayerRecord* /*player*/) { StandInNote("NetFilterWholeLevel", 0); }
+void NetFilterAround(PlayerRecord* /*player*/) { StandInNote("NetFilterAround", 0); }
+void NetOnLocalPlayerDeath(PlayerRecord* /*player*/) { StandInNote("NetOnLocalPlayerDeath", 0); }
+
+void NetNoteWarpDestination(PlayerRecord* /*player*/, const uint8_t* destination)
+{
+    int32_t slot = 0;
+    if (destination != nullptr) slot = destination[16] | (destination[17] << 8);
+    StandInNote("NetNoteWarpDestination", slot);
+}
+
+void NetClearTeamWait() { StandInNote("NetClearTeamWait", 0); }
+
+int32_t NetTakeForcedDestination(PlayerRecord* /*player*/, uint8_t out[20])
+{
+    if (!s_ForcedHeld) return 0;
+    std::memcpy(out, s_Forced, sizeof s_Forced);
+    s_ForcedHeld = false;
+    return 1;
+}
+
+void NetForcedDestinationStandInSet(const uint8_t* destination)
+{
+    s_ForcedHeld = destination != nullptr;
+    if (destination != nullptr) std::memcpy(s_Forced, destination, sizeof s_Forced);
+}
+
+void NetForcePositionSend(PlayerRecord* /*player*/) { StandInNote("NetForcePositionSend", 0); }
+void ProjectileExtendLife(ObjectHeader* /*projectile*/, float ticks)
+{
+    StandInNote("ProjectileExtendLife", static_cast<int32_t>(ticks));
+}

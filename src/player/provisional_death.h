@@ -1,0 +1,90 @@
+// provisional_death.h -- what damage, death, lives and the split-screen match ask of the end and
+// statistics pages, the mission objectives, the match sounds and the network session, standing
+// in until those land. Each notes its call (base/standin.h) and does the least its callers rely on.
+#pragma once
+
+#include <cstdint>
+
+struct NetPlayer;
+struct ObjectHeader;
+struct PlayerRecord;
+
+// ---- Pages ------------------------------------------------------------------------------------
+// The round statistics page of a split-screen player (noted "RoundStatsPage", the player index),
+// the final statistics page without the continue question ("FinalStatsPage"), the single
+// player's "continue ?" page ("ContinuePage"), the game-over notice ("GameOverNotice") and the
+// "final score" page on the global list ("FinalScorePage").
+void OpenRoundStatsPage(int32_t playerIndex);
+void OpenFinalStatsPage(int32_t playerIndex);
+void OpenContinuePage(int32_t playerIndex);
+void ShowGameOverNotice(int32_t playerIndex);
+void OpenFinalScorePage(int32_t playerIndex);
+
+// ---- Mission objectives -----------------------------------------------------------------------
+// Whether hub w's (1..6) mission objectives are done: what the tests set (none at start).
+int32_t MissionObjectivesDone(const PlayerRecord* player, int32_t hub);
+void MissionObjectivesDoneStandInSet(uint32_t hubBits);
+
+// ---- Sound ------------------------------------------------------------------------------------
+// A match sound heard by all (noted "MatchSound", the effect), played by the sound engine.
+void MatchSound(int32_t effect);
+
+// ---- Network session ----------------------------------------------------------------------------
+// A stand-in net player: what the damage and respawn code read and write of the session's
+// record until the session layer lands. Tests build these and give their addresses as NetPlayer*.
+struct NetPlayerStandIn {
+    int32_t remote;                // 1 for a remote player
+    int32_t playerId;
+    int32_t team;
+    uint32_t flags;                // 0x20 just respawned, 0x10 dead, 0x4000 dealt damage, 0x4000000 a drop to report
+    int32_t damageDealt;           // points
+    ObjectHeader* droppedObject;   // the dropped weapon's instance, null none
+    int32_t droppedWeapon;
+    int32_t killKind;              // the kill record
+    int32_t killCause;
+    int32_t killerId;
+    int32_t killDropped;
+    int32_t boreOwnerId;           // the bore record
+    int32_t boreShooterId;
+    int32_t observer;
+};
+NetPlayerStandIn* NetPlayerData(NetPlayer* player);
+const NetPlayerStandIn* NetPlayerData(const NetPlayer* player);
+
+// Friendly fire (game switch 0x2): off at start.
+int32_t NetFriendlyFire();
+void NetFriendlyFireStandInSet(int32_t on);
+// The net player that owns a projectile's shooter (none until the session lands).
+NetPlayer* NetPlayerOfObject(const ObjectHeader* object);
+// The hit-log mode (0 none) and the remembered melee victim.
+int32_t NetHitLogMode();
+// Queues damage for a remote player (noted "NetQueueHitOnRemote", the amount).
+void NetQueueHitOnRemote(PlayerRecord* victim, int32_t amount);
+// The network game has ended by a limit (0); checks the point limit (noted "NetCheckPointLimit").
+int32_t NetGameEnded();
+void NetCheckPointLimit(NetPlayer* attacker);
+// The session's damage-taken flag for the arena announcer (noted "NetDamageTaken").
+void NetSetDamageTaken();
+// The kill event of a local player's death (noted "HandleKillEvent", the kind).
+void HandleKillEvent(PlayerRecord* victim);
+// Capture the flag: the carried flag dropped (noted "CtfDropFlag", the reason).
+void CtfDropFlag(PlayerRecord* player, int32_t reason);
+// Deferred pickups flushed (noted "DeferredPickupsFlush").
+void DeferredPickupsFlush();
+// The network filter widened to the whole level (noted "NetFilterWholeLevel") or put around the
+// player ("NetFilterAround").
+void NetFilterWholeLevel(PlayerRecord* player);
+void NetFilterAround(PlayerRecord* player);
+// A local player's death in a network game (noted "NetOnLocalPlayerDeath").
+void NetOnLocalPlayerDeath(PlayerRecord* player);
+// A warp destination handed to the session (noted "NetNoteWarpDestination", the key).
+void NetNoteWarpDestination(PlayerRecord* player, const uint8_t* destination);
+// The session's team-wait flag cleared (noted "NetClearTeamWait").
+void NetClearTeamWait();
+// A forced respawn destination for the local player: 1 with its 20 bytes (the hold is cleared).
+int32_t NetTakeForcedDestination(PlayerRecord* player, uint8_t out[20]);
+void NetForcedDestinationStandInSet(const uint8_t* destination);
+// The next position send of the player forced (noted "NetForcePositionSend").
+void NetForcePositionSend(PlayerRecord* player);
+// A projectile's life extended by ticks (noted "ProjectileExtendLife", the ticks).
+void ProjectileExtendLife(ObjectHeader* projectile, float ticks);

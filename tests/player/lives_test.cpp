@@ -1,0 +1,200 @@
+// lives_test.cpp -- death, lives and warps on P3's harness level: a death without a cut-scene,
+// game over, the infinite-lives cheat, a split-screen player waiting on its death animation, the
+// hub and arena redirection, the split-screen destination choice, the end states and the hazard
+// item.
+#include <cmath>
+
+#include "player_fixture.h"
+#include "split_fixture.h"
+
+namespace {
+
+constexpr int32_t POINT = 256;
+
+void Kill(PlayerRecord& p)
+{
+    PlayerApplyDamage(&p, &p.body, 500 * POINT, 0, -1);
+}
+
+} // namespace
+
+TEST_F(PlayerHarness, ALifeGoesAfterTheDeathStateAndThePlayerReturns)
+{
+    Load();
+    g_WorldState.transitionState = 0;
+    p().invulnerable = 0.0f;
+    p().crouch = 6.0f;   // a crouched death has no cut-scene
+    const int32_t level = p().levelId;
+    Kill(p());
+    ASSERT_EQ(p().state, 25);
+    EXPECT_EQ(p().deathCinema, 0);
+    EXPECT_EQ(p().health, 0);
+    Run({{37, 0}});
+    EXPECT_EQ(p().state, 25);
+    EXPECT_EQ(p().lives, 3);
+    Frame(0);
+    EXPECT_EQ(p().lives, 2);
+    EXPECT_EQ(p().state, 2);
+    EXPECT_EQ(p().health, HEALTH_FULL);
+    EXPECT_EQ(p().invulnerable, 60.0f);
+    EXPECT_EQ(g_WorldState.requestedLevelId, level);
+    EXPECT_EQ(g_WorldState.transitionKind, 0);
+
+    // The last life: state 15 and the game-over notice.
+    Load();
+    g_WorldState.transitionState = 0;
+    p().invulnerable = 0.0f;
+    p().lives = 1;
+    p().crouch = 6.0f;
+    Kill(p());
+    Run({{38, 0}});
+    EXPECT_EQ(p().lives, 0);
+    EXPECT_EQ(p().state, 15);
+    EXPECT_EQ(StandInCount("GameOverNotice"), 1);
+
+    // The infinite-lives cheat keeps the life in single player.
+    Load();
+    g_WorldState.transitionState = 0;
+    g_GameState.settings.activeCheats = 0x2;
+    p().lives = 3;
+    p().health = HEALTH_FULL;
+    p().invulnerable = 0.0f;
+    p().crouch = 6.0f;
+    Kill(p());
+    Run({{38, 0}});
+    EXPECT_EQ(p().lives, 3);
+    EXPECT_EQ(p().state, 2);
+    g_GameState.settings.activeCheats = 0;
+}
+
+TEST_F(PlayerHarness, HazardGroupDamageSparesTheProtectionItem)
+{
+    // The harness's pool rows with the hazard group's bit and damaging liquid: 10 points a frame.
+    datagen::MeshSpec mesh = harness::Mesh();
+    mesh.groups[1].groupFlags |= 0x400000;
+    mesh.groups[1].kindByte82 |= 0x2;
+    for (const bool item : {false, true}) {
+        datagen::CartridgeSpec spec = Spec();
+        spec.intelligence[T_PLAYER] = harness::Character();
+        datagen::LevelSpec level;
+        level.name = "hazard";
+        level.collision = datagen::BuildCollisionEntry(mesh);
+        level.animatedInstances = datagen::AnimatedInstancesEntry({Row(T_PLAYER, harness::START_X, 0, harness::RowZ(2))});
+        spec.levels = {level};
+        LoadGame(spec);
+        player_ = PlayersFirst(&g_Players);
+        p().health = HEALTH_FULL;
+        p().invulnerable = 0.0f;
+        g_GameState.settings.difficulty = 8;
+        if (item) p().items[4384 - ITEM_FIRST] = 1;
+        Frame(0);
+        Frame(0);
+        EXPECT_EQ(p().health < HEALTH_FULL, !item) << item;
+    }
+}
+
+TEST_F(SplitHarness, AWaitingPlayerKeepsZeroLivesUntilItsDeathAnimationEnds)
+{
+    LoadPair();
+    ASSERT_EQ(g_Players.active.count, 2);
+    PlayerRecord& a = q(0);
+    EXPECT_EQ(a.lives, 1);
+    // The infinite-lives cheat is single player's.
+    g_GameState.settings.activeCheats = 0x2;
+    Kill(a);
+    EXPECT_EQ(a.state, 19);
+    EXPECT_EQ(a.deathCinema, 0) << "two players: no cut-scene";
+    // The death state asks for the life every frame while the body's death animation runs.
+    for (int32_t i = 0; i < 100; ++i) {
+        a.body.player.ended = 0;
+        PlayerLoseLife(&a);
+    }
+    EXPECT_EQ(a.lives, 0);
+    EXPECT_EQ(a.state, 19);
+    a.body.player.ended = 1;
+    PlayerLoseLife(&a);
+    EXPECT_EQ(a.state, 15);
+    EXPECT_EQ(a.lives, 0);
+    EXPECT_EQ(StandInLastArgument("RoundStatsPage", -1), 0);
+}
+
+TEST_F(PlayerTest, WarpsRedirectByProgress)
+{
+    struct Case {
+        int32_t level;
+        int32_t respawn;
+        int32_t arena;
+        uint32_t hubsDone;
+        int32_t words;        // bit n: world word n set
+        int32_t expected;
+        int32_t due;
+    };
+    const Case cases[] = {
+        {7100, 0, 0, 0x0, 0x1, 1000, 1}, {7100, 0, 0, 0x1, 0x1, 1999, 0}, {7100, 0, 0, 0x1, 0x0, 7100, 0},
+        {7200, 0, 0, 0x2, 0x2, 2999, 0}, {7300, 0, 0, 0x0, 0x0, 3000, 1}, {7601, 0, 0, 0x20, 0x80, 6999, 0},
+        {7400, 0, 0, 0x0, 0x0, 4000, 1}, {7400, 0, 0, 0x8, 0x0, 7400, 0}, {7400, 0, 0, 0x8, 0x8, 7401, 0},
+        {7400, 0, 0, 0x8, 0x28, 4999, 0}, {7500, 0, 0, 0x10, 0x10, 7501, 0}, {7500, 0, 0, 0x10, 0x50, 5999, 0},
+        {7401, 1, 1, 0x0, 0x0, 4666, 0}, {7100, 1, 1, 0x0, 0x0, 7100, 0}, {2000, 0, 0, 0x0, 0x0, 2000, 1},
+        {2000, 0, 0, 0x2, 0x0, 2000, 0}, {2000, 1, 0, 0x0, 0x0, 2000, 0},
+    };
+    for (const Case& c : cases) {
+        MissionObjectivesDoneStandInSet(c.hubsDone);
+        g_ArenaLevel = c.arena;
+        p().missionStatusDue = 0;
+        p().hubEntered = 0;
+        p().visitedHubs = 0;
+        for (int32_t w = 0; w < WORLD_FLAG_COUNT; ++w) p().worldFlags[w] = (c.words >> w) & 1;
+        EXPECT_EQ(PlayerWarpRedirect(&p(), c.level, c.respawn), c.expected) << c.level << " " << c.words;
+        EXPECT_EQ(p().missionStatusDue, c.due) << c.level << " " << c.hubsDone;
+        const int32_t hub = c.expected % 1000 == 0 && c.expected <= 6000 ? c.expected / 1000 : 0;
+        EXPECT_EQ(p().visitedHubs, hub != 0 ? 1u << (hub - 1) : 0u) << c.expected;
+    }
+    g_ArenaLevel = 0;
+    MissionObjectivesDoneStandInSet(0);
+}
+
+TEST_F(SplitHarness, ASplitScreenWarpTakesTheDestinationFarthestFromAll)
+{
+    // Both players at the start (45, 570); destinations at z 300 and 30.
+    LoadPair({Dest(1000, 45.0f, 300.0f), Dest(1000, 45.0f, 30.0f)});
+    PlayerRecord& a = q(0);
+    a.body.header.position[2] = 570.0f;
+    q(1).body.header.position[2] = 570.0f;
+    g_WorldState.transitionState = 0;
+    PlayerWarpToLevel(&a, 1000, 2, 1);
+    EXPECT_EQ(LevelChangePending(&g_WorldState), 0) << "no level change in split-screen play";
+    EXPECT_FLOAT_EQ(a.body.header.position[2], 30.0f);
+    EXPECT_FLOAT_EQ(a.weaponActor.header.position[2], 30.0f);
+    // Without a destination the level changes.
+    PlayerWarpToLevel(&a, 3000, 2, 1);
+    EXPECT_EQ(LevelChangePending(&g_WorldState), 1);
+    EXPECT_EQ(g_WorldState.requestedLevelId, 3000);
+}
+
+TEST_F(SplitHarness, GameOverLeadsToTheStatisticsOrTheFinalScore)
+{
+    LoadPair();
+    g_GameState.match.gameOver = 1;
+    PlayersGameOver(&g_Players);
+    g_GameState.match.gameOver = 0;
+    PlayersGameOver(&g_Players);
+    EXPECT_EQ(q(0).state, 18);
+    EXPECT_EQ(q(1).state, 18);
+    for (int32_t i = 0; i < 74; ++i) PairFrame();
+    EXPECT_EQ(q(0).state, 18);
+    PairFrame();
+    EXPECT_EQ(q(0).state, 16);
+    EXPECT_EQ(q(1).state, 16);
+    EXPECT_EQ(StandInCount("FinalStatsPage"), 2);
+    // A team game sets only the second flag: the final score, opened by the first player.
+    LoadPair();
+    g_GameState.match = SplitScreenMatch{};
+    g_GameState.match.timeLeft = -1.0f;
+    g_GameState.match.teamGame = 1;
+    PlayersGameOver(&g_Players);
+    EXPECT_EQ(g_GameState.match.teamGameOver, 1);
+    EXPECT_EQ(g_GameState.match.gameOver, 0);
+    for (int32_t i = 0; i < 75; ++i) PairFrame();
+    EXPECT_EQ(q(0).state, 17);
+    EXPECT_EQ(StandInCount("FinalScorePage"), 1);
+}
