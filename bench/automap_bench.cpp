@@ -80,9 +80,30 @@ int main()
     const double frame = best.first / FRAMES;
     const double search = best.second / SEARCHES;
     const double ratio = frame / search;
+    // A player walking 2 units a frame along x (for information: the fill runs again whenever
+    // the ring of the filled set comes within reach, nearly every frame).
+    std::vector<CollisionRegion*> path(FRAMES);
+    for (int32_t i = 0; i < FRAMES; ++i) {
+        const float p[3] = {middle[0] - 200.0f + 2.0f * static_cast<float>(i), middle[1], middle[2]};
+        path[static_cast<size_t>(i)] = FindRegionAtPoint(&g_WorldState, p);
+    }
+    auto walk = [&] {
+        for (int32_t i = 0; i < FRAMES; ++i) {
+            AutomapTrackPlayer(&g_Automap, path[static_cast<size_t>(i)], 0.3f,
+                               middle[0] - 200.0f + 2.0f * static_cast<float>(i), middle[1], middle[2]);
+            DisplayListOpen(list.data(), LIST_COMMANDS);
+            ResetRenderState();
+            AutomapDraw(&g_Automap);
+            DisplayListClose();
+        }
+    };
+    walk();
+    const double walking = BestSeconds(ROUNDS, walk) / FRAMES;
+
     std::printf("regions %d, seen around the player %d, line vertices drawn %d\n", mesh.regionCount, seen, lines);
     std::printf("reveal + draw      %9.3f us/frame (the reveal alone %.3f us)\n", frame * 1e6, revealOnly * 1e6);
     std::printf("FindRegionAtPoint  %9.3f us/search\n", search * 1e6);
     std::printf("ratio %.1fx (at most 10x)\n", ratio);
+    std::printf("walking: reveal + draw %9.3f us/frame, %.1fx (for information)\n", walking * 1e6, walking / search);
     return ReportVerdict("automap_bench", ratio <= 10.0 && lines > 0);
 }

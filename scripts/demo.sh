@@ -140,6 +140,14 @@ grep "^Animation event" "$run/ulmar2.log" || true
 # The intro modes' cut-scenes (keys 100 and 90): flights over the hub with fades, field-of-view keys
 # and letterbox bars in the frames of modes 4 and 5; the second fires the hub's switch event.
 grep -E "^Cinema " "$run/ulmar2.log" | sed 's/^/cut-scene: /' || true
+# The map, opened by the pad script's map button once the player is in play and closed again; the
+# frame written 20 frames after the press shows it fully open.
+grep -E "^Automap (opened|closed)" "$run/ulmar2.log" | sed 's/^/map: /' || true
+map_at=$(sed -n 's/^Automap opened at frame \([0-9]*\).*/\1/p' "$run/ulmar2.log" | head -1)
+if [ -n "$map_at" ]; then
+  map_png=$(printf '%s/frames/frame%06d.png' "$root/$run" $(( (map_at + 20) / 10 * 10 )))
+  if [ -f "$map_png" ]; then echo "map: shown in $map_png"; fi
+fi
 # The Keyboard Setup dialog gave FIRE (6) to S (scan 0x1F): its word in the saved key map.
 if [ -f "$run/data/default.key" ]; then
   fire=$(od -An -t d4 -j $((12 + 4 * 0x1F)) -N 4 "$run/data/default.key" | tr -d ' ')

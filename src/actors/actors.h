@@ -368,6 +368,9 @@ int32_t ActorSetState(ActorRecord* object, ActorAI* ai, int32_t id);
 // The first row with the id along the chain, or null.
 const StateEntry* StateTableFind(const StateTable* chain, int32_t id);
 void ActorAnimAdvance(ActorRecord* object, ActorAI* ai);
+// The motion step's end of the frame's animation: a pass of the state's animation that ended in
+// this frame's advance is counted at once, so the next tick's class update sees it.
+void ActorAnimEnded(ActorRecord* object, ActorAI* ai);
 // A weighted choice from rows {mask, key} ended by mask -1 (see ChooseAnimRow).
 struct ChooseAnimRow {
     int32_t Mask;

@@ -271,6 +271,38 @@ int32_t ActorSetState(ActorRecord* object, ActorAI* ai, int32_t id)
 }
 
 // ---- Animation ----------------------------------------------------------------------------------
+namespace {
+
+// Counts the pass of the state's animation that the first player has finished: at the row's
+// blend point, or at the wrap when the blend point did not count it.
+void CountPass(ActorRecord* object, ActorAI* ai)
+{
+    AnimPlayer* player = &object->player;
+    if (player->currentIndex != AnimIndexOf(ai)) return;
+    if (!(ai->Flags & AI_ANIM_DONE) &&
+        player->time >= static_cast<float>(player->keyCount - ai->CurrentRow->BlendFrames)) {
+        ++ai->LoopCount;
+        ai->Flags |= AI_ANIM_DONE;
+    }
+    if (player->ended) {
+        // The wrap counts a pass not counted at the blend point, and re-arms the count.
+        player->ended = 0;
+        if (!(ai->Flags & AI_ANIM_DONE)) ++ai->LoopCount;
+        ai->Flags &= ~AI_ANIM_DONE;
+    }
+}
+
+} // namespace
+
+void ActorAnimEnded(ActorRecord* object, ActorAI* ai)
+{
+    // Only the state whose animation was chosen and that plays one; a state without one counts
+    // its passes in ActorAnimAdvance, every tick.
+    if (!ai->CurrentRow || ai->AnimState != ai->State) return;
+    if (AnimIndexOf(ai) == NO_ANIM_INDEX || ai->AnimKey == -1) return;
+    CountPass(object, ai);
+}
+
 void ActorAnimAdvance(ActorRecord* object, ActorAI* ai)
 {
     const StateEntry* row = ai->CurrentRow;
@@ -300,17 +332,8 @@ void ActorAnimAdvance(ActorRecord* object, ActorAI* ai)
     } else if (AnimIndexOf(ai) == NO_ANIM_INDEX || ai->AnimKey == -1) {
         ++ai->LoopCount;
         ai->Flags |= AI_ANIM_DONE;
-    } else if (player->currentIndex == AnimIndexOf(ai)) {
-        if (!(ai->Flags & AI_ANIM_DONE) && player->time >= static_cast<float>(player->keyCount - row->BlendFrames)) {
-            ++ai->LoopCount;
-            ai->Flags |= AI_ANIM_DONE;
-        }
-        if (player->ended) {
-            // The wrap counts a pass not counted at the blend point, and re-arms the count.
-            player->ended = 0;
-            if (!(ai->Flags & AI_ANIM_DONE)) ++ai->LoopCount;
-            ai->Flags &= ~AI_ANIM_DONE;
-        }
+    } else {
+        CountPass(object, ai);
     }
 
     float speed = ai->RowSpeed;

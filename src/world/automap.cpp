@@ -30,6 +30,7 @@ constexpr float CENTRE_LIMIT = 32000.0f;
 constexpr int32_t MAP_COLOURS = 11;
 
 float s_Projection[2][16];
+bool s_Shortcuts = true;
 
 // The fill's explicit stack (the region graph may be large; no recursion).
 std::vector<CollisionRegion*>& FillStack()
@@ -54,12 +55,6 @@ bool CornersBeyondReach(const CollisionRegion* r, float x, float z)
         if (dx * dx + dz * dz < AUTOMAP_REACH_SQUARED) return false;
     }
     return true;
-}
-
-bool MayEnter(const CollisionRegion* n)
-{
-    if (!n || (n->flags & REGION_SEARCH_MARK)) return false;
-    return (n->flags & REGION_SWITCHABLE) == 0 || (n->flags & REGION_OPEN) != 0;
 }
 
 const RegionInfo* InfoOf(const CollisionRegion* r)
@@ -106,6 +101,253 @@ void EdgeColour(const CollisionVertex* corner, const RegionInfo* info, float pla
     out[3] = static_cast<uint8_t>(static_cast<float>(A) * fraction);
 }
 
+// ---- What the map remembers of the published mesh ------------------------------------------------
+// The draw walks, per cluster, only the regions that have an edge it may draw (an open edge or a
+// border toward a higher group), and skips clusters where no such region has been seen. Both are
+// facts of the mesh and of the seen flags, which only the level load (a new mesh) and the reveal
+// set; the reveal keeps the per-cluster summary up to date.
+struct MapTables {
+    bool built = false;
+    uint32_t serial = 0;
+    const CollisionRegion* regions = nullptr;   // the mesh they were built for
+    int32_t regionCount = 0;
+    int32_t clusterCount = 0;
+    std::vector<int32_t> clusterOf;      // per region; -1 outside every cluster
+    std::vector<int32_t> clusterFirst;   // per cluster, its first entry in outlined (one more entry closes the last)
+    std::vector<int32_t> outlined;       // region index << 3 | the edges it may draw (bit e: edge e)
+    std::vector<uint8_t> clusterSeen;    // a region of outlined in the cluster has flag 0x0400
+};
+
+MapTables& Tables()
+{
+    static MapTables tables;
+    return tables;
+}
+
+MapTables& CurrentTables()
+{
+    MapTables& t = Tables();
+    const uint32_t serial = CollisionMeshSerial();
+    const CollisionMesh& mesh = g_WorldContext.mesh;
+    if (t.built && t.serial == serial && t.regions == mesh.regions && t.regionCount == mesh.regionCount &&
+        t.clusterCount == mesh.clusterCount)
+        return t;
+    t.built = true;
+    t.serial = serial;
+    t.regions = mesh.regions;
+    t.regionCount = mesh.regionCount;
+    t.clusterCount = mesh.clusterCount;
+    t.clusterOf.assign(static_cast<size_t>(std::max(mesh.regionCount, 0)), -1);
+    t.clusterFirst.assign(static_cast<size_t>(std::max(mesh.clusterCount, 0)) + 1, 0);
+    t.outlined.clear();
+    t.clusterSeen.assign(static_cast<size_t>(std::max(mesh.clusterCount, 0)), 0);
+    int32_t first = 0;
+    for (int32_t ci = 0; ci < mesh.clusterCount; ++ci) {
+        t.clusterFirst[static_cast<size_t>(ci)] = static_cast<int32_t>(t.outlined.size());
+        const int32_t end = std::min(mesh.regionCount, first + std::max(mesh.clusters[ci].count, 0));
+        for (int32_t ri = first; ri < end; ++ri) {
+            t.clusterOf[static_cast<size_t>(ri)] = ci;
+            const CollisionRegion* r = &mesh.regions[ri];
+            if (!RegionIsValid(r)) continue;
+            int32_t edges = 0;
+            for (int32_t e = 0; e < 3; ++e) {
+                const CollisionRegion* n = r->neighbour[e];
+                if (!n || r->group < n->group) edges |= 1 << e;
+            }
+            if (edges == 0) continue;
+            t.outlined.push_back(ri << 3 | edges);
+            if (r->flags & REGION_AUTOMAP_SEEN) t.clusterSeen[static_cast<size_t>(ci)] = 1;
+        }
+        first = end;
+    }
+    t.clusterFirst[static_cast<size_t>(std::max(mesh.clusterCount, 0))] = static_cast<int32_t>(t.outlined.size());
+    return t;
+}
+
+// The reveal has just set flag 0x0400 on region index i.
+void NoteSeen(MapTables& t, int32_t i)
+{
+    if (i < 0 || static_cast<size_t>(i) >= t.clusterOf.size()) return;
+    const int32_t ci = t.clusterOf[static_cast<size_t>(i)];
+    if (ci >= 0) t.clusterSeen[static_cast<size_t>(ci)] = 1;
+}
+
+// ---- The reveal's memory ---------------------------------------------------------------------------
+// The fill from a place P0 marks a set F of regions, all seen afterwards. From another place P
+// (or another start region inside F) with the doors as they were, the fill can only leave F through
+// a region of F that did not spread from P0 but spreads from P (its ring), or through a closed door
+// beside F that has opened since: while neither happens, the fill from P stays inside F, whose
+// regions are all seen already, and would change nothing. Where ring regions spread from P, the
+// fill goes on from them only through regions outside F that spread from P: when all it can reach
+// there is seen, it still changes nothing. Seen flags are only cleared by a new mesh.
+// One memory per player place (the players manager reveals around every active player).
+constexpr int32_t REVEAL_MEMOS = 4;
+
+struct RevealMemo {
+    bool valid = false;
+    uint32_t serial = 0;
+    const CollisionRegion* regions = nullptr;   // the mesh it was filled on
+    uint32_t generation = 0;
+    float x = 0.0f, z = 0.0f;
+    std::vector<uint32_t> filled;            // per region: generation when in F
+    std::vector<CollisionRegion*> ring;      // regions of F that did not spread
+    std::vector<CollisionRegion*> doors;     // closed doors beside spreading regions of F
+    uint32_t lastUse = 0;
+};
+
+struct RevealMemos {
+    RevealMemo slot[REVEAL_MEMOS];
+    uint32_t clock = 0;
+};
+
+RevealMemos& Memos()
+{
+    static RevealMemos memos;
+    return memos;
+}
+
+bool DoorIsOpen(const CollisionRegion* n)
+{
+    return (n->flags & REGION_SWITCHABLE) == 0 || (n->flags & REGION_OPEN) != 0;
+}
+
+// Regions looked at by one MemoCovers beyond its set (a walk that goes further fills again).
+constexpr int32_t BEYOND_LIMIT = 256;
+
+struct BeyondWalk {
+    std::vector<uint32_t> visited;          // per region: the walk's generation
+    uint32_t generation = 0;
+    std::vector<CollisionRegion*> stack;
+};
+
+BeyondWalk& Beyond()
+{
+    static BeyondWalk walk;
+    return walk;
+}
+
+// True when the fill from (x, z) at region index start would mark nothing new. Ring regions that
+// spread from (x, z) lead the fill out of the set: the walk beyond follows them (as the fill
+// would) and answers true only when everything it can reach out there is seen already.
+bool MemoCovers(const RevealMemo& m, uint32_t serial, int32_t start, float x, float z)
+{
+    if (!m.valid || m.serial != serial || m.regions != g_WorldContext.mesh.regions || start < 0 ||
+        static_cast<size_t>(start) >= m.filled.size() || m.filled[static_cast<size_t>(start)] != m.generation)
+        return false;
+    for (const CollisionRegion* door : m.doors) {
+        if (DoorIsOpen(door)) return false;
+    }
+    if (x == m.x && z == m.z) return true;
+    BeyondWalk& walk = Beyond();
+    bool started = false;
+    int32_t looked = 0;
+    for (CollisionRegion* r : m.ring) {
+        if (CornersBeyondReach(r, x, z)) continue;
+        if (!started) {
+            started = true;
+            if (walk.visited.size() != m.filled.size() || ++walk.generation == 0) {
+                walk.visited.assign(m.filled.size(), 0);
+                walk.generation = 1;
+            }
+            walk.stack.clear();
+        }
+        walk.stack.push_back(r);
+        while (!walk.stack.empty()) {
+            CollisionRegion* from = walk.stack.back();
+            walk.stack.pop_back();
+            for (CollisionRegion* n : from->neighbour) {
+                if (!n || !RegionIsValid(n) || !DoorIsOpen(n)) continue;
+                const int32_t i = RegionIndexOf(&g_WorldState, n);
+                if (i < 0 || m.filled[static_cast<size_t>(i)] == m.generation ||
+                    walk.visited[static_cast<size_t>(i)] == walk.generation)
+                    continue;
+                walk.visited[static_cast<size_t>(i)] = walk.generation;
+                if (!(n->flags & REGION_AUTOMAP_SEEN) || ++looked > BEYOND_LIMIT) return false;
+                if (!CornersBeyondReach(n, x, z)) walk.stack.push_back(n);
+            }
+        }
+    }
+    return true;
+}
+
+// The seen-marking fill from region around (x, z): marks every region it enters seen (the level's
+// automap bit written when newly seen) and leaves the visit marks set for AutomapClearMarks. With a
+// memo it also records the set it filled, its ring and the closed doors beside it.
+void RevealFill(CollisionRegion* region, float x, float z, RevealMemo* memo)
+{
+    WorldState* w = &g_WorldState;
+    MapTables& tables = CurrentTables();
+    std::vector<CollisionRegion*>& stack = FillStack();
+    stack.clear();
+    if (!RegionIsValid(region) || (region->flags & REGION_SEARCH_MARK)) return;
+    if (memo) {
+        const CollisionMesh& mesh = g_WorldContext.mesh;
+        memo->valid = true;
+        memo->serial = CollisionMeshSerial();
+        memo->regions = mesh.regions;
+        if (memo->filled.size() != static_cast<size_t>(std::max(mesh.regionCount, 0)) || ++memo->generation == 0) {
+            memo->filled.assign(static_cast<size_t>(std::max(mesh.regionCount, 0)), 0);
+            memo->generation = 1;
+        }
+        memo->x = x;
+        memo->z = z;
+        memo->ring.clear();
+        memo->doors.clear();
+    }
+    region->flags |= REGION_SEARCH_MARK;
+    stack.push_back(region);
+    while (!stack.empty()) {
+        CollisionRegion* r = stack.back();
+        stack.pop_back();
+        const int32_t index = memo || !(r->flags & REGION_AUTOMAP_SEEN) ? RegionIndexOf(w, r) : -1;
+        if (!(r->flags & REGION_AUTOMAP_SEEN)) {
+            SetAutomapBit(w, index, 1);
+            NoteSeen(tables, index);
+        }
+        r->flags |= REGION_AUTOMAP_SEEN;
+        if (memo && index >= 0) memo->filled[static_cast<size_t>(index)] = memo->generation;
+        if (CornersBeyondReach(r, x, z)) {
+            if (memo) memo->ring.push_back(r);
+            continue;
+        }
+        for (CollisionRegion* n : r->neighbour) {
+            if (!n || (n->flags & REGION_SEARCH_MARK) || !RegionIsValid(n)) continue;
+            if (!DoorIsOpen(n)) {
+                if (memo) memo->doors.push_back(n);
+                continue;
+            }
+            n->flags |= REGION_SEARCH_MARK;
+            stack.push_back(n);
+        }
+    }
+}
+
+// Exact: the straightforward test of one edge against the quad, its winding sign worked out once.
+int32_t SegmentOutsideQuadSigned(const float quad[4][2], float sign, const float p[2], const float q[2])
+{
+    for (int32_t i = 0; i < 4; ++i) {
+        const float* a = quad[i];
+        const float* b = quad[(i + 1) % 4];
+        const float ex = b[0] - a[0];
+        const float ez = b[1] - a[1];
+        const float sp = (ex * (p[1] - a[1]) - ez * (p[0] - a[0])) * sign;
+        const float sq = (ex * (q[1] - a[1]) - ez * (q[0] - a[0])) * sign;
+        if (sp < 0.0f && sq < 0.0f) return 0;
+    }
+    return 1;
+}
+
+float QuadSign(const float quad[4][2])
+{
+    float area = 0.0f;
+    for (int32_t i = 0; i < 4; ++i) {
+        const float* a = quad[i];
+        const float* b = quad[(i + 1) % 4];
+        area += a[0] * b[1] - b[0] * a[1];
+    }
+    return area >= 0.0f ? 1.0f : -1.0f;
+}
+
 } // namespace
 
 // ---- State ------------------------------------------------------------------------------------
@@ -130,32 +372,47 @@ void AutomapTrackPlayer(AutomapState* state, CollisionRegion* region, float yaw,
     AutomapReveal(state);
 }
 
+void AutomapUseShortcuts(int32_t on)
+{
+    s_Shortcuts = on != 0;
+    for (RevealMemo& m : Memos().slot) m.valid = false;
+}
+
 void AutomapReveal(AutomapState* state)
 {
-    AutomapRevealFrom(state, state->region);
+    if (!s_Shortcuts) {
+        RevealFill(state->region, state->x, state->z, nullptr);
+        AutomapClearMarks(state->region);
+        return;
+    }
+    // The fill runs only when it could mark something new (see RevealMemo); its result is the
+    // same as the plain fill's every frame.
+    RevealMemos& memos = Memos();
+    const uint32_t serial = CollisionMeshSerial();
+    const int32_t start = RegionIndexOf(&g_WorldState, state->region);
+    ++memos.clock;
+    RevealMemo* oldest = &memos.slot[0];
+    RevealMemo* outgrown = nullptr;   // held the start region but no longer covers the place
+    for (RevealMemo& m : memos.slot) {
+        if (MemoCovers(m, serial, start, state->x, state->z)) {
+            m.lastUse = memos.clock;
+            return;
+        }
+        if (!outgrown && m.valid && start >= 0 && static_cast<size_t>(start) < m.filled.size() &&
+            m.filled[static_cast<size_t>(start)] == m.generation)
+            outgrown = &m;
+        if (m.lastUse < oldest->lastUse) oldest = &m;
+    }
+    RevealMemo* slot = outgrown ? outgrown : oldest;
+    slot->lastUse = memos.clock;
+    slot->valid = false;
+    RevealFill(state->region, state->x, state->z, slot);
     AutomapClearMarks(state->region);
 }
 
 void AutomapRevealFrom(AutomapState* state, CollisionRegion* region)
 {
-    WorldState* w = &g_WorldState;
-    std::vector<CollisionRegion*>& stack = FillStack();
-    stack.clear();
-    if (!RegionIsValid(region) || (region->flags & REGION_SEARCH_MARK)) return;
-    region->flags |= REGION_SEARCH_MARK;
-    stack.push_back(region);
-    while (!stack.empty()) {
-        CollisionRegion* r = stack.back();
-        stack.pop_back();
-        if (!(r->flags & REGION_AUTOMAP_SEEN)) SetAutomapBit(w, RegionIndexOf(w, r), 1);
-        r->flags |= REGION_AUTOMAP_SEEN;
-        if (CornersBeyondReach(r, state->x, state->z)) continue;
-        for (CollisionRegion* n : r->neighbour) {
-            if (!MayEnter(n) || !RegionIsValid(n)) continue;
-            n->flags |= REGION_SEARCH_MARK;
-            stack.push_back(n);
-        }
-    }
+    RevealFill(region, state->x, state->z, nullptr);
 }
 
 void AutomapClearMarks(CollisionRegion* region)
@@ -204,7 +461,10 @@ void AutomapUpdate(AutomapState* state)
     }
     // 2. Open or close.
     if (state->request != 0 && g_GameState.currentMode == MODE_GAMEPLAY && !g_GameState.paused) {
-        if (state->state != 1 && state->state != 2) state->state = 1;
+        if (state->state != 1 && state->state != 2) {
+            if (state->state == 0) WorldReport("Automap opened at frame %u", g_FrameCounter);
+            state->state = 1;
+        }
     } else if (state->state != 0) {
         state->state = 3;
     }
@@ -234,6 +494,7 @@ void AutomapUpdate(AutomapState* state)
         if (state->openFraction <= 0.0f) {
             state->openFraction = 0.0f;
             state->state = 0;
+            WorldReport("Automap closed at frame %u", g_FrameCounter);
             state->panX = state->panY = state->panZ = 0.0f;
             state->panTargetX = state->panTargetY = state->panTargetZ = 0.0f;
         }
@@ -256,23 +517,7 @@ int32_t AutomapIsVisible(AutomapState* state)
 int32_t SegmentOutsideQuad(const float quad[4][2], const float p[2], const float q[2])
 {
     // The quad's winding decides which side is outside.
-    float area = 0.0f;
-    for (int32_t i = 0; i < 4; ++i) {
-        const float* a = quad[i];
-        const float* b = quad[(i + 1) % 4];
-        area += a[0] * b[1] - b[0] * a[1];
-    }
-    const float sign = area >= 0.0f ? 1.0f : -1.0f;
-    for (int32_t i = 0; i < 4; ++i) {
-        const float* a = quad[i];
-        const float* b = quad[(i + 1) % 4];
-        const float ex = b[0] - a[0];
-        const float ez = b[1] - a[1];
-        const float sp = (ex * (p[1] - a[1]) - ez * (p[0] - a[0])) * sign;
-        const float sq = (ex * (q[1] - a[1]) - ez * (q[0] - a[0])) * sign;
-        if (sp < 0.0f && sq < 0.0f) return 0;
-    }
-    return 1;
+    return SegmentOutsideQuadSigned(quad, QuadSign(quad), p, q);
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
@@ -347,63 +592,86 @@ void AutomapDraw(AutomapState* state)
     }
     DlEmit(0x00400201, Addr32(set.mapMatrix));
 
-    // 5-7. The outlines.
+    // 5-7. The outlines. With the shortcuts, per cluster only the regions with an edge that may
+    // be drawn, and no cluster where none of them has been seen (unless the whole map is shown):
+    // the regions left out could add nothing.
     const CollisionMesh& mesh = g_WorldContext.mesh;
+    const MapTables& tables = CurrentTables();
     const bool showAll = (g_GameState.settings.activeCheats & AUTOMAP_SHOW_ALL_CHEAT) != 0;
+    const float sign = QuadSign(quad);
     set.lineCount = 0;
     set.pairCount = 0;
-    int32_t first = 0;
     bool full = false;
+    // One region whose edges in `edges` (bit e: edge e) may be drawn.
+    auto outline = [&](const CollisionRegion* r, int32_t edges) {
+        const RegionInfo* info = InfoOf(r);
+        if (info && (info->groupFlags & AUTOMAP_HIDDEN_GROUP)) return;
+        int32_t codes[3];
+        for (int32_t c = 0; c < 3; ++c) codes[c] = Outcode(r->vertex[c]->x, r->vertex[c]->z, rect);
+        if (codes[0] & codes[1] & codes[2]) return;
+        if (!(r->flags & REGION_AUTOMAP_SEEN) && !showAll) return;
+        for (int32_t e = 0; e < 3 && !full; ++e) {
+            if (!(edges & (1 << e))) continue;
+            const CollisionVertex* v0 = r->vertex[e];
+            const CollisionVertex* v1 = r->vertex[(e + 1) % 3];
+            if (codes[e] & codes[(e + 1) % 3]) continue;
+            const float p[2] = {v0->x, v0->z};
+            const float q[2] = {v1->x, v1->z};
+            if (!SegmentOutsideQuadSigned(quad, sign, p, q)) continue;
+            uint8_t colour[4];
+            EdgeColour(v0, info, state->y, f, colour);
+            auto append = [&](const CollisionVertex* v) {
+                DisplayVertex& d = set.lines[set.lineCount];
+                d = DisplayVertex{};
+                d.x = Trunc16(v->x);
+                d.y = Trunc16(v->z);
+                d.z = 0;
+                d.r = colour[0];
+                d.g = colour[1];
+                d.b = colour[2];
+                d.a = colour[3];
+                return static_cast<int16_t>(set.lineCount++);
+            };
+            int16_t i0;
+            const DisplayVertex* last = set.lineCount > 0 ? &set.lines[set.lineCount - 1] : nullptr;
+            if (last && last->x == Trunc16(v0->x) && last->y == Trunc16(v0->z)) {
+                i0 = static_cast<int16_t>(set.lineCount - 1);
+            } else {
+                i0 = append(v0);
+            }
+            const int16_t i1 = append(v1);
+            set.pairs[set.pairCount++] = i0;
+            set.pairs[set.pairCount++] = i1;
+            if (set.lineCount > AUTOMAP_VERTEX_STOP) full = true;
+        }
+    };
+    int32_t first = 0;
     for (int32_t ci = 0; ci < mesh.clusterCount && !full; ++ci) {
         const RegionCluster& cl = mesh.clusters[ci];
         const int32_t begin = first;
         const int32_t end = std::min(mesh.regionCount, first + std::max(cl.count, 0));
         first = end;
         if (!(cl.maxX > rect[0] && cl.minX < rect[2] && cl.maxZ > rect[1] && cl.minZ < rect[3])) continue;
-        for (int32_t ri = begin; ri < end && !full; ++ri) {
-            const CollisionRegion* r = &mesh.regions[ri];
-            if (!RegionIsValid(r)) continue;
-            const RegionInfo* info = InfoOf(r);
-            if (info && (info->groupFlags & AUTOMAP_HIDDEN_GROUP)) continue;
-            int32_t codes[3];
-            for (int32_t k = 0; k < 3; ++k) codes[k] = Outcode(r->vertex[k]->x, r->vertex[k]->z, rect);
-            if (codes[0] & codes[1] & codes[2]) continue;
-            if (!(r->flags & REGION_AUTOMAP_SEEN) && !showAll) continue;
-            for (int32_t e = 0; e < 3 && !full; ++e) {
-                const CollisionRegion* n = r->neighbour[e];
-                if (n && !(r->group < n->group)) continue;
-                const CollisionVertex* v0 = r->vertex[e];
-                const CollisionVertex* v1 = r->vertex[(e + 1) % 3];
-                if (codes[e] & codes[(e + 1) % 3]) continue;
-                const float p[2] = {v0->x, v0->z};
-                const float q[2] = {v1->x, v1->z};
-                if (!SegmentOutsideQuad(quad, p, q)) continue;
-                uint8_t colour[4];
-                EdgeColour(v0, info, state->y, f, colour);
-                auto append = [&](const CollisionVertex* v) {
-                    DisplayVertex& d = set.lines[set.lineCount];
-                    d = DisplayVertex{};
-                    d.x = Trunc16(v->x);
-                    d.y = Trunc16(v->z);
-                    d.z = 0;
-                    d.r = colour[0];
-                    d.g = colour[1];
-                    d.b = colour[2];
-                    d.a = colour[3];
-                    return static_cast<int16_t>(set.lineCount++);
-                };
-                int16_t i0;
-                const DisplayVertex* last = set.lineCount > 0 ? &set.lines[set.lineCount - 1] : nullptr;
-                if (last && last->x == Trunc16(v0->x) && last->y == Trunc16(v0->z)) {
-                    i0 = static_cast<int16_t>(set.lineCount - 1);
-                } else {
-                    i0 = append(v0);
+        if (!s_Shortcuts) {
+            for (int32_t ri = begin; ri < end && !full; ++ri) {
+                const CollisionRegion* r = &mesh.regions[ri];
+                if (!RegionIsValid(r)) continue;
+                int32_t edges = 0;
+                for (int32_t e = 0; e < 3; ++e) {
+                    const CollisionRegion* n = r->neighbour[e];
+                    if (!n || r->group < n->group) edges |= 1 << e;
                 }
-                const int16_t i1 = append(v1);
-                set.pairs[set.pairCount++] = i0;
-                set.pairs[set.pairCount++] = i1;
-                if (set.lineCount > AUTOMAP_VERTEX_STOP) full = true;
+                outline(r, edges);
             }
+            continue;
+        }
+        if (!showAll && !tables.clusterSeen[static_cast<size_t>(ci)]) continue;
+        const int32_t endEntry = tables.clusterFirst[static_cast<size_t>(ci) + 1];
+        for (int32_t k = tables.clusterFirst[static_cast<size_t>(ci)]; k < endEntry && !full; ++k) {
+            const int32_t entry = tables.outlined[static_cast<size_t>(k)];
+            const CollisionRegion* r = &mesh.regions[entry >> 3];
+            if (!(r->flags & REGION_AUTOMAP_SEEN) && !showAll) continue;
+            outline(r, entry & 7);
         }
     }
 

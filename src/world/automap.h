@@ -47,6 +47,9 @@ extern AutomapVertexSet g_AutomapVertices[2];
 void AutomapInitBuffers(AutomapState* state);
 // Records the player's place and marks the regions around it as seen.
 void AutomapTrackPlayer(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z);
+// Marks the regions around the recorded place as seen. It remembers what it filled and runs the
+// fill again only when the fill could mark something new: the player left the set, came near its
+// ring, or a door beside it opened.
 void AutomapReveal(AutomapState* state);
 void AutomapRevealFrom(AutomapState* state, CollisionRegion* region);
 void AutomapClearMarks(CollisionRegion* region);
@@ -54,5 +57,9 @@ void AutomapUpdate(AutomapState* state);
 int32_t AutomapIsOpen(const AutomapState* state);
 int32_t AutomapIsVisible(AutomapState* state);
 void AutomapDraw(AutomapState* state);
+// 1 (the default): the reveal and the draw skip what cannot change their result (see
+// AutomapReveal; the draw walks only regions with an edge to draw, in clusters with a seen one).
+// 0: the plain fill every frame and every region tested; the same regions seen, the same list.
+void AutomapUseShortcuts(int32_t on);
 // 0 when both points lie strictly outside one edge of the convex quad (x-z corners), else 1.
 int32_t SegmentOutsideQuad(const float quad[4][2], const float p[2], const float q[2]);

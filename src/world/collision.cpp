@@ -365,12 +365,22 @@ void CollisionClearPlaneCaches()
     g_WorldContext.planes = PlaneCaches{};
 }
 
+namespace {
+uint32_t s_MeshSerial = 0;
+}
+
 void CollisionPublish(const CollisionMesh* mesh)
 {
     g_WorldContext.mesh = mesh ? *mesh : CollisionMesh{};
+    ++s_MeshSerial;
     CollisionClearPlaneCaches();
     s_WalkStack.clear();
     s_WalkStack.reserve(3 * static_cast<size_t>(g_WorldContext.mesh.regionCount) + 1);
+}
+
+uint32_t CollisionMeshSerial()
+{
+    return s_MeshSerial;
 }
 
 // ---- Region queries -------------------------------------------------------------------------

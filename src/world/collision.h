@@ -60,6 +60,9 @@ bool CollisionBuild(ByteView stored, uint8_t* out, uint32_t outSize, const Colli
 // Makes a built mesh the level's mesh (the published region array and count) and clears the
 // plane caches. A null mesh unpublishes.
 void CollisionPublish(const CollisionMesh* mesh);
+// Changes with every CollisionPublish: what is remembered about the regions of one published mesh
+// (their addresses, their seen flags) is stale once it differs.
+uint32_t CollisionMeshSerial();
 // Clears the one-entry plane caches.
 void CollisionClearPlaneCaches();
 

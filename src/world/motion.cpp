@@ -35,6 +35,7 @@ void ActorUpdateMotion(ActorRecord* actor)
     float before[3];
     std::memcpy(before, actor->header.position, sizeof before);
     ActorAnimate(actor);
+    ActorAnimEnded(actor, &actor->ai);
     float root[3];
     for (int32_t i = 0; i < 3; ++i) root[i] = actor->header.position[i] - before[i];
     std::memcpy(actor->header.position, before, sizeof before);

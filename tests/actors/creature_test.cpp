@@ -240,7 +240,7 @@ TEST_F(Creatures, ABlastOnACorpseAfterItsDeathPassStartsANewDeathAnimation)
     g_RandomState = SeedFor(100, 50, true);   // the hit stays ordinary
     Hit(a, 100 * 256, HIT_ORDINARY);
     ASSERT_EQ(a->ai.State, CS_DYING);
-    Step(2);
+    Step(1);   // the two-key death animation chosen and started; its pass ends in the next frame
     EXPECT_EQ(a->ai.AnimKey, 7000);
     Hit(a, 256, HIT_BLAST);
     EXPECT_EQ(a->ai.AnimKey, 7000) << "the first pass is still playing";

@@ -70,9 +70,10 @@ TEST_P(ObjectsRun, FrameLengthsShiftSwitchesByAFrameAtMost)
     EXPECT_EQ(items_, baseItems) << "the same productions";
     ASSERT_EQ(base.size(), other.size());
     ASSERT_GE(base.size(), 4u);
-    // A stretch starts and ends on frame boundaries (and an animation's pass is seen a frame
-    // after it ends): a frame at each end.
-    const float slack = 2.0f * std::max(1.0f, ticks) + 1e-3f;
+    // A stretch ends on a frame boundary: a frame of the longer length. An animation's pass is
+    // counted in the frame it ends and the class update sees the count on the next tick, a frame
+    // later at each length: their difference too.
+    const float slack = std::max(1.0f, ticks) + std::fabs(ticks - 1.0f) + 1e-3f;
     for (const auto& [serial, switches] : base) {
         SCOPED_TRACE(serial);
         const std::vector<Switch>& theirs = other.at(serial);

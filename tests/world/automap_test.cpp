@@ -334,3 +334,143 @@ TEST_F(AutomapTest, TheMapsListWalksCleanAndShowsOutlinesChevronAndCompassInTheS
     EXPECT_GT(count(200u | 200u << 16, 0, 60), 10);
     EXPECT_EQ(count(200u << 8, 0, 60) + count(200u << 8, 150, SOFT_HEIGHT), 0) << "nothing outside the mesh";
 }
+
+// What one frame of the map left behind: the seen flags and automap bits of every region, the
+// outline vertices and pairs, and the display list.
+struct MapFrame {
+    std::vector<uint8_t> seen;
+    std::vector<uint8_t> bits;
+    std::vector<DisplayVertex> lines;
+    std::vector<int16_t> pairs;
+    std::vector<DisplayListCommand> list;
+};
+
+bool SameVertex(const DisplayVertex& a, const DisplayVertex& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+TEST_F(AutomapTest, TheShortcutsSeeAndDrawWhatThePlainWalkDoes)
+{
+    // Three meshes: rooms of 4 x 4 cells with a hidden room and a row of doors; one big room of
+    // rolling floor in clusters of 64; and a long strip. Two players walk about (still, creeping,
+    // striding, leaping), the doors open and close, the map turns and pans, the cheat comes and
+    // goes; every frame the shortcuts must leave what the plain walk leaves.
+    struct Case {
+        const char* name;
+        MeshSpec mesh;
+    };
+    std::vector<Case> cases;
+    {
+        MeshSpec m;
+        m.columns = 48;
+        m.rows = 40;
+        for (int32_t row = 0; row < m.rows; ++row) {
+            for (int32_t column = 0; column < m.columns; ++column) {
+                m.cellGroups.push_back((row / 4) * (m.columns / 4) + column / 4);
+                m.cellFlags.push_back(column == 20 ? REGION_SWITCHABLE : 0);
+            }
+        }
+        m.groups.resize(static_cast<size_t>((m.rows / 4) * (m.columns / 4)));
+        for (size_t g = 0; g < m.groups.size(); ++g) m.groups[g].mapColour = static_cast<uint8_t>(g % 11);
+        m.groups[14].groupFlags = AUTOMAP_HIDDEN_GROUP;
+        cases.push_back({"rooms", m});
+    }
+    {
+        MeshSpec m;
+        m.columns = 60;
+        m.rows = 60;
+        m.clusterSize = 64;
+        for (int32_t row = 0; row <= m.rows; ++row) {
+            for (int32_t column = 0; column <= m.columns; ++column) m.floor.push_back(((row * 5 + column * 3) % 13) * 96);
+        }
+        for (int32_t cell = 0; cell < m.columns * m.rows; ++cell) m.cellGroups.push_back(cell % 7 == 0 ? cell : 1);
+        cases.push_back({"rolling", m});
+    }
+    {
+        MeshSpec m;
+        m.columns = 120;
+        m.rows = 2;
+        cases.push_back({"strip", m});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t regions = c.mesh.columns * c.mesh.rows * 2;
+        std::vector<MapFrame> frames[2];
+        for (int32_t run = 0; run < 2; ++run) {
+            const bool shortcuts = run == 0;
+            for (int32_t i = 0; i < regions; ++i) SetAutomapBit(&g_WorldState, i, 0);
+            LoadStrip(c.mesh);
+            AutomapUseShortcuts(shortcuts ? 1 : 0);
+            AutomapInitBuffers(&g_Automap);
+            g_Automap.state = 2;
+            g_Automap.openFraction = 1.0f;
+            const float width = c.mesh.columns * 15.0f;
+            const float depth = c.mesh.rows * 15.0f;
+            for (int32_t frame = 0; frame < 90; ++frame) {
+                // The first player: still for a while, creeping, then striding, then a leap.
+                const float t = static_cast<float>(frame);
+                float x = 37.0f + (frame < 10 ? 0.0f : frame < 40 ? 0.05f * (t - 10.0f) : 1.5f + 9.0f * (t - 40.0f));
+                if (frame >= 70) x = width - 40.0f - 0.5f * (t - 70.0f);
+                x = std::min(x, width - 2.0f);
+                const float z = std::min(depth - 2.0f, 4.0f + (frame < 40 ? 0.0f : 0.4f * (t - 40.0f)));
+                const float at[3] = {x, 100.0f, z};
+                AutomapTrackPlayer(&g_Automap, FindRegionAtPoint(&g_WorldState, at), 0.01f * t, x, 0.5f * t, z);
+                // A second player standing still elsewhere on even frames.
+                if (frame % 2 == 0) {
+                    const float there[3] = {width * 0.75f, 100.0f, depth * 0.5f};
+                    AutomapTrackPlayer(&g_Automap, FindRegionAtPoint(&g_WorldState, there), 1.0f, there[0], 0.0f, there[2]);
+                    AutomapTrackPlayer(&g_Automap, FindRegionAtPoint(&g_WorldState, at), 0.01f * t, x, 0.5f * t, z);
+                }
+                // The doors open at frame 30 and close at 60 (every switchable region).
+                if (frame == 30 || frame == 60) {
+                    for (int32_t i = 0; i < regions; ++i) {
+                        CollisionRegion* r = RegionByIndex(&g_WorldState, i);
+                        if (!(r->flags & REGION_SWITCHABLE)) continue;
+                        if (frame == 30) r->flags |= REGION_OPEN;
+                        else r->flags &= static_cast<uint16_t>(~REGION_OPEN);
+                    }
+                }
+                g_Automap.panX = frame >= 50 && frame < 55 ? 300.0f : 0.0f;
+                g_GameState.settings.activeCheats = frame >= 80 && frame < 83 ? AUTOMAP_SHOW_ALL_CHEAT : 0;
+                MapFrame out;
+                out.list = Draw();
+                const AutomapVertexSet& set = g_AutomapVertices[g_FrameParity & 1];
+                out.lines.assign(set.lines, set.lines + set.lineCount);
+                out.pairs.assign(set.pairs, set.pairs + set.pairCount);
+                for (int32_t i = 0; i < regions; ++i) {
+                    out.seen.push_back((RegionByIndex(&g_WorldState, i)->flags & REGION_AUTOMAP_SEEN) != 0);
+                    out.bits.push_back(static_cast<uint8_t>(TestAutomapBit(&g_WorldState, i)));
+                }
+                frames[run].push_back(std::move(out));
+            }
+            g_GameState.settings.activeCheats = 0;
+        }
+        AutomapUseShortcuts(1);
+
+        ASSERT_EQ(frames[0].size(), frames[1].size());
+        int32_t drawn = 0;
+        int32_t grew = 0;
+        for (size_t f = 0; f < frames[0].size(); ++f) {
+            SCOPED_TRACE(f);
+            const MapFrame& a = frames[0][f];
+            const MapFrame& b = frames[1][f];
+            ASSERT_EQ(a.seen, b.seen);
+            ASSERT_EQ(a.bits, b.bits);
+            ASSERT_EQ(a.lines.size(), b.lines.size());
+            for (size_t i = 0; i < a.lines.size(); ++i) ASSERT_TRUE(SameVertex(a.lines[i], b.lines[i])) << i;
+            ASSERT_EQ(a.pairs, b.pairs);
+            ASSERT_EQ(a.list.size(), b.list.size());
+            for (size_t i = 0; i < a.list.size(); ++i) {
+                ASSERT_EQ(a.list[i].w0, b.list[i].w0) << i;
+                ASSERT_EQ(a.list[i].w1, b.list[i].w1) << i;
+            }
+            drawn += !a.lines.empty();
+            grew += f > 0 && a.seen != frames[0][f - 1].seen;
+        }
+        // The walk really saw new ground on some frames and drew on all.
+        EXPECT_EQ(drawn, static_cast<int32_t>(frames[0].size()));
+        EXPECT_GT(grew, 3);
+    }
+}

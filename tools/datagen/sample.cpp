@@ -114,6 +114,9 @@ constexpr uint8_t CONSOLE_KEY = 0x29;   // bound to the console function by defa
 constexpr uint8_t RETURN_KEY = 0x1C;
 // Frames from the "start game" confirm until the level plays.
 constexpr int32_t LEVEL_START_GAP = 50;
+// The map button in play (L), and the frames the map stays open after its press.
+constexpr uint16_t PAD_MAP = 0x0020;
+constexpr int32_t MAP_OPEN_GAP = 40;
 
 // Walks the menus with timed taps of pad 0, written as pad-script lines.
 class MenuWalker {
@@ -821,6 +824,9 @@ std::string SampleMenuPadScript()
         .Note("start game")
         .Tap(PAD_A, PAGE_GAP)
         .Wait(LEVEL_START_GAP)
+        .Note("the map: opened once the player is in play, kept open, closed again")
+        .Tap(PAD_MAP, MAP_OPEN_GAP)
+        .Tap(PAD_MAP, STEP_GAP)
         .Note("the console: speech, a player's own taunt, demo.cfg's macro, and closed again")
         .Console({"say hello there", "play taunt duskrider 12", "echo @1", "exit"})
         // The game saved from the pause page and loaded back: data/ulmar.dir and ulmar.fil then
