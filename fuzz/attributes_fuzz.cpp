@@ -3,7 +3,7 @@
 // through ActorAIInit and its class init and start, on a level of one region; then the actor
 // switches through its class's states (or a small state chain), takes hits, meets the level
 // events of its class and ticks at three frame lengths; a creature (class 1) runs its own class
-// with its states, hits and noises. Health always fits its 8.8 form and is never taken below 0 by
+// with its states, hits and noises, with a foe to aim at and to meet in its moves. Health always fits its 8.8 form and is never taken below 0 by
 // a hit on a world object, and the switches keep the record consistent.
 #include <cmath>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "base/math.h"
 #include "fuzz_support.h"
 #include "game/gamestate.h"
+#include "world/movement.h"
 #include "world/world.h"
 
 namespace {
@@ -64,14 +65,28 @@ void CreatureRun(ActorRecord* actor, const uint8_t* extra)
 {
     ActorAI& ai = actor->ai;
     if (const ObjectClassOps* ops = g_ObjectClasses[CLASS_CREATURE]; ops && ops->start) ops->start(actor, &ai);
-    static const int32_t kStates[] = {0, 1, 2, 3, 4, 5, 6, 10, 12, 19, 21, 25, 29, 31, 32, 33, 34, 36, 37, 38,
-                                      39, 40, 41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 55, 58, 60, 61};
+    static const int32_t kStates[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                      20, 21, 22, 23, 24, 25, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39, 40, 41,
+                                      42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 55, 58, 60, 61};
     static const uint32_t kHits[] = {HIT_ORDINARY, HIT_ORDINARY_GORY, HIT_BLAST, HIT_BLAST_GORY, HIT_FIRE};
     static const float kTicks[] = {1.0f, 0.39f, 1.875f};
     ParticleMover particle{};
     particle.header.objectClass = OBJECT_PARTICLE;
     uint8_t part[112] = {};
     part[101] = extra[0];
+    // A foe to aim at, bite and be met by the creature's moves: the attack, dash and dive states
+    // reach their hits through the after-move routine.
+    static ActorRecord foe;
+    foe = ActorRecord{};
+    foe.header.objectClass = OBJECT_ACTOR;
+    foe.header.region = actor->header.region;
+    foe.header.position[0] = 50.0f + static_cast<float>(extra[2] % 64);
+    foe.header.position[2] = 50.0f;
+    foe.ai.Health = foe.ai.MaxHealth = 100 * 256;
+    foe.ai.TakeDamage = Hurt;
+    CollisionResult met;
+    CollisionResultReset(&met);
+    met.object = &foe.header;
     for (int32_t i = 0; i < 32; ++i) {
         const int32_t pick = (extra[1 + i % 3] + i * 7) % static_cast<int32_t>(std::size(kStates));
         if (ai.StateChain) {
@@ -85,8 +100,17 @@ void CreatureRun(ActorRecord* actor, const uint8_t* extra)
             for (int8_t kind : ai.classArea.creature.KindPerMedium) FuzzCheck(kind >= 0 && kind < 8);
             FuzzCheck(ai.classArea.creature.Medium >= 0 && ai.classArea.creature.Medium < 3);
         }
+        if (extra[3] & (1u << (i % 8))) ai.Target = ai.PerceivedTarget = &foe.header;
         g_FrameTicks = kTicks[i % 3];
         ActorTick(actor, &ai);
+        if (ai.AfterMove && (i & 2)) {
+            CollisionResult* saved = g_CollisionResult;
+            g_CollisionResult = &met;
+            ai.AfterMove(actor, &ai);
+            g_CollisionResult = saved;
+        }
+        for (const float p : actor->header.position) FuzzCheck(std::isfinite(p));
+        for (const float v : actor->velocity) FuzzCheck(std::isfinite(v));
         DamageRecord d;
         particle.header.typeIndex = static_cast<uint16_t>(extra[i % 4] + i);
         ObjectHeader* source = (i & 4) ? &particle.header : nullptr;

@@ -36,6 +36,16 @@ SEED_ROUTINE(AttributesSeeds)
     datagen::TypeAttributesBuilder odd(1);
     odd.Kinds(9, -3, 7).ClassFlags(0x100000 | 0x40 | 0x400 | 0x200 | 0x10000);
     seeds.Put("attributes_fuzz", "creature_odd_kinds", WithGroup(odd.Record(), 0x0B060201), static_cast<uint8_t>(1 | 0x20));
+    // One creature of each behaviour kind 2-7, with every attack, dodge and combo mask in its
+    // media and the reaches of its attacks; the foe is its target in every frame.
+    for (int8_t kind = 2; kind <= 7; ++kind) {
+        datagen::TypeAttributesBuilder k(1);
+        k.Kinds(kind, kind, kind).ClassFlags(0x100 | 0x200 | 0x400 | 0x40 | 0x100000 | 0x20000);
+        for (int32_t mask = 118; mask <= 154; mask += 2) k.Mask(mask, 0x7FFF);
+        for (int32_t reach = 76; reach <= 92; reach += 4) k.Float(reach, 200.0f);
+        seeds.Put("attributes_fuzz", "creature_kind" + std::to_string(kind), WithGroup(k.Record(), 0x55000102),
+                  static_cast<uint8_t>(1 | ((kind & 1) ? 0x40 : 0x10)));
+    }
     // World objects that move: a shaking, falling ledge and a sweeping rail turret.
     seeds.Put("attributes_fuzz", "platform_falls",
               datagen::TypeAttributesBuilder(2)

@@ -132,6 +132,15 @@ if [ -f "$run/actors.log" ]; then
          kind[$2] = "type " $5 " class " $7 }
        ($2 in kind) && /state|produces|drops/ && seen[$2]++ < 6 { print "  " $0 "   (" kind[$2] ")" }' \
     "$run/actors.log" | head -48
+  # The hub's creatures in the last load: the pit creature stands its ground and fires its volley
+  # (18) whenever the player is in reach and faced; the other one runs at its goal (4), idles
+  # near it (10), strikes (14), follows a blow that connects with its combo (19) and recovers
+  # (20), and picks up (21) and throws what lies in its way.
+  echo "the hub's creatures in its last load (their first moves and attacks):"
+  awk -v from="$last" 'NR < from { next }
+       /built:/ && $6 == "class" && $7 == 1 { kind[$2] = "type " $5 }
+       ($2 in kind) && /state|damage/ && seen[$2]++ < 16 { print "  " $0 "   (" kind[$2] ")" }' \
+    "$run/actors.log" | head -32
 fi
 # The players' own taunts found in taunts/ when the sound channels were made.
 grep -m1 "^Taunt files:" "$run/ulmar2.log" || true

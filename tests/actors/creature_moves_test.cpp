@@ -583,3 +583,41 @@ TEST_F(Moves, FlyerDivesBitesOnceAndGivesUpAfterNinetyTicks)
 }
 
 } // namespace
+
+namespace {
+
+// ---- A scripted fight -------------------------------------------------------------------------------------
+// Two fighters locked on each other (forced targets) trade ranged volleys; a seed gives one
+// transcript.
+class Fight : public Moves {
+protected:
+    std::vector<SimTransition> Run(uint32_t seed)
+    {
+        datagen::TypeAttributesBuilder alert = Fighter();
+        alert.ClassFlags(0);
+        Load(alert, alert);
+        g_RandomState = seed;
+        SetForcedTarget(A(), &A()->ai, &B()->header, 10000.0f);
+        SetForcedTarget(B(), &B()->ai, &A()->header, 10000.0f);
+        Step(400);
+        return Transcript();
+    }
+};
+
+TEST_F(Fight, RangedDuelAttacksAgainAndRepeatsBySeed)
+{
+    const std::vector<SimTransition> first = Run(7);
+    int32_t attacks = 0;
+    for (const SimTransition& t : first) attacks += t.to == 17 || t.to == 18;
+    EXPECT_GE(attacks, 4) << "each fighter attacks again once its cooldown has run out";
+    // The first load in a process also fills what the process keeps between loads; from then on
+    // a seed repeats its fight exactly.
+    TearDown();
+    SetUp();
+    const std::vector<SimTransition> second = Run(7);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Run(7), second);
+}
+
+} // namespace

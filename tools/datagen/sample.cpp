@@ -347,19 +347,77 @@ Bytes SampleCreatureLean(int32_t keys, float from, float to, bool steps = false)
     return w.Build();
 }
 
+// The creatures' run (2010): a second of leaning into it while the root travels 60 units along
+// the model's x axis, with a footstep (event 29, sound 925) at the start and the middle.
+Bytes SampleCreatureRun()
+{
+    constexpr int32_t keys = 16;
+    std::vector<std::array<float, 3>> root;
+    std::vector<std::array<float, 4>> body;
+    for (int32_t k = 0; k < keys; ++k) {
+        const float phase = static_cast<float>(k) / static_cast<float>(keys - 1);
+        root.push_back({60.0f * phase, 0.0f, 0.0f});
+        const float lean = 0.5f * (0.35f + 0.05f * std::sin(phase * 6.2831853f * 2.0f));
+        body.push_back({std::sin(lean), 0.0f, 0.0f, std::cos(lean)});
+    }
+    AnimEventSpec step;
+    step.id = 29;
+    step.parameter1 = 925;
+    AnimEventSpec second = step;
+    second.key = keys / 2;
+    BoneConstantSpec above;
+    above.translation = {0.0f, 0.0f, 40.0f};
+    AnimationWriter w;
+    w.Keys(keys).Bone(0, -1).Bone(-1, 0, above).Bone(-1, -1, above);
+    w.Header(4, 0xFFFF, 1, 1, 15.0f).Event(step).Event(second);
+    w.Translation(root).Rotation(body).Codec(0, 12, 8, 1);
+    return w.Build();
+}
+
+// The creatures' blow (4000): a lunge forward and back whose middle carries area damage (event 3:
+// 6 points within 60 units, a push of 40) and a swish (event 0, sound 551).
+Bytes SampleCreatureBlow()
+{
+    constexpr int32_t keys = 14;
+    std::vector<std::array<float, 4>> body;
+    for (int32_t k = 0; k < keys; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(keys - 1);
+        const float half = 0.5f * 0.9f * std::sin(t * 3.14159265f);
+        body.push_back({std::sin(half), 0.0f, 0.0f, std::cos(half)});
+    }
+    AnimEventSpec hit;
+    hit.id = 3;
+    hit.key = keys / 2;
+    hit.parameter1 = (6 * 256) << 16 | static_cast<int32_t>(60.0f / 0.04f);
+    hit.parameter2 = 40;
+    AnimEventSpec swish;
+    swish.id = 0;
+    swish.key = keys / 2 - 2;
+    swish.parameter1 = 551;
+    BoneConstantSpec above;
+    above.translation = {0.0f, 0.0f, 40.0f};
+    AnimationWriter w;
+    w.Keys(keys).Bone(-1, -1).Bone(-1, 0, above).Bone(-1, -1, above);
+    w.Header(0, 0xFFFF, 0, 0, 15.0f).Event(swish).Event(hit);
+    w.Rotation(body).Codec(1, 14);
+    return w.Build();
+}
+
 // The creatures' animations by key (sorted): an idle (1), the pacing loop (100), three still
-// ones, a run (2010: leaning into it, with footsteps), the death (7000: falling over) and the wake (11000:
-// rising from the ground), none of them with root travel but the pacing loop's.
+// ones, a run (2010: leaning into it with root travel and footsteps), the blow (4000), a ranged
+// volley (4300: leaning back), the recover (5000), the death (7000: falling over), the pick-up
+// (10000: bending down and up) and the wake (11000: rising from the ground).
 std::vector<int32_t> SampleCreatureKeys()
 {
-    return {1, 100, 200, 200, 300, 2010, 7000, 11000};
+    return {1, 100, 200, 200, 300, 2010, 4000, 4300, 5000, 7000, 10000, 11000};
 }
 
 std::vector<Bytes> SampleCreatureAnimations()
 {
     const Bytes still = StillAnimation(static_cast<int32_t>(SampleBones().size()));
-    return {SampleCreatureLean(30, 0.05f, 0.05f), SampleCreatureIdle(), still, still, still,
-            SampleCreatureLean(16, 0.35f, 0.35f, true), SampleCreatureLean(20, 0.0f, 1.45f), SampleCreatureLean(24, 1.3f, 0.0f)};
+    return {SampleCreatureLean(30, 0.05f, 0.05f), SampleCreatureIdle(),     still, still, still, SampleCreatureRun(),
+            SampleCreatureBlow(),                 SampleCreatureLean(18, 0.0f, -0.4f), SampleCreatureLean(12, 0.3f, 0.0f),
+            SampleCreatureLean(20, 0.0f, 1.45f),  SampleCreatureLean(16, 0.0f, 1.2f), SampleCreatureLean(24, 1.3f, 0.0f)};
 }
 
 }  // namespace
@@ -564,11 +622,29 @@ void AddSampleWorld(CartridgeSpec* spec)
     std::memcpy(platform.params.data() + 4, &boxSolid, 4);      // +24
     std::memcpy(platform.params.data() + 12, &side, 4);         // +32
     std::memcpy(platform.params.data() + 16, &thick, 4);        // +36
-    // The first creature stands in the hazard pit; it drops item 1701 (mask 0x1 at +32).
+    // The first creature stands in the hazard pit; it drops item 1701 (mask 0x1 at +32). It is a
+    // stander (kinds {2, 0, 0}) whose one attack is the ranged volley 18 (key 4300, mask +132)
+    // reaching 1536 (+88).
     IntelligenceSpec pitCreature = record(1, 0x2, 25.0f, 80.0f);
     const uint32_t dropMask = 0x1;
     std::memcpy(pitCreature.params.data() + 12, &dropMask, 4);   // +32
-    spec->intelligence = {character(0),               pitCreature, record(1, 0x1, 25.0f, 80.0f),
+    const float volleyReach = 1536.0f;
+    const uint16_t groundVariant = 0x1;
+    pitCreature.params[76] = 2;                                  // +96
+    PutField(&pitCreature, 88, &volleyReach, 4);
+    PutField(&pitCreature, 132, &groundVariant, 2);
+    // The second creature runs at its goal (2010 with root travel), strikes (melee 4000 within
+    // 80, +76 and +126, its blow carrying area damage), follows a blow that connects with its
+    // combo and recovers (5000, mask +136), and picks up throwables on the ground (0x40 at +72;
+    // key 10000).
+    IntelligenceSpec runner = record(1, 0x1, 25.0f, 80.0f);
+    const float meleeReach = 80.0f;
+    const uint32_t picksUp = 0x40;
+    PutField(&runner, 72, &picksUp, 4);
+    PutField(&runner, 76, &meleeReach, 4);
+    PutField(&runner, 126, &groundVariant, 2);
+    PutField(&runner, 136, &groundVariant, 2);
+    spec->intelligence = {character(0),               pitCreature, runner,
                           platform,  record(6, 0, 30.0f, 100.0f), record(10, 0, 10.0f, 20.0f),
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
     for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
