@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "base/lists.h"
+#include "base/report.h"
 #include "menus/menus.h"
 #include "pads/pads.h"
 #include "render/draw2d.h"
@@ -826,6 +827,10 @@ PlayerRecord* PlayersChosen(PlayersManager* manager);
 PlayerRecord* PlayersNearest(PlayersManager* manager, float x, float y, float z);
 PlayerRecord* PlayersNearestAlive(PlayersManager* manager, float x, float y, float z, const PlayerRecord* excluded);
 uint32_t PlayerIndex(const PlayersManager* manager, const PlayerRecord* player);
+// The players' report lines (placements, state changes, items taken): to the handler set, or to
+// stderr when none is. The handler runs on the thread that reports (the game thread).
+void PlayersReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PlayersSetReportHandler(ReportHandler handler);
 
 // ---- A player's set-up and resets -------------------------------------------------------------
 void PlayerInitForMode(PlayerRecord* player, int32_t character, int32_t openSetupPage);

@@ -23,6 +23,8 @@ int32_t g_WorldFrozen = 0;
 
 namespace {
 
+ReportHandler s_PlayersReportHandler = nullptr;
+
 // The cache's blocks are 4-byte aligned; the records (with pointers) start on 16 bytes.
 constexpr uint32_t PLAYERS_ALIGN = 16;
 constexpr uint32_t PLAYERS_BLOCK_FLAGS = CACHE_NEVER_MOVED | CACHE_LOCKED;
@@ -31,13 +33,22 @@ constexpr int32_t PAUSE_SOUND_KEPT = 300;
 constexpr int32_t MODE_MISSION_STATUS_BLOCKED = 11;
 constexpr int32_t SAVE_PORTAL_CINEMA = 400;
 
+} // namespace
+
 void PlayersReport(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    ReportLine(nullptr, format, args);
+    ReportLine(s_PlayersReportHandler, format, args);
     va_end(args);
 }
+
+void PlayersSetReportHandler(ReportHandler handler)
+{
+    s_PlayersReportHandler = handler;
+}
+
+namespace {
 
 void InitLists(PlayersManager* m)
 {
