@@ -63,6 +63,7 @@ bench_status=0
 (
   cd "$run"
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-bench-$$" ULMAR2_FRAMES=${BENCH_FRAMES:-20000} \
+    ULMAR2_ACTOR_LOG="$root/$run/bench-actors.log" \
     VIDEO_SOFT_DIR="$root/$bench" VIDEO_SOFT_EVERY=50 "$root/build/src/app/ulmar2" -GameIndex >bench.log 2>&1
 ) || bench_status=$?
 
@@ -229,6 +230,27 @@ if [ -f "$run/FPS.TXT" ]; then
   echo "benchmark: FPS.TXT after one lap of the demos: $(cat "$run/FPS.TXT")"
 fi
 grep -m1 "^Video_Soft:" "$run/bench.log" | sed 's/^/benchmark: /' || true
+# The benchmark's walk (built-in demo 0, first lap): the player's state changes and the items it
+# takes (the cave door key), then, from the benchmark's actor log, the chain the hub's switch sets
+# off as the player passes it: the crate breaks and drops, the generator makes its items, the
+# turret unfolds, the device follows after its link's delay and re-arms, the platform and the lift
+# cycle.
+echo "benchmark walk (demo 0, first lap): the player's state changes and items taken:"
+awk '/^Player 0: character/ { n++ } n == 1 && /^Player 0: (state|takes)/ { print "  " $0 }' "$run/bench.log" | head -20
+acts=$run/bench-actors.log
+if [ -f "$acts" ]; then
+  sw=$(awk '/built: type 401 class 10/ { s[$2] = 1 } ($2 in s) && / state 0 -> 1 / { print $2; exit }' "$acts")
+  if [ -n "$sw" ]; then
+    echo "benchmark actor log: $root/$acts; the switch $sw goes on, and the world objects of its load:"
+    awk -v sw="$sw" '
+      NR == FNR { if (/built:/) { if (!prev) block++; blk[$2] = block; kind[$2] = "type " $5 " class " $7 }
+                  prev = /built:/; next }
+      ($2 in blk) && blk[$2] == blk[sw] && kind[$2] ~ /class (2|3|4|6|7|10)$/ && /state|produces|drops/ &&
+        seen[$2]++ < 8 { print "  " $0 "   (" kind[$2] ")" }' "$acts" "$acts" | head -48
+  else
+    echo "benchmark actor log: $root/$acts (the hub's switch never went on)"
+  fi
+fi
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

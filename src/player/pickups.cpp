@@ -435,6 +435,20 @@ int32_t PickupCanTake(const ObjectHeader* item, const ObjectHeader* taker)
     return 1;
 }
 
+namespace {
+
+// The player's index among the manager's records; 0 for a record outside them.
+uint32_t ManagedIndex(const PlayerRecord* player)
+{
+    const auto at = reinterpret_cast<uintptr_t>(player);
+    const auto first = reinterpret_cast<uintptr_t>(g_Players.players);
+    if (first == 0 || at < first) return 0;
+    const uintptr_t index = (at - first) / sizeof(PlayerRecord);
+    return index < static_cast<uintptr_t>(g_Players.count) ? static_cast<uint32_t>(index) : 0;
+}
+
+} // namespace
+
 void PickupTouch(PlayerRecord* player, ObjectHeader* item)
 {
     if (item == nullptr) return;
@@ -455,6 +469,9 @@ void PickupTouch(PlayerRecord* player, ObjectHeader* item)
         g_PickupSilent = 0;
     }
     if (taken == 0) return;
+    if (id >= ITEM_FIRST && id < ITEM_FIRST + ITEM_COUNT)
+        PlayersReport("Player %u: takes item %d (inventory byte 0x%02x)", ManagedIndex(player), id,
+                      static_cast<unsigned>(player->items[id - ITEM_FIRST]));
     if (item->objectClass == OBJECT_SIMPLE) reinterpret_cast<SimpleInstance*>(item)->flags |= ITEM_TAKEN;
     if (networkObject) {
         NetWorldObjectTaken(item);

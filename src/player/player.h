@@ -865,10 +865,6 @@ void PlayerRespawn(PlayerRecord* player);
 // Drops the weapon as its pickup, life speed x 0.015 ticks.
 void PlayerDropWeapon(PlayerRecord* player, int32_t weapon, float speed);
 
-// The players' report lines (placements, state changes, health) go to this handler (null: stderr).
-extern ReportHandler g_PlayersReportHandler;
-void PlayersReport(const char* format, ...);
-
 // ---- Players manager: set-up, frame and queries -----------------------------------------------
 // Set by the players' update each frame while the game is paused: the world's play stands still.
 extern int32_t g_WorldFrozen;
@@ -896,6 +892,11 @@ PlayerRecord* PlayersChosen(PlayersManager* manager);
 PlayerRecord* PlayersNearest(PlayersManager* manager, float x, float y, float z);
 PlayerRecord* PlayersNearestAlive(PlayersManager* manager, float x, float y, float z, const PlayerRecord* excluded);
 uint32_t PlayerIndex(const PlayersManager* manager, const PlayerRecord* player);
+// The players' report lines (placements, state changes, items taken): to the handler set, or to
+// stderr when none is. The handler runs on the thread that reports (the game thread).
+extern ReportHandler g_PlayersReportHandler;
+void PlayersReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PlayersSetReportHandler(ReportHandler handler);
 
 // ---- A player's set-up and resets -------------------------------------------------------------
 void PlayerInitForMode(PlayerRecord* player, int32_t character, int32_t openSetupPage);

@@ -32,6 +32,11 @@ void PlayersReport(const char* format, ...)
     va_end(args);
 }
 
+void PlayersSetReportHandler(ReportHandler handler)
+{
+    g_PlayersReportHandler = handler;
+}
+
 namespace {
 
 // The cache's blocks are 4-byte aligned; the records (with pointers) start on 16 bytes.

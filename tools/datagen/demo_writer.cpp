@@ -115,24 +115,24 @@ std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t field
 
 std::vector<uint8_t> DemoHubWalkRecord()
 {
-    // 1-tick frames (4 fields): stand, walk forward, turn right while walking, jump, walk on into
-    // the pool, stop and stand.
+    // 1-tick frames (4 fields), from the walk's start (warp key 1001) at the far end of the hub's
+    // corridor, facing the pool: stand, walk forward, jump, walk on over the cave door key into
+    // the pool's wading edge (within the switch's reach), back out of it, stop and stand.
+    constexpr int32_t FORWARD = 0x0008, BACK = 0x0004, JUMP = 0x0010;
     struct Step {
         int32_t frames;
         int32_t buttons;
-        int32_t stickX;
     };
-    const Step steps[] = {{10, 0, 0},      {12, 0x0008, 0}, {10, 0x0008, 60}, {4, 0x0018, 0},
-                          {20, 0x0008, 0}, {10, 0x0008, -60}, {24, 0x0008, 0}, {60, 0, 0}};
+    const Step steps[] = {{10, 0}, {6, FORWARD}, {4, FORWARD | JUMP}, {12, FORWARD}, {5, BACK}, {100, 0}};
     DemoWriter writer;
-    writer.level = 1000;
+    writer.level = 1001;
     DemoPlayerStreams player;
     int32_t frames = 0;
     for (const Step& s : steps) {
         player.buttons.push_back({s.buttons, s.frames});
-        player.stickX.push_back({s.stickX, s.frames});
         frames += s.frames;
     }
+    player.stickX = {{0, frames}};
     player.stickY = {{0, frames}};
     writer.duration = static_cast<int16_t>(frames);
     writer.frameLengths = {{4, frames}};

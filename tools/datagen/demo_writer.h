@@ -38,6 +38,6 @@ inline constexpr uint16_t DEMO_BUTTON_ORDER[9] = {0x8000, 0x4000, 0x0010, 0x2000
 // number of fields.
 std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t fields);
 
-// The built-in demo 0: on level 1000 one player walks forward, turns, jumps, walks into the pool
-// and stops (1-tick frames).
+// The built-in demo 0: in the sample hub's corridor (warp key 1001) one player walks forward,
+// jumps, takes the cave door key, wades into the pool, backs out and stops (1-tick frames).
 std::vector<uint8_t> DemoHubWalkRecord();

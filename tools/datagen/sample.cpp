@@ -11,6 +11,7 @@
 #include "datagen/cartridge.h"
 #include "datagen/console_files.h"
 #include "datagen/fonts.h"
+#include "datagen/geometry_writer.h"
 #include "datagen/input_files.h"
 #include "datagen/launcher_files.h"
 #include "datagen/level_writer.h"
@@ -316,6 +317,204 @@ void AddPlayerWalkData(std::vector<IntelligenceSpec>* intelligence, MeshGroupInf
         std::memcpy(a.params.data() + 12, &jump, 4);   // +32
     }
     pool->groupFlags |= WADING_GROUP;
+}
+
+// The walk's corridor: rows added south of the hub (the columns stay, so every cell of the hub
+// keeps its region and group). It meets the hub only at the pool's column, where its first
+// cell is the pool's wading edge: the walking player comes up the corridor from its far end,
+// jumps, takes the cave door key lying on the way, wades into the pool (within reach of the
+// hub's switch) and backs out again.
+constexpr int32_t HUB_ROWS = 6;
+constexpr int32_t WALK_ROWS = 30;
+constexpr int32_t POOL_COLUMN = 2;
+constexpr int32_t WALK_START_KEY = 1001;   // the walk's start: a warp destination in the hub's slot
+constexpr float WALK_START_Z = 510.0f;
+
+void AddWalkCorridor(MeshSpec* mesh)
+{
+    const int32_t columns = mesh->columns;
+    const int32_t rows = HUB_ROWS + WALK_ROWS;
+    mesh->rows = rows;
+    // The corner rows below the hub's last one repeat it (the ramp rises toward the east edge).
+    const std::vector<int32_t> lastFloor(mesh->floor.end() - (columns + 1), mesh->floor.end());
+    const std::vector<int32_t> lastCeiling(mesh->ceiling.end() - (columns + 1), mesh->ceiling.end());
+    for (int32_t r = HUB_ROWS + 1; r <= rows; ++r) {
+        mesh->floor.insert(mesh->floor.end(), lastFloor.begin(), lastFloor.end());
+        mesh->ceiling.insert(mesh->ceiling.end(), lastCeiling.begin(), lastCeiling.end());
+    }
+    const MeshGroupInfo plain = mesh->groups[static_cast<size_t>((HUB_ROWS - 1) * columns)];
+    const MeshGroupInfo pool = mesh->groups[static_cast<size_t>((HUB_ROWS - 1) * columns + POOL_COLUMN)];
+    mesh->cellFlags.resize(static_cast<size_t>(rows * columns), 0);
+    mesh->groups.resize(static_cast<size_t>(rows * columns), plain);
+    const size_t edge = static_cast<size_t>(HUB_ROWS * columns + POOL_COLUMN);
+    mesh->cellFlags[edge] = 0x1;   // liquid: the pool's surface, shallow enough to wade
+    mesh->groups[edge] = pool;
+    // A wall between the hub and the corridor but at the pool.
+    for (int32_t c = 0; c < columns; ++c) {
+        if (c == POOL_COLUMN) continue;
+        mesh->cutLinks.push_back({MeshRegionIndex(*mesh, c, HUB_ROWS - 1, 1), 1});
+        mesh->cutLinks.push_back({MeshRegionIndex(*mesh, c, HUB_ROWS, 0), 2});
+    }
+}
+
+// ---- The hub's scenery ---------------------------------------------------------------------------
+// The hub and its corridor drawn at the size the player walks in: a floor of 30-unit tiles and a
+// low kerb along the outer edges and between the hub and the corridor (open at the pool), low
+// enough for the eye to see the hub's objects over it. One static with pre-lit vertex colours; it
+// takes no part in collision (the mesh holds the walls).
+struct SceneryQuad {
+    float corner[4][3];   // world x, y, z
+    uint8_t colour[3];
+};
+
+constexpr float HUB_WIDTH = 120.0f;
+constexpr float KERB_HEIGHT = 12.0f;
+constexpr float TILE = 30.0f;
+
+void AddFloor(std::vector<SceneryQuad>* quads, float depth)
+{
+    for (float z = 0.0f; z < depth; z += TILE) {
+        for (float x = 0.0f; x < HUB_WIDTH; x += TILE) {
+            const bool dark = (static_cast<int32_t>(x / TILE) + static_cast<int32_t>(z / TILE)) % 2 != 0;
+            SceneryQuad q = {{{x, 0.0f, z}, {x, 0.0f, z + TILE}, {x + TILE, 0.0f, z}, {x + TILE, 0.0f, z + TILE}},
+                             {static_cast<uint8_t>(dark ? 70 : 120), static_cast<uint8_t>(dark ? 90 : 140),
+                              static_cast<uint8_t>(dark ? 60 : 90)}};
+            quads->push_back(q);
+        }
+    }
+}
+
+// A kerb from (x0, z0) to (x1, z1), in panels of at most one tile, in two shades of its colour.
+void AddKerb(std::vector<SceneryQuad>* quads, float x0, float z0, float x1, float z1, const uint8_t shade[3])
+{
+    const float length = std::hypot(x1 - x0, z1 - z0);
+    const int32_t panels = std::max(1, static_cast<int32_t>(std::ceil(length / TILE)));
+    for (int32_t i = 0; i < panels; ++i) {
+        const float a = static_cast<float>(i) / static_cast<float>(panels);
+        const float b = static_cast<float>(i + 1) / static_cast<float>(panels);
+        const float ax = x0 + (x1 - x0) * a, az = z0 + (z1 - z0) * a;
+        const float bx = x0 + (x1 - x0) * b, bz = z0 + (z1 - z0) * b;
+        const uint8_t k = i % 2 == 0 ? 0 : 30;
+        SceneryQuad q = {{{ax, 0.0f, az}, {ax, KERB_HEIGHT, az}, {bx, 0.0f, bz}, {bx, KERB_HEIGHT, bz}},
+                         {static_cast<uint8_t>(shade[0] - k), static_cast<uint8_t>(shade[1] - k),
+                          static_cast<uint8_t>(shade[2] - k)}};
+        quads->push_back(q);
+    }
+}
+
+std::vector<SceneryQuad> HubSceneryQuads()
+{
+    const float depth = 15.0f * (HUB_ROWS + WALK_ROWS);
+    const float hubDepth = 15.0f * HUB_ROWS;
+    const uint8_t outer[3] = {150, 130, 110}, inner[3] = {110, 120, 160};
+    std::vector<SceneryQuad> quads;
+    AddFloor(&quads, depth);
+    AddKerb(&quads, 0.0f, 0.0f, HUB_WIDTH, 0.0f, outer);
+    AddKerb(&quads, 0.0f, 0.0f, 0.0f, depth, outer);
+    AddKerb(&quads, HUB_WIDTH, 0.0f, HUB_WIDTH, depth, outer);
+    AddKerb(&quads, 0.0f, depth, HUB_WIDTH, depth, outer);
+    AddKerb(&quads, 0.0f, hubDepth, POOL_COLUMN * 15.0f, hubDepth, inner);
+    AddKerb(&quads, (POOL_COLUMN + 1) * 15.0f, hubDepth, HUB_WIDTH, hubDepth, inner);
+    return quads;
+}
+
+// The quads as a static's geometry: model space is z up, so a world point (x, y, z) is stored
+// as (x, z, y); eight quads a vertex load, each drawn from both sides (two windings).
+Bytes SceneryGeometry(const std::vector<SceneryQuad>& quads)
+{
+    GeometryWriter g;
+    std::vector<GeometryVertex> vertices;
+    for (const SceneryQuad& q : quads) {
+        for (const auto& c : q.corner) {
+            GeometryVertex v;
+            v.x = static_cast<int16_t>(std::lround(c[0]));
+            v.y = static_cast<int16_t>(std::lround(c[2]));
+            v.z = static_cast<int16_t>(std::lround(c[1]));
+            v.colour[0] = q.colour[0];
+            v.colour[1] = q.colour[1];
+            v.colour[2] = q.colour[2];
+            vertices.push_back(v);
+        }
+    }
+    g.AddVertexArray(vertices);
+    const int32_t part = g.AddPart();
+    StoredMaterial m;
+    m.flags = MODEL_UNLIT;   // pre-lit
+    Bytes codes;
+    for (size_t first = 0; first < quads.size(); first += 8) {
+        const size_t count = std::min<size_t>(8, quads.size() - first);
+        codes = Codes({codes, CodeLoad(0, static_cast<uint32_t>(4 * count))});
+        for (size_t i = 0; i < count; ++i) {
+            const auto v = static_cast<uint32_t>(4 * i);
+            codes = Codes({codes, CodeTrianglePair(v, v + 1, v + 2, v + 1, v + 3, v + 2),
+                           CodeTrianglePair(v, v + 2, v + 1, v + 1, v + 2, v + 3)});
+        }
+    }
+    g.AddSubList(part, m, Codes({codes, CodeEnd()}));
+    return g.Build();
+}
+
+// The scenery's object type (appended to the types) and its static in the given section.
+void AddHubScenery(CartridgeSpec* spec, GridSectionSpec* section, uint16_t attributes)
+{
+    ObjectTypeSpec type;
+    type.id = 604;
+    type.objectIndex = StatObjectIndexWith(SceneryGeometry(HubSceneryQuads()));
+    spec->objectTypes.push_back(type);
+    FullStaticSpec scenery;
+    scenery.typeIndex = static_cast<uint16_t>(spec->objectTypes.size() - 1);
+    scenery.attributes = attributes;
+    scenery.flags = 0x10;   // no collision
+    scenery.boxMin[0] = scenery.boxMin[1] = scenery.boxMin[2] = 0.0f;
+    scenery.boxMax[0] = HUB_WIDTH;
+    scenery.boxMax[1] = KERB_HEIGHT;
+    scenery.boxMax[2] = 15.0f * (HUB_ROWS + WALK_ROWS);
+    section->full.push_back(scenery);
+}
+
+// An instance whose actor the frame lists keep as a proximity trigger (instance flag 0x2): the
+// switch goes on as a player comes within its reach.
+InstanceRow ProximityTrigger(InstanceRow row)
+{
+    row.flags |= 0x2;
+    return row;
+}
+
+// The attributes of scenery: class 0 without the collidable bit (0x2 of +20).
+uint16_t AddSceneryAttributes(CartridgeSpec* spec)
+{
+    IntelligenceSpec scenery;
+    scenery.objectClass = 0;
+    scenery.flags = 0x13C;
+    scenery.params.assign(64, 0);
+    spec->intelligence.push_back(scenery);
+    return static_cast<uint16_t>(spec->intelligence.size() - 1);
+}
+
+// The walk's start: at the corridor's far end in the pool's column, facing north (-z).
+WarpDestSpec WalkStart(const MeshSpec& mesh)
+{
+    WarpDestSpec start;
+    start.key = WALK_START_KEY;
+    start.position[0] = POOL_COLUMN * 15.0f + 7.5f;
+    start.position[2] = WALK_START_Z;
+    start.levelSlot = 0;
+    start.region = static_cast<int16_t>(MeshRegionIndex(mesh, POOL_COLUMN, static_cast<int32_t>(WALK_START_Z / 15.0f), 0));
+    return start;
+}
+
+// The cave door key on the walk's way, in the grid cell south-west of the hub's centre.
+GridObjectSpec WalkKey(const MeshSpec& mesh)
+{
+    GridObjectSpec key;
+    key.position[0] = POOL_COLUMN * 15.0f + 7.5f;
+    key.position[2] = 114.0f;
+    key.typeIndex = 10;   // type 4020
+    key.attributes = 8;
+    key.persistentIndex = 11;
+    key.flags = 0x10;
+    key.region = static_cast<uint16_t>(MeshRegionIndex(mesh, POOL_COLUMN, 7, 0));
+    return key;
 }
 
 // A creature pose held or turned over the keys: the root stays where it is (no root motion), the
@@ -716,6 +915,7 @@ void AddSampleWorld(CartridgeSpec* spec)
     auto at = [](int32_t cell) { return static_cast<float>(cell) * 15.0f + 3.75f; };
 
     AddPlayerWalkData(&spec->intelligence, &mesh.groups[static_cast<size_t>(5 * 8 + 2)]);
+    AddWalkCorridor(&mesh);
 
     LevelSpec hub;
     hub.name = "sample hub";
@@ -736,7 +936,7 @@ void AddSampleWorld(CartridgeSpec* spec)
     // turret and the lift (instances 7-10) after the first seven. The platform (3) and the lift
     // start running (their instance bits set).
     hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 7, 1, 2), row(3, 5, 2, 3),
-                                                    row(4, 6, 3, 4), row(5, 1, 4, 5), row(6, 4, 4, 6, 0),
+                                                    row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)), row(6, 4, 4, 6, 0),
                                                     row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
                                                     row(17, 3, 1, 23), row(18, 6, 2, 24)});
     hub.instanceBits = {0x08, 0x04};
@@ -851,6 +1051,12 @@ void AddSampleWorld(CartridgeSpec* spec)
     CompactStaticSpec far = plain;
     far.z = 1;
     third.compact = {far};
+    // The third section's static stands over the pool's south side, where the walk passes: it
+    // takes the scenery's attributes, which no mover collides with.
+    const uint16_t scenery = AddSceneryAttributes(spec);
+    third.compact[0].attributes = scenery;
+    third.objects.push_back(WalkKey(mesh));
+    AddHubScenery(spec, &first, scenery);
     hub.gridSections = {GridSectionEntry(first), GridSectionEntry(second), GridSectionEntry(third)};
     spec->levels.push_back(hub);
 
@@ -882,7 +1088,7 @@ void AddSampleWorld(CartridgeSpec* spec)
     arenaDest.position[2] = at(1);
     arenaDest.levelSlot = 1;
     arenaDest.region = start.region;
-    spec->warpDests = WarpDestsEntry({hubDest, arenaDest});
+    spec->warpDests = WarpDestsEntry({hubDest, WalkStart(mesh), arenaDest});
 
     // The levels' lights: a warm light from above and to the side over a cool ambient (a level
     // without them lights every model black).
