@@ -39,6 +39,8 @@ protected:
         datagen::CartridgeSpec s = SimCartridge(rows);
         s.intelligence[T_CREATURE_A] = a.Spec();
         s.intelligence[T_CREATURE_B] = Seer().Spec();
+        // The prop's slot holds a throwable.
+        s.intelligence[T_PROP] = datagen::TypeAttributesBuilder(CLASS_THROWABLE).Size(6.0f, 8.0f).Spec();
         LoadSim(s);
         player_ = PlayersFirst(&g_Players);
         ASSERT_NE(player_, nullptr);
@@ -63,11 +65,7 @@ TEST_F(Pursuits, TargetKindsFollowTheirOrder)
     Load({Place(T_CREATURE_A, 100.0f, SIM_Z), Place(T_CREATURE_B, 140.0f, SIM_Z), Place(T_PROP, 160.0f, SIM_Z)});
     ActorRecord* a = Placed(0);
     ActorRecord* b = Placed(1);
-    ActorRecord* prop = Placed(2);
-    TypeAttributes throwable = *prop->header.attributes;
-    throwable.objectClass = CLASS_THROWABLE;
-    ActorRecord thrown = *prop;
-    thrown.header.attributes = &throwable;
+    ActorRecord* thrown = Placed(2);
     ActorRecord bait = *b;
     bait.typeId = 1615;
     struct Case {
@@ -87,7 +85,7 @@ TEST_F(Pursuits, TargetKindsFollowTheirOrder)
         {"no target", 10, 0, nullptr, false, 0.0f, 101, 0, false, 0, 3},
         {"no target on a path", 10, 2, nullptr, false, 0.0f, 101, 0, false, 0, 4},
         {"owner", 10, 0, &b->header, true, 0.0f, 101, 0, false, 0, 2},
-        {"throwable", 10, 0, &thrown.header, false, 0.0f, 101, 0, false, 0, 5},
+        {"throwable", 10, 0, &thrown->header, false, 0.0f, 101, 0, false, 0, 5},
         {"bait", 10, 0, &bait.header, false, 0.0f, 101, 0, false, 0, 7},
         {"arena, fearful player", 10, 0, Body(), false, 30.0f, 101, 0, false, 1, 0},
         {"fearful player", 10, 0, Body(), false, 30.0f, 101, 0, false, 0, 1},
@@ -178,6 +176,43 @@ TEST_F(Pursuits, AForcedTargetHoldsUntilItsTimeEnds)
             EXPECT_EQ(a->ai.ForcedTarget, nullptr);
             EXPECT_NE(a->ai.Target, &b->header);
         }
+    }
+}
+
+TEST_F(Pursuits, ACreatureThatMayPickUpGoesForTheNearestIdleThrowable)
+{
+    struct Case {
+        uint32_t pickUpBits;
+        bool target;
+        int32_t throwableState;
+        bool takesIt;
+    } cases[] = {
+        {0x40, true, 0, true},    // may pick up on the ground, and has a target to throw at
+        {0x80, true, 0, false},   // only in the air
+        {0x40, false, 0, false},  // nothing to throw at
+        {0x40, true, 2, false},   // in flight: not idle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pickUpBits * 10 + c.throwableState);
+        Load({Place(T_CREATURE_A, 100.0f, SIM_Z), Place(T_PROP, 80.0f, SIM_Z)}, Seer().Word(72, c.pickUpBits));
+        ActorRecord* a = Placed(0);
+        ActorRecord* t = Placed(1);
+        Step(1);   // the frame's throwable list
+        t->ai.State = static_cast<int8_t>(c.throwableState);
+        a->ai.Alerted = 1;
+        a->ai.Target = c.target ? Body() : nullptr;
+        ObjectHeader* chosen = ChooseTarget(a, &a->ai, 0, 1);
+        EXPECT_EQ(chosen, c.takesIt ? &t->header : Body());
+        if (c.takesIt) {
+            a->ai.PerceivedTarget = chosen;
+            a->ai.ThinkSlot = 255;   // keep the choice
+            Pursuit p;
+            PursuitUpdate(a, &a->ai, &p, 1, 0);
+            EXPECT_EQ(p.Move.Kind, TARGET_KIND_THROWABLE);
+            EXPECT_NEAR(p.Move.FlatGoal[0], t->header.position[0], 1e-3f) << "no keep-off: it walks onto it";
+        }
+        TearDown();
+        SetUp();
     }
 }
 
