@@ -806,12 +806,11 @@ std::string SampleMenuPadScript()
         .Note("start game")
         .Tap(PAD_A, PAGE_GAP)
         .Wait(LEVEL_START_GAP)
-        .Note("the console: speech, a player's own taunt, demo.cfg's macro, and closed again")
-        .Console({"say hello there", "play taunt duskrider 12", "echo @1", "exit"})
-        // The game saved from the pause page and loaded back: data/ulmar.dir and ulmar.fil then
-        // hold one "ULMAR 2" note.
+        // Play opens the "start game" page, which holds the game until it is answered.
         .Note("start game page: new game")
         .Tap(PAD_A, PAGE_GAP)
+        // The game saved from the pause page and loaded back: data/ulmar.dir and ulmar.fil then
+        // hold one "ULMAR 2" note.
         .Note("pause, save game")
         .Tap(PAD_START, PAGE_GAP)
         .Tap(PAD_UP, STEP_GAP, 4)
@@ -826,6 +825,8 @@ std::string SampleMenuPadScript()
         .Tap(PAD_UP)
         .Tap(PAD_A, PAGE_GAP)
         .Wait(LEVEL_START_GAP)
+        .Note("the console: speech, a player's own taunt, demo.cfg's macro, and closed again")
+        .Console({"say hello there", "play taunt duskrider 12", "echo @1", "exit"})
         .Text();
 }
 
