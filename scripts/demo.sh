@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 root=$(pwd)
-frames=${DEMO_FRAMES:-1300}
+frames=${DEMO_FRAMES:-1700}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DULMAR_TESTS=OFF -DULMAR_BENCH=OFF
 cmake --build build -j "$(nproc)"
@@ -173,6 +173,14 @@ grep -A4 "^\[System Variables\]" "$run/ulmar2.ini" | tr '\n' ' ' | sed 's/^/  ul
 for f in ulmar2.ini integrated.cfg; do
   if [ -f "$run/$f" ]; then echo "settings: $root/$run/$f (mode $(stat -c %a "$run/$f"))"; fi
 done
+# The game saved from the pause page and loaded back: the memory-card store's notes (name codes
+# at +14 of each 32-byte entry after the 4-byte magic; "ULMAR 2" is the game save).
+if [ -f "$run/data/ulmar.dir" ]; then
+  notes=$(od -An -v -t u4 -j 4 -w32 "$run/data/ulmar.dir" | awk '$1 > 0' | wc -l)
+  saves=$(od -An -v -t x1 -j 4 -w32 "$run/data/ulmar.dir" | awk '$15 == "2e" && $16 == "25" && $17 == "26" && $18 == "1a" && $19 == "2b" && $20 == "0f" && $21 == "12"' | wc -l)
+  echo "saved games: $root/$run/data/ulmar.dir and ulmar.fil hold $notes note(s), $saves of them \"ULMAR 2\""
+  grep -E "^Saved game restored|restored place" "$run/ulmar2.log" | head -2 | sed 's/^/  /' || true
+fi
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f "$run/sound.wav" ]; then

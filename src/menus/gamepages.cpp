@@ -1,6 +1,7 @@
 // gamepages.cpp -- the pages through which a single-player game starts and pauses: the
 // "start game" page and the pause page.
 #include "audio/audio.h"
+#include "base/framestate.h"
 #include "game/gamestate.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
@@ -206,7 +207,46 @@ const MenuItemDef PAUSE_ITEMS_DEF[PAUSE_ITEMS] = {
     Line("exit to windows", MenuStyle(2), 2, ExitSelect),
 };
 
+// ---- Game-over notice ---------------------------------------------------------------------------
+constexpr int32_t NOTICE_ITEMS = 2;
+constexpr float NOTICE_TICKS = 120.0f;
+constexpr int32_t GAME_OVER_PICTURE = 100;
+float g_NoticeTimer = 0.0f;
+bool g_NoticeDone = false;
+
+void NoticeOpen(MenuPage*, MenuPageList*)
+{
+    g_NoticeTimer = NOTICE_TICKS;
+    g_NoticeDone = false;
+}
+
+void NoticeCountDown(MenuItem*, MenuPage*, MenuPageList*)
+{
+    g_NoticeTimer -= g_FrameTicks;
+    if (g_NoticeTimer < 0.0f) g_NoticeTimer = 0.0f;
+}
+
+// Runs before the line's count-down: the title is asked for on the update after the one that
+// reached 0.
+int32_t NoticeUpdate(MenuPage*, MenuPageList*)
+{
+    if (g_NoticeTimer > 0.0f) return 0;
+    // The page fades out over the next frames: the title is asked for once.
+    if (!g_NoticeDone) RequestReturnToTitle(&g_GameState);
+    g_NoticeDone = true;
+    return 1;
+}
+
+const MenuItemDef NOTICE_ITEMS_DEF[NOTICE_ITEMS] = {
+    MenuItemDef{MENU_ITEM_PICTURE, MENU_CENTRE | MENU_PASSIVE, 70, 60, {0, 0, -1, 1}, MenuPictureId(GAME_OVER_PICTURE),
+                MenuDrawPictureItem, nullptr, nullptr, 0},
+    Text("", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 10, 0, 0, -1, 1, nullptr, NoticeCountDown),
+};
+
 } // namespace
+
+const MenuPageDef g_GameOverNoticePage = {NOTICE_ITEMS_DEF, NOTICE_ITEMS, NoticeOpen, nullptr, MenuDrawPage,
+                                          NoticeUpdate, 1, 0, 0, nullptr};
 
 const MenuPageDef g_StartGamePage = {START_ITEMS_DEF, START_ITEMS, StartPageOpenProbe, nullptr, MenuDrawPage,
                                      nullptr, START_NEW_GAME, 0, 0, nullptr};

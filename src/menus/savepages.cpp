@@ -3,6 +3,7 @@
 // question pages, the save portal page and the pak check before every pak step.
 #include "menus/savepages.h"
 
+#include "audio/audio.h"
 #include "game/gamestate.h"
 #include "menus/menupages.h"
 #include "menus/paks.h"
@@ -452,13 +453,13 @@ int32_t CancelSelect(MenuItem* /*item*/, MenuPage* page, MenuPageList*)
 
 MenuItemDef NoteLine(int32_t n)
 {
-    return Text("", MENU_ALIGN_LEFT | MENU_Y_AFTER | MenuStyle(3), 40, n == 0 ? 6 : 1, 0, 0, -1, 1,
+    return Text("", MENU_ALIGN_LEFT | MENU_Y_AFTER | MenuStyle(3), 40, n == 0 ? 4 : 2, 0, 0, -1, 1,
                 NoteLineSelect);
 }
 
 const MenuItemDef LIST_ITEMS_DEF[LIST_ITEMS] = {
     SavePicture(),
-    Title("saved games", 24),
+    Title("saved games", 8),
     Line("", MenuStyle(2), 2, nullptr),
     NoteLine(0), NoteLine(1), NoteLine(2), NoteLine(3), NoteLine(4), NoteLine(5), NoteLine(6), NoteLine(7),
     NoteLine(8), NoteLine(9), NoteLine(10), NoteLine(11), NoteLine(12), NoteLine(13), NoteLine(14), NoteLine(15),
@@ -896,6 +897,9 @@ void SaveMessageOk(MenuPage* page)
         const bool gameSave = g_RestoredGameSave != 0;
         g_RestoredGameSave = 0;
         ClearFlowFlags();
+        // The game goes on: the sound the pause muted comes back.
+        SoundUnmute();
+        SoundAmbientOn();
         if (gameSave) {
             // The saved level loads over the running one; the players keep their restored parts.
             RequestLevelChange(&g_WorldState, ~g_RestoredLevelSlot, 2);

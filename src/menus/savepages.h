@@ -22,6 +22,8 @@ extern const MenuPageDef g_SaveQuestionPage;
 extern const MenuPageDef g_SavePortalPage;
 extern const MenuPageDef g_SavePortalReopenPage;
 extern const MenuPageDef g_StartGamePage;
+// The notice shown when no continue is left: the title follows 120 ticks later.
+extern const MenuPageDef g_GameOverNoticePage;
 
 // Set by "load game" on the pause page, cleared by "load" on the start page.
 extern int32_t g_SaveLoadFromPause;

@@ -312,6 +312,10 @@ int32_t RestoreSaveBlock(MenuPage* page)
     g_Players.portalSeen = 0;
     g_Players.portalOpened = 0;
     g_RestoredLevelSlot = SaveReadI32(b + SAVE_LEVEL_SLOT);
+    const auto whole = [](float v) { return v >= 0.0f && v < 1000.0f ? static_cast<int32_t>(v) : 0; };
+    std::fprintf(stderr, "Saved game restored: level slot %d, play clock %d.%02d.%02d, %u bytes of progress bits\n",
+                 g_RestoredLevelSlot, whole(g_GameState.clockHours), whole(g_GameState.clockMinutes),
+                 whole(g_GameState.clockSeconds), bits);
     // The saved bits stay while the saved level loads; no held cut-scene frame survives the load.
     g_SavedGameWaiting = 1;
     g_CinemaHoldFlag = 0;

@@ -327,7 +327,7 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     // are saved at quit, and the lines typed into the console in play ran.
     fs::remove(tree_ / "ulmar2.ini");
     EXPECT_EQ(Run("-SkipConfig -CommandFile demo.cfg -CommandOutFile console-out.txt",
-                  "ULMAR2_FRAMES=1300 ULMAR2_PAD_SCRIPT=pads/title_menu.txt"), 0) << output_;
+                  "ULMAR2_FRAMES=1700 ULMAR2_PAD_SCRIPT=pads/title_menu.txt"), 0) << output_;
     const std::string ini = ReadText(tree_ / "ulmar2.ini");
     EXPECT_NE(ini.find("Difficulty=Hard"), std::string::npos);
     EXPECT_NE(ini.find("[System Variables]"), std::string::npos) << ini;
@@ -360,7 +360,7 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
         EXPECT_EQ(used, 1);
         EXPECT_EQ(saves, 1);
         EXPECT_TRUE(fs::exists(tree_ / "data" / "ulmar.fil"));
-        EXPECT_NE(output_.find(", key -"), std::string::npos) << "the load asks for the saved level by its slot";
+        EXPECT_NE(output_.find("Saved game restored: level slot 0"), std::string::npos) << output_;
     }
     EXPECT_EQ(Run("-SkipConfig", "ULMAR2_PAD_SCRIPT=pads/exit.txt timeout 300"), 0) << output_;
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;

@@ -107,3 +107,21 @@ TEST_F(SaveFlowTest, StartPageLoadClearsTheLoadFromPauseSwitchAndNewGameAsksForO
     Choose(list, 21);
     EXPECT_NE(Find(&g_PausePage), nullptr);
 }
+
+TEST_F(SaveFlowTest, GameOverNoticeAsksForTheTitleOnTheUpdateAfter120Ticks)
+{
+    g_FrameTicks = 1.0f;
+    g_GameState.nextMode = -1;
+    MenuPage* notice = MenuOpen(&list, &g_GameOverNoticePage, 0, &pad, 0);
+    ASSERT_NE(notice, nullptr);
+    for (int32_t update = 1; update <= 120; ++update) {
+        MenuUpdateAll(&list);
+        ASSERT_EQ(g_GameState.nextMode, -1) << "update " << update;
+    }
+    MenuUpdateAll(&list);
+    EXPECT_EQ(g_GameState.nextMode, MODE_LEGAL_SCREEN);
+    g_GameState.nextMode = -1;
+    for (int32_t i = 0; i < 10 && list.header.count > 0; ++i) MenuUpdateAll(&list);
+    EXPECT_EQ(list.header.count, 0);
+    EXPECT_EQ(g_GameState.nextMode, -1) << "the title is asked for once";
+}

@@ -1106,15 +1106,14 @@ std::string SampleMenuPadScript()
         .Note("start game")
         .Tap(PAD_A, PAGE_GAP)
         .Wait(LEVEL_START_GAP)
+        // Play opens the "start game" page, which holds the game until it is answered.
+        .Note("start game page: new game")
+        .Tap(PAD_A, PAGE_GAP)
         .Note("the map: opened once the player is in play, kept open, closed again")
         .Tap(PAD_MAP, MAP_OPEN_GAP)
         .Tap(PAD_MAP, STEP_GAP)
-        .Note("the console: speech, a player's own taunt, demo.cfg's macro, and closed again")
-        .Console({"say hello there", "play taunt duskrider 12", "echo @1", "exit"})
         // The game saved from the pause page and loaded back: data/ulmar.dir and ulmar.fil then
         // hold one "ULMAR 2" note.
-        .Note("start game page: new game")
-        .Tap(PAD_A, PAGE_GAP)
         .Note("pause, save game")
         .Tap(PAD_START, PAGE_GAP)
         .Tap(PAD_UP, STEP_GAP, 4)
@@ -1129,6 +1128,8 @@ std::string SampleMenuPadScript()
         .Tap(PAD_UP)
         .Tap(PAD_A, PAGE_GAP)
         .Wait(LEVEL_START_GAP)
+        .Note("the console: speech, a player's own taunt, demo.cfg's macro, and closed again")
+        .Console({"say hello there", "play taunt duskrider 12", "echo @1", "exit"})
         .Text();
 }
 
