@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "bench_mesh.h"
@@ -206,10 +207,10 @@ int main()
         g_WorldState.drawnActors[i] = &drawn[i];
     }
     g_WorldState.drawnActorCount = DRAWN;
-    static ParticleMover shot;
+    static ParticleSlot shot;
     auto shotMove = [&] {
         for (int32_t i = 0; i < MOVES; ++i) {
-            shot = ParticleMover{};
+            shot = ParticleSlot{};
             shot.header.objectClass = OBJECT_PARTICLE;
             MoveWithCollision(&shot.header, 1000.0f, 0.0f, 0.0f, MovementClassRow(18));
         }

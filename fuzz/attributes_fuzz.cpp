@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "actors/particles.h"
 #include "actors/actors.h"
 #include "base/framestate.h"
 #include "base/math.h"
@@ -70,7 +71,7 @@ void CreatureRun(ActorRecord* actor, const uint8_t* extra)
                                       42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 55, 58, 60, 61};
     static const uint32_t kHits[] = {HIT_ORDINARY, HIT_ORDINARY_GORY, HIT_BLAST, HIT_BLAST_GORY, HIT_FIRE};
     static const float kTicks[] = {1.0f, 0.39f, 1.875f};
-    ParticleMover particle{};
+    ParticleSlot particle{};
     particle.header.objectClass = OBJECT_PARTICLE;
     uint8_t part[112] = {};
     part[101] = extra[0];

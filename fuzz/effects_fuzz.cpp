@@ -41,16 +41,15 @@ void Trails(const std::vector<uint8_t>& table, uint8_t choice)
 
     // Three particles of trail types the choice picks; the second keyed on its owner.
     static int32_t s_Owner;
-    ParticleSlot particles[3]{};
+    ParticleTrailState particles[3]{};
     for (int32_t i = 0; i < 3; ++i) {
-        ParticleSlot& p = particles[i];
-        p.objectClass = 2;
-        p.type = static_cast<uint16_t>(i);
-        p.owner = i == 1 ? static_cast<void*>(&s_Owner) : nullptr;
-        p.effectFlags = (i == 1 ? EFFECT_TRAIL_ON_OWNER : 0) | ((choice & 0x40) ? EFFECT_TRAIL_CAMERA_FACING : 0);
+        ParticleTrailState& p = particles[i];
+        void* owner = i == 1 ? static_cast<void*>(&s_Owner) : nullptr;
+        const uint32_t effectFlags =
+            (i == 1 ? EFFECT_TRAIL_ON_OWNER : 0) | ((choice & 0x40) ? EFFECT_TRAIL_CAMERA_FACING : 0);
         MatIdentity(p.matrix[0]);
         MatIdentity(p.matrix[1]);
-        StartObjectTrail(&g_RenderEffects, &p, (choice + i) & 7);
+        StartObjectTrail(&g_RenderEffects, &p, owner, i, effectFlags, 1, (choice + i) & 7);
     }
     FuzzCheck(g_RenderEffects.trails.activeList.count <= 3);
     for (auto& m : g_Bones) MatIdentity(m);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "actors/particles.h"
 #include "fuzz_support.h"
 #include "world/collision.h"
 #include "world/levelparse.h"
@@ -145,11 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case PARTICLE_EFFECTS: {
-        StoredEffects effects;
-        if (ParseParticleEffects(view, &effects, why, sizeof why)) {
-            Touch(view.data + effects.dataOffset, effects.dataSize);
-            if (effects.count > 0)
-                Touch(view.data + effects.recordsOffset, static_cast<uint64_t>(effects.count) * EFFECT_RECORD_SIZE);
+        ParticleEffectsTable effects;
+        if (ParticleEffectsOpen(view, -1, &effects, why, sizeof why)) {
+            Touch(effects.data.data, effects.data.size);
+            if (effects.count > 0) Touch(effects.records, static_cast<uint64_t>(effects.count) * EFFECT_RECORD_BYTES);
         }
         break;
     }

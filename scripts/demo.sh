@@ -143,6 +143,13 @@ if [ -f "$run/actors.log" ]; then
        ($2 in kind) && /state|damage/ && seen[$2]++ < 16 { print "  " $0 "   (" kind[$2] ")" }' \
     "$run/actors.log" | head -32
 fi
+# The particles: the sparks generator by the player start releases effect 650; its spawns and the
+# particles' ends (expiry, box, eviction).
+if [ -f "$run/actors.log" ]; then
+  echo "particles: $(grep -c '^particles of effect' "$run/actors.log") spawns," \
+    "$(grep -c '^particle of effect' "$run/actors.log") ends; the first:"
+  grep -m8 -E '^particles? of effect' "$run/actors.log" | sed 's/^/  /' || true
+fi
 # The players' own taunts found in taunts/ when the sound channels were made.
 grep -m1 "^Taunt files:" "$run/ulmar2.log" || true
 # The first animation events of each kind: the creatures' footsteps (29) and the prop's click (0).

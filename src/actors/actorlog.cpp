@@ -6,6 +6,7 @@
 
 #include "actors/actorlog.h"
 #include "actors/actors.h"
+#include "actors/particles.h"
 #include "world/world.h"
 
 int32_t g_ActorLogOff = 0;
@@ -109,4 +110,17 @@ void ActorLogProduce(const ActorRecord* generator, int32_t product)
 void ActorLogRelease(const ActorRecord* actor)
 {
     Line("actor %06x released", SerialOf(actor));
+}
+
+void ParticleLogSpawn(int32_t effectId, int32_t count)
+{
+    if (g_ActorLogOff) return;
+    Line("particles of effect %d spawned: %d at frame %u", effectId, count, g_WorldState.levelFrameCounter);
+}
+
+void ParticleLogEnd(const ParticleSlot* particle, const char* why)
+{
+    if (g_ActorLogOff) return;
+    Line("particle of effect %d ends by %s at frame %u", particle->header.typeIndex, why,
+         g_WorldState.levelFrameCounter);
 }

@@ -460,11 +460,10 @@ void SetForcedTarget(ActorRecord* object, ActorAI* ai, ObjectHeader* target, flo
 // asked for); on the object's think frame it chooses its targets again (pursuit.h).
 void PursuitUpdate(ActorRecord* object, ActorAI* ai, Pursuit* pursuit, int32_t withMove, int32_t withAim);
 
-// ---- Particles (provisional) ------------------------------------------------------------------
+// ---- Particles (actors/particles.h) -----------------------------------------------------------
 struct ParticleSystem;
 extern ParticleSystem* g_ParticleSystem;
-// Makes the particles of an effect; the number made. Provisional: notes the effect id
-// ("ParticleSpawnEffect") and makes nothing.
+// Makes the particles of an effect's layers; the number made (0 on any refusal).
 int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, ObjectHeader* owner, int32_t* ownerCounter,
                             ObjectHeader* target, int32_t effectId, float vx, float vy, float vz, float qx, float qy,
                             float qz, float qw, float x, float y, float z, CollisionRegion* region,
@@ -490,8 +489,6 @@ extern const ObjectClassOps g_DestructibleClass;
 extern const ObjectClassOps g_PropClass;
 extern const ObjectClassOps g_SwitchClass;
 
-// Resets the particle system over the "particle effects" table (noted "ParticlesInit").
-void ParticlesInit();
 
 // ---- Creatures ----------------------------------------------------------------------------------
 // A creature hears a noise at the point (loudness 1-3): kinds 0, 1 and 2 raise their Alert by the
@@ -568,8 +565,7 @@ void EyeStart(ActorRecord* object, ActorAI* ai);
 // runtime, the object classes and the particle system; each notes its call.
 struct LevelEvent;
 
-// Moves the particles one frame (noted "ParticlesUpdate") and draws them into a view.
-void ParticlesUpdate();
+// Draws the particles into a view (noted "ParticlesDraw").
 void ParticlesDraw(void* view);
 // A boss's animation-event routine (noted with the level id).
 void BossAnimationEvent(int32_t levelId, ObjectHeader* receiver, ObjectHeader* source, const float point[3],

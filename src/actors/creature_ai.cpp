@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "actors/creatures.h"
 #include "audio/audio.h"
 #include "audio/soundengine.h"
@@ -522,7 +523,7 @@ int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* recor
         attacker = source;
         HitFromActor(object, ai, source, source->position);
     } else if (source->objectClass == OBJECT_PARTICLE) {
-        ParticleMover* particle = reinterpret_cast<ParticleMover*>(source);
+        ParticleSlot* particle = reinterpret_cast<ParticleSlot*>(source);
         if (particle->header.typeIndex == 10 && Alive(ai)) {
             const uint32_t flags = CreatureFlags(object);
             if (flags & CF_KNOCK_BACK) ActorSetState(object, ai, CS_KNOCKED_BACK);
@@ -661,7 +662,7 @@ int32_t ChooseDeathState(ActorRecord* object, ActorAI* /*ai*/, const DamageRecor
 void CreaturePartHit(ActorRecord* object, ActorAI* ai, void* hitter)
 {
     if (!Alive(ai) || !hitter) return;
-    ParticleMover* p = static_cast<ParticleMover*>(hitter);
+    ParticleSlot* p = static_cast<ParticleSlot*>(hitter);
     CreatureHearNoise(object, ai, p->header.position, 3);
     const uint32_t flags = CreatureFlags(object);
     const int32_t type = p->header.typeIndex;

@@ -1,5 +1,6 @@
 // destructibles.cpp -- destructible objects (class 7): crates, barrels and walls that take
 // damage, break one of two ways with a sound, an effect and a drop, and stay broken.
+#include "actors/particles.h"
 #include "actors/worldobjects.h"
 #include "audio/audio.h"
 #include "base/math.h"
@@ -121,7 +122,7 @@ int32_t DestructibleTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* d
     if (g_NetSessionOpen) {
         const ObjectHeader* source = damage->Source;
         if (source && source->objectClass == OBJECT_PARTICLE &&
-            (reinterpret_cast<const ParticleMover*>(source)->netBits & PARTICLE_NET_HIT))
+            (reinterpret_cast<const ParticleSlot*>(source)->netBits & PARTICLE_NET_HIT))
             return 0;
     }
     if (g_NetConnectionBroken) return 0;

@@ -4,13 +4,7 @@
 #include "base/standin.h"
 #include "world/world.h"
 
-void ParticlesInit()
-{
-    StandInNote("ParticlesInit", 0);
-}
-
 // ---- World-tick services ----------------------------------------------------------------------
-void ParticlesUpdate() { StandInNote("ParticlesUpdate", 0); }
 void ParticlesDraw(void* /*view*/) { StandInNote("ParticlesDraw", 0); }
 
 void BossAnimationEvent(int32_t levelId, ObjectHeader* /*receiver*/, ObjectHeader* /*source*/, const float* /*point*/,

@@ -1,5 +1,6 @@
 // gamemodes.cpp -- the game modes: legal and rating screens, intro and attract cut-scenes, title
 // picture and menu, gameplay and load-game starts, credits, the transition and the connection.
+#include "actors/particles.h"
 #include "game/gamemodes.h"
 
 #include "audio/audio.h"
@@ -37,7 +38,6 @@ struct ModeState {
     int32_t attractStarts = 0;
     int32_t pakPageOpened = 0;
     int32_t connectError = 0;
-    float scaleWords[3] = {1.0f, 1.0f, 1.0f};
     CreditsState credits = {};
 };
 
@@ -100,9 +100,9 @@ void CinemaUpdate(GameState* state, int32_t onStart, int32_t onIdle)
 
 void ResetPlayScales()
 {
-    s_Modes.scaleWords[0] = 1.0f;
-    s_Modes.scaleWords[1] = 1.0f;
-    s_Modes.scaleWords[2] = 1.0f;
+    g_ParticleTimeScale = 1.0f;
+    g_ParticleSpeedScale = 1.0f;
+    g_ParticleHitScale = 1.0f;
 }
 
 void InitViewsAndPlayers(int32_t count, int32_t keep)

@@ -1,5 +1,6 @@
 // gamethread.cpp -- the game thread: its loop of passes, the frame step with its timing rules,
 // the frame's display-list build and hand-over, the fade and the mode requests.
+#include "actors/particles.h"
 #include "game/gamethread.h"
 
 #include <cmath>
@@ -250,6 +251,8 @@ void GameInitOnce(GameState* state)
 void GameLoopStart(GameState* state)
 {
     StartStreaming();
+    EffectHandlesReset(&g_EffectHandles);
+    EffectHandlesRelease(&g_EffectHandles);
     // The game takes the screen as its thread starts: input polls from now on.
     g_GameScreenActive.store(1);
     s_PerSecond = 1000.0f;

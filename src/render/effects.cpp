@@ -117,7 +117,7 @@ void SegmentMatrix(const float src[16], float scale, float out[16])
 constexpr float MODEL_PARTICLE_SCALE = 0.29257143f;
 constexpr float SPRITE_PARTICLE_SCALE = 0.01f;
 
-float ParticleScale(const ParticleSlot* p) { return p->drawsModel ? MODEL_PARTICLE_SCALE : SPRITE_PARTICLE_SCALE; }
+float ParticleScale(const ParticleTrailState* p) { return p->drawsModel ? MODEL_PARTICLE_SCALE : SPRITE_PARTICLE_SCALE; }
 
 TrailSegment* FirstSegment(const RibbonTrail* t) { return reinterpret_cast<TrailSegment*>(t->segments.first); }
 TrailSegment* NextSegment(const TrailSegment* s) { return reinterpret_cast<TrailSegment*>(s->links.next); }
@@ -489,10 +489,9 @@ void RunTintCommands(TintState* s)
 
 const TrailShape g_TrailShapes[TRAIL_SHAPES] = {{BLADE, 2}, {nullptr, -1}, {PENTAGON, 6}, {POINT, 6}};
 
-void ParticleCheckBloodColor(ParticleSlot* particle, const TextureRef* ref)
+void ParticleCheckBloodColor(int32_t bloodMark, const TextureRef* ref)
 {
-    (void)particle;
-    if (ref != nullptr && g_GfxDll.CheckBloodColor != nullptr) g_GfxDll.CheckBloodColor(ref->id, 1);
+    if (ref != nullptr && g_GfxDll.CheckBloodColor != nullptr) g_GfxDll.CheckBloodColor(ref->id, bloodMark);
 }
 
 // ---- Frame ----------------------------------------------------------------------------------
@@ -519,13 +518,14 @@ void BeginEffectsFrame(RenderEffects* effects)
 }
 
 // ---- Trails ---------------------------------------------------------------------------------
-void StartObjectTrail(RenderEffects* effects, ParticleSlot* particle, int32_t trailType)
+void StartObjectTrail(RenderEffects* effects, ParticleTrailState* particle, void* owner, int32_t type,
+                      uint32_t effectFlags, int32_t bloodMark, int32_t trailType)
 {
-    const bool keyed = (particle->effectFlags & EFFECT_TRAIL_ON_OWNER) != 0;
+    const bool keyed = (effectFlags & EFFECT_TRAIL_ON_OWNER) != 0;
     RibbonTrail* trail = nullptr;
     if (keyed) {
         for (RibbonTrail* t = FirstTrail(effects); t != nullptr; t = NextTrail(t))
-            if (t->owner == particle->owner && t->key == particle->type && (t->flags & TRAIL_OWNER_KEYED)) {
+            if (t->owner == owner && t->key == type && (t->flags & TRAIL_OWNER_KEYED)) {
                 trail = t;
                 break;
             }
@@ -546,11 +546,11 @@ void StartObjectTrail(RenderEffects* effects, ParticleSlot* particle, int32_t tr
         trail->shapeA = &g_TrailShapes[d[SW_SHAPE_A]];
         trail->shapeB = &g_TrailShapes[d[SW_SHAPE_B]];
         NodeListClear(&trail->segments);
-        trail->flags = TRAIL_FROM_PARTICLE | ((particle->effectFlags & EFFECT_TRAIL_CAMERA_FACING) ? TRAIL_CAMERA_FACING : 0);
+        trail->flags = TRAIL_FROM_PARTICLE | ((effectFlags & EFFECT_TRAIL_CAMERA_FACING) ? TRAIL_CAMERA_FACING : 0);
         if (keyed) {
             trail->flags |= TRAIL_OWNER_KEYED;
-            trail->owner = particle->owner;
-            trail->key = particle->type;
+            trail->owner = owner;
+            trail->key = type;
         } else {
             trail->owner = particle;
             trail->key = -1;
@@ -561,7 +561,7 @@ void StartObjectTrail(RenderEffects* effects, ParticleSlot* particle, int32_t tr
         trail->texture = EmptyTextureRef();
         if (trail->textureId >= 0) {
             ResolveTextureSetRef(&trail->texture, trail->textureId);
-            ParticleCheckBloodColor(particle, &trail->texture);
+            ParticleCheckBloodColor(bloodMark, &trail->texture);
         }
     }
     particle->trailCount += 1;
@@ -619,7 +619,7 @@ void AppendTrailsFromBones(RenderEffects* effects, void* object, const float* bo
     }
 }
 
-void AppendTrailsFromMatrix(RenderEffects* effects, ParticleSlot* particle, const float matrix[16])
+void AppendTrailsFromMatrix(RenderEffects* effects, ParticleTrailState* particle, const float matrix[16])
 {
     for (RibbonTrail* t = FirstTrail(effects); t != nullptr; t = NextTrail(t)) {
         if (t->owner != particle || !(t->life > 0.0f)) continue;
@@ -629,7 +629,7 @@ void AppendTrailsFromMatrix(RenderEffects* effects, ParticleSlot* particle, cons
     }
 }
 
-void UpdateObjectTrails(RenderEffects* effects, ParticleSlot* particle)
+void UpdateObjectTrails(RenderEffects* effects, ParticleTrailState* particle)
 {
     for (RibbonTrail* t = FirstTrail(effects); t != nullptr; t = NextTrail(t)) {
         if (t->flags & TRAIL_OWNER_KEYED) {

@@ -27,20 +27,17 @@ inline constexpr uint32_t TRAIL_OWNER_KEYED = 0x8;
 inline constexpr uint32_t EFFECT_TRAIL_ON_OWNER = 0x10000;
 inline constexpr uint32_t EFFECT_TRAIL_CAMERA_FACING = 0x80000000u;
 
-// ---- Particles (provisional) --------------------------------------------------------------
-// The fields of a particle that the trails read and write; the particle system completes the
-// record. The head is laid out as an object's: class byte 2.
-struct ParticleSlot {
-    uint8_t objectClass;             // 2
-    uint16_t type;                   // the effect id it was spawned from
-    void* owner;                     // the object credited with the particle (actor or particle)
-    uint32_t effectFlags;            // flags of the effect record it was spawned from
-    uint8_t trailCount;              // ribbon trails counted on it
+// ---- Particle trail state -------------------------------------------------------------------
+// What the trails read of a particle after their start: its two matrices (one per display-list
+// buffer), the number of trails counted on it and whether it draws a model. The particle system
+// keeps one inside every particle; trails name their particle by this record.
+struct ParticleTrailState {
     float matrix[2][16];             // per display-list buffer
+    uint8_t trailCount;              // ribbon trails counted on it
     uint8_t drawsModel;              // drawn as a model rather than a sprite
 };
-// Marks a trail's texture for the blood colour.
-void ParticleCheckBloodColor(ParticleSlot* particle, const TextureRef* ref);
+// Marks a trail's texture for the blood colour: mark 2 for blood under blood setting 2, else 1.
+void ParticleCheckBloodColor(int32_t bloodMark, const TextureRef* ref);
 // Scale of particle time (1.0).
 extern float g_ParticleTimeScale;
 
@@ -69,7 +66,7 @@ struct TrailSegment {
     float matrix[2][16];             // per display-list buffer
     float v;
     float lengthToNext;
-    ParticleSlot* ownerParticle;     // owner-keyed trails
+    ParticleTrailState* ownerParticle;     // owner-keyed trails
     int32_t detached;                // 1: just detached from its particle
 };
 
@@ -93,7 +90,7 @@ struct RibbonTrail {
     int32_t framesSinceAppend;
     // The particle whose trail count this trail raised; its count is lowered once, when the
     // trail detaches from it or ends (never a count of another kind of owner).
-    ParticleSlot* countedOn;
+    ParticleTrailState* countedOn;
 };
 
 struct EffectTimer;
@@ -140,15 +137,17 @@ void InitRenderEffects(RenderEffects* effects);
 void BeginEffectsFrame(RenderEffects* effects);
 
 // ---- Trails ---------------------------------------------------------------------------------
-// Starts (or, for owner-keyed effects, reuses) a trail of swoosh record trailType on a particle.
-// A record that fails its checks starts nothing and is reported once.
-void StartObjectTrail(RenderEffects* effects, ParticleSlot* particle, int32_t trailType);
+// Starts (or, for owner-keyed effects, reuses) a trail of swoosh record trailType on a particle:
+// owner, type and effect flags are what the particle was spawned with, bloodMark what its blood
+// check hands on. A record that fails its checks starts nothing and is reported once.
+void StartObjectTrail(RenderEffects* effects, ParticleTrailState* particle, void* owner, int32_t type,
+                      uint32_t effectFlags, int32_t bloodMark, int32_t trailType);
 void TrailAppendSegment(RenderEffects* effects, RibbonTrail* trail, const float matrix[16]);
 // A segment from bone (definition bone index) of bones for each living trail the object owns.
 void AppendTrailsFromBones(RenderEffects* effects, void* object, const float* bones, int32_t boneCount);
-void AppendTrailsFromMatrix(RenderEffects* effects, ParticleSlot* particle, const float matrix[16]);
+void AppendTrailsFromMatrix(RenderEffects* effects, ParticleTrailState* particle, const float matrix[16]);
 // The particle goes away: its trails detach and fade on their own.
-void UpdateObjectTrails(RenderEffects* effects, ParticleSlot* particle);
+void UpdateObjectTrails(RenderEffects* effects, ParticleTrailState* particle);
 // 0 when the trail has ended.
 int32_t TrailAge(RenderEffects* effects, RibbonTrail* trail);
 void UpdateTrails(RenderEffects* effects);

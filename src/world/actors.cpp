@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "base/bytes.h"
 #include "base/framestate.h"
 #include "base/math.h"
@@ -652,5 +653,6 @@ void ActorRelease(ActorRecord* actor)
         return;
     }
     ActorLogRelease(actor);
+    ParticlesForgetObject(g_ParticleSystem, &actor->header);
     ReleaseSlot(pool, slot);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "audio/soundengine.h"
 #include "base/bytes.h"
@@ -355,7 +356,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     TimedEventsInit(w);
     SetSyncLoadFrames(8);
     ClearFrameLists(w);
-    ParticlesInit();
+    ParticlesInit(w->particles, w->particleEffects.view, TableCount(w->objectsIndex.view));
     SimpleInstancePoolInit(&w->simples);
     ActorPoolInit(&w->actorPool);
     InitRenderEffects(&g_RenderEffects);

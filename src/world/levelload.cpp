@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/addr32.h"
 #include "base/bytes.h"
@@ -115,23 +116,12 @@ void ParticleEffectsFixup(void* context, CacheRequestRecord* request)
 {
     WorldState* world = context ? static_cast<WorldState*>(context) : &g_WorldState;
     if (!UnpackIfRnc(request, 0)) return;
-    StoredEffects effects;
+    // The table stays as stored: records are read through views that resolve their offsets. Ids
+    // out of order or counts apart reject it; a bad record is refused when it is first spawned.
+    ParticleEffectsTable table;
     char why[160] = "";
-    const ByteView view = RequestView(request);
-    if (!ParseParticleEffects(view, &effects, why, sizeof why)) {
+    if (!ParticleEffectsOpen(RequestView(request), TableCount(world->objectsIndex.view), &table, why, sizeof why))
         RejectLevel(request, why);
-        return;
-    }
-    uint8_t* base = request->block->data;
-    for (int32_t i = 0; i < effects.count; ++i) {
-        uint8_t* r = base + effects.recordsOffset + static_cast<uint64_t>(i) * EFFECT_RECORD_SIZE;
-        const int32_t type = ReadI32(r);
-        PutI32(r, type < 0 ? 0 : static_cast<int32_t>(ObjectIndexAddress(world, type)));
-        for (int32_t w = 1; w <= 9; ++w) {
-            const int32_t offset = ReadI32(r + 4 * w);
-            PutI32(r + 4 * w, static_cast<int32_t>(Addr32(base + effects.dataOffset + offset)));
-        }
-    }
 }
 
 void CollisionFixup(void* context, CacheRequestRecord* request)

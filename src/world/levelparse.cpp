@@ -177,29 +177,3 @@ bool ParseWarpDests(ByteView stored, StoredWarpDests* out, char* why, size_t why
     return true;
 }
 
-bool ParseParticleEffects(ByteView stored, StoredEffects* out, char* why, size_t whySize)
-{
-    *out = StoredEffects{};
-    ByteView data;
-    ByteView effects;
-    if (TableCount(stored) < 3 || !Entry(stored, 0, &data) || !Entry(stored, 2, &effects))
-        return Fail(why, whySize, "particle effects table");
-    if (effects.size < 8) return Fail(why, whySize, "effect records of %u bytes", effects.size);
-    const int32_t count = ReadI32(effects.data + 4);
-    if (count < 0) return Fail(why, whySize, "%d effect records", count);
-    const uint64_t need = EFFECT_RECORDS_AT + static_cast<uint64_t>(count) * EFFECT_RECORD_SIZE;
-    if (count > 0 && need > effects.size) return Fail(why, whySize, "%d effect records in %u bytes", count, effects.size);
-    out->dataOffset = static_cast<uint32_t>(data.data - stored.data);
-    out->dataSize = data.size;
-    out->recordsOffset = static_cast<uint32_t>(effects.data - stored.data) + EFFECT_RECORDS_AT;
-    out->count = count;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* r = stored.data + out->recordsOffset + static_cast<uint64_t>(i) * EFFECT_RECORD_SIZE;
-        for (int32_t w = 1; w <= 9; ++w) {
-            const int32_t offset = ReadI32(r + 4 * w);
-            if (offset < 0 || static_cast<uint32_t>(offset) > data.size)
-                return Fail(why, whySize, "effect %d word %d: offset %d past the data area", i, w, offset);
-        }
-    }
-    return true;
-}

@@ -67,14 +67,3 @@ struct StoredWarpDests {
 };
 bool ParseWarpDests(ByteView stored, StoredWarpDests* out, char* why, size_t whySize);
 
-// "particle effects": {0 data area, 1, 2 effect records}: the count is entry 2's second word,
-// 40-byte records from byte 28 of entry 2; words 1-9 of a record are offsets into the data area.
-inline constexpr int32_t EFFECT_RECORD_SIZE = 40;
-inline constexpr int32_t EFFECT_RECORDS_AT = 28;
-struct StoredEffects {
-    uint32_t dataOffset = 0;          // of the data area, from the table's first byte
-    uint32_t dataSize = 0;
-    uint32_t recordsOffset = 0;       // of the first record, from the table's first byte
-    int32_t count = 0;
-};
-bool ParseParticleEffects(ByteView stored, StoredEffects* out, char* why, size_t whySize);

@@ -1,6 +1,7 @@
 // movement.cpp -- the movement classes and the collide-and-slide mover: gravity and drag, the
 // iteration loop over the collision passes, the contact responses, the region pass with its
 // crossing rules, slope following and settling onto the floor.
+#include "actors/particles.h"
 #include "world/movement.h"
 
 #include <cmath>
@@ -263,7 +264,7 @@ float* MoverVelocity(ObjectHeader* o)
 {
     if (ActorRecord* a = MoverActor(o)) return a->velocity;
     if (o && o->objectClass == OBJECT_SIMPLE) return reinterpret_cast<SimpleInstance*>(o)->velocity;
-    if (o && o->objectClass == OBJECT_PARTICLE) return reinterpret_cast<ParticleMover*>(o)->velocity;
+    if (o && o->objectClass == OBJECT_PARTICLE) return reinterpret_cast<ParticleSlot*>(o)->velocity;
     return nullptr;
 }
 

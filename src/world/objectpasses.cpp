@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/bytes.h"
 #include "base/gamewords.h"
@@ -618,7 +619,7 @@ void SplashShotHit(MoveContext* ctx, ObjectHeader* x)
 {
     ObjectHeader* m = ctx->object;
     if (m->objectClass != OBJECT_PARTICLE || m->typeIndex != PARTICLE_SPLASH_SHOT) return;
-    ParticleMover* p = reinterpret_cast<ParticleMover*>(m);
+    ParticleSlot* p = reinterpret_cast<ParticleSlot*>(m);
     if (p->lastHit == x) return;
     p->lastHit = x;
     EventDispatch(x, x, SPLASH_EVENT, -1, ctx->point, SPLASH_ARGUMENT, 0);
@@ -722,12 +723,12 @@ int32_t ObjectBoxContact(MoveContext* ctx, ActorRecord* x, int32_t forcedNode)
 }
 
 // Whether a particle mover passes through an object without testing it.
-bool ParticleSpares(const ParticleMover* p, const ActorRecord* x)
+bool ParticleSpares(const ParticleSlot* p, const ActorRecord* x)
 {
     const ObjectHeader* xo = &x->header;
     if (xo == p->owner) {
         const int32_t oc = MoverAttributeClass(p->owner);
-        if ((p->effectFlags & PARTICLE_EFFECT_SPARES_OWNER) || SplitScreen() || oc == CLASS_CREATURE ||
+        if ((p->effectFlags & EFFECT_SPARES_OWNER) || SplitScreen() || oc == CLASS_CREATURE ||
             oc == CLASS_TURRET)
             return true;
     }
@@ -745,7 +746,7 @@ void ObjectBoxPass(MoveContext* ctx)
     const MovementClass* mc = ctx->movement;
     if (mc->objectResponse == 0 || !(mc->flags & MOVE_BOXES)) return;
     ObjectHeader* m = ctx->object;
-    ParticleMover* particle = m->objectClass == OBJECT_PARTICLE ? reinterpret_cast<ParticleMover*>(m) : nullptr;
+    ParticleSlot* particle = m->objectClass == OBJECT_PARTICLE ? reinterpret_cast<ParticleSlot*>(m) : nullptr;
     int32_t redirected = -1;
     int32_t forcedNode = -1;
     if (particle && NetGame()) {

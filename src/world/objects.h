@@ -332,27 +332,6 @@ void SimpleInstanceMatrix(SimpleInstance* instance);
 // The held "simp geometry" block of an instance or grid object, or null.
 CacheBlock* SimpleGeometryRequest(SimpleInstance* instance);
 
-// ---- Particles as movers (provisional until the particle pool lands) -------------------------
-// A particle opens with an object head (class 2) and its velocity; then the fields the
-// collision passes read.
-inline constexpr uint32_t PARTICLE_EFFECT_SPARES_OWNER = 0x40;   // effect flag: never hits its owner
-inline constexpr uint32_t PARTICLE_EFFECT_MODEL = 0x1000;
-inline constexpr uint32_t PARTICLE_HANDICAPPED = 0x20;
-inline constexpr uint8_t PARTICLE_NET_HIT = 0x40;                 // carries a network hit
-inline constexpr uint8_t PARTICLE_NET_REDIRECTED = 0x4;           // steered by a received hit
-
-struct ParticleMover {
-    ObjectHeader header;              // class 2, type = the effect id
-    float velocity[3];
-    ObjectHeader* owner;
-    uint32_t effectFlags;
-    uint32_t flags;
-    uint8_t netBits;
-    float travelled;                  // distance from where it started
-    ObjectHeader* lastHit;            // type 104: the object it hit last
-    float strength;                   // 0..1: how hard a burning hit burns
-};
-
 // ---- Matrix pool ------------------------------------------------------------------------------
 struct MatrixPool {
     float* base;

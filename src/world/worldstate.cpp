@@ -1,5 +1,6 @@
 // worldstate.cpp -- the world context, the run-long table reads of the game data, the level
 // light rule and the world state's accessors.
+#include "actors/particles.h"
 #include "world/worldstate.h"
 
 #include <cmath>
@@ -199,6 +200,7 @@ void WorldContextReset()
     WorldState& w = g_WorldContext.state;
     w.currentLevelSlot = -1;
     w.transitionKind = 2;
+    w.particles = g_ParticleSystem;
     w.skyRotation[3] = 1.0f;
     w.weaponRangeEnd = WEAPON_RANGE_END;
     w.persistentBitsA = g_WorldContext.persistentBitsA;

@@ -306,7 +306,8 @@ struct WorldState {
         float bounds[4];
     } frameSections[MAX_FRAME_GRID_SECTIONS];
     LightVolumeList frameLights[MAX_FRAME_GRID_SECTIONS];   // the sections' lights, for render
-    // 11: the particle system is a record of the actor runtime.
+    // 11: the particle pool (the one g_ParticleSystem, set by WorldContextReset)
+    ParticleSystem* particles;
     // 12-13
     SimpleInstancePool simples;
     ActorPool actorPool;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "audio/soundengine.h"
 #include "base/framestate.h"
@@ -553,7 +554,7 @@ void WorldTick(WorldState* w)
         WorldReport("Level %d \"%s\" frame %d drew %d actors, %d statics (%d shimmering), %d simple objects",
                     w->currentLevelSlot, w->levelName, DRAW_REPORT_FRAME, c.actors, c.statics, c.shimmering, c.simples);
     }
-    ParticlesUpdate();
+    ParticlesUpdate(w->particles);
     // 8
     if (!changing && !g_GameState.paused) {
         UpdateTrails(&g_RenderEffects);

@@ -3,6 +3,7 @@
 // fading and charring, the puppet, climbing, the head look and the wake-up reactions.
 #include <cmath>
 
+#include "actors/particles.h"
 #include "actors/creatures.h"
 #include "data/streaming.h"
 #include "input/input.h"
@@ -28,6 +29,7 @@ protected:
     void SetUp() override
     {
         SimWorld::SetUp();
+        ParticleSpawnWatch([](int32_t id) { StandInNote("ParticleSpawnEffect", id); });
         g_GameState.settings.bloodColour = 1;
         g_ArenaLevel = 0;
         g_CurrentLevelId = 0;
@@ -184,7 +186,7 @@ TEST_F(Creatures, BloodOffNeverGivesGoryKindsOrGoryDeaths)
     Load(gory, {1, 7654}, {Place(T_CREATURE_A, 40.0f, SIM_Z)});
     ActorRecord* a = A();
     g_GameState.settings.bloodColour = 0;
-    ParticleMover particle{};
+    ParticleSlot particle{};
     particle.header.objectClass = OBJECT_PARTICLE;
     particle.header.typeIndex = 2;
     uint8_t part[112] = {};
@@ -259,7 +261,7 @@ TEST_F(Creatures, DeathStatesFollowWeaponPartAndVariants)
     for (int32_t s : {53, 55, 56, 57, 58, 59}) b.DeathVariant(s, 0, static_cast<int16_t>(7700 + 10 * (s - 53)));
     Load(b, {1, 7701}, {Place(T_CREATURE_A, 40.0f, SIM_Z)});
     ActorRecord* a = A();
-    ParticleMover particle{};
+    ParticleSlot particle{};
     particle.header.objectClass = OBJECT_PARTICLE;
     struct Case {
         int32_t type;
@@ -303,7 +305,7 @@ TEST_F(Creatures, PartHitsStunKnockFreezeShockAndBurn)
     shocker.ClassFlags(0x8000 | 0x2000);
     Load(b, {1}, {Place(T_CREATURE_A, 40.0f, SIM_Z)});
     ActorRecord* a = A();
-    ParticleMover p{};
+    ParticleSlot p{};
     p.header.objectClass = OBJECT_PARTICLE;
     auto hit = [&](ActorRecord* who, int32_t type, float strength = 0.0f) {
         p.header.typeIndex = static_cast<uint16_t>(type);

@@ -1,5 +1,6 @@
 // destructibles_test.cpp -- destructible objects: which hits count, breaking once either way,
 // the drops, a reload, and the network rules.
+#include "actors/particles.h"
 #include "object_world.h"
 #include "support/quiet_sound_engine.h"
 
@@ -35,6 +36,7 @@ protected:
     void SetUp() override
     {
         ObjectWorld::SetUp();
+        ParticleSpawnWatch([](int32_t id) { StandInNote("ParticleSpawnEffect", id); });
         datagen::SoundProgramWriter sounds;
         datagen::SoundProgramDesc effect;
         effect.effectId = BREAK_SOUND;
@@ -155,7 +157,7 @@ TEST_F(Destructibles, NetworkDropsFollowTheObjectsPlaceAndSkipMarkedHits)
         else EXPECT_EQ(first, (std::array<float, 3>{item->velocity[0], item->velocity[1], item->velocity[2]}));
     }
     LoadObjects({Crate(0x1)}, {{0, 40.0f, SIM_Z}});
-    ParticleMover particle{};
+    ParticleSlot particle{};
     particle.header.objectClass = OBJECT_PARTICLE;
     particle.netBits = PARTICLE_NET_HIT;
     Hit(Placed(0), 100, HIT_ORDINARY, &particle.header);

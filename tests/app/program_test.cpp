@@ -203,7 +203,7 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
     EXPECT_FALSE(fs::exists(tree_ / "errorlog.txt"));
     // The sample hub loads for real: once with the game data, once more for the legal screen.
-    const std::string hub = "Level 0 \"sample hub\" loaded: stage 4, 12 actors (1 player starts), 576 regions";
+    const std::string hub = "Level 0 \"sample hub\" loaded: stage 4, 13 actors (1 player starts), 576 regions";
     const size_t at = output_.find(hub);
     ASSERT_NE(at, std::string::npos) << output_;
     EXPECT_NE(output_.find(hub, at + 1), std::string::npos) << output_;

@@ -62,16 +62,28 @@ protected:
         DlistTest::TearDown();
     }
 
-    static ParticleSlot Particle(uint16_t type, void* owner, uint32_t effectFlags = 0)
+    // A particle as the trails see it: its trail state and what it was spawned with.
+    struct TestParticle {
+        ParticleTrailState trail;
+        void* owner;
+        uint16_t type;
+        uint32_t effectFlags;
+    };
+
+    static TestParticle Particle(uint16_t type, void* owner, uint32_t effectFlags = 0)
     {
-        ParticleSlot p{};
-        p.objectClass = 2;
+        TestParticle p{};
         p.type = type;
         p.owner = owner;
         p.effectFlags = effectFlags;
-        MatIdentity(p.matrix[0]);
-        MatIdentity(p.matrix[1]);
+        MatIdentity(p.trail.matrix[0]);
+        MatIdentity(p.trail.matrix[1]);
         return p;
+    }
+
+    static void Start(TestParticle* p, int32_t trailType)
+    {
+        StartObjectTrail(&g_RenderEffects, &p->trail, p->owner, p->type, p->effectFlags, 1, trailType);
     }
 
     static RibbonTrail* OnlyTrail()
@@ -80,11 +92,11 @@ protected:
         return reinterpret_cast<RibbonTrail*>(g_RenderEffects.trails.activeList.first);
     }
 
-    static void AppendAt(ParticleSlot* p, float x, float y, float z)
+    static void AppendAt(TestParticle* p, float x, float y, float z)
     {
         float m[16];
         MatTranslation(m, x, y, z);
-        AppendTrailsFromMatrix(&g_RenderEffects, p, m);
+        AppendTrailsFromMatrix(&g_RenderEffects, &p->trail, m);
     }
 
     // Updates until the trail pool is empty; the number of updates, or -1 after limit.
@@ -111,30 +123,30 @@ protected:
 // ---- Trails -----------------------------------------------------------------------------------
 TEST_F(EffectsTest, DetachedTrailFadesForAtLeastItsFadeOutTicks)
 {
-    ParticleSlot p = Particle(5, nullptr);
-    StartObjectTrail(&g_RenderEffects, &p, 0);
+    TestParticle p = Particle(5, nullptr);
+    Start(&p, 0);
     RibbonTrail* t = OnlyTrail();
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(p.trailCount, 1);
-    EXPECT_EQ(t->owner, &p);
+    EXPECT_EQ(p.trail.trailCount, 1);
+    EXPECT_EQ(t->owner, &p.trail);
     AppendAt(&p, 0, 0, 0);
     AppendAt(&p, 10, 0, 0);
     t->life = 1.0f;   // nearly spent
-    UpdateObjectTrails(&g_RenderEffects, &p);
-    EXPECT_EQ(p.trailCount, 0);
+    UpdateObjectTrails(&g_RenderEffects, &p.trail);
+    EXPECT_EQ(p.trail.trailCount, 0);
     EXPECT_EQ(t->owner, nullptr);
     EXPECT_EQ(t->life, 10.0f);
     EXPECT_EQ(t->segments.count, 3) << "a last segment from the particle";
     EXPECT_GE(UpdatesUntilGone(100), 10);
-    EXPECT_EQ(p.trailCount, 0);
+    EXPECT_EQ(p.trail.trailCount, 0);
 }
 
 TEST_F(EffectsTest, OwnerKeyedTrailLosesItsOwnerAfterTwoUpdatesWithoutAppend)
 {
     uint8_t actor[64];
     std::memset(actor, 0xAB, sizeof actor);
-    ParticleSlot p = Particle(9, actor, EFFECT_TRAIL_ON_OWNER);
-    StartObjectTrail(&g_RenderEffects, &p, 0);
+    TestParticle p = Particle(9, actor, EFFECT_TRAIL_ON_OWNER);
+    Start(&p, 0);
     RibbonTrail* t = OnlyTrail();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->owner, actor);
@@ -143,8 +155,8 @@ TEST_F(EffectsTest, OwnerKeyedTrailLosesItsOwnerAfterTwoUpdatesWithoutAppend)
     EXPECT_EQ(t->segments.count, 1);
 
     // A second particle of the same owner and type joins the same trail.
-    ParticleSlot q = Particle(9, actor, EFFECT_TRAIL_ON_OWNER);
-    StartObjectTrail(&g_RenderEffects, &q, 0);
+    TestParticle q = Particle(9, actor, EFFECT_TRAIL_ON_OWNER);
+    Start(&q, 0);
     EXPECT_EQ(g_RenderEffects.trails.activeList.count, 1);
     EXPECT_EQ(t->segments.count, 2);
 
@@ -155,10 +167,10 @@ TEST_F(EffectsTest, OwnerKeyedTrailLosesItsOwnerAfterTwoUpdatesWithoutAppend)
     EXPECT_EQ(t->owner, nullptr);
 
     // Both particles go away; the trail fades and ends; the actor is never written.
-    UpdateObjectTrails(&g_RenderEffects, &p);
-    UpdateObjectTrails(&g_RenderEffects, &q);
-    EXPECT_EQ(p.trailCount, 0);
-    EXPECT_EQ(q.trailCount, 0);
+    UpdateObjectTrails(&g_RenderEffects, &p.trail);
+    UpdateObjectTrails(&g_RenderEffects, &q.trail);
+    EXPECT_EQ(p.trail.trailCount, 0);
+    EXPECT_EQ(q.trail.trailCount, 0);
     EXPECT_GT(UpdatesUntilGone(200), 0);
     for (uint8_t b : actor) EXPECT_EQ(b, 0xAB);
 }
@@ -167,20 +179,20 @@ TEST_F(EffectsTest, ActorOwnerIsUnchangedWhenItsTrailEnds)
 {
     uint8_t actor[64];
     std::memset(actor, 0x5A, sizeof actor);
-    ParticleSlot p = Particle(3, actor, EFFECT_TRAIL_ON_OWNER);
-    StartObjectTrail(&g_RenderEffects, &p, 0);
+    TestParticle p = Particle(3, actor, EFFECT_TRAIL_ON_OWNER);
+    Start(&p, 0);
     RibbonTrail* t = OnlyTrail();
     ASSERT_NE(t, nullptr);
     t->framesSinceAppend = -1000;   // keeps its owner while it ages out
     EXPECT_GT(UpdatesUntilGone(200), 0);
-    EXPECT_EQ(p.trailCount, 0) << "the particle's count, lowered once";
+    EXPECT_EQ(p.trail.trailCount, 0) << "the particle's count, lowered once";
     for (uint8_t b : actor) EXPECT_EQ(b, 0x5A);
 }
 
 TEST_F(EffectsTest, DeadSegmentLeavesBelowMinusThree)
 {
-    ParticleSlot p = Particle(1, nullptr);
-    StartObjectTrail(&g_RenderEffects, &p, 2);   // segment life 1
+    TestParticle p = Particle(1, nullptr);
+    Start(&p, 2);   // segment life 1
     RibbonTrail* t = OnlyTrail();
     ASSERT_NE(t, nullptr);
     AppendAt(&p, 0, 0, 0);
@@ -199,8 +211,8 @@ TEST_F(EffectsTest, DeadSegmentLeavesBelowMinusThree)
 
 TEST_F(EffectsTest, DrawTrailsSetsUpAndSpendsTheVertexBudget)
 {
-    ParticleSlot p = Particle(1, nullptr);
-    StartObjectTrail(&g_RenderEffects, &p, 1);   // n = 6, end cap
+    TestParticle p = Particle(1, nullptr);
+    Start(&p, 1);   // n = 6, end cap
     for (int32_t i = 0; i < 5; ++i) AppendAt(&p, 0, 0, static_cast<float>(10 * i));
     float camera[16];
     MatIdentity(camera);
@@ -233,8 +245,8 @@ TEST_F(EffectsTest, DrawTrailsSetsUpAndSpendsTheVertexBudget)
 
 TEST_F(EffectsTest, DrawingStopsWhenTheBudgetRunsShort)
 {
-    ParticleSlot p = Particle(1, nullptr);
-    StartObjectTrail(&g_RenderEffects, &p, 1);
+    TestParticle p = Particle(1, nullptr);
+    Start(&p, 1);
     for (int32_t i = 0; i < 5; ++i) AppendAt(&p, 0, 0, static_cast<float>(10 * i));
     g_RenderEffects.vertexBudget = 17;
     float camera[16];
@@ -246,10 +258,10 @@ TEST_F(EffectsTest, DrawingStopsWhenTheBudgetRunsShort)
     // Every trail at 16 vertices a cross-section: a frame never takes more than its 600.
     InitRenderEffects(&g_RenderEffects);
     BeginEffectsFrame(&g_RenderEffects);
-    ParticleSlot ps[TRAIL_COUNT];
+    TestParticle ps[TRAIL_COUNT];
     for (int32_t k = 0; k < TRAIL_COUNT; ++k) {
         ps[k] = Particle(1, nullptr);
-        StartObjectTrail(&g_RenderEffects, &ps[k], 3);
+        Start(&ps[k], 3);
         for (int32_t i = 0; i < 3; ++i) AppendAt(&ps[k], static_cast<float>(k), 0, static_cast<float>(10 * i));
     }
     DrawTrails(&g_RenderEffects, camera);
@@ -261,8 +273,8 @@ TEST_F(EffectsTest, DrawingStopsWhenTheBudgetRunsShort)
 
 TEST_F(EffectsTest, CameraFacingTrailNeedsTwoDistinctPositions)
 {
-    ParticleSlot p = Particle(1, nullptr, EFFECT_TRAIL_CAMERA_FACING);
-    StartObjectTrail(&g_RenderEffects, &p, 0);
+    TestParticle p = Particle(1, nullptr, EFFECT_TRAIL_CAMERA_FACING);
+    Start(&p, 0);
     RibbonTrail* t = OnlyTrail();
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->flags & TRAIL_CAMERA_FACING);
@@ -283,13 +295,13 @@ TEST_F(EffectsTest, CameraFacingTrailNeedsTwoDistinctPositions)
 TEST_F(EffectsTest, BadSwooshRecordsStartNoTrailAndAreReportedOnce)
 {
     const int32_t before = TrailReportCount();
-    ParticleSlot p = Particle(1, nullptr);
+    TestParticle p = Particle(1, nullptr);
     for (int32_t type : {4, 5, 6, 99}) {
-        StartObjectTrail(&g_RenderEffects, &p, type);
-        StartObjectTrail(&g_RenderEffects, &p, type);
+        Start(&p, type);
+        Start(&p, type);
     }
     EXPECT_EQ(g_RenderEffects.trails.activeList.count, 0);
-    EXPECT_EQ(p.trailCount, 0);
+    EXPECT_EQ(p.trail.trailCount, 0);
     EXPECT_EQ(TrailReportCount(), before + 4);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "level_fixture.h"
@@ -91,6 +92,7 @@ protected:
     void SetUp() override
     {
         LevelTest::SetUp();
+        ParticleSpawnWatch([](int32_t id) { StandInNote("ParticleSpawnEffect", id); });
         Hits().clear();
         g_GameState.paused = 0;
         g_GameState.settings.difficulty = 16;

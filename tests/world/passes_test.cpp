@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "base/standin.h"
@@ -310,7 +311,7 @@ TEST_F(Passes, AProjectileSparesItsOwnerByTheOwnerRules)
         g_WorldState.drawnActors[0] = &target.actor;
         g_WorldState.drawnActorCount = 1;
 
-        ParticleMover shot{};
+        ParticleSlot shot{};
         shot.header.objectClass = OBJECT_PARTICLE;
         shot.owner = c.targetIsOwner ? target.o() : stranger.o();
         shot.effectFlags = c.effectFlags;
@@ -329,7 +330,7 @@ TEST_F(Passes, ASplashShotRemembersTheObjectItHit)
     target.ViewBoxAround(10.0f);
     g_WorldState.drawnActors[0] = &target.actor;
     g_WorldState.drawnActorCount = 1;
-    ParticleMover shot{};
+    ParticleSlot shot{};
     shot.header.objectClass = OBJECT_PARTICLE;
     shot.header.typeIndex = 104;
     for (int32_t i = 0; i < 2; ++i) {
@@ -370,7 +371,7 @@ TEST_F(Passes, NodeBoxesAreTestedByTheActorsNodeMaskAndRecordTheirNode)
         g_WorldState.drawnActors[0] = &target;
         g_WorldState.drawnActorCount = 1;
 
-        ParticleMover shot{};
+        ParticleSlot shot{};
         shot.header.objectClass = OBJECT_PARTICLE;
         MoveWithCollision(&shot.header, 200.0f, 0.0f, 0.0f, Row(18));
         EXPECT_EQ(g_CollisionResult->object, &target.header);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "data/streaming.h"
@@ -27,6 +28,7 @@ protected:
     void SetUp() override
     {
         LevelTest::SetUp();
+        ParticleSpawnWatch([](int32_t id) { StandInNote("ParticleSpawnEffect", id); });
         ViewsReset(&g_Views);
         g_GameState.paused = 0;
         g_GameState.currentMode = MODE_GAMEPLAY;

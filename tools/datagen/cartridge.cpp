@@ -214,9 +214,9 @@ Bytes CartridgeWriter::Build() const
     for (const Bytes& t : s.textureSets) textures.Add(t);
     root.Add(textures);
 
-    OffsetTableWriter effects;   // 4: data area, unused, effect records (count at +4, none)
-    effects.AddEmpty().AddEmpty().Add(Bytes(28, 0));
-    root.Add(effects);
+    ParticleEffectsWriter effects;   // 4
+    for (const EffectLayerSpec& layer : s.particleEffects) effects.Add(layer);
+    root.Add(effects.Build(s.particleEffectFaults));
 
     OffsetTableWriter levels;   // 5
     for (const LevelSpec& level : s.levels) levels.Add(LevelIndex(level));

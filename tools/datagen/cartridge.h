@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "datagen/particle_effects_writer.h"
 #include "datagen/tables.h"
 #include "datagen/writer.h"
 
@@ -79,6 +80,8 @@ struct CartridgeSpec {
     std::vector<int32_t> linkGroupTypes;      // sorted keys
     std::vector<uint8_t> linkGroupCounters;   // template A's counters, one per key
     std::vector<Bytes> particleSwooshes;
+    std::vector<EffectLayerSpec> particleEffects;     // entry 4, layers in ascending id order
+    ParticleEffectsFaults particleEffectFaults;
     uint32_t dynamicLightSize = 16;
     std::vector<Bytes> dynamicLights;
     uint32_t curveSize = 8;

@@ -708,6 +708,27 @@ void SampleWorldObjects(CartridgeSpec* spec)
 
 }  // namespace
 
+namespace {
+
+// The sparks by the player start: the particle effects 650 (sparks and smoke) and 285 (an item
+// appearing), and an unlimited generator of kind 1 (effect) that releases effect 650 every 45-60
+// ticks, up to 64 of its particles alive. Its record's index, for the hub's row.
+uint16_t SampleSparksGenerator(CartridgeSpec* spec)
+{
+    spec->particleEffects = SampleEffectLayers();
+    spec->intelligence.push_back(TypeAttributesBuilder(3)
+                                     .ClassFlags(0x1)
+                                     .Word(GENERATOR_KIND, 1)
+                                     .Short(GENERATOR_MOST_ALIVE, 64)
+                                     .Float(GENERATOR_WAIT_MIN, 45.0f)
+                                     .Float(GENERATOR_WAIT_MAX, 60.0f)
+                                     .Short(GENERATOR_EFFECT, 650)
+                                     .Spec());
+    return static_cast<uint16_t>(spec->intelligence.size() - 1);
+}
+
+}  // namespace
+
 void AddSampleWorld(CartridgeSpec* spec)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -938,8 +959,10 @@ void AddSampleWorld(CartridgeSpec* spec)
     hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 7, 1, 2), row(3, 5, 2, 3),
                                                     row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)), row(6, 4, 4, 6, 0),
                                                     row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
-                                                    row(17, 3, 1, 23), row(18, 6, 2, 24)});
+                                                    row(17, 3, 1, 23), row(18, 6, 2, 24),
+                                                    row(14, 0, 1, SampleSparksGenerator(spec))});
     hub.instanceBits = {0x08, 0x04};
+    hub.instanceBits[1] |= 0x10;   // the sparks generator (instance 12) runs from the start
     PathPointSpec a;
     a.position[0] = at(4);
     a.position[2] = at(4);

@@ -1,0 +1,157 @@
+// particle_effects_writer.cpp -- writes the "particle effects" table from named layer fields.
+#include "datagen/particle_effects_writer.h"
+
+#include "datagen/cartridge.h"
+#include "datagen/tables.h"
+
+namespace datagen {
+
+uint32_t PackRange(EffectRange r)
+{
+    return static_cast<uint32_t>(ShortFloat(r.base)) | static_cast<uint32_t>(ShortFloat(r.spread)) << 16;
+}
+
+ParticleEffectsWriter& ParticleEffectsWriter::Add(const EffectLayerSpec& layer)
+{
+    layers_.push_back(layer);
+    return *this;
+}
+
+namespace {
+
+template <size_t N>
+void Ranges(ByteWriter& w, const std::array<EffectRange, N>& ranges)
+{
+    for (const EffectRange& r : ranges) w.U32(PackRange(r));
+}
+
+// The nine sub-records of a layer, each appended to the data area; their offsets in order.
+std::array<uint32_t, 9> WriteSubRecords(ByteWriter& data, const EffectLayerSpec& l)
+{
+    std::array<uint32_t, 9> at{};
+    at[0] = static_cast<uint32_t>(data.Size());
+    for (const ImpactSlotSpec& s : l.impact) data.U32(s.params[0]).U32(s.params[1]);
+    for (const ImpactSlotSpec& s : l.impact) data.U16(s.effect);
+    for (const ImpactSlotSpec& s : l.impact) data.U16(s.event);
+    for (const ImpactSlotSpec& s : l.impact) data.U16(s.sound);
+    at[1] = static_cast<uint32_t>(data.Size());
+    Ranges(data, l.offset);
+    at[2] = static_cast<uint32_t>(data.Size());
+    Ranges(data, l.rotation);
+    at[3] = static_cast<uint32_t>(data.Size());
+    Ranges(data, l.size);
+    data.F32(l.shadowSize).F32(l.nearScale).F32(l.farScale);
+    at[4] = static_cast<uint32_t>(data.Size());
+    Ranges(data, l.direction);
+    at[5] = static_cast<uint32_t>(data.Size());
+    Ranges(data, l.wobble);
+    data.U8(static_cast<uint8_t>(l.wobbleRamp));
+    data.AlignTo(4);
+    at[6] = static_cast<uint32_t>(data.Size());
+    data.U32(PackRange(l.gravity)).U32(PackRange(l.launchSpeed));
+    for (float v : {l.bounce, l.friction, l.airDrag, l.liquidDrag, l.acceleration, l.speedLimit})
+        data.U16(ShortFloat(v));
+    at[7] = static_cast<uint32_t>(data.Size());
+    for (uint8_t c : l.colours) data.U8(c);
+    data.U8(static_cast<uint8_t>(l.hueJitter)).U8(l.brighten).U8(l.darken);
+    data.AlignTo(4);
+    at[8] = static_cast<uint32_t>(data.Size());
+    data.I16(l.lifetime).I16(l.lifetimeSpread).U8(l.chance).U8(l.fadeMode);
+    data.U8(static_cast<uint8_t>(l.count)).U8(static_cast<uint8_t>(l.countSpread)).U8(l.drawList);
+    data.U8(l.fadeIn).U8(l.fadeOut).U8(static_cast<uint8_t>(l.framesPerSecond));
+    data.U8(static_cast<uint8_t>(l.pathFill)).U8(static_cast<uint8_t>(l.startDelay));
+    data.U8(static_cast<uint8_t>(l.orientationKind)).U8(l.noise);
+    return at;
+}
+
+}  // namespace
+
+Bytes ParticleEffectsWriter::Build(const ParticleEffectsFaults& faults) const
+{
+    ByteWriter data;
+    ByteWriter ids;
+    ByteWriter records;
+    const uint32_t n = static_cast<uint32_t>(layers_.size());
+    ids.U32(0).U32(n + (faults.countsApart ? 1 : 0));
+    records.U32(0).U32(n);
+    std::vector<int32_t> idList;
+    for (const EffectLayerSpec& l : layers_) idList.push_back(l.id);
+    if (faults.idsOutOfOrder && idList.size() >= 2 && idList[0] != idList[1]) std::swap(idList[0], idList[1]);
+    else if (faults.idsOutOfOrder && idList.size() >= 2) idList[0] = idList[1] + 1;
+    for (int32_t id : idList) ids.I32(id);
+    if (faults.countsApart) ids.I32(idList.empty() ? 0 : idList.back());
+    for (uint32_t i = 0; i < n; ++i) {
+        const EffectLayerSpec& l = layers_[i];
+        std::array<uint32_t, 9> at = WriteSubRecords(data, l);
+        if (faults.subRecordPastData && i + 1 == n) at[8] = 0x7FFFFFF0u;
+        records.U32(l.flags).I16(l.textureSet).U8(static_cast<uint8_t>(l.trailType));
+        records.U8(static_cast<uint8_t>(l.lightType)).U8(l.frameMode).U8(static_cast<uint8_t>(l.objectResponse));
+        records.U8(l.wallResponse).U8(static_cast<uint8_t>(l.floorResponse)).I16(l.sound).I16(l.turnLimit);
+        records.U8(l.screenMask).Zeros(3);
+        records.I32(faults.badModelLayer == static_cast<int32_t>(i) ? 0x10000 : l.model);
+        for (uint32_t o : at) records.U32(o);
+    }
+    OffsetTableWriter table;
+    table.Add(data.Data()).Add(ids.Data()).Add(records.Data());
+    return table.Build();
+}
+
+std::vector<EffectLayerSpec> SampleEffectLayers()
+{
+    std::vector<EffectLayerSpec> layers;
+    // 285: an item appears: a short ring of flat sparkles rising from the floor.
+    EffectLayerSpec appear;
+    appear.id = 285;
+    appear.flags = 0x1;   // alpha falls over the lifetime
+    appear.count = 6;
+    appear.countSpread = 2;
+    appear.lifetime = 20;
+    appear.lifetimeSpread = 5;
+    appear.offset = {{{-20.0f, 40.0f}, {0.0f, 10.0f}, {-20.0f, 40.0f}}};
+    appear.launchSpeed = {60.0f, 30.0f};
+    appear.size = {{{8.0f, 0.0f}, {0.0f, 0.0f}, {8.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.96f, 0.0f}}};
+    appear.colours = {{255, 240, 160, 255, 255, 255, 120, 80, 20, 60, 40, 10}};
+    appear.wallResponse = 3;
+    appear.floorResponse = 3;
+    layers.push_back(appear);
+    // 650: sparks (fast, falling, bouncing) and a slower smoke puff rising and growing.
+    EffectLayerSpec sparks;
+    sparks.id = 650;
+    sparks.flags = 0x1;
+    sparks.count = 4;
+    sparks.countSpread = 3;
+    sparks.lifetime = 12;
+    sparks.lifetimeSpread = 6;
+    sparks.direction = {{{-1.0f, 2.0f}, {0.5f, 1.0f}, {-1.0f, 2.0f}}};
+    sparks.gravity = {-1200.0f, 0.0f};
+    sparks.launchSpeed = {180.0f, 120.0f};
+    sparks.bounce = 0.5f;
+    sparks.friction = 0.5f;
+    sparks.size = {{{3.0f, 0.0f}, {0.0f, 0.0f}, {3.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.9f, 0.0f}}};
+    sparks.colours = {{255, 220, 120, 255, 180, 60, 200, 60, 0, 120, 20, 0}};
+    sparks.hueJitter = 10;
+    sparks.wallResponse = 3;
+    sparks.floorResponse = 3;
+    sparks.drawList = 1;
+    layers.push_back(sparks);
+    EffectLayerSpec smoke;
+    smoke.id = 650;
+    smoke.flags = 0x1 | 0x1000;   // alpha falls, linear growth
+    smoke.count = 1;
+    smoke.countSpread = 1;
+    smoke.chance = 80;
+    smoke.lifetime = 40;
+    smoke.lifetimeSpread = 10;
+    smoke.direction = {{{-0.2f, 0.4f}, {1.0f, 0.0f}, {-0.2f, 0.4f}}};
+    smoke.launchSpeed = {30.0f, 10.0f};
+    smoke.size = {{{12.0f, 4.0f}, {0.2f, 0.0f}, {12.0f, 4.0f}, {0.2f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    smoke.colours = {{90, 90, 90, 120, 120, 120, 40, 40, 40, 20, 20, 20}};
+    smoke.darken = 20;
+    smoke.wallResponse = 2;
+    smoke.floorResponse = 2;
+    smoke.startDelay = 2;
+    layers.push_back(smoke);
+    return layers;
+}
+
+}  // namespace datagen
