@@ -212,6 +212,9 @@ if [ -f "$run/FPS.TXT" ]; then
   echo "benchmark: FPS.TXT after one lap of the demos: $(cat "$run/FPS.TXT")"
 fi
 grep -m1 "^Video_Soft:" "$run/bench.log" | sed 's/^/benchmark: /' || true
+# Built-in demo 1 after the walk: the player's health in the hub's damaging pool (the view tints
+# red, "low health" shows once) and the "25 health" past it.
+echo "benchmark: demo 1's health: $(grep -m11 '^Player 0: health' "$run/bench.log" | sed 's/^Player 0: health //' | paste -sd ';' - || true)"
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"
