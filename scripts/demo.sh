@@ -266,6 +266,9 @@ if [ -f "$acts" ]; then
     echo "benchmark actor log: $root/$acts (the hub's switch never went on)"
   fi
 fi
+# Built-in demo 1 after the walk: the player's health in the hub's damaging pool (the view tints
+# red, "low health" shows once) and the "25 health" past it.
+echo "benchmark: demo 1's health: $(grep -m11 '^Player 0: health' "$run/bench.log" | sed 's/^Player 0: health //' | paste -sd ';' - || true)"
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

@@ -1,7 +1,8 @@
 // player.h -- players, weapons, pickups, views and cameras: what the rest of the game uses.
-// The player record, the state table with the movement states, the players manager, the player
-// tick, inventory, the weapon table and ammunition, pickups, the loop-sound slots, the views and
-// the messages are built; drawing the players, the sky layers and a few level services stand in
+// The player record, the state table with the movement, death and end states, the players
+// manager with the split-screen match, the player tick, damage, death, lives and warps,
+// inventory, the weapon table and ammunition, pickups, the loop-sound slots, the views and the
+// messages are built; drawing the players, the sky layers and a few level services stand in
 // until the rest of the player subsystem lands.
 #pragma once
 

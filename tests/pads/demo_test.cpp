@@ -247,6 +247,11 @@ TEST_F(Demos, BuiltInRecordsPlayTheirWholeDurationInsideTheirBytes)
     const std::vector<uint8_t> walk = DemoHubWalkRecord();
     ASSERT_EQ(g_BuiltInDemos[0]->size, walk.size());
     EXPECT_EQ(std::memcmp(g_BuiltInDemos[0]->bytes, walk.data(), walk.size()), 0);
+    // Demo 1 is the writer's walk through the hub's damaging pool.
+    const std::vector<uint8_t> hazard = DemoHubHazardRecord();
+    ASSERT_GE(n, 2);
+    ASSERT_EQ(g_BuiltInDemos[1]->size, hazard.size());
+    EXPECT_EQ(std::memcmp(g_BuiltInDemos[1]->bytes, hazard.data(), hazard.size()), 0);
 }
 
 TEST_F(Demos, ATruncatedRecordEndsTheDemoWithoutReadingPastIt)

@@ -198,3 +198,26 @@ TEST_F(SplitHarness, GameOverLeadsToTheStatisticsOrTheFinalScore)
     EXPECT_EQ(q(0).state, 17);
     EXPECT_EQ(StandInCount("FinalScorePage"), 1);
 }
+
+TEST_F(PlayerHarness, RestartGivesBackTheLivesAndSendsThePlayerBack)
+{
+    Load();
+    g_WorldState.transitionState = 0;
+    p().lives = 0;
+    p().health = 0;
+    p().missionStatusDue = 1;
+    p().sittingOut = 1;
+    PlayerSetState(&p(), &p().body, 15);
+    EXPECT_EQ(StandInCount("GameOverNotice"), 1);
+    PlayerRestart(&p());
+    EXPECT_EQ(p().lives, 3);
+    EXPECT_EQ(p().health, HEALTH_FULL);
+    EXPECT_EQ(p().state, 2);
+    EXPECT_EQ(p().sittingOut, 0);
+    EXPECT_EQ(p().missionStatusDue, 0) << "a respawn warp clears the hub flags";
+    EXPECT_EQ(g_WorldState.requestedLevelId, p().levelId);
+    // Out of lives with lives left asks to continue.
+    p().lives = 2;
+    PlayerSetState(&p(), &p().body, 15);
+    EXPECT_EQ(StandInCount("ContinuePage"), 1);
+}

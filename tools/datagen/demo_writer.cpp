@@ -139,3 +139,31 @@ std::vector<uint8_t> DemoHubWalkRecord()
     writer.players = {player};
     return writer.Write();
 }
+
+std::vector<uint8_t> DemoHubHazardRecord()
+{
+    // 1-tick frames (4 fields): stand while the start's protection lasts, step north to the
+    // damaging pool and into it, stand there while it hurts, step out over the "25 health" past
+    // it, and stand.
+    struct Step {
+        int32_t frames;
+        int32_t buttons;
+        int32_t stickX;
+    };
+    const Step steps[] = {{70, 0, 0}, {3, 0x0001, 0}, {2, 0, 0}, {3, 0x0001, 0}, {2, 0, 0}, {3, 0x0008, 0},
+                          {14, 0, 0}, {3, 0x0004, 0}, {20, 0, 0}};
+    DemoWriter writer;
+    writer.level = 1000;
+    DemoPlayerStreams player;
+    int32_t frames = 0;
+    for (const Step& s : steps) {
+        player.buttons.push_back({s.buttons, s.frames});
+        player.stickX.push_back({s.stickX, s.frames});
+        frames += s.frames;
+    }
+    player.stickY = {{0, frames}};
+    writer.duration = static_cast<int16_t>(frames);
+    writer.frameLengths = {{4, frames}};
+    writer.players = {player};
+    return writer.Write();
+}

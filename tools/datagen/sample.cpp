@@ -924,6 +924,9 @@ void AddSampleWorld(CartridgeSpec* spec)
     pit.groupFlags |= 0x80000;
     pit.hazardInterval = 1.0f;
     pit.hazardPoints = 4;
+    // Built-in demo 1's hazard: a damaging pool over cells (0, 2) and (1, 2), north of the start,
+    // flat with the floor: it hurts whoever stands in it (10 points a frame).
+    for (const size_t cell : {size_t{2 * 8 + 0}, size_t{2 * 8 + 1}}) mesh.groups[cell].kindByte82 |= 0x2;
     // The wall between the rooms (columns 0-5 and 6-7) but at the door in row 3; the one-way link
     // from cell (0, 2) north into (0, 3), which does not link back.
     for (int32_t r = 0; r < 6; ++r) {
@@ -1080,6 +1083,16 @@ void AddSampleWorld(CartridgeSpec* spec)
     third.compact[0].attributes = scenery;
     third.objects.push_back(WalkKey(mesh));
     AddHubScenery(spec, &first, scenery);
+    // The "25 health" (1721) past the damaging pool, on built-in demo 1's way.
+    GridObjectSpec health;
+    health.position[0] = 8.0f;
+    health.position[2] = 75.0f;
+    health.halfSize = 2.0f;
+    health.typeIndex = 11;
+    health.attributes = 8;
+    health.persistentIndex = 2;
+    health.flags = 0x10;
+    first.objects.push_back(health);
     hub.gridSections = {GridSectionEntry(first), GridSectionEntry(second), GridSectionEntry(third)};
     spec->levels.push_back(hub);
 
