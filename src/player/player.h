@@ -804,7 +804,7 @@ void PlayerStandInKeepState(PlayerRecord* player, uint32_t flags);
 void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);
 
 // ---- Damage, death and lives --------------------------------------------------------------------
-struct ParticleMover;
+struct ParticleSlot;
 
 // The hit a network game describes before the damage code runs: kind 0 none, 1 direct, 2 splash,
 // 4 self or world; the weapon or cause id; the attacker's net player. PlayerApplyDamage takes it.
@@ -827,7 +827,7 @@ void PlayerObituary(PlayerRecord* victim, PlayerRecord* killer, const DamageReco
 void PlayerUpdateBreath(PlayerRecord* player, ActorRecord* body);
 // The part-hit routine of both player actors (the hitter is the projectile).
 void PlayerOnPartHit(ActorRecord* actor, ActorAI* ai, void* hitter);
-void PlayerPartHitReaction(PlayerRecord* player, ActorAI* ai, const uint8_t* part, ParticleMover* projectile);
+void PlayerPartHitReaction(PlayerRecord* player, ActorAI* ai, const uint8_t* part, ParticleSlot* projectile);
 void PlayerLoseLife(PlayerRecord* player);
 void PlayerRestart(PlayerRecord* player);
 void PlayerRespawnAfterDeath(PlayerRecord* player, int32_t character);

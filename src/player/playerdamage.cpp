@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "actors/actors.h"
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
@@ -31,7 +32,7 @@ constexpr uint32_t REGION_HAZARD_GROUP = 0x400000;     // RegionInfo word at byt
 constexpr uint8_t BYTE82_DEATH_STATE_20 = 0x40;
 constexpr uint32_t ENV_UNDER_WATER = 0x80;
 constexpr uint32_t ACTOR_PLAYER_ACTORS = ACTOR_PLAYER_BODY | ACTOR_PLAYER_WEAPON;
-constexpr uint32_t PROJECTILE_TEAM_SHOT = 0x40;
+constexpr uint8_t PROJECTILE_TEAM_SHOT = PARTICLE_NET_REMOTE;   // a network bit
 constexpr uint32_t PROJECTILE_BORE_TAKEN = 0x8000000;
 constexpr uint32_t KIND_SPLASH_ONLY = 0x400000;
 constexpr uint32_t KIND_LIQUID = 0x2000000;
@@ -92,10 +93,9 @@ PlayerRecord* PlayerOfActorSource(const ObjectHeader* object)
     return static_cast<PlayerRecord*>(actor->ai.Owner);
 }
 
-const ParticleMover* AsProjectile(const ObjectHeader* object)
+ParticleSlot* AsProjectile(ObjectHeader* object)
 {
-    return object != nullptr && object->objectClass == OBJECT_PARTICLE ? reinterpret_cast<const ParticleMover*>(object)
-                                                                          : nullptr;
+    return object != nullptr && object->objectClass == OBJECT_PARTICLE ? reinterpret_cast<ParticleSlot*>(object) : nullptr;
 }
 
 int32_t DifficultyAdjusted(int32_t amount)
@@ -159,7 +159,7 @@ void KillAccounting(PlayerRecord* victim, const DamageRecord* record)
         killer = victim;
     } else if (PlayerRecord* owner = PlayerOfActorSource(source)) {
         killer = owner;
-    } else if (const ParticleMover* projectile = AsProjectile(source)) {
+    } else if (const ParticleSlot* projectile = AsProjectile(source)) {
         killer = PlayerOfActorSource(projectile->owner);
     }
     if (killer == nullptr || victim->health > 0 || victim->control == nullptr || killer->control == nullptr) return;
@@ -233,18 +233,18 @@ int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record)
     // 1
     if (CinemaCameraActive() || CinemaIsPlaying() || Cheat(CHEAT_INVINCIBLE)) return 0;
     int32_t amount = record->Amount;
-    const ParticleMover* projectile = AsProjectile(record->Source);
+    ParticleSlot* projectile = AsProjectile(record->Source);
     // 2
     if (Network() && projectile != nullptr) {
         NetPlayer* owner = NetPlayerOfObject(projectile->owner);
         const NetPlayerStandIn* ownerData = NetPlayerData(owner);
-        if (NetFriendlyFire() == 0 && (projectile->flags & PROJECTILE_TEAM_SHOT) && ownerData != nullptr &&
+        if (NetFriendlyFire() == 0 && (projectile->netBits & PROJECTILE_TEAM_SHOT) && ownerData != nullptr &&
             ownerData->team == p->team)
             return 0;
         if (!IsRemote(p) && g_PendingNetHit.valid == 0) {
             if (owner != nullptr) {
                 g_PendingNetHit = {record->HitFlags == KIND_SPLASH_ONLY ? 2 : 1, projectile->header.typeIndex, owner, 1};
-                StandInNote("ProjectileDamageTotal", amount);
+                projectile->cleared += static_cast<uint32_t>(amount);   // the projectile's damage total
             } else {
                 g_PendingNetHit = {4, 6, nullptr, 0};
             }
@@ -475,10 +475,10 @@ void PlayerOnPartHit(ActorRecord* actor, ActorAI* ai, void* hitter)
 {
     PlayerRecord* p = PlayerOf(actor, ai);
     if (p == nullptr || hitter == nullptr) return;
-    PlayerPartHitReaction(p, ai, nullptr, static_cast<ParticleMover*>(hitter));
+    PlayerPartHitReaction(p, ai, nullptr, static_cast<ParticleSlot*>(hitter));
 }
 
-void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t* /*part*/, ParticleMover* projectile)
+void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t* /*part*/, ParticleSlot* projectile)
 {
     PlayerRecord* p = player;
     if (p->health <= 0 || (p->state >= 16 && p->state <= 18) || projectile == nullptr) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actors/actors.h"
+#include "actors/particles.h"
 #include "base/framestate.h"
 #include "pads/pads.h"
 #include "player/provisional_death.h"
@@ -51,9 +52,9 @@ protected:
     }
 
     // A projectile fired by the owner.
-    ParticleMover Projectile(ObjectHeader* owner, int32_t effect = 5)
+    ParticleSlot Projectile(ObjectHeader* owner, int32_t effect = 5)
     {
-        ParticleMover m{};
+        ParticleSlot m{};
         m.header.objectClass = OBJECT_PARTICLE;
         m.header.typeIndex = static_cast<uint16_t>(effect);
         m.owner = owner;
@@ -76,7 +77,7 @@ TEST_F(DamageTest, DifficultyCostsTheSameExtraPointsWhateverTheHit)
     // One's own projectile does a quarter before the difficulty: 2560 -> 640 -> 1024 on medium.
     g_GameState.settings.difficulty = 16;
     p().health = HEALTH_FULL;
-    ParticleMover own = Projectile(&p().body.header);
+    ParticleSlot own = Projectile(&p().body.header);
     DamageRecord hit{};
     DamageRecordFill(&hit, &own.header, 2560, 0.0f, HIT_BLAST, nullptr);
     EXPECT_EQ(PlayerOnDamage(&p().body, &p().body.ai, &hit), 1);
@@ -204,7 +205,7 @@ TEST_F(DamageTest, SplitScreenKillsAreCountedOnceWithTheirObituaries)
     a->team = 0;
     b->team = 1;
     // A kills B with a shot: a frag, and "killed by " + the 8-byte name.
-    ParticleMover shot = Projectile(&a->body.header);
+    ParticleSlot shot = Projectile(&a->body.header);
     DamageRecord hit{};
     DamageRecordFill(&hit, &shot.header, 200 * POINT, 0.0f, HIT_ORDINARY, nullptr);
     PlayerOnDamage(&b->body, &b->body.ai, &hit);
@@ -268,7 +269,7 @@ TEST_F(DamageTest, ProjectilesThatActOverTime)
     ObjectHeader shooter{};
     ActorRecord* body = &p().body;
     // Dart 296: dazed 60, then 30 more up to 150.
-    ParticleMover dart = Projectile(&shooter, 296);
+    ParticleSlot dart = Projectile(&shooter, 296);
     float expected[] = {60.0f, 90.0f, 120.0f, 150.0f, 150.0f};
     for (float e : expected) {
         PlayerOnPartHit(body, &body->ai, &dart);
@@ -279,14 +280,14 @@ TEST_F(DamageTest, ProjectilesThatActOverTime)
     UsePlay(Play::Network);
     for (int32_t charge = 0; charge <= 6; ++charge) {
         p().daze = 0.0f;
-        ParticleMover charged = Projectile(&shooter, 460 + charge);
+        ParticleSlot charged = Projectile(&shooter, 460 + charge);
         PlayerOnPartHit(body, &body->ai, &charged);
         EXPECT_EQ(p().daze, static_cast<float>(charge) * 37.5f + 22.5f) << charge;
     }
     UsePlay(Play::Single);
     // The skull drill: state 35 for 52.5 ticks, then 50 points and state 2.
     p().daze = 0.0f;
-    ParticleMover drill = Projectile(&shooter, 297);
+    ParticleSlot drill = Projectile(&shooter, 297);
     PlayerOnPartHit(body, &body->ai, &drill);
     EXPECT_EQ(p().state, 35);
     EXPECT_EQ(p().boredBy, &shooter);
