@@ -426,6 +426,8 @@ TEST_F(Moves, StanderNeverLeavesItsSpot)
     for (const uint16_t t : {T_CREATURE_A, T_CREATURE_B})
         s.objectTypes[t].objectIndex = datagen::AnimObjectIndex(kBox, t, 1.0f, {1}, datagen::BoneChain(3), {w.Build()});
     LoadSim(s);
+    // No one in sight: both creatures only walk their animation.
+    PlayersFirst(&g_Players)->unseenTimer = 1.0e6f;
     ActorRecord* a = A();
     ActorRecord* b = B();
     const float x = a->header.position[0];

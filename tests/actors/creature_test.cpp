@@ -132,6 +132,8 @@ TEST_F(Creatures, AlertAtStartCalmsAndANoiseTurnsOnlyWithANoiseAnimation)
     datagen::TypeAttributesBuilder alert = Walker();
     alert.ClassFlags(0);
     Load(alert, {1}, {Place(T_CREATURE_A, 40.0f, SIM_Z)});
+    // No one in sight: a seen player would keep it alert.
+    PlayersFirst(&g_Players)->unseenTimer = 1.0e6f;
     ActorRecord* a = A();
     EXPECT_EQ(a->ai.Alerted, 1);
     EXPECT_FLOAT_EQ(a->ai.Alert, 150.0f);

@@ -83,6 +83,10 @@ TEST(HazardDemo, HealthFallsInThePoolAndThePickupRestoresItTheSameWayTwice)
         expected.push_back("Player 0: health " + std::to_string(h) + " -> " + std::to_string(h - 10) +
                            (h - 10 == 10 ? ", low health" : ""));
     expected.push_back("Player 0: health 10 -> 1");
+    // The walk also passes the hub's switch, whose chain drops "2 health" items: one is taken while
+    // still in the pool, which takes those points back.
+    expected.push_back("Player 0: health 1 -> 3, \"2 health\"");
+    expected.push_back("Player 0: health 3 -> 1");
     expected.push_back("Player 0: health 1 -> 26, \"25 health\"");
     EXPECT_EQ(first, expected);
     EXPECT_EQ(second, first);
