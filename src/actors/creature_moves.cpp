@@ -303,7 +303,9 @@ void VanishUpdate(ActorRecord* object, ActorAI* ai)
 void ReappearEnter(ActorRecord* object, ActorAI* ai)
 {
     const float override = AttrFloat(object->header.attributes, CR_RANGE_OVERRIDE);
-    const float range = override > 0.0f ? override : REAPPEAR_RANGE;
+    // A range the attributes give as not a number is no range (the default holds), and none reaches
+    // past the world's limit: a jump of 1e30 leaves no finite position to move through.
+    const float range = override > 0.0f ? std::min(override, WORLD_LIMIT) : REAPPEAR_RANGE;
     const float r = RandomFloat(range);
     const float angle = RandomFloatRange(-MATH_PI, MATH_PI);
     const float* s = ai->SearchPoint;
