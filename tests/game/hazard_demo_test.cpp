@@ -57,13 +57,8 @@ TEST(HazardDemo, HealthFallsInThePoolAndThePickupRestoresItTheSameWayTwice)
     TempSettingsFile settings;
     ResetCommandLine();
     ParseCommandLine("-GameIndex");
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    SetRenderDriverFolder((exe.parent_path().parent_path() / "src" / "app").string().c_str());
-    ASSERT_GT(FindRenderDrivers(nullptr), 0);
-    g_RenderDriver = 0;
-    ASSERT_EQ(BindRenderDriver(), 1);
     const datagen::Bytes image = datagen::BuildSampleDataImage();
-    ASSERT_EQ(AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())), 0);
+    ASSERT_NO_FATAL_FAILURE(BindNullDriverWithSampleImage(image));
     ASSERT_NE(g_BuiltInDemos[0], nullptr);
     ASSERT_NE(g_BuiltInDemos[1], nullptr);
     const DemoRecord* hazard[] = {g_BuiltInDemos[1], nullptr};

@@ -33,13 +33,8 @@ protected:
     void SetUp() override
     {
         ResetCommandLine();
-        const fs::path exe = fs::read_symlink("/proc/self/exe");
-        SetRenderDriverFolder((exe.parent_path().parent_path() / "src" / "app").string().c_str());
-        ASSERT_GT(FindRenderDrivers(nullptr), 0);
-        g_RenderDriver = 0;
-        ASSERT_EQ(BindRenderDriver(), 1);
         image_ = datagen::BuildSampleDataImage();
-        ASSERT_EQ(AdoptDataImage(image_.data(), static_cast<uint32_t>(image_.size())), 0);
+        ASSERT_NO_FATAL_FAILURE(BindNullDriverWithSampleImage(image_));
         ini_ = fs::temp_directory_path() / ("ulmar-menurun-" + std::to_string(::getpid()) + ".ini");
         script_ = fs::temp_directory_path() / ("ulmar-menurun-" + std::to_string(::getpid()) + ".pad");
         fs::remove(ini_);

@@ -4,12 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "data/dataimage.h"
 #include "data/streaming.h"
+#include "datagen/sample.h"
 #include "game/gamemodes.h"
 #include "game/gamethread.h"
 #include "platform/kernel/kernel.h"
+#include "render/renderdriver.h"
+
+// Binds the null render driver (built beside the program, in src/app) and adopts the sample data
+// image, which the caller keeps alive while the game runs. Call it under ASSERT_NO_FATAL_FAILURE.
+inline void BindNullDriverWithSampleImage(const datagen::Bytes& image)
+{
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    SetRenderDriverFolder((exe.parent_path().parent_path() / "src" / "app").string().c_str());
+    ASSERT_GT(FindRenderDrivers(nullptr), 0);
+    g_RenderDriver = 0;
+    ASSERT_EQ(BindRenderDriver(), 1);
+    ASSERT_EQ(AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())), 0);
+}
 
 // Starts the game thread with a pass limit, waits (two minutes at most) for the loop to end,
 // stops the thread and the streaming, and returns the modes the loop went through.
