@@ -268,7 +268,7 @@ if [ -f "$acts" ]; then
 fi
 # Built-in demo 1 after the walk: the player's health in the hub's damaging pool (the view tints
 # red, "low health" shows once) and the "25 health" past it.
-echo "benchmark: demo 1's health: $(grep -m11 '^Player 0: health' "$run/bench.log" | sed 's/^Player 0: health //' | paste -sd ';' - || true)"
+echo "benchmark: demo 1's health: $(awk '/^Player 0: health 100 -> 90/ { on = 1 } on && /^Player 0: health/ { print; if (/25 health/) exit }' "$run/bench.log" | sed 's/^Player 0: health //' | paste -sd ';' - || true)"
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"
