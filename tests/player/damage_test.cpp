@@ -11,6 +11,7 @@
 #include "base/framestate.h"
 #include "pads/pads.h"
 #include "player/provisional_death.h"
+#include "support/cinema_state.h"
 
 namespace {
 
@@ -118,6 +119,16 @@ TEST_F(DamageTest, IgnoreRulesStopAllButABottomlessFall)
     g_WorldState.transitionState = 1;
     EXPECT_EQ(Lost(2560, 29), 0);
     g_WorldState.transitionState = 0;
+    // So does a cut-scene, through the hit as well as the damage itself.
+    CinemaTestReset();
+    CinemaTestPlay(1);
+    EXPECT_EQ(Lost(2560, 29), 0);
+    p().health = HEALTH_FULL;
+    EXPECT_EQ(PlayerOnDamage(&p().body, &p().body.ai, &hit), 0);
+    EXPECT_EQ(p().health, HEALTH_FULL);
+    CinemaTestReset();
+    CinemaWatch(nullptr);
+    EXPECT_EQ(Lost(2560), 2560) << "the cut-scene over, the hit lands again";
     // A mount takes four fifths.
     p().stateFlags = PSTATE_RIDING;
     EXPECT_EQ(Lost(2560), 512);
