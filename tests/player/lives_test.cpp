@@ -1,4 +1,4 @@
-// lives_test.cpp -- death, lives and warps on P3's harness level: a death without a cut-scene,
+// lives_test.cpp -- death, lives and warps on the movement harness level: a death without a cut-scene,
 // game over, the infinite-lives cheat, a split-screen player waiting on its death animation, the
 // hub and arena redirection, the split-screen destination choice, the end states and the hazard
 // item.
@@ -6,6 +6,8 @@
 
 #include "player_fixture.h"
 #include "split_fixture.h"
+
+#include "multiplayer/multiplayer.h"
 
 namespace {
 
@@ -169,6 +171,24 @@ TEST_F(SplitHarness, ASplitScreenWarpTakesTheDestinationFarthestFromAll)
     PlayerWarpToLevel(&a, 3000, 2, 1);
     EXPECT_EQ(LevelChangePending(&g_WorldState), 1);
     EXPECT_EQ(g_WorldState.requestedLevelId, 3000);
+}
+
+TEST_F(SplitHarness, ASplitScreenWarpTakesTheLaterOfEquallyFarDestinations)
+{
+    // Both players at z 570; destinations 270 away on either side. Picked in order, the
+    // destinations come newest first: the later one picked is the first written.
+    g_NetOrderedWarpPick = 1;
+    for (const float firstZ : {300.0f, 840.0f}) {
+        const float secondZ = 1140.0f - firstZ;
+        LoadPair({Dest(1000, 45.0f, firstZ), Dest(1000, 45.0f, secondZ)});
+        PlayerRecord& a = q(0);
+        a.body.header.position[2] = 570.0f;
+        q(1).body.header.position[2] = 570.0f;
+        g_WorldState.transitionState = 0;
+        PlayerWarpToLevel(&a, 1000, 2, 1);
+        EXPECT_FLOAT_EQ(a.body.header.position[2], firstZ);
+    }
+    g_NetOrderedWarpPick = 0;
 }
 
 TEST_F(SplitHarness, GameOverLeadsToTheStatisticsOrTheFinalScore)

@@ -1,4 +1,4 @@
-// match_test.cpp -- the split-screen match on P3's harness level: joining and leaving, the frag
+// match_test.cpp -- the split-screen match on the movement harness level: joining and leaving, the frag
 // and team limits, frag tag and its roulette, the players' confirmation and the clock; and the
 // network respawn point and the dropped weapon.
 #include <cstring>

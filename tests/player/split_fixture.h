@@ -1,4 +1,4 @@
-// split_fixture.h -- P3's harness level played by a split-screen pair: two players on pads 0 and
+// split_fixture.h -- the movement harness level played by a split-screen pair: two players on pads 0 and
 // 1 with control records 1 and 2, each with a view, and the level's warp destinations as the test
 // gives them.
 #pragma once
