@@ -1,12 +1,38 @@
 // bench_mesh.h -- what the world benchmarks share: a MeshSpec height field made the level's mesh.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "data/dataimage.h"
+#include "data/streaming.h"
+#include "datagen/cartridge.h"
 #include "datagen/mesh_builder.h"
 #include "world/world.h"
+
+// Writes the cartridge to a temporary image named after the benchmark, maps it, starts the
+// streaming without threads and loads the game data tables. Returns the image's path, for the
+// benchmark to remove at its end; empty (the reason printed under name) when the image cannot be
+// written or mapped.
+inline std::string MapBenchImage(const char* name, const datagen::CartridgeSpec& spec)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (std::string(name) + "_" + std::to_string(getpid()) + ".img")).string();
+    if (!datagen::CartridgeWriter(spec).WriteToFile(path) || MapDataFile(path.c_str()) != 0) {
+        std::printf("%s: image not written\n", name);
+        return {};
+    }
+    StreamingConfig config;
+    config.threads = false;
+    StartStreaming(config);
+    LoadGameDataTables(&g_WorldState, 0);
+    return path;
+}
 
 // A columns x rows field of 15-unit cells whose corner floors roll in steps of 64 stored units,
 // in clusters of 16 regions.

@@ -87,16 +87,8 @@ int main()
     type.objectIndex = datagen::AnimObjectIndex({-20.0f, -20.0f, -20.0f, 20.0f, 20.0f, 20.0f}, 0, 1.0f, {100}, 0,
                                                 {node, other});
     spec.objectTypes.push_back(type);
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("collision_bench_" + std::to_string(getpid()) + ".img")).string();
-    if (!datagen::CartridgeWriter(spec).WriteToFile(path) || MapDataFile(path.c_str()) != 0) {
-        std::printf("collision_bench: image not written\n");
-        return 1;
-    }
-    StreamingConfig config;
-    config.threads = false;
-    StartStreaming(config);
-    LoadGameDataTables(&g_WorldState, 0);
+    const std::string path = MapBenchImage("collision_bench", spec);
+    if (path.empty()) return 1;
 
     datagen::MeshSpec meshSpec;
     meshSpec.columns = 80;

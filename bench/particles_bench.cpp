@@ -50,16 +50,8 @@ datagen::Bytes BenchEffects()
 int main()
 {
     WorldContextReset();
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("particles_bench_" + std::to_string(getpid()) + ".img")).string();
-    if (!datagen::CartridgeWriter(datagen::DefaultCartridgeSpec()).WriteToFile(path) || MapDataFile(path.c_str()) != 0) {
-        std::printf("particles_bench: image not written\n");
-        return 1;
-    }
-    StreamingConfig config;
-    config.threads = false;
-    StartStreaming(config);
-    LoadGameDataTables(&g_WorldState, 0);
+    const std::string path = MapBenchImage("particles_bench", datagen::DefaultCartridgeSpec());
+    if (path.empty()) return 1;
     datagen::MeshSpec meshSpec;
     meshSpec.columns = 40;
     meshSpec.rows = 40;
