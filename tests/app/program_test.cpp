@@ -54,6 +54,8 @@ std::string ReadText(const fs::path& path)
 
 class Program : public ::testing::Test {
 protected:
+    static constexpr int RUN_LIMIT_SECONDS = 200;
+
     void SetUp() override
     {
         tree_ = fs::temp_directory_path() / ("ulmar-program-" + std::to_string(::getpid()));
@@ -74,12 +76,15 @@ protected:
 
     // Runs the program in the tree; answers its exit status and keeps its output. Its single-instance
     // name is this test's own, so a copy of the program run by another work tree does not stop it.
+    // A run that outlives RUN_LIMIT_SECONDS is stopped (status 124), so a program left waiting for
+    // a hand (a launcher page whose script has ended) fails with its output instead of hanging.
     int Run(const std::string& arguments, const std::string& environment, const char* program = "ulmar2")
     {
         // Headless unless the run asks for the desktop, whatever display the tests run under.
         const std::string command = "cd " + tree_.string() + " && ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-program-test-" +
-                                    std::to_string(::getpid()) + " " + environment + " ./" + program + " " +
-                                    arguments + " >output.txt 2>&1";
+                                    std::to_string(::getpid()) + " " + environment + " timeout -k 5 " +
+                                    std::to_string(RUN_LIMIT_SECONDS) + " ./" + program + " " + arguments +
+                                    " >output.txt 2>&1";
         const int status = std::system(command.c_str());
         output_ = ReadText(tree_ / "output.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -545,8 +550,23 @@ TEST_F(Program, JoinsAListedGameFromTheLauncher)
     const pid_t server = start("env ULMAR2_BIND_ADDRESS=127.0.0.82 " + (build / "servers" / "ulmar2-server").string() +
                                    " --config integrated.cfg",
                                "server.txt");
-    for (int i = 0; i < 100 && ReadText(tree_ / "master.txt").find("validated") == std::string::npos; ++i) {
-        ::usleep(50000);
+    // The game must be listed before the launcher asks for the list: with nothing listed the
+    // launcher stays on its page, waiting for a hand. A loaded machine can take seconds to start
+    // the server and have the master validate it.
+    bool listed = false;
+    for (int i = 0; i < 1200 && !listed; ++i) {
+        listed = ReadText(tree_ / "master.txt").find("validated") != std::string::npos;
+        if (!listed) {
+            ::usleep(50000);
+        }
+    }
+    if (!listed) {
+        ::kill(server, SIGTERM);
+        ::kill(master, SIGTERM);
+        ::waitpid(server, nullptr, 0);
+        ::waitpid(master, nullptr, 0);
+        FAIL() << "the master did not validate the game within 60 s\n"
+               << ReadText(tree_ / "master.txt") << ReadText(tree_ / "server.txt");
     }
     const fs::path script = fs::path(SOURCE_FOLDER) / "scripts" / "launcher_join.ui";
     const int status = Run("", "ULMAR2_FRAMES=40 ULMAR2_UI_SCRIPT=" + script.string() + " ULMAR2_UI_OUT=" + tree_.string());
@@ -555,7 +575,6 @@ TEST_F(Program, JoinsAListedGameFromTheLauncher)
     ::waitpid(server, nullptr, 0);
     ::waitpid(master, nullptr, 0);
     EXPECT_EQ(status, 0) << output_;
-    EXPECT_NE(ReadText(tree_ / "master.txt").find("validated"), std::string::npos) << ReadText(tree_ / "server.txt");
     EXPECT_EQ(ReadText(tree_ / "gspylite.cfg"), "connect 127.0.0.82:" + std::to_string(base + 1) + "\n");
     const std::string log = ReadText(tree_ / "connect_log.txt");
     for (const char* step : {"Spawning GameSpy Lite.", "Getting Game Configuration from GameManager (127.0.0.82:",
