@@ -1,6 +1,7 @@
 // particle_effects_fuzz.cpp -- fuzz target: any bytes as the "particle effects" table (the
 // choice byte bounds the objects index): opened through its checks, every record taken as a
-// view, and every sub-record of a sound view read whole. A view never points outside the bytes.
+// view, every sub-record of a sound view read whole, and every impact slot read as the impacts
+// read it. A view never points outside the bytes.
 #include <cstdint>
 #include <cstring>
 
@@ -52,7 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sum += ReadWhole(p, n);
         const EffectSpawnParams sp = EffectSpawnParamsOf(&v);
         FuzzCheck(sp.drawList < PARTICLE_DRAW_LISTS);
-        for (int32_t m = 0; m < IMPACT_SLOTS; ++m) sum += ImpactSlot(&v, m).effect;
+        for (int32_t m = 0; m < IMPACT_SLOTS; ++m) {
+            const ImpactItems items = ImpactSlot(&v, m);
+            sum += items.effect + items.event + items.sound + items.params[0] + items.params[1];
+            // Every slot's event is looked up as the impacts do: rows outside the table give 0.
+            sum += EventRowFlags(items.event);
+            sum += static_cast<uint32_t>(ParticleImpactMaterialSlot(items.params[0] & 0xFF));
+            FuzzCheck(ParticleImpactMaterialSlot(static_cast<int32_t>(items.params[1] & 0xFF)) <= 9);
+        }
         for (int32_t k = 0; k < 6; ++k) sum += static_cast<uint32_t>(DecodeRandomRange(ReadU32(v.size + 4 * k)) != 0.0f);
         int32_t first = 0;
         int32_t last = 0;

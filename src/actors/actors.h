@@ -565,7 +565,7 @@ void EyeStart(ActorRecord* object, ActorAI* ai);
 // runtime, the object classes and the particle system; each notes its call.
 struct LevelEvent;
 
-// Draws the particles into a view (noted "ParticlesDraw").
+// Draws the particles of the world's pool into a view (a ViewRecord).
 void ParticlesDraw(void* view);
 // A boss's animation-event routine (noted with the level id).
 void BossAnimationEvent(int32_t levelId, ObjectHeader* receiver, ObjectHeader* source, const float point[3],

@@ -544,11 +544,3 @@ void ParticleFillPath(ParticleSlot* p)
                             at[2], p->header.region, -1, 0x20E001u);
     }
 }
-
-void ParticleBuildMatrix(ParticleSlot* p)
-{
-    float* m = p->trail.matrix[g_FrameParity & 1];
-    MatTranslation(m, p->header.position[0], p->header.position[1], p->header.position[2]);
-    MatScaleRows(m, p->size[0] * p->size[2], p->size[1] * p->size[2], p->size[2]);
-    p->flags |= PARTICLE_MATRIX_BUILT;
-}

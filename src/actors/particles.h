@@ -339,7 +339,8 @@ void ParticleCrossLiquidSurface(ParticleSlot* particle);
 void ParticleHitObject(ParticleSlot* particle);
 void ParticleHitStaticObject(ParticleSlot* particle);
 void ParticleFireHitEvents(ParticleSlot* particle);
-// The matrix of the current buffer: a translation to the position scaled by the sizes.
+// The matrix of the current buffer, built with the one view in use (none in split screen), and
+// flag 0x100000 set.
 void ParticleBuildMatrix(ParticleSlot* particle);
 
 // The spent projectiles players pick up (4 rows).
@@ -365,3 +366,47 @@ void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHe
 void PlayerViewTransformPoint(const PlayerRecord* player, const float local[3], float out[3]);
 // The event table row's flags (0 for numbers outside the table).
 uint32_t EventRowFlags(int32_t event);
+
+// ---- Impacts and drawing ----------------------------------------------------------------------
+struct ViewRecord;
+// Effect flags read by impacts and drawing.
+inline constexpr uint32_t EFFECT_SCREEN_SIZE = 0x4;
+inline constexpr uint32_t EFFECT_FLOOR_SNAP = 0x400;
+inline constexpr uint32_t EFFECT_RENDER_13 = 0x4000;
+inline constexpr uint32_t EFFECT_SHADOW = 0x100000;
+inline constexpr uint32_t EFFECT_DECAL = 0x800000;
+inline constexpr uint32_t EFFECT_TEXTURE_S2 = 0x100;
+inline constexpr uint32_t EFFECT_TEXTURE_T2 = 0x200;
+// Bytes of a model node's 112-byte box record: its first and second material bytes.
+inline constexpr int32_t PARTICLE_NODE_MATERIAL_BYTE = 102;
+inline constexpr int32_t PARTICLE_NODE_SECOND_MATERIAL_BYTE = 101;
+// Sprites stop being drawn when fewer display-list commands than this remain.
+inline constexpr int32_t PARTICLE_SPRITE_RESERVE = 3000;
+
+// Set by an object hit under a liquid surface in a network game for the length of the hit: blood
+// spawned meanwhile is short-lived.
+extern int32_t g_ParticleShortBlood;
+// A material byte as an impact slot: 10 counts as 0, above 10 (and below 0) as 3.
+int32_t ParticleImpactMaterialSlot(int32_t material);
+// The world matrix of model node `node` of an object: the pose's bone matrix when the actor has
+// it, else the actor's matrix, else a translation to the object's position.
+void ParticleNodeMatrix(const ObjectHeader* object, int32_t node, float out[16]);
+// Sticks the particle into the object of the move's object contact (nodeMatrix null: the hit
+// node's matrix of the object's current pose).
+void ParticleStickToObject(ParticleSlot* particle, const float* nodeMatrix, int32_t material);
+void ParticleMarkStickKind(ParticleSlot* particle, int32_t material);
+
+// Draws the active particles seen by a view into the display list.
+void ParticlesDraw(ParticleSystem* system, ViewRecord* view);
+void ParticleDrawSprite(ParticleSlot* particle, ViewRecord* view);
+void ParticleDrawShadow(ParticleSlot* particle, ViewRecord* view);
+// The model matrix of a particle for a view (null: none) at a depth in it.
+void ParticleBuildMatrix(ParticleSlot* particle, float out[16], const ViewRecord* view, float depth);
+// The base frame of the particle's orientation mode: 1 with it in out, 0 for none.
+int32_t ParticleOrientationBase(const ParticleSlot* particle, const ViewRecord* view, float out[16]);
+// The size factor of a constant-screen-size particle at a depth in a view.
+float ParticleDistanceScale(const ParticleSlot* particle, float depth, const ViewRecord* view);
+// |z| of a point in the view's camera frame.
+float ParticleViewDepth(const float point[3], const ViewRecord* view);
+// The one view in use, or null (none, or split screen).
+ViewRecord* ParticleSingleView();

@@ -5,8 +5,6 @@
 #include "world/world.h"
 
 // ---- World-tick services ----------------------------------------------------------------------
-void ParticlesDraw(void* /*view*/) { StandInNote("ParticlesDraw", 0); }
-
 void BossAnimationEvent(int32_t levelId, ObjectHeader* /*receiver*/, ObjectHeader* /*source*/, const float* /*point*/,
                         int32_t /*a1*/, int32_t /*a2*/)
 {

@@ -245,3 +245,17 @@ int32_t LaunchListingClient(plat::Window* window, int32_t lan);
 void SetListingProgramPath(const char* hostPath);
 // The file name of the level set the joined or hosted game plays ("" before one is known).
 const char* JoinedLevelSetName();
+
+// ---- Projectile hit notes (provisional) ------------------------------------------------------
+// What a projectile's object hit tells the session layer in a network game, and the game option
+// it reads; kept until the hit notes land. Each call is noted (base/standin.h).
+// The hit struck an object of a local player: marked with the projectile's type and shooter.
+void NetHitNoteMarkLocal(int32_t projectileType, NetPlayer* shooter);
+// The hit's event kind and the projectile's serial.
+void NetHitNoteSetEvent(int32_t kind, uint16_t serial);
+// A local shooter hit a remote player: that player is noted.
+void NetHitNoteVictim(NetPlayer* victim);
+// The network game options: bit 0x2 keeps blood on hits between team mates. What the stand-in was
+// given (0 at start).
+int32_t NetGameOptions();
+void NetGameOptionsStandInSet(int32_t options);

@@ -14,12 +14,17 @@
 
 namespace {
 
+// The expiry effect every test layer names (not in the table: seen, nothing made).
+constexpr uint16_t EXPIRY_EFFECT = 990;
+int32_t s_Expiries = 0;
+
 datagen::EffectLayerSpec Layer(int32_t id)
 {
     datagen::EffectLayerSpec l;
     l.id = id;
     l.lifetime = 100;
     l.framesPerSecond = 15;
+    l.impact[10].effect = EXPIRY_EFFECT;   // seen by the fixture's spawn watcher
     return l;
 }
 
@@ -34,10 +39,13 @@ public:
         g_ProjectileSerial = 0;
         g_GameState.settings.bloodColour = 1;
         ReceivedHitStandInSet(-1);
+        s_Expiries = 0;
+        ParticleSpawnWatch([](int32_t id) { s_Expiries += id == EXPIRY_EFFECT ? 1 : 0; });
     }
 
     void TearDown() override
     {
+        ParticleSpawnWatch(nullptr);
         g_GameState.paused = 0;
         g_WorldState.transitionState = 0;
         g_GameState.settings.bloodColour = 1;
@@ -94,10 +102,10 @@ TEST_F(Particles, UpdateAgesMovesAndEndsByItsRules)
     ParticleSlot* p = Newest();
     p->lifetime = 1;
     p->age = -50.0f;
-    StandInClear();
+    s_Expiries = 0;
     Update();
     EXPECT_FALSE(Alive(p));
-    EXPECT_EQ(StandInCount("ParticleExpire"), 1);
+    EXPECT_EQ(s_Expiries, 1);
 
     // A -3 delay holds three updates: no move until the age reaches 0.
     ASSERT_EQ(Spawn(501), 1);
@@ -132,11 +140,11 @@ TEST_F(Particles, UpdateAgesMovesAndEndsByItsRules)
     g_ParticleTimeScale = 1.0f;
 
     // Leaving the box removes it without its expiry items.
-    StandInClear();
+    s_Expiries = 0;
     p->header.position[0] = 5000.0f;
     Update();
     EXPECT_FALSE(Alive(p));
-    EXPECT_EQ(StandInCount("ParticleExpire"), 0);
+    EXPECT_EQ(s_Expiries, 0);
 }
 
 TEST_F(Particles, FullPoolEvictsOnlyFromLowerOrEqualLists)
@@ -557,20 +565,20 @@ TEST_F(Particles, GrowthEndsOnlyGeometricShrinkingAndNeverOvershoots)
     halving.size = {{{10.0f, 0.0f}, {0.5f, 0.0f}, {10.0f, 0.0f}, {0.5f, 0.0f}, {10.0f, 0.0f}, {0.5f, 0.0f}}};
     LoadWith({geometric, linear, halving});
 
-    StandInClear();
+    s_Expiries = 0;
     Spawn(950);
     ParticleSlot* p = Newest();
     Update();
     EXPECT_FALSE(Alive(p));
-    EXPECT_EQ(StandInCount("ParticleExpire"), 1);
+    EXPECT_EQ(s_Expiries, 1);
 
-    StandInClear();
+    s_Expiries = 0;
     Spawn(951);
     p = Newest();
     for (int32_t i = 0; i < 3; ++i) Update();
     EXPECT_TRUE(Alive(p));
     EXPECT_LT(p->size[0], 0.0f);
-    EXPECT_EQ(StandInCount("ParticleExpire"), 0);
+    EXPECT_EQ(s_Expiries, 0);
 
     for (float ticks : {1.0f, 0.39f, 1.875f}) {
         ParticlesRemoveAll(P());

@@ -3,6 +3,7 @@
 
 #include "datagen/cartridge.h"
 #include "datagen/tables.h"
+#include "datagen/textures.h"
 
 namespace datagen {
 
@@ -96,7 +97,30 @@ Bytes ParticleEffectsWriter::Build(const ParticleEffectsFaults& faults) const
     return table.Build();
 }
 
-std::vector<EffectLayerSpec> SampleEffectLayers()
+Bytes SampleSpriteSet()
+{
+    std::vector<TextureImage> frames;
+    for (int32_t f = 0; f < 4; ++f) {
+        TextureImage image;
+        image.format = 0;
+        image.widthExp = -2;   // 16 x 16
+        image.heightExp = -2;
+        const float radius = 7.5f - 1.5f * static_cast<float>(f);
+        for (int32_t y = 0; y < 16; ++y) {
+            for (int32_t x = 0; x < 16; ++x) {
+                const float dx = static_cast<float>(x) - 7.5f;
+                const float dy = static_cast<float>(y) - 7.5f;
+                const float d = dx * dx + dy * dy;
+                const float k = 1.0f - d / (radius * radius);
+                image.pixels.push_back(static_cast<uint8_t>(k > 0.0f ? 255.0f * k : 0.0f));
+            }
+        }
+        frames.push_back(image);
+    }
+    return BuildTextureSet(frames);
+}
+
+std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
 {
     std::vector<EffectLayerSpec> layers;
     // 285: an item appears: a short ring of flat sparkles rising from the floor.
@@ -133,6 +157,14 @@ std::vector<EffectLayerSpec> SampleEffectLayers()
     sparks.wallResponse = 3;
     sparks.floorResponse = 3;
     sparks.drawList = 1;
+    // Drawn as looping blob frames with a ground shadow; landing puffs with a tick.
+    sparks.textureSet = spriteSet;
+    sparks.frameMode = 2;
+    sparks.framesPerSecond = 30;
+    sparks.flags |= 0x100000;
+    sparks.shadowSize = 1.0f;
+    sparks.impact[0].effect = 652;
+    sparks.impact[0].sound = 414;
     layers.push_back(sparks);
     EffectLayerSpec smoke;
     smoke.id = 650;
@@ -150,7 +182,25 @@ std::vector<EffectLayerSpec> SampleEffectLayers()
     smoke.wallResponse = 2;
     smoke.floorResponse = 2;
     smoke.startDelay = 2;
+    smoke.textureSet = spriteSet;
+    smoke.frameMode = 1;
+    smoke.framesPerSecond = 4;
     layers.push_back(smoke);
+    // 652: a puff where a spark lands: one flat grey blob lying on the surface, growing and fading.
+    EffectLayerSpec puff;
+    puff.id = 652;
+    puff.flags = 0x1 | 0x1000 | 0x400;   // alpha falls, linear growth, snaps onto the floor
+    puff.chance = 60;
+    puff.lifetime = 14;
+    puff.lifetimeSpread = 4;
+    puff.size = {{{4.0f, 0.0f}, {0.3f, 0.0f}, {4.0f, 0.0f}, {0.3f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    puff.colours = {{160, 150, 140, 120, 110, 100, 90, 90, 90, 60, 60, 60}};
+    puff.orientationKind = 2;            // floor-aligned: the impact's surface
+    puff.textureSet = spriteSet;
+    puff.frameMode = 1;
+    puff.framesPerSecond = 8;
+    puff.drawList = 1;
+    layers.push_back(puff);
     return layers;
 }
 

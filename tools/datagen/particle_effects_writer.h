@@ -96,7 +96,11 @@ private:
     std::vector<EffectLayerSpec> layers_;
 };
 
-// The sample effects: 650 (sparks and smoke) and 285 (an item appearing).
-std::vector<EffectLayerSpec> SampleEffectLayers();
+// The sample effects: 650 (sparks and smoke, drawn from the sprite set spriteSet with shadows;
+// sparks landing on a floor or wall puff: effect 652 and sound 414), 652 and 285 (an item
+// appearing). spriteSet -1: untextured.
+std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet = -1);
+// The sample's sprite set: four 16 x 16 8-bit frames of a soft round blob, shrinking.
+Bytes SampleSpriteSet();
 
 }  // namespace datagen

@@ -715,7 +715,9 @@ namespace {
 // ticks, up to 64 of its particles alive. Its record's index, for the hub's row.
 uint16_t SampleSparksGenerator(CartridgeSpec* spec)
 {
-    spec->particleEffects = SampleEffectLayers();
+    const int16_t sprites = static_cast<int16_t>(spec->textureSets.size());
+    spec->textureSets.push_back(SampleSpriteSet());
+    spec->particleEffects = SampleEffectLayers(sprites);
     spec->intelligence.push_back(TypeAttributesBuilder(3)
                                      .ClassFlags(0x1)
                                      .Word(GENERATOR_KIND, 1)

@@ -1,0 +1,585 @@
+// particle_draw.cpp -- drawing the particles seen by a view: camera- or surface-oriented sprite
+// quads with their frames, colours and fades, small models, ground shadows, the trail segments
+// of particles on and off screen, and the model matrix each particle builds once a frame.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "actors/actors.h"
+#include "actors/particles.h"
+#include "base/addr32.h"
+#include "base/bytes.h"
+#include "base/framestate.h"
+#include "base/math.h"
+#include "game/gamestate.h"
+#include "player/player.h"
+#include "render/displaylist.h"
+#include "render/effects.h"
+#include "render/geometry.h"
+#include "render/simplebatch.h"
+#include "render/texref.h"
+#include "render/viewvolume.h"
+#include "world/collision.h"
+#include "world/movement.h"
+#include "world/world.h"
+#include "world/worldstate.h"
+
+namespace {
+
+constexpr uint32_t LOAD_MATRIX = 0x00400201;
+constexpr uint32_t TEXTURE_SCALE = 0x0100FFBB;
+constexpr uint32_t PRIMITIVE_COLOUR = 0xFA;
+constexpr uint32_t ENVIRONMENT_COLOUR = 0xFB;
+constexpr uint32_t CHEAT_RENDER_ALT = 0x200;
+constexpr int32_t SIGHT_ROW = 26;
+constexpr float PI = 3.14159265f;
+constexpr float HALF_PI = 1.5707964f;
+constexpr float DEG = 0.017453292f;
+constexpr float LIMIT = 20000.0f;
+constexpr float QUIVER_TIP = 66.56f;
+
+bool Overlaps(const float a[6], const float b[6])
+{
+    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
+}
+
+bool IsFlare(const ParticleSlot* p)
+{
+    return (p->effect.flags & EFFECT_FLARE) && p->effect.frameMode == 1;
+}
+
+float SizeFloat(const ParticleSlot* p, int32_t at)
+{
+    return p->effect.size ? ReadF32(p->effect.size + at) : 0.0f;
+}
+
+// a = a x b (b applies after a).
+void Then(float a[16], const float b[16])
+{
+    float out[16];
+    MatMultiply(out, a, b);
+    MatCopy(a, out);
+}
+
+// a = b x a (b applies first, in a's own frame).
+void First(float a[16], const float b[16])
+{
+    float out[16];
+    MatMultiply(out, b, a);
+    MatCopy(a, out);
+}
+
+// The rotation whose forward axis is d and whose up axis is as near y as it can be; false when d
+// is zero.
+bool FrameFromTravel(float m[16], const float d[3])
+{
+    const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(l > 0.0f)) return false;
+    const float z[3] = {d[0] / l, d[1] / l, d[2] / l};
+    float x[3] = {z[2], 0.0f, -z[0]};   // up x forward
+    const float xl = std::sqrt(x[0] * x[0] + x[2] * x[2]);
+    if (!(xl > 1e-6f)) {
+        MatBasisFromDirection(m, z);
+        return true;
+    }
+    x[0] /= xl;
+    x[2] /= xl;
+    const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    MatIdentity(m);
+    for (int32_t i = 0; i < 3; ++i) {
+        m[i] = x[i];
+        m[4 + i] = y[i];
+        m[8 + i] = z[i];
+    }
+    return true;
+}
+
+void QuatRotation(float m[16], const float q[4])
+{
+    QuatToMatrix(q, m);
+    m[12] = m[13] = m[14] = 0.0f;
+}
+
+// Restores the shared collision result after a probe of the drawing.
+class ResultGuard {
+public:
+    ResultGuard() : saved_(*g_CollisionResult) {}
+    ~ResultGuard() { *g_CollisionResult = saved_; }
+    ResultGuard(const ResultGuard&) = delete;
+    ResultGuard& operator=(const ResultGuard&) = delete;
+
+private:
+    CollisionResult saved_;
+};
+
+ParticleSlot s_Probe;
+
+// The player whose view this is, or null.
+PlayerRecord* ViewPlayer(const ViewRecord* view)
+{
+    const ListHeader& l = g_Players.active;
+    for (void* m = l.head; m; m = *reinterpret_cast<void**>(static_cast<char*>(m) + l.nextOffset)) {
+        PlayerRecord* player = static_cast<PlayerRecord*>(m);
+        if (player->view == view) return player;
+    }
+    return nullptr;
+}
+
+// Whether the line from the view's eye to the particle is blocked.
+bool FlareBlocked(ParticleSlot* p, const ViewRecord* view)
+{
+    ResultGuard guard;
+    const float* eye = view->eye;
+    const float* to = p->header.position;
+    if (PlayerRecord* player = ViewPlayer(view)) {
+        // The body is moved from the eye to the flare, then everything the move touched is put back.
+        ActorRecord* body = &player->body;
+        const ObjectHeader header = body->header;
+        float velocity[3];
+        float current[3];
+        std::memcpy(velocity, body->velocity, sizeof velocity);
+        std::memcpy(current, body->current, sizeof current);
+        ObjectHeader* standingOn = body->standingOn;
+        std::memcpy(body->header.position, eye, sizeof body->header.position);
+        body->header.region = view->region ? view->region : body->header.region;
+        const int32_t contacts = MoveWithCollision(&body->header, to[0], to[1], to[2], MovementClassRow(SIGHT_ROW));
+        body->header = header;
+        std::memcpy(body->velocity, velocity, sizeof velocity);
+        std::memcpy(body->current, current, sizeof current);
+        body->standingOn = standingOn;
+        return contacts > 0;
+    }
+    std::memcpy(static_cast<void*>(&s_Probe), p, sizeof s_Probe);
+    std::memcpy(s_Probe.header.position, eye, sizeof s_Probe.header.position);
+    s_Probe.header.region = view->region;
+    return MoveWithCollision(&s_Probe.header, to[0], to[1], to[2], MovementClassRow(SIGHT_ROW)) > 0;
+}
+
+int32_t FrameIndex(ParticleSlot* p, int32_t n)
+{
+    if (n <= 0) return 0;
+    const int32_t t = static_cast<int32_t>(p->frameClock);
+    auto mod = [](int32_t a, int32_t b) { return ((a % b) + b) % b; };
+    switch (p->effect.frameMode) {
+    case 0:
+        if (t < n - 1) return t;
+        p->age = static_cast<float>(p->lifetime);
+        return n - 1;
+    case 1: return std::min(t, n - 1);
+    case 2: return mod(t, n);
+    case 3: {
+        const int32_t period = std::max(1, 2 * n - 2);
+        const int32_t m = mod(t, period);
+        return m < n ? m : 2 * n - m - 2;
+    }
+    case 4: return mod(RandomInt(), n);
+    case 5:
+        if (p->fixedFrame < 0) p->fixedFrame = static_cast<int8_t>(mod(RandomInt(), n));
+        return p->fixedFrame;
+    default: return t;
+    }
+}
+
+// The sprite's alpha 0..255 at depth d in the view.
+int32_t SpriteAlpha(const ParticleSlot* p, const ViewRecord* view, float d)
+{
+    const EffectSpawnParams sp = EffectSpawnParamsOf(&p->effect);
+    const int32_t age = static_cast<int32_t>(p->age);
+    const int32_t lifetime = p->lifetime;
+    float e = 255.0f;
+    if ((p->effect.flags & EFFECT_ALPHA_FALLS) && lifetime > 0)
+        e = static_cast<float>((lifetime - age) * 255 / lifetime);
+    if (age < sp.fadeIn) e = static_cast<float>(static_cast<int32_t>((age + 1) * e) / (sp.fadeIn + 1));
+    const int32_t remaining = lifetime - age;
+    if (sp.fadeOut > std::max(0, remaining))
+        e = static_cast<float>(std::max(0, static_cast<int32_t>(remaining * e)) / (sp.fadeOut + 1));
+    const float far = view ? view->farPlane : 0.0f;
+    if (far > 0.0f) {
+        switch (sp.fadeMode) {
+        case 0: e *= std::min(1.0f, (far - d) * 5.0f / far); break;
+        case 1: e *= (far / 2.0f - std::fabs(far / 2.0f - d)) / (far / 2.0f); break;
+        case 2: e *= std::min(1.0f, (far - d) * 10.0f / far); break;
+        default: break;
+        }
+    }
+    return static_cast<int32_t>(std::clamp(e, 0.0f, 255.0f));
+}
+
+uint8_t Channel(int32_t from, int32_t to, float f)
+{
+    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(static_cast<float>(from) + f * static_cast<float>(to - from)), 0, 255));
+}
+
+uint32_t Rgb(const uint8_t c[3])
+{
+    return static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]) << 16;
+}
+
+} // namespace
+
+ViewRecord* ParticleSingleView()
+{
+    return g_Views.usedViews.count == 1 ? static_cast<ViewRecord*>(g_Views.usedViews.head) : nullptr;
+}
+
+float ParticleViewDepth(const float point[3], const ViewRecord* view)
+{
+    if (!view) return 0.0f;
+    float c[3];
+    MatTransformPoint(view->cameraCopy, point, c);
+    return std::fabs(c[2]);
+}
+
+float ParticleDistanceScale(const ParticleSlot* p, float depth, const ViewRecord* view)
+{
+    float b = 1.0f;
+    if (p->effect.flags & EFFECT_SCREEN_SIZE) {
+        const float e = std::clamp((depth - 16.0f) * 0.000492126f, 0.0f, 1.0f);
+        const float nearScale = SizeFloat(p, 28);
+        const float farScale = SizeFloat(p, 32);
+        b = depth * (nearScale + e * (farScale - nearScale)) * 0.001f;
+    }
+    const float fov = view ? view->fieldOfView : 47.5f;
+    return b * (fov + (47.5f - fov) * 0.25f) * 0.021052632f;
+}
+
+int32_t ParticleOrientationBase(const ParticleSlot* p, const ViewRecord* view, float out[16])
+{
+    const int32_t mode = p->orientationMode;
+    const CollisionRegion* region = p->header.region;
+    float q[4];
+    switch (mode) {
+    case 0:
+    case 1:
+    case 2:
+        if (!region) return 0;
+        MatRotationY(out, RegionEdgeYaw(region, mode));
+        return 1;
+    case -8: MatBasisFromDirection(out, p->direction); return 1;
+    case -6:
+        if (!view) return 0;
+        MatCopy(out, view->upright);
+        return 1;
+    case -4:
+    case -1:
+        if (!view) return 0;
+        MatCopy(out, view->billboard);
+        return 1;
+    case -3:
+        MatCopy(out, g_ParticleFlatMatrix);
+        if (region && std::fabs(p->header.position[1] -
+                                RegionFloorHeight(region, p->header.position[0], p->header.position[2])) <= 0.01f) {
+            float floor[16];
+            RegionFloorQuat(q, region);
+            QuatRotation(floor, q);
+            Then(out, floor);
+        }
+        return 1;
+    case -5: MatCopy(out, g_ParticleFlatMatrix); return 1;
+    case -2:
+        if (!region) return 0;
+        RegionCeilingQuat(q, region);
+        QuatRotation(out, q);
+        return 1;
+    default: return 0;
+    }
+}
+
+void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view, float depth)
+{
+    // 1. Distance scale and the bottom-edge pivot.
+    const float r = view ? ParticleDistanceScale(p, depth, view) : 1.0f;
+    const float s = (p->effect.flags & EFFECT_BOTTOM_PIVOT) ? p->size[2] * p->size[1] * r : 0.0f;
+    // 2. Where it is.
+    float at[3];
+    float direction[3];
+    ParticleCurrentPosition(p, at, direction);
+    // 3. The visual wobble of negative amplitudes.
+    if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE)) && p->age > 0.0f) {
+        const float m = (p->wobbleRamp > 0.0f && p->age < p->wobbleRamp) ? p->age / p->wobbleRamp : 1.0f;
+        const float* d = p->direction;
+        const float axisA[3] = {d[2], 0.0f, -d[0]};
+        const float axisB[3] = {axisA[1] * d[2] - axisA[2] * d[1], axisA[2] * d[0] - axisA[0] * d[2],
+                                axisA[0] * d[1] - axisA[1] * d[0]};
+        const float* axes[2] = {axisA, axisB};
+        for (int32_t k = 0; k < 2; ++k) {
+            if (!(p->wobbleAmplitude[k] < 0.0f)) continue;
+            const float w = m * std::sin(p->wobblePhase[k]) * p->wobbleAmplitude[k];
+            for (int32_t i = 0; i < 3; ++i) at[i] -= w * axes[k][i];
+        }
+    }
+    // 4. The rotation.
+    const bool model = p->effect.model >= 0;
+    float rot[16];
+    if (model && p->orientationMode == -7) {
+        MatEulerRotation(rot, p->angles[0] + HALF_PI, p->angles[1], p->angles[2]);
+        float travel[16];
+        if (FrameFromTravel(travel, p->direction)) Then(rot, travel);
+    } else if (model) {
+        MatEulerRotation(rot, p->angles[0], p->angles[1] + PI, p->angles[2]);
+    } else {
+        MatTranslation(rot, -p->angles[0], -p->angles[1], 0.0f);
+        MatPostRotateZ(rot, p->angles[2]);
+    }
+    if (s != 0.0f) {
+        float before[16];
+        float after[16];
+        MatTranslation(before, 0.0f, s, 0.0f);
+        MatTranslation(after, 0.0f, -s, 0.0f);
+        First(rot, before);
+        Then(rot, after);
+    }
+    // 5. Where the orientation mode keeps it.
+    p->flags &= ~PARTICLE_ON_FLOOR;
+    const CollisionRegion* region = p->header.region;
+    const uint8_t recordByte10 = p->effect.wallResponse;
+    switch (p->orientationMode) {
+    case -8:
+        for (int32_t i = 0; i < 3; ++i) at[i] += p->direction[i] * 5.12f;
+        break;
+    case -5:
+        if (recordByte10 && region) at[1] = std::max(at[1], RegionFloorHeight(region, at[0], at[2]) + 5.12f);
+        break;
+    case -3:
+        if (region) {
+            const float floor = RegionFloorHeight(region, at[0], at[2]);
+            if (p->effect.flags & EFFECT_FLOOR_SNAP) {
+                if (at[1] < floor + 1.024f) {
+                    at[1] = floor;
+                    p->flags |= PARTICLE_ON_FLOOR;
+                }
+            } else {
+                at[1] = std::max(at[1], floor + 5.12f);
+            }
+        }
+        break;
+    case -2:
+        if (recordByte10 && region) at[1] = std::min(at[1], RegionCeilingHeight(region, at[0], at[2]) - 5.12f);
+        break;
+    case -1:
+    case -4:
+    case -6: at[1] += s; break;
+    default: break;
+    }
+    // 6. Never far outside the world.
+    VecLimitLength(at, LIMIT);
+    // 7. Size.
+    float c = r * p->size[2];
+    if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
+    if (model) {
+        c *= 0.0341796875f;
+        MatScaleRows(rot, p->size[0] * c, p->size[1] * c, 10.24f * c);
+        MatSwapRows12(rot);
+    } else {
+        MatScaleRows(rot, c * p->size[0], c * p->size[1], c * 10.24f);
+    }
+    // 8. The base frame, then the position.
+    float base[16];
+    if (ParticleOrientationBase(p, view, base)) Then(rot, base);
+    MatAddTranslation(rot, at);
+    // 9. A shaft stuck in a surface quivers about its tip.
+    if ((p->flags & PARTICLE_STUCK_SURFACE) && p->quiver != 0) {
+        const float v = static_cast<float>(p->quiver) * 0.007874016f;
+        const float k = v * v;
+        const float a = k * 5.0f * DEG;
+        float q[16];
+        float step[16];
+        MatTranslation(q, 0.0f, 0.0f, QUIVER_TIP);
+        MatRotationX(step, std::sin(k * 2520.0f * DEG) * a);
+        Then(q, step);
+        MatRotationY(step, std::sin(k * 1080.0f * DEG) * a * 0.25f);
+        Then(q, step);
+        MatTranslation(step, 0.0f, 0.0f, -QUIVER_TIP);
+        Then(q, step);
+        First(rot, q);
+    }
+    // 10.
+    MatCopy(out, rot);
+}
+
+void ParticleBuildMatrix(ParticleSlot* p)
+{
+    const ViewRecord* view = ParticleSingleView();
+    ParticleBuildMatrix(p, p->trail.matrix[g_FrameParity & 1], view, ParticleViewDepth(p->header.position, view));
+    p->flags |= PARTICLE_MATRIX_BUILT;
+}
+
+void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
+{
+    // 1. Room, age and the texture header.
+    if (DisplayListFree() < PARTICLE_SPRITE_RESERVE || p->age < 0.0f) return;
+    CacheBlock* header = RequestTextureHeader(&p->texture);
+    if (!header) return;
+    // 2. An occlusion flare fades in while seen and out behind walls.
+    if (IsFlare(p)) {
+        if (p->header.typeIndex != 96) p->age = 0.0f;
+        const float step = 128.0f * g_FrameTicks;
+        const float v = static_cast<float>(p->visibility) + (FlareBlocked(p, view) ? -step : step);
+        p->visibility = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+        if (p->visibility == 0) {
+            CacheRelease(header);
+            return;
+        }
+    }
+    // 3.
+    p->flags |= PARTICLE_DRAWN_VIEWS & (0x8u << view->index);
+    p->intensity = 255.0f;
+    // 4. Colours along the lifetime.
+    const float f = p->lifetime > 0 ? std::min(1.0f, p->age / static_cast<float>(p->lifetime)) : 1.0f;
+    const uint8_t* end = p->effect.colour;
+    uint8_t a[3];
+    uint8_t b[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        a[i] = Channel(p->colourA[i], end ? end[6 + i] : p->colourA[i], f);
+        b[i] = Channel(p->colourB[i], end ? end[9 + i] : p->colourB[i], f);
+    }
+    // 5. Green blood.
+    if ((p->effect.flags & EFFECT_BLOOD) && g_GameState.settings.bloodColour == 2) {
+        std::swap(a[0], a[1]);
+        std::swap(b[0], b[1]);
+    }
+    // 6. The frame.
+    TextureSetInfo info{};
+    GetTextureSetInfo(header, &info, &p->texture);
+    const int32_t frame = FrameIndex(p, info.images);
+    // 7.
+    if (!(p->flags & PARTICLE_MATRIX_BUILT)) ParticleBuildMatrix(p);
+    p->frame = static_cast<uint8_t>(frame);
+    // 8. The matrix: the particle's own with one view, a pool matrix per view in split screen.
+    const float d = ParticleViewDepth(p->header.position, view);
+    if (ParticleSingleView() == view) {
+        DlEmit(LOAD_MATRIX, Addr32(p->trail.matrix[g_FrameParity & 1]));
+    } else {
+        float* m = MatrixPoolAlloc(&g_WorldState.matrices, 1);
+        if (!m) {
+            CacheRelease(header);
+            return;
+        }
+        ParticleBuildMatrix(p, m, view, d);
+        DlEmit(LOAD_MATRIX, Addr32(m));
+    }
+    // 9. Texture frame, scale and mode word.
+    const uint8_t* image = info.firstImage;
+    const int32_t format = image ? image[0] : 0;
+    const int32_t sExp = image ? static_cast<int8_t>(image[2]) : 0;
+    const int32_t tExp = image ? static_cast<int8_t>(image[3]) : 0;
+    EmitTextureSelect(&p->texture, header, frame, 0, 0, 0, 3, 3, 0);
+    const int32_t sShift = std::clamp(sExp + ((p->effect.flags & EFFECT_TEXTURE_S2) ? 7 : 6), 0, 15);
+    const int32_t tShift = std::clamp(tExp + ((p->effect.flags & EFFECT_TEXTURE_T2) ? 7 : 6), 0, 15);
+    const uint32_t scale = (1u << tShift) << 16 | (1u << sShift);
+    DlEmit(TEXTURE_SCALE, scale);
+    if (format == 0 || format == 1) SetModeWord(24);
+    else if (format == 3) SetModeWord(29);
+    // 10. Render mode.
+    const bool cheat = (g_GameState.settings.activeCheats & CHEAT_RENDER_ALT) != 0;
+    const bool lying = (p->flags & PARTICLE_ON_FLOOR) != 0;
+    if (lying) SetRenderMode(15);
+    else if ((p->effect.flags & EFFECT_FLOOR_SNAP) && EffectSpawnParamsOf(&p->effect).orientationKind != 4)
+        SetRenderMode(15);
+    else if ((p->effect.flags & EFFECT_RENDER_13) || (p->netBits & PARTICLE_NET_REMOTE)) SetRenderMode(cheat ? 17 : 13);
+    else SetRenderMode(cheat ? 18 : 19);
+    // 11. Alpha.
+    const int32_t e = SpriteAlpha(p, view, d);
+    // 12.
+    if (format == 3) DlEmit(ENVIRONMENT_COLOUR, Rgb(b) | 255u << 24);
+    // 13. The quad.
+    DlEmit(0x00040004, Addr32(g_ParticleSpriteQuad));
+    const uint32_t intensity = (static_cast<uint32_t>(p->visibility) * static_cast<uint32_t>(e)) >> 8;
+    DlEmit(PRIMITIVE_COLOUR, Rgb(a) | intensity << 24);
+    DlEmit(0x020100B1, 0x30200);
+    if (lying) DlEmit(TEXTURE_SCALE, scale);
+    CacheRelease(header);
+}
+
+void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
+{
+    float* m = MatrixPoolAlloc(&g_WorldState.matrices, 1);
+    if (!m) return;
+    const float* at = p->header.position;
+    float ground = 0.0f;
+    if (p->header.region) {
+        float q[4];
+        RegionFloorQuat(q, p->header.region);
+        QuatRotation(m, q);
+        ground = ObjectGroundHeight(&p->header);
+    } else {
+        ResultGuard guard;
+        std::memcpy(static_cast<void*>(&s_Probe), p, sizeof s_Probe);
+        s_Probe.header.position[1] += 10.24f;
+        MoveWithCollision(&s_Probe.header, at[0], s_Probe.header.position[1] - 102400.0f, at[2],
+                          MovementClassRow(SIGHT_ROW));
+        if (!g_CollisionResult->object) return;
+        ground = g_CollisionResult->objectPoint[1];
+        float q[4];
+        QuatFromDirection(q, g_CollisionResult->normal);
+        QuatRotation(m, q);
+        MatPreRotateX(m, HALF_PI);
+    }
+    const float g = at[1] - ground;
+    float alpha = std::clamp(200.0f - g * 0.30517578125f, 0.0f, 255.0f);
+    if ((p->effect.flags & EFFECT_ALPHA_FALLS) && p->lifetime > 0)
+        alpha *= (static_cast<float>(p->lifetime) - p->age) / static_cast<float>(p->lifetime);
+    alpha = std::clamp(alpha, 0.0f, 255.0f);
+    const float h = p->size[2] * 10.24f * 0.75f * (p->effect.model >= 0 ? 8.0f : 1.0f) * SizeFloat(p, 24);
+    const float size = std::max(0.0f, std::min(h, h - g * 0.1f));
+    MatScaleRows(m, size, 1.0f, size);
+    float place[3] = {at[0], ground, at[2]};
+    VecLimitLength(place, LIMIT);
+    m[12] = place[0];
+    m[13] = place[1];
+    m[14] = place[2];
+    DlEmit(DL_PIPE_SYNC, 0);
+    DlEmit(0x021400BA, 0x100000);
+    DrawShadowBlob(m, 1, static_cast<int32_t>(alpha));
+    DlEmit(DL_PIPE_SYNC, 0);
+    DlEmit(0x021400BA, 0);
+}
+
+void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
+{
+    if (!system || !view || system->activeList.count == 0 || !system->activeList.head) return;
+    DlEmit(DL_PIPE_SYNC, 0);
+    DlEmit(0x020400BA, 0x20);
+    DlEmit(0x020600BA, 0x80);
+    DlEmit(0x021400BA, 0);
+    DlEmit(0xB6, 0x62000);
+    const int32_t parity = g_FrameParity & 1;
+    const ListHeader& list = system->activeList;
+    for (void* at = list.head; at; at = *reinterpret_cast<void**>(static_cast<char*>(at) + list.nextOffset)) {
+        ParticleSlot* p = static_cast<ParticleSlot*>(at);
+        const bool drawnBefore = (p->flags & PARTICLE_MATRIX_BUILT) != 0;
+        const bool model = p->effect.model >= 0;
+        bool visible = !p->header.region || (p->header.region->visibilityMask & view->mask);
+        if (visible && !(p->flags & PARTICLE_CARRIED) && !model) {
+            const float h = std::max({p->size[2] * p->size[0], p->size[2] * p->size[1], p->size[2]}) * 1.4142135f * 0.5f;
+            const float* q = p->header.position;
+            const float box[6] = {q[0] - h, q[1] - h, q[2] - h, q[0] + h, q[1] + h, q[2] + h};
+            visible = Overlaps(box, view->box) && BoxInsidePlanes(view->planes, box) != 0;
+        }
+        float* matrix = p->trail.matrix[parity];
+        const bool trails = p->trail.trailCount != 0 && !drawnBefore;
+        if (visible) {
+            if (!drawnBefore) ParticleBuildMatrix(p);
+            if (model) {
+                SampleStaticLights(&g_WorldState, p->header.position, &p->lightSet[parity]);
+                DrawSimpObject(ObjectIndexAddress(&g_WorldState, p->effect.model), matrix, &p->lightSet[parity], 0,
+                               -1);
+            } else {
+                ParticleDrawSprite(p, view);
+            }
+            if (p->effect.flags & EFFECT_SHADOW) ParticleDrawShadow(p, view);
+        } else if (trails) {
+            ParticleBuildMatrix(p);
+        }
+        if (trails && !(p->effect.flags & EFFECT_TRAIL_ON_OWNER)) AppendTrailsFromMatrix(&g_RenderEffects, &p->trail, matrix);
+    }
+    DlEmit(DL_PIPE_SYNC, 0);
+    DlEmit(0x021400BA, 0x100000);
+    DlEmit(0x020600BA, 0);
+    DlEmit(0x020400BA, 0x10);
+}
+
+void ParticlesDraw(void* view)
+{
+    ParticlesDraw(g_ParticleSystem, static_cast<ViewRecord*>(view));
+}

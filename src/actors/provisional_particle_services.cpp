@@ -1,0 +1,60 @@
+// provisional_particle_services.cpp -- the services of the network game and the players' views
+// the particles ask for, standing in until those land. Each notes its call.
+#include <cmath>
+#include <cstring>
+
+#include "actors/actors.h"
+#include "actors/particles.h"
+#include "base/math.h"
+#include "base/standin.h"
+#include "player/player.h"
+#include "world/world.h"
+
+namespace {
+
+int32_t s_ReceivedSerial = -1;
+
+} // namespace
+
+NetPlayer* NetPlayerOfActor(const ActorRecord* /*actor*/)
+{
+    StandInNote("NetPlayerOfActor", 0);
+    return nullptr;
+}
+
+int32_t NetPlayerIsLocal(const NetPlayer* /*player*/)
+{
+    return 1;
+}
+
+void ReceivedHitStandInSet(int32_t serial)
+{
+    s_ReceivedSerial = serial;
+}
+
+int32_t FindReceivedHit(uint16_t serial, const NetPlayer* /*shooter*/)
+{
+    StandInNote("FindReceivedHit", serial);
+    if (s_ReceivedSerial != static_cast<int32_t>(serial)) return 0;
+    s_ReceivedSerial = -1;
+    return 1;
+}
+
+void ScaleHitNoteByTravel(ParticleSlot* particle)
+{
+    StandInNote("ScaleHitNoteByTravel", particle->serial);
+}
+
+void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHeader* target)
+{
+    float d[3] = {target->position[0] - owner->position[0], target->position[1] - owner->position[1],
+                  target->position[2] - owner->position[2]};
+    if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) d[2] = 1.0f;
+    QuatFromDirection(out, d);
+}
+
+void PlayerViewTransformPoint(const PlayerRecord* player, const float local[3], float out[3])
+{
+    StandInNote("PlayerViewTransformPoint", 0);
+    MatTransformPoint(player->body.matrix, local, out);
+}

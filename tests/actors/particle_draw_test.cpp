@@ -1,0 +1,477 @@
+// particle_draw_test.cpp -- the particles' drawing as the recording driver walks it: the set-up
+// and closing commands, sprite frames, alpha and colour, render modes, the command budget and
+// split screen; and the model matrix each particle builds, on the sim level's floor and ceiling.
+#include "render/dlist_fixture.h"
+
+#include <cmath>
+
+#include "actors/particles.h"
+#include "base/math.h"
+#include "datagen/particle_effects_writer.h"
+#include "player/player.h"
+#include "tests/actors/sim_world.h"
+#include "tests/support/wide_view.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int32_t SPRITE_SETS = 2;          // set 0: four frames; set 1: no frames
+alignas(16) float s_PoolMatrices[8][16];
+
+datagen::EffectLayerSpec Sprite(int32_t id, int16_t set = 0)
+{
+    datagen::EffectLayerSpec l;
+    l.id = id;
+    l.textureSet = set;
+    l.lifetime = 40;
+    l.colours = {{200, 10, 0, 30, 40, 50, 200, 10, 0, 30, 40, 50}};
+    return l;
+}
+
+struct Drawn {
+    std::vector<DisplayListCommand> list;
+    // The primitive colour of the sprite (0xFA after the vertices), or -1 when none was drawn.
+    int64_t colour = -1;
+};
+
+class ParticleDraw : public DlistTest {
+protected:
+    void SetUp() override
+    {
+        DlistTest::SetUp();
+        g_FrameTicks = 1.0f;
+        g_GameState.paused = 0;
+        g_GameState.settings.bloodColour = 1;
+        g_GameState.settings.splitScreen = 0;
+        g_NetSessionOpen = 0;
+        std::vector<TestImageRecord> sets(SPRITE_SETS);
+        sets[0].images = 4;
+        sets[0].widthExp = 3;
+        sets[0].heightExp = 2;
+        sets[1].images = 0;
+        UseImageWith(sets, {});
+        ViewsReset(&g_Views);
+        ScriptWideView();
+        view_ = static_cast<ViewRecord*>(g_Views.usedViews.head);
+        ASSERT_NE(view_, nullptr);
+        Prepare(view_);
+        MatrixPoolInit(&g_WorldState.matrices, &s_PoolMatrices[0][0], 8);
+    }
+
+    // A view that sees everything, looking down z from the origin.
+    static void Prepare(ViewRecord* v)
+    {
+        for (int32_t i = 0; i < 3; ++i) {
+            v->box[i] = -100000.0f;
+            v->box[3 + i] = 100000.0f;
+        }
+        for (ViewPlane& plane : v->planes) plane = ViewPlane{{0.0f, 0.0f, 0.0f}, 1.0f};
+        v->mask = 0xFFFFFFFFu;
+        v->fieldOfView = 47.5f;
+        v->farPlane = 0.0f;
+        MatIdentity(v->cameraCopy);
+    }
+
+    void TearDown() override
+    {
+        ParticlesRemoveAll(g_ParticleSystem);
+        g_WorldState.matrices = MatrixPool{};
+        g_GameState.settings.bloodColour = 1;
+        g_GameState.settings.activeCheats = 0;
+        ViewsReset(&g_Views);
+        g_Views = ViewManager{};
+        DlistTest::TearDown();
+    }
+
+    void Effects(const std::vector<datagen::EffectLayerSpec>& layers)
+    {
+        datagen::ParticleEffectsWriter w;
+        for (const auto& l : layers) w.Add(l);
+        table_ = w.Build();
+        ParticlesInit(g_ParticleSystem, ByteView{table_.data(), static_cast<uint32_t>(table_.size())}, 0);
+    }
+
+    // One particle of the effect at (0, 0, z), alone in the pool, its texture header cached.
+    ParticleSlot* One(int32_t id, float z = 100.0f, uint32_t spawnFlags = 0)
+    {
+        ParticlesRemoveAll(g_ParticleSystem);
+        EXPECT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, id, 0, 0, 0, 0, 0, 0, 1, 0,
+                                      0, z, nullptr, -1, spawnFlags),
+                  1);
+        ParticleSlot* p = nullptr;
+        for (ListHeader& l : g_ParticleSystem->drawLists)
+            if (l.head) p = static_cast<ParticleSlot*>(l.head);
+        if (CacheBlock* h = RequestTextureHeaderNow(&p->texture)) CacheRelease(h);
+        return p;
+    }
+
+    // Draws the pool into a fresh list.
+    Drawn Draw()
+    {
+        DisplayListOpen(g_TestList, TEST_LIST_COMMANDS);
+        ForgetRenderState();
+        ParticlesDraw(g_ParticleSystem, view_);
+        Drawn d;
+        d.list = Written();
+        for (size_t i = 0; i + 1 < d.list.size(); ++i)
+            if (d.list[i].w0 == 0x00040004 && d.list[i + 1].w0 == 0xFA) d.colour = d.list[i + 1].w1;
+        return d;
+    }
+
+    static int32_t Alpha(const Drawn& d) { return d.colour < 0 ? -1 : static_cast<int32_t>(d.colour >> 24); }
+
+    void WalkClean()
+    {
+        RecordAddArena(g_ParticleSystem, sizeof *g_ParticleSystem);
+        RecordAddArena(g_ParticleSpriteQuad, sizeof g_ParticleSpriteQuad);
+        RecordAddArena(s_PoolMatrices, sizeof s_PoolMatrices);
+        ExpectWalksClean();
+    }
+
+    ViewRecord* view_ = nullptr;
+    datagen::Bytes table_;
+};
+
+TEST_F(ParticleDraw, ASpriteBetweenTheSetUpAndClosingWordsWalksClean)
+{
+    Effects({Sprite(1000)});
+    One(1000);
+    const Drawn d = Draw();
+    const std::vector<DisplayListCommand> setUp = {
+        {0xE7, 0}, {0x020400BA, 0x20}, {0x020600BA, 0x80}, {0x021400BA, 0}, {0xB6, 0x62000}};
+    const std::vector<DisplayListCommand> closing = {{0xE7, 0}, {0x021400BA, 0x100000}, {0x020600BA, 0}, {0x020400BA, 0x10}};
+    ASSERT_GT(d.list.size(), setUp.size() + closing.size());
+    for (size_t i = 0; i < setUp.size(); ++i) {
+        EXPECT_EQ(d.list[i].w0, setUp[i].w0) << i;
+        EXPECT_EQ(d.list[i].w1, setUp[i].w1) << i;
+    }
+    for (size_t i = 0; i < closing.size(); ++i) {
+        const DisplayListCommand& c = d.list[d.list.size() - closing.size() + i];
+        EXPECT_EQ(c.w0, closing[i].w0) << i;
+        EXPECT_EQ(c.w1, closing[i].w1) << i;
+    }
+    // One sprite: texture select, scale 2^9 in s and 2^8 in t, the quad and its colour.
+    EXPECT_EQ(CountOpcode(d.list, 0xA9), 1);
+    int32_t scales = 0;
+    for (const DisplayListCommand& c : d.list) scales += c.w0 == 0x0100FFBB && c.w1 == (256u << 16 | 512u);
+    EXPECT_EQ(scales, 1);
+    EXPECT_NE(Alpha(d), -1);
+    EXPECT_TRUE(g_ParticleSystem->activeList.head &&
+                (static_cast<ParticleSlot*>(g_ParticleSystem->activeList.head)->flags & 0x8));
+    WalkClean();
+
+    // An empty active list draws nothing at all.
+    ParticlesRemoveAll(g_ParticleSystem);
+    EXPECT_TRUE(Draw().list.empty());
+}
+
+TEST_F(ParticleDraw, FrameModesOverFourFrames)
+{
+    std::vector<datagen::EffectLayerSpec> layers;
+    for (uint8_t mode = 0; mode <= 5; ++mode) {
+        layers.push_back(Sprite(1000 + mode));
+        layers.back().frameMode = mode;
+    }
+    layers.push_back(Sprite(1010, 1));
+    Effects(layers);
+    struct Case {
+        int32_t mode;
+        float clock;
+        int32_t frame;
+        bool ends;                    // age set to the lifetime
+    };
+    const Case cases[] = {{0, 0, 0, false}, {0, 2, 2, false}, {0, 3, 3, true},  {0, 7, 3, true}, {1, 2, 2, false},
+                          {1, 9, 3, false}, {2, 5, 1, false}, {2, 4, 0, false}, {3, 0, 0, false}, {3, 1, 1, false},
+                          {3, 3, 3, false}, {3, 4, 2, false}, {3, 5, 1, false}, {3, 6, 0, false}, {3, 7, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " clock " << c.clock);
+        ParticleSlot* p = One(1000 + c.mode);
+        p->frameClock = c.clock;
+        Draw();
+        EXPECT_EQ(p->frame, c.frame);
+        EXPECT_EQ(p->age == static_cast<float>(p->lifetime), c.ends);
+    }
+    // Mode 5 keeps its first pick; mode 4 picks within the set; no frames draws frame 0.
+    ParticleSlot* p = One(1005);
+    for (int32_t i = 0; i < 4; ++i) {
+        p->frameClock = static_cast<float>(i);
+        Draw();
+        EXPECT_EQ(p->frame, static_cast<uint8_t>(p->fixedFrame));
+    }
+    p = One(1004);
+    for (int32_t i = 0; i < 8; ++i) {
+        Draw();
+        EXPECT_LT(p->frame, 4);
+    }
+    p = One(1010);
+    p->frameClock = 3.0f;
+    EXPECT_NE(Alpha(Draw()), -1);
+    EXPECT_EQ(p->frame, 0);
+}
+
+TEST_F(ParticleDraw, AlphaFadesByAgeAndDistance)
+{
+    datagen::EffectLayerSpec fadeIn = Sprite(1020);
+    fadeIn.fadeIn = 3;
+    datagen::EffectLayerSpec near = Sprite(1030);
+    near.fadeMode = 0;
+    datagen::EffectLayerSpec middle = Sprite(1031);
+    middle.fadeMode = 1;
+    datagen::EffectLayerSpec falling = Sprite(1032);
+    falling.flags = EFFECT_ALPHA_FALLS;
+    falling.fadeMode = 4;            // no distance fade
+    Effects({fadeIn, near, middle, falling});
+    // Intensity = visibility (255) x alpha >> 8.
+    auto seen = [](int32_t e) { return 255 * e >> 8; };
+
+    ParticleSlot* p = One(1020);
+    EXPECT_EQ(Alpha(Draw()), seen(255 / 4)) << "fade-in at age 0 over 3 ticks";
+    p->age = 3.0f;
+    EXPECT_EQ(Alpha(Draw()), seen(255));
+
+    struct Case {
+        int32_t id;
+        float far;
+        float depth;
+        int32_t alpha;
+    };
+    const Case cases[] = {
+        {1030, 1000.0f, 1200.0f, 0},   {1030, 1000.0f, 900.0f, seen(127)}, {1030, 1000.0f, 100.0f, seen(255)},
+        {1031, 1000.0f, 500.0f, seen(255)}, {1031, 1000.0f, 250.0f, seen(127)}, {1031, 1000.0f, 1000.0f, 0},
+        {1030, 0.0f, 5000.0f, seen(255)},   {1031, 0.0f, 5000.0f, seen(255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " far " << c.far << " depth " << c.depth);
+        view_->farPlane = c.far;
+        One(c.id, c.depth);
+        EXPECT_EQ(Alpha(Draw()), c.alpha);
+    }
+    view_->farPlane = 0.0f;
+
+    // Falling alpha: 40 ticks of life, 10 gone.
+    p = One(1032);
+    p->age = 10.0f;
+    EXPECT_EQ(Alpha(Draw()), seen(30 * 255 / 40));
+}
+
+TEST_F(ParticleDraw, BloodColourAndRenderModes)
+{
+    datagen::EffectLayerSpec blood = Sprite(1040);
+    blood.flags = EFFECT_BLOOD;
+    datagen::EffectLayerSpec thirteen = Sprite(1050);
+    thirteen.flags = EFFECT_RENDER_13;
+    datagen::EffectLayerSpec snapped = Sprite(1051);
+    snapped.flags = EFFECT_FLOOR_SNAP;
+    Effects({Sprite(1000), blood, thirteen, snapped});
+
+    for (uint8_t setting : {1, 2}) {
+        g_GameState.settings.bloodColour = setting;
+        One(1040, 100.0f, PARTICLE_SPAWN_BLOOD);
+        const uint32_t rgb = static_cast<uint32_t>(Draw().colour) & 0xFFFFFF;
+        EXPECT_EQ(rgb, setting == 2 ? (200u << 8 | 10u) : (10u << 8 | 200u)) << int{setting};
+    }
+    g_GameState.settings.bloodColour = 1;
+
+    struct Case {
+        int32_t id;
+        uint32_t cheats;
+        uint8_t netBits;
+        bool lying;
+        int32_t mode;
+    };
+    const Case cases[] = {{1000, 0, 0, false, 19},     {1000, 0x200, 0, false, 18}, {1050, 0, 0, false, 13},
+                          {1050, 0x200, 0, false, 17}, {1000, 0, 0x40, false, 13},  {1000, 0x200, 0x40, false, 17},
+                          {1051, 0, 0, false, 15},     {1000, 0, 0, true, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " cheats " << c.cheats << " net " << int{c.netBits});
+        g_GameState.settings.activeCheats = c.cheats;
+        ParticleSlot* p = One(c.id);
+        p->netBits = c.netBits;
+        if (c.lying) {
+            // Already built this frame, lying on the floor.
+            ParticleBuildMatrix(p);
+            p->flags |= PARTICLE_ON_FLOOR;
+        }
+        const Drawn d = Draw();
+        int32_t modes = 0;
+        for (const DisplayListCommand& cmd : d.list)
+            if (cmd.w0 == DL_RENDER_MODE) {
+                ++modes;
+                EXPECT_EQ(cmd.w1, RenderModeValue(c.mode));
+            }
+        EXPECT_EQ(modes, 1);
+        // Lying: the texture scale is given again after the vertices.
+        int32_t scales = 0;
+        for (const DisplayListCommand& cmd : d.list) scales += cmd.w0 == 0x0100FFBB;
+        EXPECT_EQ(scales, c.lying ? 2 : 1);
+    }
+}
+
+TEST_F(ParticleDraw, BudgetAgeSplitScreenAndHiddenRegions)
+{
+    Effects({Sprite(1000)});
+    // Fewer than 3000 free commands: no sprite.
+    for (int32_t room : {3000, 2999}) {
+        ParticleSlot* p = One(1000);
+        DisplayListOpen(g_TestList, TEST_LIST_COMMANDS);
+        while (DisplayListFree() > room + 5) DlEmit(0, 0);
+        ForgetRenderState();
+        const DisplayListCommand* start = DisplayListPosition();
+        ParticlesDraw(g_ParticleSystem, view_);
+        int32_t colours = 0;
+        for (const DisplayListCommand* c = start; c < DisplayListPosition(); ++c) colours += c->w0 == 0xFA;
+        EXPECT_EQ(colours, room >= 3000 ? 1 : 0) << room;
+        EXPECT_TRUE(p->flags & PARTICLE_MATRIX_BUILT) << "visible: built though not drawn";
+    }
+    // A negative age draws nothing.
+    ParticleSlot* p = One(1000);
+    p->age = -1.0f;
+    EXPECT_EQ(Alpha(Draw()), -1);
+
+    // Split screen: a pool matrix per view; with none left nothing is drawn.
+    ViewsReset(&g_Views);
+    ViewsInit(&g_Views, 2);
+    ViewRecord* a = ViewAlloc(&g_Views);
+    ViewRecord* b = ViewAlloc(&g_Views);
+    ASSERT_NE(b, nullptr);
+    Prepare(a);
+    Prepare(b);
+    view_ = b;
+    One(1000);
+    const Drawn split = Draw();
+    EXPECT_NE(Alpha(split), -1);
+    bool poolMatrix = false;
+    for (const DisplayListCommand& c : split.list)
+        if (c.w0 == 0x00400201) poolMatrix = c.w1 >= Addr32(s_PoolMatrices) && c.w1 < Addr32(s_PoolMatrices + 8);
+    EXPECT_TRUE(poolMatrix);
+    g_WorldState.matrices.free = 0;
+    One(1000);
+    EXPECT_EQ(Alpha(Draw()), -1);
+    MatrixPoolInit(&g_WorldState.matrices, &s_PoolMatrices[0][0], 8);
+
+    // A particle in a region the view does not see: no sprite; its matrix is built only when it
+    // has trails to feed.
+    CollisionRegion hidden{};
+    hidden.visibilityMask = 0x2;
+    view_->mask = 0x1;
+    for (uint8_t trails : {0, 1}) {
+        p = One(1000);
+        p->header.region = &hidden;
+        p->trail.trailCount = trails;
+        EXPECT_EQ(Alpha(Draw()), -1);
+        EXPECT_EQ((p->flags & PARTICLE_MATRIX_BUILT) != 0, trails == 1);
+        p->trail.trailCount = 0;
+        p->header.region = nullptr;
+    }
+}
+
+// ---- The model matrix on the sim level ------------------------------------------------------------
+class ParticleMatrix : public SimWorld {};
+
+TEST_F(ParticleMatrix, ModesKeepTheParticleOnItsSurfaceAndInTheWorld)
+{
+    datagen::EffectLayerSpec snap;
+    snap.id = 1100;
+    snap.flags = EFFECT_FLOOR_SNAP;
+    snap.orientationKind = 2;        // floor-aligned
+    datagen::EffectLayerSpec keepUp = snap;
+    keepUp.id = 1101;
+    keepUp.flags = 0;
+    datagen::EffectLayerSpec ceiling = snap;
+    ceiling.id = 1102;
+    ceiling.flags = 0;
+    ceiling.wallResponse = 2;        // record byte 10
+    datagen::EffectLayerSpec along;
+    along.id = 1103;
+    along.orientationKind = 2;
+    datagen::CartridgeSpec spec = SimCartridge({});
+    spec.particleEffects = {snap, keepUp, ceiling, along};
+    LoadSim(spec);
+    const float x = 100.0f;
+    CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(x, SIM_Z));
+    const float floor = RegionFloorHeight(region, x, SIM_Z);
+    const float top = RegionCeilingHeight(region, x, SIM_Z);
+
+    auto make = [&](int32_t id, float y, int32_t argument) {
+        ParticlesRemoveAll(g_ParticleSystem);
+        EXPECT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, id, 0, 0, 0, 0, 0, 0, 1, x,
+                                      y, SIM_Z, region, argument, 0),
+                  1);
+        ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
+        p->header.position[1] = y;
+        return p;
+    };
+    float m[16];
+    struct Case {
+        int32_t id;
+        int32_t argument;
+        float y;
+        float expectY;
+        bool onFloor;
+    };
+    const Case cases[] = {
+        {1100, -3, floor + 1.0f, floor, true},           {1100, -3, floor + 1.1f, floor + 1.1f, false},
+        {1101, -3, floor + 1.0f, floor + 5.12f, false},  {1101, -3, floor + 9.0f, floor + 9.0f, false},
+        {1102, -2, top - 1.0f, top - 5.12f, false},      {1102, -2, top - 9.0f, top - 9.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " at " << c.y);
+        ParticleSlot* p = make(c.id, c.y, c.argument);
+        p->flags |= PARTICLE_ON_FLOOR;
+        ParticleBuildMatrix(p, m, nullptr, 0.0f);
+        EXPECT_NEAR(m[13], c.expectY, 1e-3f);
+        EXPECT_EQ((p->flags & PARTICLE_ON_FLOOR) != 0, c.onFloor);
+    }
+
+    // -8 moves 5.12 along the direction; the position stays within 20000 of the origin.
+    ParticleSlot* p = make(1103, 20.0f, -1);
+    p->orientationMode = -8;
+    const float d[3] = {0.6f, 0.0f, 0.8f};
+    std::memcpy(p->direction, d, sizeof d);
+    ParticleBuildMatrix(p, m, nullptr, 0.0f);
+    EXPECT_NEAR(m[12], x + 0.6f * 5.12f, 1e-3f);
+    EXPECT_NEAR(m[14], SIM_Z + 0.8f * 5.12f, 1e-3f);
+    p->orientationMode = -7;
+    p->header.region = nullptr;
+    p->header.position[0] = 30000.0f;
+    p->header.position[1] = 40000.0f;
+    p->header.position[2] = 0.0f;
+    ParticleBuildMatrix(p, m, nullptr, 0.0f);
+    EXPECT_NEAR(std::sqrt(m[12] * m[12] + m[13] * m[13] + m[14] * m[14]), 20000.0f, 0.5f);
+}
+
+TEST_F(ParticleMatrix, ShadowAlphaFallsWithTheHeightAboveTheGround)
+{
+    datagen::EffectLayerSpec spark;
+    spark.id = 1110;
+    spark.flags = EFFECT_SHADOW;
+    spark.shadowSize = 1.0f;
+    datagen::CartridgeSpec spec = SimCartridge({});
+    spec.particleEffects = {spark};
+    LoadSim(spec);
+    static DisplayListCommand list[64];
+    static float matrices[4][16];
+    MatrixPoolInit(&g_WorldState.matrices, &matrices[0][0], 4);
+    CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(100.0f, SIM_Z));
+    ParticlesRemoveAll(g_ParticleSystem);
+    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, 1110, 0, 0, 0, 0, 0, 0, 1, 100.0f,
+                                  0.0f, SIM_Z, region, -1, 0),
+              1);
+    ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
+    const float ground = ObjectGroundHeight(&p->header);
+    for (const auto& [height, alpha] : {std::pair{0.0f, 200}, {327.68f, 100}, {655.36f, 0}, {900.0f, 0}}) {
+        SCOPED_TRACE(height);
+        MatrixPoolInit(&g_WorldState.matrices, &matrices[0][0], 4);
+        p->header.position[1] = ground + height;
+        DisplayListOpen(list, 64);
+        ParticleDrawShadow(p, nullptr);
+        int32_t seen = -1;
+        for (const DisplayListCommand* c = list; c < DisplayListPosition(); ++c)
+            if (c->w0 == 0xFA) seen = static_cast<int32_t>(c->w1 >> 24);
+        DisplayListClose();
+        EXPECT_NEAR(seen, alpha, 1);
+    }
+    g_WorldState.matrices = MatrixPool{};
+}
+
+} // namespace
