@@ -6,16 +6,3 @@
 
 // ---- World-tick services ----------------------------------------------------------------------
 void ParticlesDraw(void* /*view*/) { StandInNote("ParticlesDraw", 0); }
-
-void BossAnimationEvent(int32_t levelId, ObjectHeader* /*receiver*/, ObjectHeader* /*source*/, const float* /*point*/,
-                        int32_t /*a1*/, int32_t /*a2*/)
-{
-    StandInNote("BossAnimationEvent", levelId);
-}
-
-// ---- Totem objective --------------------------------------------------------------------------
-// The arena totem's set-up: noted ("TotemInit", type id) until the totem objective lands.
-void TotemInit(ActorRecord* object, ActorAI* /*ai*/)
-{
-    StandInNote("TotemInit", object->typeId);
-}
