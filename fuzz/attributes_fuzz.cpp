@@ -4,7 +4,10 @@
 // switches through its class's states (or a small state chain), takes hits, meets the level
 // events of its class and ticks at three frame lengths; a creature (class 1) runs its own class
 // with its states, hits and noises, with a foe to aim at and to meet in its moves. Health always fits its 8.8 form and is never taken below 0 by
-// a hit on a world object, and the switches keep the record consistent.
+// a hit on a world object, and the switches keep the record consistent. A class-7 record whose
+// byte 19 is odd stands as the arena totem (type 1613): its time limit, the count sent at the
+// player and its quota (+84, +88, +90) come from the record; it takes no damage and its two
+// meters stay within 0..100.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,12 +20,14 @@
 #include "base/math.h"
 #include "fuzz_support.h"
 #include "game/gamestate.h"
+#include "render/draw2d.h"
 #include "world/movement.h"
 #include "world/world.h"
 
 namespace {
 
 constexpr uint32_t RECORD_SIZE = sizeof(TypeAttributes);
+constexpr int16_t TOTEM_TYPE = 1613;
 
 void RaiseLoop(ActorRecord*, ActorAI* ai)
 {
@@ -166,6 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     actor.header.position[0] = actor.header.position[2] = 50.0f;
     actor.flags = ACTOR_ACTIVE | ACTOR_COLLIDES | ((in.choice & 0x80) ? ACTOR_START_AT_END : 0);
     actor.groundQuat[3] = 1.0f;
+    const bool totem = attributes.objectClass == CLASS_DESTRUCTIBLE && (attributes.byte19 & 1u);
+    const int32_t savedMode = g_GameState.currentMode;
+    if (totem) {
+        actor.typeId = TOTEM_TYPE;
+        g_GameState.currentMode = MODE_GAMEPLAY;
+    }
     const ObjectClassOps* ops = g_ObjectClasses[attributes.objectClass];
     ActorAIInit(&actor, &actor.ai, ops);
     ActorAI& ai = actor.ai;
@@ -209,6 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                             (i & 1) ? HIT_BLAST : HIT_ORDINARY, nullptr));
             // A hit never takes health below 0 (a stored negative health stays until one counts).
             FuzzCheck(ai.Health >= 0 || ai.Health == before);
+            if (totem) FuzzCheck(ai.Health == before);
             const int32_t variant = 1 + (i + in.choice) % (LEVEL_EVENT_VARIANTS - 1);
             if (reactions && reactions[variant].current) {
                 LevelEvent event{};
@@ -223,6 +235,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ActorUpdateMotion(&actor);
         FuzzCheck(ai.HazardTime >= 0.0f);
         for (const float p : actor.header.position) FuzzCheck(std::isfinite(p));
+        if (totem) {
+            const HudMeters& m = g_Draw2D.meters;
+            FuzzCheck(m.primary.value >= 0 && m.primary.value <= 100);
+            FuzzCheck(m.secondary.value >= 0 && m.secondary.value <= 100);
+        }
+    }
+    if (totem) {
+        g_TotemObjective = TotemObjective{};
+        g_Draw2D.meters = HudMeters{};
+        g_GameState.currentMode = savedMode;
     }
     WorldContextReset();
     g_FrameTicks = 1.0f;

@@ -141,6 +141,8 @@ enum class ClassAreaTag : uint8_t {
     Destructible = 7,
     Prop = 9,
     Switch = 10,
+    // A boss fight's actors (bodies, eyes, the Queen): not a class number.
+    Boss = 11,
 };
 
 // 48 bytes in the stored 32-bit layout; native pointers are 8 bytes, so the area is larger.
@@ -214,6 +216,18 @@ struct PropArea {
     int32_t AnimKey;                  // the key being played
     float Spare[2];                   // 1.0 at load
 };
+// The actors of a boss fight: the parts drawn and open to hits, and the fight's words for one
+// actor (bosses.h).
+struct BossArea {
+    uint32_t PartMask;                // the model parts (skins) drawn; all bits at the start
+    int32_t TintIndex;                // the actor's tint state in its fight record
+    int32_t Group;                    // an eye's group 0-2 (A, B, C); -1 the body
+    int32_t GroupIndex;
+    int32_t DiedThisPhase;
+    int32_t Open;                     // an eye counted among its group's open eyes
+    float FlashTimer;                 // ticks before another hit flashes
+    float TargetDistance;             // kept by the eye's watch
+};
 
 struct ClassArea {
     ClassAreaTag tag;
@@ -228,6 +242,7 @@ struct ClassArea {
         TurretArea turret;
         ThrowableArea throwable;
         PropArea prop;
+        BossArea boss;
     };
 };
 static_assert(sizeof(CreatureArea) <= CLASS_AREA_SIZE);
@@ -538,8 +553,8 @@ int32_t ActorMediumMode(const ActorRecord* object, const ActorAI* ai);
 void CreatureReactWake(ActorRecord* object, ActorAI* ai, LevelEvent* event);
 void CreatureReactShow(ActorRecord* object, ActorAI* ai, LevelEvent* event);
 
-// ---- Totem objective (provisional) -------------------------------------------------------------
-// The objective's record; only the kill count is kept until the objective lands.
+// ---- Totem objective ----------------------------------------------------------------------------
+// The arena's defence mission: kill the quota before the time runs out (totem.cpp).
 struct TotemObjective {
     ActorRecord* totem;
     const uint8_t* settings;
@@ -552,14 +567,19 @@ extern TotemObjective g_TotemObjective;
 // One more creature killed since the level started.
 void CountCreatureKill();
 
-// ---- Boss fights (provisional) -----------------------------------------------------------------
-// The set-up routines of the boss types (noted with the type id); the boss waits without a state
-// until its fight lands.
+// ---- Boss fights ---------------------------------------------------------------------------------
+// The set-up routines of the boss types, called by the creature post-load; each writes its
+// level id. The giant (1102) and the final boss (1107) are noted until their fights land.
 void GiantStart(ActorRecord* object, ActorAI* ai);
 void EyeBossStart(ActorRecord* object, ActorAI* ai);
 void QueenStart(ActorRecord* object, ActorAI* ai);
 void FinalBossStart(ActorRecord* object, ActorAI* ai);
 void EyeStart(ActorRecord* object, ActorAI* ai);
+// The end of a fight: the first player's boss word, the unlocked cheats (7401 0x120, 7601 0x4,
+// 7501 0x6000, 7602 0x7FF0019 with all five arena words else 0x2); then the warp, mode 2
+// (4999, 6999, 5999, 8000). Other levels: nothing.
+void BossGrantReward(int32_t level);
+void BossWarpOut(int32_t level);
 // ---- World-tick services (provisional) ------------------------------------------------------
 // Stand-ins for what the world tick, the event table and the level events ask of the actor
 // runtime, the object classes and the particle system; each notes its call.
@@ -567,7 +587,8 @@ struct LevelEvent;
 
 // Draws the particles of the world's pool into a view (a ViewRecord).
 void ParticlesDraw(void* view);
-// A boss's animation-event routine (noted with the level id).
+// The boss animation event: the routine of the current level's fight (7501, 7601, 7602), nothing
+// on other levels.
 void BossAnimationEvent(int32_t levelId, ObjectHeader* receiver, ObjectHeader* source, const float point[3],
                         int32_t a1, int32_t a2);
 
@@ -591,7 +612,7 @@ int32_t DeviceRearmTicks(ActorRecord* device);
 int32_t PropCurrentAnim(const ActorRecord* actor);
 // Whether a weapon pickup type may be produced under the settings' weapon switches.
 int32_t PickupWeaponAllowed(int32_t typeId);
-// The arena totem's set-up (does nothing until the totem objective lands).
+// The arena totem's set-up: the objective starts and every generator is switched on.
 void TotemInit(ActorRecord* object, ActorAI* ai);
 // What a turret aims for: 1 when the target is inside the fire window.
 int32_t TurretAim(ActorRecord* object, ActorAI* ai);

@@ -1,18 +1,19 @@
-// provisional_fights.cpp -- the kill count of the totem objective and the boss set-up routines,
-// standing in until the objective and the fights land: a boss waits without a state.
-#include "actors/actors.h"
+// provisional_fights.cpp -- the giant's and the final boss's fights, standing in until they land:
+// their set-ups write their level ids and are noted; their animation events are noted.
+#include "actors/bosses.h"
 #include "base/standin.h"
-#include "world/world.h"
 
-TotemObjective g_TotemObjective = {};
-
-void CountCreatureKill()
+void GiantStart(ActorRecord* object, ActorAI*)
 {
-    ++g_TotemObjective.kills;
+    g_CurrentLevelId = 7601;
+    StandInNote("GiantStart", object->typeId);
 }
 
-void GiantStart(ActorRecord* object, ActorAI*) { StandInNote("GiantStart", object->typeId); }
-void EyeBossStart(ActorRecord* object, ActorAI*) { StandInNote("EyeBossStart", object->typeId); }
-void QueenStart(ActorRecord* object, ActorAI*) { StandInNote("QueenStart", object->typeId); }
-void FinalBossStart(ActorRecord* object, ActorAI*) { StandInNote("FinalBossStart", object->typeId); }
-void EyeStart(ActorRecord* object, ActorAI*) { StandInNote("EyeStart", object->typeId); }
+void FinalBossStart(ActorRecord* object, ActorAI*)
+{
+    g_CurrentLevelId = 7602;
+    StandInNote("FinalBossStart", object->typeId);
+}
+
+void Boss7601AnimEvent(ActorRecord*, const float*, int32_t value) { StandInNote("Boss7601AnimEvent", value); }
+void Boss7602AnimEvent(ActorRecord*, const float*, int32_t value) { StandInNote("Boss7602AnimEvent", value); }

@@ -41,6 +41,24 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+// The non-throwing forms (temporary buffers of the sorts) pair with the frees above too.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++g_Allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 

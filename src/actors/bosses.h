@@ -1,0 +1,174 @@
+// bosses.h -- the boss fights and the totem objective inside the actors folder: the fight
+// records, the machinery the fights share (part-mask drawing, tint scripts, meters, rewards)
+// and the routines the tests drive.
+#pragma once
+
+#include <cstdint>
+
+#include "actors/actors.h"
+#include "render/effects.h"
+#include "world/world.h"
+
+// ---- Shared machinery (bosses.cpp) ------------------------------------------------------------
+// The boss class area of a fight's actor (tagged on first use).
+BossArea* BossAreaOf(ActorAI* ai);
+// The part mask: the parts drawn and the visible-part mask the animation events read.
+void BossSetPartMask(ActorRecord* object, uint32_t mask);
+uint32_t BossPartMask(const ActorRecord* object);
+// Draws the parts 0..partCount-1 of the mask (each its skin) at once with the shadow and the
+// part's tint (tints[part]); no tints while a cut-scene drives the camera.
+void BossDrawParts(ActorRecord* object, ActorAI* ai, void* context, const TintState* tints, int32_t partCount);
+// Draws one skin of the model at once with the actor's tint state (none under a cut-scene camera).
+void BossDrawSkin(ActorRecord* object, ActorAI* ai, void* context, int32_t skin, const TintState* tint);
+// The tint scripts of the fights.
+extern const float g_BossHitFlash[];        // white 191.25 fading to 0 over 1.5 ticks
+extern const float g_BossHitFlashStrong[];  // white 255 fading to 0 over 1.5 ticks
+extern const float g_BossVulnerablePulse[]; // white pulses, 0 to 255 over 4.5 and back over 7.5, 5 times
+extern const float g_BossDyingTint[];       // red 255 fading to 0 over 15 ticks, repeated
+// The first player's body, or null.
+ActorRecord* BossFirstPlayerBody();
+// The minion attributes of a creature type id (class 1), or null.
+TypeAttributes* BossMinionAttributes(int32_t typeId);
+// Traces from the object toward a point with the simple mover and spawns a run-time actor there;
+// null when the pool refuses or the type is unknown.
+ActorRecord* BossSpawnMinion(ActorRecord* from, const float toward[3], int32_t typeId, TypeAttributes* attributes,
+                             float yaw, const float scale[3], const float velocity[3], int32_t* ownerCounter);
+// Makes the actor a target-keeper of the first player's body: target and second target.
+void BossAimAtPlayer(ActorAI* ai, ObjectHeader* body);
+// Plays an animation key on an actor from its start (nothing when its model lacks the key).
+void BossPlayKey(ActorRecord* object, ActorAI* ai, int32_t key);
+
+// The reward bits of a fight's level (0 for other levels) and its warp destination (-1 none).
+uint32_t BossUnlockBits(int32_t level, const PlayerRecord* player);
+int32_t BossWarpDestination(int32_t level);
+// The first player's boss word of a fight's level (-1 none).
+int32_t BossWordIndex(int32_t level);
+// Arena-won words 0-4 are arenas 7100..7500.
+inline constexpr int32_t ARENA_WORDS = 5;
+
+// ---- Arena 7401: the pale watcher and its eyes (arena7401.cpp) ------------------------------------
+inline constexpr int32_t EYE_GROUPS = 3;
+inline constexpr int32_t EYES_A = 4;
+inline constexpr int32_t EYES_B = 4;
+inline constexpr int32_t EYES_C = 3;
+inline constexpr int32_t EYE_TINTS = 12;
+
+struct EyeSequencer {
+    const int32_t* pattern;           // null: stopped
+    int32_t position;
+    float period;                     // ticks
+    float timer;                      // ticks
+    int32_t rotationStep;
+    int32_t rotation;
+};
+
+struct EyePhaseStep {
+    int32_t phase;                    // -1 ends the script
+    float parameter1;
+    float parameter2;
+};
+
+struct EyeBossController {
+    ActorRecord* body;
+    int32_t count[EYE_GROUPS];
+    ActorRecord* eyes[EYE_GROUPS][4];
+    TintState tints[EYE_TINTS];
+    int32_t tintCount;
+    TypeAttributes* minion1;
+    TypeAttributes* minion2;
+    int32_t spawnLeft;
+    int32_t spawnAlive;
+    int32_t spawnLimit;
+    int32_t open[EYE_GROUPS];
+    int32_t phase;
+    const EyePhaseStep* script;
+    EyeSequencer sequencers[EYE_GROUPS];
+    int32_t finished;                 // the reward and the warp have been given
+};
+extern EyeBossController g_EyeBoss;
+extern const EyePhaseStep g_EyePhaseScript[];
+extern const int32_t g_EyePatterns[EYE_GROUPS][13];
+// Tests may watch the phases entered (null: none).
+using EyePhaseWatcher = void (*)(int32_t phase);
+void EyePhaseWatch(EyePhaseWatcher watcher);
+void EyeBossTick(ActorRecord* object, ActorAI* ai);
+void EyeTick(ActorRecord* object, ActorAI* ai);
+int32_t EyeBossTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
+int32_t EyeTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
+// One step of a sequencer of a group (0 A, 1 B, 2 C).
+void EyeSequencerStep(int32_t group);
+void EyeSpawnMinion();
+// The "Pale" meter's percentage: the eyes' health over their maxima, 0 without eyes.
+int32_t EyeMeterPercent();
+
+// ---- Arena 7501: the Queen (arena7501.cpp) --------------------------------------------------------
+inline constexpr int32_t QUEEN_PARTS = 5;
+inline constexpr int32_t QUEEN_PODS = 8;
+inline constexpr int32_t QUEEN_ROWS = 8;
+
+struct QueenWeighted {
+    int16_t id;
+    int16_t weight;
+};
+struct QueenWaveRow {
+    QueenWeighted minions[2];         // weight 0 ends
+    int32_t eggs;
+    int32_t mostActive;
+    int32_t leap;
+    QueenWeighted attacks[4];
+    int32_t vulnerablePart;           // -1 none
+    float waitA;
+    float waitB;
+};
+extern const QueenWaveRow g_QueenWaves[QUEEN_ROWS];
+
+struct QueenFight {
+    ActorRecord* queen;
+    int32_t health[QUEEN_PARTS];      // points x 256
+    TintState tints[QUEEN_PARTS];
+    int32_t rowsPassed;
+    int32_t row;                      // index of the current wave row
+    int32_t eggsLeft;
+    ActorRecord* nest;
+    ActorRecord* pods[QUEEN_PODS];
+    int32_t podCount;
+    TypeAttributes* minions[2];
+    int32_t spawnAlive;               // living spawned minions (their owner counter)
+    int32_t hatching;
+    int32_t toggle;
+    float toggleTimer;
+    int32_t leaped;
+    int32_t drawn;                    // her draw routine draws her
+    int32_t active;                   // pods hatching + living minions, this frame
+};
+extern QueenFight g_Queen;
+void QueenTick(ActorRecord* object, ActorAI* ai);
+int32_t QueenTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
+void QueenSetup(ActorRecord* queen);
+void QueenNextRow();
+void QueenHatch();
+void Boss7501AnimEvent(ActorRecord* object, const float point[3], int32_t value);
+// The "Queen" meter's percentage: the parts' health over 460 points, at most 100.
+int32_t QueenMeterPercent();
+
+// The animation-event routines of the giant's and the final boss's fights.
+void Boss7601AnimEvent(ActorRecord* object, const float point[3], int32_t value);
+void Boss7602AnimEvent(ActorRecord* object, const float point[3], int32_t value);
+
+// ---- Totem objective (totem.cpp) ----------------------------------------------------------------
+inline constexpr int32_t TOTEM_TIME_LIMIT = 84;     // 32-bit seconds
+inline constexpr int32_t TOTEM_SENT_AT_PLAYER = 88; // signed 16-bit
+inline constexpr int32_t TOTEM_QUOTA = 90;          // signed 16-bit
+void TotemStart(TotemObjective* record, ActorRecord* totem);
+void TotemTick(ActorRecord* object, ActorAI* ai);
+void TotemUpdate(TotemObjective* record);
+void TotemWin(TotemObjective* record);
+void TotemRally(TotemObjective* record, int32_t all);
+void TotemDraw(ActorRecord* object, ActorAI* ai, void* context);
+// The totem's settings read from its record.
+int32_t TotemTimeLimit(const TotemObjective* record);
+int32_t TotemSentAtPlayer(const TotemObjective* record);
+int32_t TotemQuota(const TotemObjective* record);
+// Where the mission sends the player from a level (-1 none) and its reward bit.
+int32_t TotemWarpTarget(int32_t level, const PlayerRecord* player);
+uint32_t TotemRewardBit(int32_t level);

@@ -1,0 +1,268 @@
+// arena_fight.h -- ArenaFight: a flat arena level (32 x 32 cells of 15 units around the origin)
+// for the boss fights and the totem. Every model animation lasts 10 frames; a type may fire the
+// boss animation event (22) half-way through one of its keys. The level carries the warp
+// destination of its own id (so the level loads as that arena) and those of the fights' ends on
+// a second level; cut-scenes 300, 310 and 350 last one second. The world walks with the
+// cut-scene player; the fixture records every state change, the primary meter and the warps.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actors/bosses.h"
+#include "datagen/animation_writer.h"
+#include "datagen/cinema_writer.h"
+#include "render/draw2d.h"
+#include "sim_world.h"
+#include "world/world.h"
+
+struct ArenaType {
+    int16_t id;
+    datagen::TypeAttributesBuilder attributes;
+    std::vector<int32_t> keys;
+    int32_t eventKey = 0;             // a key whose animation fires event 22 at frame 5
+};
+
+struct ArenaPlace {
+    int32_t type;                     // position in the types given
+    float x;
+    float z;
+    int16_t yaw = 0;
+};
+
+inline constexpr int32_t ARENA_CELLS = 32;
+inline constexpr float ARENA_HALF = 240.0f;
+inline constexpr int32_t ARENA_HUB_DEST = 9000;   // a destination on the second level
+
+class ArenaFight : public SimWorld {
+public:
+    void SetUp() override
+    {
+        SimWorld::SetUp();
+        CinemaReset();
+        CinemaEnable();
+        g_GameState.currentMode = MODE_GAMEPLAY;
+        g_GameState.settings.unlockedCheats = 0;
+        g_Draw2D.meters = HudMeters{};
+    }
+
+    void TearDown() override
+    {
+        EyePhaseWatch(nullptr);
+        g_EyeBoss = EyeBossController{};
+        g_Queen = QueenFight{};
+        g_TotemObjective = TotemObjective{};
+        g_Draw2D.meters = HudMeters{};
+        g_GameState.settings.unlockedCheats = 0;
+        CinemaReset();
+        SimWorld::TearDown();
+    }
+
+    static datagen::MeshSpec ArenaMesh()
+    {
+        datagen::MeshSpec m;
+        m.columns = ARENA_CELLS;
+        m.rows = ARENA_CELLS;
+        m.originX = -ARENA_CELLS / 2 * 512;
+        m.originZ = -ARENA_CELLS / 2 * 512;
+        m.cellGroups.assign(ARENA_CELLS * ARENA_CELLS, 0);
+        m.cellFlags.assign(ARENA_CELLS * ARENA_CELLS, 0);
+        m.cellMasks.assign(ARENA_CELLS * ARENA_CELLS, 1);
+        m.groups.resize(1);
+        return m;
+    }
+
+    static uint16_t ArenaRegion(float x, float z)
+    {
+        static const datagen::MeshSpec m = ArenaMesh();
+        const int32_t c = std::clamp(static_cast<int32_t>((x + ARENA_HALF) / 15.0f), 0, ARENA_CELLS - 1);
+        const int32_t r = std::clamp(static_cast<int32_t>((z + ARENA_HALF) / 15.0f), 0, ARENA_CELLS - 1);
+        return static_cast<uint16_t>(datagen::MeshRegionIndex(m, c, r, 0));
+    }
+
+    // A 10-frame animation of a two-bone model; with an event, event 22 at frame 5.
+    static datagen::Bytes TenFrames(bool event)
+    {
+        datagen::AnimationWriter w;
+        w.Keys(10).Codec(2);
+        for (int32_t b = 0; b < 2; ++b) w.Bone(-1, -1);
+        if (event) {
+            datagen::AnimEventSpec e;
+            e.key = 5;
+            e.id = 22;
+            e.offset = {0.0f, 0.0f, 20.0f};
+            w.Event(e);
+        }
+        return w.Build();
+    }
+
+    // The arena level as the level id, with the types placed after the player start.
+    void LoadArena(int32_t levelId, const std::vector<ArenaType>& types, const std::vector<ArenaPlace>& places,
+                   float playerX = 0.0f, float playerZ = -150.0f)
+    {
+        datagen::CartridgeSpec s = Spec();
+        const std::array<float, 6> box = {-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f};
+        std::vector<uint16_t> typeIndex;
+        std::vector<uint16_t> attributeIndex;
+        for (const ArenaType& t : types) {
+            attributeIndex.push_back(static_cast<uint16_t>(s.intelligence.size()));
+            s.intelligence.push_back(t.attributes.Spec());
+            // One model per type id: a second record of the same id shares it.
+            uint16_t index = static_cast<uint16_t>(s.objectTypes.size());
+            bool known = false;
+            for (size_t k = 0; k < s.objectTypes.size(); ++k) {
+                if (s.objectTypes[k].id == t.id) {
+                    index = static_cast<uint16_t>(k);
+                    known = true;
+                }
+            }
+            typeIndex.push_back(index);
+            if (known) continue;
+            std::vector<int32_t> keys = t.keys;
+            std::sort(keys.begin(), keys.end());
+            std::vector<datagen::Bytes> animations;
+            for (int32_t k : keys) animations.push_back(TenFrames(k == t.eventKey));
+            datagen::ObjectTypeSpec o;
+            o.id = t.id;
+            o.objectIndex = datagen::AnimObjectIndex(box, attributeIndex.back(), 1.0f, keys, datagen::BoneChain(2), animations);
+            s.objectTypes.push_back(o);
+        }
+        std::vector<datagen::InstanceRow> rows = {Row(T_PLAYER, playerX, 0.0f, playerZ, ArenaRegion(playerX, playerZ))};
+        for (const ArenaPlace& p : places) {
+            datagen::InstanceRow r;
+            r.position[0] = p.x;
+            r.position[2] = p.z;
+            r.typeIndex = typeIndex[static_cast<size_t>(p.type)];
+            r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
+            r.attributes = attributeIndex[static_cast<size_t>(p.type)];
+            r.region = ArenaRegion(p.x, p.z);
+            r.yaw = p.yaw;
+            r.flags = 0x1;
+            rows.push_back(r);
+        }
+        datagen::LevelSpec arena;
+        arena.name = "arena";
+        arena.collision = datagen::BuildCollisionEntry(ArenaMesh());
+        arena.animatedInstances = datagen::AnimatedInstancesEntry(rows);
+        datagen::LevelSpec hub = Level("hub", {Row(T_PLAYER, 7, 0, 7)});
+        s.levels = {arena, hub};
+        std::vector<datagen::WarpDestSpec> dests;
+        auto dest = [&](int32_t key, uint16_t slot, float x, float z) {
+            datagen::WarpDestSpec d;
+            d.key = key;
+            d.position[0] = x;
+            d.position[2] = z;
+            d.levelSlot = slot;
+            dests.push_back(d);
+        };
+        dest(levelId, 0, playerX, playerZ);
+        for (int32_t key : {1999, 2999, 3999, 4999, 5999, 6999, 7401, 7501, 8000}) dest(key, 1, 7.0f, 7.0f);
+        s.warpDests = datagen::WarpDestsEntry(dests);
+        datagen::CinemaWriter cinemas;
+        for (int32_t key : {300, 310, 350}) {
+            datagen::CinemaDescriptorSpec d;
+            d.key = key;
+            datagen::CinemaRecordSpec r;
+            r.paths = {datagen::CinemaLinePath({0, 100, -200}, {50, 100, -200}, 2, 1.0f, {0, 0, 0})};
+            cinemas.Add(d, r);
+        }
+        s.cinemas = cinemas.Build();
+        LoadSim(s);
+        // A level entered by a warp knows its id before it builds; the first level of an image
+        // finds it from its player start, so the special-level flag is taken from it here.
+        g_ArenaLevel = IsSpecialLevelId(g_CurrentLevelId);
+        meters_.clear();
+    }
+
+    // Frames of the arena: the cut-scene player, then the world; the primary meter's changes kept.
+    void Fight(int32_t frames, float ticks = 1.0f)
+    {
+        for (int32_t f = 0; f < frames; ++f) {
+            g_FrameCounter += 1;
+            CinemaTick();
+            Step(1, ticks);
+            const HudMeter& m = g_Draw2D.meters.primary;
+            if (meters_.empty() || meters_.back() != m.value) meters_.push_back(m.value);
+        }
+    }
+
+    // Fights until the predicate holds (at most frames): the frames fought, -1 never.
+    template <typename Done>
+    int32_t FightUntil(Done done, int32_t frames, float ticks = 1.0f)
+    {
+        for (int32_t f = 1; f <= frames; ++f) {
+            Fight(1, ticks);
+            if (done()) return f;
+        }
+        return -1;
+    }
+
+    static PlayerRecord* FirstPlayer() { return PlayersFirst(&g_Players); }
+    static ActorRecord* PlayerBody() { return &FirstPlayer()->body; }
+
+    static void PutPlayer(float x, float z)
+    {
+        const float at[3] = {x, 0.0f, z};
+        PlayerTeleport(FirstPlayer(), at);
+    }
+
+    // A hit on a part: the bone record's part mask (byte 108) names the parts.
+    static int32_t HitParts(ActorRecord* victim, int32_t amount, uint32_t partMask, uint32_t flags = HIT_ORDINARY)
+    {
+        static uint8_t bone[112];
+        std::fill(std::begin(bone), std::end(bone), uint8_t{0});
+        std::memcpy(bone + 108, &partMask, 4);
+        DamageRecord d;
+        DamageRecordFill(&d, &PlayerBody()->header, amount, 0.0f, flags, bone);
+        return ActorDeliverDamage(victim, &victim->ai, &d);
+    }
+
+    static int32_t Hit(ActorRecord* victim, int32_t amount, uint32_t flags = HIT_ORDINARY)
+    {
+        DamageRecord d;
+        DamageRecordFill(&d, &PlayerBody()->header, amount, 0.0f, flags, nullptr);
+        return ActorDeliverDamage(victim, &victim->ai, &d);
+    }
+
+    // The living creatures of the actor pool.
+    static std::vector<ActorRecord*> Minions()
+    {
+        std::vector<ActorRecord*> out;
+        for (auto* s = static_cast<PooledActorSlot*>(g_WorldState.actorPool.activeList.head); s; s = s->towardTail)
+            if (s->actor.header.attributes && s->actor.header.attributes->objectClass == CLASS_CREATURE && s->actor.ai.Health > 0)
+                out.push_back(&s->actor);
+        return out;
+    }
+
+    // Kills every living spawned creature.
+    static int32_t KillMinions()
+    {
+        int32_t n = 0;
+        for (ActorRecord* m : Minions()) {
+            Hit(m, 255 * 256);
+            ++n;
+        }
+        return n;
+    }
+
+    static bool WarpedTo(int32_t level)
+    {
+        return g_WorldState.transitionState != 0 && g_WorldState.requestedLevelId == level &&
+               g_WorldState.transitionKind == 2;
+    }
+
+    // A creature record of a type word (the minions' look-up key).
+    static datagen::TypeAttributesBuilder Creature(int16_t word = 0)
+    {
+        datagen::TypeAttributesBuilder b(CLASS_CREATURE);
+        if (word) b.TypeWord(word);
+        return b;
+    }
+
+    const std::vector<int32_t>& Meters() const { return meters_; }
+
+private:
+    std::vector<int32_t> meters_;
+};
