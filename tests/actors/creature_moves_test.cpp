@@ -612,11 +612,11 @@ TEST_F(Fight, RangedDuelAttacksAgainAndRepeatsBySeed)
     int32_t attacks = 0;
     for (const SimTransition& t : first) attacks += t.to == 17 || t.to == 18;
     EXPECT_GE(attacks, 4) << "each fighter attacks again once its cooldown has run out";
-    // The first load in a process also fills what the process keeps between loads; from then on
-    // a seed repeats its fight exactly.
+    // A seed repeats its fight exactly, the first run in the process included.
     TearDown();
     SetUp();
     const std::vector<SimTransition> second = Run(7);
+    EXPECT_EQ(second, first);
     TearDown();
     SetUp();
     EXPECT_EQ(Run(7), second);

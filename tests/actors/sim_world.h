@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ struct SimTransition {
     int32_t to;
     bool operator==(const SimTransition&) const = default;
 };
+
+// A transition as failure messages show it: "frame 12: 00004 4 -> 10".
+inline void PrintTo(const SimTransition& t, std::ostream* os)
+{
+    *os << "frame " << t.frame << ": " << t.serial << " " << t.from << " -> " << t.to;
+}
 
 struct SimHit {
     const ActorRecord* victim;

@@ -81,7 +81,9 @@ protected:
 
     void TearDown() override
     {
+        // The cache is marked stopped too, so a SetUp after this TearDown starts it again.
         if (streaming_) StopStreaming();
+        streaming_ = false;
         WorldContextReset();
         WorldSetReportHandler(nullptr);
         CacheSetReportHandler(nullptr);
