@@ -4,8 +4,8 @@
 // switches through its class's states (or a small state chain), takes hits, meets the level
 // events of its class and ticks at three frame lengths; a creature (class 1) runs its own class
 // with its states, hits and noises, with a foe to aim at and to meet in its moves. Health always fits its 8.8 form and is never taken below 0 by
-// a hit on a world object, and the switches keep the record consistent. A class-7 record whose
-// byte 19 is odd stands as the arena totem (type 1613): its time limit, the count sent at the
+// a hit on a world object, and the switches keep the record consistent. A class-7 record of type
+// word 1613 stands as the arena totem (type 1613): its time limit, the count sent at the
 // player and its quota (+84, +88, +90) come from the record; it takes no damage and its two
 // meters stay within 0..100.
 #include <cmath>
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     actor.header.position[0] = actor.header.position[2] = 50.0f;
     actor.flags = ACTOR_ACTIVE | ACTOR_COLLIDES | ((in.choice & 0x80) ? ACTOR_START_AT_END : 0);
     actor.groundQuat[3] = 1.0f;
-    const bool totem = attributes.objectClass == CLASS_DESTRUCTIBLE && (attributes.byte19 & 1u);
+    const bool totem = attributes.objectClass == CLASS_DESTRUCTIBLE && attributes.typeWord == TOTEM_TYPE;
     const int32_t savedMode = g_GameState.currentMode;
     if (totem) {
         actor.typeId = TOTEM_TYPE;

@@ -61,6 +61,21 @@ SEED_ROUTINE(AttributesSeeds)
                   .Byte(datagen::TURRET_RAIL_MODE_IDLE, 1)
                   .Record(),
               static_cast<uint8_t>(4 | 0x10));
+    // Arena totems (type word 1613): a mission as the sample's, a quota of 0, no time at all, and
+    // a negative quota with a huge time.
+    struct Totem {
+        const char* name;
+        uint32_t seconds;
+        int16_t atPlayer;
+        int16_t quota;
+    };
+    for (const Totem& t : {Totem{"totem", 20, 2, 6}, Totem{"totem_no_quota", 20, 0, 0}, Totem{"totem_no_time", 0, 3, 4},
+                           Totem{"totem_negative", 0x7FFFFFFFu, -5, -2}}) {
+        datagen::TypeAttributesBuilder totem(7);
+        totem.TypeWord(1613).Word(datagen::TOTEM_TIME, t.seconds).Short(datagen::TOTEM_AT_PLAYER, t.atPlayer);
+        totem.Short(datagen::TOTEM_KILLS, t.quota);
+        seeds.Put("attributes_fuzz", t.name, totem.Record(), static_cast<uint8_t>(7 | 0x10));
+    }
     seeds.Put("attributes_fuzz", "liquid_easy", datagen::TypeAttributesBuilder(4).Health(1).Record(),
               static_cast<uint8_t>(4 | 0x40));
 }

@@ -57,7 +57,10 @@ constexpr uint32_t ACTOR_EYE_C = 0x20000;
 
 EyePhaseWatcher s_PhaseWatcher = nullptr;
 
-constexpr const MovementClass* STILL = &g_MovementClasses[MOVE_ROW_STATIONARY];
+// The fight's own copy of movement row 16 (no gravity: the eyes hang where they are placed),
+// taken at set-up.
+MovementClass s_StillMove = {};
+constexpr const MovementClass* STILL = &s_StillMove;
 
 bool Loop(const ActorAI* ai) { return ai->LoopCount > 0; }
 
@@ -135,12 +138,6 @@ void EyeWatch(ActorRecord* o, ActorAI* ai)
     float delta = ai->SpawnYaw + wanted - o->yaw;
     WrapAngle(&delta);
     ActorTurnToward(o, ai, EYE_TURN, delta);
-    if (group == 0) {
-        HeadLookUpdate(o, ai, -MATH_HALF_PI);
-        ai->LookYaw = 0.0f;
-    } else {
-        HeadLookUpdate(o, ai, 0.0f);
-    }
 }
 void EyeDie(ActorRecord*, ActorAI* ai)
 {
@@ -454,6 +451,7 @@ void EyeBossStart(ActorRecord* object, ActorAI* ai)
 {
     g_CurrentLevelId = 7401;
     g_EyeBoss = EyeBossController{};
+    s_StillMove = g_MovementClasses[16];
     EyeBossController& c = g_EyeBoss;
     ai->StateChain = &kBodyTable;
     ai->Update = EyeBossTick;
@@ -497,7 +495,8 @@ void EyeBossTick(ActorRecord* object, ActorAI* ai)
     if (g_NetSessionOpen) return;
     EyeBossController& c = g_EyeBoss;
     if (c.body != object) return;
-    if (ai->CurrentRow && (ai->CurrentRow->Flags & ROW_HEAD_LOOKS)) HeadLookUpdate(object, ai, 0.0f);
+    // The head turns in the rows that let it and eases back in the others.
+    HeadLookUpdate(object, ai, 0.0f);
     RunRowUpdate(object, ai);
     CountDownFlash(ai);
     UpdatePhase();
@@ -514,6 +513,10 @@ void EyeTick(ActorRecord* object, ActorAI* ai)
         ai->ForcedTarget = &body->header;
         ai->ForcedTargetTime = FOCUS_TICKS;
     }
+    // An A eye looks down its whole turn: the look is pitched a quarter turn and keeps no yaw.
+    const bool groupA = BossAreaOf(ai)->Group == 0;
+    HeadLookUpdate(object, ai, groupA ? -MATH_HALF_PI : 0.0f);
+    if (groupA) ai->LookYaw = 0.0f;
     RunRowUpdate(object, ai);
     CountDownFlash(ai);
 }

@@ -475,7 +475,11 @@ void QueenTick(ActorRecord* object, ActorAI* ai)
         ai->Flags &= ~AI_CHASE_FLAG;
     }
     // 2
-    if (ai->CurrentRow && (ai->RowFlags & ROW_HEAD_LOOKS)) HeadLookUpdate(object, ai, 0.0f);
+    // An attack that cleared the row's head look lets the head ease back as if without a target.
+    ObjectHeader* target = ai->Target;
+    if (!(ai->RowFlags & ROW_HEAD_LOOKS)) ai->Target = nullptr;
+    HeadLookUpdate(object, ai, 0.0f);
+    ai->Target = target;
     RunRowUpdate(object, ai);
     // 3
     for (TintState& t : f.tints) StepTintScript(&t);

@@ -15,8 +15,8 @@ protected:
     void LoadTotem(int32_t level, int32_t seconds, int16_t quota, int16_t sentAtPlayer = 2)
     {
         datagen::TypeAttributesBuilder totem(CLASS_DESTRUCTIBLE);
-        totem.Word(TOTEM_TIME_LIMIT, static_cast<uint32_t>(seconds)).Short(TOTEM_SENT_AT_PLAYER, sentAtPlayer);
-        totem.Short(TOTEM_QUOTA, quota);
+        totem.Word(datagen::TOTEM_TIME, static_cast<uint32_t>(seconds)).Short(datagen::TOTEM_AT_PLAYER, sentAtPlayer);
+        totem.Short(datagen::TOTEM_KILLS, quota);
         LoadArena(level, {{1613, totem, {21300, 21301, 21302, 21303}}, {RUNNER_TYPE, Creature(RUNNER_TYPE), {}}},
                   {{T_TOTEM, 0.0f, 50.0f}});
     }

@@ -54,6 +54,11 @@ inline constexpr int32_t DESTRUCTIBLE_EFFECT = 48;
 inline constexpr int32_t DESTRUCTIBLE_SOUND = 52;
 inline constexpr int32_t DESTRUCTIBLE_DROPS = 56;
 inline constexpr int32_t DESTRUCTIBLE_SECOND_WAY = 20;
+// The arena totem (a class-7 record of type 1613): u32 time limit in seconds, s16 count of
+// creatures sent at the player, s16 kill quota.
+inline constexpr int32_t TOTEM_TIME = 84;
+inline constexpr int32_t TOTEM_AT_PLAYER = 88;
+inline constexpr int32_t TOTEM_KILLS = 90;
 // Generators (class 3).
 inline constexpr int32_t GENERATOR_KIND = 24;          // u32: 0 object, 1 effect, 2 random item
 inline constexpr int32_t GENERATOR_COUNT = 28;         // s16
