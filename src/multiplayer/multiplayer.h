@@ -259,3 +259,17 @@ void NetHitNoteVictim(NetPlayer* victim);
 // given (0 at start).
 int32_t NetGameOptions();
 void NetGameOptionsStandInSet(int32_t options);
+// ---- Weapon shots (provisional) -------------------------------------------------------------
+// Stand-ins for the network shot replay until the session layer lands; calls are noted.
+struct ActorRecord;
+struct PlayerRecord;
+// Records a local player's shot, or writes a remote player's received shot into origin,
+// orientation and target; 0 when the shot must not be spawned. Noted "NetSyncWeaponShot" with
+// the projectile; answers what the stand-in was given (1 at start).
+int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin[3], float orientation[4],
+                          ActorRecord** target);
+void NetSyncWeaponShotStandInSet(int32_t answer);
+// Puts back the random state a replayed shot borrowed (noted "NetShotRandomRestore").
+void NetShotRandomRestore();
+// Marks a local network player's shot to report (noted "NetShotToReport").
+void NetMarkShotToReport(PlayerRecord* player);

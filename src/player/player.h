@@ -259,6 +259,20 @@ struct WeaponWheel {
     int32_t lastDirection;         // -1 none
 };
 
+// The weapon actor's own words: cleared by each weapon switch (the timers and spinning parts).
+struct WeaponActorState {
+    float spinAngle;               // barrel or propeller angle (radians)
+    float spinSpeed;               // radians per tick; the nuke's charge
+    float one;                     // 1.0 after init
+    float fireDelay;               // ticks: the pause after a shot
+    int32_t partCount;             // model parts drawn (0: all)
+    int32_t wheelPart;             // the blade wheel's blade part
+    float flareTimer;              // ticks before the next flare
+    float shotTimer;               // ticks to the next shot of a continuous weapon
+    int32_t alternate;             // the riding gun's alternating barrel
+    float rumble;                  // the weapon's last pad rumble, 0..1
+};
+
 // ---- The player record ----------------------------------------------------------------------
 // One per player, local or remote. The body comes first, so the body's address is the record's.
 // A zeroed record is a valid record out of play.
@@ -425,6 +439,7 @@ struct PlayerRecord {
     MovementClass moveClass;       // this frame's movement class, with the crouch bit
     float outOfLiquidTime;         // ticks without the water or wading flag
     int32_t lifeTaken;             // this death has cost its life (cleared on dying)
+    WeaponActorState weaponState;  // the first-person weapon actor's timers and spinning parts
 };
 static_assert(std::is_trivially_copyable_v<PlayerRecord>, "a zeroed Players block holds valid records");
 static_assert(offsetof(PlayerRecord, body) == 0, "the body's address is the record's");
@@ -547,7 +562,7 @@ struct AmmoSpec {
 };
 
 using WeaponActorRoutine = void (*)(ActorRecord* weapon, ActorAI* ai);
-using WeaponNodeHook = void (*)(float* boneMatrix, ActorAI* ai);
+using WeaponNodeHook = void (*)(float* boneMatrix, ActorAI* ai, int32_t bone);
 
 struct WeaponRecord {
     const char* name;
@@ -565,7 +580,7 @@ struct WeaponRecord {
     const AmmoSpec* ammoSpecs[AMMO_SPECS_PER_WEAPON];   // ends at the first null
     float modelOffset[3];
     float drawRect[4];
-    StateTable* stateList;         // installed with the weapon actor's states
+    const StateTable* stateList;   // installed with the weapon actor's states
     WeaponNodeHook nodeHook;
     WeaponActorRoutine frameRoutine;
 };
@@ -574,6 +589,9 @@ struct WeaponRecord {
 // game's set-up may edit; WeaponsRestore puts the original values back.
 extern WeaponRecord* const g_Weapons[WEAPON_COUNT];
 void WeaponsRestore();
+// Writes the ammunition used per shot into the working copy of a weapon's row (the shock dart's
+// charge); nothing for a slot without a row.
+void WeaponSetPerShot(int32_t weapon, int32_t slot, int16_t perShot);
 
 // HUD icon by ammunition type (-1 none).
 extern const int16_t AmmoIconTable[AMMO_TYPE_COUNT];
@@ -600,6 +618,98 @@ struct AmmoFind {
     int32_t slot;
 };
 AmmoFind WeaponFindAmmoSpec(const PlayerRecord* player, int32_t weapon, int32_t projectile);
+
+// ---- Weapon switching, aiming and firing ---------------------------------------------------
+// Controller bits the weapon code reads.
+inline constexpr uint32_t BUTTON_WEAPON_UP = 0x8000;
+inline constexpr uint32_t BUTTON_WEAPON_DOWN = 0x4000;
+inline constexpr uint32_t BUTTON_FIRE = 0x2000;
+inline constexpr uint32_t BUTTON_SNIPER = 0x0100;
+inline constexpr uint32_t BUTTON_JUMP = 0x0010;
+inline constexpr uint32_t BUTTON_SECOND_FIRE = 0x0010;
+inline constexpr uint32_t BUTTON_FORWARD = 0x0008;
+inline constexpr uint32_t BUTTON_BACKWARD = 0x0004;
+inline constexpr uint32_t BUTTON_MAP = 0x0020;
+
+inline constexpr int32_t WEAPON_RIDING_GUN = 19;
+inline constexpr int32_t WEAPON_FLAME_THROWER = 20;
+inline constexpr int32_t WEAPON_FLARE_GUN = 23;
+inline constexpr int32_t WEAPON_NO_RIDING = -1;
+inline constexpr int32_t WHEEL_DRUM_MIN_ENTRIES = 18;
+inline constexpr int32_t WHEEL_DRUM_MAX_ENTRIES = 36;
+inline constexpr float WHEEL_OPEN_TICKS = 45.0f;
+inline constexpr int32_t SOUND_SLOT_UNUSABLE = 5205;
+
+// Quick-select pages: [page][split-screen][slot], pages first, second, under water; -1 empty.
+extern const int16_t g_QuickSelectPages[3][2][8];
+// The bow's draw power, set by the weapon actor before a shot; 1.0 between shots.
+extern float g_BowDraw;
+
+// The per-frame medium swap, weapon selection, scope and aim of the player's tick.
+void PlayerWeaponWaterSwap(PlayerRecord* player);
+void PlayerUpdateWheel(PlayerRecord* player);
+int32_t PlayerSelectWeaponDirect(WeaponWheel* wheel, PlayerRecord* player, uint32_t environment);
+int32_t PlayerCycleWeapon(WeaponWheel* wheel, PlayerRecord* player, uint32_t environment);
+void WheelUpdateDrum(WeaponWheel* wheel, PlayerRecord* player);
+void WheelUpdateQuick(WeaponWheel* wheel, PlayerRecord* player, uint32_t environment);
+// Lays the drum out: the usable weapons (usableCount of them, in order) repeated rings times.
+void WheelLayoutDrum(WeaponWheel* wheel, int32_t rings, const int32_t* usable, int32_t usableCount,
+                     PlayerRecord* player);
+void WheelLayoutQuick(WeaponWheel* wheel, int32_t firstPage, PlayerRecord* player);
+int32_t WheelMissingWeapon(const WeaponWheel* wheel, const PlayerRecord* player);
+// The drum entry of the current weapon (-1 none); selects it.
+int32_t WheelIndexOfCurrent(WeaponWheel* wheel, PlayerRecord* player);
+// 0..7 clockwise from up, -1 when the stick lies within 60 of the centre.
+int32_t QuickSelectDirection(const WeaponWheel* wheel, const PlayerRecord* player);
+void PlayerUpdateScope(PlayerRecord* player);
+void HudItemAnimate(HudItemRecord* item, PlayerRecord* player);
+void PlayerUpdateAim(PlayerRecord* player);
+// The shot's orientation bent toward the best target in the weapon's cone (out, returned);
+// target and its aim point when one was found (else null and untouched).
+float* PlayerAutoAim(float out[4], PlayerRecord* player, ActorRecord** outTarget, float outPoint[3]);
+int32_t PlayerCanLockOn(const PlayerRecord* player, ActorRecord* actor);
+void PlayerFireProjectile(PlayerRecord* player, int32_t projectile);
+
+// ---- The first-person weapon actor ------------------------------------------------------------
+void WeaponActorInit(ActorRecord* actor, ActorAI* ai);
+void WeaponActorSwitch(ActorRecord* actor, ActorAI* ai);
+int16_t WeaponNextUsable(PlayerRecord* player);
+int32_t WeaponTryFire(ActorRecord* actor, ActorAI* ai);
+// The weapon model's matrix in front of the camera (16 floats, row vectors).
+void WeaponActorPlace(ActorRecord* actor, float out[16]);
+void WeaponActorUpdate(ActorRecord* actor, ActorAI* ai);
+void WeaponActorDraw(ActorRecord* actor, ActorAI* ai, void* view);
+// The player's weapon actor: enter a state, switch to the pending weapon, install the pending
+// weapon's state list.
+void WeaponActorEnterState(PlayerRecord* player, int32_t state);
+void WeaponActorSwitch(PlayerRecord* player);
+void WeaponActorInstallList(PlayerRecord* player);
+// The 13 state lists of the weapon actor.
+extern const StateTable g_WeaponListBase;
+extern const StateTable g_WeaponListBow;
+extern const StateTable g_WeaponListTusk;
+extern const StateTable g_WeaponListLongKnife;
+extern const StateTable g_WeaponListHeatwave;
+extern const StateTable g_WeaponListHeatwaveSplit;
+extern const StateTable g_WeaponListRidingGun;
+extern const StateTable g_WeaponListFlameThrower;
+extern const StateTable g_WeaponListNuke;
+extern const StateTable g_WeaponListShockDart;
+extern const StateTable g_WeaponListScorpion;
+extern const StateTable g_WeaponListScorpionSplit;
+extern const StateTable g_WeaponListFlare;
+// The node and frame routines of the weapons that have them.
+void HeatwaveNode(float* boneMatrix, ActorAI* ai, int32_t bone);
+void HeatwaveSplitNode(float* boneMatrix, ActorAI* ai, int32_t bone);
+void HeatwaveFrame(ActorRecord* actor, ActorAI* ai);
+void TorpedoNode(float* boneMatrix, ActorAI* ai, int32_t bone);
+void TorpedoFrame(ActorRecord* actor, ActorAI* ai);
+void FlameThrowerFrame(ActorRecord* actor, ActorAI* ai);
+void BladeWheelNode(float* boneMatrix, ActorAI* ai, int32_t bone);
+void BladeWheelFrame(ActorRecord* actor, ActorAI* ai);
+void NukeNode(float* boneMatrix, ActorAI* ai, int32_t bone);
+void NukeFrame(ActorRecord* actor, ActorAI* ai);
+void RaptorClawFrame(ActorRecord* actor, ActorAI* ai);
 
 // ---- Pickups --------------------------------------------------------------------------------
 struct PickupEntry;
@@ -778,7 +888,7 @@ void PlayerSetEndOfGame(PlayerRecord* player, int32_t value);
 // ---- Level services ---------------------------------------------------------------------------
 struct CollisionRegion;
 
-// The class routines of first-person weapon actors (none yet).
+// The class routines of first-person weapon actors (init WeaponActorInit).
 extern const ObjectClassOps g_WeaponActorClass;
 
 // Builds the player's body and weapon actors from a 40-byte player-start row placed in region:

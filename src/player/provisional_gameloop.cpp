@@ -33,7 +33,6 @@ void PlayerSetEndOfGame(PlayerRecord* player, int32_t value)
 }
 
 // ---- Level services -----------------------------------------------------------------------
-const ObjectClassOps g_WeaponActorClass = {nullptr, nullptr};
 
 const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player)
 {

@@ -1,4 +1,4 @@
-// provisional_player.cpp -- the weapon, HUD, climbable, model and network calls of the
+// provisional_player.cpp -- the HUD, climbable, model and network calls of the
 // player's creation, tick and movement, standing in until those land.
 #include "player/provisional_player.h"
 
@@ -6,13 +6,6 @@
 #include "player/player.h"
 #include "world/world.h"
 
-void WeaponActorEnterState(PlayerRecord* /*player*/, int32_t state) { StandInNote("WeaponActorState", state); }
-void WeaponActorSwitch(PlayerRecord* player) { StandInNote("WeaponActorSwitch", player->pendingWeapon); }
-void WeaponActorInstallList(PlayerRecord* player) { StandInNote("WeaponActorInstallList", player->pendingWeapon); }
-void PlayerUpdateScope(PlayerRecord* player) { StandInNote("PlayerUpdateScope", player->slot); }
-void PlayerWeaponWaterSwap(PlayerRecord* player) { StandInNote("PlayerWeaponWaterSwap", player->slot); }
-void PlayerUpdateWheel(PlayerRecord* player) { StandInNote("PlayerUpdateWheel", player->slot); }
-void PlayerUpdateAim(PlayerRecord* player) { StandInNote("PlayerUpdateAim", player->slot); }
 
 const int32_t* PlayerPanelScript(int32_t /*panel*/) { return nullptr; }
 

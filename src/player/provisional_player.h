@@ -1,4 +1,4 @@
-// provisional_player.h -- what the player's creation, tick and movement ask of the weapons and their actor, the HUD, the climbables, the model changes and the
+// provisional_player.h -- what the player's creation, tick and movement ask of the HUD, the climbables, the model changes and the
 // network session, standing in until those land. Each notes its call (base/standin.h) and does
 // the least its callers rely on.
 #pragma once
@@ -10,18 +10,6 @@ struct ActorRecord;
 struct DamageRecord;
 struct PlayerRecord;
 struct ViewRecord;
-
-// ---- Weapons and the weapon actor --------------------------------------------------------------
-// Noted "WeaponActorState" with the state.
-void WeaponActorEnterState(PlayerRecord* player, int32_t state);
-// Noted "WeaponActorSwitch" and "WeaponActorInstallList".
-void WeaponActorSwitch(PlayerRecord* player);
-void WeaponActorInstallList(PlayerRecord* player);
-// Scope, medium swap, wheel and aim of the tick (noted once a frame each, with the player's slot).
-void PlayerUpdateScope(PlayerRecord* player);
-void PlayerWeaponWaterSwap(PlayerRecord* player);
-void PlayerUpdateWheel(PlayerRecord* player);
-void PlayerUpdateAim(PlayerRecord* player);
 
 // ---- HUD and drawing -------------------------------------------------------------------------
 // The slide-in script of a HUD panel (none yet: null).

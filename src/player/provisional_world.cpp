@@ -19,7 +19,6 @@ KeptState s_Kept[KEPT_PLAYERS];
 
 } // namespace
 
-int32_t PlayerCurrentWeapon(const PlayerRecord* player) { return player != nullptr ? player->currentWeapon : -1; }
 int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item)
 {
     return player != nullptr && PlayerItemCount(player, item) > 0 ? 1 : 0;
@@ -45,11 +44,6 @@ void PlayerStandInKeepState(PlayerRecord* player, uint32_t flags)
             return;
         }
     }
-}
-
-void WeaponActorFire(ActorRecord* /*weapon*/, const float* /*aim*/, int32_t projectile)
-{
-    StandInNote("WeaponActorFire", projectile);
 }
 
 // ---- Actor services ---------------------------------------------------------------------------

@@ -102,7 +102,49 @@ constexpr std::array<WeaponRecord, WEAPON_COUNT> WEAPON_ORIGINALS = {{
 }};
 #undef WEAPON_ROW
 
-std::array<WeaponRecord, WEAPON_COUNT> s_WeaponRows = WEAPON_ORIGINALS;
+// The weapon actor's state list, node routine and frame routine of each row (in memory order:
+// rows 26 and 28 are the heatwave cannon and the assault rifle).
+struct ActorRows {
+    int32_t row;
+    const StateTable* list;
+    WeaponNodeHook node;
+    WeaponActorRoutine frame;
+};
+constexpr ActorRows ACTOR_ROWS[] = {
+    {0, &g_WeaponListTusk, nullptr, nullptr},
+    {1, &g_WeaponListLongKnife, nullptr, nullptr},
+    {2, &g_WeaponListBow, nullptr, nullptr},
+    {3, &g_WeaponListBow, nullptr, nullptr},
+    {7, &g_WeaponListShockDart, nullptr, nullptr},
+    {11, &g_WeaponListHeatwave, HeatwaveNode, HeatwaveFrame},
+    {12, &g_WeaponListBow, nullptr, nullptr},
+    {16, &g_WeaponListScorpion, nullptr, nullptr},
+    {18, nullptr, TorpedoNode, TorpedoFrame},
+    {19, &g_WeaponListRidingGun, nullptr, nullptr},
+    {20, &g_WeaponListFlameThrower, nullptr, FlameThrowerFrame},
+    {21, nullptr, BladeWheelNode, BladeWheelFrame},
+    {22, &g_WeaponListNuke, NukeNode, NukeFrame},
+    {23, &g_WeaponListFlare, nullptr, nullptr},
+    {26, &g_WeaponListHeatwaveSplit, HeatwaveSplitNode, HeatwaveFrame},
+    {31, &g_WeaponListScorpionSplit, nullptr, nullptr},
+    {34, nullptr, nullptr, RaptorClawFrame},
+};
+
+constexpr std::array<WeaponRecord, WEAPON_COUNT> WithActorRows(std::array<WeaponRecord, WEAPON_COUNT> rows)
+{
+    for (WeaponRecord& w : rows) w.stateList = &g_WeaponListBase;
+    for (const ActorRows& a : ACTOR_ROWS) {
+        WeaponRecord& w = rows[static_cast<size_t>(a.row)];
+        if (a.list != nullptr) w.stateList = a.list;
+        w.nodeHook = a.node;
+        w.frameRoutine = a.frame;
+    }
+    return rows;
+}
+
+const std::array<WeaponRecord, WEAPON_COUNT> WEAPON_ROWS_WITH_ACTOR = WithActorRows(WEAPON_ORIGINALS);
+
+std::array<WeaponRecord, WEAPON_COUNT> s_WeaponRows = WEAPON_ROWS_WITH_ACTOR;
 
 bool ValidWeapon(int32_t weapon)
 {
@@ -136,7 +178,15 @@ WeaponRecord* const g_Weapons[WEAPON_COUNT] = {
 void WeaponsRestore()
 {
     s_AmmoSpecs = AMMO_SPEC_ORIGINALS;
-    s_WeaponRows = WEAPON_ORIGINALS;
+    s_WeaponRows = WEAPON_ROWS_WITH_ACTOR;
+}
+
+void WeaponSetPerShot(int32_t weapon, int32_t slot, int16_t perShot)
+{
+    if (!ValidWeapon(weapon) || slot < 0 || slot >= AMMO_SPECS_PER_WEAPON) return;
+    const AmmoSpec* spec = g_Weapons[weapon]->ammoSpecs[slot];
+    if (spec == nullptr) return;
+    s_AmmoSpecs[static_cast<size_t>(spec - s_AmmoSpecs.data())].perShot = perShot;
 }
 
 const int16_t AmmoIconTable[AMMO_TYPE_COUNT] = {200, 201, 202, 203, 204, 205, 206, 207, -1,  208, 209,

@@ -122,7 +122,7 @@ TEST_F(SplitHarness, TheRouletteRunsItsStepsAndChoosesOne)
             if (i++ == winner) expected = p;
         EXPECT_EQ(chosen, expected) << n;
         EXPECT_EQ(StandInLastArgument("MatchSound", 0), 10200);
-        EXPECT_EQ(StandInLastArgument("WeaponActorState", -1), 1);
+        EXPECT_EQ(chosen->weaponActor.ai.State, 1) << "the chosen player lowers its weapon";
         FragTagUpdate(&g_Players);
         EXPECT_EQ(match.rouletteState, 3);
     }

@@ -1,0 +1,327 @@
+// weapon_actor_test.cpp -- the first-person weapon actor driven through the players' frame:
+// cycling and direct selection against the level's models, lowering and raising on a switch,
+// the firing checks, repeating fire, and the continuous and charging weapons.
+#include <vector>
+
+#include "base/framestate.h"
+#include "weapon_fixture.h"
+
+namespace {
+
+std::vector<int32_t>& Spawned()
+{
+    static std::vector<int32_t> ids;
+    return ids;
+}
+
+} // namespace
+
+TEST(WeaponRows, EveryWeaponReachesTheBaseRowsThroughItsList)
+{
+    const int32_t baseIds[] = {0, 1, 2, 3, 4, 7};
+    for (int32_t w = 0; w < WEAPON_COUNT; ++w) {
+        const StateTable* list = g_Weapons[w]->stateList;
+        ASSERT_NE(list, nullptr) << w;
+        for (int32_t id : baseIds) EXPECT_NE(StateTableFind(list, id), nullptr) << w << " state " << id;
+    }
+    // The bow list adds the release (5); nuke and shock dart inherit it; the riding gun has its own.
+    for (int32_t w : {2, 3, 7, 12, 19, 22}) EXPECT_NE(StateTableFind(g_Weapons[w]->stateList, 5), nullptr) << w;
+    EXPECT_EQ(StateTableFind(g_Weapons[4]->stateList, 5), nullptr);
+    EXPECT_EQ(g_WeaponListNuke.next, &g_WeaponListBow);
+    EXPECT_EQ(g_WeaponListShockDart.next, &g_WeaponListBow);
+    EXPECT_EQ(g_WeaponListBow.next, &g_WeaponListBase);
+    EXPECT_NE(StateTableFind(&g_WeaponListFlameThrower, 0), StateTableFind(&g_WeaponListBase, 0));
+    // Node and frame routines: 11 both, 18 both, 20 frame, 21 both, 22 both, 28 both (sharing 11's
+    // frame routine), 34 frame.
+    struct Hooks {
+        int32_t weapon;
+        bool node;
+        bool frame;
+    };
+    const Hooks hooks[] = {{11, true, true}, {18, true, true}, {20, false, true}, {21, true, true},
+                           {22, true, true}, {28, true, true}, {34, false, true}, {4, false, false}};
+    for (const Hooks& h : hooks) {
+        EXPECT_EQ(g_Weapons[h.weapon]->nodeHook != nullptr, h.node) << h.weapon;
+        EXPECT_EQ(g_Weapons[h.weapon]->frameRoutine != nullptr, h.frame) << h.weapon;
+    }
+    EXPECT_EQ(g_Weapons[28]->frameRoutine, g_Weapons[11]->frameRoutine);
+    EXPECT_EQ(g_Weapons[28]->stateList, &g_WeaponListHeatwaveSplit);
+    EXPECT_EQ(g_Weapons[26]->stateList, &g_WeaponListBase);
+}
+
+class WeaponActorTest : public WeaponHarness {
+protected:
+    void SetUp() override
+    {
+        WeaponHarness::SetUp();
+        ParticleSpawnWatch([](int32_t id) { Spawned().push_back(id); });
+        Spawned().clear();
+        g_SecondFrameCounter = 10;
+    }
+    void TearDown() override
+    {
+        ParticleSpawnWatch(nullptr);
+        g_FrameParity = 0;
+        WeaponHarness::TearDown();
+    }
+
+    // Settles the player with the weapon in hand, idle.
+    void Hold(int32_t weapon)
+    {
+        p().pendingWeapon = static_cast<int16_t>(weapon);
+        ASSERT_GE(RunUntilCurrent(weapon), 0) << weapon;
+        Run({{8, 0}});
+        ASSERT_TRUE(WeaponState() == 2 || WeaponState() == 3) << WeaponState();
+    }
+};
+
+TEST_F(WeaponActorTest, CyclingStepsOverTheQualifyingWeapons)
+{
+    LoadWith({0, 4, 6, 17, 20, 22});
+    std::memset(p().owned, 0, sizeof p().owned);
+    std::memset(p().ammo, 0, sizeof p().ammo);
+    Give({0, 4, 8, 17, 20, 22});
+    p().owned[6] = 1;   // no ammunition
+    ASSERT_NE(p().input.pad, nullptr);
+    struct Case {
+        int32_t pending;
+        int32_t request;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {4, -1, 20},   // over 6 (empty), 8 (no model), 17 (water only) and 19
+        {20, 1, 4},    // downward, over 19 and the same
+        {22, -1, 0},   // wraps within 0..23
+        {0, 1, 22},
+        {18, -1, 20},  // jumps over 19
+        {19, 1, 19},   // the riding gun does not cycle
+    };
+    for (const Case& c : cases) {
+        p().pendingWeapon = static_cast<int16_t>(c.pending);
+        PadExtSetWeaponCycle(0, c.request);
+        const int32_t changed = PlayerCycleWeapon(&p().wheel, &p(), 0);
+        EXPECT_EQ(p().pendingWeapon, c.result) << c.pending;
+        EXPECT_EQ(changed, c.result != c.pending ? 1 : 0);
+        EXPECT_EQ(p().input.pad->ext.weaponCycle, 0) << "the request is cleared";
+    }
+    // One qualifying weapon: nothing changes.
+    std::memset(p().owned, 0, sizeof p().owned);
+    p().owned[0] = 1;
+    p().pendingWeapon = 0;
+    PadExtSetWeaponCycle(0, 1);
+    EXPECT_EQ(PlayerCycleWeapon(&p().wheel, &p(), 0), 0);
+    EXPECT_EQ(p().pendingWeapon, 0);
+    EXPECT_EQ(p().input.pad->ext.weaponCycle, 0);
+}
+
+TEST_F(WeaponActorTest, DirectSelectionWaitsForAModel)
+{
+    LoadWith({0, 4});
+    Give({4, 8});
+    p().pendingWeapon = 0;
+    PadExtSelectWeapon(8, 0);   // owned, no model in the level
+    EXPECT_EQ(PlayerSelectWeaponDirect(&p().wheel, &p(), 0), 0);
+    EXPECT_EQ(p().input.pad->ext.weaponSelectRequested, 1u) << "stays requested";
+    PadExtSelectWeapon(4, 0);
+    EXPECT_EQ(PlayerSelectWeaponDirect(&p().wheel, &p(), 0), 1);
+    EXPECT_EQ(p().pendingWeapon, 4);
+    EXPECT_EQ(p().input.pad->ext.weaponSelectRequested, 0u);
+}
+
+TEST_F(WeaponActorTest, SwitchLowersThenRaisesAndShowsTheName)
+{
+    LoadWith({0, 4, 20});
+    Give({20});
+    Run({{6, 0}});
+    ASSERT_EQ(p().currentWeapon, 0);
+    ViewsInit(&g_Views, 1);
+    p().view = ViewAlloc(&g_Views);
+    p().pendingWeapon = 20;
+    std::vector<int32_t> states;
+    for (int32_t f = 0; f < 20; ++f) {
+        Frame(0);
+        if (states.empty() || states.back() != WeaponState()) states.push_back(WeaponState());
+    }
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states[0], 1);
+    EXPECT_EQ(states[1], 0);
+    EXPECT_EQ(p().currentWeapon, 20);
+    EXPECT_EQ(p().weaponActor.ai.StateChain, &g_WeaponListFlameThrower);
+    EXPECT_EQ(p().weaponActor.typeId, g_Weapons[20]->objectId);
+    ASSERT_NE(p().view, nullptr);
+    const auto* line = static_cast<const MessageLine*>(p().view->messages.tail);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line->text, "flame thrower");
+    // A pending weapon outside the table keeps the current one.
+    p().pendingWeapon = -1;
+    WeaponActorSwitch(&p());
+    EXPECT_EQ(p().currentWeapon, 20);
+}
+
+TEST_F(WeaponActorTest, FiringRefusals)
+{
+    LoadWith({0, 4, 13, 21, 23});
+    Give({4, 13, 21, 23});
+    Hold(4);
+    ActorRecord* a = weapon();
+    struct Case {
+        const char* what;
+        int32_t weapon;
+        void (*setup)(PlayerRecord*);
+        int32_t fires;
+    };
+    const Case cases[] = {
+        {"allowed", 4, [](PlayerRecord*) {}, 1},
+        {"fire delay", 4, [](PlayerRecord* q) { q->weaponState.fireDelay = 1.0f; }, 0},
+        {"empty", 4, [](PlayerRecord* q) { q->ammo[2] = 0; }, 0},
+        {"fire hold", 4, [](PlayerRecord* q) { q->fireHold = 1; }, 0},
+        {"bore without lock", 13, [](PlayerRecord* q) { q->lockState = 1; }, 0},
+        {"bore locked", 13, [](PlayerRecord* q) { q->lockState = 2; }, 1},
+        {"flare timer", 23, [](PlayerRecord* q) { q->weaponState.flareTimer = 5.0f; }, 0},
+        {"blade without ammunition", 21, [](PlayerRecord* q) { q->ammo[21] = 0; }, 0},
+        {"fire released", 4, [](PlayerRecord* q) { q->input.held = 0; }, 0},
+    };
+    for (const Case& c : cases) {
+        Give({4, 13, 21, 23});
+        p().currentWeapon = static_cast<int16_t>(c.weapon);
+        p().weaponState = WeaponActorState{};
+        p().fireHold = 0;
+        p().lockState = 0;
+        p().input.held = BUTTON_FIRE;
+        ActorSetState(a, &a->ai, 2);
+        c.setup(&p());
+        EXPECT_EQ(WeaponTryFire(a, &a->ai), c.fires) << c.what;
+        EXPECT_EQ(WeaponState(), c.fires != 0 ? 4 : 2) << c.what;
+    }
+}
+
+TEST_F(WeaponActorTest, HeldFireRepeatsWhileAmmunitionLasts)
+{
+    LoadWith({0, 4, 10});
+    Give({4, 10});
+    Hold(4);
+    int32_t entries = 0;
+    for (int32_t f = 0; f < 20; ++f) {
+        Frame(BUTTON_FIRE);
+        if (WeaponState() == 4 && weapon()->ai.TimeInState == 0.0f) ++entries;
+    }
+    EXPECT_GE(entries, 5) << "re-entered after each fire animation";
+    p().ammo[2] = 0;
+    Run({{4, BUTTON_FIRE}});
+    EXPECT_NE(WeaponState(), 4);
+    EXPECT_NE(p().pendingWeapon, 4) << "an empty weapon falls back";
+    // The plasma rifle's one-second delay renews on each entry: 15 ticks between shots.
+    Give({10});
+    Hold(10);
+    std::vector<int32_t> entered;
+    for (int32_t f = 0; f < 40; ++f) {
+        Frame(BUTTON_FIRE);
+        if (WeaponState() == 4 && weapon()->ai.TimeInState == 0.0f) {
+            entered.push_back(f);
+            EXPECT_FLOAT_EQ(p().weaponState.fireDelay, 15.0f);
+        }
+    }
+    ASSERT_GE(entered.size(), 2u);
+    EXPECT_GE(entered[1] - entered[0], 15);
+}
+
+TEST_F(WeaponActorTest, HeatwaveFiresOnceItsBarrelsSpinThenEvery1875Ticks)
+{
+    LoadWith({0, 11});
+    Give({11}, 100);
+    Hold(11);
+    int32_t first = -1;
+    std::vector<int32_t> shots;
+    for (int32_t f = 0; f < 40; ++f) {
+        const float before = p().weaponState.spinSpeed;
+        const size_t n = Spawned().size();
+        Frame(BUTTON_FIRE);
+        if (Spawned().size() > n) {
+            for (size_t i = n; i < Spawned().size(); ++i) EXPECT_EQ(Spawned()[i], 26);
+            if (first < 0) {
+                first = f;
+                EXPECT_LT(before, 0.2617994f);
+                EXPECT_GE(p().weaponState.spinSpeed, 0.2617994f);
+            }
+            shots.push_back(f);
+        }
+    }
+    ASSERT_GE(first, 0);
+    int32_t inWindow = 0;
+    for (int32_t f : shots) inWindow += f >= first && f < first + 15 ? 1 : 0;
+    // Shots at 0, 1.875, ... 15 ticks after the first (a timer at 0 fires).
+    EXPECT_EQ(inWindow, 9) << "one shot every 1.875 ticks";
+    Frame(0);
+    EXPECT_EQ(WeaponState(), 2);
+}
+
+TEST_F(WeaponActorTest, ShockDartChargeSetsTheDartsUsed)
+{
+    LoadWith({0, 7});
+    Give({7}, 30);
+    Hold(7);
+    Frame(BUTTON_FIRE);
+    ASSERT_EQ(WeaponState(), 4);
+    Frame(0);
+    EXPECT_EQ(WeaponState(), 5);
+    EXPECT_EQ(g_Weapons[7]->ammoSpecs[0]->perShot, 1);
+    Run({{8, 0}});
+    Frame(BUTTON_FIRE);
+    ASSERT_EQ(WeaponState(), 4);
+    Run({{41, BUTTON_FIRE}});
+    Frame(0);
+    EXPECT_EQ(g_Weapons[7]->ammoSpecs[0]->perShot, 3);
+    EXPECT_FLOAT_EQ(p().charge, 1.0f);
+}
+
+TEST_F(WeaponActorTest, NukeLaunchesOnlyFromItsFiringCharge)
+{
+    LoadWith({0, 22});
+    Give({22}, 5);
+    Hold(22);
+    Frame(BUTTON_FIRE);
+    ASSERT_EQ(WeaponState(), 4);
+    Frame(0);
+    EXPECT_EQ(WeaponState(), 2) << "released before the charge";
+    Frame(BUTTON_FIRE);
+    ASSERT_EQ(WeaponState(), 4);
+    int32_t frames = 0;
+    while (p().weaponState.spinSpeed < 0.2792527f && frames < 100) {
+        Frame(BUTTON_FIRE);
+        ++frames;
+    }
+    Frame(0);
+    EXPECT_EQ(WeaponState(), 5);
+    EXPECT_FLOAT_EQ(p().weaponState.fireDelay, 75.0f);
+}
+
+TEST_F(WeaponActorTest, FlameThrowerSendsAFlameEverySecondFrameAndBurnsFuelEveryThird)
+{
+    LoadWith({0, 20});
+    Give({20}, 50);
+    StandInClear();
+    Hold(20);
+    EXPECT_EQ(StandInLastArgument("SoundLoopStart", 0), 424);
+    int32_t flames = 0;
+    const int16_t fuel = p().ammo[20];
+    int32_t thirds = 0;
+    for (int32_t f = 0; f < 12; ++f) {
+        g_FrameParity = f & 1;
+        g_FrameCounter = static_cast<uint32_t>(f);
+        const size_t n = Spawned().size();
+        const bool firing = WeaponState() == 4;
+        Frame(BUTTON_FIRE);
+        if (Spawned().size() > n) {
+            ++flames;
+            EXPECT_EQ(Spawned().back(), 20);
+            EXPECT_EQ(g_FrameParity, 1);
+        }
+        if (firing && f % 3 == 0) ++thirds;
+    }
+    EXPECT_GE(flames, 5);
+    EXPECT_EQ(fuel - p().ammo[20], thirds);
+    EXPECT_EQ(StandInCount("SoundLoopStart") > 0, true);
+    g_FrameParity = 0;
+    Frame(0);
+    EXPECT_EQ(WeaponState(), 2);
+}
