@@ -9,6 +9,7 @@
 #include "game/gamethread.h"
 #include "gameserver/gameserver.h"
 #include "input/input.h"
+#include "multiplayer/multiplayer.h"
 #include "net/net.h"
 #include "platform/devices/desktop.h"
 #include "platform/sound/sound.h"
@@ -154,6 +155,10 @@ int main(int argc, char** argv)
         return 2;
     }
     ReadPadScript();
+    // ULMAR2_NET_TRACE=file: in a network game, once a second, where each remote player is.
+    if (const char* trace = std::getenv("ULMAR2_NET_TRACE"); trace != nullptr && *trace != '\0') {
+        NetSetTraceFile(trace);
+    }
     ReadSoundOutput();
     ReadInstanceSuffix();
     ChooseDesktopOrHeadless();

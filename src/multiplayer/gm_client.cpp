@@ -418,6 +418,27 @@ void ConnectLogWrite(const char* format, ...)
     std::fflush(s_ConnectLog);
 }
 
+void ConnectLogOpen()
+{
+    std::lock_guard<std::mutex> hold(s_ConnectLogLock);
+    if (s_ConnectLog != nullptr) {
+        return;
+    }
+    s_ConnectLog = std::fopen(plat::ResolvePath(CONNECT_LOG).c_str(), "w");
+    if (s_ConnectLog == nullptr) {
+        s_ConnectLog = stderr;
+    }
+    s_ConnectLogStart = plat::TickMs();
+    std::fputs("Ulmar 2 Connection Log\n\n", s_ConnectLog);
+    std::fflush(s_ConnectLog);
+}
+
+bool ConnectLogIsOpen()
+{
+    std::lock_guard<std::mutex> hold(s_ConnectLogLock);
+    return s_ConnectLog != nullptr;
+}
+
 void ConnectLogClose()
 {
     std::lock_guard<std::mutex> hold(s_ConnectLogLock);

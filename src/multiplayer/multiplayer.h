@@ -33,31 +33,41 @@ extern int32_t g_NetConnectionBroken;
 // Non-zero when the local network players ask for linear stick response instead of the cubic one.
 extern int32_t g_NetLinearControl;
 
-// ---- Game-loop services (provisional) ---------------------------------------------------
-// Stand-ins for the per-frame network update, the connection sequence, the network overlay and
-// the message log; replaced by the connection sequence, the per-frame network update, the game
-// rules and the message log when the session layer lands.
-
-// The per-frame network update: 0 (no session can open yet).
+// ---- Game-loop services -----------------------------------------------------------------
+// The per-frame network update: 0 when no session is open, while the connection sequence runs
+// or when the engine tick failed; else 1.
 int32_t NetFrameUpdate();
-// One step of the connection sequence: 0, failure (no network engine yet). The server switch
-// is read from the command line by the sequence itself.
+// One step of the connection sequence: 1 go on, 0 the sequence failed.
 int32_t NetConnectStep();
-// Draws the message overlay and the boards: 0, nothing drawn.
+// Undoes the connection at program exit: 0 at once without a session; 1 when every part of the
+// shut-down succeeded.
+int32_t NetClose();
+// Draws the message overlay and the boards: 1 when anything may have been drawn.
 int32_t NetDrawOverlay();
 void DrawMessageOverlay(int32_t topLine);
+// F1, F2 and F3 (1-3) in a network game: F1 toggles the score board, F2 the player list, F3
+// steps its pages; 1 taken, 0 outside a network game.
+int32_t NetScoreBoardKey(int32_t function);
+// The net trace (ULMAR2_NET_TRACE, read by the program): once a second, one line per remote
+// player "frame name x y z received applied" (deltas counted by update time); "" or null: none.
+void NetSetTraceFile(const char* path);
 
-inline constexpr int32_t MESSAGE_LOG_LINES = 16;
-inline constexpr int32_t MESSAGE_LOG_LINE_SIZE = 128;
-// Prints a line to the on-screen message ring (the newest MESSAGE_LOG_LINES are kept).
-void MessageLogPrint(const char* text);
-// Empties the ring and sets the bottom line and the display time.
+// ---- Message log --------------------------------------------------------------------------
+// Prints a line (cut at 255 characters) into the message ring and, while it is open, into
+// connect_log.txt: 0 for an empty text.
+int32_t MessageLogPrint(const char* text);
+// Prints a line that only enters the console's history.
+void MessageLogPrintHidden(const char* text);
+// Empties the ring and sets the bottom line and the display time (ticks a line stays).
 void MessageLogReset(int32_t bottomLine, float displayTime);
 int32_t MessageLogCount();
 // Line i of the ring, oldest first; "" when out of range.
 const char* MessageLogLine(int32_t i);
 int32_t MessageLogBottomLine();
 float MessageLogDisplayTime();
+// Opens connect_log.txt (replacing it) when it is not open; whether it is open.
+void ConnectLogOpen();
+bool ConnectLogIsOpen();
 
 // The running game type: 0 "Vull Match", 1 "Team Vull Match", 2 "Arena", 3 "Team Arena",
 // 4 "Capture the Flag".
@@ -151,11 +161,10 @@ extern float g_NetWorldStateHoldOff;
 // Moves a Capture-the-Flag team's flag state onto a new flag object (noted, with the team).
 void CtfReplaceFlagObject(ObjectHeader* flagObject, int32_t team);
 
-// ---- Input services (provisional) ---------------------------------------------------------
-// Stand-ins for what the keyboard's text entry and the poll use of the console panel, the
-// message log, the chat and the per-frame network update; replaced by the message log and
-// console history, the chat recipients, the event messages and the per-frame network update
-// when they land. Each notes its call (base/standin.h).
+// ---- Input services ------------------------------------------------------------------------
+// What the keyboard's text entry and the poll use of the console panel, the message log, the
+// chat and the per-frame network update. The console's history is the message ring; the chat
+// sending and SUICIDE stand in until the event messages land (each notes its call).
 
 // Non-zero while the console is open.
 extern int32_t g_ConsoleIsOpen;
@@ -181,6 +190,8 @@ void ChatRecipientsRebuild();
 void ChatRecipientPrevious();
 void ChatRecipientNext();
 const char* ChatRecipientLabel();
+// The selected recipient's target: -2 the team, -1 everybody, else a player id.
+int32_t ChatRecipientTarget();
 // The outgoing chat message: Return copies the text and restarts its sending; closing the
 // console resets the sending state.
 void ChatSendText(const char* text);
@@ -189,6 +200,8 @@ void ChatSendReset();
 // The console's multiplayer queries: RULES (the server settings), MODS (the handicaps), LEVELS
 // (the level list) and SUICIDE; each is noted until the game rules land.
 void PrintServerSettings();
+// The milliseconds left of a timed game (RULES prints them as minutes).
+extern int32_t g_NetTimeLeftMs;
 void PrintHandicaps();
 void PrintLevelList();
 void ConsoleSuicide();

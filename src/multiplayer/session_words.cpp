@@ -13,3 +13,6 @@ char g_NetPlayerName[NET_PLAYER_NAME_MAX + 1] = {};
 int32_t g_NetCharacter = 0;
 int32_t g_NetColour = -1;
 int32_t g_NetTeamChosen = 0;
+
+int32_t g_NetGameType = 0;
+int32_t g_NetOverlayAltCharMap = 0;

@@ -31,7 +31,6 @@
 #include "shell/shell_internal.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
-#include "shell/shell_services.h"
 #include "text/text.h"
 
 ShellState g_Shell;

@@ -23,10 +23,11 @@
 #include "shell/errorbox.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
-#include "shell/shell_services.h"
 
 namespace {
 
+constexpr uintptr_t VK_F1 = 0x70;
+constexpr uintptr_t VK_F3 = 0x72;
 constexpr uintptr_t VK_F12 = 0x7B;
 
 char s_StatusLine[STATUS_LINE_SIZE] = {};
@@ -477,6 +478,10 @@ intptr_t OnKeyDown(plat::Window*, uint32_t, uintptr_t wParam, intptr_t)
 {
     if (wParam == VK_F12 && g_CommandLine.screenGrabKey != 0) {
         g_Shell.screenGrabRequested.store(1);
+    }
+    // In a network game F1 asks for the score board, F2 shows the player list, F3 pages it.
+    if (wParam >= VK_F1 && wParam <= VK_F3) {
+        NetScoreBoardKey(static_cast<int32_t>(wParam - VK_F1) + 1);
     }
     return 0;
 }

@@ -31,3 +31,16 @@ struct LevelTextEntry {
 inline constexpr int LEVEL_TEXT_ROWS = 89;
 inline constexpr int LEVEL_TEXT_FADE_MARKER = 86;   // fades the shown cut-scene text out
 const LevelTextEntry* TextLevelTexts();
+
+// ---- Network overlay ------------------------------------------------------------------------
+// The left x (virtual-screen units) of the overlay texts whose place differs by edition: the
+// version text on the open console and the column headers and rows of the team, arena, team
+// arena and capture-the-flag boards.
+struct OverlayPositions {
+    int versionX;
+    int teamBoardX;
+    int arenaBoardX;
+    int teamArenaBoardX;
+    int ctfBoardX;
+};
+const OverlayPositions& TextOverlayPositions();

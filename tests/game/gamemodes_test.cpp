@@ -8,6 +8,7 @@
 #include "gameloop_fixture.h"
 #include "input/input.h"
 #include "menus/savepages.h"
+#include "multiplayer/netsettings.h"
 #include "platform/cdaudio/cdaudio.h"
 #include "support/cinema_state.h"
 
@@ -251,7 +252,8 @@ TEST_F(GameLoopTest, ConnectionFailureShowsTheErrorAndEscQuits)
     g_GameState.currentMode = MODE_NET_CONNECT;
     g_GameState.fadeState = 0;
     g_NetSessionOpen = 1;
-    g_NetConnectStep = 1;
+    g_NetGame.hasServerAddress = false;   // no server to create the engine for: step 3 fails
+    g_NetConnectStep = 3;
     NetworkConnectUpdate(&g_GameState);
     EXPECT_EQ(g_NetSessionOpen, 0);
     EXPECT_EQ(g_NetConnectStep, 0);

@@ -1,6 +1,7 @@
 // console_test.cpp -- the console language: statements typed and from command files and what
 // they report and change, macros, the variables with their messages, settings and side effects,
 // and the reports and help texts.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "drivers/record/record.h"
 #include "input_fixture.h"
 #include "launcher/settingsfile.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 #include "platform/cdaudio/cdaudio.h"
 #include "render/renderdriver.h"
 
@@ -174,10 +177,21 @@ TEST_F(Console, OnlyTheHostSetsTheLevelOfANetworkGame)
     g_NetHosting = 1;
     EXPECT_EQ(Run("SET LEVEL 3"), Lines{"LEVEL = 3 (1 - 255 VALID)"});
     EXPECT_EQ(g_ConsoleLevel, 3);
+    MessageLogReset(112, 60.0f);
+    g_NetGame.levelCount = 1;
+    g_NetGame.levels[0] = 0;
     Run("rules; mods; levels; suicide; ping 10.0.0.1");
-    EXPECT_EQ(StandInCount("PrintServerSettings"), 1);
-    EXPECT_EQ(StandInCount("PrintHandicaps"), 1);
-    EXPECT_EQ(StandInCount("PrintLevelList"), 1);
+    g_NetGame.levelCount = 0;
+    std::vector<std::string> printed;
+    for (int32_t i = 0; i < MessageLogCount(); ++i) {
+        printed.emplace_back(MessageLogLine(i));
+    }
+    const auto printedLine = [&](const std::string& text) {
+        return std::find(printed.begin(), printed.end(), text) != printed.end();
+    };
+    EXPECT_TRUE(printedLine("Point limit: None"));
+    EXPECT_TRUE(printedLine("        Speed   Regen   Damage   Health   Max"));
+    EXPECT_TRUE(printedLine(" 1: Level 0"));
     EXPECT_EQ(StandInCount("ConsoleSuicide"), 1);
     EXPECT_STREQ(ConsolePingTarget(), "10.0.0.1");
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "input_fixture.h"
+#include "multiplayer/messagelog.h"
+#include "multiplayer/netsettings.h"
 
 namespace {
 
@@ -156,7 +158,7 @@ TEST_F(TextEntry, ChatKeepsItsLeadingBlankAndTheConsoleDeletesAll)
     Type(0x1C);
     EXPECT_EQ(ChatEntryActive(), 0);
     EXPECT_STREQ(ChatOutgoingText(), " a");
-    EXPECT_STREQ(LastColoredMessage(), "ALL: a");
+    EXPECT_STREQ(LastColoredMessage(), "To All: a");
     EXPECT_STREQ(g_ConsoleLine, "");
 }
 
@@ -194,9 +196,10 @@ TEST_F(TextEntry, ReturnRunsTheConsoleLineAndTheGraveKeyClosesTheConsole)
     EXPECT_STREQ(g_ConsoleLine, "");
 
     Type(0x1F);   // s
+    const int32_t background = g_MessageRing.background;
     Type(0x29);
     EXPECT_EQ(g_ConsoleIsOpen, 0);
-    EXPECT_EQ(StandInCount("ConsoleClose"), 1);
+    EXPECT_EQ(g_MessageRing.background, (background + 1) & 63);   // the console closed
     EXPECT_STREQ(g_ConsoleLine, "");
 
     // A key bound to the console that has a character types it.
@@ -219,9 +222,11 @@ TEST_F(Keyboard, EscapeOnTheConnectionErrorScreenIsReported)
     PollAfter(10);
     EXPECT_EQ(InputEscReported(), 0) << "no error screen";
 
-    // The connection fails: mode 19 shows its error and polls for Escape itself.
+    // The connection fails (no server address to create the engine for): mode 19 shows its error
+    // and polls for Escape itself.
     g_GameState.currentMode = 19;
-    g_NetConnectStep = 1;
+    g_NetGame.hasServerAddress = false;
+    g_NetConnectStep = 3;
     NetworkConnectUpdate(&g_GameState);
     ASSERT_EQ(NetConnectErrorShown(), 1);
     Key(0x01, false);

@@ -34,3 +34,24 @@ TEST(FuzzCases, GameManagerFindsRunToTheirEnd)
     }
     EXPECT_EQ(chdir(here), 0);
 }
+
+#define LLVMFuzzerTestOneInput SessionFuzzOneInput
+#include "fuzz/session_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
+
+TEST(FuzzCases, SessionFindsRunToTheirEnd)
+{
+    NetSessionState* const program = g_Net;
+    ReplayFuzzCases(__FILE__, "session_fuzz", SessionFuzzOneInput);
+    // Each reader with a short payload and with one longer than any record.
+    for (uint8_t choice = 0; choice < 4; ++choice) {
+        const uint8_t shortInput[] = {choice, 0x03, 0xFF};
+        EXPECT_EQ(SessionFuzzOneInput(shortInput, sizeof shortInput), 0);
+        uint8_t longInput[300];
+        std::memset(longInput, 0xFF, sizeof longInput);
+        longInput[0] = choice;
+        longInput[1] = 0x04;
+        EXPECT_EQ(SessionFuzzOneInput(longInput, sizeof longInput), 0);
+    }
+    EXPECT_EQ(g_Net, program);
+}

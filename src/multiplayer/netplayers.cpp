@@ -1,0 +1,419 @@
+// netplayers.cpp -- the net players: the pool of 32 records on the free, local and remote lists,
+// and the operations that add, park, remove and look up the players of a network game.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "base/standin.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/session.h"
+#include "multiplayer/session_internal.h"
+#include "net/net.h"
+#include "player/player.h"
+
+namespace {
+
+NetPlayer* Head(const ListHeader& list) { return static_cast<NetPlayer*>(list.head); }
+NetPlayer* Next(const NetPlayer* p) { return static_cast<NetPlayer*>(p->links.next); }
+
+void ParkBody(PlayerRecord* record)
+{
+    if (record == nullptr) {
+        return;
+    }
+    record->body.header.position[0] = NET_PARKED_POSITION;
+    record->body.header.position[1] = NET_PARKED_POSITION;
+    record->body.header.position[2] = NET_PARKED_POSITION;
+}
+
+PlayersManager* Players() { return g_Net->players != nullptr ? g_Net->players : &g_Players; }
+
+bool OnList(const ListHeader& list, const PlayerRecord* record)
+{
+    for (auto* p = static_cast<PlayerRecord*>(list.head); p != nullptr; p = static_cast<PlayerRecord*>(p->links.next)) {
+        if (p == record) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MoveRecord(ListHeader& from, ListHeader& to, PlayerRecord* record)
+{
+    if (record != nullptr && OnList(from, record)) {
+        ListRemove(&from, record);
+        ListPushTail(&to, record);
+    }
+}
+
+} // namespace
+
+void NetPlayerPoolInit(NetPlayerPool* pool)
+{
+    std::memset(static_cast<void*>(pool->records), 0, sizeof pool->records);
+    const size_t prev = offsetof(NetPlayer, links) + offsetof(ListLinks, prev);
+    const size_t next = offsetof(NetPlayer, links) + offsetof(ListLinks, next);
+    ListInit(&pool->freeList, prev, next);
+    ListInit(&pool->localList, prev, next);
+    ListInit(&pool->remoteList, prev, next);
+    for (NetPlayer& p : pool->records) {
+        ListPushTail(&pool->freeList, &p);
+    }
+}
+
+NetPlayer* NetLocalPlayer() { return Head(g_Net->pool.localList); }
+
+int32_t NetRemotePlayerCount() { return g_Net->pool.remoteList.count; }
+
+NetPlayer* NetRemotePlayerAt(int32_t i)
+{
+    NetPlayer* p = Head(g_Net->pool.remoteList);
+    for (; p != nullptr && i > 0; --i) {
+        p = Next(p);
+    }
+    return p;
+}
+
+NetPlayer* NetPlayerById(uint32_t id)
+{
+    for (NetPlayer* p = Head(g_Net->pool.remoteList); p != nullptr; p = Next(p)) {
+        if (p->playerId == id) {
+            return p;
+        }
+    }
+    for (NetPlayer* p = Head(g_Net->pool.localList); p != nullptr; p = Next(p)) {
+        if (p->playerId == id) {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+bool NetSendInfo(NetPlayer* player)
+{
+    NetSessionState& s = *g_Net;
+    if ((player->flags & NETP_OBSERVING) != 0) {
+        player->info.team |= 0x80;
+    }
+    if (g_NetJoining != 0) {
+        player->info.ping = 0xFFFF;
+    }
+    uint8_t bytes[NET_INFO_SIZE];
+    std::memcpy(bytes, &player->info, NET_INFO_SIZE);
+    const int32_t result = rt_RealObjectUpdate(s.engine, static_cast<int32_t>(player->objectIds[NET_OBJ_INFO]), 0,
+                                               nullptr, nullptr, nullptr, 56, bytes, nullptr, 0x20);
+    player->info.worldStateRequest = 0;
+    player->info.team &= 0x7F;
+    player->flags &= ~NETP_INFO_CHANGED;
+    s.sentSomething = 1;
+    return result == 1;
+}
+
+int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
+{
+    NetSessionState& s = *g_Net;
+    NetPlayer* p = Head(pool->freeList);
+    if (p == nullptr || record == nullptr || s.engine == nullptr) {
+        return 0;
+    }
+    ListRemove(&pool->freeList, p);
+    std::memset(static_cast<void*>(p), 0, offsetof(NetPlayer, links));
+    const int32_t localIndex = pool->localList.count;
+    ListPushTail(&pool->localList, p);
+    for (int32_t i = 0; i < NET_OBJECT_COUNT; ++i) {
+        p->objectIds[i] = pool->keptIds[localIndex][i] != 0 ? pool->keptIds[localIndex][i] : s.objectIds[i];
+    }
+    p->player = record;
+    record->netPlayer = p;
+    std::snprintf(p->name, sizeof p->name, "%s", g_NetPlayerName[0] != '\0' ? g_NetPlayerName : "Player");
+    p->info.character = static_cast<uint8_t>(g_NetCharacter >= 0 && g_NetCharacter < NET_CHARACTERS ? g_NetCharacter : 0);
+    p->info.colour = static_cast<int8_t>(g_NetColour);
+    p->info.levelIndex = static_cast<uint8_t>(g_NetGame.levelIndex);
+    record->team = g_NetColour;
+    p->worldStateTarget = -1;
+    p->worldStateChunk = -1;
+    p->standingObject = -1;
+    p->killerId = -1;
+    p->droppedWeapon = 255;
+    p->contestedWeapon = 255;
+    record->bodyAlpha = 255;
+    const bool teamGame = g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4;
+    if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0 || teamGame) {
+        p->info.team = NET_TEAM_NONE;
+        p->flags |= NETP_OBSERVING;
+        if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0) {
+            g_NetGameFlags = (g_NetGameFlags & ~NET_FLAG_SPECTATOR) | 0x80;
+        }
+    } else if (g_NetGameType == 2 || g_NetGameType == 3 || g_NetGameType == 4) {
+        p->flags |= NETP_OBSERVING | NETP_QUEUED;
+    }
+    bool ok = NetSendInfo(p);
+    for (int32_t i = 0; i < NET_OBJECT_COUNT && ok; ++i) {
+        const int32_t transport = i == NET_OBJ_INFO || i == NET_OBJ_POSITION ? 1 : 2;
+        ok = rt_ObjectSetTransport(s.engine, static_cast<int32_t>(p->objectIds[i]), transport) == 1;
+    }
+    // The name object carries the name from the start (its first update).
+    if (ok) {
+        ok = rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_NAME]),
+                                 static_cast<int32_t>(std::strlen(p->name) + 1),
+                                 reinterpret_cast<const uint8_t*>(p->name)) == 1;
+    }
+    if (!ok) {
+        record->netPlayer = nullptr;
+        ListRemove(&pool->localList, p);
+        ListPushTail(&pool->freeList, p);
+        return 0;
+    }
+    if (s.noFilter != 0) {
+        rt_FilterData(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), 0, 0, 0, 0, nullptr);
+        rt_FilterData(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), 0, 0, 0, 0, nullptr);
+    } else {
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        RTLinkFilterData(static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), origin, 900000.0f);
+        p->flags |= NETP_WHOLE_LEVEL_FILTER;
+    }
+    pool->keptIds[localIndex][0] = 0;
+    NetStartLevel(1);
+    StandInNote("NetJoinGame", 0);
+    if (g_NetHosting == 0) {
+        MessageLogPrint("Looking for remote players.");
+    }
+    return 1;
+}
+
+NetPlayer* NetAddRemotePlayer(NetPlayerPool* pool, uint32_t infoId, uint32_t playerId, const uint8_t* info,
+                              uint16_t updateTime)
+{
+    if (pool->localList.count == 0) {
+        return nullptr;
+    }
+    PlayersManager* m = Players();
+    auto* record = static_cast<PlayerRecord*>(m->inactive.head);
+    NetPlayer* p = Head(pool->freeList);
+    if (record == nullptr || p == nullptr) {
+        MessageLogPrint("Too many players: a remote player was refused.");
+        return nullptr;
+    }
+    ListRemove(&m->inactive, record);
+    ListPushTail(&m->parked, record);
+    ListRemove(&pool->freeList, p);
+    std::memset(static_cast<void*>(p), 0, offsetof(NetPlayer, links));
+    ListPushTail(&pool->remoteList, p);
+    p->objectIds[NET_OBJ_INFO] = infoId;
+    p->playerId = playerId;
+    p->player = record;
+    p->flags = NETP_REMOTE;
+    p->lastInfoTime = updateTime;
+    p->infoTick = NetTickMs();
+    p->worldStateTarget = -1;
+    p->worldStateChunk = -1;
+    p->standingObject = -1;
+    p->killerId = -1;
+    record->netPlayer = p;
+    record->ownTeamFlag = nullptr;
+    record->carriedFlag = nullptr;
+    record->ownTeamFlagType = -1;
+    std::snprintf(p->name, sizeof p->name, "Player");
+    record->bodyAlpha = 255;
+    record->team = -1;
+    ParkBody(record);
+    NetApplyInfoBlock(p, info);
+    record->character = p->info.character;
+    for (int32_t i = 0; i < g_Net->rememberedCount; ++i) {
+        if (g_Net->remembered[i].playerId == playerId) {
+            p->lastDeltaTime = g_Net->remembered[i].lastDeltaTime;
+            p->lastEventTime = g_Net->remembered[i].lastEventTime;
+        }
+    }
+    return p;
+}
+
+void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
+{
+    NetInfoBlock info;
+    std::memcpy(&info, block, NET_INFO_SIZE);
+    if (info.character >= NET_CHARACTERS) {
+        info.character = 0;
+    }
+    const uint8_t team = info.team & 0x7F;
+    if (team > NET_TEAM_NONE) {
+        info.team = NET_TEAM_NONE;
+    }
+    if (info.colour < -1 || info.colour > 8) {
+        info.colour = -1;
+    }
+    if (g_NetGame.levelCount > 0 && info.levelIndex >= g_NetGame.levelCount) {
+        info.levelIndex = static_cast<uint8_t>(g_NetGame.levelIndex);
+    }
+    player->info = info;
+    PlayerRecord* record = player->player;
+    if ((info.team & 0x80) != 0 || (info.team & 0x7F) == NET_TEAM_NONE) {
+        player->info.team &= 0x7F;
+        player->flags |= NETP_OBSERVING;
+        player->flags &= ~NETP_WAIT_FULL;
+        ParkBody(record);
+    } else {
+        player->flags &= ~NETP_OBSERVING;
+    }
+    if (record != nullptr) {
+        const bool teamGame = g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4;
+        int32_t t = teamGame ? player->info.team : player->info.colour;
+        if (teamGame && (t < 0 || t > 7)) {
+            t = -1;
+        }
+        record->team = t;
+    }
+}
+
+void NetAnnounceFound(NetPlayer* player)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "Found %s.", player->name);
+    MessageLogPrint(line);
+}
+
+void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* /*orientation*/)
+{
+    PlayersManager* m = Players();
+    PlayerRecord* record = player->player;
+    MoveRecord(m->parked, m->active, record);
+    player->flags &= ~NETP_PARK_AFTER_WARP;
+    if (record == nullptr) {
+        return;
+    }
+    if ((player->flags & NETP_OBSERVING) != 0) {
+        ParkBody(record);
+        return;
+    }
+    std::memcpy(record->body.header.position, location, sizeof(float) * 3);
+    record->forwardSpeed = 0.0f;
+    record->strafeSpeed = 0.0f;
+    record->input.held = 0;
+    player->receivedButtons = 0;
+    player->receivedStick = 0;
+    player->flags &= ~NETP_DAZED;
+    player->receivedMasks[0] = player->receivedMasks[1] = 0;
+    player->flags |= NETP_WAIT_FULL;
+}
+
+void NetParkRemotePlayer(NetPlayer* player)
+{
+    if (g_Net->warpPending != 0) {
+        player->flags |= NETP_PARK_AFTER_WARP;
+        g_Net->parkPending = 1;
+        return;
+    }
+    PlayersManager* m = Players();
+    MoveRecord(m->active, m->parked, player->player);
+    player->flags &= ~NETP_WAIT_FULL;
+    ParkBody(player->player);
+    RTLinkUnbindObjects(player, NET_OBJ_POSITION);
+    RTLinkUnregisterObjects(player, NET_OBJ_DELTA);
+    NetDropPendingBinding(player, NET_OBJ_DELTA);
+    player->objectIds[NET_OBJ_POSITION] = 0;
+}
+
+int32_t NetRemoveRemotePlayer(NetPlayerPool* pool, NetPlayer* player)
+{
+    PlayersManager* m = Players();
+    PlayerRecord* record = player->player;
+    if (record != nullptr) {
+        MoveRecord(m->active, m->inactive, record);
+        MoveRecord(m->parked, m->inactive, record);
+        record->netPlayer = nullptr;
+    }
+    RTLinkUnbindObjects(player, -1);
+    RTLinkUnregisterObjects(player, -1);
+    NetDropPendingBinding(player, NET_OBJ_NAME);
+    NetDropPendingBinding(player, NET_OBJ_EVENT);
+    NetDropPendingBinding(player, NET_OBJ_DELTA);
+    // Queued deltas of the player are skipped from now on.
+    NetForgetQueuedDeltas(player);
+    ListRemove(&pool->remoteList, player);
+    std::memset(static_cast<void*>(player), 0, offsetof(NetPlayer, links));
+    ListPushTail(&pool->freeList, player);
+    return 1;
+}
+
+void NetSyncLocalPlayers(NetPlayerPool* pool)
+{
+    PlayersManager* m = Players();
+    NetSessionState& s = *g_Net;
+    for (NetPlayer* p = Head(pool->localList); p != nullptr;) {
+        NetPlayer* next = Next(p);
+        if (p->player == nullptr || !OnList(m->active, p->player)) {
+            for (int32_t i = 0; i < NET_OBJECT_COUNT; ++i) {
+                rt_ObjectSuppress(s.engine, static_cast<int32_t>(p->objectIds[i]), 1);
+            }
+            const int32_t index = pool->localList.count - 1;
+            std::memcpy(pool->keptIds[index], p->objectIds, sizeof p->objectIds);
+            if (p->player != nullptr) {
+                p->player->netPlayer = nullptr;
+            }
+            ListRemove(&pool->localList, p);
+            ListPushTail(&pool->freeList, p);
+        }
+        p = next;
+    }
+    for (NetPlayer* p = Head(pool->remoteList); p != nullptr;) {
+        NetPlayer* next = Next(p);
+        if (p->player == nullptr || (!OnList(m->active, p->player) && !OnList(m->parked, p->player))) {
+            NetRemoveRemotePlayer(pool, p);
+        }
+        p = next;
+    }
+    if (pool->localList.count == 0) {
+        for (auto* r = static_cast<PlayerRecord*>(m->active.head); r != nullptr;
+             r = static_cast<PlayerRecord*>(r->links.next)) {
+            if (r->netPlayer == nullptr) {
+                NetAddLocalPlayer(pool, r);
+                break;
+            }
+        }
+    }
+    s.localPlayersChanged = 0;
+}
+
+int32_t NetRemoveAllPlayers(NetPlayerPool* pool)
+{
+    for (NetPlayer* p = Head(pool->localList); p != nullptr;) {
+        NetPlayer* next = Next(p);
+        if (p->player != nullptr) {
+            p->player->netPlayer = nullptr;
+        }
+        std::memcpy(pool->keptIds[pool->localList.count - 1], p->objectIds, sizeof p->objectIds);
+        ListRemove(&pool->localList, p);
+        ListPushTail(&pool->freeList, p);
+        p = next;
+    }
+    while (pool->remoteList.head != nullptr) {
+        NetRemoveRemotePlayer(pool, Head(pool->remoteList));
+    }
+    return 1;
+}
+
+void NetRememberRemotePlayers()
+{
+    NetSessionState& s = *g_Net;
+    s.rememberedCount = 0;
+    for (NetPlayer* p = Head(s.pool.remoteList); p != nullptr && s.rememberedCount < NET_REMEMBERED_MAX; p = Next(p)) {
+        s.remembered[s.rememberedCount++] = {p->playerId, p->lastDeltaTime, p->lastEventTime};
+    }
+    while (s.pool.remoteList.head != nullptr) {
+        NetRemoveRemotePlayer(&s.pool, Head(s.pool.remoteList));
+    }
+}
+
+void NetDropPendingBinding(NetPlayer* player, int32_t type)
+{
+    NetSessionState& s = *g_Net;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < s.bindingCount; ++i) {
+        if (s.bindings[i].player == player && s.bindings[i].type == type) {
+            continue;
+        }
+        s.bindings[kept++] = s.bindings[i];
+    }
+    s.bindingCount = kept;
+}

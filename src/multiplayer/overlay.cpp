@@ -1,0 +1,449 @@
+// overlay.cpp -- what the session draws over the game picture: the message lines, the console
+// panel and command line, the ping and the status banners, and the score boards that F1-F3 ask
+// for; also the warp bookkeeping and the once-a-second net trace.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input/input.h"
+#include "menus/menus.h"
+#include "multiplayer/messagelog.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/session.h"
+#include "multiplayer/session_internal.h"
+#include "player/player.h"
+#include "render/draw2d.h"
+#include "text/text.h"
+
+namespace {
+
+std::vector<NetOverlayText> s_Drawn;
+constexpr float OVERLAY_SCALE = 0.5f;
+constexpr int32_t SCREEN_WIDTH = 320;
+
+uint32_t Rgba(int32_t r, int32_t g, int32_t b, int32_t a)
+{
+    return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+           static_cast<uint32_t>(std::clamp(a, 0, 255)) << 24;
+}
+
+void Text(const std::string& text, float x, float y, float scale, uint32_t rgba)
+{
+    s_Drawn.push_back({text, x, y, rgba});
+    DrawTextLine(FONT_MEDIUM, text.c_str(), x, y, scale, scale, rgba);
+}
+
+void Centred(const std::string& text, float y, float scale, uint32_t rgba)
+{
+    const float width = TextLineWidth(FONT_MEDIUM, text.c_str(), scale);
+    Text(text, (SCREEN_WIDTH - width) / 2.0f, y, scale, rgba);
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char text[300];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// Every player of the session (local first), sorted by frags, then points.
+std::vector<NetPlayer*> SortedPlayers(int32_t team)
+{
+    std::vector<NetPlayer*> players;
+    if (NetPlayer* local = NetLocalPlayer()) {
+        players.push_back(local);
+    }
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            break;
+        }
+        players.push_back(p);
+    }
+    if (team >= 0) {
+        std::erase_if(players, [team](const NetPlayer* p) { return p->info.team != team; });
+    }
+    std::stable_sort(players.begin(), players.end(), [](const NetPlayer* a, const NetPlayer* b) {
+        if (a->info.frags != b->info.frags) {
+            return a->info.frags > b->info.frags;
+        }
+        return a->info.points > b->info.points;
+    });
+    return players;
+}
+
+const char* CharacterName(const NetPlayer* p)
+{
+    if ((p->flags & NETP_OBSERVING) != 0 || p->info.team == NET_TEAM_NONE) {
+        return "Obsrv";
+    }
+    return p->info.character < GM_CHARACTER_NAME_COUNT ? g_CharacterDisplayNames[p->info.character] : "?";
+}
+
+const char* LevelEndText()
+{
+    switch (g_NetLevelOver) {
+    case 1: return "FRAG LIMIT HIT";
+    case 2: return "TIME LIMIT HIT";
+    case 3: return "POINT LIMIT HIT";
+    case 4: return "FORCED LEVEL CHANGE";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+const char* const g_CharacterDisplayNames[GM_CHARACTER_NAME_COUNT] = {
+    "Ulmar", "Avel", "Korr", "Bonegnawer", "Gorrmak", "Duskrider", "Emberkin", "Mobu", "Warmonger", "Velsin", "Raptor",
+    "Extra"};
+
+const std::vector<NetOverlayText>& NetOverlayDrawn() { return s_Drawn; }
+
+uint32_t NetPingColour(int32_t ping)
+{
+    if (ping < 250) return Rgba(192, 255, 192, 192);
+    if (ping < 500) return Rgba(255, 255, 128, 192);
+    return Rgba(255, 128, 128, 192);
+}
+
+void DrawConsolePanel(int32_t top, int32_t alpha)
+{
+    const int32_t bottom = std::min(top + 126, 239);
+    FillRect(0, top, SCREEN_WIDTH - 1, bottom, 64, 64, 64, alpha);
+    DrawRectOutline(0, top, SCREEN_WIDTH - 1, bottom, 1, 192, 192, 192, alpha);
+}
+
+void DrawMessageOverlay(int32_t y)
+{
+    MessageRing& R = g_MessageRing;
+    s_Drawn.clear();
+    const float ticks = g_Net->frameTicks > 0.0f ? g_Net->frameTicks : 1.0f;
+    if (g_NetConnectionBroken != 0) {
+        Centred("NET CONNECTION BROKEN", 226.0f, 0.4f, Rgba(255, 255, 255, 255));
+    } else if (g_NetSessionOpen != 0 && g_NetConnectStep == 0 && NetLocalIsSpectator()) {
+        Centred("SPECTATOR   ESC FOR OPTIONS", 226.0f, 0.4f, Rgba(255, 255, 255, 255));
+    }
+    if ((g_ShowPing != 0 || g_NetConnectionBroken != 0) && NetLocalPlayer() != nullptr) {
+        const int32_t ping = g_Net->localPing;
+        const std::string text = Format("PING %d", ping);
+        const float width = TextLineWidth(FONT_MEDIUM, text.c_str(), 0.35f);
+        Text(text, 312.0f - width, 6.0f, 0.35f, NetPingColour(ping));
+    }
+    int32_t lineAlpha = 255;
+    if (g_ConsoleIsOpen != 0) {
+        R.consoleTimer += ticks;
+        const int32_t panel = R.consoleTimer < 6.0f ? static_cast<int32_t>(R.consoleTimer * 32.0f) : 192;
+        DrawConsolePanel(y, panel);
+        lineAlpha = R.consoleTimer < 6.0f ? static_cast<int32_t>(panel * 1.328125f) : 255;
+        Text("v1.04", static_cast<float>(TextOverlayPositions().versionX), 120.0f, 0.8f, Rgba(255, 255, 255, 128));
+    }
+    if (R.view < 0 || R.view >= MESSAGE_RING_SIZE || !MessageRingValid()) {
+        MessageLogReset(112, 60.0f);
+        MessageLogPrint("Text history buffer reset");
+    }
+    R.linesPerPage = (R.bottomLine - y) / 8 + 1;
+    if (R.linesPerPage < 1) {
+        R.linesPerPage = 1;
+    }
+    R.recall[0] = '\0';
+    float line = static_cast<float>(y);
+    int32_t drawn = 0;
+    for (int32_t at = R.view; at != R.write && line <= R.bottomLine && drawn <= R.count;) {
+        const MessageRecord record = MessageRecordAt(at);
+        const char* text = MessageRecordText(at);
+        drawn += 1;
+        if (g_ConsoleIsOpen != 0) {
+            const uint32_t colour = record.colour == 2 ? Rgba(192, 192, 255, lineAlpha) : Rgba(255, 255, 255, lineAlpha);
+            Text(text, 10.0f, line, OVERLAY_SCALE, colour);
+            if (record.colour == 1) {
+                std::snprintf(R.recall, sizeof R.recall, "%s", text);
+            }
+            line += 8.0f;
+            at = record.next;
+            continue;
+        }
+        if (record.shown != 0 && record.phase < 2) {
+            const uint32_t colour = record.colour == 2 ? Rgba(192, 192, 255, 255) : Rgba(255, 255, 255, 255);
+            Text(text, static_cast<float>(record.x), line, OVERLAY_SCALE, colour);
+            line += 8.0f;
+        }
+        at = MessageLineAge(at, ticks);
+    }
+    if (g_ConsoleIsOpen != 0) {
+        Text(Format("Command: %s", g_ConsoleLine), 10.0f, line, OVERLAY_SCALE, Rgba(255, 255, 255, lineAlpha));
+    }
+}
+
+int32_t DrawScoreBoard(int32_t line)
+{
+    const OverlayPositions& x = TextOverlayPositions();
+    const char* end = LevelEndText();
+    if (end != nullptr && g_NetGameType != 0) {
+        Centred(end, static_cast<float>(line - 10), 0.8f, Rgba(255, 255, 255, 255));
+    }
+    switch (g_NetGameType) {
+    case 1: {
+        Centred("TEAM VULLMATCH STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
+        line += 16;
+        Text("                    Frags   Pain", static_cast<float>(x.teamBoardX), static_cast<float>(line), OVERLAY_SCALE,
+             Rgba(255, 255, 255, 255));
+        line += 8;
+        int32_t teams = 0;
+        for (int32_t team = 0; team < 8; ++team) {
+            const std::vector<NetPlayer*> players = SortedPlayers(team);
+            if (players.empty()) {
+                continue;
+            }
+            int32_t frags = 0;
+            int32_t points = 0;
+            for (const NetPlayer* p : players) {
+                frags += p->info.frags;
+                points += p->info.points;
+            }
+            Text(Format("%-18s  %5d  %5d", g_TeamNames[team], frags, points), static_cast<float>(x.teamBoardX),
+                 static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+            teams += 1;
+        }
+        if (teams == 0) {
+            Centred("NO TEAMS, NO STATS AVAILABLE", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+        } else {
+            Centred("Press F3 to page through teams", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+        }
+        return line;
+    }
+    case 2:
+    case 3: {
+        const bool teams = g_NetGameType == 3;
+        Centred(teams ? "TEAM ARENA STATS" : "ARENA STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
+        line += 16;
+        const float left = static_cast<float>(teams ? x.teamArenaBoardX : x.arenaBoardX);
+        Text(teams ? "                    WON  LOST  PERCENT" : "                 WON  LOST  PERCENT", left,
+             static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        line += 8;
+        for (NetPlayer* p : SortedPlayers(-1)) {
+            const int32_t won = p->info.arenaWins;
+            const int32_t lost = p->info.arenaLosses;
+            const double percent = won + lost > 0 ? static_cast<double>(won) / (won + lost) : 0.0;
+            Text(Format("%-15s  %3d   %3d   %6.3f", p->name, won, lost, percent), left, static_cast<float>(line),
+                 OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+        }
+        return line;
+    }
+    case 4: {
+        Centred("CAPTURE THE FLAG STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
+        line += 16;
+        const float left = static_cast<float>(x.ctfBoardX);
+        for (int32_t team = 0; team < 2; ++team) {
+            Text(g_TeamNames[team], left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+            Text("                 Score  Flags  Frags  Defense", left, static_cast<float>(line), OVERLAY_SCALE,
+                 Rgba(255, 255, 255, 255));
+            line += 8;
+            const std::vector<NetPlayer*> players = SortedPlayers(team);
+            if (players.empty()) {
+                Text("Team is empty.", left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+                line += 8;
+            }
+            for (const NetPlayer* p : players) {
+                Text(Format("%-15s  %5d  %5d  %5d    %5d", p->name, p->info.points, 0, p->info.frags, 0), left,
+                     static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+                line += 8;
+            }
+        }
+        return line;
+    }
+    default:
+        return DrawPlayerStats(-1, line, 255.0f, 0, 1, 1);
+    }
+}
+
+int32_t DrawPlayerStats(int32_t team, int32_t line, float alpha, int32_t narrow, int32_t title, int32_t caption)
+{
+    const int32_t a = static_cast<int32_t>(alpha);
+    if (title != 0) {
+        if (const char* end = LevelEndText()) {
+            Centred(end, static_cast<float>(line - 10), 0.8f, Rgba(255, 255, 255, a));
+        }
+        Centred("PLAYER STATS", static_cast<float>(line), 1.5f * OVERLAY_SCALE, Rgba(255, 255, 255, a));
+        line += 16;
+    }
+    if (caption != 0) {
+        Text("Players", 10.0f, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, a));
+        line += 8;
+    }
+    Text(g_NetGameType == 4 ? "               Frags Score Deaths Time Ping FPH Char"
+                            : "               Frags  Pain Deaths Time Ping FPH Char",
+         10.0f, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, a));
+    line += 8;
+    const int32_t last = narrow != 0 ? 224 : 232;
+    int32_t frags = 0;
+    int32_t points = 0;
+    int32_t deaths = 0;
+    const NetPlayer* local = NetLocalPlayer();
+    for (const NetPlayer* p : SortedPlayers(team)) {
+        if (line > last) {
+            break;
+        }
+        const int32_t minutes = std::max<int32_t>(1, p->info.minutes);
+        const int32_t ping = p->info.ping == 0xFFFF ? 0 : p->info.ping;
+        const int32_t fph = std::min(999, p->info.frags * 60 / minutes);
+        const uint32_t tint = p == local ? Rgba(255, 255, 128, a) : Rgba(255, 255, 255, a);
+        Text(Format("%-15s %3d  %5d  %3d   %3d  %4d %3d", p->name, p->info.frags, p->info.points, p->info.deaths,
+                    minutes, ping, fph),
+             10.0f, static_cast<float>(line), OVERLAY_SCALE, tint);
+        Text(Format("                                                %s", CharacterName(p)), 10.0f,
+             static_cast<float>(line), OVERLAY_SCALE, tint);
+        frags += p->info.frags;
+        points += p->info.points;
+        deaths += p->info.deaths;
+        line += 8;
+    }
+    Text(Format("Total           %3d  %5d  %3d", frags, points, deaths), 10.0f, static_cast<float>(line),
+         OVERLAY_SCALE, Rgba(255, 255, 255, a));
+    return line + 8;
+}
+
+int32_t NetDrawOverlay()
+{
+    if (g_NetSessionOpen == 0) {
+        if (g_ConsoleIsOpen == 0) {
+            return 0;
+        }
+        DrawMessageOverlay(10);
+        return 1;
+    }
+    DrawMessageOverlay(10);
+    if (g_ConsoleIsOpen != 0 || g_MenuPages.header.count > 0) {
+        return 1;
+    }
+    NetSessionState& s = *g_Net;
+    if (s.playerListShown != 0) {
+        DrawPlayerStats(-1, 40, 255.0f, 0, 1, 1);
+    } else if (s.scoreBoardRequested != 0 || g_NetLevelOver != 0) {
+        DrawScoreBoard(40);
+    }
+    return 1;
+}
+
+int32_t NetScoreBoardKey(int32_t function)
+{
+    if (g_NetSessionOpen == 0 || g_NetConnectStep != 0) {
+        return 0;
+    }
+    NetSessionState& s = *g_Net;
+    switch (function) {
+    case 1:
+        s.scoreBoardRequested = s.scoreBoardRequested != 0 ? 0 : 1;
+        s.playerListShown = 0;
+        return 1;
+    case 2:
+        s.playerListShown = s.playerListShown != 0 ? 0 : 1;
+        s.boardPage = 0;
+        return 1;
+    case 3:
+        s.boardPage += 1;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool NetLocalIsObserving()
+{
+    const NetPlayer* p = NetLocalPlayer();
+    return p != nullptr && (p->flags & NETP_OBSERVING) != 0;
+}
+
+bool NetLocalIsSpectator()
+{
+    const NetPlayer* p = NetLocalPlayer();
+    return p != nullptr && (p->flags & (NETP_OBSERVING | NETP_QUEUED)) == NETP_OBSERVING;
+}
+
+int32_t NetWarpPending() { return g_Net->warpPending; }
+
+void NetApplyWarpAfterLoad()
+{
+    NetSessionState& s = *g_Net;
+    s.warpPending = 0;
+    if (NetPlayer* local = NetLocalPlayer()) {
+        if (local->player != nullptr) {
+            std::memcpy(local->player->body.header.position, s.warpDestination, sizeof(float) * 3);
+        }
+        local->flags |= NETP_PLACED;
+        s.positionTimer = 75.0f;
+    }
+    if (s.parkPending != 0) {
+        for (int32_t i = 0;; ++i) {
+            NetPlayer* p = NetRemotePlayerAt(i);
+            if (p == nullptr) {
+                break;
+            }
+            if ((p->flags & NETP_PARK_AFTER_WARP) != 0) {
+                p->flags &= ~NETP_PARK_AFTER_WARP;
+                NetParkRemotePlayer(p);
+            }
+        }
+    }
+    s.parkPending = 0;
+}
+
+namespace {
+std::string s_TracePath;
+std::FILE* s_TraceFile = nullptr;
+uint32_t s_TraceLast = 0;
+} // namespace
+
+void NetSetTraceFile(const char* path)
+{
+    if (s_TraceFile != nullptr) {
+        std::fclose(s_TraceFile);
+        s_TraceFile = nullptr;
+    }
+    s_TracePath = path != nullptr ? path : "";
+}
+
+void NetTraceFrame(int32_t frame)
+{
+    if (s_TracePath.empty() || g_NetSessionOpen == 0) {
+        return;
+    }
+    const uint32_t now = NetTickMs();
+    if (s_TraceFile != nullptr && now - s_TraceLast < 1000) {
+        return;
+    }
+    if (s_TraceFile == nullptr) {
+        s_TraceFile = std::fopen(s_TracePath.c_str(), "w");
+        if (s_TraceFile == nullptr) {
+            s_TracePath.clear();
+            return;
+        }
+    }
+    s_TraceLast = now;
+    for (int32_t i = 0;; ++i) {
+        const NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            break;
+        }
+        const float* at = p->player != nullptr ? p->player->body.header.position : nullptr;
+        const float x = at != nullptr ? at[0] : p->delta.x.value;
+        const float y = at != nullptr ? at[1] : p->delta.y.value;
+        const float z = at != nullptr ? at[2] : p->delta.z.value;
+        std::fprintf(s_TraceFile, "%d %s %.1f %.1f %.1f %d %d\n", frame, p->name, x, y, z, p->deltasReceived,
+                     p->deltasApplied);
+    }
+    std::fflush(s_TraceFile);
+}

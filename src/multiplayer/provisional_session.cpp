@@ -1,0 +1,73 @@
+// provisional_session.cpp -- what the world, the actors and the session's own calls ask of the
+// game rules, the world objects, Capture the Flag and the event messages, standing in until those
+// land: each notes its call (base/standin.h) and does the least its callers rely on.
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/session.h"
+#include "multiplayer/session_internal.h"
+
+#include "base/standin.h"
+
+void NetRulesInit() { StandInNote("NetRulesInit", 0); }
+void NetRulesTick() {}
+
+// The level rotation's level starts: the local player's scores are reset.
+void NetStartLevel(int32_t setUp)
+{
+    StandInNote("NetStartLevel", setUp);
+    if (NetPlayer* local = NetLocalPlayer()) {
+        local->info.frags = 0;
+        local->info.points = 0;
+        local->info.deaths = 0;
+        local->flags |= NETP_INFO_CHANGED;
+    }
+}
+
+int32_t g_NetOrderedWarpPick = 0;
+void WorldObjectsResetTimed() { StandInNote("WorldObjectsResetTimed", 0); }
+void ClearCarriedObject(ObjectHeader* /*object*/) { StandInNote("ClearCarriedObject", 0); }
+int32_t NetSessionHoldsWorld() { return 0; }
+int32_t WorldObjectGetFlag(const ObjectHeader* /*object*/) { return 0; }
+void WorldObjectSetFlag(ObjectHeader* /*object*/, int32_t value) { StandInNote("WorldObjectSetFlag", value); }
+void CtfReturnFlag(ObjectHeader* /*object*/, int32_t reason) { StandInNote("CtfReturnFlag", reason); }
+
+int32_t NetHitRedirect(MoveContext* /*ctx*/, ObjectHeader* /*projectile*/, int32_t* node)
+{
+    StandInNote("NetHitRedirect", 0);
+    if (node) *node = -1;
+    return -1;
+}
+
+int32_t NoteStandingWorldObject(ObjectHeader* /*body*/, ObjectHeader* /*worldObject*/)
+{
+    StandInNote("NoteStandingWorldObject", 0);
+    return 1;
+}
+
+// ---- Actor services ---------------------------------------------------------------------------
+int32_t g_NetClient = 0;
+int32_t g_NetItemSwitches = 0x3;
+
+namespace {
+int32_t s_SpectatorAnswer = 0;
+ObjectHeader* s_Linked = nullptr;
+} // namespace
+
+int32_t NetPlayerIsSpectator(const NetPlayer* player)
+{
+    return player ? s_SpectatorAnswer : 0;
+}
+
+void NetPlayerIsSpectatorStandInSet(int32_t answer) { s_SpectatorAnswer = answer; }
+
+void NetSetKillCause(ObjectHeader* /*attacker*/, int32_t kind, int32_t secondKind)
+{
+    StandInNote("NetSetKillCause", kind * 10 + secondKind);
+}
+
+void WorldObjectSetLinked(ObjectHeader* /*object*/, ObjectHeader* linked)
+{
+    StandInNote("WorldObjectSetLinked", 0);
+    s_Linked = linked;
+}
+
+ObjectHeader* WorldObjectLinkedStandIn() { return s_Linked; }

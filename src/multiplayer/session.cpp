@@ -1,0 +1,1013 @@
+// session.cpp -- the network session: the connection sequence of the connect mode, the close at
+// program exit, and the per-frame update that sends the local player's state, finds players who
+// arrive and leave, binds their objects and applies what they sent.
+#include "multiplayer/session.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "base/standin.h"
+#include "multiplayer/gamemanager.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/session_internal.h"
+#include "net/net.h"
+#include "platform/kernel/kernel.h"
+#include "player/player.h"
+
+namespace {
+
+NetSessionState s_Session = {};
+RtEngine* s_GivenEngine = nullptr;
+
+NetSessionState& S() { return *g_Net; }
+
+bool TeamGame() { return g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4; }
+
+void LogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogF(const char* format, ...)
+{
+    char text[300];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    MessageLogPrint(text);
+}
+
+int32_t LastError() { return S().engine != nullptr ? rt_GetLastError(S().engine) : 0; }
+
+// The type digit of a received object's name ("%d-%d"), -1 when the name is not one of ours.
+int32_t NameType(const RtObject* o)
+{
+    if (o->name[0] < '0' || o->name[0] > '4' || o->name[1] != '-') {
+        return -1;
+    }
+    return o->name[0] - '0';
+}
+
+const char* NameKey(const RtObject* o) { return o->name + 2; }
+
+bool OwnObject(uint32_t id)
+{
+    for (uint32_t own : S().objectIds) {
+        if (own == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+NetPlayer* RemoteByKey(const char* key)
+{
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            return nullptr;
+        }
+        if (std::strncmp(p->key, key, sizeof p->key) == 0) {
+            return p;
+        }
+    }
+}
+
+void AddBinding(NetPlayer* p, int32_t type)
+{
+    NetSessionState& s = S();
+    if (s.bindingCount < NET_PENDING_BINDINGS) {
+        s.bindings[s.bindingCount++] = {p, type};
+    }
+}
+
+bool HasBinding(const NetPlayer* p, int32_t type)
+{
+    for (int32_t i = 0; i < S().bindingCount; ++i) {
+        if (S().bindings[i].player == p && S().bindings[i].type == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NameCallback(int32_t status, int32_t /*id*/, int32_t key, int32_t /*context2*/)
+{
+    NetSessionState& s = S();
+    if (g_NetHosting != 0 || static_cast<uint32_t>(key) != s.namingAttempt) {
+        return;
+    }
+    s.namesUnconfirmed -= 1;
+    if (status != 1) {
+        s.namesOk = 0;
+    }
+}
+
+void OnPlayerData(int32_t /*id*/, uint8_t objectClass, RtObject* object, int32_t /*context*/);
+
+// ---- The delta queue ----------------------------------------------------------------------------
+// Records {int32 length, uint16 update time, NetPlayer*, payload}; a length of 0 marks the wrap.
+constexpr int32_t QUEUE_HEADER = 4 + 2 + static_cast<int32_t>(sizeof(NetPlayer*));
+
+void QueuePut(int32_t at, int32_t length, uint16_t time, NetPlayer* player, const uint8_t* payload, int32_t size)
+{
+    uint8_t* q = S().deltaQueue + at;
+    std::memcpy(q, &length, 4);
+    std::memcpy(q + 4, &time, 2);
+    std::memcpy(q + 6, &player, sizeof player);
+    std::memcpy(q + QUEUE_HEADER, payload, static_cast<size_t>(size));
+}
+
+} // namespace
+
+NetSessionState* g_Net = &s_Session;
+
+uint32_t NetTickMs()
+{
+    if (g_Net->engine != nullptr) {
+        return rt_ClockMs(g_Net->engine);
+    }
+    return static_cast<uint32_t>(plat::TickMs());
+}
+
+void NetUseEngine(RtEngine* engine) { s_GivenEngine = engine; }
+
+void NetTakeName(char* name, const uint8_t* payload, int32_t size)
+{
+    const size_t room = static_cast<size_t>(std::clamp(size, 0, 16));
+    const size_t n = payload != nullptr ? strnlen(reinterpret_cast<const char*>(payload), room) : 0;
+    std::memcpy(name, payload, n);
+    name[n] = '\0';
+}
+
+
+// ---- Wrappers -----------------------------------------------------------------------------------
+
+int32_t RTLinkCreate1()
+{
+    NetSessionState& s = S();
+    if (!g_NetGame.hasServerAddress || g_NetGame.serverAddress.empty()) {
+        MessageLogPrint("RTLink server IP address not supplied.");
+        return 0;
+    }
+    if (s.engine == nullptr) {
+        if (s_GivenEngine != nullptr) {
+            s.engine = s_GivenEngine;
+            s.ownsEngine = false;
+        } else {
+            s.engine = rt_NewInstance(RtInstanceSetup{});
+            s.ownsEngine = true;
+        }
+    }
+    if (s.engine == nullptr || rt_CreateEngine(s.engine, 5, 160) != 1) {
+        LogF("RTLinkCreate1 failed, error code %d.", LastError());
+        return 0;
+    }
+    return 1;
+}
+
+int32_t RTLinkConnect(const char* address)
+{
+    NetSessionState& s = S();
+    rt_SetClientName(s.engine, NET_CLIENT_NAME);
+    if (g_NetHosting != 0) {
+        rt_IntServerRun(s.engine);
+    }
+    if (rt_Connect(s.engine, address, g_NetGame.serverPort, static_cast<int16_t>(g_NetGame.worldId)) != 1) {
+        LogF("RTLinkConnect failed, error code %d.", LastError());
+        return 0;
+    }
+    return 1;
+}
+
+int32_t RTLinkCreateGameObjects()
+{
+    NetSessionState& s = S();
+    std::memset(s.attributes, 0, sizeof s.attributes);
+    RtObject info{};
+    info.cls.real.gpCode = 56;
+    info.cls.real.gpData[0] = 0xFF;
+    info.cls.real.gpData[1] = 0xFF;
+    if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0 || TeamGame()) {
+        info.cls.real.gpData[12] = 0x80;
+    }
+    RtObject position{};
+    position.cls.real.gpCode = 43;
+    position.cls.real.location[0] = position.cls.real.location[1] = position.cls.real.location[2] = NET_PARKED_POSITION;
+    position.cls.real.gpData[0] = 0xFF;
+    position.cls.real.gpData[1] = 0xFF;
+    position.cls.real.gpData[4] = 0x00;
+    position.cls.real.gpData[5] = 0x02;
+    RtObject data{};
+    data.cls.data.size = 8;
+    RtObject name{};
+    const char* playerName = g_NetPlayerName[0] != '\0' ? g_NetPlayerName : "Player";
+    name.cls.data.size = static_cast<uint8_t>(std::strlen(playerName) + 1);
+    std::memcpy(name.cls.data.payload, playerName, name.cls.data.size);
+    const RtObject* templates[NET_OBJECT_COUNT] = {&info, &position, &data, &data, &name};
+    const int32_t classes[NET_OBJECT_COUNT] = {RT_CLASS_REAL, RT_CLASS_REAL, RT_CLASS_DATA, RT_CLASS_DATA, RT_CLASS_DATA};
+    const int32_t parents[NET_OBJECT_COUNT] = {-1, -1, NET_OBJ_POSITION, NET_OBJ_INFO, NET_OBJ_INFO};
+    for (int32_t i = 0; i < NET_OBJECT_COUNT; ++i) {
+        RtObjectImage image{};
+        obj_ToImage(*templates[i], &image);
+        std::memcpy(s.attributes[i], image.bytes, sizeof s.attributes[i]);
+        int32_t id = 0;
+        if (rt_ObjectCreate(s.engine, &id, classes[i], i, &image) != 1) {
+            LogF("ObjectCreate failed, id %d, error code %d.", i, LastError());
+            return 0;
+        }
+        s.objectIds[i] = static_cast<uint32_t>(id);
+        if (parents[i] >= 0 && rt_ChildObjectAdd(s.engine, static_cast<int32_t>(s.objectIds[parents[i]]), id) != 1) {
+            LogF("ChildObjectAdd failed, id %d, error code %d.", i, LastError());
+            return 0;
+        }
+    }
+    std::memcpy(s.keptObjectIds, s.objectIds, sizeof s.objectIds);
+    return 1;
+}
+
+int32_t RTLinkDestroyGameObjects()
+{
+    NetSessionState& s = S();
+    for (uint32_t id : s.objectIds) {
+        if (id != 0) {
+            rt_ObjectDelete(s.engine, static_cast<int32_t>(id));
+        }
+    }
+    return 1;
+}
+
+void RTLinkObjectSetName(uint32_t ticks)
+{
+    NetSessionState& s = S();
+    s.namingAttempt += 1;
+    s.namesUnconfirmed = NET_OBJECT_COUNT;
+    s.namesOk = 1;
+    for (int32_t i = 0; i < NET_OBJECT_COUNT; ++i) {
+        char name[RT_NAME_SIZE];
+        std::snprintf(name, sizeof name, "%d-%u", i, ticks);
+        rt_ObjectName(s.engine, static_cast<int32_t>(s.objectIds[i]), name, false, static_cast<int32_t>(s.namingAttempt),
+                      0, NameCallback);
+    }
+    if (g_NetHosting != 0) {
+        s.namesUnconfirmed = 0;
+    }
+}
+
+int32_t RTLinkFilterData(int32_t object, const float* centre, float distance)
+{
+    RtFilterEntry entries[2] = {};
+    const float far = 10000000.0f;
+    entries[0] = {2, 0, 0, 4};
+    std::memcpy(&entries[0].value, &far, 4);
+    entries[1] = {2, 1, 0, 4};
+    std::memcpy(&entries[1].value, &distance, 4);
+    uint32_t c[3];
+    std::memcpy(c, centre, sizeof c);
+    return rt_FilterData(S().engine, object, c[0], c[1], c[2], 2, entries) == 1 ? 1 : 0;
+}
+
+void RTLinkUnbindObjects(NetPlayer* player, int32_t type)
+{
+    RtEngine* e = S().engine;
+    if (e == nullptr) {
+        return;
+    }
+    int32_t id = 0;
+    RtObject* o = nullptr;
+    for (int32_t more = rt_RealObjectGetFirst(e, &id, &o); more == 1 && o != nullptr; more = rt_RealObjectGetNext(e, &id, &o)) {
+        if (o->app == player && (type == -1 || NameType(o) == type)) {
+            o->app = nullptr;
+        }
+    }
+}
+
+void RTLinkUnregisterObjects(NetPlayer* player, int32_t type)
+{
+    RtEngine* e = S().engine;
+    if (e == nullptr) {
+        return;
+    }
+    int32_t id = 0;
+    RtObject* o = nullptr;
+    for (int32_t more = rt_DataObjectGetFirst(e, &id, &o); more == 1 && o != nullptr; more = rt_DataObjectGetNext(e, &id, &o)) {
+        if (o->app == player && (type == -1 || NameType(o) == type)) {
+            o->app = nullptr;
+            rt_RegisterContinuousUpdate(e, id, 0, nullptr);
+        }
+    }
+}
+
+// ---- Connection sequence --------------------------------------------------------------------------
+
+int32_t NetConnectStep()
+{
+    NetSessionState& s = S();
+    switch (g_NetConnectStep) {
+    case 1: {
+        std::memset(static_cast<void*>(&s.dummy), 0, sizeof s.dummy);
+        s.dummy.flags = NETP_REMOTE;
+        g_NetIsLan = g_NetGame.internet == 0 ? 1 : 0;
+        s.lan = g_NetIsLan;
+        s.noFilter = (s.lan != 0 || g_NetHosting != 0 || g_NetGame.fromConfigFile != 0) ? 1 : 0;
+        s.escapeAllowed = 0;
+        s.quitRequested = 0;
+        s.addressToggle = 0;
+        ConnectLogOpen();
+        MessageLogReset(240, 15000.0f);
+        MessageLogPrint("Opening net.");
+        if (g_NetHosting != 0) {
+            if (s.engine == nullptr) {
+                s.engine = s_GivenEngine != nullptr ? s_GivenEngine : rt_NewInstance(RtInstanceSetup{});
+                s.ownsEngine = s_GivenEngine == nullptr;
+            }
+            const int32_t result = rt_IntServerInit(s.engine, 0, 12800);
+            if (result != 1) {
+                LogF("Integrated Server failed, error code %d.", result);
+                return 0;
+            }
+            MessageLogPrint("Launched Integrated Server.");
+        }
+        break;
+    }
+    case 2:
+        if (g_NetHosting != 0) {
+            if (GameManagerStart("integrated.cfg", g_NetHostLanChoice) == 0) {
+                MessageLogPrint("Game Manager failed.");
+                return 0;
+            }
+            MessageLogPrint("Launched Game Manager.");
+        }
+        MessageLogPrint("Connecting to RTLink server...");
+        break;
+    case 3:
+        if (RTLinkCreate1() == 0) {
+            return 0;
+        }
+        break;
+    case 4: {
+        std::string address = g_NetGame.serverAddress;
+        if (s.addressToggle != 0 && g_NetGame.hasAltAddress && !g_NetGame.altAddress.empty()) {
+            address = g_NetGame.altAddress;
+        }
+        s.addressToggle = s.addressToggle != 0 ? 0 : 1;
+        if (RTLinkConnect(address.c_str()) == 0) {
+            MessageLogPrint("Retrying connection. Press ESC to abort...");
+            s.escapeAllowed = 1;
+            return 1;
+        }
+        std::snprintf(s.connectedAddress, sizeof s.connectedAddress, "%s", address.c_str());
+        s.escapeAllowed = 0;
+        break;
+    }
+    case 5:
+        MessageLogPrint("Connected to RTLink server.");
+        LogF("Host name is %s.", g_NetGame.hostName.c_str());
+        s.engineConnected = 1;
+        break;
+    case 6: {
+        const int32_t raw = rt_GetLatency(s.engine);
+        NetPingRingAdd((raw & 0x40000000) != 0 ? NET_PING_FAILED : raw * 2);
+        LogF("Initial ping is %d.", raw * 2);
+        if (InitPacket() == 0) {
+            MessageLogPrint("InitPacket failed.");
+            return 0;
+        }
+        break;
+    }
+    case 7:
+        if (RTLinkCreateGameObjects() == 0) {
+            return 0;
+        }
+        break;
+    case 8:
+        RTLinkObjectSetName(NetTickMs());
+        s.namingDeadline = NetTickMs() + 10000;
+        break;
+    case 9: {
+        const int32_t ticked = rt_Tick(s.engine);
+        if (ticked != 1 && s.engine->client.defaultLink == nullptr) {
+            LogF("RTLink tick failed, error code %d.", LastError());
+            return 0;
+        }
+        const bool late = static_cast<int32_t>(NetTickMs() - s.namingDeadline) > 0;
+        if (s.namesOk == 0 || late) {
+            MessageLogPrint("RTLinkObjectSetName failed. Retrying...");
+            s.escapeAllowed = 1;
+            g_NetConnectStep = 8;
+            return 1;
+        }
+        if (s.namesUnconfirmed > 0) {
+            return 1;
+        }
+        s.escapeAllowed = 0;
+        break;
+    }
+    case 10:
+        if (rt_SetNetProtocol(s.engine, 1) != 1) {
+            LogF("RTLinkNetProtocol (UDP) failed, error code %d.", LastError());
+            return 0;
+        }
+        break;
+    case 11:
+        NetPlayerPoolInit(&s.pool);
+        NetRulesInit();
+        StandInNote("NetAdjustWeapons", 0);
+        StandInNote("AmmoPickupsForNetwork", 0);
+        MessageLogPrint("Net is open.");
+        if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0) {
+            MessageLogPrint("Connecting as spectator.");
+        }
+        s.localPlayersChanged = 1;
+        s.lastFrameTick = NetTickMs();
+        g_NetConnectStep = 0;
+        return 1;
+    default:
+        return 0;
+    }
+    g_NetConnectStep += 1;
+    return 1;
+}
+
+int32_t NetClose()
+{
+    NetSessionState& s = S();
+    if (g_NetSessionOpen == 0) {
+        NetPingJoin();
+        return 0;
+    }
+    NetRemoveAllPlayers(&s.pool);
+    g_NetSessionOpen = 0;
+    NetPingJoin();
+    int32_t ok = 1;
+    if (s.engineConnected != 0) {
+        RTLinkDestroyGameObjects();
+        if (rt_Disconnect(s.engine) != 1) {
+            ok = 0;
+        }
+        if (ok != 0 && rt_DestroyEngine(s.engine) != 1) {
+            ok = 0;
+        }
+        if (ok != 0 && g_NetHosting != 0 && rt_IntServerExit(s.engine) != 1) {
+            ok = 0;
+        }
+        s.engineConnected = 0;
+    }
+    if (g_NetHosting != 0) {
+        GameManagerStop();
+    }
+    if (s.ownsEngine && s.engine != nullptr) {
+        rt_DeleteInstance(s.engine);
+    }
+    s.engine = nullptr;
+    s.ownsEngine = false;
+    ConnectLogClose();
+    return ok;
+}
+
+// ---- Per-frame update -----------------------------------------------------------------------------
+
+int32_t NetQueueDelta(NetPlayer* player, uint16_t updateTime, const uint8_t* payload, int32_t size)
+{
+    NetSessionState& s = S();
+    if (size <= 0 || size > RT_DATA_PAYLOAD_MAX) {
+        return 0;
+    }
+    const int32_t length = QUEUE_HEADER + size;
+    int32_t at = s.queueWrite;
+    if (s.queueWrite >= s.queueRead) {
+        if (s.queueWrite + length + 4 > NET_DELTA_QUEUE_SIZE) {
+            // Wrap: a zero length marks the rest of the ring as unused.
+            if (length >= s.queueRead) {
+                s.deltasDropped += 1;
+                return 0;
+            }
+            const int32_t zero = 0;
+            std::memcpy(s.deltaQueue + s.queueWrite, &zero, 4);
+            at = 0;
+        }
+    } else if (s.queueWrite + length >= s.queueRead) {
+        s.deltasDropped += 1;
+        return 0;
+    }
+    QueuePut(at, length, updateTime, player, payload, size);
+    s.queueWrite = at + length;
+    return 1;
+}
+
+void NetForgetQueuedDeltas(NetPlayer* player)
+{
+    NetSessionState& s = S();
+    int32_t at = s.queueRead;
+    while (at != s.queueWrite) {
+        int32_t length = 0;
+        std::memcpy(&length, s.deltaQueue + at, 4);
+        if (length == 0) {
+            at = 0;
+            continue;
+        }
+        NetPlayer* p = nullptr;
+        std::memcpy(&p, s.deltaQueue + at + 6, sizeof p);
+        if (p == player) {
+            NetPlayer* none = nullptr;
+            std::memcpy(s.deltaQueue + at + 6, &none, sizeof none);
+        }
+        at += length;
+    }
+}
+
+int32_t NetSendLocalState()
+{
+    NetSessionState& s = S();
+    s.sentSomething = 0;
+    for (auto* p = static_cast<NetPlayer*>(s.pool.localList.head); p != nullptr;
+         p = static_cast<NetPlayer*>(p->links.next)) {
+        if (p->playerId == 0) {
+            int32_t unique = 0;
+            if (rt_ObjectGetUniqueId(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), &unique) == 1) {
+                p->playerId = static_cast<uint32_t>(unique) & 0xFFFF;
+            }
+        }
+        if (g_NetConnectionBroken != 0) {
+            return 1;
+        }
+        uint8_t* size = nullptr;
+        uint8_t* buffer = nullptr;
+        if (rt_DataReadImmediate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), &size, &buffer) != 1) {
+            return 0;
+        }
+        const int32_t written = BuildPlayerDelta(p, buffer);
+        if (written > 0) {
+            rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), written, buffer);
+            s.sentSomething = 1;
+        }
+        const int32_t minutes = static_cast<int32_t>(p->seconds / 60.0f);
+        p->seconds += s.frameTicks / 15.0f;
+        if (static_cast<int32_t>(p->seconds / 60.0f) != minutes) {
+            p->info.minutes = static_cast<uint16_t>(p->seconds / 60.0f);
+            p->flags |= NETP_INFO_CHANGED;
+        }
+        if ((p->flags & NETP_INFO_CHANGED) != 0) {
+            if (s.pingValid != 0) {
+                p->info.ping = static_cast<uint16_t>(NetPingMean());
+            }
+            if (p->player != nullptr) {
+                const int32_t health = p->player->health / 256;
+                p->info.health = static_cast<uint8_t>(std::clamp(health, 0, 255));
+            }
+            NetSendInfo(p);
+        }
+        // The position object: on its timer, or at once after a long move; never without a filter.
+        s.positionTimer += s.frameTicks;
+        float where[3] = {NET_PARKED_POSITION, NET_PARKED_POSITION, NET_PARKED_POSITION};
+        if (s.warpPending != 0) {
+            std::memcpy(where, s.warpDestination, sizeof where);
+        } else if ((p->flags & NETP_OBSERVING) == 0 && p->player != nullptr) {
+            std::memcpy(where, p->player->body.header.position, sizeof where);
+        }
+        if (s.positionTimer < 75.0f) {
+            float d2 = 0.0f;
+            for (int32_t k = 0; k < 3; ++k) {
+                d2 += (where[k] - p->lastSentPosition[k]) * (where[k] - p->lastSentPosition[k]);
+            }
+            if (d2 > 377487.36f) {
+                s.positionTimer = 75.0f;
+            }
+        }
+        if (s.noFilter != 0 && s.positionTimer < 75.0f) {
+            s.positionTimer = 0.0f;
+        }
+        if (s.positionBurst > 0 && s.positionTimer > 15.0f) {
+            s.positionTimer = 75.0f;
+            s.positionBurst -= 1;
+        }
+        if (s.positionTimer >= 75.0f) {
+            uint8_t packed[7] = {};
+            if (p->player != nullptr) {
+                float yaw = p->player->body.yaw;
+                std::memcpy(packed, &yaw, 4);
+            }
+            std::memcpy(p->lastSentPosition, where, sizeof where);
+            rt_RealObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), 0, where, nullptr,
+                                nullptr, 43, packed, nullptr, 0x22);
+            s.positionTimer = 0.0f;
+            s.sentSomething = 1;
+        }
+        if (s.pendingName[0] != '\0') {
+            std::snprintf(p->name, sizeof p->name, "%s", s.pendingName);
+            s.pendingName[0] = '\0';
+            rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_NAME]),
+                                static_cast<int32_t>(std::strlen(p->name) + 1), reinterpret_cast<const uint8_t*>(p->name));
+        }
+    }
+    return 1;
+}
+
+void NetHandleDepartures()
+{
+    NetSessionState& s = S();
+    const RtDeletedEntry* list = nullptr;
+    const int32_t count = rt_GetDeletedObjects(s.engine, &list);
+    for (int32_t i = 0; i < count && list != nullptr; ++i) {
+        if (list[i].objectClass != RT_CLASS_REAL) {
+            continue;
+        }
+        for (int32_t k = 0;; ++k) {
+            NetPlayer* p = NetRemotePlayerAt(k);
+            if (p == nullptr) {
+                break;
+            }
+            if (p->objectIds[NET_OBJ_INFO] == static_cast<uint32_t>(list[i].id)) {
+                char name[sizeof p->name];
+                std::memcpy(name, p->name, sizeof name);
+                NetRemoveRemotePlayer(&s.pool, p);
+                LogF("%s disconnected.", name);
+                break;
+            }
+            if (p->objectIds[NET_OBJ_POSITION] == static_cast<uint32_t>(list[i].id)) {
+                NetParkRemotePlayer(p);
+                break;
+            }
+        }
+    }
+}
+
+void NetDiscoverRemotePlayers()
+{
+    NetSessionState& s = S();
+    RtEngine* e = s.engine;
+    NetPlayer* local = NetLocalPlayer();
+    int32_t id = 0;
+    RtObject* o = nullptr;
+    for (int32_t more = rt_RealObjectGetFirst(e, &id, &o); more == 1 && o != nullptr; more = rt_RealObjectGetNext(e, &id, &o)) {
+        if (OwnObject(static_cast<uint32_t>(id)) || o->owned != 0) {
+            continue;
+        }
+        const int32_t type = NameType(o);
+        if (type == NET_OBJ_INFO) {
+            uint16_t request = 0;
+            std::memcpy(&request, o->cls.real.gpData + 10, 2);
+            if (request != 0) {
+                if (local != nullptr && request == local->playerId && local->worldStateChunk == -1) {
+                    local->worldStateChunk = 0;
+                    local->worldStateTarget = static_cast<int16_t>(o->uniqueId);
+                }
+                std::memset(o->cls.real.gpData + 10, 0, 2);
+            }
+        }
+        if (o->app == nullptr) {
+            if (type == NET_OBJ_POSITION) {
+                NetPlayer* p = RemoteByKey(NameKey(o));
+                if (p != nullptr) {
+                    p->objectIds[NET_OBJ_POSITION] = static_cast<uint32_t>(id);
+                    o->app = p;
+                    NetApplyRemotePosition(p, o->cls.real.location, o->cls.real.gpData);
+                    RTLinkUnregisterObjects(p, NET_OBJ_DELTA);
+                    NetDropPendingBinding(p, NET_OBJ_DELTA);
+                    AddBinding(p, NET_OBJ_DELTA);
+                }
+            } else if (type == NET_OBJ_INFO) {
+                uint16_t first = 0;
+                std::memcpy(&first, o->cls.real.gpData, 2);
+                if (first != 0xFFFF && std::strlen(o->name) >= 3 && RemoteByKey(NameKey(o)) == nullptr) {
+                    NetPlayer* p = NetAddRemotePlayer(&s.pool, static_cast<uint32_t>(id), o->uniqueId & 0xFFFF,
+                                                      o->cls.real.gpData, o->lastUpdate);
+                    if (p != nullptr) {
+                        std::snprintf(p->key, sizeof p->key, "%s", NameKey(o));
+                        o->app = p;
+                        RTLinkUnregisterObjects(p, -1);
+                        AddBinding(p, NET_OBJ_EVENT);
+                        AddBinding(p, NET_OBJ_NAME);
+                        AddBinding(p, NET_OBJ_DELTA);
+                    } else {
+                        // Refused (no room): the object stays unbound and is not offered again.
+                        o->app = &s.dummy;
+                    }
+                }
+            }
+            continue;
+        }
+        if (type != NET_OBJ_INFO || o->app == &s.dummy) {
+            continue;
+        }
+        auto* p = static_cast<NetPlayer*>(o->app);
+        if (o->lastUpdate == p->lastInfoTime) {
+            continue;
+        }
+        p->lastInfoTime = o->lastUpdate;
+        p->infoTick = NetTickMs();
+        p->previousInfo = p->info;
+        const uint8_t oldTeam = p->info.team;
+        const uint8_t oldCharacter = p->info.character;
+        NetApplyInfoBlock(p, o->cls.real.gpData);
+        if (p->info.character != oldCharacter && p->player != nullptr) {
+            p->player->character = p->info.character;
+        }
+        if (p->info.team != oldTeam && (p->flags & NETP_OBSERVING) == 0) {
+            if (TeamGame()) {
+                const int32_t team = p->info.team < 8 ? p->info.team : 0;
+                LogF("%s has joined %s!", p->name, g_TeamNames[team]);
+                p->flags &= ~NETP_IN_BOUT;
+            } else {
+                LogF("%s is ready to Vull!", p->name);
+            }
+        }
+    }
+}
+
+void NetReceivePlayerDeltas()
+{
+    NetSessionState& s = S();
+    RtEngine* e = s.engine;
+    if (s.bindingCount > 0) {
+        int32_t id = 0;
+        RtObject* o = nullptr;
+        for (int32_t more = rt_DataObjectGetFirst(e, &id, &o); more == 1 && o != nullptr; more = rt_DataObjectGetNext(e, &id, &o)) {
+            if (OwnObject(static_cast<uint32_t>(id)) || o->owned != 0 || o->app != nullptr) {
+                continue;
+            }
+            const int32_t type = NameType(o);
+            NetPlayer* p = type >= NET_OBJ_DELTA ? RemoteByKey(NameKey(o)) : nullptr;
+            if (p == nullptr || !HasBinding(p, type)) {
+                continue;
+            }
+            if (type == NET_OBJ_NAME) {
+                NetTakeName(p->name, o->cls.data.payload, o->cls.data.size);
+                p->objectIds[NET_OBJ_NAME] = static_cast<uint32_t>(id);
+                if (NetLocalPlayer() != nullptr && p->name[0] != '\0') {
+                    NetAnnounceFound(p);
+                }
+            } else if (type == NET_OBJ_DELTA) {
+                p->lastDeltaTime = o->lastUpdate;
+                p->objectIds[NET_OBJ_DELTA] = static_cast<uint32_t>(id);
+            } else {
+                p->lastEventTime = o->lastUpdate;
+                p->objectIds[NET_OBJ_EVENT] = static_cast<uint32_t>(id);
+            }
+            rt_RegisterContinuousUpdate(e, id, 0, OnPlayerData);
+            o->app = p;
+            NetDropPendingBinding(p, type);
+        }
+    }
+    while (s.queueRead != s.queueWrite) {
+        int32_t length = 0;
+        std::memcpy(&length, s.deltaQueue + s.queueRead, 4);
+        if (length == 0) {
+            s.queueRead = 0;
+            continue;
+        }
+        uint16_t time = 0;
+        NetPlayer* p = nullptr;
+        std::memcpy(&time, s.deltaQueue + s.queueRead + 4, 2);
+        std::memcpy(&p, s.deltaQueue + s.queueRead + 6, sizeof p);
+        if (p != nullptr) {
+            ApplyPlayerDelta(p, s.deltaQueue + s.queueRead + QUEUE_HEADER, length - QUEUE_HEADER, time);
+        }
+        s.queueRead += length;
+    }
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            break;
+        }
+        // A LAN delta carries the state, the weapon and the eight float fields.
+        constexpr uint32_t lanLow = (1u << 21) | (1u << 24) | (1u << 31);
+        constexpr uint32_t lanHigh = 0x7F;   // bits 32-38
+        if ((p->flags & NETP_WAIT_FULL) != 0 && (p->receivedMasks[0] & lanLow) == lanLow &&
+            (p->receivedMasks[1] & lanHigh) == lanHigh) {
+            p->flags &= ~NETP_WAIT_FULL;
+            if (g_NetJoining != 0) {
+                LogF("Received full info for %s.", p->name);
+            }
+        }
+    }
+}
+
+namespace {
+
+void OnPlayerData(int32_t /*id*/, uint8_t /*objectClass*/, RtObject* object, int32_t /*context*/)
+{
+    NetSessionState& s = S();
+    if (object == nullptr || object->app == nullptr || object->app == &s.dummy) {
+        return;
+    }
+    auto* p = static_cast<NetPlayer*>(object->app);
+    const int32_t type = NameType(object);
+    if (type == NET_OBJ_NAME) {
+        char name[17] = {};
+        NetTakeName(name, object->cls.data.payload, object->cls.data.size);
+        if (std::strcmp(name, p->name) != 0) {
+            char old[17];
+            std::memcpy(old, p->name, sizeof old);
+            std::memcpy(p->name, name, sizeof name);
+            if (NetLocalPlayer() != nullptr && old[0] == '\0') {
+                NetAnnounceFound(p);   // the name arrived after its object
+            } else if (NetLocalPlayer() != nullptr) {
+                LogF("%s's new name is %s", old, name);
+            }
+        }
+    } else if (type == NET_OBJ_DELTA) {
+        if (object->lastUpdate == p->lastDeltaTime) {
+            return;
+        }
+        const int16_t age = static_cast<int16_t>(object->lastUpdate - p->lastDeltaTime);
+        p->deltasReceived += 1;
+        if (age < 0) {
+            // Older than the delta last taken: counted, not applied.
+            p->deltasStale += 1;
+            return;
+        }
+        p->lastDeltaTime = object->lastUpdate;
+        NetQueueDelta(p, object->lastUpdate, object->cls.data.payload, object->cls.data.size);
+    } else if (type == NET_OBJ_EVENT) {
+        if (NetLocalPlayer() != nullptr && object->lastUpdate != p->lastEventTime) {
+            p->lastEventTime = object->lastUpdate;
+            StandInNote("ApplyEventMessage", 0);
+        }
+    }
+}
+
+} // namespace
+
+void NetJoinProgress()
+{
+    NetSessionState& s = S();
+    NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr) {
+        return;
+    }
+    const float seconds = s.frameTicks / 15.0f;
+    s.joinedTime += seconds;
+    bool complete = g_NetHosting != 0;
+    const int32_t remotes = NetRemotePlayerCount();
+    bool allFull = true;
+    NetPlayer* candidate = nullptr;
+    for (int32_t i = 0; i < remotes; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if ((p->flags & NETP_WAIT_FULL) != 0) {
+            allFull = false;
+        }
+        if (p->info.minutes >= 1 && static_cast<int32_t>(p->playerId) != s.requestAsked &&
+            (candidate == nullptr || p->info.minutes > candidate->info.minutes)) {
+            candidate = p;
+        }
+    }
+    if (!complete && remotes > 0) {
+        if (s.worldStateRequested != 0 && s.worldStateDone == 0) {
+            s.requestTimer += seconds;
+            if (s.requestTimer > 4.0f) {
+                MessageLogPrint("World state request timed out.");
+                s.worldStateRequested = 0;
+                if (s.requestTries >= 3) {
+                    MessageLogPrint("Ignoring world state.");
+                    s.worldStateDone = 1;
+                }
+            }
+        }
+        if (s.worldStateRequested == 0 && s.worldStateDone == 0) {
+            if (candidate != nullptr) {
+                local->info.worldStateRequest = static_cast<uint16_t>(candidate->playerId);
+                local->flags |= NETP_INFO_CHANGED;
+                s.worldStateRequested = 1;
+                s.requestTimer = 0.0f;
+                s.requestAsked = static_cast<int32_t>(candidate->playerId);
+                s.requestTries += 1;
+                LogF("Requested world state from %s.", candidate->name);
+            } else if (s.joinedTime >= 2.0f && allFull) {
+                complete = true;
+            }
+        }
+        if (s.worldStateDone != 0 && allFull) {
+            complete = true;
+        }
+    } else if (remotes == 0 && s.joinedTime >= 2.0f) {
+        complete = true;
+    }
+    if (!complete || s.joinedTime < 2.0f) {
+        return;
+    }
+    local->seconds = 60.0f;
+    if (remotes == 0 && g_NetHosting == 0) {
+        MessageLogPrint("No remote players found.");
+    }
+    ConnectLogClose();
+    g_NetJoining = 0;
+    local->flags |= NETP_INFO_CHANGED;
+    local->lastSentPosition[0] = -1000000.0f;
+}
+
+int32_t NetFrameUpdate()
+{
+    NetSessionState& s = S();
+    if (g_NetSessionOpen == 0 || g_NetConnectStep != 0 || s.engine == nullptr) {
+        return 0;
+    }
+    const uint32_t now = NetTickMs();
+    // The frame's ticks (1/15 s) from the tick clock, at most a second's worth.
+    const uint32_t elapsed = s.lastFrameTick != 0 ? now - s.lastFrameTick : 0;
+    s.frameTicks = std::min(static_cast<float>(elapsed) * 15.0f / 1000.0f, 15.0f);
+    s.lastFrameTick = now;
+    if (g_NetHosting != 0) {
+        rt_IntServerRun(s.engine);
+    }
+    NetPingService();
+    if (rt_Tick(s.engine) != 1) {
+        s.failedTicks += 1;
+        if (s.failedTicks >= 20 && g_NetConnectionBroken == 0) {
+            g_NetConnectionBroken = 1;
+            s.brokenTick = now;
+            if (s.escapeAllowed == 0) {
+                MessageLogPrint("Connection broken. Press ESC to abort.");
+                s.escapeAllowed = 1;
+            }
+        }
+        NetSendLocalState();
+        NetHandleDepartures();
+        return 0;
+    }
+    if (g_NetConnectionBroken != 0) {
+        MessageLogPrint("Net revived! Recovering...");
+        g_NetJoining = 1;
+        s.requestAsked = -1;
+        s.worldStateRequested = 0;
+        s.worldStateDone = 0;
+        for (int32_t i = 0;; ++i) {
+            NetPlayer* p = NetRemotePlayerAt(i);
+            if (p == nullptr) {
+                break;
+            }
+            p->flags |= NETP_WAIT_FULL;
+        }
+    }
+    s.failedTicks = 0;
+    g_NetConnectionBroken = 0;
+    if (s.localPlayersChanged != 0) {
+        NetSyncLocalPlayers(&s.pool);
+    }
+    if (NetSendLocalState() == 0) {
+        return 0;
+    }
+    NetHandleDepartures();
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            break;
+        }
+        p->contactTimer = std::max(0.0f, p->contactTimer - s.frameTicks);
+        const uint32_t age = now - p->infoTick;
+        PlayerRecord* record = p->player;
+        if (age > 2000) {
+            p->receivedButtons &= static_cast<uint16_t>(~0xF);
+            p->receivedStick = 0;
+        }
+        if (record != nullptr) {
+            if (age > 8000) {
+                const int32_t alpha = 255 + (8000 - static_cast<int32_t>(age)) * 128 / 2000;
+                record->bodyAlpha = static_cast<uint8_t>(std::max(128, alpha));
+            } else {
+                record->bodyAlpha = 255;
+            }
+        }
+    }
+    NetDiscoverRemotePlayers();
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            break;
+        }
+        p->flags &= ~NETP_SHOT_RECEIVED;
+    }
+    NetReceivePlayerDeltas();
+    if (g_NetJoining != 0) {
+        NetJoinProgress();
+    }
+    NetRulesTick();
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            break;
+        }
+        if ((p->flags & NETP_OBSERVING) != 0 && p->player != nullptr) {
+            p->player->body.header.position[0] = NET_PARKED_POSITION;
+            p->player->body.header.position[1] = NET_PARKED_POSITION;
+            p->player->body.header.position[2] = NET_PARKED_POSITION;
+        }
+    }
+    s.frames += 1;
+    NetTraceFrame(s.frames);
+    return 1;
+}
+
+void CopyRemotePlayerPads()
+{
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            break;
+        }
+        if (p->player != nullptr) {
+            p->player->input.held = p->receivedButtons;
+        }
+    }
+}

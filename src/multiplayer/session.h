@@ -1,0 +1,323 @@
+// session.h -- the network session: the session record, the five network objects of a player,
+// the net players and their pool, the delta queue, the ping ring and the session's calls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/lists.h"
+
+struct PlayerRecord;
+struct PlayersManager;
+struct RtEngine;
+struct RtObject;
+
+inline constexpr int32_t NET_OBJECT_COUNT = 5;
+inline constexpr int32_t NET_OBJ_INFO = 0;
+inline constexpr int32_t NET_OBJ_POSITION = 1;
+inline constexpr int32_t NET_OBJ_DELTA = 2;
+inline constexpr int32_t NET_OBJ_EVENT = 3;
+inline constexpr int32_t NET_OBJ_NAME = 4;
+inline constexpr int32_t NET_INFO_SIZE = 20;
+inline constexpr int32_t NET_POOL_SIZE = 32;
+inline constexpr int32_t NET_PING_RING = 32;
+inline constexpr int32_t NET_PING_FAILED = 32000;
+inline constexpr int32_t NET_DELTA_QUEUE_SIZE = 19988;
+inline constexpr int32_t NET_PENDING_BINDINGS = 3 * NET_POOL_SIZE;
+inline constexpr int32_t NET_REMEMBERED_MAX = NET_POOL_SIZE;
+inline constexpr float NET_PARKED_POSITION = 1000000.0f;
+inline constexpr int32_t NET_CHARACTERS = 12;
+inline constexpr int32_t NET_TEAM_NONE = 8;
+
+// NetPlayer flags.
+inline constexpr uint32_t NETP_REMOTE = 0x1;
+inline constexpr uint32_t NETP_WAIT_FULL = 0x2;
+inline constexpr uint32_t NETP_SHOT_RECEIVED = 0x4;
+inline constexpr uint32_t NETP_DEAD = 0x10;
+inline constexpr uint32_t NETP_PLACED = 0x20;
+inline constexpr uint32_t NETP_INFO_CHANGED = 0x80;
+inline constexpr uint32_t NETP_PARK_AFTER_WARP = 0x100;
+inline constexpr uint32_t NETP_OBSERVING = 0x1000;
+inline constexpr uint32_t NETP_QUEUED = 0x2000;
+inline constexpr uint32_t NETP_WHOLE_LEVEL_FILTER = 0x400000;
+inline constexpr uint32_t NETP_DAZED = 0x800000;
+inline constexpr uint32_t NETP_JOIN_PARKED = 0x2000000;
+inline constexpr uint32_t NETP_IN_BOUT = 0x10000000;
+
+// The 20-byte info block as it travels (little-endian).
+struct NetInfoBlock {
+    uint16_t ping;
+    uint16_t frags;
+    uint16_t points;
+    uint16_t deaths;
+    uint16_t minutes;
+    uint16_t worldStateRequest;
+    uint8_t team;
+    uint8_t levelIndex;
+    uint8_t character;
+    uint8_t arenaWins;
+    uint8_t arenaLosses;
+    uint8_t health;
+    int8_t colour;
+    uint8_t reserved;
+};
+static_assert(sizeof(NetInfoBlock) == NET_INFO_SIZE, "the info block travels as 20 bytes");
+
+// One quantity of the delta state: the last sent (local) or received (remote) value.
+struct NetDeltaValue {
+    float value;
+    int16_t value16;
+    int8_t value8;
+    uint8_t encoding;     // 0 float, 1 int16, 2 int8
+    float previous;       // x, y, z: the value sent before the last one
+};
+
+struct NetDeltaState {
+    NetDeltaValue x, y, z;
+    uint16_t buttons;
+    NetDeltaValue stickX;
+    void* region;
+    int16_t regionIndex;
+    uint8_t state;
+    NetDeltaValue yaw, pitch, forward, strafe, vertical;
+    uint8_t weapon;
+    int16_t standing;
+    uint8_t dazed;
+    uint8_t crouching;
+};
+
+struct NetPlayer {
+    uint32_t objectIds[NET_OBJECT_COUNT];
+    uint32_t playerId;
+    char key[20];
+    PlayerRecord* player;
+    uint32_t flags;
+    uint32_t receivedMasks[2];
+    uint16_t lastInfoTime;
+    uint16_t lastEventTime;
+    uint16_t lastDeltaTime;
+    uint32_t infoTick;
+    NetDeltaState delta;
+    char name[17];
+    NetInfoBlock info;
+    NetInfoBlock previousInfo;
+    float seconds;
+    uint8_t shotBuffer[40];
+    int32_t hitCount;
+    uint8_t hitNotes[4][6];
+    uint16_t killCause;
+    int16_t killerId;
+    uint8_t killKind;
+    uint8_t killDropped;
+    int16_t worldStateTarget;
+    int16_t worldStateChunk;
+    float smoothing[3][3];
+    uint32_t smoothingTick[3];
+    uint32_t awardClaimed;
+    uint32_t awardOwed;
+    float lastSentPosition[3];
+    uint32_t ctfCounters[10];
+    uint32_t boutWins;
+    uint32_t boutLosses;
+    float contactTimer;
+    int32_t standingObject;
+    float standingOffset[3];
+    uint8_t lastKill[6];
+    int32_t droppedWeapon;
+    int32_t contestedWeapon;
+    float targetPitch;
+    float targetYaw;
+    uint32_t corpseTick;
+    ListLinks links;
+    // Bookkeeping of this program: the input word and stick byte last received (remote), the
+    // deltas received and applied, and the arrival tick of the last one.
+    uint16_t receivedButtons;
+    int8_t receivedStick;
+    int32_t deltasReceived;
+    int32_t deltasApplied;
+    int32_t deltasStale;
+    uint32_t deltaTick;
+};
+
+struct NetPlayerPool {
+    NetPlayer records[NET_POOL_SIZE];
+    ListHeader freeList;
+    ListHeader localList;
+    ListHeader remoteList;
+    uint32_t keptIds[NET_POOL_SIZE][NET_OBJECT_COUNT];
+};
+
+struct NetPendingBinding {
+    NetPlayer* player;
+    int32_t type;
+};
+
+// A remote player remembered across a level load.
+struct NetRemembered {
+    uint32_t playerId;
+    uint16_t lastDeltaTime;
+    uint16_t lastEventTime;
+};
+
+struct NetSessionState {
+    RtEngine* engine;
+    bool ownsEngine;
+    PlayersManager* players;       // null: the program's players manager
+    int32_t lan;
+    int32_t noFilter;
+    int32_t engineConnected;
+    int32_t addressToggle;
+    char connectedAddress[100];
+    int32_t escapeAllowed;
+    int32_t quitRequested;
+    // Ping ring (round trips in ms).
+    int32_t pings[NET_PING_RING];
+    int32_t pingWrite;
+    int32_t pingFull;
+    int32_t pingValid;
+    uint32_t objectIds[NET_OBJECT_COUNT];
+    uint32_t keptObjectIds[NET_OBJECT_COUNT];
+    uint8_t attributes[NET_OBJECT_COUNT][300];
+    uint32_t namingAttempt;
+    int32_t namesUnconfirmed;
+    int32_t namesOk;
+    uint32_t namingDeadline;
+    NetPlayer dummy;
+    // Per-frame update.
+    int32_t failedTicks;
+    uint32_t brokenTick;
+    int32_t sentSomething;
+    int32_t localPlayersChanged;
+    float positionTimer;
+    float eventTimer;
+    int32_t positionBurst;
+    float joinedTime;
+    int32_t worldStateRequested;
+    int32_t worldStateDone;
+    float requestTimer;
+    int32_t requestTries;
+    int32_t requestAsked;
+    int32_t warpPending;
+    uint8_t warpDestination[20];
+    int32_t parkPending;
+    NetPendingBinding bindings[NET_PENDING_BINDINGS];
+    int32_t bindingCount;
+    uint8_t deltaQueue[NET_DELTA_QUEUE_SIZE];
+    int32_t queueRead;
+    int32_t queueWrite;
+    int32_t deltasDropped;
+    NetRemembered remembered[NET_REMEMBERED_MAX];
+    int32_t rememberedCount;
+    NetPlayerPool pool;
+    uint32_t lastFrameTick;
+    float frameTicks;
+    int32_t frames;                // updates run since the session opened
+    // Score board requests (F1-F3): the board shown, the player list and its page.
+    int32_t scoreBoardRequested;
+    int32_t playerListShown;
+    int32_t boardPage;
+    int32_t pingDisplay;
+    int32_t localPing;
+    char pendingName[17];
+};
+
+// The running session's record (the program has one; tests may point it at another).
+extern NetSessionState* g_Net;
+
+// ---- Connection sequence ----------------------------------------------------------------------
+// The engine the next connection sequence uses instead of making its own (tests: a harness
+// instance on a stepped clock); null makes one with the host's clocks and sockets.
+void NetUseEngine(RtEngine* engine);
+// The program's fixed client name word.
+inline constexpr const char* NET_CLIENT_NAME = "ulmari";
+int32_t RTLinkCreate1();
+int32_t RTLinkConnect(const char* address);
+int32_t RTLinkCreateGameObjects();
+int32_t RTLinkDestroyGameObjects();
+void RTLinkObjectSetName(uint32_t ticks);
+void RTLinkUnbindObjects(NetPlayer* player, int32_t type);
+void RTLinkUnregisterObjects(NetPlayer* player, int32_t type);
+
+// ---- Net players ------------------------------------------------------------------------------
+void NetPlayerPoolInit(NetPlayerPool* pool);
+int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* player);
+// The new remote player, or null when no local player exists or no record is free (logged).
+NetPlayer* NetAddRemotePlayer(NetPlayerPool* pool, uint32_t infoId, uint32_t playerId, const uint8_t* info,
+                              uint16_t updateTime);
+int32_t NetRemoveRemotePlayer(NetPlayerPool* pool, NetPlayer* player);
+int32_t NetRemoveAllPlayers(NetPlayerPool* pool);
+void NetSyncLocalPlayers(NetPlayerPool* pool);
+void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* orientation);
+void NetParkRemotePlayer(NetPlayer* player);
+// Copies a received block after checking its fields: character below 12 (else 0), team 0-8 with
+// or without bit 7 (else 8), colour -1..8 (else -1), level index inside the rotation (else the
+// current one).
+void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block);
+bool NetSendInfo(NetPlayer* player);
+void NetAnnounceFound(NetPlayer* player);
+NetPlayer* NetPlayerById(uint32_t id);
+NetPlayer* NetLocalPlayer();
+int32_t NetRemotePlayerCount();
+// The remote player at list position i (0 first), null past the end.
+NetPlayer* NetRemotePlayerAt(int32_t i);
+void NetDropPendingBinding(NetPlayer* player, int32_t type);
+// Copies a received name payload of size bytes (at most 16 characters, up to its zero) into a
+// 17-byte name.
+void NetTakeName(char* name, const uint8_t* payload, int32_t size);
+
+// ---- Per-frame update -------------------------------------------------------------------------
+int32_t NetSendLocalState();
+void NetHandleDepartures();
+void NetDiscoverRemotePlayers();
+void NetReceivePlayerDeltas();
+void NetJoinProgress();
+// Appends a received delta to the queue: 0 when dropped (the ring is full or the size is wrong).
+int32_t NetQueueDelta(NetPlayer* player, uint16_t updateTime, const uint8_t* payload, int32_t size);
+
+// ---- Deltas -----------------------------------------------------------------------------------
+int32_t InitPacket();
+// Writes the LAN form of the local player's delta (every field, float where allowed): its size.
+int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer);
+// Decodes one delta of size bytes into a remote player: 0 when the payload is shorter than its
+// mask says (nothing applied), else 1.
+int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size, uint16_t updateTime);
+
+// ---- Pings ------------------------------------------------------------------------------------
+// Mean round trip in ms; -1 unresolvable, -2 no ICMP support, -3 no answer.
+int32_t PingHost(const char* host, int32_t count);
+void NetPingService();
+// Enters a round trip into the ping ring (a negative one as 32000).
+void NetPingRingAdd(int32_t ms);
+// The mean of the ring (9999 at most; 9999 with none).
+int32_t NetPingMean();
+// Joins the ping threads (NetClose and the program's end).
+void NetPingJoin();
+// Tests: pretend ICMP is missing.
+void NetPingDisableIcmp(bool off);
+
+// ---- Texts and boards -------------------------------------------------------------------------
+extern const char* const g_GameTypeNames[5];
+inline constexpr int32_t GM_CHARACTER_NAME_COUNT = 12;
+extern const char* const g_CharacterDisplayNames[GM_CHARACTER_NAME_COUNT];
+// The player statistics board: the next line y.
+int32_t DrawPlayerStats(int32_t team, int32_t line, float alpha, int32_t narrow, int32_t title, int32_t caption);
+// The board of the game type: the next line y.
+int32_t DrawScoreBoard(int32_t line);
+void DrawConsolePanel(int32_t top, int32_t alpha);
+// The colour of a ping on the overlay (rgba, alpha 192).
+uint32_t NetPingColour(int32_t ping);
+// What the overlay drew in its last pass (tests and the demo's logs).
+struct NetOverlayText {
+    std::string text;
+    float x;
+    float y;
+    uint32_t rgba;
+};
+const std::vector<NetOverlayText>& NetOverlayDrawn();
+bool NetLocalIsObserving();
+bool NetLocalIsSpectator();
+// Writes the net trace's lines when a second has passed (NetSetTraceFile).
+void NetTraceFrame(int32_t frame);

@@ -1,0 +1,19 @@
+// session_internal.h -- what the session's own files share: the session clock, the engine
+// filter call, the delta queue's bookkeeping and the calls into the game rules.
+#pragma once
+
+#include <cstdint>
+
+struct NetPlayer;
+
+// The tick clock the session reads (ms): the engine's clock when it has one, else the host's.
+uint32_t NetTickMs();
+// Installs a distance filter on an object: 1 when the engine took it.
+int32_t RTLinkFilterData(int32_t object, const float* centre, float distance);
+// Skips the queued deltas of a player that leaves.
+void NetForgetQueuedDeltas(NetPlayer* player);
+// The level rotation's level starts for the local player (its scores reset).
+void NetStartLevel(int32_t setUp);
+// The game rules' calls the session makes each frame and at the open.
+void NetRulesInit();
+void NetRulesTick();

@@ -1,0 +1,8 @@
+// overlay.cpp -- where this edition places the network overlay's texts.
+#include "text/text.h"
+
+const OverlayPositions& TextOverlayPositions()
+{
+    static const OverlayPositions positions = {288, 55, 20, 8, 15};
+    return positions;
+}

@@ -1,0 +1,408 @@
+// netplayer_test.cpp -- the net player pool and its bounds, received info blocks, the delta form
+// and its decoder, the delta queue, the ping ring and pings, the console reports, the chat
+// recipients and the overlay's boards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gm_fixture.h"
+#include "input/input.h"
+#include "multiplayer/messagelog.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/session.h"
+#include "player/player.h"
+
+namespace {
+
+// A session record of its own with a players manager of 40 records and one local net player.
+class NetPlayers : public GmFolder {
+protected:
+    void SetUp() override
+    {
+        GmFolder::SetUp();
+        program_ = g_Net;
+        g_Net = state_.get();
+        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
+        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
+        ListInit(&players_.inactive, prev, next);
+        ListInit(&players_.active, prev, next);
+        ListInit(&players_.parked, prev, next);
+        ListInit(&players_.corpses, prev, next);
+        for (PlayerRecord& r : records_) {
+            ListPushTail(&players_.inactive, &r);
+        }
+        state_->players = &players_;
+        NetPlayerPoolInit(&state_->pool);
+        local_ = static_cast<NetPlayer*>(state_->pool.freeList.head);
+        ListRemove(&state_->pool.freeList, local_);
+        ListPushTail(&state_->pool.localList, local_);
+        local_->player = &localRecord_;
+        localRecord_.netPlayer = local_;
+        std::strcpy(local_->name, "Me");
+        local_->playerId = 700;
+        g_NetGameType = 0;
+        g_NetGame.levelCount = 3;
+        g_NetGame.levelIndex = 1;
+        MessageLogReset(112, 60.0f);
+        InitPacket();
+    }
+    void TearDown() override
+    {
+        g_Net = program_;
+        g_NetGameType = 0;
+        g_NetSessionOpen = 0;
+        g_NetGame.levelCount = 0;
+        g_NetGame.levelIndex = 0;
+        GmFolder::TearDown();
+    }
+    NetPlayer* AddRemote(uint32_t id, const char* name, NetInfoBlock info = {})
+    {
+        NetPlayer* p = NetAddRemotePlayer(&state_->pool, 100 + id, id, reinterpret_cast<const uint8_t*>(&info), 1);
+        if (p != nullptr) {
+            std::snprintf(p->name, sizeof p->name, "%s", name);
+        }
+        return p;
+    }
+
+    std::unique_ptr<NetSessionState> state_ = std::make_unique<NetSessionState>();
+    NetSessionState* program_ = nullptr;
+    std::vector<PlayerRecord> records_ = std::vector<PlayerRecord>(40);
+    PlayerRecord localRecord_{};
+    PlayersManager players_{};
+    NetPlayer* local_ = nullptr;
+};
+
+TEST_F(NetPlayers, ThirtyOneRemotePlayersFitAndTheNextIsRefusedCleanly)
+{
+    for (uint32_t i = 1; i <= 31; ++i) {
+        NetPlayer* p = AddRemote(i, ("P" + std::to_string(i)).c_str());
+        ASSERT_NE(p, nullptr) << i;
+        // Parked until the position arrives; the name is known.
+        EXPECT_EQ(p->player->body.header.position[0], NET_PARKED_POSITION);
+        EXPECT_EQ(players_.parked.count, static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(AddRemote(32, "P32"), nullptr);
+    EXPECT_STREQ(MessageLogLine(MessageLogCount() - 1), "Too many players: a remote player was refused.");
+    EXPECT_EQ(players_.parked.count, 31);
+    EXPECT_EQ(NetRemotePlayerCount(), 31);
+    EXPECT_EQ(NetPlayerById(31)->playerId, 31u);
+    EXPECT_EQ(NetPlayerById(700), local_);
+    EXPECT_EQ(NetPlayerById(99), nullptr);
+
+    // A position moves the record to the active list; removing frees both records.
+    NetPlayer* p = NetPlayerById(5);
+    const float at[3] = {10.0f, 20.0f, 30.0f};
+    NetApplyRemotePosition(p, at, nullptr);
+    EXPECT_EQ(players_.active.count, 1);
+    EXPECT_FLOAT_EQ(p->player->body.header.position[2], 30.0f);
+    EXPECT_NE(p->flags & NETP_WAIT_FULL, 0u);
+    PlayerRecord* record = p->player;
+    NetRemoveRemotePlayer(&state_->pool, p);
+    EXPECT_EQ(record->netPlayer, nullptr);
+    EXPECT_EQ(players_.active.count, 0);
+    EXPECT_EQ(state_->pool.freeList.count, 1);
+    EXPECT_NE(AddRemote(40, "Late"), nullptr);
+
+    // Without a local player nobody is added.
+    ListRemove(&state_->pool.localList, local_);
+    EXPECT_EQ(AddRemote(41, "Nobody"), nullptr);
+    ListPushTail(&state_->pool.localList, local_);
+}
+
+TEST_F(NetPlayers, ReceivedInfoFieldsAreClamped)
+{
+    struct Case {
+        uint8_t character, team, level;
+        int8_t colour;
+        uint8_t wantCharacter, wantTeam, wantLevel;
+        int8_t wantColour;
+        bool observing;
+    };
+    const Case cases[] = {
+        {3, 2, 2, 4, 3, 2, 2, 4, false},        // all in range
+        {12, 9, 3, -2, 0, 8, 1, -1, true},      // each out of range
+        {255, 0x82, 0, 9, 0, 2, 0, -1, true},   // observing team 2
+        {11, 8, 200, -1, 11, 8, 1, -1, true},   // no team
+    };
+    for (const Case& c : cases) {
+        NetInfoBlock info{};
+        info.character = c.character;
+        info.team = c.team;
+        info.levelIndex = c.level;
+        info.colour = c.colour;
+        NetPlayer* p = AddRemote(1, "X", info);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->info.character, c.wantCharacter);
+        EXPECT_EQ(p->info.team, c.wantTeam);
+        EXPECT_EQ(p->info.levelIndex, c.wantLevel);
+        EXPECT_EQ(p->info.colour, c.wantColour);
+        EXPECT_EQ((p->flags & NETP_OBSERVING) != 0, c.observing);
+        NetRemoveRemotePlayer(&state_->pool, p);
+    }
+}
+
+TEST_F(NetPlayers, TheLanDeltaCarriesTheStateAndShortPayloadsAreDropped)
+{
+    localRecord_.body.header.position[0] = 100.25f;
+    localRecord_.body.header.position[1] = -5.5f;
+    localRecord_.body.header.position[2] = 20000.0f;
+    localRecord_.body.yaw = 1.0f;
+    localRecord_.lookPitch = -0.25f;
+    localRecord_.forwardSpeed = 10.0f;
+    localRecord_.strafeSpeed = -3.5f;
+    localRecord_.input.held = 0x8 | 0x10;
+    localRecord_.currentWeapon = 5;
+    localRecord_.state = 3;
+    uint8_t buffer[220] = {};
+    const int32_t size = BuildPlayerDelta(local_, buffer);
+    // A 40-bit mask, then state, weapon, stick and eight floats.
+    EXPECT_EQ(buffer[0] & 7, 3);
+    EXPECT_EQ(size, 5 + 3 + 32);
+
+    NetPlayer* remote = AddRemote(2, "Peer");
+    ASSERT_EQ(ApplyPlayerDelta(remote, buffer, size, 10), 1);
+    EXPECT_FLOAT_EQ(remote->player->body.header.position[0], 100.25f);
+    EXPECT_FLOAT_EQ(remote->player->body.header.position[2], 20000.0f);
+    EXPECT_FLOAT_EQ(remote->player->body.yaw, 1.0f);
+    EXPECT_FLOAT_EQ(remote->player->forwardSpeed, 10.0f);
+    EXPECT_EQ(remote->receivedButtons, 0x8 | 0x10);
+    EXPECT_EQ(remote->delta.state, 3);
+    EXPECT_EQ(remote->player->pendingWeapon, 5);
+
+    // Any cut short of what its mask says is dropped whole.
+    NetPlayer* other = AddRemote(3, "Other");
+    for (int32_t cut = 0; cut < size; ++cut) {
+        EXPECT_EQ(ApplyPlayerDelta(other, buffer, cut, 11), 0) << cut;
+    }
+    EXPECT_EQ(other->deltasApplied, 0);
+    EXPECT_EQ(other->player->body.header.position[0], NET_PARKED_POSITION);
+    // A mask of buttons only is two bytes; standing still, the movement buttons are dropped.
+    const uint8_t buttonsOnly[2] = {0x08 | 0x20, 0x00};
+    EXPECT_EQ(ApplyPlayerDelta(other, buttonsOnly, 2, 12), 1);
+    EXPECT_EQ(other->receivedButtons, 0x10);
+    // A width code above 4 is refused.
+    const uint8_t badWidth[8] = {0x05, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ApplyPlayerDelta(other, badWidth, 8, 13), 0);
+    // Variable records: hit notes (three of them) and a short kind-11 shot.
+    uint8_t hits[2 + 1 + 18 + 4] = {};
+    const uint32_t mask = (1u << 28) | (1u << 25) | 2u;   // 32-bit mask
+    std::memcpy(hits, &mask, 4);
+    hits[4 + 2] = 11;                  // the short shot's kind
+    hits[4 + 6 + 3] = 2u << 6;         // three notes
+    EXPECT_EQ(ApplyPlayerDelta(other, hits, 4 + 6 + 18, 14), 1);
+    EXPECT_EQ(ApplyPlayerDelta(other, hits, 4 + 6 + 17, 15), 0);
+}
+
+TEST_F(NetPlayers, TheDeltaQueueDropsWhatWouldReachItsReader)
+{
+    NetPlayer* remote = AddRemote(2, "Peer");
+    uint8_t payload[200] = {};
+    int32_t taken = 0;
+    while (NetQueueDelta(remote, static_cast<uint16_t>(taken), payload, 200) == 1) {
+        taken += 1;
+        ASSERT_LT(taken, 1000);
+    }
+    const int32_t record = 200 + 4 + 2 + static_cast<int32_t>(sizeof(void*));
+    EXPECT_EQ(taken, (NET_DELTA_QUEUE_SIZE - 4) / record);
+    EXPECT_EQ(state_->deltasDropped, 1);
+    // Reading frees room; the writer wraps to the start and keeps every record whole.
+    state_->queueRead = 3 * record;
+    EXPECT_EQ(NetQueueDelta(remote, 1000, payload, 200), 1);
+    EXPECT_EQ(state_->queueWrite, record);
+    EXPECT_EQ(NetQueueDelta(remote, 1001, payload, 200), 1);
+    EXPECT_EQ(NetQueueDelta(remote, 1002, payload, 200), 0);   // would reach the reader
+    EXPECT_EQ(NetQueueDelta(remote, 1003, payload, 0), 0);
+    EXPECT_EQ(NetQueueDelta(remote, 1003, payload, 221), 0);
+}
+
+TEST_F(NetPlayers, ThePingRingAveragesItsSamples)
+{
+    EXPECT_EQ(NetPingMean(), 9999);
+    NetPingRingAdd(100);
+    NetPingRingAdd(-3);   // a failed ping
+    EXPECT_EQ(NetPingMean(), (100 + 32000) / 2 > 9999 ? 9999 : (100 + 32000) / 2);
+    for (int32_t i = 0; i < 40; ++i) {
+        NetPingRingAdd(50);
+    }
+    EXPECT_EQ(state_->pingFull, 1);
+    EXPECT_EQ(NetPingMean(), 50);
+}
+
+TEST_F(NetPlayers, PingsAnswerOnLoopbackAndReportMissingSupport)
+{
+    EXPECT_GE(PingHost("127.0.0.1", 1), 0);
+    EXPECT_EQ(PingHost("no.such.host.invalid", 1), -1);
+    NetPingDisableIcmp(true);
+    EXPECT_EQ(PingHost("127.0.0.1", 1), -2);
+    // The console's "SERVER" pings the connected server; without ICMP it says so.
+    std::strcpy(state_->connectedAddress, "127.0.0.1");
+    g_NetHosting = 1;   // a host runs no periodic ping
+    RequestConsolePing("SERVER");
+    NetPingService();
+    EXPECT_STREQ(MessageLogLine(MessageLogCount() - 1), "Pinging 127.0.0.1...\n");
+    for (int32_t i = 0; i < 200 && std::string(MessageLogLine(MessageLogCount() - 1)).rfind("Ping to", 0) != 0; ++i) {
+        usleep(5000);
+        NetPingService();
+    }
+    EXPECT_STREQ(MessageLogLine(MessageLogCount() - 1), "Ping to 127.0.0.1: no ICMP support.");
+    EXPECT_EQ(state_->pings[0], NET_PING_FAILED);
+    NetPingService();
+    EXPECT_EQ(state_->pingWrite, 1);
+    NetPingJoin();
+    NetPingDisableIcmp(false);
+    g_NetHosting = 0;
+}
+
+TEST_F(NetPlayers, ConsoleReportsPrintTheGameSettings)
+{
+    g_NetGameType = 1;
+    g_NetMaxPlayers = 8;
+    g_NetGame.hostName = "Den";
+    g_NetGame.hasPassword = true;
+    g_NetGame.password = "secret";
+    g_NetGameFlags = NET_FLAG_TIME_LIMIT | NET_FLAG_FRIENDLY_FIRE;
+    g_NetTimeLimit = 20;
+    g_NetTimeLeftMs = 90000;
+    PrintServerSettings();
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < MessageLogCount(); ++i) {
+        lines.emplace_back(MessageLogLine(i));
+    }
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], "Game type:   Team Vull Match, Max players: 8");
+    EXPECT_EQ(lines[1], "Server Name: Den");
+    EXPECT_EQ(lines[2], "Password:    set");
+    EXPECT_EQ(lines[4], "Frag limit:  None");
+    EXPECT_EQ(lines[5], "Time limit:  20, Time left:  1.5");
+    EXPECT_EQ(lines[6], "Point limit: None");
+    EXPECT_EQ(lines[7], "Weapons stay:         OFF");
+    EXPECT_EQ(lines[8], "Friendly fire hurts:  ON");
+    g_NetGame.hasPassword = false;
+    g_NetGame.password.clear();
+    MessageLogReset(112, 60.0f);
+    PrintServerSettings();
+    EXPECT_STREQ(MessageLogLine(2), "Password:    None");
+    g_NetGameFlags = 0;
+
+    MessageLogReset(112, 60.0f);
+    g_NetLevelNames = {"First", "Second", "Third"};
+    g_NetGame.levels[0] = 2;
+    g_NetGame.levels[1] = 0;
+    g_NetGame.levelCount = 2;
+    PrintLevelList();
+    EXPECT_STREQ(MessageLogLine(0), " 1: Third");
+    EXPECT_STREQ(MessageLogLine(1), " 2: First");
+    g_NetLevelNames.clear();
+
+    MessageLogReset(112, 60.0f);
+    const float damage = g_NetDamageMultiplier;
+    g_NetDamageMultiplier = 2.0f;
+    g_NetGame.speedMultiplier = 1.0f;
+    g_NetGame.nodeExpansion = 1.0f;
+    PrintHandicaps();
+    EXPECT_STREQ(MessageLogLine(0), "Damage x 2.00, Speed x 1.00, Nodes x 1.00");
+    EXPECT_STREQ(MessageLogLine(1), "        Speed   Regen   Damage   Health   Max");
+    EXPECT_EQ(MessageLogCount(), 2 + NET_HANDICAP_ROWS);
+    g_NetDamageMultiplier = damage;
+}
+
+TEST_F(NetPlayers, ChatRecipientsSkipTheTeamOutsideTeamGames)
+{
+    AddRemote(2, "Ann");
+    AddRemote(3, "Bob");
+    g_NetGameType = 0;
+    ChatRecipientsRebuild();
+    std::vector<std::string> seen;
+    for (int32_t i = 0; i < 8; ++i) {
+        ChatRecipientNext();
+        seen.emplace_back(ChatRecipientLabel());
+    }
+    for (int32_t i = 0; i < 8; ++i) {
+        ChatRecipientPrevious();
+        seen.emplace_back(ChatRecipientLabel());
+    }
+    for (const std::string& s : seen) {
+        EXPECT_NE(s, "To Team");
+    }
+    EXPECT_EQ(seen[0], "Ann");
+    EXPECT_EQ(seen[1], "Bob");
+    EXPECT_EQ(seen[2], "To All");
+    // A selected player who leaves is dropped at the next rebuild.
+    ChatRecipientNext();   // Ann... step to Bob
+    while (std::string(ChatRecipientLabel()) != "Bob") {
+        ChatRecipientNext();
+    }
+    EXPECT_EQ(ChatRecipientTarget(), 3);
+    NetRemoveRemotePlayer(&state_->pool, NetPlayerById(3));
+    ChatRecipientsRebuild();
+    EXPECT_STREQ(ChatRecipientLabel(), "To All");
+    g_NetGameType = 1;
+    ChatRecipientPrevious();
+    EXPECT_STREQ(ChatRecipientLabel(), "To Team");
+    g_NetGameType = 0;
+}
+
+TEST_F(NetPlayers, TheBoardsShowEveryPlayerAndTheKeysChangeThem)
+{
+    NetInfoBlock info{};
+    info.frags = 200;
+    info.minutes = 3;
+    info.ping = 120;
+    info.character = 2;
+    info.team = 1;
+    AddRemote(2, "Fast", info);
+    local_->info.frags = 4;
+    local_->info.minutes = 0;
+    DrawPlayerStats(-1, 40, 255.0f, 0, 1, 1);
+    std::vector<std::string> texts;
+    for (const NetOverlayText& t : NetOverlayDrawn()) {
+        texts.push_back(t.text);
+    }
+    const auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
+    EXPECT_TRUE(has("PLAYER STATS"));
+    EXPECT_TRUE(has("               Frags  Pain Deaths Time Ping FPH Char"));
+    EXPECT_TRUE(has("Fast            200      0    0     3   120 999"));   // 4000 per hour, capped
+    EXPECT_TRUE(has("Me                4      0    0     1     0 240"));
+    EXPECT_TRUE(has("Total           204      0    0"));
+    EXPECT_TRUE(has("                                                Korr"));
+
+    struct PingCase {
+        int32_t ping;
+        uint32_t rgb;
+    };
+    for (const PingCase c : {PingCase{249, 0xC0FFC0}, PingCase{250, 0x80FFFF}, PingCase{499, 0x80FFFF},
+                             PingCase{500, 0x8080FF}}) {
+        EXPECT_EQ(NetPingColour(c.ping) & 0xFFFFFF, c.rgb) << c.ping;
+    }
+
+    // F1 asks for the board, F2 shows the player list; outside a network game nothing.
+    g_NetSessionOpen = 0;
+    EXPECT_EQ(NetScoreBoardKey(1), 0);
+    g_NetSessionOpen = 1;
+    g_NetConnectStep = 0;
+    NetDrawOverlay();
+    const size_t quiet = NetOverlayDrawn().size();
+    EXPECT_EQ(NetScoreBoardKey(1), 1);
+    NetDrawOverlay();
+    EXPECT_GT(NetOverlayDrawn().size(), quiet);
+    EXPECT_EQ(NetScoreBoardKey(1), 1);
+    NetDrawOverlay();
+    EXPECT_EQ(NetOverlayDrawn().size(), quiet);
+    EXPECT_EQ(NetScoreBoardKey(2), 1);
+    NetDrawOverlay();
+    bool list = false;
+    for (const NetOverlayText& t : NetOverlayDrawn()) {
+        list = list || t.text == "PLAYER STATS";
+    }
+    EXPECT_TRUE(list);
+    EXPECT_EQ(NetScoreBoardKey(3), 1);
+    EXPECT_EQ(state_->boardPage, 1);
+    g_NetSessionOpen = 0;
+}
+
+} // namespace

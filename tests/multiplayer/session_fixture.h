@@ -1,0 +1,242 @@
+// session_fixture.h -- two (or more) sessions of this program in one process, each with its own
+// session record, players and engine, against the game server on 127.41.<test>.1, all on one
+// stepped clock: every wait of an engine steps the clock 1 ms and runs the server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gameserver/gameserver.h"
+#include "gm_fixture.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/session.h"
+#include "net/net.h"
+#include "player/player.h"
+
+struct SessionClock {
+    uint32_t ms = 500000;
+    uint32_t local = 9000;
+};
+
+struct SessionSide {
+    std::string name;
+    std::unique_ptr<NetSessionState> state = std::make_unique<NetSessionState>();
+    std::vector<PlayerRecord> records = std::vector<PlayerRecord>(8);
+    PlayersManager players{};
+    RtEngine* engine = nullptr;
+    // The session words of this side while another side runs.
+    int32_t open = 1, step = 1, joining = 1, broken = 0, hosting = 0;
+    std::vector<std::string> lines;   // the message lines printed while this side ran
+};
+
+class SessionPair : public GmFolder {
+protected:
+    static uint32_t ClockMs(void* c) { return static_cast<SessionClock*>(c)->ms; }
+    static uint32_t LocalMs(void* c) { return static_cast<SessionClock*>(c)->local; }
+    static void Wall(void*, RtWallClock* out) { *out = RtWallClock{}; }
+    static void Idle(void* c)
+    {
+        auto* self = static_cast<SessionPair*>(c);
+        self->Step(1);
+        if (self->server_ != nullptr) {
+            GameServerRun(self->server_);
+        }
+    }
+    RtTimeSource Time()
+    {
+        RtTimeSource t;
+        t.clockMs = ClockMs;
+        t.localMs = LocalMs;
+        t.wallClock = Wall;
+        t.context = &clock_;
+        return t;
+    }
+
+    void StartServer(int32_t test)
+    {
+        serverAddress_ = 0x7F290001u | (static_cast<uint32_t>(test & 0xFF) << 8);
+        GameServerSetup setup;
+        setup.address = serverAddress_;
+        setup.port = 12800;
+        setup.time = Time();
+        std::string error;
+        server_ = GameServerCreate(setup, &error);
+        ASSERT_NE(server_, nullptr) << error;
+        g_NetGame.hasServerAddress = true;
+        g_NetGame.serverAddress = plat::FormatIpv4(serverAddress_);
+        g_NetGame.hasAltAddress = false;
+        g_NetGame.altAddress.clear();
+        g_NetGame.serverPort = 12800;
+        g_NetGame.worldId = 140;
+        g_NetGame.internet = 0;
+        g_NetGame.fromConfigFile = 1;
+        g_NetGame.levelCount = 0;
+        g_NetGame.hostName = "Host";
+    }
+
+    SessionSide& AddSide(const std::string& name)
+    {
+        auto side = std::make_unique<SessionSide>();
+        side->name = name;
+        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
+        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
+        ListInit(&side->players.inactive, prev, next);
+        ListInit(&side->players.active, prev, next);
+        ListInit(&side->players.parked, prev, next);
+        ListInit(&side->players.corpses, prev, next);
+        side->players.players = side->records.data();
+        side->players.count = static_cast<int32_t>(side->records.size());
+        for (PlayerRecord& r : side->records) {
+            ListPushTail(&side->players.inactive, &r);
+        }
+        PlayerRecord* local = &side->records[0];
+        ListRemove(&side->players.inactive, local);
+        ListPushTail(&side->players.active, local);
+        local->health = 100 * 256;
+        side->state->players = &side->players;
+        RtInstanceSetup setup;
+        setup.clientObjects = 5;
+        setup.serverObjects = 160;
+        setup.time = Time();
+        setup.idle = Idle;
+        setup.idleContext = this;
+        setup.bindAddress = serverAddress_ + 1 + static_cast<uint32_t>(sides_.size());
+        const std::string ini = folder_ + "/none.ini";
+        side->engine = rt_NewInstance(setup);
+        side->engine->diag.profilePath = ini;
+        side->engine->diag.shmConfigPath = folder_ + "/none.txt";
+        side->engine->diag.mirrorName = "ulmar2-session-" + std::to_string(::getpid()) + "-" + name;
+        sides_.push_back(std::move(side));
+        return *sides_.back();
+    }
+
+    // Makes the side the running session: its record, engine, name and words.
+    void Use(SessionSide& side)
+    {
+        if (current_ != nullptr) {
+            current_->open = g_NetSessionOpen;
+            current_->step = g_NetConnectStep;
+            current_->joining = g_NetJoining;
+            current_->broken = g_NetConnectionBroken;
+            current_->hosting = g_NetHosting;
+        }
+        current_ = &side;
+        g_Net = side.state.get();
+        NetUseEngine(side.engine);
+        std::snprintf(g_NetPlayerName, sizeof g_NetPlayerName, "%s", side.name.c_str());
+        g_NetSessionOpen = side.open;
+        g_NetConnectStep = side.step;
+        g_NetJoining = side.joining;
+        g_NetConnectionBroken = side.broken;
+        g_NetHosting = side.hosting;
+    }
+
+    // Runs the side's connection sequence to its end: 1 when it opened.
+    int32_t Connect(SessionSide& side, int32_t frames = 400)
+    {
+        Use(side);
+        int32_t result = 0;
+        for (int32_t i = 0; i < frames && g_NetConnectStep != 0; ++i) {
+            const int32_t before = MessageLogCount();
+            const bool ok = NetConnectStep() != 0;
+            for (int32_t k = MessageLogCount() < before ? 0 : before; k < MessageLogCount(); ++k) {
+                side.lines.emplace_back(MessageLogLine(k));
+            }
+            if (!ok) {
+                result = -1;
+                break;
+            }
+            Step(26);
+            GameServerRun(server_);
+        }
+        return result == 0 && g_NetConnectStep == 0 ? 1 : 0;
+    }
+
+    // One frame of 26 ms: the server, then each side's update and its script.
+    void Frame(int32_t count = 1)
+    {
+        for (int32_t k = 0; k < count; ++k) {
+            Step(26);
+            GameServerRun(server_);
+            for (auto& side : sides_) {
+                Use(*side);
+                const int32_t before = MessageLogCount();
+                NetFrameUpdate();
+                for (int32_t i = before; i < MessageLogCount(); ++i) {
+                    side->lines.emplace_back(MessageLogLine(i));
+                }
+                if (script) {
+                    script(*side);
+                }
+            }
+        }
+    }
+
+    void Step(int32_t ms)
+    {
+        clock_.ms += static_cast<uint32_t>(ms);
+        clock_.local += static_cast<uint32_t>(ms);
+    }
+
+    void SetUp() override
+    {
+        ProgramSession();
+        GmFolder::SetUp();
+        char here[4096];
+        folder_ = getcwd(here, sizeof here) != nullptr ? here : ".";
+        MessageLogReset(112, 60.0f);
+    }
+
+    void TearDown() override
+    {
+        for (auto& side : sides_) {
+            Use(*side);
+            NetClose();
+            rt_DeleteInstance(side->engine);
+        }
+        current_ = nullptr;
+        g_Net = ProgramSession();
+        NetUseEngine(nullptr);
+        g_NetSessionOpen = 0;
+        g_NetConnectStep = 0;
+        g_NetJoining = 0;
+        g_NetConnectionBroken = 0;
+        g_NetHosting = 0;
+        if (server_ != nullptr) {
+            GameServerDestroy(server_);
+        }
+        GmFolder::TearDown();
+    }
+
+    static NetSessionState* ProgramSession()
+    {
+        static NetSessionState* const first = g_Net;
+        return first;
+    }
+
+    static bool Has(const SessionSide& side, const std::string& fragment)
+    {
+        for (const std::string& l : side.lines) {
+            if (l.find(fragment) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    SessionClock clock_;
+    GameServer* server_ = nullptr;
+    plat::Ipv4 serverAddress_ = 0;
+    std::vector<std::unique_ptr<SessionSide>> sides_;
+    SessionSide* current_ = nullptr;
+    std::string folder_;
+    std::function<void(SessionSide&)> script;
+};

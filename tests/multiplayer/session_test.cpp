@@ -1,0 +1,121 @@
+// session_test.cpp -- sessions against the game server on loopback: the connection sequence, two
+// players seeing each other move and leave, the join without others, and the connect failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "session_fixture.h"
+
+namespace {
+
+NetPlayer* RemoteNamed(const char* name)
+{
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr || std::strcmp(p->name, name) == 0) {
+            return p;
+        }
+    }
+}
+
+using Session = SessionPair;
+
+TEST_F(Session, TwoPlayersSeeEachOtherMoveAndLeave)
+{
+    StartServer(1);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_EQ(Connect(bert), 1);
+    EXPECT_TRUE(Has(anna, "Opening net.") && Has(anna, "Connected to RTLink server.") && Has(anna, "Net is open."));
+    EXPECT_TRUE(Has(bert, "Net is open."));
+    Frame(120);
+    for (SessionSide* side : {&anna, &bert}) {
+        Use(*side);
+        EXPECT_EQ(g_NetJoining, 0) << side->name;
+        ASSERT_EQ(NetRemotePlayerCount(), 1) << side->name;
+        ASSERT_NE(NetLocalPlayer(), nullptr);
+        EXPECT_NE(NetLocalPlayer()->playerId, 0u);
+    }
+    EXPECT_TRUE(Has(anna, "Found Bert."));
+    EXPECT_TRUE(Has(bert, "Found Anna."));
+
+    // Anna walks along x; Bert stands still. Each sees the other where the other is.
+    script = [&](SessionSide& side) {
+        if (&side == &anna) {
+            side.records[0].body.header.position[0] += 4.0f;
+            side.records[0].input.held = 0x8;
+        }
+    };
+    Frame(60);
+    script = nullptr;
+    Frame(3);
+    Use(bert);
+    NetPlayer* seenAnna = RemoteNamed("Anna");
+    ASSERT_NE(seenAnna, nullptr);
+    ASSERT_NE(seenAnna->player, nullptr);
+    EXPECT_FLOAT_EQ(seenAnna->player->body.header.position[0], anna.records[0].body.header.position[0]);
+    EXPECT_GE(anna.records[0].body.header.position[0], 240.0f);
+    EXPECT_EQ(seenAnna->flags & NETP_WAIT_FULL, 0u);
+    // Every delta received was applied once; none was stale on loopback.
+    EXPECT_GT(seenAnna->deltasReceived, 100);
+    EXPECT_EQ(seenAnna->deltasReceived, seenAnna->deltasApplied + seenAnna->deltasStale);
+    Use(anna);
+    NetPlayer* seenBert = RemoteNamed("Bert");
+    ASSERT_NE(seenBert, nullptr);
+    EXPECT_FLOAT_EQ(seenBert->player->body.header.position[0], 0.0f);
+
+    // Anna leaves: Bert is told once and his record returns to the free list.
+    Use(anna);
+    EXPECT_EQ(NetClose(), 1);
+    anna.open = 0;
+    EXPECT_EQ(NetClose(), 0);   // once only
+    Frame(40);
+    Use(bert);
+    EXPECT_EQ(NetRemotePlayerCount(), 0);
+    int32_t told = 0;
+    for (const std::string& l : bert.lines) {
+        told += l == "Anna disconnected." ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(bert.records[1].netPlayer, nullptr);
+}
+
+TEST_F(Session, AlonePlayerJoinsAfterTwoSecondsAndSaysSo)
+{
+    StartServer(2);
+    SessionSide& solo = AddSide("Solo");
+    ASSERT_EQ(Connect(solo), 1);
+    Frame(40);   // about 1 s
+    Use(solo);
+    EXPECT_EQ(g_NetJoining, 1);
+    Frame(60);
+    Use(solo);
+    EXPECT_EQ(g_NetJoining, 0);
+    EXPECT_TRUE(Has(solo, "No remote players found."));
+    EXPECT_TRUE(Has(solo, "Looking for remote players."));
+    EXPECT_FALSE(ConnectLogIsOpen());
+}
+
+TEST_F(Session, ConnectAlternatesTheAddressesAndFailsWithoutOne)
+{
+    StartServer(3);
+    g_NetGame.hasAltAddress = true;
+    g_NetGame.altAddress = g_NetGame.serverAddress;
+    g_NetGame.serverAddress = "127.41.3.200";   // nobody listens there
+    SessionSide& side = AddSide("Alt");
+    ASSERT_EQ(Connect(side), 1);
+    EXPECT_TRUE(Has(side, "Retrying connection. Press ESC to abort..."));
+    EXPECT_STREQ(side.state->connectedAddress, g_NetGame.altAddress.c_str());
+
+    SessionSide& none = AddSide("None");
+    g_NetGame.hasServerAddress = false;
+    g_NetGame.serverAddress.clear();
+    EXPECT_EQ(Connect(none), 0);
+    Use(none);
+    EXPECT_EQ(g_NetConnectStep, 3);
+    EXPECT_TRUE(Has(none, "RTLink server IP address not supplied."));
+}
+
+} // namespace
