@@ -3,6 +3,8 @@
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "game/gamestate.h"
+#include "menus/flowpages.h"
+#include "menus/provisional_netpages.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
 #include "menus/missionpages.h"
@@ -73,6 +75,16 @@ enum PauseItem : int32_t {
     P_SAVE, P_LOAD, P_QUIT, P_EXIT, PAUSE_ITEMS
 };
 
+// The editions with a briefing put their objectives item after "mission status".
+constexpr int32_t P_OBJECTIVES_AT = P_MISSION + 1;
+
+int32_t Idx(const MenuPage* page, int32_t item)
+{
+    return page->def == &g_PausePageBriefing && item > P_MISSION ? item + 1 : item;
+}
+
+MenuItem* PauseItem(MenuPage* page, int32_t item) { return &page->items[Idx(page, item)]; }
+
 uint32_t g_SavedRumble[LOCAL_PADS][2];
 // A platform's two travel fields (rise and distance) of its type attributes.
 constexpr int32_t PLATFORM_RISE = 64;
@@ -95,7 +107,7 @@ bool TeamGame()
 
 void PausePageOpen(MenuPage* page, MenuPageList*)
 {
-    page->selected = P_RESUME;
+    page->selected = static_cast<int16_t>(Idx(page, P_RESUME));
     for (int32_t i = 0; i < LOCAL_PADS; ++i) {
         g_SavedRumble[i][0] = g_Pads[i].rumbleWords[0];
         g_SavedRumble[i][1] = g_Pads[i].rumbleWords[1];
@@ -103,32 +115,35 @@ void PausePageOpen(MenuPage* page, MenuPageList*)
     PadStopAllRumble();
     static const int32_t GENERAL[] = {P_RESUME, P_OPTIONS, P_SOUND_OPTIONS, P_ENTER_CHEAT, P_CHEATS,
                                       P_SAVE,   P_LOAD,    P_QUIT,          P_EXIT};
-    for (int32_t i = 0; i < page->itemCount; ++i) {
-        bool general = false;
-        for (int32_t g : GENERAL) general = general || g == i;
-        ShowItem(&page->items[i], general);
-    }
+    for (int32_t i = 0; i < page->itemCount; ++i) ShowItem(&page->items[i], false);
+    for (int32_t g : GENERAL) ShowItem(PauseItem(page, g), true);
+    const bool briefing = page->def == &g_PausePageBriefing;
     PlayerRecord* player = PlayerByController(&g_Players, page->pad);
     if (g_NetSessionOpen == 0) {
-        ShowItem(&page->items[P_BACKDROP], true);
-        ShowItem(&page->items[P_TITLE], true);
-        ShowItem(&page->items[P_MISSION], true);
-        ShowItem(&page->items[P_INVENTORY], true);
-        if (g_ArenaLevel != 0 || OnMovingPlatform(player)) EnableItem(&page->items[P_SAVE], false);
+        ShowItem(PauseItem(page, P_BACKDROP), true);
+        ShowItem(PauseItem(page, P_TITLE), true);
+        ShowItem(PauseItem(page, P_MISSION), true);
+        // The briefing goes with the mission status.
+        if (briefing) {
+            ShowItem(&page->items[P_OBJECTIVES_AT], true);
+            page->items[P_OBJECTIVES_AT].data = ObjectivesPauseItemText();
+        }
+        ShowItem(PauseItem(page, P_INVENTORY), true);
+        if (g_ArenaLevel != 0 || OnMovingPlatform(player)) EnableItem(PauseItem(page, P_SAVE), false);
         return;
     }
     const NetPlayer* net = player != nullptr ? player->netPlayer : nullptr;
     const bool spectator = NetPlayerIsSpectator(net) != 0;
     const bool teams = TeamGame();
-    ShowItem(&page->items[P_JOIN_GAME], spectator && !teams);
-    ShowItem(&page->items[P_JOIN_TEAM], spectator && teams);
-    ShowItem(&page->items[P_FIND_ACTION], spectator);
-    ShowItem(&page->items[P_CHANGE_TEAM], !spectator && teams);
-    ShowItem(&page->items[P_CHANGE_CHARACTER], true);
-    ShowItem(&page->items[P_CHANGE_COLOR], !teams);
-    ShowItem(&page->items[P_SAVE], false);
-    ShowItem(&page->items[P_LOAD], false);
-    ShowItem(&page->items[P_QUIT], false);
+    ShowItem(PauseItem(page, P_JOIN_GAME), spectator && !teams);
+    ShowItem(PauseItem(page, P_JOIN_TEAM), spectator && teams);
+    ShowItem(PauseItem(page, P_FIND_ACTION), spectator);
+    ShowItem(PauseItem(page, P_CHANGE_TEAM), !spectator && teams);
+    ShowItem(PauseItem(page, P_CHANGE_CHARACTER), true);
+    ShowItem(PauseItem(page, P_CHANGE_COLOR), !teams);
+    ShowItem(PauseItem(page, P_SAVE), false);
+    ShowItem(PauseItem(page, P_LOAD), false);
+    ShowItem(PauseItem(page, P_QUIT), false);
 }
 
 void PausePageClose(MenuPage*, MenuPageList*)
@@ -174,6 +189,27 @@ int32_t MissionStatusSelect(MenuItem*, MenuPage* page, MenuPageList* list)
     return Sub(page, list, &g_MissionStatusPage);
 }
 
+int32_t InventorySelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_InventoryPage); }
+int32_t ObjectivesSelect(MenuItem*, MenuPage* page, MenuPageList* list)
+{
+    return Sub(page, list, &g_ObjectivesPageFromPause);
+}
+int32_t TeamSelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_TeamPage); }
+int32_t CharacterSelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_CharacterPage); }
+int32_t ColourSelect(MenuItem*, MenuPage* page, MenuPageList* list) { return Sub(page, list, &g_ColourPage); }
+
+int32_t JoinGameSelect(MenuItem*, MenuPage* page, MenuPageList*)
+{
+    NetLeaveObserver(PlayerByController(&g_Players, page->pad), 0);
+    return 1;
+}
+
+int32_t FindActionSelect(MenuItem*, MenuPage* page, MenuPageList*)
+{
+    NetLeaveObserver(PlayerByController(&g_Players, page->pad), 1);
+    return 1;
+}
+
 int32_t SaveGameSelect(MenuItem*, MenuPage* page, MenuPageList* list)
 {
     return Sub(page, list, &g_SaveGameSelectPage);
@@ -185,27 +221,26 @@ int32_t LoadGameSelect(MenuItem*, MenuPage* page, MenuPageList* list)
     return Sub(page, list, &g_LoadGamePage);
 }
 
-const MenuItemDef PAUSE_ITEMS_DEF[PAUSE_ITEMS] = {
-    Backdrop(BACKDROP_PAUSE),
-    Title("paused", 10),
-    Text("resume game", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 40, 0, 0, -1, 1, ResumeSelect),
-    Line("mission status", MenuStyle(2), 2, MissionStatusSelect),
-    Line("inventory", MenuStyle(2), 2, nullptr),
-    Line("join game", MenuStyle(2), 2, nullptr),
-    Line("join team", MenuStyle(2), 2, nullptr),
-    Line("find the action", MenuStyle(2), 2, nullptr),
-    Line("change team", MenuStyle(2), 2, nullptr),
-    Line("change character", MenuStyle(2), 2, nullptr),
-    Line("change color", MenuStyle(2), 2, nullptr),
-    Line("options", MenuStyle(2), 2, OptionsSelect),
-    Line("sound options", MenuStyle(2), 2, SoundOptionsSelect),
-    Line("enter cheat", MenuStyle(2), 2, EnterCheatSelect),
-    Line("cheats", MenuStyle(2), 2, CheatsSelect),
-    Line("save game", MenuStyle(2), 2, SaveGameSelect),
-    Line("load game", MenuStyle(2), 2, LoadGameSelect),
-    Line("quit game", MenuStyle(2), 2, QuitSelect),
-    Line("exit to windows", MenuStyle(2), 2, ExitSelect),
-};
+#define PAUSE_HEAD(firstY)                                                                                   \
+    Backdrop(BACKDROP_PAUSE), Title("paused", 10),                                                           \
+        Text("resume game", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, firstY, 0, 0, -1, 1, ResumeSelect), \
+        Line("mission status", MenuStyle(2), 2, MissionStatusSelect)
+#define PAUSE_TAIL                                                                                           \
+    Line("inventory", MenuStyle(2), 2, InventorySelect), Line("join game", MenuStyle(2), 2, JoinGameSelect),  \
+        Line("join team", MenuStyle(2), 2, TeamSelect), Line("find the action", MenuStyle(2), 2, FindActionSelect), \
+        Line("change team", MenuStyle(2), 2, TeamSelect), Line("change character", MenuStyle(2), 2, CharacterSelect), \
+        Line("change color", MenuStyle(2), 2, ColourSelect), Line("options", MenuStyle(2), 2, OptionsSelect),     \
+        Line("sound options", MenuStyle(2), 2, SoundOptionsSelect),                                            \
+        Line("enter cheat", MenuStyle(2), 2, EnterCheatSelect), Line("cheats", MenuStyle(2), 2, CheatsSelect),    \
+        Line("save game", MenuStyle(2), 2, SaveGameSelect), Line("load game", MenuStyle(2), 2, LoadGameSelect),   \
+        Line("quit game", MenuStyle(2), 2, QuitSelect), Line("exit to windows", MenuStyle(2), 2, ExitSelect)
+
+const MenuItemDef PAUSE_ITEMS_DEF[PAUSE_ITEMS] = {PAUSE_HEAD(40), PAUSE_TAIL};
+// The objectives item's text is the edition's (filled when the page opens).
+const MenuItemDef PAUSE_BRIEFING_ITEMS_DEF[PAUSE_ITEMS + 1] = {
+    PAUSE_HEAD(25), Line("objectives", MenuStyle(2), 2, ObjectivesSelect, nullptr), PAUSE_TAIL};
+#undef PAUSE_HEAD
+#undef PAUSE_TAIL
 
 // ---- Game-over notice ---------------------------------------------------------------------------
 constexpr int32_t NOTICE_ITEMS = 2;
@@ -254,3 +289,10 @@ const MenuPageDef g_StartGameReturnPage = {START_ITEMS_DEF, START_ITEMS, StartPa
                                            nullptr, START_NEW_GAME, 0, 0, nullptr};
 const MenuPageDef g_PausePage = {PAUSE_ITEMS_DEF, PAUSE_ITEMS, PausePageOpen, PausePageClose, MenuDrawPage,
                                  nullptr, P_RESUME, 0, 0, nullptr};
+const MenuPageDef g_PausePageBriefing = {PAUSE_BRIEFING_ITEMS_DEF, PAUSE_ITEMS + 1, PausePageOpen, PausePageClose,
+                                         MenuDrawPage, nullptr, P_RESUME, 0, 0, nullptr};
+
+const MenuPageDef* PausePageOfEdition()
+{
+    return ObjectivesBriefing() != nullptr ? &g_PausePageBriefing : &g_PausePage;
+}

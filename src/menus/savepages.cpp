@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "game/gamestate.h"
+#include "menus/flowpages.h"
 #include "menus/menupages.h"
 #include "menus/paks.h"
 #include "menus/saverecords.h"
@@ -278,11 +279,11 @@ const MenuPageDef* SaveFlowBackPage()
 {
     if (g_SaveFlow.bootMode != 0) return &g_BootPakManagerPage;
     if (g_SaveFlow.writing != 0) {
-        if (g_SaveFlow.characterNotes != 0) return nullptr;   // the player's set-up page
+        if (g_SaveFlow.characterNotes != 0) return &g_PlayerSetupPage;
         return g_SaveFlow.portalMode != 0 ? &g_SavePortalPage : g_PauseMenuPage;
     }
     if (g_SaveFlow.loading != 0) {
-        if (g_SaveFlow.characterNotes != 0) return nullptr;   // the character page
+        if (g_SaveFlow.characterNotes != 0) return &g_CharacterLoadPage;
         if (g_SaveFlow.portalMode != 0) return &g_SavePortalPage;
         return g_SaveLoadFromPause != 0 ? g_PauseMenuPage : &g_StartGamePage;
     }
@@ -770,7 +771,9 @@ void BootOpen(MenuPage* page, MenuPageList* list)
         return;
     }
     g_SaveFlow.controller = g_SavePak;
-    if (page->pad != nullptr && (page->pad->held & PAD_START) != 0) {
+    // The boot form is opened without a pad: START is read on the chosen save pak's controller.
+    if (page->pad == nullptr) page->pad = PadOfController(g_SavePak);
+    if (page->pad != nullptr && ((page->pad->held | page->pad->latchedHeld) & PAD_START) != 0) {
         PakProbe(g_SavePak);
         if (g_PakStatus[g_SavePak] != PAK_STATUS_READY) {
             g_SaveFlow.handled = 1;

@@ -9,6 +9,7 @@
 #include "base/math.h"
 #include "base/standin.h"
 #include "game/gamestate.h"
+#include "menus/flowpages.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "player/provisional_death.h"

@@ -1,4 +1,4 @@
-// provisional_death.cpp -- the pages, mission objectives, match sounds and network session calls
+// provisional_death.cpp -- the mission objectives, match sounds and network session calls
 // of damage, death, lives and the split-screen match, standing in until those land.
 #include "player/provisional_death.h"
 
@@ -15,12 +15,6 @@ bool s_ForcedHeld = false;
 uint8_t s_Forced[20] = {};
 
 } // namespace
-
-void OpenRoundStatsPage(int32_t playerIndex) { StandInNote("RoundStatsPage", playerIndex); }
-void OpenFinalStatsPage(int32_t playerIndex) { StandInNote("FinalStatsPage", playerIndex); }
-void OpenContinuePage(int32_t playerIndex) { StandInNote("ContinuePage", playerIndex); }
-void ShowGameOverNotice(int32_t playerIndex) { StandInNote("GameOverNotice", playerIndex); }
-void OpenFinalScorePage(int32_t playerIndex) { StandInNote("FinalScorePage", playerIndex); }
 
 int32_t MissionObjectivesDone(const PlayerRecord* /*player*/, int32_t hub)
 {

@@ -1,5 +1,5 @@
-// provisional_death.h -- what damage, death, lives and the split-screen match ask of the end and
-// statistics pages, the mission objectives, the match sounds and the network session, standing
+// provisional_death.h -- what damage, death, lives and the split-screen match ask of the mission
+// objectives, the match sounds and the network session, standing
 // in until those land. Each notes its call (base/standin.h) and does the least its callers rely on.
 #pragma once
 
@@ -8,17 +8,6 @@
 struct NetPlayer;
 struct ObjectHeader;
 struct PlayerRecord;
-
-// ---- Pages ------------------------------------------------------------------------------------
-// The round statistics page of a split-screen player (noted "RoundStatsPage", the player index),
-// the final statistics page without the continue question ("FinalStatsPage"), the single
-// player's "continue ?" page ("ContinuePage"), the game-over notice ("GameOverNotice") and the
-// "final score" page on the global list ("FinalScorePage").
-void OpenRoundStatsPage(int32_t playerIndex);
-void OpenFinalStatsPage(int32_t playerIndex);
-void OpenContinuePage(int32_t playerIndex);
-void ShowGameOverNotice(int32_t playerIndex);
-void OpenFinalScorePage(int32_t playerIndex);
 
 // ---- Mission objectives -----------------------------------------------------------------------
 // Whether hub w's (1..6) mission objectives are done: what the tests set (none at start).

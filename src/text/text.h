@@ -44,3 +44,12 @@ struct OverlayPositions {
     int ctfBoardX;
 };
 const OverlayPositions& TextOverlayPositions();
+// ---- Mission briefing -------------------------------------------------------------------------
+// The briefing page of hubs 1-6: its title, the pause page's item that opens it, and per hub the
+// level name and objective lines 1 to 6 ("" a blank line). Null: the edition has no briefing.
+struct BriefingTexts {
+    const char* title;
+    const char* pauseItem;
+    const char* hubs[6][7];
+};
+const BriefingTexts* TextBriefing();

@@ -161,6 +161,7 @@ protected:
         g_GameState.paused = 0;
         g_FrameTicks = 1.0f;
         g_CurrentLevelId = 1000;
+        MenuCloseAll(&g_MenuPages);   // the pages the death and end states opened
         ViewsReset(&g_Views);
         LevelTest::TearDown();
     }

@@ -7,9 +7,18 @@
 #include "player_fixture.h"
 #include "split_fixture.h"
 
+#include "menus/flowpages.h"
+#include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
 
 namespace {
+
+// The newest page of a list is of this definition.
+bool NewestIs(const MenuPageList& list, const MenuPageDef* def)
+{
+    const auto* head = static_cast<const MenuPage*>(list.header.head);
+    return head != nullptr && head->def == def;
+}
 
 constexpr int32_t POINT = 256;
 
@@ -52,7 +61,7 @@ TEST_F(PlayerHarness, ALifeGoesAfterTheDeathStateAndThePlayerReturns)
     Run({{38, 0}});
     EXPECT_EQ(p().lives, 0);
     EXPECT_EQ(p().state, 15);
-    EXPECT_EQ(StandInCount("GameOverNotice"), 1);
+    EXPECT_TRUE(NewestIs(g_MenuPages, &g_GameOverNoticePage));
 
     // The infinite-lives cheat keeps the life in single player.
     Load();
@@ -117,7 +126,8 @@ TEST_F(SplitHarness, AWaitingPlayerKeepsZeroLivesUntilItsDeathAnimationEnds)
     PlayerLoseLife(&a);
     EXPECT_EQ(a.state, 15);
     EXPECT_EQ(a.lives, 0);
-    EXPECT_EQ(StandInLastArgument("RoundStatsPage", -1), 0);
+    EXPECT_TRUE(NewestIs(a.view->pages, &g_RoundStatsPages[STATS_ROUND_END][0]));
+    EXPECT_EQ(static_cast<const MenuPage*>(a.view->pages.header.head)->userValue, 0);
 }
 
 TEST_F(PlayerTest, WarpsRedirectByProgress)
@@ -205,7 +215,8 @@ TEST_F(SplitHarness, GameOverLeadsToTheStatisticsOrTheFinalScore)
     PairFrame();
     EXPECT_EQ(q(0).state, 16);
     EXPECT_EQ(q(1).state, 16);
-    EXPECT_EQ(StandInCount("FinalStatsPage"), 2);
+    EXPECT_TRUE(NewestIs(q(0).view->pages, &g_RoundStatsPages[STATS_GAME_END][0]));
+    EXPECT_TRUE(NewestIs(q(1).view->pages, &g_RoundStatsPages[STATS_GAME_END][1]));
     // A team game sets only the second flag: the final score, opened by the first player.
     LoadPair();
     g_GameState.match = SplitScreenMatch{};
@@ -216,7 +227,7 @@ TEST_F(SplitHarness, GameOverLeadsToTheStatisticsOrTheFinalScore)
     EXPECT_EQ(g_GameState.match.gameOver, 0);
     for (int32_t i = 0; i < 75; ++i) PairFrame();
     EXPECT_EQ(q(0).state, 17);
-    EXPECT_EQ(StandInCount("FinalScorePage"), 1);
+    EXPECT_TRUE(NewestIs(g_MenuPages, &g_FinalScorePage));
 }
 
 TEST_F(PlayerHarness, RestartGivesBackTheLivesAndSendsThePlayerBack)
@@ -228,7 +239,7 @@ TEST_F(PlayerHarness, RestartGivesBackTheLivesAndSendsThePlayerBack)
     p().missionStatusDue = 1;
     p().sittingOut = 1;
     PlayerSetState(&p(), &p().body, 15);
-    EXPECT_EQ(StandInCount("GameOverNotice"), 1);
+    EXPECT_TRUE(NewestIs(g_MenuPages, &g_GameOverNoticePage));
     PlayerRestart(&p());
     EXPECT_EQ(p().lives, 3);
     EXPECT_EQ(p().health, HEALTH_FULL);
@@ -239,5 +250,5 @@ TEST_F(PlayerHarness, RestartGivesBackTheLivesAndSendsThePlayerBack)
     // Out of lives with lives left asks to continue.
     p().lives = 2;
     PlayerSetState(&p(), &p().body, 15);
-    EXPECT_EQ(StandInCount("ContinuePage"), 1);
+    EXPECT_TRUE(NewestIs(g_MenuPages, &g_ContinuePage));
 }

@@ -30,6 +30,8 @@ protected:
         g_PickupSilent = 0;
         g_CurrentLevelId = 1000;
         StartCache();
+        // Pages the last test left open (the death and end states open theirs) lived in its cache.
+        MenuListInit(&g_MenuPages);
         ViewsReset(&g_Views);
         ViewsInit(&g_Views, 1);
         LevelChangePendingStandInSet(0);
@@ -73,6 +75,7 @@ protected:
         AmmoPickupsRestore();
         LevelChangePendingStandInSet(0);
         g_GameState.paused = 0;
+        MenuCloseAll(&g_MenuPages);   // the pages the death and end states opened
         ViewsReset(&g_Views);   // the views' blocks go with the cache
         WorldTest::TearDown();
     }

@@ -31,6 +31,8 @@ protected:
     // destinations given.
     void LoadPair(const std::vector<datagen::WarpDestSpec>& dests = {}, int32_t records = 2, int32_t inPlay = 2)
     {
+        // A new match: the pages of the last one are gone.
+        MenuCloseAll(&g_MenuPages);
         g_GameState.settings.splitScreen = 1;
         for (int32_t i = 1; i <= 4; ++i) {
             g_GameState.settings.controls[i] = PlayerControlRecord{};
