@@ -42,6 +42,7 @@ constexpr int32_t PATH_POINT_OWN_YAW = 0x1;
 // Move kinds of the pursuit.
 constexpr int32_t MOVE_FLEE = 1;
 constexpr int32_t MOVE_PATH = 4;
+constexpr int32_t MOVE_THROWABLE = 5;
 constexpr int32_t MOVE_BAIT = 7;
 
 // Thrown and carried states of a throwable.
@@ -98,6 +99,9 @@ ActorRecord* AsActorOf(ObjectHeader* o)
 
 float CreatureArrivalDistance(const ActorAI* ai, int32_t moveKind)
 {
+    // A throwable is taken when the creature's move meets it (CreatureAfterMove): the creature
+    // runs on until it touches it, where any arrival distance would halt it a stride short.
+    if (moveKind == MOVE_THROWABLE) return 0.0f;
     float h = ARRIVE_OTHER;
     if (moveKind == MOVE_PATH) h = ai->Alerted ? ARRIVE_PATH_ALERTED : ARRIVE_PATH_CALM;
     else if (moveKind == MOVE_BAIT) h = ARRIVE_BAIT;
@@ -285,8 +289,10 @@ void PickUpUpdate(ActorRecord* object, ActorAI* ai)
         PursuitUpdate(object, ai, &pursuit, 0, 1);
         ActorTurnToward(object, ai, 1.5f * CreatureTurnRate(object, ai), pursuit.Aim.YawDelta);
         const AnimPlayer& player = object->player;
+        // A pass counted at the blend point before the time reached the throw point still throws:
+        // the creature lets go before it leaves the state, not drops what it carries.
         if (c && c->Held && player.keyCount > 0 &&
-            player.time >= PICK_UP_THROW_AT * static_cast<float>(player.keyCount)) {
+            (player.time >= PICK_UP_THROW_AT * static_cast<float>(player.keyCount) || PassDone(ai))) {
             if (ActorRecord* held = AsActorOf(c->Held)) ActorSetState(held, &held->ai, HELD_THROWN);
             c->Held = nullptr;
         }

@@ -297,6 +297,8 @@ TEST(CreatureArrival, DistancesByGoalAlertAndTurnInPlace)
         {4, 0, 0, 30.72f},   {4, 1, 0, 61.44f},   {7, 0, 0, 30.72f},   {7, 1, 0, 30.72f},   {0, 0, 0, 102.4f},
         {1, 1, 0, 102.4f},   {3, 0, 0, 102.4f},   {4, 0, ROW_TURN_FIRST, 61.44f},          {4, 1, 0x402, 122.88f},
         {7, 0, 0x402, 61.44f}, {0, 1, 0x402, 204.8f},
+        // A throwable: on until the creature touches it.
+        {5, 1, 0, 0.0f},     {5, 1, 0x402, 0.0f},
     };
     for (const Case& c : cases) {
         ActorAI ai{};
