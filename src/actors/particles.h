@@ -365,3 +365,18 @@ void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHe
 void PlayerViewTransformPoint(const PlayerRecord* player, const float local[3], float out[3]);
 // The event table row's flags (0 for numbers outside the table).
 uint32_t EventRowFlags(int32_t event);
+
+// ---- Network shots ----------------------------------------------------------------------------
+// Set by the object-hit handler for the length of a hit under a liquid surface in a network
+// game: blood spawned meanwhile is short-lived (lifetime 3, no gravity, slowed).
+extern int32_t g_ParticleShortBlood;
+// The impulse vector the movement code last kept (zero while it keeps none); in a network game
+// the five pieces of effect 415 fly from 0.4 times it.
+extern float g_ParticleKeptImpulse[3];
+// The effect whose pieces take the kept impulse, and how many pieces it must make for that.
+inline constexpr int32_t EFFECT_IMPULSE_PIECES = 415;
+inline constexpr int32_t EFFECT_IMPULSE_PIECE_COUNT = 5;
+// Tests may watch the contact handlers of each move as they run: "events" first, then "liquid",
+// "wall", "object", "static", "floor" or "ceiling" (null: none).
+using ParticleHandlerWatcher = void (*)(const char* handler);
+void ParticleHandlerWatch(ParticleHandlerWatcher watcher);
