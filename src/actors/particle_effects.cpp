@@ -167,7 +167,62 @@ void MarkBlood(const ParticleSlot* p, int32_t mark)
 
 ParticleSpawnWatcher s_SpawnWatcher = nullptr;
 
+// The network player of a player's actor (the shooter of its projectiles), or null.
+NetPlayer* ShooterOf(const ObjectHeader* owner)
+{
+    if (!owner || owner->objectClass != OBJECT_ACTOR) return nullptr;
+    const ActorRecord* a = reinterpret_cast<const ActorRecord*>(owner);
+    if (!(a->flags & ACTOR_PLAYER)) return nullptr;
+    const PlayerRecord* player = static_cast<const PlayerRecord*>(a->ai.Owner);
+    return player ? player->netPlayer : nullptr;
+}
+
+// Whether the object is the body of a player of this machine.
+bool IsLocalPlayerBody(const ObjectHeader* o)
+{
+    if (!o) return false;
+    for (void* m = g_Players.active.head; m; m = *reinterpret_cast<void**>(static_cast<char*>(m) + g_Players.active.nextOffset)) {
+        const PlayerRecord* player = static_cast<const PlayerRecord*>(m);
+        if (&player->body.header == o) return !NetPlayerIsRemote(player->netPlayer);
+    }
+    return false;
+}
+
+// The network bits of a new particle, and what a hit under a liquid does to blood.
+void NetShotBits(ParticleSlot* p, const ParticleEffectView* e, bool remote)
+{
+    const int32_t type = p->header.typeIndex;
+    if (remote) p->netBits |= PARTICLE_NET_REMOTE;
+    else if (type != 11) p->netBits |= PARTICLE_NET_LOCAL;
+    std::memcpy(p->startPosition, p->header.position, sizeof p->startPosition);
+    const ImpactItems hit = ImpactSlot(e, 4);
+    const bool damaging = hit.event != IMPACT_NONE && (EventRowFlags(hit.event) & EVENT_DAMAGE);
+    if (damaging) p->netBits |= PARTICLE_NET_DAMAGING;
+    if (remote && damaging) {
+        if (IsOwnerDecidedProjectile(type)) p->netBits |= PARTICLE_NET_PARK;
+        if (IsProximityTrackedProjectile(type)) {
+            p->netBits |= PARTICLE_NET_PROXIMITY;
+            for (int32_t i = 0; i < PARTICLE_TRACKED_PLAYERS; ++i) {
+                p->trackedPlayers[i] = nullptr;
+                p->closestDistance[i] = 0xFFFF;
+            }
+            if (type != 14) p->netBits |= PARTICLE_NET_TRACKED;
+        }
+    }
+    if (remote && type == 11 && IsLocalPlayerBody(p->target)) p->netBits |= PARTICLE_NET_LOCAL;
+    if (damaging && g_NetDamageSwitchA && !g_NetDamageSwitchB) p->flags |= PARTICLE_REMOTE_DAMAGE;
+    if (g_ParticleShortBlood && (e->flags & EFFECT_BLOOD)) {
+        p->lifetime = 3;
+        p->netBits |= PARTICLE_NET_SHORT_BLOOD;
+        p->movement.gravity = 0.0f;
+        p->movement.liquidDrag = 0.3f;
+        for (float& v : p->velocity) v *= 0.25f;
+    }
+}
+
 } // namespace
+
+float g_ParticleKeptImpulse[3] = {0.0f, 0.0f, 0.0f};
 
 void ParticleSpawnWatch(ParticleSpawnWatcher watcher)
 {
@@ -330,10 +385,8 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
 {
     if (s_SpawnWatcher) s_SpawnWatcher(effectId);
     if (!system || g_GameState.paused) return 0;
-    NetPlayer* shooter = nullptr;
-    if (NetGame() && owner && owner->objectClass == OBJECT_ACTOR &&
-        (reinterpret_cast<ActorRecord*>(owner)->flags & ACTOR_PLAYER))
-        shooter = NetPlayerOfActor(reinterpret_cast<ActorRecord*>(owner));
+    NetPlayer* const shooter = NetGame() ? ShooterOf(owner) : nullptr;
+    const bool remoteShooter = NetPlayerIsRemote(shooter) != 0;
 
     CollisionResult scratch{};
     CollisionResult* const savedResult = g_CollisionResult;
@@ -390,13 +443,15 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
         // The spawn frame.
         float frame[16];
         bool carried = false;
+        bool remoteCarrier = false;   // a remote shooter's player: its particles are not carried
         if (e.flags & EFFECT_SPAWNER_FRAME) {
             if (source && source->objectClass == OBJECT_ACTOR) {
                 const float q[4] = {qx, qy, qz, qw};
                 QuatToMatrix(q, frame);
                 MatScaleRows(frame, -1.0f, 1.0f, -1.0f);
                 for (int32_t i = 0; i < 3; ++i) frame[12 + i] = source->position[i];
-                carried = !(NetGame() && shooter && !NetPlayerIsLocal(shooter));
+                remoteCarrier = remoteShooter;
+                carried = !remoteCarrier;
             } else if (sourceParticle) {
                 if (!(sourceParticle->flags & PARTICLE_MATRIX_BUILT)) ParticleBuildMatrix(sourceParticle);
                 MatCopy(frame, sourceParticle->trail.matrix[g_FrameParity & 1]);
@@ -494,7 +549,11 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
             float turned[3];
             MatRotateVector(frame, offset, turned);
             float point[3] = {x, y, z};
+            // A carried particle's frame already holds the source's position; a remote shooter's
+            // player carries nothing, so its particles take the offset once more.
             if (!carried)
+                for (int32_t a = 0; a < 3; ++a) point[a] += turned[a];
+            if (remoteCarrier)
                 for (int32_t a = 0; a < 3; ++a) point[a] += turned[a];
             if (region) {
                 std::memcpy(p->header.position, spawnPoint, sizeof spawnPoint);
@@ -520,6 +579,9 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
                 p->velocity[1] += vy;
                 p->velocity[2] += vz;
             }
+            if (NetGame() && effectId == EFFECT_IMPULSE_PIECES && count == EFFECT_IMPULSE_PIECE_COUNT)
+                for (int32_t a = 0; a < 3; ++a)
+                    p->velocity[a] = 0.4f * g_ParticleKeptImpulse[a] + RandomFloatRange(-2000.0f, 2000.0f);
             const int8_t hue = static_cast<int8_t>(e.colour[12]);
             const int32_t j = hue != 0 ? RandomMod(2 * hue) - hue : 0;
             const int32_t bright = RandomMod(e.colour[13]);
@@ -554,6 +616,7 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
             g_ProjectileSerial = static_cast<uint16_t>((g_ProjectileSerial + 1) % PARTICLE_SERIAL_MODULO);
             p->shooter = shooter;
             p->netBits = 0;
+            if (NetGame()) NetShotBits(p, &e, remoteShooter);
             ++made;
         }
     }

@@ -13,6 +13,7 @@
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
+#include "world/animation.h"
 #include "world/world.h"
 #include "world/worldstate.h"
 
@@ -206,7 +207,66 @@ void Grow(ParticleSlot* p)
     }
 }
 
+// The model info's node table (entry 3): 112-byte node records, the node's bone at +8.
+constexpr int32_t MODEL_NODE_TABLE = 3;
+constexpr uint32_t MODEL_NODE_BYTES = 112;
+constexpr uint32_t MODEL_NODE_BONE = 8;
+// How far a volt arrow stuck in a local player's body is moved out along its direction.
+constexpr float LOCAL_BODY_ARROW_SHIFT = 61.44f;
+
+// The world matrix of the model node an object was hit at (the bone of the node in this frame's
+// pose), or null when the object has no posed model nodes or the node is not one of them.
+const float* StuckNodeMatrix(const ObjectHeader* o, int32_t node)
+{
+    const ActorRecord* a = AsActor(o);
+    if (!a || !a->pose || node < 0) return nullptr;
+    CacheBlock* info = ActorReadModelInfo(a);
+    if (!info || !info->data) return nullptr;
+    const ByteView block{info->data, info->size};
+    ByteView nodes{};
+    int32_t bone = -1;
+    if (TableCount(block) > MODEL_NODE_TABLE && TableEntryView(block, MODEL_NODE_TABLE, &nodes) && nodes.size >= 8 &&
+        ReadU32(nodes.data) == MODEL_NODE_BYTES) {
+        const uint32_t count = ReadU32(nodes.data + 4);
+        if (count <= (nodes.size - 8) / MODEL_NODE_BYTES && static_cast<uint32_t>(node) < count)
+            bone = static_cast<int32_t>(ReadU32(nodes.data + 8 + static_cast<uint32_t>(node) * MODEL_NODE_BYTES +
+                                                MODEL_NODE_BONE));
+    }
+    uint32_t mask = 0;
+    if (bone < 0 || !ActorBonePartMask(a, bone, &mask)) return nullptr;
+    return a->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;
+}
+
+ParticleHandlerWatcher s_HandlerWatcher = nullptr;
+
+void Watch(const char* handler)
+{
+    if (s_HandlerWatcher) s_HandlerWatcher(handler);
+}
+
+// The types that follow the node of the object they are stuck in.
+bool FollowsStuckNode(int32_t type)
+{
+    switch (type) {
+    case 2:
+    case 11:
+    case 15:
+    case 45:
+    case 79:
+    case 86:
+    case 294:
+    case 298:
+    case 306: return true;
+    default: return false;
+    }
+}
+
 } // namespace
+
+void ParticleHandlerWatch(ParticleHandlerWatcher watcher)
+{
+    s_HandlerWatcher = watcher;
+}
 
 int32_t ParticleUnderLiquid(const ParticleSlot* p)
 {
@@ -220,17 +280,35 @@ int32_t ParticleUnderLiquid(const ParticleSlot* p)
 
 void ParticleCurrentPosition(ParticleSlot* p, float position[3], float direction[3])
 {
-    if ((p->flags & PARTICLE_STUCK_OBJECT) && p->target) {
+    std::memcpy(direction, p->velocity, 3 * sizeof(float));
+    if ((p->flags & PARTICLE_STUCK_OBJECT) && p->target && FollowsStuckNode(p->header.typeIndex)) {
         const ObjectHeader* o = p->target;
-        std::memcpy(p->header.position, o->position, sizeof p->header.position);
+        if (const float* m = StuckNodeMatrix(o, p->quiver)) {
+            // While stuck the velocity holds the direction in the node's frame.
+            MatTransformPoint(m, p->localPosition, p->header.position);
+            MatRotateVector(m, p->velocity, direction);
+            std::memcpy(p->direction, direction, sizeof p->direction);
+            const ActorRecord* a = AsActor(o);
+            if (NetGame() && p->header.typeIndex == 2 && o->attributes && o->attributes->objectClass == CLASS_PLAYER && a &&
+                (a->flags & ACTOR_PLAYER)) {
+                const PlayerRecord* player = static_cast<const PlayerRecord*>(a->ai.Owner);
+                if (player && !NetPlayerIsRemote(player->netPlayer))
+                    for (int32_t i = 0; i < 3; ++i) p->header.position[i] += direction[i] * LOCAL_BODY_ARROW_SHIFT;
+            }
+        } else {
+            std::memcpy(p->header.position, o->position, sizeof p->header.position);
+        }
         p->header.region = o->region;
     } else if ((p->flags & PARTICLE_CARRIED) && p->owner) {
         if (const ActorRecord* a = AsActor(p->owner)) {
-            MatTransformPoint(a->matrix, p->localPosition, p->header.position);
+            // A player's actor carries in the frame of its first-person view.
+            const PlayerRecord* player =
+                (a->flags & ACTOR_PLAYER) ? static_cast<const PlayerRecord*>(a->ai.Owner) : nullptr;
+            if (player) PlayerViewTransformPoint(player, p->localPosition, p->header.position);
+            else MatTransformPoint(a->matrix, p->localPosition, p->header.position);
         }
     }
     std::memcpy(position, p->header.position, 3 * sizeof(float));
-    std::memcpy(direction, p->velocity, 3 * sizeof(float));
 }
 
 void ParticleMove(ParticleSlot* p)
@@ -272,6 +350,7 @@ void ParticleMove(ParticleSlot* p)
     Grow(p);
     if (!(p->flags & PARTICLE_ALIVE)) return;
     for (int32_t i = 0; i < 3; ++i) p->angles[i] += p->angularVelocity[i] * ticks;
+    if (NetGame()) NetHitScratchClear();
     std::memcpy(g_CollisionResult->velocity, p->velocity, sizeof p->velocity);
     ParticleEmitTravelItems(p);
     if (!(p->flags & PARTICLE_ALIVE)) return;
@@ -306,24 +385,37 @@ void ParticleMove(ParticleSlot* p)
         }
         // The handlers in order, each only while the particle lives.
         const CollisionResult hits = *r;
+        Watch("events");
         ParticleFireHitEvents(p);
-        if (hits.liquidRegion && (p->flags & PARTICLE_ALIVE)) ParticleCrossLiquidSurface(p);
+        if (hits.liquidRegion && (p->flags & PARTICLE_ALIVE)) {
+            Watch("liquid");
+            ParticleCrossLiquidSurface(p);
+        }
         if (hits.wallRegion && (p->flags & PARTICLE_ALIVE) && !(p->effect.flags & EFFECT_NO_WALL_ITEMS)) {
+            Watch("wall");
             ParticleHitWall(p);
             if (p->effect.flags & EFFECT_WALL_ONCE) p->movement.wallResponse = RESPONSE_STOP;
         }
         if (hits.object && (p->flags & PARTICLE_ALIVE)) {
-            if (hits.object->objectClass == OBJECT_STATIC && (p->movement.flags & MOVE_STATIC_GEOMETRY))
+            if (hits.object->objectClass == OBJECT_STATIC && (p->movement.flags & MOVE_STATIC_GEOMETRY)) {
+                Watch("static");
                 ParticleHitStaticObject(p);
-            else
+            } else {
+                Watch("object");
                 ParticleHitObject(p);
+            }
         }
         if (hits.floorKind != 0 && (p->flags & PARTICLE_ALIVE) && !(p->effect.flags & EFFECT_NO_FLOOR_ITEMS)) {
+            Watch(hits.floorKind == 1 ? "floor" : "ceiling");
             if (hits.floorKind == 1) ParticleHitFloor(p);
             else ParticleHitCeiling(p);
         }
     }
-    if ((p->flags & PARTICLE_ALIVE) && !(p->flags & PARTICLE_PATH_FILLER)) ParticleFillPath(p);
+    g_FixedDamage = -1;
+    if (NetGame()) NetHitScratchClear();
+    if (!(p->flags & PARTICLE_ALIVE)) return;
+    if (!(p->flags & PARTICLE_PATH_FILLER)) ParticleFillPath(p);
+    if (p->netBits & PARTICLE_NET_PROXIMITY) TrackProjectilePlayerDistances(p, &g_Players.active);
 }
 
 void ParticleEmitTravelItems(ParticleSlot* p)

@@ -410,3 +410,14 @@ float ParticleDistanceScale(const ParticleSlot* particle, float depth, const Vie
 float ParticleViewDepth(const float point[3], const ViewRecord* view);
 // The one view in use, or null (none, or split screen).
 ViewRecord* ParticleSingleView();
+// ---- Network shots ----------------------------------------------------------------------------
+// The impulse vector the movement code last kept (zero while it keeps none); in a network game
+// the five pieces of effect 415 fly from 0.4 times it.
+extern float g_ParticleKeptImpulse[3];
+// The effect whose pieces take the kept impulse, and how many pieces it must make for that.
+inline constexpr int32_t EFFECT_IMPULSE_PIECES = 415;
+inline constexpr int32_t EFFECT_IMPULSE_PIECE_COUNT = 5;
+// Tests may watch the contact handlers of each move as they run: "events" first, then "liquid",
+// "wall", "object", "static", "floor" or "ceiling" (null: none).
+using ParticleHandlerWatcher = void (*)(const char* handler);
+void ParticleHandlerWatch(ParticleHandlerWatcher watcher);

@@ -286,3 +286,38 @@ void NetSyncWeaponShotStandInSet(int32_t answer);
 void NetShotRandomRestore();
 // Marks a local network player's shot to report (noted "NetShotToReport").
 void NetMarkShotToReport(PlayerRecord* player);
+// ---- Network projectile services (provisional) ----------------------------------------------
+// Stand-ins for the session layer's projectile rules that the particle pool asks for: which
+// players are remote, which projectile kinds the firing machine decides or tracks, the approach
+// table of tracked projectiles, the two damage switches and the hit scratch every particle move
+// clears. Each notes its call (base/standin.h) until the session layer lands.
+struct ParticleSlot;
+struct ListHeader;
+// 1 when the network player is a remote one (bit 0x1 of its record's flags); 0 for null.
+int32_t NetPlayerIsRemote(const NetPlayer* player);
+// Tests: marks a network player as remote (at most 8 are kept); null forgets every mark.
+void NetPlayerRemoteStandInSet(const NetPlayer* player);
+// 1 for the projectile types whose hits the firing machine decides (all but 2, 8, 11, 12, 13,
+// 16 and 18), else 0.
+int32_t IsOwnerDecidedProjectile(int32_t type);
+// 1 for the projectile types whose approach to players is tracked (13 and 14), else 0.
+int32_t IsProximityTrackedProjectile(int32_t type);
+// Refreshes the projectile's table of up to 32 players (players: a list of PlayerRecord) with
+// the smallest squared distance / 16 to each (0xFFFF none) while it moves.
+void TrackProjectilePlayerDistances(ParticleSlot* particle, const ListHeader* players);
+// The two network damage switches: with the first on and the second off, damaging projectiles
+// are marked (particle flag 0x8000000) and their damage on player bodies is not applied here.
+extern int32_t g_NetDamageSwitchA;
+extern int32_t g_NetDamageSwitchB;
+// The hit scratch of one particle move: the projectile type and shooter of a hit on a local
+// player's object, the hit event (kind 2) with the projectile's serial, and the victim's player
+// when a local shooter hit a remote victim. Cleared before and after each move.
+struct NetHitScratch {
+    int32_t projectileType;
+    NetPlayer* shooter;
+    int32_t eventKind;
+    int32_t eventSerial;
+    NetPlayer* victim;
+};
+extern NetHitScratch g_NetHitScratch;
+void NetHitScratchClear();

@@ -9,19 +9,25 @@ int32_t s_GameOptions = 0;
 
 } // namespace
 
-void NetHitNoteMarkLocal(int32_t projectileType, NetPlayer* /*shooter*/)
+// The notes go to the particle move's hit scratch (g_NetHitScratch), cleared around each move.
+void NetHitNoteMarkLocal(int32_t projectileType, NetPlayer* shooter)
 {
     StandInNote("NetHitNoteMarkLocal", projectileType);
+    g_NetHitScratch.projectileType = projectileType;
+    g_NetHitScratch.shooter = shooter;
 }
 
 void NetHitNoteSetEvent(int32_t kind, uint16_t serial)
 {
     StandInNote("NetHitNoteSetEvent", kind * 100000 + serial);
+    g_NetHitScratch.eventKind = kind;
+    g_NetHitScratch.eventSerial = serial;
 }
 
-void NetHitNoteVictim(NetPlayer* /*victim*/)
+void NetHitNoteVictim(NetPlayer* victim)
 {
     StandInNote("NetHitNoteVictim", 0);
+    g_NetHitScratch.victim = victim;
 }
 
 int32_t NetGameOptions()

@@ -6,10 +6,17 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "actors/particles.h"
+#include "data/cache.h"
+#include "datagen/light_writer.h"
 #include "datagen/particle_effects_writer.h"
 #include "render/renderdriver.h"
+#include "render/renderhooks.h"
+#include "world/collision.h"
+#include "world/world.h"
 #include "tests/actors/sim_world.h"
 
 namespace {
@@ -651,6 +658,405 @@ TEST_F(Particles, OneSeedGivesIdenticalSlotsAfterThreeHundredTicks)
     run(&a);
     run(&b);
     EXPECT_EQ(a, b);
+}
+
+// ---- Splash, trails, handler order and stuck particles -------------------------------------------
+TEST_F(Particles, Effect252SplashesOnceWhateverItsLayers)
+{
+    LoadWith({Layer(252), Layer(252), Layer(252), Layer(253)});
+    ActorRecord* body = &g_Players.players[0].body;
+    const auto saved = body->ai.TakeDamage;
+    body->ai.TakeDamage = SimRecordHit;
+    const float* at = body->header.position;
+    struct Case {
+        int32_t id;
+        int32_t paused;
+        int32_t made;
+        size_t hits;
+    } cases[] = {{252, 0, 3, 1}, {253, 0, 1, 0}, {252, 1, 0, 0}};
+    for (const Case& c : cases) {
+        ParticlesRemoveAll(P());
+        SimHits().clear();
+        g_GameState.paused = c.paused;
+        EXPECT_EQ(Spawn(c.id, at[0], at[1], at[2]), c.made) << c.id;
+        g_GameState.paused = 0;
+        ASSERT_EQ(SimHits().size(), c.hits) << c.id << " paused " << c.paused;
+        if (c.hits) {
+            EXPECT_EQ(SimHits()[0].damage.Amount, 25 * 256);
+        }
+    }
+    body->ai.TakeDamage = saved;
+}
+
+struct TextureMark {
+    int32_t texture;
+    int32_t mark;
+};
+std::vector<TextureMark>& TextureMarks()
+{
+    static std::vector<TextureMark> marks;
+    return marks;
+}
+
+TEST_F(Particles, ATrailIsMarkedAsBloodOnlyForBloodUnderSettingTwo)
+{
+    constexpr int16_t TRAIL_TEXTURE = 7;
+    datagen::EffectLayerSpec blood = Layer(960);
+    blood.flags = EFFECT_BLOOD;
+    blood.trailType = 0;
+    datagen::EffectLayerSpec plain = Layer(961);
+    plain.trailType = 0;
+    LoadWith({blood, plain});
+    datagen::SwooshRecord swoosh;
+    swoosh.textureSet = TRAIL_TEXTURE;
+    swoosh.vertices.resize(2);
+    static datagen::Bytes record;
+    record = datagen::SwooshRecordBytes(swoosh);
+    const auto savedHook = g_RenderHooks.particleSwooshRecord;
+    g_RenderHooks.particleSwooshRecord = [](int32_t) {
+        return ByteView{record.data(), static_cast<uint32_t>(record.size())};
+    };
+    const auto savedCheck = g_GfxDll.CheckBloodColor;
+    g_GfxDll.CheckBloodColor = [](int32_t texture, int32_t mark) { TextureMarks().push_back({texture, mark}); };
+
+    struct Case {
+        int32_t id;
+        uint8_t setting;
+        int32_t mark;
+    } cases[] = {{960, 2, 2}, {960, 1, 1}, {961, 2, 1}, {961, 1, 1}};
+    for (const Case& c : cases) {
+        ParticlesRemoveAll(P());
+        TextureMarks().clear();
+        g_GameState.settings.bloodColour = c.setting;
+        ASSERT_EQ(Spawn(c.id, 100, 20, SIM_Z, nullptr, PARTICLE_SPAWN_BLOOD), 1);
+        EXPECT_EQ(Newest()->trail.trailCount, 1);
+        int32_t trailMarks = 0;
+        for (const TextureMark& m : TextureMarks()) {
+            EXPECT_EQ(m.mark, c.mark) << c.id << " setting " << int(c.setting) << " texture " << m.texture;
+            trailMarks += m.texture == TRAIL_TEXTURE;
+        }
+        EXPECT_EQ(trailMarks, 1) << "the trail's texture is checked once";
+    }
+    ParticlesRemoveAll(P());
+    g_GfxDll.CheckBloodColor = savedCheck;
+    g_RenderHooks.particleSwooshRecord = savedHook;
+    g_GameState.settings.bloodColour = 1;
+}
+
+std::vector<std::string>& Handlers()
+{
+    static std::vector<std::string> handlers;
+    return handlers;
+}
+
+TEST_F(Particles, ContactHandlersRunLiquidThenWallThenFloor)
+{
+    // Long moves (80 units in a 1.875-tick frame) toward the strip's near wall, each meeting two
+    // surfaces (a move counts two contacts): across the liquid's surface into the wall, and under
+    // it into the wall and down to the floor.
+    struct Case {
+        const char* name;
+        float at[3];
+        float direction[3];
+        std::vector<std::string> handlers;
+    };
+    const Case cases[] = {
+        {"surface and wall", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, SIM_LIQUID_SURFACE + 10.0f, 30.0f}, {0, -1, -1},
+         {"events", "liquid", "wall"}},
+        {"wall and floor", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, 20.0f, 30.0f}, {0, -1, -3}, {"events", "wall", "floor"}},
+    };
+    std::vector<datagen::EffectLayerSpec> layers;
+    for (int32_t i = 0; i < 2; ++i) {
+        datagen::EffectLayerSpec shot = Layer(970 + i);
+        shot.launchSpeed = {640.0f, 0.0f};   // units per second
+        for (int32_t a = 0; a < 3; ++a) shot.direction[static_cast<size_t>(a)] = {cases[i].direction[a], 0.0f};
+        shot.wallResponse = RESPONSE_SLIDE;
+        shot.floorResponse = RESPONSE_SLIDE;
+        shot.objectResponse = RESPONSE_SLIDE;
+        layers.push_back(shot);
+    }
+    LoadWith(layers);
+    ParticleHandlerWatch([](const char* name) { Handlers().push_back(name); });
+    for (int32_t i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        ParticlesRemoveAll(P());
+        Handlers().clear();
+        const float* at = c.at;
+        CollisionRegion* region = FindRegionAtPoint(&g_WorldState, at);
+        ASSERT_NE(region, nullptr) << c.name;
+        ASSERT_EQ(ParticleSpawnEffect(P(), nullptr, nullptr, nullptr, nullptr, 970 + i, 0, 0, 0, 0, 0, 0, 1, at[0], at[1],
+                                      at[2], region, -1, 0),
+                  1);
+        Update(1.875f);
+        EXPECT_EQ(Handlers(), c.handlers) << c.name;
+    }
+    ParticleHandlerWatch(nullptr);
+}
+
+TEST_F(Particles, StuckParticlesTakeTheirObjectsPlaceOnlyForTheStickingTypes)
+{
+    LoadWith({Layer(86), Layer(500)});
+    ActorRecord* body = &g_Players.players[0].body;
+    ASSERT_EQ(body->pose, nullptr) << "the fixture's body has no posed model nodes";
+    for (int32_t id : {86, 500}) {
+        ASSERT_EQ(Spawn(id, 100, 20, SIM_Z), 1);
+        ParticleSlot* p = Newest();
+        p->flags |= PARTICLE_STUCK_OBJECT;
+        p->target = &body->header;
+        p->velocity[0] = 3.0f;
+        float at[3];
+        float d[3];
+        ParticleCurrentPosition(p, at, d);
+        if (id == 86) {
+            EXPECT_EQ(std::vector<float>(at, at + 3), std::vector<float>(body->header.position, body->header.position + 3));
+            EXPECT_EQ(p->header.region, body->header.region);
+        } else {
+            EXPECT_EQ(at[0], 100.0f) << "other types stay where they are";
+        }
+        EXPECT_EQ(d[0], 3.0f);
+    }
+}
+
+// ---- Network games -------------------------------------------------------------------------------
+class NetParticles : public Particles {
+public:
+    void SetUp() override
+    {
+        Particles::SetUp();
+        g_NetSessionOpen = 1;
+        NetPlayerRemoteStandInSet(nullptr);
+    }
+
+    void TearDown() override
+    {
+        g_NetSessionOpen = 0;
+        NetPlayerRemoteStandInSet(nullptr);
+        g_NetDamageSwitchA = 0;
+        g_NetDamageSwitchB = 0;
+        g_ParticleShortBlood = 0;
+        for (float& v : g_ParticleKeptImpulse) v = 0.0f;
+        for (PlayerRecord* pl : {&g_Players.players[0], &g_Players.players[1]}) pl->netPlayer = nullptr;
+        Particles::TearDown();
+    }
+
+    static datagen::EffectLayerSpec Damaging(int32_t id)
+    {
+        datagen::EffectLayerSpec l = Layer(id);
+        l.impact[4].event = 2;   // area damage: a damaging hit event
+        return l;
+    }
+
+    // Player 0 is this machine's; player 1 a remote one (its body only, not in play).
+    void MakePlayers()
+    {
+        for (int32_t i = 0; i < 2; ++i) {
+            PlayerRecord* pl = &g_Players.players[i];
+            pl->netPlayer = reinterpret_cast<NetPlayer*>(&netPlayers_[i]);
+            pl->body.header.objectClass = OBJECT_ACTOR;
+            pl->body.flags |= ACTOR_PLAYER;
+            pl->body.ai.Owner = pl;
+        }
+        NetPlayerRemoteStandInSet(g_Players.players[1].netPlayer);
+    }
+    static ObjectHeader* Body(int32_t i) { return &g_Players.players[i].body.header; }
+
+private:
+    int32_t netPlayers_[2][4] = {};
+};
+
+TEST_F(NetParticles, ShotsTakeTheirNetworkBitsByShooterKindAndDamage)
+{
+    LoadWith({Damaging(11), Damaging(12), Damaging(13), Damaging(14), Damaging(500), Layer(501)});
+    MakePlayers();
+    struct Case {
+        int32_t id;
+        int32_t shooter;        // player 0 local, 1 remote
+        bool atLocalBody;
+        uint8_t bits;
+    } cases[] = {
+        {500, 0, false, 0x4 | 0x20},
+        {11, 0, false, 0x20},
+        {501, 0, false, 0x4},
+        {500, 1, false, 0x40 | 0x20 | 0x1},
+        {13, 1, false, 0x40 | 0x20 | 0x2 | 0x10},
+        {14, 1, false, 0x40 | 0x20 | 0x1 | 0x2},
+        {12, 1, false, 0x40 | 0x20},
+        {501, 1, false, 0x40},
+        {11, 1, true, 0x40 | 0x20 | 0x4},
+        {11, 1, false, 0x40 | 0x20},
+    };
+    for (const Case& c : cases) {
+        ParticlesRemoveAll(P());
+        ASSERT_EQ(Spawn(c.id, 100, 20, SIM_Z, Body(c.shooter), 0, nullptr, nullptr, c.atLocalBody ? Body(0) : nullptr),
+                  1);
+        ParticleSlot* p = Newest();
+        EXPECT_EQ(p->netBits, c.bits) << c.id << " shooter " << c.shooter;
+        EXPECT_EQ(p->shooter, g_Players.players[c.shooter].netPlayer);
+        EXPECT_FALSE(p->flags & PARTICLE_REMOTE_DAMAGE);
+        EXPECT_EQ(std::vector<float>(p->startPosition, p->startPosition + 3),
+                  std::vector<float>(p->header.position, p->header.position + 3));
+        if (c.bits & PARTICLE_NET_PROXIMITY) {
+            for (int32_t i = 0; i < PARTICLE_TRACKED_PLAYERS; ++i) {
+                EXPECT_EQ(p->trackedPlayers[i], nullptr);
+                EXPECT_EQ(p->closestDistance[i], 0xFFFF);
+            }
+        }
+    }
+    // A remote owner-decided shot parks when it ends.
+    ParticlesRemoveAll(P());
+    ASSERT_EQ(Spawn(500, 100, 20, SIM_Z, Body(1)), 1);
+    const int32_t parked = P()->parkedList.count;
+    ParticleRemove(P(), Newest());
+    EXPECT_EQ(P()->parkedList.count, parked + 1);
+
+    // The damage switches mark damaging shots only with the first on and the second off.
+    struct SwitchCase {
+        int32_t a, b, id;
+        bool marked;
+    } switches[] = {{1, 0, 500, true}, {1, 0, 501, false}, {1, 1, 500, false}, {0, 0, 500, false}};
+    for (const SwitchCase& sc : switches) {
+        g_NetDamageSwitchA = sc.a;
+        g_NetDamageSwitchB = sc.b;
+        ASSERT_EQ(Spawn(sc.id, 100, 20, SIM_Z, Body(0)), 1);
+        EXPECT_EQ((Newest()->flags & PARTICLE_REMOTE_DAMAGE) != 0, sc.marked) << sc.a << sc.b << " " << sc.id;
+    }
+
+    // Outside a network game nobody is a shooter and no bit is set.
+    g_NetSessionOpen = 0;
+    ASSERT_EQ(Spawn(500, 100, 20, SIM_Z, Body(1)), 1);
+    EXPECT_EQ(Newest()->netBits, 0);
+    EXPECT_EQ(Newest()->shooter, nullptr);
+    EXPECT_FALSE(Newest()->flags & PARTICLE_REMOTE_DAMAGE);
+}
+
+TEST_F(NetParticles, ShortBloodAndImpulsePieces)
+{
+    datagen::EffectLayerSpec blood = Layer(902);
+    blood.flags = EFFECT_BLOOD;
+    blood.launchSpeed = {8.0f, 0.0f};
+    blood.gravity = {-2.0f, 0.0f};
+    datagen::EffectLayerSpec dust = Layer(903);
+    dust.launchSpeed = {8.0f, 0.0f};
+    datagen::EffectLayerSpec pieces = Layer(415);
+    pieces.count = 5;
+    pieces.launchSpeed = {8.0f, 0.0f};
+    datagen::EffectLayerSpec fewer = Layer(415);
+    fewer.count = 4;
+    fewer.launchSpeed = {8.0f, 0.0f};
+    fewer.chance = 0;
+    LoadWith({blood, dust, pieces, fewer});
+
+    // Under the short-blood switch, blood lives 3 ticks, floats, drags and slows to a quarter.
+    g_ParticleShortBlood = 1;
+    ASSERT_EQ(Spawn(902, 100, 20, SIM_Z, nullptr, PARTICLE_SPAWN_BLOOD), 1);
+    ParticleSlot* p = Newest();
+    EXPECT_EQ(p->lifetime, 3);
+    EXPECT_TRUE(p->netBits & PARTICLE_NET_SHORT_BLOOD);
+    EXPECT_EQ(p->movement.gravity, 0.0f);
+    EXPECT_FLOAT_EQ(p->movement.liquidDrag, 0.3f);
+    EXPECT_FLOAT_EQ(std::sqrt(p->velocity[0] * p->velocity[0] + p->velocity[1] * p->velocity[1] +
+                              p->velocity[2] * p->velocity[2]),
+                    2.0f);
+    ASSERT_EQ(Spawn(903), 1);
+    EXPECT_EQ(Newest()->lifetime, 100) << "only blood";
+    g_ParticleShortBlood = 0;
+    ASSERT_EQ(Spawn(902, 100, 20, SIM_Z, nullptr, PARTICLE_SPAWN_BLOOD), 1);
+    EXPECT_EQ(Newest()->lifetime, 100);
+    EXPECT_LT(Newest()->movement.gravity, 0.0f);
+
+    // Five pieces of effect 415 fly from 0.4 x the kept impulse, each jittered by up to 2000.
+    ParticlesRemoveAll(P());
+    g_ParticleKeptImpulse[0] = 10000.0f;
+    g_ParticleKeptImpulse[1] = -5000.0f;
+    ASSERT_EQ(Spawn(415), 5);
+    std::set<float> xs;
+    for (ParticleSlot* s = Newest(); s; s = static_cast<ParticleSlot*>(s->links.next)) {
+        EXPECT_GE(s->velocity[0], 2000.0f);
+        EXPECT_LE(s->velocity[0], 6000.0f);
+        EXPECT_GE(s->velocity[1], -4000.0f);
+        EXPECT_LE(s->velocity[1], 0.0f);
+        EXPECT_GE(s->velocity[2], -2000.0f);
+        EXPECT_LE(s->velocity[2], 2000.0f);
+        xs.insert(s->velocity[0]);
+    }
+    EXPECT_GT(xs.size(), 1u);
+    // Outside a network game they launch as the record says.
+    ParticlesRemoveAll(P());
+    g_NetSessionOpen = 0;
+    ASSERT_EQ(Spawn(415), 5);
+    EXPECT_FLOAT_EQ(Newest()->velocity[1], 8.0f);
+}
+
+TEST_F(NetParticles, ARemoteShootersPlayerCarriesNothingAndTakesTheOffsetTwice)
+{
+    datagen::EffectLayerSpec flash = Layer(520);
+    flash.flags = EFFECT_SPAWNER_FRAME;
+    flash.offset = {{{10.0f, 0.0f}, {4.0f, 0.0f}, {2.0f, 0.0f}}};
+    LoadWith({flash});
+    MakePlayers();
+    const float spawn[3] = {100.0f, 20.0f, SIM_Z};
+    ASSERT_EQ(ParticleSpawnEffect(P(), Body(0), Body(0), nullptr, nullptr, 520, 0, 0, 0, 0, 0, 0, 1, spawn[0], spawn[1],
+                                  spawn[2], nullptr, -1, 0),
+              1);
+    const ParticleSlot* local = Newest();
+    EXPECT_TRUE(local->flags & PARTICLE_CARRIED);
+    const std::vector<float> offset(local->localPosition, local->localPosition + 3);
+    ASSERT_NE(offset, std::vector<float>(3, 0.0f));
+    ASSERT_EQ(ParticleSpawnEffect(P(), Body(1), Body(1), nullptr, nullptr, 520, 0, 0, 0, 0, 0, 0, 1, spawn[0],
+                                  spawn[1], spawn[2], nullptr, -1, 0),
+              1);
+    const ParticleSlot* remote = Newest();
+    EXPECT_FALSE(remote->flags & PARTICLE_CARRIED);
+    for (int32_t a = 0; a < 3; ++a) EXPECT_FLOAT_EQ(remote->header.position[a], spawn[a] + 2.0f * offset[a]) << a;
+}
+
+TEST_F(NetParticles, EachMoveClearsTheHitScratchAndFixedDamageAndTracksApproaches)
+{
+    datagen::EffectLayerSpec tracked = Damaging(13);
+    tracked.launchSpeed = {5.0f, 0.0f};
+    LoadWith({tracked});
+    MakePlayers();
+    ASSERT_EQ(Spawn(13, 100, 20, SIM_Z, Body(1)), 1);
+    ParticleSlot* p = Newest();
+    ASSERT_TRUE(p->netBits & PARTICLE_NET_PROXIMITY);
+    g_NetHitScratch.projectileType = 13;
+    g_NetHitScratch.eventKind = 2;
+    g_FixedDamage = 7;
+    StandInClear();
+    Update();
+    EXPECT_EQ(g_NetHitScratch.projectileType, 0);
+    EXPECT_EQ(g_NetHitScratch.eventKind, 0);
+    EXPECT_EQ(g_FixedDamage, -1);
+    EXPECT_EQ(StandInCount("TrackProjectilePlayerDistances"), 1);
+    ASSERT_EQ(p->trackedPlayers[0], &g_Players.players[0]);
+    const float* a = Body(0)->position;
+    const float* b = p->header.position;
+    const float d = ((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2])) / 16.0f;
+    EXPECT_EQ(p->closestDistance[0], static_cast<uint16_t>(std::min(d, 65534.0f)));
+
+    // Outside a network game the fixed damage still goes, the scratch is left alone.
+    g_NetSessionOpen = 0;
+    g_NetHitScratch.eventKind = 2;
+    g_FixedDamage = 7;
+    Update();
+    EXPECT_EQ(g_FixedDamage, -1);
+    EXPECT_EQ(g_NetHitScratch.eventKind, 2);
+    NetHitScratchClear();
+}
+
+TEST_F(Particles, EffectHandleReleaseFreesASetHandleOnce)
+{
+    EffectHandles h;
+    EffectHandlesReset(&h);
+    CacheBlock* block = CacheAlloc(64, 0, "effect handle test");
+    ASSERT_NE(block, nullptr);
+    h.handles[3] = block;
+    EXPECT_TRUE(CacheBlockIsReferenced(block));
+    EffectHandlesRelease(&h);
+    EXPECT_FALSE(CacheBlockIsReferenced(block));
+    EXPECT_EQ(h.handles[3], nullptr);
+    EffectHandlesRelease(&h);   // nothing left to free a second time
+    EXPECT_EQ(h.state, 1u);
 }
 
 } // namespace
