@@ -266,6 +266,32 @@ if [ -f "$acts" ]; then
     echo "benchmark actor log: $root/$acts (the hub's switch never went on)"
   fi
 fi
+# The benchmark's fight over the throwable (type 1671): the second creature (type 102) runs onto
+# it and picks it up (21; the throwable carried, 1), throws it at the player (2, resting at 0 when
+# it lands or hits), then comes on: its blow (14), the combo when a blow connects (19), the
+# recover (20). The first load where it also strikes, else the first where it throws.
+if [ -f "$acts" ]; then
+  pair=$(awk '
+    /built:/ { if (!prev) block++; blk[$2] = block; if ($5 == 102) runner[block] = $2; if ($5 == 1671) rock[block] = $2 }
+    { prev = /built:/ }
+    / state [0-9-]+ -> 21 / && $2 == runner[blk[$2]] { picked[blk[$2]] = 1 }
+    / state [0-9-]+ -> 14 / && $2 == runner[blk[$2]] { struck[blk[$2]] = 1 }
+    END {
+      for (b = 1; b <= block; b++) if (picked[b] && rock[b] != "") {
+        if (struck[b]) { print runner[b], rock[b]; exit }
+        if (first == "") first = runner[b] " " rock[b]
+      }
+      if (first != "") print first
+    }' "$acts")
+  if [ -n "$pair" ]; then
+    thrower=${pair% *}
+    thrown=${pair#* }
+    echo "benchmark actor log: the creature $thrower takes the throwable $thrown, throws it and fights:"
+    grep -E "^actor ($thrower|$thrown) (state|damage)" "$acts" | head -24 | sed 's/^/  /'
+  else
+    echo "benchmark actor log: no creature picked up the throwable"
+  fi
+fi
 # Built-in demo 1 after the walk: the player's health in the hub's damaging pool (the view tints
 # red, "low health" shows once) and the "25 health" past it.
 echo "benchmark: demo 1's health: $(awk '/^Player 0: health 100 -> 90/ { on = 1 } on && /^Player 0: health/ { print; if (/25 health/) exit }' "$run/bench.log" | sed 's/^Player 0: health //' | paste -sd ';' - || true)"

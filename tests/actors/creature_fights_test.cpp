@@ -59,7 +59,7 @@ datagen::AnimationWriter Chain(int32_t keys, bool travels = false)
     return w;
 }
 
-// A second-long loop whose root travels `travel` along the model's x (the run and the flight).
+// A second-long loop whose root travels `travel` forward, along the model's -y (the run, the flight).
 datagen::Bytes Travel(float travel)
 {
     constexpr int32_t keys = 16;

@@ -546,8 +546,9 @@ Bytes SampleCreatureLean(int32_t keys, float from, float to, bool steps = false)
     return w.Build();
 }
 
-// The creatures' run (2010): a second of leaning into it while the root travels 60 units along
-// the model's x axis, with a footstep (event 29, sound 925) at the start and the middle.
+// The creatures' run (2010): a second of leaning into it while the root travels 60 units forward
+// (the model's -y axis, the way it faces), with a footstep (event 29, sound 925) at the start and
+// the middle.
 Bytes SampleCreatureRun()
 {
     constexpr int32_t keys = 16;
@@ -555,7 +556,7 @@ Bytes SampleCreatureRun()
     std::vector<std::array<float, 4>> body;
     for (int32_t k = 0; k < keys; ++k) {
         const float phase = static_cast<float>(k) / static_cast<float>(keys - 1);
-        root.push_back({60.0f * phase, 0.0f, 0.0f});
+        root.push_back({0.0f, -60.0f * phase, 0.0f});   // forward: the model's -y
         const float lean = 0.5f * (0.35f + 0.05f * std::sin(phase * 6.2831853f * 2.0f));
         body.push_back({std::sin(lean), 0.0f, 0.0f, std::cos(lean)});
     }
