@@ -848,6 +848,10 @@ TEST_F(Particles, AnArrowInAModelNodeFollowsThatNodesBone)
         int8_t node;
         int32_t bone;            // -1: the object's position
     } cases[] = {{1, 2}, {0, 0}, {5, -1}, {-1, -1}};
+    CacheBlock* info = ActorReadModelInfo(creature);
+    ASSERT_NE(info, nullptr);
+    CacheRelease(info);
+    ASSERT_FALSE(CacheBlockIsReferenced(info));
     for (const Case& c : cases) {
         p->quiver = c.node;
         float at[3];
@@ -867,6 +871,7 @@ TEST_F(Particles, AnArrowInAModelNodeFollowsThatNodesBone)
             EXPECT_FLOAT_EQ(d[a], wantD[a]) << "node " << int(c.node) << " axis " << a;
         }
         EXPECT_EQ(p->header.region, creature->header.region);
+        EXPECT_FALSE(CacheBlockIsReferenced(info)) << "the model info is given back";
     }
 }
 
