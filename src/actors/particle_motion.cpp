@@ -220,18 +220,22 @@ const float* StuckNodeMatrix(const ObjectHeader* o, int32_t node)
 {
     const ActorRecord* a = AsActor(o);
     if (!a || !a->pose || node < 0) return nullptr;
+    // The info block is asked for by reference and given back once its node is read.
     CacheBlock* info = ActorReadModelInfo(a);
-    if (!info || !info->data) return nullptr;
-    const ByteView block{info->data, info->size};
-    ByteView nodes{};
+    if (!info) return nullptr;
     int32_t bone = -1;
-    if (TableCount(block) > MODEL_NODE_TABLE && TableEntryView(block, MODEL_NODE_TABLE, &nodes) && nodes.size >= 8 &&
-        ReadU32(nodes.data) == MODEL_NODE_BYTES) {
-        const uint32_t count = ReadU32(nodes.data + 4);
-        if (count <= (nodes.size - 8) / MODEL_NODE_BYTES && static_cast<uint32_t>(node) < count)
-            bone = static_cast<int32_t>(ReadU32(nodes.data + 8 + static_cast<uint32_t>(node) * MODEL_NODE_BYTES +
-                                                MODEL_NODE_BONE));
+    if (info->data) {
+        const ByteView block{info->data, info->size};
+        ByteView nodes{};
+        if (TableCount(block) > MODEL_NODE_TABLE && TableEntryView(block, MODEL_NODE_TABLE, &nodes) &&
+            nodes.size >= 8 && ReadU32(nodes.data) == MODEL_NODE_BYTES) {
+            const uint32_t count = ReadU32(nodes.data + 4);
+            if (count <= (nodes.size - 8) / MODEL_NODE_BYTES && static_cast<uint32_t>(node) < count)
+                bone = static_cast<int32_t>(ReadU32(nodes.data + 8 + static_cast<uint32_t>(node) * MODEL_NODE_BYTES +
+                                                    MODEL_NODE_BONE));
+        }
     }
+    CacheRelease(info);
     uint32_t mask = 0;
     if (bone < 0 || !ActorBonePartMask(a, bone, &mask)) return nullptr;
     return a->pose + static_cast<ptrdiff_t>(bone) * MATRIX_FLOATS;

@@ -15,6 +15,7 @@
 #include "datagen/particle_effects_writer.h"
 #include "render/renderdriver.h"
 #include "render/renderhooks.h"
+#include "world/animation.h"
 #include "world/collision.h"
 #include "world/world.h"
 #include "tests/actors/sim_world.h"
@@ -814,6 +815,71 @@ TEST_F(Particles, StuckParticlesTakeTheirObjectsPlaceOnlyForTheStickingTypes)
             EXPECT_EQ(at[0], 100.0f) << "other types stay where they are";
         }
         EXPECT_EQ(d[0], 3.0f);
+    }
+}
+
+TEST_F(Particles, AnArrowInAModelNodeFollowsThatNodesBone)
+{
+    // A creature of three bones whose node 1 is placed by bone 2.
+    datagen::CartridgeSpec spec = SimCartridge({Place(T_CREATURE_A, 100.0f, SIM_Z)});
+    const std::array<float, 6> box = {-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f};
+    datagen::NodeBoxSpec node0;
+    datagen::NodeBoxSpec node1;
+    node1.bone = 2;
+    spec.objectTypes[T_CREATURE_A].objectIndex = datagen::AnimObjectIndex(box, T_CREATURE_A, 1.0f, {1}, 3, {node0, node1});
+    spec.particleEffects = {Layer(86)};
+    LoadSim(spec);
+    const float levelBox[6] = {-1000.0f, -1000.0f, -1000.0f, 1000.0f, 1000.0f, 1000.0f};
+    std::memcpy(g_LevelBoundingBox, levelBox, sizeof levelBox);
+    ActorRecord* creature = Placed(0);
+    Step(2);
+    ActorNewFrame(creature);
+    ASSERT_EQ(ActorBuildPose(creature, 1), 1);
+    ASSERT_NE(creature->pose, nullptr);
+    // The still pose keeps every bone at the actor's place: turn and move bone 2 so that the
+    // node, not the object, decides where the arrow is.
+    float* bone2 = creature->pose + 2 * MATRIX_FLOATS;
+    MatRotationX(bone2, 0.5f);
+    bone2[12] = 90.0f;
+    bone2[13] = 31.0f;
+    bone2[14] = 12.0f;
+
+    ASSERT_EQ(Spawn(86), 1);
+    ParticleSlot* p = Newest();
+    p->flags |= PARTICLE_STUCK_OBJECT;
+    p->target = &creature->header;
+    const float local[3] = {1.0f, 2.0f, 3.0f};
+    std::memcpy(p->localPosition, local, sizeof local);
+    const float along[3] = {0.0f, 0.0f, 1.0f};
+    std::memcpy(p->velocity, along, sizeof along);
+    struct Case {
+        int8_t node;
+        int32_t bone;            // -1: the object's position
+    } cases[] = {{1, 2}, {0, 0}, {5, -1}, {-1, -1}};
+    CacheBlock* info = ActorReadModelInfo(creature);
+    ASSERT_NE(info, nullptr);
+    CacheRelease(info);
+    ASSERT_FALSE(CacheBlockIsReferenced(info));
+    for (const Case& c : cases) {
+        p->quiver = c.node;
+        float at[3];
+        float d[3];
+        ParticleCurrentPosition(p, at, d);
+        float want[3];
+        float wantD[3] = {0.0f, 0.0f, 1.0f};
+        if (c.bone >= 0) {
+            MatTransformPoint(creature->pose + c.bone * MATRIX_FLOATS, local, want);
+            MatRotateVector(creature->pose + c.bone * MATRIX_FLOATS, along, wantD);
+        } else {
+            std::memcpy(want, creature->header.position, sizeof want);
+        }
+        for (int32_t a = 0; a < 3; ++a) {
+            EXPECT_FLOAT_EQ(at[a], want[a]) << "node " << int(c.node) << " axis " << a;
+            EXPECT_FLOAT_EQ(p->header.position[a], want[a]) << "written back";
+            EXPECT_FLOAT_EQ(d[a], wantD[a]) << "node " << int(c.node) << " axis " << a;
+        }
+        EXPECT_EQ(p->header.region, creature->header.region);
+        EXPECT_FALSE(CacheBlockIsReferenced(info)) << "the model info is given back";
     }
 }
 
