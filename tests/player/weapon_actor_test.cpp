@@ -325,3 +325,67 @@ TEST_F(WeaponActorTest, FlameThrowerSendsAFlameEverySecondFrameAndBurnsFuelEvery
     Frame(0);
     EXPECT_EQ(WeaponState(), 2);
 }
+
+TEST_F(WeaponActorTest, ScopeZoomsWithinItsRangeOnceItsHudItemIsUp)
+{
+    LoadWith({0, 10, 27}, {3203});
+    Give({10, 27});
+    g_FrameTicks = 1.0f;
+    struct Case {
+        int32_t weapon;
+        float start;
+    };
+    for (const Case c : {Case{10, 0.2f}, Case{27, 0.7f}}) {
+        p().currentWeapon = static_cast<int16_t>(c.weapon);
+        p().scope = 0;
+        p().viewZoom = 0.0f;
+        p().hudItem = HudItemRecord{};
+        p().hudItem.itemShown = p().hudItem.itemRequested = -1;
+        p().input.held = BUTTON_SNIPER;
+        p().input.pressed = BUTTON_SNIPER;
+        PlayerUpdateScope(&p());
+        p().input.pressed = 0;
+        p().input.held = 0;
+        EXPECT_EQ(p().scope, 1) << c.weapon;
+        EXPECT_FLOAT_EQ(p().zoomTarget, c.start) << c.weapon;
+        EXPECT_EQ(p().hudItem.itemShown, 3203);
+        // The item rises over 3.75 ticks; the view zoom waits for it.
+        int32_t up = 0;
+        while (p().hudItem.itemState != 2 && up < 10) {
+            EXPECT_FLOAT_EQ(p().viewZoom, 0.0f);
+            PlayerUpdateScope(&p());
+            ++up;
+        }
+        EXPECT_EQ(up, 4);
+        PlayerUpdateScope(&p());
+        EXPECT_GT(p().viewZoom, 0.0f);
+    }
+    // Jump with forward zooms in by 0.025 a frame up to 1.0; with backward out down to 0.2.
+    p().input.held = BUTTON_JUMP | BUTTON_FORWARD;
+    const float before = p().zoomTarget;
+    PlayerUpdateScope(&p());
+    EXPECT_NEAR(p().zoomTarget, before + 0.025f, 1e-6f);
+    EXPECT_EQ(p().scope, 2);
+    for (int32_t f = 0; f < 40; ++f) PlayerUpdateScope(&p());
+    EXPECT_FLOAT_EQ(p().zoomTarget, 1.0f);
+    p().input.held = BUTTON_JUMP | BUTTON_BACKWARD;
+    for (int32_t f = 0; f < 60; ++f) PlayerUpdateScope(&p());
+    EXPECT_FLOAT_EQ(p().zoomTarget, 0.2f);
+    // Off: the target is 0 and the view zoom eases down, then snaps to 0 below 0.01.
+    p().input.held = BUTTON_SNIPER;
+    p().input.pressed = BUTTON_SNIPER;
+    PlayerUpdateScope(&p());
+    p().input.pressed = 0;
+    p().input.held = 0;
+    EXPECT_EQ(p().scope, 0);
+    int32_t frames = 0;
+    while (p().viewZoom > 0.0f && frames < 20) {
+        EXPECT_GE(p().viewZoom, 0.005f);
+        PlayerUpdateScope(&p());
+        ++frames;
+    }
+    EXPECT_FLOAT_EQ(p().viewZoom, 0.0f);
+    EXPECT_EQ(p().hudItem.itemState, 3) << "lowering once the view zoom is 0";
+    for (int32_t f = 0; f < 5; ++f) PlayerUpdateScope(&p());
+    EXPECT_EQ(p().hudItem.itemState, 0);
+}

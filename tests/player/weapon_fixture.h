@@ -19,8 +19,9 @@ protected:
         PlayerHarness::TearDown();
     }
 
-    // The harness level with models for the weapons listed (by weapon index).
-    void LoadWith(const std::vector<int32_t>& weapons)
+    // The harness level with models for the weapons listed (by weapon index) and object types
+    // of the other ids (the scope's HUD items).
+    void LoadWith(const std::vector<int32_t>& weapons, const std::vector<int16_t>& otherIds = {})
     {
         datagen::CartridgeSpec spec = Spec();
         spec.intelligence[T_PLAYER] = harness::Character();
@@ -30,6 +31,12 @@ protected:
             datagen::ObjectTypeSpec t;
             t.id = g_Weapons[w]->objectId;
             t.objectIndex = datagen::AnimObjectIndex(box, T_PROP, 1.0f, keys);
+            spec.objectTypes.push_back(t);
+        }
+        for (int16_t id : otherIds) {
+            datagen::ObjectTypeSpec t;
+            t.id = id;
+            t.objectIndex = datagen::AnimObjectIndex(box, T_PROP, 1.0f, {100});
             spec.objectTypes.push_back(t);
         }
         datagen::LevelSpec level;
