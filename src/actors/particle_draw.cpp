@@ -114,6 +114,25 @@ private:
 
 ParticleSlot s_Probe;
 
+// The sprite quad in the display list's vertex layout: the corners (x, y, u, v) of the pool's
+// quad, u and v written as 1/32-texel coordinates of SPRITE_CORNER (16384) each, opaque white.
+// The texture command's scale (2^(13 + size exponent)) stretches one corner to the whole image.
+constexpr int16_t SPRITE_CORNER = 16384;
+constexpr int32_t SPRITE_SCALE_SHIFT = 13;
+DisplayVertex s_SpriteVertices[SPRITE_QUAD_CORNERS] = {
+    {-1, 1, 0, 0, SPRITE_CORNER, SPRITE_CORNER, {0, 0, 0, 0}, 255, 255, 255, 255},
+    {1, 1, 0, 0, 0, SPRITE_CORNER, {0, 0, 0, 0}, 255, 255, 255, 255},
+    {1, -1, 0, 0, 0, 0, {0, 0, 0, 0}, 255, 255, 255, 255},
+    {-1, -1, 0, 0, SPRITE_CORNER, 0, {0, 0, 0, 0}, 255, 255, 255, 255},
+};
+
+// The texture command's scale for a size exponent: 2^(13 + e), one more with the doubling flag.
+uint32_t SpriteScale(int32_t exponent, bool doubled)
+{
+    const int32_t shift = std::clamp(SPRITE_SCALE_SHIFT + exponent + (doubled ? 1 : 0), 0, 16);
+    return std::min<uint32_t>(1u << shift, 0xFFFFu);
+}
+
 // The player whose view this is, or null.
 PlayerRecord* ViewPlayer(const ViewRecord* view)
 {
@@ -216,6 +235,11 @@ uint32_t Rgb(const uint8_t c[3])
 }
 
 } // namespace
+
+const DisplayVertex* ParticleSpriteVertices()
+{
+    return s_SpriteVertices;
+}
 
 ViewRecord* ParticleSingleView()
 {
@@ -464,9 +488,8 @@ void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
     const int32_t sExp = image ? static_cast<int8_t>(image[2]) : 0;
     const int32_t tExp = image ? static_cast<int8_t>(image[3]) : 0;
     EmitTextureSelect(&p->texture, header, frame, 0, 0, 0, 3, 3, 0);
-    const int32_t sShift = std::clamp(sExp + ((p->effect.flags & EFFECT_TEXTURE_S2) ? 7 : 6), 0, 15);
-    const int32_t tShift = std::clamp(tExp + ((p->effect.flags & EFFECT_TEXTURE_T2) ? 7 : 6), 0, 15);
-    const uint32_t scale = (1u << tShift) << 16 | (1u << sShift);
+    const uint32_t scale = SpriteScale(tExp, (p->effect.flags & EFFECT_TEXTURE_T2) != 0) << 16 |
+                           SpriteScale(sExp, (p->effect.flags & EFFECT_TEXTURE_S2) != 0);
     DlEmit(TEXTURE_SCALE, scale);
     if (format == 0 || format == 1) SetModeWord(24);
     else if (format == 3) SetModeWord(29);
@@ -483,7 +506,7 @@ void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
     // 12.
     if (format == 3) DlEmit(ENVIRONMENT_COLOUR, Rgb(b) | 255u << 24);
     // 13. The quad.
-    DlEmit(0x00040004, Addr32(g_ParticleSpriteQuad));
+    DlEmit(0x00040004, Addr32(s_SpriteVertices));
     const uint32_t intensity = (static_cast<uint32_t>(p->visibility) * static_cast<uint32_t>(e)) >> 8;
     DlEmit(PRIMITIVE_COLOUR, Rgb(a) | intensity << 24);
     DlEmit(0x020100B1, 0x30200);

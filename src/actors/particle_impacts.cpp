@@ -335,13 +335,14 @@ void ParticleHitObject(ParticleSlot* p)
     // 5. The victim's part-hit routine; blood unless it never bleeds.
     if (actor && actor->ai.PartHit) actor->ai.PartHit(actor, &actor->ai, p);
     const uint32_t blood = (aiFlags & AI_NO_BLOOD) ? 0 : PARTICLE_SPAWN_BLOOD;
-    const bool oActive = !actor || (actor->flags & ACTOR_ACTIVE);
 
     // 6. The hit note of a network game.
     NetPlayer* victimNet = (NetGame() && isPlayer) ? NetPlayerOfActor(&victimPlayer->body) : nullptr;
     if (NetGame()) {
-        if (victimNet && NetPlayerIsLocal(victimNet)) NetHitNoteMarkLocal(type, p->shooter);
-        NetHitNoteSetEvent(2, p->serial);
+        if (victimNet && NetPlayerIsLocal(victimNet)) {
+            NetHitNoteMarkLocal(type, p->shooter);
+            NetHitNoteSetEvent(2, p->serial);
+        }
         if (p->shooter && NetPlayerIsLocal(p->shooter) && victimNet && !NetPlayerIsLocal(victimNet))
             NetHitNoteVictim(victimNet);
     }
@@ -357,7 +358,7 @@ void ParticleHitObject(ParticleSlot* p)
             second = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(second)) *
                                                                  p->hitScale));
         if (EventRowFlags(it.event) & EVENT_FROM_PARTICLE) Event(&p->header, p, it, point, second);
-        else if (oActive && (!actor || (actor->flags & ACTOR_ACTIVE))) Event(o, p, it, point, second);
+        else if (!actor || (actor->flags & ACTOR_ACTIVE)) Event(o, p, it, point, second);   // O still active
     };
     send(items);
     if (m != SLOT_OBJECT_HIT && Damaging(objectSlot.event)) {

@@ -408,6 +408,8 @@ int32_t ParticleOrientationBase(const ParticleSlot* particle, const ViewRecord* 
 float ParticleDistanceScale(const ParticleSlot* particle, float depth, const ViewRecord* view);
 // |z| of a point in the view's camera frame.
 float ParticleViewDepth(const float point[3], const ViewRecord* view);
+// The four corners the sprites draw, in the display list's vertex layout.
+const DisplayVertex* ParticleSpriteVertices();
 // The one view in use, or null (none, or split screen).
 ViewRecord* ParticleSingleView();
 // ---- Network shots ----------------------------------------------------------------------------

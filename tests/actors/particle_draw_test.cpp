@@ -46,8 +46,8 @@ protected:
         g_NetSessionOpen = 0;
         std::vector<TestImageRecord> sets(SPRITE_SETS);
         sets[0].images = 4;
-        sets[0].widthExp = 3;
-        sets[0].heightExp = 2;
+        sets[0].widthExp = -2;     // 16 x 8
+        sets[0].heightExp = -3;
         sets[1].images = 0;
         UseImageWith(sets, {});
         ViewsReset(&g_Views);
@@ -123,7 +123,7 @@ protected:
     void WalkClean()
     {
         RecordAddArena(g_ParticleSystem, sizeof *g_ParticleSystem);
-        RecordAddArena(g_ParticleSpriteQuad, sizeof g_ParticleSpriteQuad);
+        RecordAddArena(ParticleSpriteVertices(), SPRITE_QUAD_CORNERS * sizeof(DisplayVertex));
         RecordAddArena(s_PoolMatrices, sizeof s_PoolMatrices);
         ExpectWalksClean();
     }
@@ -150,10 +150,10 @@ TEST_F(ParticleDraw, ASpriteBetweenTheSetUpAndClosingWordsWalksClean)
         EXPECT_EQ(c.w0, closing[i].w0) << i;
         EXPECT_EQ(c.w1, closing[i].w1) << i;
     }
-    // One sprite: texture select, scale 2^9 in s and 2^8 in t, the quad and its colour.
+    // One sprite: texture select, scale 2^(13 + exponent) (s 2^11, t 2^10), the quad and its colour.
     EXPECT_EQ(CountOpcode(d.list, 0xA9), 1);
     int32_t scales = 0;
-    for (const DisplayListCommand& c : d.list) scales += c.w0 == 0x0100FFBB && c.w1 == (256u << 16 | 512u);
+    for (const DisplayListCommand& c : d.list) scales += c.w0 == 0x0100FFBB && c.w1 == (1024u << 16 | 2048u);
     EXPECT_EQ(scales, 1);
     EXPECT_NE(Alpha(d), -1);
     EXPECT_TRUE(g_ParticleSystem->activeList.head &&

@@ -193,7 +193,7 @@ std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
     puff.chance = 60;
     puff.lifetime = 14;
     puff.lifetimeSpread = 4;
-    puff.size = {{{4.0f, 0.0f}, {0.3f, 0.0f}, {4.0f, 0.0f}, {0.3f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    puff.size = {{{4.0f, 0.0f}, {0.05f, 0.0f}, {4.0f, 0.0f}, {0.05f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
     puff.colours = {{160, 150, 140, 120, 110, 100, 90, 90, 90, 60, 60, 60}};
     puff.orientationKind = 2;            // floor-aligned: the impact's surface
     puff.textureSet = spriteSet;
