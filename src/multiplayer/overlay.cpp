@@ -156,7 +156,12 @@ void DrawMessageOverlay(int32_t y)
     }
     R.recall[0] = '\0';
     float line = static_cast<float>(y);
+    if (g_ConsoleIsOpen == 0 && ChatEntryActive() != 0) {
+        Text(Format("%s:%s_", ChatRecipientLabel(), g_ConsoleLine), 10.0f, line, OVERLAY_SCALE, Rgba(192, 192, 255, 255));
+        line += 8.0f;
+    }
     int32_t drawn = 0;
+    bool scrolling = false;
     for (int32_t at = R.view; at != R.write && line <= R.bottomLine && drawn <= R.count;) {
         const MessageRecord record = MessageRecordAt(at);
         const char* text = MessageRecordText(at);
@@ -171,6 +176,7 @@ void DrawMessageOverlay(int32_t y)
             at = record.next;
             continue;
         }
+        scrolling = scrolling || record.phase == 1;
         if (record.shown != 0 && record.phase < 2) {
             const uint32_t colour = record.colour == 2 ? Rgba(192, 192, 255, 255) : Rgba(255, 255, 255, 255);
             Text(text, static_cast<float>(record.x), line, OVERLAY_SCALE, colour);
@@ -179,7 +185,14 @@ void DrawMessageOverlay(int32_t y)
         at = MessageLineAge(at, ticks);
     }
     if (g_ConsoleIsOpen != 0) {
-        Text(Format("Command: %s", g_ConsoleLine), 10.0f, line, OVERLAY_SCALE, Rgba(255, 255, 255, lineAlpha));
+        Text(Format("Command: %s_", g_ConsoleLine), 10.0f, line, OVERLAY_SCALE, Rgba(255, 255, 255, lineAlpha));
+    } else if (line > R.bottomLine && !scrolling && R.view != R.write) {
+        // The lines reach the bottom: the first one starts scrolling out.
+        MessageRecord first = MessageRecordAt(R.view);
+        if (first.phase == 0) {
+            first.phase = 1;
+            MessageRecordPut(R.view, first);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/framestate.h"
 #include "base/standin.h"
 #include "multiplayer/gamemanager.h"
 #include "multiplayer/multiplayer.h"
@@ -834,11 +835,20 @@ void NetJoinProgress()
 {
     NetSessionState& s = S();
     NetPlayer* local = NetLocalPlayer();
-    if (local == nullptr) {
-        return;
-    }
     const float seconds = s.frameTicks / 15.0f;
     s.joinedTime += seconds;
+    if (local == nullptr) {
+        // The connect mode runs before the level gives the player a record: nobody can be found
+        // or asked yet, so the join ends after its two seconds and the level's start finds the rest.
+        if (s.joinedTime >= 2.0f) {
+            if (g_NetHosting == 0) {
+                MessageLogPrint("No remote players found.");
+            }
+            ConnectLogClose();
+            g_NetJoining = 0;
+        }
+        return;
+    }
     bool complete = g_NetHosting != 0;
     const int32_t remotes = NetRemotePlayerCount();
     bool allFull = true;
@@ -904,9 +914,8 @@ int32_t NetFrameUpdate()
         return 0;
     }
     const uint32_t now = NetTickMs();
-    // The frame's ticks (1/15 s) from the tick clock, at most a second's worth.
-    const uint32_t elapsed = s.lastFrameTick != 0 ? now - s.lastFrameTick : 0;
-    s.frameTicks = std::min(static_cast<float>(elapsed) * 15.0f / 1000.0f, 15.0f);
+    // The game's frame ticks (1/15 s), at most a second's worth.
+    s.frameTicks = std::clamp(g_FrameTicks, 0.0f, 15.0f);
     s.lastFrameTick = now;
     if (g_NetHosting != 0) {
         rt_IntServerRun(s.engine);
@@ -942,7 +951,8 @@ int32_t NetFrameUpdate()
     }
     s.failedTicks = 0;
     g_NetConnectionBroken = 0;
-    if (s.localPlayersChanged != 0) {
+    const PlayersManager* manager = s.players != nullptr ? s.players : &g_Players;
+    if (s.localPlayersChanged != 0 || (NetLocalPlayer() == nullptr && manager->active.count > 0 && manager->ready != 0)) {
         NetSyncLocalPlayers(&s.pool);
     }
     if (NetSendLocalState() == 0) {

@@ -16,6 +16,7 @@
 #include "menus/missionpages.h"
 #include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/session.h"
 #include "player/player.h"
 #include "player/provisional_hooks.h"
 #include "world/world.h"
@@ -146,7 +147,8 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
     PlayersManager* m = manager;
     // 1
     if (g_NetSessionOpen != 0) {
-        StandInNote("NetRemoveAllPlayers", 0);
+        // The session lets go of every record before the block is made again.
+        NetRemoveAllPlayers(&g_Net->pool);
         count = MAX_PLAYERS;
     }
     if (count < 0) count = 0;

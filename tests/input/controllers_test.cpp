@@ -70,7 +70,6 @@ TEST_F(Functions, MessageStartsChatOnlyInANetworkGameInPlayWithTheConsoleClosed)
     Key(0x32, true);   // M: MESSAGE
     PollAfter(10);
     EXPECT_EQ(ChatEntryActive(), 0);
-    EXPECT_EQ(StandInCount("ChatRecipientsRebuild"), 0);
 
     g_NetSessionOpen = 1;
     g_ConsoleIsOpen = 1;
@@ -86,7 +85,7 @@ TEST_F(Functions, MessageStartsChatOnlyInANetworkGameInPlayWithTheConsoleClosed)
     PollAfter(10);
     EXPECT_EQ(ChatEntryActive(), 1);
     EXPECT_STREQ(g_ConsoleLine, " ");
-    EXPECT_EQ(StandInCount("ChatRecipientsRebuild"), 1);
+    EXPECT_STREQ(ChatRecipientLabel(), "To All");   // the recipients, rebuilt: everybody
 
     // The console key while chat entry runs does nothing.
     ApplyGameFunction(FUNCTION_CONSOLE, 1, 0);

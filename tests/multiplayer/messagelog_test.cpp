@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gm_fixture.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/session.h"
 
 namespace {
 
@@ -193,6 +195,48 @@ TEST_F(MessageLog, LinesReachTheConnectionLogOnlyWhileItIsOpen)
         EXPECT_TRUE(stamp[static_cast<size_t>(i)] >= '0' && stamp[static_cast<size_t>(i)] <= '9') << stamp;
     }
     EXPECT_EQ(stamp.substr(5), ": ");
+}
+
+TEST_F(MessageLog, TheOverlayDrawsTheLinesDownToTheBottomAndScrollsTheFirstOut)
+{
+    for (int32_t i = 0; i < 3; ++i) {
+        MessageLogPrint(("shown " + std::to_string(i)).c_str());
+    }
+    MessageLogPrintHidden("hidden");
+    DrawMessageOverlay(10);
+    std::vector<NetOverlayText> lines;
+    for (const NetOverlayText& t : NetOverlayDrawn()) {
+        if (t.text.rfind("shown", 0) == 0 || t.text == "hidden") {
+            lines.push_back(t);
+        }
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, "shown " + std::to_string(i));
+        EXPECT_FLOAT_EQ(lines[i].x, 10.0f);
+        EXPECT_FLOAT_EQ(lines[i].y, 10.0f + 8.0f * static_cast<float>(i));
+    }
+    EXPECT_EQ(g_MessageRing.linesPerPage, (112 - 10) / 8 + 1);
+    // More lines than reach the bottom: the first starts scrolling out at once.
+    for (int32_t i = 3; i < 20; ++i) {
+        MessageLogPrint(("shown " + std::to_string(i)).c_str());
+    }
+    DrawMessageOverlay(10);
+    EXPECT_EQ(MessageRecordAt(g_MessageRing.view).phase, 1);
+    DrawMessageOverlay(10);
+    EXPECT_LT(MessageRecordAt(g_MessageRing.view).x, 10);
+    // With the console open every line of the page stands at x 10 and the command line follows.
+    ConsoleOpen();
+    std::strcpy(g_ConsoleLine, "ping server");
+    DrawMessageOverlay(10);
+    bool command = false;
+    for (const NetOverlayText& t : NetOverlayDrawn()) {
+        command = command || t.text == "Command: ping server_";
+        if (t.text.rfind("shown", 0) == 0) {
+            EXPECT_FLOAT_EQ(t.x, 10.0f);
+        }
+    }
+    EXPECT_TRUE(command);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gameserver/gameserver.h"
+#include "base/framestate.h"
 #include "gm_fixture.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
@@ -34,6 +35,7 @@ struct SessionSide {
     RtEngine* engine = nullptr;
     // The session words of this side while another side runs.
     int32_t open = 1, step = 1, joining = 1, broken = 0, hosting = 0;
+    bool ticking = true;              // false: the side's update does not run (it falls silent)
     std::vector<std::string> lines;   // the message lines printed while this side ran
 };
 
@@ -101,6 +103,7 @@ protected:
         ListRemove(&side->players.inactive, local);
         ListPushTail(&side->players.active, local);
         local->health = 100 * 256;
+        side->players.ready = 1;
         side->state->players = &side->players;
         RtInstanceSetup setup;
         setup.clientObjects = 5;
@@ -163,10 +166,14 @@ protected:
     // One frame of 26 ms: the server, then each side's update and its script.
     void Frame(int32_t count = 1)
     {
+        g_FrameTicks = 26.0f * 15.0f / 1000.0f;
         for (int32_t k = 0; k < count; ++k) {
             Step(26);
             GameServerRun(server_);
             for (auto& side : sides_) {
+                if (!side->ticking) {
+                    continue;
+                }
                 Use(*side);
                 const int32_t before = MessageLogCount();
                 NetFrameUpdate();

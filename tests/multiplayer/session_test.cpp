@@ -82,6 +82,47 @@ TEST_F(Session, TwoPlayersSeeEachOtherMoveAndLeave)
     EXPECT_EQ(bert.records[1].netPlayer, nullptr);
 }
 
+TEST_F(Session, ASilentPlayerStopsMovingAndFades)
+{
+    StartServer(4);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_EQ(Connect(bert), 1);
+    anna.records[0].input.held = 0x8;
+    anna.records[0].forwardSpeed = 5.0f;
+    Frame(120);
+    Use(bert);
+    NetPlayer* seen = RemoteNamed("Anna");
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->receivedButtons & 0xF, 0x8);
+    anna.ticking = false;
+    // Bert's view of her as her last update ages: moving until 2 s, then still; faded from 8 s,
+    // to 191 at 9 s and to the floor of 128 from 12 s.
+    const auto age = [&] {
+        Use(bert);
+        return static_cast<int32_t>(clock_.ms - RemoteNamed("Anna")->infoTick);
+    };
+    while (age() < 1900) {
+        Frame();
+    }
+    EXPECT_EQ(RemoteNamed("Anna")->receivedButtons & 0xF, 0x8);
+    EXPECT_EQ(RemoteNamed("Anna")->player->bodyAlpha, 255);
+    while (age() <= 2100) {
+        Frame();
+    }
+    EXPECT_EQ(RemoteNamed("Anna")->receivedButtons & 0xF, 0);
+    while (age() < 9000) {
+        Frame();
+    }
+    EXPECT_NEAR(RemoteNamed("Anna")->player->bodyAlpha, 191, 3);
+    while (age() < 12050) {
+        Frame();
+    }
+    EXPECT_EQ(RemoteNamed("Anna")->player->bodyAlpha, 128);
+    EXPECT_EQ(NetRemotePlayerCount(), 1);   // silent, but only the engine's deletion removes her
+}
+
 TEST_F(Session, AlonePlayerJoinsAfterTwoSecondsAndSaysSo)
 {
     StartServer(2);
