@@ -262,8 +262,14 @@ if [ -f "$acts" ]; then
     awk -v sw="$sw" '
       NR == FNR { if (/built:/) { if (!prev) block++; blk[$2] = block; kind[$2] = "type " $5 " class " $7 }
                   prev = /built:/; next }
-      ($2 in blk) && blk[$2] == blk[sw] && kind[$2] ~ /class (2|3|4|6|7|10)$/ && /state|produces|drops/ &&
+      ($2 in blk) && blk[$2] == blk[sw] && kind[$2] ~ /class (2|3|4|6|7|10)$/ && /state|produces|drops|fires/ &&
         seen[$2]++ < 8 { print "  " $0 "   (" kind[$2] ")" }' "$acts" "$acts" | head -48
+    # The turret's rail (class 4, sweeping once it has unfolded): it turns back at each end.
+    echo "benchmark actor log: the turret's rail sweep of that load (its first turns):"
+    awk -v sw="$sw" '
+      NR == FNR { if (/built:/) { if (!prev) block++; blk[$2] = block; kind[$2] = $7 }
+                  prev = /built:/; next }
+      ($2 in blk) && blk[$2] == blk[sw] && kind[$2] == 4 && /rail turns/ { print "  " $0 }' "$acts" "$acts" | head -4
   else
     echo "benchmark actor log: $root/$acts (the hub's switch never went on)"
   fi

@@ -107,6 +107,18 @@ void ActorLogProduce(const ActorRecord* generator, int32_t product)
     Line("actor %06x produces %d", SerialOf(generator), product);
 }
 
+void ActorLogFireEvent(const ActorRecord* actor, int32_t event)
+{
+    if (g_ActorLogOff) return;
+    Line("actor %06x fires event %d at frame %u", SerialOf(actor), event, g_WorldState.levelFrameCounter);
+}
+
+void ActorLogRailTurn(const ActorRecord* actor, int32_t end)
+{
+    if (g_ActorLogOff) return;
+    Line("actor %06x rail turns at end %d at frame %u", SerialOf(actor), end, g_WorldState.levelFrameCounter);
+}
+
 void ActorLogRelease(const ActorRecord* actor)
 {
     Line("actor %06x released", SerialOf(actor));

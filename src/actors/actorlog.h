@@ -17,3 +17,7 @@ void ActorLogDrop(const ActorRecord* actor, int32_t item);
 void ActorLogDeactivate(const ActorRecord* actor);
 // A generator's product (an item type id, or an actor's type index).
 void ActorLogProduce(const ActorRecord* generator, int32_t product);
+// An object's own event (a device's open or close) fired at its position.
+void ActorLogFireEvent(const ActorRecord* actor, int32_t event);
+// A sweeping rail turning back at one of its ends (end 1 the far end, 0 the mount).
+void ActorLogRailTurn(const ActorRecord* actor, int32_t end);

@@ -208,12 +208,14 @@ void TurretRail(ActorRecord* object, ActorAI* ai, int32_t mode, ObjectHeader* ta
             if (b < 0.0f) {
                 t->RailSpeed = 0.0f;
                 ai->Alerted = 0;
+                ActorLogRailTurn(object, 0);
             } else if (b > 1.0f) {
                 b = 1.0f;
             }
         } else if (b > 1.0f) {
             t->RailSpeed = 0.0f;
             ai->Alerted = 1;
+            ActorLogRailTurn(object, 1);
             b = 1.0f;
         }
     } else if (mode == RAIL_FOLLOW && target) {

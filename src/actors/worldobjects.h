@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "actors/actorlog.h"
 #include "actors/actors.h"
 #include "base/math.h"
 #include "world/world.h"
@@ -66,6 +67,7 @@ inline Area* AreaOf(ActorAI* ai, ClassAreaTag tag, Area ClassArea::*member)
 // The event-table event of the object at its own position.
 inline void FireObjectEvent(ActorRecord* object, int32_t n)
 {
+    ActorLogFireEvent(object, n);
     EventDispatch(&object->header, &object->header, n, 0, object->header.position, 0, 0);
 }
 

@@ -2,8 +2,8 @@
 // The player record, the state table with the movement, death and end states, the players
 // manager with the split-screen match, the player tick, damage, death, lives and warps,
 // inventory, the weapon table and ammunition, pickups, the loop-sound slots, the views and the
-// messages are built; drawing the players, the sky layers and a few level services stand in
-// until the rest of the player subsystem lands.
+// messages and the sky layers are built; drawing the players, the particles' lens flares and a
+// few level services stand in until the rest of the player subsystem lands.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "base/report.h"
 #include "menus/menus.h"
 #include "pads/pads.h"
+#include "player/skylayers.h"
 #include "render/draw2d.h"
 #include "render/viewvolume.h"
 #include "world/movement.h"
@@ -170,6 +171,7 @@ struct ViewRecord {
     uint8_t flashAlpha;
     MenuPageList pages;            // the view's menu page list
     ListHeader messages;           // the view's message lines
+    ViewSkyLayers skyLayers;       // the view's active sky layers (their vertices load from here)
 };
 
 // ---- Limits -----------------------------------------------------------------------------------
@@ -866,7 +868,8 @@ void ViewDrawSubtitles(ViewManager* manager, ViewRecord* view);
 
 // ---- What the views' drawing asks of the players (provisional) ----------------------------
 // The players' poses for a view, their bodies, first-person weapons and HUDs; the sky layers and
-// lens flares of a view. Do nothing until the players' drawing and the sky layers land.
+// lens flares of a view (skylayers.cpp). The players' drawing and ViewDrawFlares do nothing until
+// they land.
 void PlayersPoseForView(PlayersManager* manager, ViewRecord* view);
 void PlayersDrawBodies(PlayersManager* manager, ViewRecord* view);
 void PlayersDrawWeapons(PlayersManager* manager, ViewRecord* view);

@@ -1,5 +1,5 @@
-// provisional_gameloop.cpp -- what the views' drawing asks of the players' drawing and the sky
-// layers, and the level services, standing in until the rest of the player subsystem lands.
+// provisional_gameloop.cpp -- what the views' drawing asks of the players' drawing, and the level
+// services, standing in until the rest of the player subsystem lands.
 #include "player/player.h"
 
 #include <cstdio>
@@ -16,11 +16,6 @@ void PlayersPoseForView(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
 void PlayersDrawBodies(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
 void PlayersDrawWeapons(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
 void PlayersDrawHuds(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
-void ViewUpdateSkyLayers(ViewRecord* /*view*/) {}
-void ViewDrawSkyLayers(ViewRecord* /*view*/) {}
-void ViewDrawFlares(ViewRecord* /*view*/) {}
-void SkyLayersReset(ViewRecord* /*view*/) {}
-void DrawLensFlare(ViewRecord* /*view*/, float /*x*/, float /*y*/, float /*intensity*/) {}
 
 int32_t PlayerEndOfGame(const PlayerRecord* player)
 {

@@ -447,13 +447,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     ApplyLevelInfoLights(w, w->levelInfo.view);
     if (!ReadLevelEntry(w, iv, indexAddress, LEVEL_SKY_LAYERS, "sky layers", UnpackIfRncRoutine, &w->skyLayerBlock))
         return FailLoad(w);
-    if (w->skyLayerBlock.view.size >= 8) {
-        StoredRecords sky;
-        if (ParseRecordTable(w->skyLayerBlock.view, ReadI32(w->skyLayerBlock.view.data), &sky, nullptr, 0)) {
-            w->skyLayers = sky.data;
-            w->skyLayerCount = sky.count;
-        }
-    }
+    w->skyLayerCount = SkyLayerBlockRecords(w->skyLayerBlock.view, &w->skyLayers);
 
     // Stage 1: the instances.
     w->instancesReady.store(0);

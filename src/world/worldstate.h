@@ -106,7 +106,8 @@ struct RegionInfo {
     uint8_t underFieldOfView;// +30: degrees; 0 the console's
     uint8_t fogBand;         // +31: the band value a view takes a little above the floor
     float liquidSurface;     // +32
-    uint8_t bytes36[4];
+    uint16_t skyLayerMask;   // +36: bit i shows record i of the level's sky layers
+    uint8_t bytes38[2];
     float hazardInterval;    // +40: seconds between hazard hits
     uint8_t bytes44[24];
     uint32_t groupFlags;     // +68: 0x4000 the floor does not hold objects; 0x80000 hazard
@@ -126,6 +127,7 @@ struct RegionInfo {
 };
 static_assert(sizeof(RegionInfo) == 100, "stored record");
 static_assert(offsetof(RegionInfo, groupFlags) == 68);
+static_assert(offsetof(RegionInfo, skyLayerMask) == 36);
 static_assert(offsetof(RegionInfo, fogFar) == 8 && offsetof(RegionInfo, underFar) == 24 && offsetof(RegionInfo, fogBand) == 31);
 static_assert(offsetof(RegionInfo, currentFlags) == 83);
 static_assert(offsetof(RegionInfo, hazardInterval) == 40 && offsetof(RegionInfo, hazardPoints) == 80);

@@ -3,10 +3,55 @@
 // the instance events that link them.
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "actors/actorlog.h"
 #include "sim_world.h"
+
+// The actor log written to a temporary file while the record lives.
+class ActorLogFile {
+public:
+    ActorLogFile()
+        : path_(std::filesystem::temp_directory_path() / ("object_log_" + std::to_string(getpid()) + ".txt"))
+    {
+        std::filesystem::remove(path_);
+        setenv("ULMAR2_ACTOR_LOG", path_.c_str(), 1);
+        ActorLogReset();
+    }
+    ~ActorLogFile()
+    {
+        unsetenv("ULMAR2_ACTOR_LOG");
+        ActorLogReset();
+        std::filesystem::remove(path_);
+    }
+    ActorLogFile(const ActorLogFile&) = delete;
+    ActorLogFile& operator=(const ActorLogFile&) = delete;
+    std::string Text() const
+    {
+        std::ifstream in(path_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // How many lines hold the text.
+    size_t Count(const std::string& part) const
+    {
+        std::istringstream in(Text());
+        size_t n = 0;
+        for (std::string line; std::getline(in, line);) n += line.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 struct ObjectTypeSpec {
     int16_t id;

@@ -134,6 +134,18 @@ TEST_F(Switches, TheTriggerPointFiresAtItsShareOfTheAnimation)
     EXPECT_FALSE(Open(Placed(1))) << "T = -1 never fires";
 }
 
+TEST_F(Switches, TheActorLogShowsADeviceFiringItsEventOncePerPass)
+{
+    ActorLogFile log;
+    LoadObjects({Device(0, 0.0f, 64), Device(0, 0.0f, -1)}, {{0, 40.0f, SIM_Z}, {1, 100.0f, SIM_Z}}, {}, true);
+    React(Placed(0), 1);
+    React(Placed(1), 1);
+    Step(60);
+    ASSERT_TRUE(Open(Placed(0)));
+    // Both were switched; only the one with a trigger point fires (T = -1 never does).
+    EXPECT_EQ(log.Count("fires event 6"), 1u) << log.Text();
+}
+
 TEST_F(Switches, AOneAnimationModelFiresAtOnceAndSetUpFiresAtTheEnd)
 {
     ObjectTypeSpec single = Device(0, 0.0f, 100, 100);

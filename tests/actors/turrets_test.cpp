@@ -83,6 +83,7 @@ TEST_F(Turrets, ASweepingRailReversesExactlyAtItsEnds)
                             .Float(datagen::TURRET_RAIL_SPEED, 10.0f)
                             .Byte(datagen::TURRET_RAIL_MODE_IDLE, 1))},
                 {{0, 100.0f, 30.0f}});
+    ActorLogFile log;
     ActorRecord* t = Placed(0);
     // Nothing to track: the player counts as absent, so the turret sweeps its rail.
     PlayersFirst(&g_Players)->unseenTimer = 1.0e6f;
@@ -106,6 +107,9 @@ TEST_F(Turrets, ASweepingRailReversesExactlyAtItsEnds)
     EXPECT_NEAR(far, 200.0f, 1e-3f) << "the rail runs 100 along its direction (+x)";
     Step(3);
     EXPECT_GT(t->ai.StateTimer, 0.0f) << "and out again";
+    // The actor log shows each turn once.
+    EXPECT_EQ(log.Count("rail turns at end 1"), 1u) << log.Text();
+    EXPECT_EQ(log.Count("rail turns at end 0"), 1u) << log.Text();
 }
 
 TEST_F(Turrets, AWreckStaysAWreckWithoutDroppingAgain)

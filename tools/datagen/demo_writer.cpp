@@ -142,16 +142,18 @@ std::vector<uint8_t> DemoHubWalkRecord()
 
 std::vector<uint8_t> DemoHubHazardRecord()
 {
-    // 1-tick frames (4 fields): stand while the start's protection lasts, step north to the
-    // damaging pool and into it, stand there while it hurts, step out over the "25 health" past
-    // it, and stand.
+    // 1-tick frames (4 fields): stand while the start's protection runs out, step north into the
+    // damaging pool (its south side, out of the hub switch's reach) and stand in it while it
+    // hurts, step back once, which takes the "25 health" past the pool, then step left out of the
+    // pool to the south and stand. It is all over before the pit creature's drop (item 1701) flies
+    // past; standing, the player takes nothing more.
     struct Step {
         int32_t frames;
         int32_t buttons;
         int32_t stickX;
     };
-    const Step steps[] = {{70, 0, 0}, {3, 0x0001, 0}, {2, 0, 0}, {3, 0x0001, 0}, {2, 0, 0}, {3, 0x0008, 0},
-                          {14, 0, 0}, {3, 0x0004, 0}, {20, 0, 0}};
+    const Step steps[] = {{45, 0, 0}, {3, 0x0001, 0}, {2, 0, 0},      {3, 0x0001, 0}, {2, 0, 0},
+                          {3, 0x0008, 0}, {16, 0, 0}, {2, 0x0004, 0}, {3, 0x0002, 0}, {41, 0, 0}};
     DemoWriter writer;
     writer.level = 1000;
     DemoPlayerStreams player;

@@ -42,6 +42,6 @@ std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t field
 // jumps, takes the cave door key, wades into the pool, backs out and stops (1-tick frames).
 std::vector<uint8_t> DemoHubWalkRecord();
 
-// The built-in demo 1: on level 1000 the player waits out its start protection, walks through
-// the hub's damaging pool and over the "25 health" behind it (1-tick frames).
+// The built-in demo 1: on level 1000 the player waits out its start protection, stands in the
+// hub's damaging pool, takes the "25 health" past it and steps out of the pool (1-tick frames).
 std::vector<uint8_t> DemoHubHazardRecord();

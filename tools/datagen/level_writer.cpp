@@ -388,4 +388,28 @@ Bytes SimpObjectIndex()
     return t.Build();
 }
 
+Bytes SkyLayerRecordBytes(const SkyLayerSpec& l)
+{
+    ByteWriter w;
+    w.I16(l.texture);
+    for (uint8_t c : l.primary) w.U8(c);
+    for (uint8_t c : l.environment) w.U8(c);
+    w.F32(l.scrollSpeed).F32(l.textureScale).F32(l.animationSpeed).F32(l.baseHeight).F32(l.fadeDistance);
+    w.F32(l.cameraFollow).F32(l.fadeRate).U32(0);
+    w.U8(l.maxAlpha).U8(l.flags).U16(0);
+    return w.Data();
+}
+
+Bytes SkyLayersEntry(const std::vector<SkyLayerSpec>& layers, std::optional<int32_t> claimedCount)
+{
+    ByteWriter w;
+    w.U32(44).I32(claimedCount.value_or(static_cast<int32_t>(layers.size())));
+    Bytes out = w.Data();
+    for (const SkyLayerSpec& l : layers) {
+        const Bytes r = SkyLayerRecordBytes(l);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
 }  // namespace datagen

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "datagen/animation_writer.h"
@@ -127,6 +128,26 @@ Bytes GridSectionEntry(const GridSectionSpec& spec);
 // cells without a section (row-major index).
 Bytes GridBoundsEntry(int32_t columns, int32_t rows, float originX, float originZ, float cellSize,
                       const std::vector<int32_t>& emptyCells, bool badCellCount = false);
+
+// ---- Sky layers -------------------------------------------------------------------------------
+// One 44-byte record of a level's sky-layers block (entry 6).
+struct SkyLayerSpec {
+    int16_t texture = 0;              // texture-set id; 0 never shows
+    uint8_t primary[3] = {255, 255, 255};
+    uint8_t environment[3] = {0, 0, 0};
+    float scrollSpeed = 0.0f;
+    float textureScale = 1.0f;
+    float animationSpeed = 0.0f;
+    float baseHeight = 0.0f;
+    float fadeDistance = 0.0f;
+    float cameraFollow = 0.0f;
+    float fadeRate = 0.1f;
+    uint8_t maxAlpha = 255;
+    uint8_t flags = 0;                // 1 the height follows the camera, 2 the floor
+};
+Bytes SkyLayerRecordBytes(const SkyLayerSpec& layer);
+// {uint32 44, uint32 count, records}; a claimed count is written instead of the records' number.
+Bytes SkyLayersEntry(const std::vector<SkyLayerSpec>& layers, std::optional<int32_t> claimedCount = std::nullopt);
 
 // ---- Warp destinations ------------------------------------------------------------------------
 struct WarpDestSpec {

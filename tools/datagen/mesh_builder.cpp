@@ -76,6 +76,7 @@ Bytes RegionInfoRecord(const MeshGroupInfo& info)
     r[30] = info.underFieldOfView;
     r[31] = info.fogBand;
     std::memcpy(r.data() + 32, &info.liquidSurface, 4);
+    std::memcpy(r.data() + 36, &info.skyLayerMask, 2);
     std::memcpy(r.data() + 40, &info.hazardInterval, 4);
     std::memcpy(r.data() + 44, &info.eyeOffset, 4);
     std::memcpy(r.data() + 48, &info.speedFactor, 4);

@@ -26,6 +26,7 @@ inline constexpr uint16_t MESH_REGION_STEEP_BY_NORMAL = 0x2000;
 // The fields of a 100-byte region info record that the collision code reads.
 struct MeshGroupInfo {
     float liquidSurface = 0.0f;       // +32
+    uint16_t skyLayerMask = 0;        // +36: the level's sky layers shown in the group (bit i: record i)
     uint32_t groupFlags = 0;          // +68
     float hazardInterval = 0.0f;      // +40: seconds between hazard hits
     uint16_t hazardPoints = 0;        // +80

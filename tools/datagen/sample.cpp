@@ -10,6 +10,7 @@
 #include "datagen/attributes.h"
 #include "datagen/cartridge.h"
 #include "datagen/console_files.h"
+#include "datagen/driver_textures.h"
 #include "datagen/fonts.h"
 #include "datagen/geometry_writer.h"
 #include "datagen/input_files.h"
@@ -329,6 +330,30 @@ constexpr int32_t WALK_ROWS = 30;
 constexpr int32_t POOL_COLUMN = 2;
 constexpr int32_t WALK_START_KEY = 1001;   // the walk's start: a warp destination in the hub's slot
 constexpr float WALK_START_Z = 510.0f;
+
+// The hub's sky textures (16-bit, 32 x 32): soft bands of cloud, light on blue; the haze has two
+// images stepped by the layer's clock.
+Bytes SkyTextureSet(int32_t images, uint8_t blue)
+{
+    std::vector<TextureImage> list;
+    for (int32_t n = 0; n < images; ++n) {
+        TextureImage image;
+        image.format = 2;
+        image.divisor = 8;            // the layer's clock units per animation frame
+        image.widthExp = -1;
+        image.heightExp = -1;
+        for (int32_t y = 0; y < 32; ++y) {
+            for (int32_t x = 0; x < 32; ++x) {
+                const float wave = std::sin((static_cast<float>(x) + 4.0f * static_cast<float>(n)) * 0.39f) +
+                                   std::sin(static_cast<float>(y) * 0.2f + static_cast<float>(x) * 0.1f);
+                const auto light = static_cast<uint8_t>(std::clamp(16.0f + 7.0f * wave, 0.0f, 31.0f));
+                PutRgba5551(image.pixels, light, light, std::max(light, blue), true);
+            }
+        }
+        list.push_back(image);
+    }
+    return BuildTextureSet(list);
+}
 
 void AddWalkCorridor(MeshSpec* mesh)
 {
@@ -943,10 +968,48 @@ void AddSampleWorld(CartridgeSpec* spec)
 
     AddPlayerWalkData(&spec->intelligence, &mesh.groups[static_cast<size_t>(5 * 8 + 2)]);
     AddWalkCorridor(&mesh);
+    // The sky layers the groups show: the cloud deck (record 0) over the west room and the
+    // corridor, the haze (record 1) everywhere; a view crossing the door fades the deck out.
+    for (size_t g = 0; g < mesh.groups.size(); ++g) {
+        const bool eastRoom = g < 48 && g % 8 >= 6;
+        mesh.groups[g].skyLayerMask = eastRoom ? 0x2 : 0x3;
+    }
 
     LevelSpec hub;
     hub.name = "sample hub";
     hub.collision = BuildCollisionEntry(mesh);
+    {
+        // Texture sets 2 and 3 (0 and 1 are the cartridge's own).
+        const auto deckSet = static_cast<int16_t>(spec->textureSets.size());
+        spec->textureSets.push_back(SkyTextureSet(1, 28));
+        spec->textureSets.push_back(SkyTextureSet(2, 20));
+        SkyLayerSpec deck;            // keeps 120 above the camera
+        deck.texture = deckSet;
+        deck.primary[0] = 220;
+        deck.primary[1] = 230;
+        deck.primary[2] = 255;
+        deck.environment[2] = 60;
+        deck.scrollSpeed = 2.0f;
+        deck.baseHeight = 120.0f;
+        deck.cameraFollow = 1.0f;
+        deck.fadeDistance = 60.0f;
+        deck.fadeRate = 0.05f;
+        deck.maxAlpha = 200;
+        deck.flags = 0x1;
+        SkyLayerSpec haze = deck;     // a still height of 260, its two images stepping
+        haze.texture = static_cast<int16_t>(deckSet + 1);
+        haze.primary[0] = 255;
+        haze.primary[1] = 200;
+        haze.primary[2] = 160;
+        haze.scrollSpeed = -1.0f;
+        haze.textureScale = 2.0f;
+        haze.animationSpeed = 0.5f;
+        haze.baseHeight = 260.0f;
+        haze.cameraFollow = 0.0f;
+        haze.maxAlpha = 140;
+        haze.flags = 0;
+        hub.skyLayers = SkyLayersEntry({deck, haze});
+    }
     auto row = [&](uint16_t typeIndex, int32_t column, int32_t r, uint16_t attributes, uint8_t path = 255) {
         InstanceRow i;
         i.position[0] = at(column);
