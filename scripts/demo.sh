@@ -188,8 +188,6 @@ if [ -f "$run/data/ulmar.dir" ]; then
   echo "saved games: $root/$run/data/ulmar.dir and ulmar.fil hold $notes note(s), $saves of them \"ULMAR 2\""
   grep -E "^Saved game restored|restored place" "$run/ulmar2.log" | head -2 | sed 's/^/  /' || true
 fi
-# The pause page's inventory, opened at the end of the pad script.
-grep "^Inventory page" "$run/ulmar2.log" | head -1 | sed 's/^/inventory: /' || true
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f "$run/sound.wav" ]; then

@@ -1232,12 +1232,6 @@ std::string SampleMenuPadScript()
         .Wait(LEVEL_START_GAP)
         .Note("the console: speech, a player's own taunt, demo.cfg's macro, and closed again")
         .Console({"say hello there", "play taunt duskrider 12", "echo @1", "exit"})
-        .Note("pause: inventory, ok, resume game")
-        .Tap(PAD_START, PAGE_GAP)
-        .Tap(PAD_DOWN, STEP_GAP, 2)
-        .Tap(PAD_A, PAGE_GAP)
-        .Tap(PAD_A, PAGE_GAP)
-        .Tap(PAD_A, PAGE_GAP)
         .Text();
 }
 
