@@ -272,12 +272,17 @@ TEST_F(Fights, TheCreatureDodgesABodyThatFiresAtIt)
         // runs at it down its line of fire.
         int32_t weapon = 0;
         int32_t type = -1;
+        // (a weapon whose count shows what it holds: not the blade wheel, which counts none)
         for (; weapon < WEAPON_COUNT && type < 0; ++weapon) {
             const AmmoChoice ammo = WeaponAmmoSpec(player_, weapon);
-            if (ammo.spec) type = *reinterpret_cast<const int16_t*>(ammo.spec);
+            if (!ammo.spec) continue;
+            player_->ammo[ammo.spec->ammoType] = 50;
+            if (WeaponAmmoCount(player_, weapon) >= 1) type = ammo.spec->ammoType;
+            else player_->ammo[ammo.spec->ammoType] = 0;
         }
         ASSERT_GE(type, 0);
         player_->currentWeapon = static_cast<int16_t>(weapon - 1);
+        player_->pendingWeapon = player_->currentWeapon;   // the weapon actor keeps it in hand
         player_->ammo[type] = 50;
         player_->fireHold = 1;
         Body()->yaw = MATH_PI * 0.5f;   // facing -x, down the arena at the creature

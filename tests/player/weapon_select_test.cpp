@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "actors/particles.h"
+#include "base/framestate.h"
 #include "base/math.h"
 #include "input/input.h"
 #include "multiplayer/multiplayer.h"
@@ -53,6 +54,7 @@ protected:
         PlayersSetReportHandler([](const char* line) { Reports().push_back(line); });
         p().wheel.selected = -1;
         p().charge = 1.0f;
+        g_FrameTicks = 1.0f;   // the wheel's timers count frames of one tick
     }
     void TearDown() override
     {
