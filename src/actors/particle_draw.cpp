@@ -38,11 +38,6 @@ constexpr float DEG = 0.017453292f;
 constexpr float LIMIT = 20000.0f;
 constexpr float QUIVER_TIP = 66.56f;
 
-bool Overlaps(const float a[6], const float b[6])
-{
-    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
-}
-
 bool IsFlare(const ParticleSlot* p)
 {
     return (p->effect.flags & EFFECT_FLARE) && p->effect.frameMode == 1;
@@ -577,7 +572,7 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
             const float h = std::max({p->size[2] * p->size[0], p->size[2] * p->size[1], p->size[2]}) * 1.4142135f * 0.5f;
             const float* q = p->header.position;
             const float box[6] = {q[0] - h, q[1] - h, q[2] - h, q[0] + h, q[1] + h, q[2] + h};
-            visible = Overlaps(box, view->box) && BoxInsidePlanes(view->planes, box) != 0;
+            visible = BoxesOverlap(box, view->box) && BoxInsidePlanes(view->planes, box) != 0;
         }
         float* matrix = p->trail.matrix[parity];
         const bool trails = p->trail.trailCount != 0 && !drawnBefore;

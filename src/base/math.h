@@ -35,6 +35,13 @@ inline void StoreFloat4(void* p, Float4 v)
 }
 
 // ---- Matrix builders (each writes all 16 elements) ------------------------------------------
+// True when two boxes (min x, y, z, then max x, y, z) overlap with room on every axis: boxes that
+// only touch do not.
+inline bool BoxesOverlap(const float a[6], const float b[6])
+{
+    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
+}
+
 void MatIdentity(float m[16]);
 void MatLoadIdentity(float m[16]);
 void MatTranslation(float m[16], float x, float y, float z);

@@ -136,13 +136,6 @@ float AddVolumeLight(const LightVolume* v, const float p[3], const float n[3], f
     return falloff;
 }
 
-bool BoxesOverlap(const float a[6], const float b[6])
-{
-    for (int32_t i = 0; i < 3; ++i)
-        if (!(a[i] < b[3 + i] && a[3 + i] > b[i])) return false;
-    return true;
-}
-
 bool BoxContains(const float box[6], const float p[3])
 {
     for (int32_t i = 0; i < 3; ++i)

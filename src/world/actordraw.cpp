@@ -31,14 +31,9 @@ constexpr int32_t DEATH_STATE_LAST = 59;
 constexpr int32_t DEATH_STATE_CORPSE = 60;
 constexpr int32_t DEATH_SKIN_BYTE = 99;
 
-bool Overlaps(const float a[6], const float b[6])
-{
-    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
-}
-
 bool BoxInView(const float box[6], const ViewRecord* view)
 {
-    return Overlaps(box, view->box) && BoxInsidePlanes(view->planes, box) != 0;
+    return BoxesOverlap(box, view->box) && BoxInsidePlanes(view->planes, box) != 0;
 }
 
 CacheBlock* RequestInfo(const ActorRecord* actor)

@@ -95,11 +95,6 @@ const uint8_t* ModelInfoRecord(const CacheBlock* info)
     return entry.data;
 }
 
-bool Overlaps(const float a[6], const float b[6])
-{
-    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
-}
-
 PooledActorSlot* SlotOf(ActorPool* pool, const ActorRecord* actor)
 {
     const uintptr_t base = reinterpret_cast<uintptr_t>(&pool->slots[0]);
@@ -634,7 +629,7 @@ void ActorPoolCull(ActorPool* pool, const float visibleBox[6])
     PooledActorSlot* slot = static_cast<PooledActorSlot*>(pool->activeList.head);
     while (slot) {
         PooledActorSlot* next = slot->towardTail;
-        if (Overlaps(slot->actor.viewBox, visibleBox)) {
+        if (BoxesOverlap(slot->actor.viewBox, visibleBox)) {
             FrameRegisterObject(&g_WorldState, &slot->actor.header);
             if (slot->actor.ai.Health <= 0) DropOwner(slot);
         } else {

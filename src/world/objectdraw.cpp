@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/framestate.h"
+#include "base/math.h"
 #include "data/streaming.h"
 #include "data/tables.h"
 #include "game/gamestate.h"
@@ -36,11 +37,6 @@ uint32_t ReadU32(const uint8_t* p)
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
-}
-
-bool Overlaps(const float a[6], const float b[6])
-{
-    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
 }
 
 // The impact-material class of a type id.
@@ -191,7 +187,7 @@ void DrawSimpleInstances(SimpleInstancePool* pool, ViewRecord* view)
 {
     if (!view) return;
     for (SimpleInstance* s = pool->activeHead; s; s = s->next) {
-        if (!Overlaps(s->box, view->box) || !BoxInsidePlanes(view->planes, s->box)) continue;
+        if (!BoxesOverlap(s->box, view->box) || !BoxInsidePlanes(view->planes, s->box)) continue;
         const int32_t alpha = s->life > 0.0f && s->life <= 7.5f
                                   ? static_cast<int32_t>(s->life * 255.0f * 0.13333f)
                                   : 255;

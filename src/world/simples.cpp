@@ -15,11 +15,6 @@
 
 namespace {
 
-bool Overlaps(const float a[6], const float b[6])
-{
-    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
-}
-
 void CentreBox(SimpleInstance* s, float half)
 {
     for (int32_t i = 0; i < 3; ++i) {
@@ -168,7 +163,7 @@ void UpdateSimpleInstances(SimpleInstancePool* pool, const float activeBox[6])
             s->life -= g_FrameTicks;
             expired = s->life <= 0.0f;
         }
-        if (!expired && (g_NetSessionOpen || Overlaps(s->box, activeBox))) MoveSimpleInstance(s);
+        if (!expired && (g_NetSessionOpen || BoxesOverlap(s->box, activeBox))) MoveSimpleInstance(s);
         else SimpleInstancePoolPut(pool, s);
         s = next;
     }

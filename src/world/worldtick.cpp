@@ -43,11 +43,6 @@ constexpr uint32_t ATTR_REGISTERED = 0x100;
 constexpr uint32_t ATTR_REGISTERED_IN_CINEMA = 0x200;
 constexpr uint8_t NOT_LISTED = 255;
 
-bool Overlaps(const float a[6], const float b[6])
-{
-    return a[3] > b[0] && a[4] > b[1] && a[5] > b[2] && b[3] > a[0] && b[4] > a[1] && b[5] > a[2];
-}
-
 bool RectMeetsBox2d(const float rect[4], const float box2d[4])
 {
     return rect[2] >= box2d[0] && rect[0] <= box2d[2] && rect[3] >= box2d[1] && rect[1] <= box2d[3];
@@ -158,7 +153,7 @@ bool SpanOf(const float* lows, const float* highs, int32_t n, float low, float h
 bool StaticVisibleToView(const StaticObject* s, const ViewRecord* view)
 {
     if (!(s->visibilityMask & view->mask)) return false;
-    if (!Overlaps(s->box, view->box)) return false;
+    if (!BoxesOverlap(s->box, view->box)) return false;
     return BoxInsidePlanes(view->planes, s->box) != 0;
 }
 
@@ -186,7 +181,7 @@ void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
         GridObject* g = &grid[i];
         if (!MeetsDifficulty(g->header.attributes)) continue;
         if (!(g->flags & SIMPLE_DRAWABLE) || (g->flags & SIMPLE_GONE)) continue;
-        if (!(g->visibilityMask & view->mask) || !Overlaps(g->box, view->box) || !BoxInsidePlanes(view->planes, g->box))
+        if (!(g->visibilityMask & view->mask) || !BoxesOverlap(g->box, view->box) || !BoxInsidePlanes(view->planes, g->box))
             continue;
         if (g->flags & SIMPLE_SORTED) Add(world->sortedDraws, &world->sortedDrawCount, MAX_SORTED_DRAWS, &g->header);
         else DrawSimpleInstance(g);
@@ -254,9 +249,9 @@ void CollectLevelActors(WorldState* w)
         if (MeetsDifficulty(attributes)) {
             if (!strict || (a->flags & (ACTOR_PROXIMITY | ACTOR_ANIM_LOCKED)) || a->player.running ||
                 objectClass == CLASS_GENERATOR || ObjectIsCollidable(&a->header)) {
-                in = Overlaps(a->viewBox, g_Views.activeBox);
+                in = BoxesOverlap(a->viewBox, g_Views.activeBox);
             } else {
-                in = Overlaps(a->viewBox, g_Views.visibleBox) && (!single || BoxInsidePlanes(first->planes, a->viewBox));
+                in = BoxesOverlap(a->viewBox, g_Views.visibleBox) && (!single || BoxInsidePlanes(first->planes, a->viewBox));
             }
         }
         a->flags &= ~ACTOR_FROZEN;
@@ -350,7 +345,7 @@ void CollectVisibleStatics(WorldState* w)
         StaticObject* statics = SectionRecords<StaticObject>(block, 0, &count);
         for (int32_t i = 0; i < count; ++i) {
             StaticObject* s = &statics[i];
-            if (!MeetsDifficulty(s->header.attributes) || !Overlaps(s->box, g_Views.activeBox)) continue;
+            if (!MeetsDifficulty(s->header.attributes) || !BoxesOverlap(s->box, g_Views.activeBox)) continue;
             StaticLitVerticesKeepAlive(s);
             if (ObjectIsCollidable(&s->header))
                 Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &s->header);
@@ -364,7 +359,7 @@ void CollectVisibleStatics(WorldState* w)
                                         g->header.position[2]};
                 SampleStaticLights(w, point, &g->lightSet);
             }
-            if (!Overlaps(g->box, g_Views.activeBox)) continue;
+            if (!BoxesOverlap(g->box, g_Views.activeBox)) continue;
             SimpleInstanceTimers(g);
             Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &g->header);
         }
@@ -376,7 +371,7 @@ void CollectVisibleSimpleInstances(SimpleInstancePool* pool, WorldState* w)
 {
     for (SimpleInstance* s = pool->activeHead; s; s = s->next) {
         if ((s->flags & SIMPLE_GONE) || !(s->flags & SIMPLE_DRAWABLE)) continue;
-        if (!ObjectIsCollidable(&s->header) || !Overlaps(s->box, g_Views.activeBox)) continue;
+        if (!ObjectIsCollidable(&s->header) || !BoxesOverlap(s->box, g_Views.activeBox)) continue;
         Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &s->header);
     }
 }
