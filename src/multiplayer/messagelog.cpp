@@ -2,6 +2,7 @@
 // print, shown at the top of the screen until it scrolls out and kept as the console's history.
 #include "multiplayer/messagelog.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -210,6 +211,16 @@ int32_t MessageLineAge(int32_t offset, float ticks)
 }
 
 int32_t MessageLogPrint(const char* text) { return Print(text, R.nextShown, R.nextColour); }
+
+int32_t MessageLogPrintf(const char* format, ...)
+{
+    char text[300];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return MessageLogPrint(text);
+}
 
 void MessageLogPrintHidden(const char* text) { Print(text, 0, R.nextColour); }
 

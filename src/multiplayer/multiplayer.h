@@ -56,6 +56,8 @@ void NetSetTraceFile(const char* path);
 // Prints a line (cut at 255 characters) into the message ring and, while it is open, into
 // connect_log.txt: 0 for an empty text.
 int32_t MessageLogPrint(const char* text);
+// MessageLogPrint of a formatted line (at most 299 characters before the cut).
+int32_t MessageLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Prints a line that only enters the console's history.
 void MessageLogPrintHidden(const char* text);
 // Empties the ring and sets the bottom line and the display time (ticks a line stays).

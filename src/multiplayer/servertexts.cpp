@@ -15,17 +15,6 @@ int32_t g_NetTimeLeftMs = 0;
 
 namespace {
 
-void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Line(const char* format, ...)
-{
-    char text[300];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    MessageLogPrint(text);
-}
-
 const char* TypeName()
 {
     return g_NetGameType >= 0 && g_NetGameType < 5 ? g_GameTypeNames[g_NetGameType] : g_GameTypeNames[0];
@@ -54,34 +43,34 @@ bool TeamGame() { return g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameTy
 
 void PrintServerSettings()
 {
-    Line("%s %s, %s %d", "Game type:  ", TypeName(), "Max players:", g_NetMaxPlayers);
-    Line("%s %s", "Server Name:", g_NetGame.hostName.c_str());
+    MessageLogPrintf("%s %s, %s %d", "Game type:  ", TypeName(), "Max players:", g_NetMaxPlayers);
+    MessageLogPrintf("%s %s", "Server Name:", g_NetGame.hostName.c_str());
     // The password itself stays with the host: a client only learns whether one is set.
     if (g_NetGame.hasPassword && !g_NetGame.password.empty()) {
-        Line("%s %s", "Password:   ", "set");
+        MessageLogPrintf("%s %s", "Password:   ", "set");
     } else {
-        Line("Password:    None");
+        MessageLogPrintf("Password:    None");
     }
-    Line("%s %s", "Level set:  ", JoinedLevelSetName());
+    MessageLogPrintf("%s %s", "Level set:  ", JoinedLevelSetName());
     if ((g_NetGameFlags & NET_FLAG_FRAG_LIMIT) != 0) {
-        Line("%s %d", "Frag limit: ", g_NetFragLimit);
+        MessageLogPrintf("%s %d", "Frag limit: ", g_NetFragLimit);
     } else {
-        Line("Frag limit:  None");
+        MessageLogPrintf("Frag limit:  None");
     }
     if ((g_NetGameFlags & NET_FLAG_TIME_LIMIT) != 0) {
-        Line("%s %d, %s %.1f", "Time limit: ", g_NetTimeLimit, "Time left: ", g_NetTimeLeftMs / 60000.0);
+        MessageLogPrintf("%s %d, %s %.1f", "Time limit: ", g_NetTimeLimit, "Time left: ", g_NetTimeLeftMs / 60000.0);
     } else {
-        Line("Time limit:  None");
+        MessageLogPrintf("Time limit:  None");
     }
     if ((g_NetGameFlags & NET_FLAG_POINT_LIMIT) != 0) {
-        Line("%s %d", "Point limit:", g_NetPointLimit);
+        MessageLogPrintf("%s %d", "Point limit:", g_NetPointLimit);
     } else {
-        Line("Point limit: None");
+        MessageLogPrintf("Point limit: None");
     }
-    Line("Weapons stay:         %s", OnOff(NET_FLAG_WEAPONS_REMAIN));
-    Line("Friendly fire hurts:  %s", OnOff(NET_FLAG_FRIENDLY_FIRE));
-    Line("Players drop weapons: %s", OnOff(NET_FLAG_ENEMIES_DROP));
-    Line("All characters same:  %s", OnOff(NET_FLAG_ALL_SAME));
+    MessageLogPrintf("Weapons stay:         %s", OnOff(NET_FLAG_WEAPONS_REMAIN));
+    MessageLogPrintf("Friendly fire hurts:  %s", OnOff(NET_FLAG_FRIENDLY_FIRE));
+    MessageLogPrintf("Players drop weapons: %s", OnOff(NET_FLAG_ENEMIES_DROP));
+    MessageLogPrintf("All characters same:  %s", OnOff(NET_FLAG_ALL_SAME));
 }
 
 void PrintHandicaps()
@@ -90,17 +79,17 @@ void PrintHandicaps()
         std::memcmp(g_CharacterHandicaps, g_CharacterHandicapDefaults, sizeof g_CharacterHandicaps) == 0;
     if (g_NetDamageMultiplier == 1.0f && g_NetGame.speedMultiplier == 1.0f && g_NetGame.nodeExpansion == 1.0f &&
         tableDefault) {
-        Line("No modifications made-- original game settings.");
+        MessageLogPrintf("No modifications made-- original game settings.");
     } else {
-        Line("Damage x %.2f, Speed x %.2f, Nodes x %.2f", g_NetDamageMultiplier, g_NetGame.speedMultiplier,
+        MessageLogPrintf("Damage x %.2f, Speed x %.2f, Nodes x %.2f", g_NetDamageMultiplier, g_NetGame.speedMultiplier,
              g_NetGame.nodeExpansion);
     }
-    Line("        Speed   Regen   Damage   Health   Max");
+    MessageLogPrintf("        Speed   Regen   Damage   Health   Max");
     for (int32_t row = 0; row < NET_HANDICAP_ROWS; ++row) {
         const HandicapValue* v = g_CharacterHandicaps[row].v;
         const HandicapValue* d = g_CharacterHandicapDefaults[row].v;
         const auto mark = [&](int32_t k) { return std::memcmp(&v[k], &d[k], sizeof v[k]) != 0 ? '*' : ' '; };
-        Line("%-5s   %5.2f%c  %5.2f%c  %5.2f%c    %3d%c    %3d%c", ShortName(row).c_str(), v[0].f, mark(0), v[1].f,
+        MessageLogPrintf("%-5s   %5.2f%c  %5.2f%c  %5.2f%c    %3d%c    %3d%c", ShortName(row).c_str(), v[0].f, mark(0), v[1].f,
              mark(1), v[2].f, mark(2), v[4].i, mark(4), v[5].i, mark(5));
     }
 }
@@ -114,7 +103,7 @@ void PrintLevelList()
         if (name.size() > 63) {
             name.resize(63);
         }
-        Line("%2d: %s", i + 1, name.c_str());
+        MessageLogPrintf("%2d: %s", i + 1, name.c_str());
     }
 }
 

@@ -28,17 +28,6 @@ NetSessionState& S() { return *g_Net; }
 
 bool TeamGame() { return g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4; }
 
-void LogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LogF(const char* format, ...)
-{
-    char text[300];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    MessageLogPrint(text);
-}
-
 int32_t LastError() { return S().engine != nullptr ? rt_GetLastError(S().engine) : 0; }
 
 // The type digit of a received object's name ("%d-%d"), -1 when the name is not one of ours.
@@ -162,7 +151,7 @@ int32_t RTLinkCreate1()
         }
     }
     if (s.engine == nullptr || rt_CreateEngine(s.engine, 5, 160) != 1) {
-        LogF("RTLinkCreate1 failed, error code %d.", LastError());
+        MessageLogPrintf("RTLinkCreate1 failed, error code %d.", LastError());
         return 0;
     }
     return 1;
@@ -176,7 +165,7 @@ int32_t RTLinkConnect(const char* address)
         rt_IntServerRun(s.engine);
     }
     if (rt_Connect(s.engine, address, g_NetGame.serverPort, static_cast<int16_t>(g_NetGame.worldId)) != 1) {
-        LogF("RTLinkConnect failed, error code %d.", LastError());
+        MessageLogPrintf("RTLinkConnect failed, error code %d.", LastError());
         return 0;
     }
     return 1;
@@ -215,12 +204,12 @@ int32_t RTLinkCreateGameObjects()
         std::memcpy(s.attributes[i], image.bytes, sizeof s.attributes[i]);
         int32_t id = 0;
         if (rt_ObjectCreate(s.engine, &id, classes[i], i, &image) != 1) {
-            LogF("ObjectCreate failed, id %d, error code %d.", i, LastError());
+            MessageLogPrintf("ObjectCreate failed, id %d, error code %d.", i, LastError());
             return 0;
         }
         s.objectIds[i] = static_cast<uint32_t>(id);
         if (parents[i] >= 0 && rt_ChildObjectAdd(s.engine, static_cast<int32_t>(s.objectIds[parents[i]]), id) != 1) {
-            LogF("ChildObjectAdd failed, id %d, error code %d.", i, LastError());
+            MessageLogPrintf("ChildObjectAdd failed, id %d, error code %d.", i, LastError());
             return 0;
         }
     }
@@ -325,7 +314,7 @@ int32_t NetConnectStep()
             }
             const int32_t result = rt_IntServerInit(s.engine, 0, 12800);
             if (result != 1) {
-                LogF("Integrated Server failed, error code %d.", result);
+                MessageLogPrintf("Integrated Server failed, error code %d.", result);
                 return 0;
             }
             MessageLogPrint("Launched Integrated Server.");
@@ -364,13 +353,13 @@ int32_t NetConnectStep()
     }
     case 5:
         MessageLogPrint("Connected to RTLink server.");
-        LogF("Host name is %s.", g_NetGame.hostName.c_str());
+        MessageLogPrintf("Host name is %s.", g_NetGame.hostName.c_str());
         s.engineConnected = 1;
         break;
     case 6: {
         const int32_t raw = rt_GetLatency(s.engine);
         NetPingRingAdd((raw & 0x40000000) != 0 ? NET_PING_FAILED : raw * 2);
-        LogF("Initial ping is %d.", raw * 2);
+        MessageLogPrintf("Initial ping is %d.", raw * 2);
         if (InitPacket() == 0) {
             MessageLogPrint("InitPacket failed.");
             return 0;
@@ -389,7 +378,7 @@ int32_t NetConnectStep()
     case 9: {
         const int32_t ticked = rt_Tick(s.engine);
         if (ticked != 1 && s.engine->client.defaultLink == nullptr) {
-            LogF("RTLink tick failed, error code %d.", LastError());
+            MessageLogPrintf("RTLink tick failed, error code %d.", LastError());
             return 0;
         }
         const bool late = static_cast<int32_t>(NetTickMs() - s.namingDeadline) > 0;
@@ -407,7 +396,7 @@ int32_t NetConnectStep()
     }
     case 10:
         if (rt_SetNetProtocol(s.engine, 1) != 1) {
-            LogF("RTLinkNetProtocol (UDP) failed, error code %d.", LastError());
+            MessageLogPrintf("RTLinkNetProtocol (UDP) failed, error code %d.", LastError());
             return 0;
         }
         break;
@@ -623,7 +612,7 @@ void NetHandleDepartures()
                 char name[sizeof p->name];
                 std::memcpy(name, p->name, sizeof name);
                 NetRemoveRemotePlayer(&s.pool, p);
-                LogF("%s disconnected.", name);
+                MessageLogPrintf("%s disconnected.", name);
                 break;
             }
             if (p->objectIds[NET_OBJ_POSITION] == static_cast<uint32_t>(list[i].id)) {
@@ -708,10 +697,10 @@ void NetDiscoverRemotePlayers()
         if (p->info.team != oldTeam && (p->flags & NETP_OBSERVING) == 0) {
             if (TeamGame()) {
                 const int32_t team = p->info.team < 8 ? p->info.team : 0;
-                LogF("%s has joined %s!", p->name, g_TeamNames[team]);
+                MessageLogPrintf("%s has joined %s!", p->name, g_TeamNames[team]);
                 p->flags &= ~NETP_IN_BOUT;
             } else {
-                LogF("%s is ready to Vull!", p->name);
+                MessageLogPrintf("%s is ready to Vull!", p->name);
             }
         }
     }
@@ -779,7 +768,7 @@ void NetReceivePlayerDeltas()
             (p->receivedMasks[1] & lanHigh) == lanHigh) {
             p->flags &= ~NETP_WAIT_FULL;
             if (g_NetJoining != 0) {
-                LogF("Received full info for %s.", p->name);
+                MessageLogPrintf("Received full info for %s.", p->name);
             }
         }
     }
@@ -805,7 +794,7 @@ void OnPlayerData(int32_t /*id*/, uint8_t /*objectClass*/, RtObject* object, int
             if (NetLocalPlayer() != nullptr && old[0] == '\0') {
                 NetAnnounceFound(p);   // the name arrived after its object
             } else if (NetLocalPlayer() != nullptr) {
-                LogF("%s's new name is %s", old, name);
+                MessageLogPrintf("%s's new name is %s", old, name);
             }
         }
     } else if (type == NET_OBJ_DELTA) {
@@ -883,7 +872,7 @@ void NetJoinProgress()
                 s.requestTimer = 0.0f;
                 s.requestAsked = static_cast<int32_t>(candidate->playerId);
                 s.requestTries += 1;
-                LogF("Requested world state from %s.", candidate->name);
+                MessageLogPrintf("Requested world state from %s.", candidate->name);
             } else if (s.joinedTime >= 2.0f && allFull) {
                 complete = true;
             }
