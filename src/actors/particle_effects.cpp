@@ -24,6 +24,9 @@ constexpr uint32_t SUB_RECORD_SIZES[EFFECT_SUB_RECORDS] = {
 constexpr float TWO_PI = 6.2831855f;
 constexpr float PLAYER_NEAR_SQ = 262144.0f;   // 512 units
 constexpr int32_t EFFECT_SPLASH = 252;
+// Effects whose pieces, made by a particle that has just hit a model node, stick in that node.
+constexpr int32_t EFFECT_NODE_STICKER_A = 45;
+constexpr int32_t EFFECT_NODE_STICKER_B = 79;
 
 bool Fail(char* why, size_t whySize, const char* text)
 {
@@ -218,6 +221,18 @@ void NetShotBits(ParticleSlot* p, const ParticleEffectView* e, bool remote)
         p->movement.liquidDrag = 0.3f;
         for (float& v : p->velocity) v *= 0.25f;
     }
+}
+
+// The pool's slot whose header this is, or null when the object is not one of its particles.
+ParticleSlot* SlotOfHeader(ParticleSystem* system, ObjectHeader* object)
+{
+    if (!system || !object) return nullptr;
+    const auto* first = reinterpret_cast<const char*>(&system->slots[0]);
+    const auto* end = reinterpret_cast<const char*>(&system->slots[PARTICLE_COUNT]);
+    const auto* at = reinterpret_cast<const char*>(object);
+    if (at < first || at >= end || (at - first) % static_cast<std::ptrdiff_t>(sizeof(ParticleSlot)) != 0)
+        return nullptr;
+    return reinterpret_cast<ParticleSlot*>(object);
 }
 
 } // namespace
@@ -610,6 +625,16 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
                 p->flags |= PARTICLE_ON_ACTIVE_LIST;
             }
             for (float& v : p->velocity) v *= g_ParticleSpeedScale;
+            // Pieces of 45 and 79 made by a particle that has just hit a model node stick at once
+            // to that node (the source's contact is the one the spawn set aside).
+            if ((effectId == EFFECT_NODE_STICKER_A || effectId == EFFECT_NODE_STICKER_B) &&
+                SlotOfHeader(system, source) && savedResult->object && savedResult->objectValue >= 0) {
+                p->orientationMode = -4;
+                g_CollisionResult = savedResult;
+                ParticleStickToObject(p, nullptr,
+                                      ParticleImpactMaterialSlot(savedResult->objectNode[PARTICLE_NODE_MATERIAL_BYTE]));
+                g_CollisionResult = &scratch;
+            }
             p->hitScale = g_ParticleHitScale;
             ParticleStartAttachments(p, &e);
             p->serial = g_ProjectileSerial;
@@ -632,11 +657,36 @@ int32_t ParticleSpawnChild(ParticleSlot* particle, int32_t effectId, int32_t ori
     else std::memcpy(d, particle->velocity, sizeof d);
     float q[4];
     QuatFromDirection(q, d);
+    // A sprite drawn about an offset centre gives its children that centre as their start, traced
+    // from the particle when it has a region.
+    float at[3] = {particle->header.position[0], particle->header.position[1], particle->header.position[2]};
+    CollisionRegion* region = particle->header.region;
+    if (particle->effect.model < 0 && (particle->angles[0] != 0.0f || particle->angles[1] != 0.0f)) {
+        float m[16];
+        MatTranslation(m, -particle->angles[0], -particle->angles[1], 0.0f);
+        MatPostRotateZ(m, particle->angles[2]);
+        float base[16];
+        if (ParticleOrientationBase(particle, ParticleSingleView(), base)) {
+            float turned[16];
+            MatMultiply(turned, m, base);
+            MatCopy(m, turned);
+        }
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        float offset[3];
+        MatTransformPoint(m, origin, offset);
+        const float centre[3] = {at[0] + offset[0], at[1] + offset[1], at[2] + offset[2]};
+        if (region) {
+            float reached[3];
+            TraceMoveTo(&particle->header, centre[0], centre[1], centre[2], reached, &region,
+                        particle->effect.floorResponse, particle->effect.objectResponse);
+            std::memcpy(at, reached, sizeof at);
+        } else {
+            std::memcpy(at, centre, sizeof at);
+        }
+    }
     return ParticleSpawnEffect(g_ParticleSystem, &particle->header, particle->owner, particle->ownerCounter,
-                               particle->target, effectId, d[0], d[1], d[2], q[0], q[1], q[2], q[3],
-                               particle->header.position[0], particle->header.position[1],
-                               particle->header.position[2], particle->header.region, orientationArgument,
-                               spawnFlags | (particle->flags & 0x200006u));
+                               particle->target, effectId, d[0], d[1], d[2], q[0], q[1], q[2], q[3], at[0], at[1],
+                               at[2], region, orientationArgument, spawnFlags | (particle->flags & 0x200006u));
 }
 
 void ParticleStartAttachments(ParticleSlot* particle, const ParticleEffectView* record)

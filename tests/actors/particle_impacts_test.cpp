@@ -548,3 +548,64 @@ TEST_F(Impacts, PlayersProjectilesFireTheLevelEventsOfWhatTheyHit)
 }
 
 } // namespace
+
+// ---- Children ---------------------------------------------------------------------------------
+TEST_F(Impacts, PiecesOf45And79StickInTheNodeTheirParentJustHit)
+{
+    datagen::EffectLayerSpec shot = Shot();
+    for (auto& slot : shot.impact) slot.effect = 45;
+    datagen::EffectLayerSpec other = Shot(701);
+    for (auto& slot : other.impact) slot.effect = 46;
+    Load({shot, other, Shot(45), Shot(46)}, {Place(T_CREATURE_A, SimGroupX(1), SIM_Z)});
+    ActorRecord* creature = Placed(0);
+    creature->header.attributes->flags &= ~0x2000000u;   // the shot itself does not stick
+
+    for (int32_t node : {0, -1}) {
+        SCOPED_TRACE(node);
+        ParticleSlot* p = Make(SHOT, creature->header.position[0] - 3.0f, 15.0f);
+        ObjectContact(p, &creature->header, node, 2);
+        ParticleHitObject(p);
+        ParticleSlot* piece = nullptr;
+        for (ParticleSlot& s : g_ParticleSystem->slots)
+            if ((s.flags & PARTICLE_ALIVE) && s.header.typeIndex == 45) piece = &s;
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ((piece->flags & PARTICLE_STUCK_OBJECT) != 0, node == 0);
+        if (node == 0) {
+            EXPECT_EQ(piece->target, &creature->header);
+            EXPECT_EQ(piece->orientationMode, -4);
+        }
+    }
+    // Another effect made by the same hit stays loose.
+    ParticleSlot* p = Make(701, creature->header.position[0] - 3.0f, 15.0f);
+    ObjectContact(p, &creature->header, 0, 2);
+    ParticleHitObject(p);
+    for (ParticleSlot& s : g_ParticleSystem->slots) {
+        if ((s.flags & PARTICLE_ALIVE) && s.header.typeIndex == 46) {
+            EXPECT_FALSE(s.flags & PARTICLE_STUCK_OBJECT);
+        }
+    }
+}
+
+TEST_F(Impacts, ASpriteDrawnAboutAnOffsetCentreStartsItsChildrenThere)
+{
+    Load({Shot(), Shot(46)});
+    for (const float a0 : {0.0f, 12.0f}) {
+        SCOPED_TRACE(a0);
+        ParticleSlot* p = Make(SHOT, 100.0f, 40.0f);
+        ASSERT_LT(p->effect.model, 0);
+        p->angles[0] = a0;
+        p->angles[1] = 0.0f;
+        p->angles[2] = 0.9f;
+        const float from[3] = {p->header.position[0], p->header.position[1], p->header.position[2]};
+        ASSERT_EQ(ParticleSpawnChild(p, 46, -1, 0), 1);
+        ParticleSlot* child = nullptr;
+        for (ParticleSlot& s : g_ParticleSystem->slots)
+            if ((s.flags & PARTICLE_ALIVE) && s.header.typeIndex == 46) child = &s;
+        ASSERT_NE(child, nullptr);
+        // The offset keeps its length whatever turns it; none without one.
+        const float dx = child->header.position[0] - from[0];
+        const float dy = child->header.position[1] - from[1];
+        const float dz = child->header.position[2] - from[2];
+        EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), a0, 1e-3f);
+    }
+}
