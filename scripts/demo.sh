@@ -81,7 +81,8 @@ sleep 0.5
 (cd "$gm" && ULMAR2_BIND_ADDRESS=127.0.0.61 exec "$root/build/servers/ulmar2-server" --config integrated.cfg \
   >server.log 2>&1) &
 server_pid=$!
-for _ in $(seq 50); do grep -q "validated" "$gm/master.log" 2>/dev/null && break; sleep 0.1; done
+# A loaded machine can take seconds to start the server; the join needs its game listed.
+for _ in $(seq 600); do grep -q "validated" "$gm/master.log" 2>/dev/null && break; sleep 0.1; done
 listing_status=0
 (cd "$gm" && "$root/build/src/app/ulmar2-listing" >listing.log 2>&1) || listing_status=$?
 # A player joins from the launcher (scripts/launcher_join.ui): the game list through the listing
@@ -91,7 +92,7 @@ join_status=0
 (
   cd "$gm"
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-join-$$" ULMAR2_FRAMES=200 ULMAR2_UI_SCRIPT="$root/scripts/launcher_join.ui" \
-    ULMAR2_UI_OUT="$root/$gm/pages" "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
+    ULMAR2_UI_OUT="$root/$gm/pages" timeout -k 5 120 "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
 ) || join_status=$?
 kill -TERM "$server_pid" "$master_pid" 2>/dev/null || true
 wait "$server_pid" "$master_pid" 2>/dev/null || true
