@@ -63,7 +63,7 @@ int32_t InventoryOk(MenuItem* item, MenuPage* page, MenuPageList* list)
     return 1;
 }
 
-constexpr MenuItemDef Icon(int32_t kind, int32_t index, int16_t gap)
+MenuItemDef Icon(int32_t kind, int32_t index, int16_t gap)
 {
     return MenuItemDef{MENU_ITEM_PICTURE, MENU_PASSIVE | MENU_X_AFTER | MENU_KEEP_TOP, gap, 0, {0, 0, -1, 1},
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(kind)), InventoryIconDraw, nullptr,
