@@ -39,6 +39,7 @@ protected:
         g_MenuPages = {};
         g_Players.count = 0;
         g_NewGameRequested = 0;
+        g_StopGameThread.store(0);   // a game-thread run earlier in the process leaves it raised
         CinemaTestReset();
         SetDemoPlayingForTest(0);
         DemoResetState();

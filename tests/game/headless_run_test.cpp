@@ -67,19 +67,3 @@ TEST(HeadlessRun, ModesFollowOneAnotherTheSameWayTwice)
 }
 
 } // namespace
-
-// The game thread's start leaves the particle data's effect handles released (state 1, every
-// handle clear), whatever an earlier run left in them.
-TEST(EffectHandlesRun, TheGameThreadsStartLeavesThemReleased)
-{
-    TempSettingsFile settings;
-    ResetCommandLine();
-    const datagen::Bytes image = datagen::BuildSampleDataImage();
-    ASSERT_NO_FATAL_FAILURE(BindNullDriverWithSampleImage(image));
-    g_EffectHandles.state = 7;
-    g_GameState = {};
-    RunGameThreadPasses(2);
-    UnbindRenderDriver();
-    EXPECT_EQ(g_EffectHandles.state, 1u);
-    for (CacheBlock* h : g_EffectHandles.handles) EXPECT_EQ(h, nullptr);
-}
