@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -542,7 +543,8 @@ TEST_F(Particles, ArrowInACreatureComesLooseAtItsDeathAndIsPickedUpInReach)
         p->flags |= PARTICLE_STUCK_OBJECT;
         p->target = &creature->header;
         p->frameRate = 15.0f;
-        creature->flags |= ACTOR_IN_PLAY;
+        g_WorldState.collidable[0] = &creature->header;   // what the frame's moves may meet
+    g_WorldState.collidableCount = 1;
         creature->ai.Flags &= ~AI_CORPSE;
         player->body.header.position[0] = -500.0f;
         ParticleMove(p);
@@ -760,25 +762,33 @@ TEST_F(Particles, ContactHandlersRunLiquidThenWallThenFloor)
         float at[3];
         float direction[3];
         std::vector<std::string> handlers;
+        uint32_t flags = 0;
     };
     const Case cases[] = {
         {"surface and wall", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, SIM_LIQUID_SURFACE + 10.0f, 30.0f}, {0, -1, -1},
          {"events", "liquid", "wall"}},
         {"wall and floor", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, 20.0f, 30.0f}, {0, -1, -3}, {"events", "wall", "floor"}},
+        // The effect's no-wall-items and no-floor-items flags leave those handlers out.
+        {"no wall items", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, 20.0f, 30.0f}, {0, -1, -3}, {"events", "floor"},
+         EFFECT_NO_WALL_ITEMS},
+        {"no floor items", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, 20.0f, 30.0f}, {0, -1, -3}, {"events", "wall"},
+         EFFECT_NO_FLOOR_ITEMS},
     };
+    constexpr int32_t CASES = static_cast<int32_t>(std::size(cases));
     std::vector<datagen::EffectLayerSpec> layers;
-    for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t i = 0; i < CASES; ++i) {
         datagen::EffectLayerSpec shot = Layer(970 + i);
         shot.launchSpeed = {640.0f, 0.0f};   // units per second
         for (int32_t a = 0; a < 3; ++a) shot.direction[static_cast<size_t>(a)] = {cases[i].direction[a], 0.0f};
         shot.wallResponse = RESPONSE_SLIDE;
         shot.floorResponse = RESPONSE_SLIDE;
         shot.objectResponse = RESPONSE_SLIDE;
+        shot.flags = cases[i].flags;
         layers.push_back(shot);
     }
     LoadWith(layers);
     ParticleHandlerWatch([](const char* name) { Handlers().push_back(name); });
-    for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t i = 0; i < CASES; ++i) {
         const Case& c = cases[i];
         ParticlesRemoveAll(P());
         Handlers().clear();
