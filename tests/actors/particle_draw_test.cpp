@@ -573,7 +573,7 @@ TEST_F(ParticleMatrix, AShaftStuckInASurfaceQuiversAboutItsTip)
     EXPECT_GT(moved, 0.05f);
 }
 
-TEST_F(ParticleMatrix, AFlareInSightRisesByTicksAndStaysYoung)
+TEST_F(ParticleMatrix, AFlareFadesBehindWhatStandsInTheWayAndThenDrawsNothingWhileItLives)
 {
     datagen::EffectLayerSpec flare;
     flare.id = 1120;
@@ -595,6 +595,19 @@ TEST_F(ParticleMatrix, AFlareInSightRisesByTicksAndStaysYoung)
     std::memcpy(view->eye, eye, sizeof eye);
     view->region = RegionByIndex(&g_WorldState, SimRegion(eye[0], eye[2]));
     ASSERT_NE(view->region, nullptr);
+
+    // The player's body stands between the eye and x = 200: one of the frame's drawn actors,
+    // which the sight probe meets by their boxes.
+    ActorRecord* body = &g_Players.players[0].body;
+    body->header.position[0] = 125.0f;
+    const float* bp = body->header.position;
+    const float radius = ObjectRadius(&body->header);
+    const float bottom = bp[1] + ObjectVerticalOffset(&body->header);
+    const float box[6] = {bp[0] - radius, bottom, bp[2] - radius, bp[0] + radius, bottom + ObjectHeight(&body->header),
+                          bp[2] + radius};
+    std::memcpy(body->viewBox, box, sizeof box);
+    g_WorldState.drawnActors[0] = body;
+    g_WorldState.drawnActorCount = 1;
 
     CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(150.0f, SIM_Z));
     ParticlesRemoveAll(g_ParticleSystem);
@@ -620,12 +633,13 @@ TEST_F(ParticleMatrix, AFlareInSightRisesByTicksAndStaysYoung)
         return sprites;
     };
     struct Step {
-        float x;             // the flare's x, in sight of the eye
+        float x;             // the flare's x: in sight of the eye, or behind the body
         float ticks;
         int32_t visibility;
         int32_t sprites;
     };
-    const Step steps[] = {{80.0f, 0.5f, 64, 1}, {80.0f, 1.0f, 192, 1}, {180.0f, 1.0f, 255, 1}, {180.0f, 1.0f, 255, 1}};
+    const Step steps[] = {{80.0f, 1.0f, 128, 1},  {80.0f, 1.0f, 255, 1}, {80.0f, 1.0f, 255, 1}, {200.0f, 1.0f, 127, 1},
+                          {200.0f, 1.0f, 0, 0},   {200.0f, 1.0f, 0, 0},  {80.0f, 0.5f, 64, 1}};
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "x " << s.x << " visibility " << s.visibility);
         p->header.position[0] = s.x;
@@ -636,22 +650,22 @@ TEST_F(ParticleMatrix, AFlareInSightRisesByTicksAndStaysYoung)
         EXPECT_TRUE(p->flags & PARTICLE_ALIVE);
     }
 
-    // With the view's player the probe is its body, put back as it was.
+    // With the view's player the probe is its own body (which it never meets), put back as it was.
     if (PlayerRecord* player = static_cast<PlayerRecord*>(g_Players.active.head)) {
         ViewRecord* savedView = player->view;
         player->view = view;
-        ActorRecord* body = &player->body;
-        const std::array<float, 3> position = {body->header.position[0], body->header.position[1],
-                                               body->header.position[2]};
-        const CollisionRegion* bodyRegion = body->header.region;
-        const std::array<float, 3> velocity = {body->velocity[0], body->velocity[1], body->velocity[2]};
+        ActorRecord* own = &player->body;
+        const std::array<float, 3> position = {own->header.position[0], own->header.position[1],
+                                               own->header.position[2]};
+        const CollisionRegion* bodyRegion = own->header.region;
+        const std::array<float, 3> velocity = {own->velocity[0], own->velocity[1], own->velocity[2]};
         p->visibility = 100;
         draw(1.0f);
         EXPECT_EQ(p->visibility, 228);
-        EXPECT_EQ((std::array<float, 3>{body->header.position[0], body->header.position[1], body->header.position[2]}),
+        EXPECT_EQ((std::array<float, 3>{own->header.position[0], own->header.position[1], own->header.position[2]}),
                   position);
-        EXPECT_EQ(body->header.region, bodyRegion);
-        EXPECT_EQ((std::array<float, 3>{body->velocity[0], body->velocity[1], body->velocity[2]}), velocity);
+        EXPECT_EQ(own->header.region, bodyRegion);
+        EXPECT_EQ((std::array<float, 3>{own->velocity[0], own->velocity[1], own->velocity[2]}), velocity);
         player->view = savedView;
     }
     g_FrameTicks = 1.0f;
