@@ -88,9 +88,8 @@ int main()
             DisplayListOpen(s_List, LIST_COMMANDS);
             ForgetRenderState();
             ParticlesDraw(g_ParticleSystem, view);
-            commands = static_cast<int32_t>(DisplayListPosition() - s_List);
-            sprites = Sprites(s_List, DisplayListPosition());
         }
+        commands = static_cast<int32_t>(DisplayListPosition() - s_List);
     };
     auto write = [&] {
         for (int32_t r = 0; r < REPEATS; ++r) {
@@ -99,6 +98,7 @@ int main()
         }
     };
     draw();
+    sprites = Sprites(s_List, DisplayListPosition());
     if (sprites != PARTICLE_COUNT) {
         std::printf("particles_draw_bench: %d sprites drawn, not %d\n", sprites, PARTICLE_COUNT);
         return 1;

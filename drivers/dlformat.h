@@ -113,6 +113,7 @@ inline constexpr uint8_t DL_OP_MOVE_MEMORY = 0x03;   // w0 bits 8-15 slot (0x80 
 inline constexpr uint8_t DL_OP_VERTEX = 0x04;        // v0 bits 8-15, count bits 16-23 (1-32)
 inline constexpr uint8_t DL_OP_CALL = 0x06;          // bits 8-15: 0 call and return, 1 branch
 inline constexpr uint8_t DL_OP_TEXTURE_SELECT = 0xA9;  // texture number bits 8-23, clamp s 30, t 31
+inline constexpr uint8_t DL_OP_OVERLAY = 0xAE;       // w1 1 before the first-person overlay, 0 after
 inline constexpr uint8_t DL_OP_MODE_WORD = 0xAF;
 inline constexpr uint8_t DL_OP_TRIANGLE2 = 0xB1;     // slots in w0 and w1 bits 8-15, 16-23, 24-31
 inline constexpr uint8_t DL_OP_LINE = 0xB5;          // slots x 2 in w1 bits 16-23 and 8-15
@@ -361,6 +362,7 @@ inline constexpr DlOpcodeInfo DL_OPCODES[] = {
     {DL_OP_VERTEX, DlOperand::Vertices, "vertices"},
     {DL_OP_CALL, DlOperand::List, "call"},
     {DL_OP_TEXTURE_SELECT, DlOperand::None, "texture select"},
+    {DL_OP_OVERLAY, DlOperand::None, "overlay bracket"},
     {DL_OP_MODE_WORD, DlOperand::None, "mode word"},
     {DL_OP_TRIANGLE2, DlOperand::None, "two triangles"},
     {DL_OP_LINE, DlOperand::None, "line"},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "actors/actors.h"
 #include "actors/particles.h"
@@ -94,6 +95,51 @@ void QuatRotation(float m[16], const float q[4])
     QuatToMatrix(q, m);
     m[12] = m[13] = m[14] = 0.0f;
 }
+
+// The view's frustum planes by lane (planes 0..5, the spare lanes always passed), so that a
+// particle's cube meets all of them at once: per lane the same sums, in the same order, as
+// BoxInsidePlanes makes for the box (q - h, q + h).
+using PlaneLanes = float __attribute__((vector_size(32)));
+using PlaneMask = int32_t __attribute__((vector_size(32)));
+constexpr int32_t PLANE_LANES = 8;
+static_assert(VIEW_VOLUME_PLANES <= PLANE_LANES);
+
+struct ViewCube {
+    float box[6];
+    PlaneLanes normal[3];
+    PlaneLanes distance;
+
+    explicit ViewCube(const ViewRecord* view)
+    {
+        std::memcpy(box, view->box, sizeof box);
+        for (int32_t i = 0; i < PLANE_LANES; ++i) {
+            const bool plane = i < VIEW_VOLUME_PLANES;
+            for (int32_t k = 0; k < 3; ++k) normal[k][i] = plane ? view->planes[i].normal[k] : 0.0f;
+            distance[i] = plane ? view->planes[i].distance : std::numeric_limits<float>::max();
+        }
+    }
+
+    // Whether the cube of half size h about q overlaps the view box (strictly) and lies on the
+    // inner side of every plane.
+    bool Sees(const float q[3], float h) const
+    {
+        const float lo[3] = {q[0] - h, q[1] - h, q[2] - h};
+        const float hi[3] = {q[0] + h, q[1] + h, q[2] + h};
+        if (!(hi[0] > box[0] && hi[1] > box[1] && hi[2] > box[2] && box[3] > lo[0] && box[4] > lo[1] &&
+              box[5] > lo[2]))
+            return false;
+        PlaneLanes nearest = {};
+        for (int32_t k = 0; k < 3; ++k) {
+            const PlaneLanes a = normal[k] * lo[k];
+            const PlaneLanes c = normal[k] * hi[k];
+            nearest += a < c ? a : c;
+        }
+        const PlaneMask out = nearest > distance;
+        int32_t any = 0;
+        for (int32_t i = 0; i < PLANE_LANES; ++i) any |= out[i];
+        return any == 0;
+    }
+};
 
 // Restores the shared collision result after a probe of the drawing.
 class ResultGuard {
@@ -197,7 +243,11 @@ int32_t FrameIndex(ParticleSlot* p, int32_t n)
 // The sprite's alpha 0..255 at depth d in the view.
 int32_t SpriteAlpha(const ParticleSlot* p, const ViewRecord* view, float d)
 {
-    const EffectSpawnParams sp = EffectSpawnParamsOf(&p->effect);
+    // The three fade bytes of the spawn parameters (mode, ticks in, ticks out).
+    const uint8_t* spawn = p->effect.spawn;
+    const struct {
+        int32_t fadeMode, fadeIn, fadeOut;
+    } sp = {spawn ? spawn[5] : 0, spawn ? spawn[9] : 0, spawn ? spawn[10] : 0};
     const int32_t age = static_cast<int32_t>(p->age);
     const int32_t lifetime = p->lifetime;
     float e = 255.0f;
@@ -314,7 +364,8 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     float direction[3];
     ParticleCurrentPosition(p, at, direction);
     // 3. The visual wobble of negative amplitudes.
-    if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE)) && p->age > 0.0f) {
+    if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE)) && p->age > 0.0f &&
+        (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)) {
         const float m = (p->wobbleRamp > 0.0f && p->age < p->wobbleRamp) ? p->age / p->wobbleRamp : 1.0f;
         const float* d = p->direction;
         const float axisA[3] = {d[2], 0.0f, -d[0]};
@@ -338,7 +389,7 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
         MatEulerRotation(rot, p->angles[0], p->angles[1] + PI, p->angles[2]);
     } else {
         MatTranslation(rot, -p->angles[0], -p->angles[1], 0.0f);
-        MatPostRotateZ(rot, p->angles[2]);
+        if (p->angles[2] != 0.0f) MatPostRotateZ(rot, p->angles[2]);   // a turn of 0 changes nothing
     }
     if (s != 0.0f) {
         float before[16];
@@ -380,8 +431,8 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     case -6: at[1] += s; break;
     default: break;
     }
-    // 6. Never far outside the world.
-    VecLimitLength(at, LIMIT);
+    // 6. Never far outside the world (the length is measured only when it may be over).
+    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > LIMIT * LIMIT) VecLimitLength(at, LIMIT);
     // 7. Size.
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
@@ -394,10 +445,18 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     }
     // 8. The base frame, then the position.
     float base[16];
+    const bool quivers = (p->flags & PARTICLE_STUCK_SURFACE) && p->quiver != 0;
+    if (!quivers) {
+        // 10. (Nothing follows: built in place.)
+        if (ParticleOrientationBase(p, view, base)) MatMultiply(out, rot, base);
+        else MatCopy(out, rot);
+        MatAddTranslation(out, at);
+        return;
+    }
     if (ParticleOrientationBase(p, view, base)) Then(rot, base);
     MatAddTranslation(rot, at);
     // 9. A shaft stuck in a surface quivers about its tip.
-    if ((p->flags & PARTICLE_STUCK_SURFACE) && p->quiver != 0) {
+    {
         const float v = static_cast<float>(p->quiver) * 0.007874016f;
         const float k = v * v;
         const float a = k * 5.0f * DEG;
@@ -423,11 +482,49 @@ void ParticleBuildMatrix(ParticleSlot* p)
     p->flags |= PARTICLE_MATRIX_BUILT;
 }
 
-void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
+namespace {
+
+// The texture header a walk of the particles holds while its sprites share one texture set: asked
+// for once and given back when the set changes or the walk ends, with the set's frame info read
+// once. A sprite drawn on its own asks for and gives back its header itself.
+struct HeldHeader {
+    TextureRef ref{};                    // the set it was asked for (address and number compared)
+    CacheBlock* block = nullptr;
+    TextureSetInfo info{};
+
+    HeldHeader() = default;
+    HeldHeader(const HeldHeader&) = delete;
+    HeldHeader& operator=(const HeldHeader&) = delete;
+    ~HeldHeader() { Drop(); }
+
+    void Drop()
+    {
+        if (block) CacheRelease(block);
+        block = nullptr;
+    }
+
+    // The header of the set, or null while it is not cached.
+    CacheBlock* For(const TextureRef* texture)
+    {
+        if (block && ref.address == texture->address && ref.id == texture->id) return block;
+        Drop();
+        block = RequestTextureHeader(texture);
+        if (!block) return nullptr;
+        ref = *texture;
+        GetTextureSetInfo(block, &info, texture);
+        return block;
+    }
+};
+
+// The sprite of the particle at depth d in the view (ParticleDrawSprite's steps); held, when
+// given, keeps the texture header between sprites.
+void DrawSprite(ParticleSlot* p, ViewRecord* view, float d, HeldHeader* held)
 {
     // 1. Room, age and the texture header.
     if (DisplayListFree() < PARTICLE_SPRITE_RESERVE || p->age < 0.0f) return;
-    CacheBlock* header = RequestTextureHeader(&p->texture);
+    HeldHeader own;
+    HeldHeader* h = held ? held : &own;
+    CacheBlock* header = h->For(&p->texture);
     if (!header) return;
     // 2. An occlusion flare fades in while seen and out behind walls.
     if (IsFlare(p)) {
@@ -435,10 +532,7 @@ void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
         const float step = 128.0f * g_FrameTicks;
         const float v = static_cast<float>(p->visibility) + (FlareBlocked(p, view) ? -step : step);
         p->visibility = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
-        if (p->visibility == 0) {
-            CacheRelease(header);
-            return;
-        }
+        if (p->visibility == 0) return;   // the header goes back with its holder
     }
     // 3.
     p->flags |= PARTICLE_DRAWN_VIEWS & (0x8u << view->index);
@@ -458,22 +552,17 @@ void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
         std::swap(b[0], b[1]);
     }
     // 6. The frame.
-    TextureSetInfo info{};
-    GetTextureSetInfo(header, &info, &p->texture);
+    const TextureSetInfo& info = h->info;
     const int32_t frame = FrameIndex(p, info.images);
     // 7.
     if (!(p->flags & PARTICLE_MATRIX_BUILT)) ParticleBuildMatrix(p);
     p->frame = static_cast<uint8_t>(frame);
     // 8. The matrix: the particle's own with one view, a pool matrix per view in split screen.
-    const float d = ParticleViewDepth(p->header.position, view);
     if (ParticleSingleView() == view) {
         DlEmit(LOAD_MATRIX, Addr32(p->trail.matrix[g_FrameParity & 1]));
     } else {
         float* m = MatrixPoolAlloc(&g_WorldState.matrices, 1);
-        if (!m) {
-            CacheRelease(header);
-            return;
-        }
+        if (!m) return;   // the header goes back with its holder
         ParticleBuildMatrix(p, m, view, d);
         DlEmit(LOAD_MATRIX, Addr32(m));
     }
@@ -506,7 +595,13 @@ void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
     DlEmit(PRIMITIVE_COLOUR, Rgb(a) | intensity << 24);
     DlEmit(0x020100B1, 0x30200);
     if (lying) DlEmit(TEXTURE_SCALE, scale);
-    CacheRelease(header);
+}
+
+} // namespace
+
+void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
+{
+    DrawSprite(p, view, ParticleViewDepth(p->header.position, view), nullptr);
 }
 
 void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
@@ -562,6 +657,9 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
     DlEmit(0x021400BA, 0);
     DlEmit(0xB6, 0x62000);
     const int32_t parity = g_FrameParity & 1;
+    const ViewRecord* single = ParticleSingleView();
+    HeldHeader held;
+    const ViewCube cube(view);
     const ListHeader& list = system->activeList;
     for (void* at = list.head; at; at = *reinterpret_cast<void**>(static_cast<char*>(at) + list.nextOffset)) {
         ParticleSlot* p = static_cast<ParticleSlot*>(at);
@@ -570,20 +668,23 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
         bool visible = !p->header.region || (p->header.region->visibilityMask & view->mask);
         if (visible && !(p->flags & PARTICLE_CARRIED) && !model) {
             const float h = std::max({p->size[2] * p->size[0], p->size[2] * p->size[1], p->size[2]}) * 1.4142135f * 0.5f;
-            const float* q = p->header.position;
-            const float box[6] = {q[0] - h, q[1] - h, q[2] - h, q[0] + h, q[1] + h, q[2] + h};
-            visible = BoxesOverlap(box, view->box) && BoxInsidePlanes(view->planes, box) != 0;
+            visible = cube.Sees(p->header.position, h);
         }
         float* matrix = p->trail.matrix[parity];
         const bool trails = p->trail.trailCount != 0 && !drawnBefore;
         if (visible) {
-            if (!drawnBefore) ParticleBuildMatrix(p);
+            // The depth in this view; with one view it is also the one the matrix is built for.
+            const float depth = ParticleViewDepth(p->header.position, view);
+            if (!drawnBefore) {
+                ParticleBuildMatrix(p, matrix, single, single == view ? depth : ParticleViewDepth(p->header.position, single));
+                p->flags |= PARTICLE_MATRIX_BUILT;
+            }
             if (model) {
                 SampleStaticLights(&g_WorldState, p->header.position, &p->lightSet[parity]);
                 DrawSimpObject(ObjectIndexAddress(&g_WorldState, p->effect.model), matrix, &p->lightSet[parity], 0,
                                -1);
             } else {
-                ParticleDrawSprite(p, view);
+                DrawSprite(p, view, depth, &held);
             }
             if (p->effect.flags & EFFECT_SHADOW) ParticleDrawShadow(p, view);
         } else if (trails) {

@@ -14,6 +14,7 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "render/displaylist.h"
+#include "player/hud.h"
 #include "player/player.h"
 #include "player/provisional_player.h"
 #include "world/levelparse.h"

@@ -13,9 +13,6 @@
 
 // ---- What the views' drawing asks of the players and the sky ------------------------------
 void PlayersPoseForView(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
-void PlayersDrawBodies(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
-void PlayersDrawWeapons(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
-void PlayersDrawHuds(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
 
 int32_t PlayerEndOfGame(const PlayerRecord* player)
 {

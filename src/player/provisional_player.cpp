@@ -7,10 +7,6 @@
 #include "world/world.h"
 
 
-const int32_t* PlayerPanelScript(int32_t /*panel*/) { return nullptr; }
-
-void PlayerDrawBodySplit(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*view*/) { StandInNote("PlayerDrawBodySplit", 0); }
-void PlayerDrawBodyNet(ActorRecord* /*object*/, ActorAI* /*ai*/, void* /*view*/) { StandInNote("PlayerDrawBodyNet", 0); }
 
 void ViewCameraWords(const ViewRecord* /*view*/, int32_t out[4])
 {

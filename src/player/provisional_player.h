@@ -12,11 +12,6 @@ struct PlayerRecord;
 struct ViewRecord;
 
 // ---- HUD and drawing -------------------------------------------------------------------------
-// The slide-in script of a HUD panel (none yet: null).
-const int32_t* PlayerPanelScript(int32_t panel);
-// A player's body drawn by another player's view in split-screen and network games (noted).
-void PlayerDrawBodySplit(ActorRecord* object, ActorAI* ai, void* view);
-void PlayerDrawBodyNet(ActorRecord* object, ActorAI* ai, void* view);
 // The view's four camera words kept with the player on each level reset (zeros).
 void ViewCameraWords(const ViewRecord* view, int32_t out[4]);
 

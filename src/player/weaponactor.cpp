@@ -12,6 +12,8 @@
 #include "input/input.h"
 #include "player/player.h"
 #include "player/weaponinternal.h"
+#include "render/simplebatch.h"
+#include "world/drawing.h"
 #include "world/world.h"
 
 using namespace weapon;
@@ -342,7 +344,7 @@ void WeaponActorUpdate(ActorRecord* actor, ActorAI* ai)
     if (w != nullptr) ActorChangeType(&g_WorldState, actor, w->objectId, 0);
 }
 
-void WeaponActorDraw(ActorRecord* actor, ActorAI* ai, void* /*view*/)
+void WeaponActorDraw(ActorRecord* actor, ActorAI* ai, void* context)
 {
     PlayerRecord* p = OwnerOf(ai);
     if (p == nullptr) return;
@@ -352,7 +354,15 @@ void WeaponActorDraw(ActorRecord* actor, ActorAI* ai, void* /*view*/)
     const int32_t part = p->currentWeapon == WEAPON_BLADE_WHEEL ? p->weaponState.wheelPart
                          : p->currentWeapon == 7                ? 0
                                                                 : -1;
-    StandInNote("WeaponModelQueued", part);
+    // The weapon model joins the frame's simple-geometry batches with this buffer's pose; the part
+    // argument reaches the part drawer as the instance's frame value.
+    auto* c = static_cast<ActorDrawContext*>(context);
+    if (c == nullptr || c->geometry == nullptr || actor->pose == nullptr || !c->drawModel) return;
+    int32_t skin = 0;
+    int32_t shadowSkin = 0;
+    ActorPartSkins(actor, 0, &skin, &shadowSkin);
+    if (skin < 0 || skin >= 32) skin = 0;
+    QueueSimpGeometry(c->geometry, actor->pose, 1, &actor->lightSets[g_FrameParity & 1], nullptr, skin, part);
 }
 
 // ---- The player's weapon actor ----------------------------------------------------------------

@@ -444,7 +444,9 @@ void HudItemAnimate(HudItemRecord* item, PlayerRecord* player)
     switch (item->itemState) {
     case 0:
         if (item->itemRequested != item->itemShown && item->itemRequested > 0) {
-            if (TypeIndexById(&g_WorldState, item->itemRequested) >= 0) {
+            const int32_t type = TypeIndexById(&g_WorldState, item->itemRequested);
+            if (type >= 0) {
+                item->modelAddress = ObjectIndexAddress(&g_WorldState, type);
                 item->itemShown = item->itemRequested;
                 item->itemState = 1;
                 item->itemTimer = 0.0f;

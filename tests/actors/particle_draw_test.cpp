@@ -3,19 +3,23 @@
 // split screen; and the model matrix each particle builds, on the sim level's floor and ceiling.
 #include "render/dlist_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "actors/particles.h"
 #include "base/math.h"
 #include "datagen/particle_effects_writer.h"
 #include "player/player.h"
+#include "render/texref.h"
 #include "tests/actors/sim_world.h"
 #include "tests/support/wide_view.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int32_t SPRITE_SETS = 2;          // set 0: four frames; set 1: no frames
+constexpr int32_t SPRITE_SETS = 3;          // set 0: four frames; set 1: no frames; set 2: format 3
 alignas(16) float s_PoolMatrices[8][16];
 
 datagen::EffectLayerSpec Sprite(int32_t id, int16_t set = 0)
@@ -49,6 +53,7 @@ protected:
         sets[0].widthExp = -2;     // 16 x 8
         sets[0].heightExp = -3;
         sets[1].images = 0;
+        sets[2].format = 3;
         UseImageWith(sets, {});
         ViewsReset(&g_Views);
         ScriptWideView();
@@ -307,6 +312,50 @@ TEST_F(ParticleDraw, BloodColourAndRenderModes)
     }
 }
 
+TEST_F(ParticleDraw, FormatThreeTakesColourBAsTheEnvironmentColour)
+{
+    // Colour B runs from (30, 40, 50) to (130, 240, 50) over the 40 ticks of life.
+    datagen::EffectLayerSpec plain = Sprite(1060);
+    plain.colours = {{200, 10, 0, 30, 40, 50, 200, 10, 0, 130, 240, 50}};
+    datagen::EffectLayerSpec three = plain;
+    three.id = 1061;
+    three.textureSet = 2;
+    Effects({plain, three});
+    struct Case {
+        int32_t id;
+        float age;
+        int64_t environment;    // the 0xFB word, -1: none
+        uint32_t modeWord;
+    };
+    const Case cases[] = {
+        {1060, 0.0f, -1, 24},
+        {1061, 0.0f, 30 | 40 << 8 | 50 << 16 | 0xFFll << 24, 29},
+        {1061, 20.0f, 80 | 140 << 8 | 50 << 16 | 0xFFll << 24, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " age " << c.age);
+        ParticleSlot* p = One(c.id);
+        p->age = c.age;
+        const Drawn d = Draw();
+        ASSERT_NE(Alpha(d), -1);
+        int64_t environment = -1;
+        int32_t environments = 0;
+        std::vector<uint32_t> modeWords;
+        for (size_t i = 0; i < d.list.size(); ++i) {
+            if (d.list[i].w0 == 0xFB) {
+                environment = d.list[i].w1;
+                ++environments;
+                EXPECT_EQ(d.list[i + 1].w0, 0x00040004u) << "given just before the vertices";
+            }
+            if (d.list[i].w0 == DL_MODE_WORD) modeWords.push_back(d.list[i].w1);
+        }
+        EXPECT_EQ(environment, c.environment);
+        EXPECT_LE(environments, 1);
+        EXPECT_EQ(modeWords, std::vector<uint32_t>{c.modeWord});
+    }
+    WalkClean();
+}
+
 TEST_F(ParticleDraw, BudgetAgeSplitScreenAndHiddenRegions)
 {
     Effects({Sprite(1000)});
@@ -345,8 +394,13 @@ TEST_F(ParticleDraw, BudgetAgeSplitScreenAndHiddenRegions)
         if (c.w0 == 0x00400201) poolMatrix = c.w1 >= Addr32(s_PoolMatrices) && c.w1 < Addr32(s_PoolMatrices + 8);
     EXPECT_TRUE(poolMatrix);
     g_WorldState.matrices.free = 0;
-    One(1000);
+    p = One(1000);
+    CacheBlock* header = RequestTextureHeaderNow(&p->texture);
+    ASSERT_NE(header, nullptr);
+    const int32_t references = header->refCount;
     EXPECT_EQ(Alpha(Draw()), -1);
+    EXPECT_EQ(header->refCount, references) << "the header is given back when no matrix is left";
+    CacheRelease(header);
     MatrixPoolInit(&g_WorldState.matrices, &s_PoolMatrices[0][0], 8);
 
     // A particle in a region the view does not see: no sprite; its matrix is built only when it
@@ -472,6 +526,150 @@ TEST_F(ParticleMatrix, ShadowAlphaFallsWithTheHeightAboveTheGround)
         EXPECT_NEAR(seen, alpha, 1);
     }
     g_WorldState.matrices = MatrixPool{};
+}
+
+TEST_F(ParticleMatrix, AShaftStuckInASurfaceQuiversAboutItsTip)
+{
+    datagen::EffectLayerSpec shaft;
+    shaft.id = 1130;
+    datagen::CartridgeSpec spec = SimCartridge({});
+    spec.particleEffects = {shaft};
+    LoadSim(spec);
+    CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(100.0f, SIM_Z));
+    ParticlesRemoveAll(g_ParticleSystem);
+    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, 1130, 0, 0, 0, 0, 0, 0, 1, 100.0f,
+                                  20.0f, SIM_Z, region, -7, 0),
+              1);
+    ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
+    p->angles[2] = 0.7f;
+    auto build = [&](uint32_t flags, int8_t quiver, std::array<float, 16>& m) {
+        p->flags = (p->flags & ~PARTICLE_STUCK_SURFACE) | flags;
+        p->quiver = quiver;
+        ParticleBuildMatrix(p, m.data(), nullptr, 0.0f);
+    };
+    std::array<float, 16> free{};
+    std::array<float, 16> still{};
+    std::array<float, 16> quivering{};
+    build(0, 100, free);
+    build(PARTICLE_STUCK_SURFACE, 0, still);
+    build(PARTICLE_STUCK_SURFACE, 100, quivering);
+    EXPECT_EQ(free, still) << "a stuck shaft at rest is drawn as it lies";
+    auto at = [](const std::array<float, 16>& m, float z) {
+        const float local[3] = {0.0f, 0.0f, z};
+        std::array<float, 3> out{};
+        MatTransformPoint(m.data(), local, out.data());
+        return out;
+    };
+    // The tip, 66.56 units from the centre along the shaft, stays; the rest sways.
+    const std::array<float, 3> tipStill = at(still, -66.56f);
+    const std::array<float, 3> tipQuivering = at(quivering, -66.56f);
+    const std::array<float, 3> centreStill = at(still, 0.0f);
+    const std::array<float, 3> centreQuivering = at(quivering, 0.0f);
+    float moved = 0.0f;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(tipQuivering[i], tipStill[i], 1e-3f) << i;
+        moved = std::max(moved, std::fabs(centreQuivering[i] - centreStill[i]));
+    }
+    EXPECT_GT(moved, 0.05f);
+}
+
+TEST_F(ParticleMatrix, AFlareFadesBehindWhatStandsInTheWayAndThenDrawsNothingWhileItLives)
+{
+    datagen::EffectLayerSpec flare;
+    flare.id = 1120;
+    flare.flags = EFFECT_FLARE;
+    flare.frameMode = 1;
+    flare.textureSet = 0;
+    flare.lifetime = 10;
+    datagen::CartridgeSpec spec = SimCartridge({});
+    spec.particleEffects = {flare};
+    LoadSim(spec);
+    static DisplayListCommand list[4096];
+    ScriptWideView();
+    ViewRecord* view = static_cast<ViewRecord*>(g_Views.usedViews.head);
+    ASSERT_NE(view, nullptr);
+    view->fieldOfView = 47.5f;
+    view->farPlane = 0.0f;
+    MatIdentity(view->cameraCopy);
+    const float eye[3] = {60.0f, 20.0f, SIM_Z};
+    std::memcpy(view->eye, eye, sizeof eye);
+    view->region = RegionByIndex(&g_WorldState, SimRegion(eye[0], eye[2]));
+    ASSERT_NE(view->region, nullptr);
+
+    // The player's body stands between the eye and x = 200: one of the frame's drawn actors,
+    // which the sight probe meets by their boxes.
+    ActorRecord* body = &g_Players.players[0].body;
+    body->header.position[0] = 125.0f;
+    const float* bp = body->header.position;
+    const float radius = ObjectRadius(&body->header);
+    const float bottom = bp[1] + ObjectVerticalOffset(&body->header);
+    const float box[6] = {bp[0] - radius, bottom, bp[2] - radius, bp[0] + radius, bottom + ObjectHeight(&body->header),
+                          bp[2] + radius};
+    std::memcpy(body->viewBox, box, sizeof box);
+    g_WorldState.drawnActors[0] = body;
+    g_WorldState.drawnActorCount = 1;
+
+    CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(150.0f, SIM_Z));
+    ParticlesRemoveAll(g_ParticleSystem);
+    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, 1120, 0, 0, 0, 0, 0, 0, 1, 150.0f,
+                                  20.0f, SIM_Z, region, -1, 0),
+              1);
+    ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
+    CacheBlock* held = RequestTextureHeaderNow(&p->texture);
+    ASSERT_NE(held, nullptr);
+    const int32_t references = held->refCount;
+    EXPECT_EQ(p->visibility, 0);
+    // One draw a tick; the number of sprites it wrote.
+    auto draw = [&](float ticks) {
+        g_FrameTicks = ticks;
+        p->flags &= ~PARTICLE_MATRIX_BUILT;
+        p->age = 5.0f;
+        DisplayListOpen(list, 4096);
+        ForgetRenderState();
+        ParticleDrawSprite(p, view);
+        int32_t sprites = 0;
+        for (const DisplayListCommand* c = list; c < DisplayListPosition(); ++c) sprites += c->w0 == 0xFA;
+        DisplayListClose();
+        return sprites;
+    };
+    struct Step {
+        float x;             // the flare's x: in sight of the eye, or behind the body
+        float ticks;
+        int32_t visibility;
+        int32_t sprites;
+    };
+    const Step steps[] = {{80.0f, 1.0f, 128, 1},  {80.0f, 1.0f, 255, 1}, {80.0f, 1.0f, 255, 1}, {200.0f, 1.0f, 127, 1},
+                          {200.0f, 1.0f, 0, 0},   {200.0f, 1.0f, 0, 0},  {80.0f, 0.5f, 64, 1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "x " << s.x << " visibility " << s.visibility);
+        p->header.position[0] = s.x;
+        EXPECT_EQ(draw(s.ticks), s.sprites);
+        EXPECT_EQ(p->visibility, s.visibility);
+        EXPECT_EQ(p->age, 0.0f) << "a flare stays young";
+        EXPECT_EQ(held->refCount, references) << "the draw gives back the header it asked for";
+        EXPECT_TRUE(p->flags & PARTICLE_ALIVE);
+    }
+
+    // With the view's player the probe is its own body (which it never meets), put back as it was.
+    if (PlayerRecord* player = static_cast<PlayerRecord*>(g_Players.active.head)) {
+        ViewRecord* savedView = player->view;
+        player->view = view;
+        ActorRecord* own = &player->body;
+        const std::array<float, 3> position = {own->header.position[0], own->header.position[1],
+                                               own->header.position[2]};
+        const CollisionRegion* bodyRegion = own->header.region;
+        const std::array<float, 3> velocity = {own->velocity[0], own->velocity[1], own->velocity[2]};
+        p->visibility = 100;
+        draw(1.0f);
+        EXPECT_EQ(p->visibility, 228);
+        EXPECT_EQ((std::array<float, 3>{own->header.position[0], own->header.position[1], own->header.position[2]}),
+                  position);
+        EXPECT_EQ(own->header.region, bodyRegion);
+        EXPECT_EQ((std::array<float, 3>{own->velocity[0], own->velocity[1], own->velocity[2]}), velocity);
+        player->view = savedView;
+    }
+    g_FrameTicks = 1.0f;
+    CacheRelease(held);
 }
 
 } // namespace

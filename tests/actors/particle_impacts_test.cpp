@@ -52,6 +52,7 @@ public:
     {
         SimWorld::SetUp();
         g_ParticleTimeScale = 1.0f;
+        g_ParticleHitScale = 1.0f;
         g_GameState.settings.bloodColour = 1;
         g_GameState.settings.splitScreen = 0;
         NetGameOptionsStandInSet(0);
@@ -368,6 +369,42 @@ TEST_F(Impacts, TheDamagingObjectHitEventIsAlsoSentForOtherMaterials)
         ParticleHitObject(p);
         EXPECT_EQ(creature->ai.Health < 100 * 256, c.hurt);
     }
+}
+
+TEST_F(Impacts, AnArrowsDamagingEventHasItsSecondWordScaledByTheHitScale)
+{
+    // Event 2 (damage to creatures) takes its knock-back from the second word: 0x110 pushes
+    // 1 x 16 x 0.8063 along x; scaled by 2 it is 0x220, four times the push.
+    const float push = 16.0f * 0.8062992f;
+    std::vector<datagen::EffectLayerSpec> layers;
+    for (int32_t id : {86, SHOT}) {
+        datagen::EffectLayerSpec l = Shot(id);
+        l.objectResponse = 3;
+        l.impact[4].event = 2;
+        l.impact[4].params[0] = (5u << 24) | 100u;
+        l.impact[4].params[1] = 0x110;
+        layers.push_back(l);
+    }
+    Load(layers, {Place(T_CREATURE_A, SimGroupX(1), SIM_Z)});
+    ActorRecord* creature = Placed(0);
+    struct Case {
+        int32_t type;
+        float hitScale;
+        float push;
+    };
+    const Case cases[] = {{86, 1.0f, push}, {86, 2.0f, 4.0f * push}, {SHOT, 2.0f, push}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " scale " << c.hitScale);
+        g_ParticleHitScale = c.hitScale;
+        creature->ai.Health = 100 * 256;
+        ParticleSlot* p = Make(c.type, creature->header.position[0], creature->header.position[1] + 10.0f);
+        std::memset(creature->velocity, 0, sizeof creature->velocity);
+        ObjectContact(p, &creature->header, 0, 4);
+        ParticleHitObject(p);
+        EXPECT_LT(creature->ai.Health, 100 * 256);
+        EXPECT_NEAR(creature->velocity[0], c.push, 1e-3f);
+    }
+    g_ParticleHitScale = 1.0f;
 }
 
 // ---- Sticking -----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -542,7 +543,8 @@ TEST_F(Particles, ArrowInACreatureComesLooseAtItsDeathAndIsPickedUpInReach)
         p->flags |= PARTICLE_STUCK_OBJECT;
         p->target = &creature->header;
         p->frameRate = 15.0f;
-        creature->flags |= ACTOR_IN_PLAY;
+        g_WorldState.collidable[0] = &creature->header;   // what the frame's moves may meet
+    g_WorldState.collidableCount = 1;
         creature->ai.Flags &= ~AI_CORPSE;
         player->body.header.position[0] = -500.0f;
         ParticleMove(p);
@@ -750,39 +752,62 @@ std::vector<std::string>& Handlers()
     return handlers;
 }
 
-TEST_F(Particles, ContactHandlersRunLiquidThenWallThenFloor)
+TEST_F(Particles, ContactHandlersRunLiquidThenWallThenObjectThenFloor)
 {
-    // Long moves (80 units in a 1.875-tick frame) toward the strip's near wall, each meeting two
-    // surfaces (a move counts two contacts): across the liquid's surface into the wall, and under
-    // it into the wall and down to the floor.
+    // Long moves (80 units in a 1.875-tick frame), each meeting two surfaces (a move counts two
+    // contacts): toward the strip's near wall across the liquid's surface into the wall, and
+    // under it into the wall and down to the floor; and down into the side of the player's body
+    // standing on the floor, along it and on down to the floor.
     struct Case {
         const char* name;
         float at[3];
         float direction[3];
         std::vector<std::string> handlers;
+        uint32_t flags = 0;
     };
+    const float side = 5.0f;   // from the body's side, set below
     const Case cases[] = {
         {"surface and wall", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, SIM_LIQUID_SURFACE + 10.0f, 30.0f}, {0, -1, -1},
          {"events", "liquid", "wall"}},
         {"wall and floor", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, 20.0f, 30.0f}, {0, -1, -3}, {"events", "wall", "floor"}},
+        {"object and floor", {side, 20.0f, SIM_Z}, {-1, -1, 0}, {"events", "object", "floor"}},
+        // The effect's no-wall-items and no-floor-items flags leave those handlers out.
+        {"no wall items", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, 20.0f, 30.0f}, {0, -1, -3}, {"events", "floor"},
+         EFFECT_NO_WALL_ITEMS},
+        {"no floor items", {SimGroupX(SIM_GROUP_LIQUID) + 10.0f, 20.0f, 30.0f}, {0, -1, -3}, {"events", "wall"},
+         EFFECT_NO_FLOOR_ITEMS},
     };
+    constexpr int32_t CASES = static_cast<int32_t>(std::size(cases));
     std::vector<datagen::EffectLayerSpec> layers;
-    for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t i = 0; i < CASES; ++i) {
         datagen::EffectLayerSpec shot = Layer(970 + i);
         shot.launchSpeed = {640.0f, 0.0f};   // units per second
         for (int32_t a = 0; a < 3; ++a) shot.direction[static_cast<size_t>(a)] = {cases[i].direction[a], 0.0f};
         shot.wallResponse = RESPONSE_SLIDE;
         shot.floorResponse = RESPONSE_SLIDE;
         shot.objectResponse = RESPONSE_SLIDE;
+        shot.flags = cases[i].flags;
         layers.push_back(shot);
     }
     LoadWith(layers);
+    // The body is among the frame's drawn actors, which particles meet by their boxes.
+    ActorRecord* body = &g_Players.players[0].body;
+    ASSERT_TRUE(body->flags & ACTOR_PLAYER_BODY);
+    const float* bp = body->header.position;
+    const float radius = ObjectRadius(&body->header);
+    const float bottom = bp[1] + ObjectVerticalOffset(&body->header);
+    const float box[6] = {bp[0] - radius, bottom, bp[2] - radius, bp[0] + radius, bottom + ObjectHeight(&body->header),
+                          bp[2] + radius};
+    std::memcpy(body->viewBox, box, sizeof box);
+    g_WorldState.drawnActors[0] = body;
+    g_WorldState.drawnActorCount = 1;
     ParticleHandlerWatch([](const char* name) { Handlers().push_back(name); });
-    for (int32_t i = 0; i < 2; ++i) {
+    for (int32_t i = 0; i < CASES; ++i) {
         const Case& c = cases[i];
         ParticlesRemoveAll(P());
         Handlers().clear();
-        const float* at = c.at;
+        float at[3] = {c.at[0], c.at[1], c.at[2]};
+        if (at[0] == side) at[0] += bp[0] + radius;
         CollisionRegion* region = FindRegionAtPoint(&g_WorldState, at);
         ASSERT_NE(region, nullptr) << c.name;
         ASSERT_EQ(ParticleSpawnEffect(P(), nullptr, nullptr, nullptr, nullptr, 970 + i, 0, 0, 0, 0, 0, 0, 1, at[0], at[1],

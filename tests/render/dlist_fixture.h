@@ -35,11 +35,12 @@ struct TestImageRecord {
     uint8_t divisor = 1;
     int8_t widthExp = 0, heightExp = 0;
     uint8_t minLevel = 0, layer = 0, images = 1, palettes = 0;
+    uint8_t format = 0;
 };
 
 inline datagen::Bytes TextureSetBytes(const TestImageRecord& r)
 {
-    datagen::Bytes record = {0, r.divisor, static_cast<uint8_t>(r.widthExp), static_cast<uint8_t>(r.heightExp),
+    datagen::Bytes record = {r.format, r.divisor, static_cast<uint8_t>(r.widthExp), static_cast<uint8_t>(r.heightExp),
                              r.minLevel, r.layer, r.images, r.palettes};
     datagen::OffsetTableWriter set;
     set.Add(record).Add(datagen::Bytes(64, 0x11));

@@ -1,6 +1,7 @@
 // fonts.cpp -- the picture sets painted with the raster font (platform/ui/glyphs.h).
 #include "datagen/fonts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/glyphs.h"
@@ -121,6 +122,80 @@ std::vector<uint8_t> MediumFontCharacters()
     return c;
 }
 
+// ---- HUD pictures: the counter panel (two frames), ammunition and panel icons, crosshairs ----------
+namespace {
+
+PictureTile Icon(uint8_t r, uint8_t g, uint8_t b, const char* mark)
+{
+    Canvas c(16, 16);
+    c.Fill(1, 1, 15, 15, 20, 20, 24);
+    c.Fill(2, 2, 14, 14, r, g, b);
+    PaintText(c, mark, 3, 4, 2, 1, 250, 250, 250);
+    return TileFromCanvas(c, 0, 0, 16, 16);
+}
+
+// A crosshair: a ring of the given size with a centre dot; 16 x 16 or 32 x 32 tiles.
+PictureTile Crosshair(int32_t size, uint8_t r, uint8_t g, uint8_t b)
+{
+    Canvas c(size, size);
+    const int32_t m = size / 2;
+    for (int32_t i = 2; i < size - 2; ++i) {
+        if (i > m - 3 && i < m + 2) continue;
+        c.Set(i, m, r, g, b);
+        c.Set(m, i, r, g, b);
+    }
+    c.Fill(m - 1, m - 1, m + 1, m + 1, r, g, b);
+    return TileFromCanvas(c, 0, 0, size, size);
+}
+
+void AddHudPictureSets(std::vector<PictureSetEntry>* sets)
+{
+    // Panel 300: frame 0 the lower panels' plate, frame 1 the upper panels' plate.
+    std::vector<PictureTile> plates;
+    for (int32_t f = 0; f < 2; ++f) {
+        Canvas plate(48, 16);
+        plate.Fill(0, 0, 48, 16, 30, 40, 60, 200);
+        plate.Fill(1, 1, 47, 15, f == 0 ? 60 : 40, f == 0 ? 80 : 60, f == 0 ? 120 : 90, 200);
+        plates.push_back(TileFromCanvas(plate, 0, 0, 48, 16));
+    }
+    sets->push_back({300, BuildPictureSet(plates)});
+    // Ammunition icons 200-220: a coloured square each; 221 the nine frames of the draw meter.
+    for (int32_t id = 200; id <= 220; ++id) {
+        const uint8_t k = static_cast<uint8_t>((id - 200) * 11);
+        sets->push_back({id, BuildPictureSet({Icon(static_cast<uint8_t>(200 - k), static_cast<uint8_t>(90 + k / 2), static_cast<uint8_t>(40 + k), "A")})});
+    }
+    std::vector<PictureTile> meter;
+    for (int32_t f = 0; f <= 8; ++f) {
+        Canvas c(16, 16);
+        c.Fill(1, 1, 15, 15, 20, 20, 24);
+        c.Fill(2, 14 - f * 12 / 8, 14, 14, 230, 200, 60);
+        meter.push_back(TileFromCanvas(c, 0, 0, 16, 16));
+    }
+    sets->push_back({221, BuildPictureSet(meter)});
+    // Panel icons: life force, lives, health, frags, the chosen mark (4 frames), tags, the flags.
+    sets->push_back({501, BuildPictureSet({Icon(60, 170, 220, "F")})});
+    sets->push_back({502, BuildPictureSet({Icon(220, 190, 60, "L")})});
+    sets->push_back({503, BuildPictureSet({Icon(200, 30, 30, "+")})});
+    for (int32_t id = 506; id <= 507; ++id) sets->push_back({id, BuildPictureSet({Icon(120, 200, 80, "K")})});
+    sets->push_back({508, BuildPictureSet({Icon(250, 80, 20, "*"), Icon(230, 110, 20, "*"), Icon(210, 140, 20, "*"),
+                                           Icon(230, 110, 20, "*")})});
+    sets->push_back({509, BuildPictureSet({Icon(160, 60, 200, "T")})});
+    sets->push_back({510, BuildPictureSet({Icon(200, 40, 40, "R")})});
+    sets->push_back({511, BuildPictureSet({Icon(40, 60, 200, "B")})});
+    // Crosshairs: main 700-740, second 800-811.
+    const struct {
+        int32_t id;
+        int32_t size;
+        uint8_t r, g, b;
+    } crosshairs[] = {{700, 32, 120, 250, 120}, {701, 16, 250, 120, 120}, {710, 32, 120, 250, 120},
+                      {711, 32, 250, 80, 80},   {720, 16, 120, 250, 120}, {721, 16, 250, 80, 80},
+                      {730, 16, 250, 250, 250}, {740, 32, 200, 200, 250}, {800, 32, 250, 200, 80},
+                      {801, 16, 250, 200, 80},  {810, 32, 250, 160, 60},  {811, 32, 250, 120, 40}};
+    for (const auto& x : crosshairs) sets->push_back({x.id, BuildPictureSet({Crosshair(x.size, x.r, x.g, x.b)})});
+}
+
+}  // namespace
+
 std::vector<PictureSetEntry> SamplePictureSets()
 {
     std::vector<PictureSetEntry> sets;
@@ -194,6 +269,12 @@ std::vector<PictureSetEntry> SamplePictureSets()
     over.Fill(2, 2, 126, 46, 120, 20, 20);
     PaintText(over, "GAME OVER", 10, 16, 2, 2, 250, 220, 200);
     sets.push_back({100, BuildPictureSet({TileFromCanvas(over, 0, 0, 128, 48)})});
+
+    AddHudPictureSets(&sets);
+
+    // The picture-set table is searched by key: the sets go in key order.
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const PictureSetEntry& a, const PictureSetEntry& b) { return a.type < b.type; });
     return sets;
 }
 
