@@ -299,6 +299,15 @@ if [ -f "$acts" ]; then
     echo "benchmark actor log: no creature picked up the throwable"
   fi
 fi
+# Built-in demo 2, the weapons: the drum stepped up four times (pending 23, 22, 21, 20), the tusk
+# lowered and the flame thrower raised with its name shown, then held fire: the first shot after
+# the raise and the flames (effect 20) of the benchmark's actor log.
+echo "benchmark: demo 2's weapons (first lap):"
+awk '/^Player 0: pending weapon/ { on = 1 } on && /^(Player 0: (pending )?weapon|player 0 fires)/ { print "  " $0 }' \
+  "$run/bench.log" | head -8
+if [ -f "$acts" ]; then
+  echo "  flames: $(grep -c '^particles of effect 20\b' "$acts" || true) spawns of effect 20 in $root/$acts"
+fi
 # Built-in demo 1 after the walk: the player's health in the hub's damaging pool (the view tints
 # red, "low health" shows once) and the "25 health" past it.
 echo "benchmark: demo 1's health: $(awk '/^Player 0: health 100 -> 90/ { on = 1 } on && /^Player 0: health/ { print; if (/25 health/) exit }' "$run/bench.log" | sed 's/^Player 0: health //' | paste -sd ';' - || true)"

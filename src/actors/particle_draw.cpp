@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <xmmintrin.h>
+
 #include "actors/actors.h"
 #include "actors/particles.h"
 #include "base/addr32.h"
@@ -96,26 +98,30 @@ void QuatRotation(float m[16], const float q[4])
     m[12] = m[13] = m[14] = 0.0f;
 }
 
-// The view's frustum planes by lane (planes 0..5, the spare lanes always passed), so that a
-// particle's cube meets all of them at once: per lane the same sums, in the same order, as
-// BoxInsidePlanes makes for the box (q - h, q + h).
-using PlaneLanes = float __attribute__((vector_size(32)));
-using PlaneMask = int32_t __attribute__((vector_size(32)));
-constexpr int32_t PLANE_LANES = 8;
-static_assert(VIEW_VOLUME_PLANES <= PLANE_LANES);
+// The view's frustum planes by lane (planes 0..5 in two groups of four, the spare lanes always
+// passed), so that a particle's cube meets them four at a time: per lane the same products,
+// minima and sums, in the same order, as BoxInsidePlanes makes for the box (q - h, q + h).
+constexpr int32_t PLANE_GROUPS = 2;
+static_assert(VIEW_VOLUME_PLANES <= 4 * PLANE_GROUPS);
 
 struct ViewCube {
     float box[6];
-    PlaneLanes normal[3];
-    PlaneLanes distance;
+    __m128 normal[PLANE_GROUPS][3];
+    __m128 distance[PLANE_GROUPS];
 
     explicit ViewCube(const ViewRecord* view)
     {
         std::memcpy(box, view->box, sizeof box);
-        for (int32_t i = 0; i < PLANE_LANES; ++i) {
-            const bool plane = i < VIEW_VOLUME_PLANES;
-            for (int32_t k = 0; k < 3; ++k) normal[k][i] = plane ? view->planes[i].normal[k] : 0.0f;
-            distance[i] = plane ? view->planes[i].distance : std::numeric_limits<float>::max();
+        alignas(16) float lanes[4][4];
+        for (int32_t g = 0; g < PLANE_GROUPS; ++g) {
+            for (int32_t i = 0; i < 4; ++i) {
+                const int32_t n = 4 * g + i;
+                const bool plane = n < VIEW_VOLUME_PLANES;
+                for (int32_t k = 0; k < 3; ++k) lanes[k][i] = plane ? view->planes[n].normal[k] : 0.0f;
+                lanes[3][i] = plane ? view->planes[n].distance : std::numeric_limits<float>::max();
+            }
+            for (int32_t k = 0; k < 3; ++k) normal[g][k] = _mm_load_ps(lanes[k]);
+            distance[g] = _mm_load_ps(lanes[3]);
         }
     }
 
@@ -128,18 +134,56 @@ struct ViewCube {
         if (!(hi[0] > box[0] && hi[1] > box[1] && hi[2] > box[2] && box[3] > lo[0] && box[4] > lo[1] &&
               box[5] > lo[2]))
             return false;
-        PlaneLanes nearest = {};
-        for (int32_t k = 0; k < 3; ++k) {
-            const PlaneLanes a = normal[k] * lo[k];
-            const PlaneLanes c = normal[k] * hi[k];
-            nearest += a < c ? a : c;
+        int32_t out = 0;
+        for (int32_t g = 0; g < PLANE_GROUPS; ++g) {
+            __m128 nearest = _mm_setzero_ps();
+            for (int32_t k = 0; k < 3; ++k) {
+                const __m128 a = _mm_mul_ps(normal[g][k], _mm_set1_ps(lo[k]));
+                const __m128 c = _mm_mul_ps(normal[g][k], _mm_set1_ps(hi[k]));
+                nearest = _mm_add_ps(nearest, _mm_min_ps(a, c));   // a < c ? a : c
+            }
+            out |= _mm_movemask_ps(_mm_cmpgt_ps(nearest, distance[g]));
         }
-        const PlaneMask out = nearest > distance;
-        int32_t any = 0;
-        for (int32_t i = 0; i < PLANE_LANES; ++i) any |= out[i];
-        return any == 0;
+        return out == 0;
     }
 };
+
+// In-line forms of the matrix helpers the sprite path runs for every particle, with the same
+// operations in the same order (so the same results to the bit).
+inline void Translation(float m[16], float x, float y, float z)
+{
+    for (int32_t i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+}
+
+inline void ScaleRows(float m[16], float a, float b, float c)
+{
+    const float k[3] = {a, b, c};
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t col = 0; col < 3; ++col) m[r * 4 + col] *= k[r];
+}
+
+// out = a x b for affine a and b (b applies after a); the last column is (0, 0, 0, 1).
+inline void AffineMultiply(float out[16], const float a[16], const float b[16])
+{
+    const __m128 b0 = _mm_loadu_ps(b);
+    const __m128 b1 = _mm_loadu_ps(b + 4);
+    const __m128 b2 = _mm_loadu_ps(b + 8);
+    const __m128 b3 = _mm_loadu_ps(b + 12);
+    alignas(16) float row[4];
+    for (int32_t r = 0; r < 4; ++r) {
+        __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[4 * r]), b0), _mm_mul_ps(_mm_set1_ps(a[4 * r + 1]), b1)),
+                              _mm_mul_ps(_mm_set1_ps(a[4 * r + 2]), b2));
+        if (r == 3) v = _mm_add_ps(v, b3);
+        _mm_store_ps(row, v);
+        out[4 * r] = row[0];
+        out[4 * r + 1] = row[1];
+        out[4 * r + 2] = row[2];
+        out[4 * r + 3] = r == 3 ? 1.0f : 0.0f;
+    }
+}
 
 // Restores the shared collision result after a probe of the drawing.
 class ResultGuard {
@@ -362,7 +406,11 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     // 2. Where it is.
     float at[3];
     float direction[3];
-    ParticleCurrentPosition(p, at, direction);
+    if (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_CARRIED)) {
+        ParticleCurrentPosition(p, at, direction);
+    } else {
+        std::memcpy(at, p->header.position, sizeof at);   // (what ParticleCurrentPosition gives a free particle)
+    }
     // 3. The visual wobble of negative amplitudes.
     if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE)) && p->age > 0.0f &&
         (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)) {
@@ -388,7 +436,7 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     } else if (model) {
         MatEulerRotation(rot, p->angles[0], p->angles[1] + PI, p->angles[2]);
     } else {
-        MatTranslation(rot, -p->angles[0], -p->angles[1], 0.0f);
+        Translation(rot, -p->angles[0], -p->angles[1], 0.0f);
         if (p->angles[2] != 0.0f) MatPostRotateZ(rot, p->angles[2]);   // a turn of 0 changes nothing
     }
     if (s != 0.0f) {
@@ -441,16 +489,25 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
         MatScaleRows(rot, p->size[0] * c, p->size[1] * c, 10.24f * c);
         MatSwapRows12(rot);
     } else {
-        MatScaleRows(rot, c * p->size[0], c * p->size[1], c * 10.24f);
+        ScaleRows(rot, c * p->size[0], c * p->size[1], c * 10.24f);
     }
     // 8. The base frame, then the position.
     float base[16];
     const bool quivers = (p->flags & PARTICLE_STUCK_SURFACE) && p->quiver != 0;
     if (!quivers) {
         // 10. (Nothing follows: built in place.)
-        if (ParticleOrientationBase(p, view, base)) MatMultiply(out, rot, base);
-        else MatCopy(out, rot);
-        MatAddTranslation(out, at);
+        // The view's frames are used where they are; the others are built in base.
+        const float* frame = base;
+        const int32_t mode = p->orientationMode;
+        if (view && (mode == -1 || mode == -4)) frame = view->billboard;
+        else if (view && mode == -6) frame = view->upright;
+        else if (mode == -5) frame = g_ParticleFlatMatrix;
+        else if (!ParticleOrientationBase(p, view, base)) frame = nullptr;
+        if (frame) AffineMultiply(out, rot, frame);
+        else std::memcpy(out, rot, sizeof rot);
+        out[12] += at[0];
+        out[13] += at[1];
+        out[14] += at[2];
         return;
     }
     if (ParticleOrientationBase(p, view, base)) Then(rot, base);

@@ -52,7 +52,7 @@ struct PadExtension {
     uint32_t centreViewRequested;
     uint32_t mapScrollActive;
     uint32_t zoomRequested;
-    uint32_t playerFlag;      // written by the player code: 1 while its region type is 1
+    uint32_t playerFlag;      // written by the player code each frame: 1 while the quick-select ring is in use
     uint32_t stickRight;
     uint32_t stickLeft;
     uint32_t stickUp;

@@ -127,6 +127,18 @@ void PauseForPlayer(PlayerRecord* p)
     MenuOpen(&g_MenuPages, g_PauseMenuPage, static_cast<int32_t>(PlayerIndex(&g_Players, p)), p->input.pad, 0);
 }
 
+// The weapon the player asks for and the one in hand, reported as they change (the log shows the
+// drum's steps and each switch once the old weapon is down).
+void ReportWeaponChanges(const PlayersManager* m, const PlayerRecord* p, int32_t pendingBefore, int32_t currentBefore)
+{
+    if (p->pendingWeapon != pendingBefore)
+        PlayersReport("Player %u: pending weapon %d -> %d", PlayerIndex(m, p), pendingBefore,
+                      static_cast<int32_t>(p->pendingWeapon));
+    if (p->currentWeapon != currentBefore && p->currentWeapon >= 0 && p->currentWeapon < WEAPON_COUNT)
+        PlayersReport("Player %u: weapon %d -> %d, \"%s\"", PlayerIndex(m, p), currentBefore,
+                      static_cast<int32_t>(p->currentWeapon), g_Weapons[p->currentWeapon]->name);
+}
+
 } // namespace
 
 // ---- Set-up -------------------------------------------------------------------------------------
@@ -293,9 +305,11 @@ void PlayersUpdate(PlayersManager* manager)
             const bool ticks = p->view == nullptr || p->view->pages.header.count == 0 ||
                                FirstPageIsPause(p->view);
             const int32_t before = p->state;
+            const int32_t pendingBefore = p->pendingWeapon;
             if (ticks) PlayerTick(p);
             if (p->state != before)
                 PlayersReport("Player %u: state %d -> %d", PlayerIndex(m, p), before, static_cast<int32_t>(p->state));
+            ReportWeaponChanges(m, p, pendingBefore, p->currentWeapon);
         }
         if (mute) p->input = saved;
         g_FrameTicks = frameTicks;
@@ -352,7 +366,10 @@ void PlayersUpdateWeaponActors(PlayersManager* manager)
         }
         if (g_GameState.paused != 0 || ViewPageOpen(p)) continue;
         p->weaponActor.flags |= ACTOR_PLAYER_WEAPON;
+        const int32_t pendingBefore = p->pendingWeapon;
+        const int32_t currentBefore = p->currentWeapon;
         PlayerTickWeaponActor(p);
+        ReportWeaponChanges(manager, p, pendingBefore, currentBefore);
     }
 }
 

@@ -364,6 +364,8 @@ void PlayerUpdateWheel(PlayerRecord* player)
         return;
     // 2
     wheel->quickMode = p->control != nullptr && p->control->quickWeaponSelect == 1 ? 1 : 0;
+    // The input layer reads it back: with a page button held, the keypad points the ring's stick.
+    if (p->input.pad != nullptr) p->input.pad->ext.playerFlag = static_cast<uint32_t>(wheel->quickMode);
     // 3
     if (g_DemoPlaying == 0) {
         if (PlayerSelectWeaponDirect(wheel, p, environment) || PlayerCycleWeapon(wheel, p, environment)) return;

@@ -252,6 +252,13 @@ TEST_F(Demos, BuiltInRecordsPlayTheirWholeDurationInsideTheirBytes)
     ASSERT_GE(n, 2);
     ASSERT_EQ(g_BuiltInDemos[1]->size, hazard.size());
     EXPECT_EQ(std::memcmp(g_BuiltInDemos[1]->bytes, hazard.data(), hazard.size()), 0);
+    // The weapons demo (the drum stepped to the flame thrower, fire held) is in the list as the
+    // writer makes it.
+    const std::vector<uint8_t> weapons = DemoHubWeaponsRecord();
+    bool listed = false;
+    for (const DemoRecord* const* r = g_BuiltInDemos; *r != nullptr; ++r)
+        listed = listed || ((*r)->size == weapons.size() && std::memcmp((*r)->bytes, weapons.data(), weapons.size()) == 0);
+    EXPECT_TRUE(listed);
 }
 
 TEST_F(Demos, ATruncatedRecordEndsTheDemoWithoutReadingPastIt)

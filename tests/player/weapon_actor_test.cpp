@@ -126,6 +126,33 @@ TEST_F(WeaponActorTest, DirectSelectionWaitsForAModel)
     EXPECT_EQ(PlayerSelectWeaponDirect(&p().wheel, &p(), 0), 1);
     EXPECT_EQ(p().pendingWeapon, 4);
     EXPECT_EQ(p().input.pad->ext.weaponSelectRequested, 0u);
+
+    // Through the frame: the request for 8 waits while its model is missing, and once a level
+    // with the model is loaded the same request makes it pending and the actor switches to it.
+    PadExtSelectWeapon(8, 0);
+    Run({{10, 0}});
+    EXPECT_NE(p().pendingWeapon, 8);
+    EXPECT_NE(p().currentWeapon, 8);
+    EXPECT_EQ(p().input.pad->ext.weaponSelectRequested, 1u);
+    LoadWith({0, 4, 8});
+    Give({4, 8});
+    ASSERT_EQ(p().input.pad->ext.weaponSelectRequested, 1u) << "the request outlives the load";
+    EXPECT_GE(RunUntilCurrent(8), 0);
+    EXPECT_EQ(p().pendingWeapon, 8);
+    EXPECT_EQ(p().input.pad->ext.weaponSelectRequested, 0u);
+}
+
+TEST_F(WeaponActorTest, TheFrameTellsThePadWhetherTheQuickRingIsInUse)
+{
+    LoadWith({0});
+    ASSERT_NE(p().control, nullptr);
+    for (const uint8_t quick : {uint8_t{1}, uint8_t{0}, uint8_t{1}}) {
+        p().control->quickWeaponSelect = quick;
+        Frame(0);
+        EXPECT_EQ(p().wheel.quickMode, quick);
+        EXPECT_EQ(PadExtGetPlayerFlag(0), quick);
+    }
+    p().control->quickWeaponSelect = 0;
 }
 
 TEST_F(WeaponActorTest, SwitchLowersThenRaisesAndShowsTheName)

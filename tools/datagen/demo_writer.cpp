@@ -169,3 +169,28 @@ std::vector<uint8_t> DemoHubHazardRecord()
     writer.players = {player};
     return writer.Write();
 }
+
+std::vector<uint8_t> DemoHubWeaponsRecord()
+{
+    // 1-tick frames (4 fields) on level 1000, where a demo's player owns every weapon with full
+    // ammunition: stand while the tusk is raised, step the weapon drum up four times (a press
+    // every other frame, all before the tusk is down: 23, 22, 21, 20), wait while the flame
+    // thrower rises, hold fire, then let go and stand.
+    constexpr int32_t WEAPON_UP = 0x8000, FIRE = 0x2000;
+    const DemoRun steps[] = {{0, 20},         {WEAPON_UP, 1}, {0, 1}, {WEAPON_UP, 1}, {0, 1}, {WEAPON_UP, 1},
+                             {0, 1},          {WEAPON_UP, 1}, {0, 8}, {FIRE, 60},     {0, 20}};
+    DemoWriter writer;
+    writer.level = 1000;
+    DemoPlayerStreams player;
+    int32_t frames = 0;
+    for (const DemoRun& s : steps) {
+        player.buttons.push_back(s);
+        frames += s.frames;
+    }
+    player.stickX = {{0, frames}};
+    player.stickY = {{0, frames}};
+    writer.duration = static_cast<int16_t>(frames);
+    writer.frameLengths = {{4, frames}};
+    writer.players = {player};
+    return writer.Write();
+}

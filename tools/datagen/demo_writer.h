@@ -45,3 +45,7 @@ std::vector<uint8_t> DemoHubWalkRecord();
 // The built-in demo 1: on level 1000 the player waits out its start protection, stands in the
 // hub's damaging pool, takes the "25 health" past it and steps out of the pool (1-tick frames).
 std::vector<uint8_t> DemoHubHazardRecord();
+
+// The built-in demo 2: on level 1000 the player steps the weapon drum up four times to the flame
+// thrower and holds fire (1-tick frames).
+std::vector<uint8_t> DemoHubWeaponsRecord();

@@ -757,6 +757,73 @@ uint16_t SampleSparksGenerator(CartridgeSpec* spec)
 
 }  // namespace
 
+namespace {
+
+// The first-person weapon models: one object type for each of the 35 weapons' model ids, each a
+// small model with the weapon actor's animation keys (raise, lower, idle, moving, the firing and
+// release keys, put away, and the fire list). Raising and lowering take 8 ticks, so a quick run
+// of weapon steps settles before the old weapon is down; the other animations are still ones.
+const int16_t kWeaponModelIds[] = {1201, 1202, 1204, 1203, 1205, 1206, 1207, 1208, 1209, 1210, 1211, 1212,
+                                   1213, 1215, 1216, 1217, 1218, 1300, 1301, 1500, 1510, 1511, 1512, 1513,
+                                   1514, 1515, 1516, 1518, 1517, 1519, 1520, 1521, 1522, 1523, 1524};
+const std::vector<int32_t> kWeaponModelKeys = {20000, 20010, 20100, 20110, 20200, 20210, 20220, 20230, 20240,
+                                               20249, 20250, 20260, 20270, 675570, 675580, 675590, 675600};
+constexpr int32_t WEAPON_RAISE_KEYS = 9;
+
+Bytes WeaponModelIndex(uint16_t attributes)
+{
+    constexpr int32_t BONES = 2;
+    AnimationWriter move;
+    move.Keys(WEAPON_RAISE_KEYS).Codec(2);
+    for (int32_t b = 0; b < BONES; ++b) move.Bone(-1, -1);
+    const Bytes moving = move.Build();
+    const std::array<float, 6> box = {-5.0f, -5.0f, -5.0f, 5.0f, 5.0f, 5.0f};
+    return AnimObjectIndex(box, attributes, 1.0f, kWeaponModelKeys, BoneChain(BONES), {moving, moving});
+}
+
+// The flame thrower's shot (effect 20): a tongue of fire that leaves along the shot, grows and
+// fades, and dies where it meets a wall or the floor.
+EffectLayerSpec FlameLayer(int16_t spriteSet)
+{
+    EffectLayerSpec flame;
+    flame.id = 20;
+    flame.flags = 0x1 | 0x1000;   // alpha falls, linear growth
+    flame.count = 1;
+    flame.lifetime = 12;
+    flame.lifetimeSpread = 3;
+    flame.direction = {{{-0.05f, 0.1f}, {-0.05f, 0.1f}, {1.0f, 0.0f}}};
+    flame.launchSpeed = {240.0f, 40.0f};
+    flame.size = {{{3.0f, 1.0f}, {0.6f, 0.0f}, {3.0f, 1.0f}, {0.6f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    flame.colours = {{255, 240, 140, 255, 160, 40, 220, 60, 0, 80, 20, 0}};
+    flame.hueJitter = 8;
+    flame.brighten = 40;
+    flame.wallResponse = 3;
+    flame.floorResponse = 3;
+    flame.textureSet = spriteSet;
+    flame.frameMode = 1;
+    flame.framesPerSecond = 15;
+    flame.drawList = 1;
+    return flame;
+}
+
+// The weapons' models (with the prop's attributes) and the flame thrower's effect, ahead of the
+// other effects (the table is ordered by id).
+void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
+{
+    for (const int16_t id : kWeaponModelIds) {
+        ObjectTypeSpec type;
+        type.id = id;
+        type.objectIndex = WeaponModelIndex(attributes);
+        spec->objectTypes.push_back(type);
+    }
+    int16_t sprites = -1;
+    for (const EffectLayerSpec& l : spec->particleEffects)
+        if (l.textureSet >= 0) sprites = l.textureSet;
+    spec->particleEffects.insert(spec->particleEffects.begin(), FlameLayer(sprites));
+}
+
+}  // namespace
+
 void AddSampleWorld(CartridgeSpec* spec)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -1024,8 +1091,10 @@ void AddSampleWorld(CartridgeSpec* spec)
     };
     // The world objects on the way from the start to the door: the crate, the generator, the
     // turret and the lift (instances 7-10) after the first seven. The platform (3) and the lift
-    // start running (their instance bits set).
-    hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 7, 1, 2), row(3, 5, 2, 3),
+    // start running (their instance bits set). The second creature (2) stands in cell (6, 1), at
+    // the foot of the ramp, with the throwable (11) in the cell south of it: its first run takes
+    // it onto the throwable. From the ramp itself (column 7) the climb carries it away east first.
+    hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 6, 1, 2), row(3, 5, 2, 3),
                                                     row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)), row(6, 4, 4, 6, 0),
                                                     row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
                                                     row(17, 3, 1, 23), row(18, 6, 2, 24),
@@ -1200,6 +1269,8 @@ void AddSampleWorld(CartridgeSpec* spec)
     for (LevelSpec& level : spec->levels) level.levelInfo = LevelInfoRecord(directional, ambient, 0, direction);
     // The cut-scenes: flights over the hub.
     spec->cinemas = SampleCinemas();
+    // The weapons the player holds, for built-in demo 2's weapon steps and flames.
+    AddSampleWeapons(spec, 6);
 }
 
 std::string SampleMenuPadScript()
