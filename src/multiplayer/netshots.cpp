@@ -266,7 +266,7 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
         PutF(shot + 32, scale1);
         PutF(shot + 36, scale2);
         net->shotTarget = 0;
-        if (shot[2] == 11 && target != nullptr && *target != nullptr) {
+        if (shot[2] == 11 && target != nullptr && *target != nullptr && g_Net != nullptr) {
             for (ListHeader* list : {&g_Net->pool.localList, &g_Net->pool.remoteList}) {
                 for (auto* p = static_cast<NetPlayer*>(list->head); p != nullptr;
                      p = static_cast<NetPlayer*>(p->links.next)) {
