@@ -1,7 +1,10 @@
 // session_fuzz.cpp -- fuzz target: what a remote player's objects carry into their readers. The
 // first byte chooses the reader, the rest is its payload: 0 the info block (the first 20 bytes,
 // zero-padded), 1 the name object's payload, 2 a player-state delta, 3 a delta through the delta
-// queue. The remote player stays inside its checked ranges and the queue keeps whole records.
+// queue, 4 the delta decoder alone, 5 the packed orientation of a position object (the first 7
+// bytes, zero-padded), 6 a shot record (its first byte: 1 the full form, else the short one). The
+// remote player stays inside its checked ranges and the queue keeps whole records.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include "fuzz_support.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
 
@@ -72,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NetPlayer* p = fixture.Remote();
     const uint8_t* payload = data + 1;
     const int32_t length = static_cast<int32_t>(size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 7) {
     case 0: {
         uint8_t block[NET_INFO_SIZE] = {};
         std::memcpy(block, payload, std::min<size_t>(size - 1, NET_INFO_SIZE));
@@ -90,6 +94,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2:
         ApplyPlayerDelta(p, payload, length, 3);
         break;
+    case 4: {
+        static DecodedDelta d;
+        if (DecodePlayerDelta(payload, length, &d, nullptr) == 1) {
+            FuzzCheck(d.maskBytes >= 2 && d.maskBytes <= 6 && d.maskBytes <= length);
+            FuzzCheck(d.word[21] < 37 && d.word[24] < WEAPON_COUNT && d.word[27] < WEAPON_COUNT);
+            FuzzCheck(d.noteCount >= 0 && d.noteCount <= NET_HIT_NOTES);
+            for (int32_t bit = 31; bit <= 38; ++bit) {
+                FuzzCheck(std::isfinite(d.value[bit]));
+            }
+        }
+        break;
+    }
+    case 5: {
+        uint8_t packed[NET_PACKED_ORIENTATION] = {};
+        std::memcpy(packed, payload, std::min<size_t>(size - 1, NET_PACKED_ORIENTATION));
+        if (p->player != nullptr) {
+            ApplyPlayerRealState(p->player, packed);
+            FuzzCheck(p->player->state >= 0 && p->player->state < 37);
+            FuzzCheck(p->player->pendingWeapon < WEAPON_COUNT);
+        }
+        break;
+    }
+    case 6: {
+        if (length < 5) {
+            break;
+        }
+        uint8_t shot[NET_SHOT_RECORD];
+        int32_t target = 0;
+        const bool full = payload[0] == 1;
+        const int32_t n = length - 1;
+        const int32_t need = full ? (payload[4] != 0 ? 40 : 32) : 4;
+        if (n >= need && NetShotRead(payload + 1, n, full, shot, &target)) {
+            for (int32_t at = 4; at < NET_SHOT_RECORD; at += 4) {
+                float v;
+                std::memcpy(&v, shot + at, 4);
+                FuzzCheck(std::isfinite(v));
+            }
+        }
+        break;
+    }
     default: {
         NetSessionState& s = *g_Net;
         if (NetQueueDelta(p, 4, payload, length) == 1) {

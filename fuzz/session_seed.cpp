@@ -27,4 +27,17 @@ SEED_ROUTINE(SessionSeeds)
     const int32_t size = BuildPlayerDelta(local.get(), delta);
     seeds.Put("session_fuzz", "delta", datagen::Bytes(delta, delta + size), 2);
     seeds.Put("session_fuzz", "queued", datagen::Bytes(delta, delta + size), 3);
+    seeds.Put("session_fuzz", "decoded", datagen::Bytes(delta, delta + size), 4);
+    const uint8_t packed[7] = {3, 0, 0x20, 0x4E, 40, 0x82, 5};
+    seeds.Put("session_fuzz", "orientation", datagen::Bytes(packed, packed + 7), 5);
+    // A full shot record with scales (40 bytes) and a short drill shot with its target.
+    datagen::Bytes full(1 + 40, 0);
+    full[0] = 1;
+    full[1 + 2] = 9;
+    full[1 + 3] = 1;
+    const float one = 1.0f;
+    for (int32_t at = 1 + 4; at < 1 + 40; at += 4) std::memcpy(&full[static_cast<size_t>(at)], &one, 4);
+    seeds.Put("session_fuzz", "shot", full, 6);
+    const uint8_t drill[7] = {0, 0x10, 0x00, 11, 0, 0xBC, 0x02};
+    seeds.Put("session_fuzz", "drill", datagen::Bytes(drill, drill + 7), 6);
 }

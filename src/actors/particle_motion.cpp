@@ -419,7 +419,7 @@ void ParticleMove(ParticleSlot* p)
     if (NetGame()) NetHitScratchClear();
     if (!(p->flags & PARTICLE_ALIVE)) return;
     if (!(p->flags & PARTICLE_PATH_FILLER)) ParticleFillPath(p);
-    if (p->netBits & PARTICLE_NET_PROXIMITY) TrackProjectilePlayerDistances(p, &g_Players.active);
+    if (p->netBits & PARTICLE_NET_PROXIMITY) TrackProjectilePlayerDistances(p, 0);
 }
 
 void ParticleEmitTravelItems(ParticleSlot* p)

@@ -229,8 +229,10 @@ void ParticlesResolveRemoteHits(ParticleSystem* system)
     ParticleSlot* p = static_cast<ParticleSlot*>(system->parkedList.head);
     while (p) {
         ParticleSlot* next = NextOn(&system->parkedList, p);
-        if ((p->netBits & PARTICLE_NET_REMOTE) && FindReceivedHit(p->serial, p->shooter)) {
-            ScaleHitNoteByTravel(p);
+        NetReceivedHit* hit =
+            (p->netBits & PARTICLE_NET_REMOTE) ? FindReceivedHit(static_cast<int16_t>(p->serial), p->shooter) : nullptr;
+        if (hit != nullptr) {
+            ScaleHitNoteByTravel(hit, p);
             // The clean-up runs again (it finds nothing left to free), then the slot goes from
             // the free list to the head of its draw list, not onto the active list, and flies on
             // alive toward the hit its owner's machine decided.

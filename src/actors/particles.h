@@ -61,6 +61,8 @@ inline constexpr uint8_t PARTICLE_NET_SHORT_BLOOD = 0x8;
 inline constexpr uint8_t PARTICLE_NET_TRACKED = 0x10;
 inline constexpr uint8_t PARTICLE_NET_DAMAGING = 0x20;
 inline constexpr uint8_t PARTICLE_NET_REMOTE = 0x40;
+// The projectile never came near the player it is said to have hit.
+inline constexpr uint8_t PARTICLE_NET_MISSED = 0x80;
 // What the object passes read: a projectile of a remote shooter carries its machine's hit, and a
 // local one is steered by the hits it receives.
 inline constexpr uint8_t PARTICLE_NET_HIT = PARTICLE_NET_REMOTE;
@@ -241,6 +243,7 @@ struct ParticleSlot {
     float savedVelocity[3];
     float startPosition[3];
     uint8_t netBits;
+    uint8_t netTriggered;             // the owner's machine triggered it (a received projectile trigger)
     uint32_t cleared;
     PlayerRecord* trackedPlayers[PARTICLE_TRACKED_PLAYERS];
     uint16_t closestDistance[PARTICLE_TRACKED_PLAYERS];
@@ -352,14 +355,10 @@ void ParticleLogSpawn(int32_t effectId, int32_t count);
 void ParticleLogEnd(const ParticleSlot* particle, const char* why);
 
 // ---- Services of other subsystems (provisional until they land) ------------------------------
-// The network game's view of a projectile: its shooter, whether a hit note for it arrived this
-// frame, and its adjustment by travel. The stand-ins note their calls; tests may hand over one
-// received note with ReceivedHitStandInSet.
+// The network game's view of a projectile's shooter (the received hit notes and their travel
+// scaling are the session layer's: multiplayer/multiplayer.h). The stand-ins note their calls.
 NetPlayer* NetPlayerOfActor(const ActorRecord* actor);
 int32_t NetPlayerIsLocal(const NetPlayer* player);
-int32_t FindReceivedHit(uint16_t serial, const NetPlayer* shooter);
-void ScaleHitNoteByTravel(ParticleSlot* particle);
-void ReceivedHitStandInSet(int32_t serial);
 // The rotation that aims from the owner toward its target.
 void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHeader* target);
 // A point of the player's view frame in the world.

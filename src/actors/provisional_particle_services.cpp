@@ -10,12 +10,6 @@
 #include "player/player.h"
 #include "world/world.h"
 
-namespace {
-
-int32_t s_ReceivedSerial = -1;
-
-} // namespace
-
 NetPlayer* NetPlayerOfActor(const ActorRecord* /*actor*/)
 {
     StandInNote("NetPlayerOfActor", 0);
@@ -25,24 +19,6 @@ NetPlayer* NetPlayerOfActor(const ActorRecord* /*actor*/)
 int32_t NetPlayerIsLocal(const NetPlayer* /*player*/)
 {
     return 1;
-}
-
-void ReceivedHitStandInSet(int32_t serial)
-{
-    s_ReceivedSerial = serial;
-}
-
-int32_t FindReceivedHit(uint16_t serial, const NetPlayer* /*shooter*/)
-{
-    StandInNote("FindReceivedHit", serial);
-    if (s_ReceivedSerial != static_cast<int32_t>(serial)) return 0;
-    s_ReceivedSerial = -1;
-    return 1;
-}
-
-void ScaleHitNoteByTravel(ParticleSlot* particle)
-{
-    StandInNote("ScaleHitNoteByTravel", particle->serial);
 }
 
 void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHeader* target)

@@ -261,33 +261,89 @@ void SetListingProgramPath(const char* hostPath);
 // The file name of the level set the joined or hosted game plays ("" before one is known).
 const char* JoinedLevelSetName();
 
-// ---- Projectile hit notes (provisional) ------------------------------------------------------
-// What a projectile's object hit tells the session layer in a network game, and the game option
-// it reads; kept until the hit notes land. Each call is noted (base/standin.h).
-// The hit struck an object of a local player: marked with the projectile's type and shooter.
-void NetHitNoteMarkLocal(int32_t projectileType, NetPlayer* shooter);
-// The hit's event kind and the projectile's serial.
-void NetHitNoteSetEvent(int32_t kind, uint16_t serial);
-// A local shooter hit a remote player: that player is noted.
-void NetHitNoteVictim(NetPlayer* victim);
+// ---- Network game options (provisional) -------------------------------------------------------
 // The network game options: bit 0x2 keeps blood on hits between team mates. What the stand-in was
 // given (0 at start).
 int32_t NetGameOptions();
 void NetGameOptionsStandInSet(int32_t options);
-// ---- Weapon shots (provisional) -------------------------------------------------------------
-// Stand-ins for the network shot replay until the session layer lands; calls are noted.
+
+// ---- Shots and hits ------------------------------------------------------------------------
 struct ActorRecord;
 struct PlayerRecord;
-// Records a local player's shot, or writes a remote player's received shot into origin,
-// orientation and target; 0 when the shot must not be spawned. Noted "NetSyncWeaponShot" with
-// the projectile; answers what the stand-in was given (1 at start).
+struct ParticleSlot;
+// A hit note as read: projectile key (-1 and -2 are direct hits), the struck player's id, damage
+// in whole points and the extra code; with the shooter of the delta it came in.
+struct NetHitNote {
+    int16_t key;
+    uint16_t target;
+    uint8_t damage;
+    uint8_t extra;
+};
+struct NetReceivedHit {
+    NetHitNote note;
+    NetPlayer* shooter;
+};
+// Called by the firing code before a projectile is made: 0 when it must not be made. A local
+// player's synchronised shot leaves its record (stamp, kind, origin, direction, scales) for the
+// next delta; a remote player's fires only as a replay, from its received record. The random
+// seed follows the shot's stamp until NetShotRandomRestore. Outside a session: 1.
 int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin[3], float orientation[4],
                           ActorRecord** target);
+// Tests: forces the answer of NetSyncWeaponShot (-1: decide as the session does).
 void NetSyncWeaponShotStandInSet(int32_t answer);
-// Puts back the random state a replayed shot borrowed (noted "NetShotRandomRestore").
-void NetShotRandomRestore();
-// Marks a local network player's shot to report (noted "NetShotToReport").
+// Puts back the random seed a shot borrowed.
+void NetShotRandomRestore(PlayerRecord* player = nullptr);
+// A local player's weapon fired: its number goes in the next delta.
 void NetMarkShotToReport(PlayerRecord* player);
+// The origin and direction of a remote player's shot from its smoothed view.
+void ComputeShotOrientation(const PlayerRecord* player, float origin[3], float direction[4]);
+// The local shooter damaged a remote victim by amount (points x 256): the note it went into (6
+// bytes), or null when the victim has no room (four notes per delta).
+uint8_t* NetQueueHitOnRemote(NetPlayer* shooter, NetPlayer* victim, int32_t amount);
+// Applies a direct hit on the local player (key -1 halves it).
+void ApplyReceivedHit(const NetReceivedHit* hit);
+// This frame's received note with the key and shooter, or null; and how many there are.
+NetReceivedHit* FindReceivedHit(int16_t key, const NetPlayer* shooter);
+int32_t NetReceivedHitCount();
+// Keeps a received note for this frame (the delta decoder's way in; tests hand one over), and
+// forgets this frame's notes.
+void NetKeepReceivedHit(const NetReceivedHit& hit);
+void NetClearReceivedHits();
+// 1 when the record carries the player id.
+int32_t NetPlayerIdIs(const NetPlayer* player, uint16_t id);
+// Sets the trigger of the owner's projectile with the key; a local player's own trigger goes in
+// its next delta.
+void TriggerRemoteProjectile(int16_t key, int16_t owner);
+void NetTriggerProjectile(PlayerRecord* player, int16_t key);
+// A note on a local player: the damage scaled by travel / distance when the projectile fell short.
+void ScaleHitNoteByTravel(NetReceivedHit* hit, const ParticleSlot* projectile);
+// Lists the active players (rebuild or first use) and keeps each one's closest squared distance
+// / 16 to the moving projectile.
+void TrackProjectilePlayerDistances(ParticleSlot* projectile, int32_t rebuild);
+// False (the projectile marked missed) when a tracked projectile never came within 153.6 units.
+bool ProjectileCameNearPlayer(const PlayerRecord* player, const NetReceivedHit* hit, ParticleSlot* projectile);
+// The hit context of one particle move: a hit on a local player's object (the projectile's type
+// and shooter), the event kind with the projectile's serial, the remote victim of a local shooter.
+void NetHitNoteMarkLocal(int32_t projectileType, NetPlayer* shooter);
+void NetHitNoteSetEvent(int32_t kind, uint16_t serial);
+void NetHitNoteVictim(NetPlayer* victim);
+
+// ---- Positions and smoothing ----------------------------------------------------------------
+// The 7-byte packed orientation of the position object.
+inline constexpr int32_t NET_PACKED_ORIENTATION = 7;
+void PackPlayerRealState(const PlayerRecord* player, uint8_t out[NET_PACKED_ORIENTATION]);
+void ApplyPlayerRealState(PlayerRecord* player, const uint8_t packed[NET_PACKED_ORIENTATION]);
+// A remote player's position corrections, a share each tick, into its push displacement.
+void ApplyPendingPush(PlayerRecord* player);
+// A remote player was placed: local players within 40 units die in its teleport zone.
+void NetPlacementEffect(PlayerRecord* player);
+// The local player's next forced full delta comes within ticks.
+void NetForceFullDeltaWithin(float ticks);
+// Every field group has been received at least once.
+bool NetHasFullInfo(const uint32_t masks[2]);
+// After a level load every remote body takes the region of its region index.
+void NetRebindRemoteRegions();
+
 // ---- Network projectile services (provisional) ----------------------------------------------
 // Stand-ins for the session layer's projectile rules that the particle pool asks for: which
 // players are remote, which projectile kinds the firing machine decides or tracks, the approach
@@ -304,9 +360,6 @@ void NetPlayerRemoteStandInSet(const NetPlayer* player);
 int32_t IsOwnerDecidedProjectile(int32_t type);
 // 1 for the projectile types whose approach to players is tracked (13 and 14), else 0.
 int32_t IsProximityTrackedProjectile(int32_t type);
-// Refreshes the projectile's table of up to 32 players (players: a list of PlayerRecord) with
-// the smallest squared distance / 16 to each (0xFFFF none) while it moves.
-void TrackProjectilePlayerDistances(ParticleSlot* particle, const ListHeader* players);
 // The two network damage switches: with the first on and the second off, damaging projectiles
 // are marked (particle flag 0x8000000) and their damage on player bodies is not applied here.
 extern int32_t g_NetDamageSwitchA;

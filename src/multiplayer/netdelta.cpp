@@ -1,91 +1,298 @@
-// netdelta.cpp -- player-state deltas: the field-encoding tables, the LAN form the local player
-// sends every frame (every field, float where the quantity allows it) and the decoder that reads
-// any delta a remote player sends into its player record.
+// netdelta.cpp -- player-state deltas: the field-encoding tables, the sender that decides when a
+// delta is due and which fields changed (compact on the Internet, every field as float on a LAN),
+// and the decoder that checks a received delta whole before it applies it to the remote player.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "menus/menus.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
 #include "player/player.h"
+#include "world/world.h"
 
 namespace {
 
-constexpr int32_t DELTA_BITS = 41;
-uint8_t s_Chosen[DELTA_BITS];
-uint8_t s_Allowed[DELTA_BITS];
+uint8_t s_Chosen[NET_DELTA_BITS];
+uint8_t s_Allowed[NET_DELTA_BITS];
+
+constexpr uint8_t ENC_INT8 = 1;
+constexpr uint8_t ENC_INT16 = 2;
+constexpr uint8_t ENC_FLOAT = 4;
+// The encodings a quantity's state remembers.
+constexpr uint8_t LAST_FLOAT = 0;
+constexpr uint8_t LAST_INT16 = 1;
+constexpr uint8_t LAST_INT8 = 2;
+
+constexpr float SEND_INTERVAL = 1.5f;       // ticks between Internet deltas
+constexpr float QUIET_MOVE_TICKS = 7.5f;
+constexpr float QUIET_TURN_TICKS = 3.0f;
+constexpr float FULL_UPDATE_TICKS = 75.0f;  // 5 s
+constexpr float FULL_TIMER_START = 1000000.0f;
+constexpr float CROUCH_CAMERA_DROP = 10.24f;
+constexpr int32_t STATE_COUNT = 37;
+constexpr uint32_t NETP_RESERVED_BIT = 0x8000000;
 
 // The input buttons that mask bits 3-8 carry, in bit order.
 constexpr uint16_t MASK_BUTTONS[6] = {0x10, 0x2000, 0x8, 0x4, 0x2, 0x1};
+constexpr uint16_t MOVE_BUTTONS = 0xF;
 
-struct Writer {
-    uint8_t* out;
-    int32_t at = 0;
-    void U8(uint8_t v) { out[at++] = v; }
-    void F32(float v)
-    {
-        std::memcpy(out + at, &v, 4);
-        at += 4;
-    }
-};
+bool MaskBit(const uint32_t mask[2], int32_t bit) { return ((mask[bit / 32] >> (bit % 32)) & 1u) != 0; }
+void SetBit(uint32_t mask[2], int32_t bit) { mask[bit / 32] |= 1u << (bit % 32); }
+void ClearBit(uint32_t mask[2], int32_t bit) { mask[bit / 32] &= ~(1u << (bit % 32)); }
 
-struct Reader {
-    const uint8_t* in;
-    int32_t size;
-    int32_t at = 0;
-    bool Has(int32_t n) const { return at + n <= size; }
-    uint8_t U8(int32_t k = 0) const { return in[at + k]; }
-    int16_t I16() const
-    {
-        int16_t v;
-        std::memcpy(&v, in + at, 2);
-        return v;
-    }
-    float F32() const
-    {
-        float v;
-        std::memcpy(&v, in + at, 4);
-        return v;
-    }
-};
-
-// The payload size of a field at the reader's position: -1 when it does not fit.
-int32_t FieldSize(int32_t bit, const Reader& r)
+float WrapPi(float a)
 {
+    constexpr float pi = 3.14159265f;
+    if (!std::isfinite(a)) {
+        return 0.0f;
+    }
+    a = std::fmod(a, 2.0f * pi);
+    if (a > pi) a -= 2.0f * pi;
+    if (a < -pi) a += 2.0f * pi;
+    return a;
+}
+
+// Rounds half away from zero (std::round does).
+float Scaled(float value, float scale) { return std::round(value * scale); }
+
+void Put16(uint8_t*& out, int32_t v)
+{
+    const uint16_t u = static_cast<uint16_t>(v);
+    out[0] = static_cast<uint8_t>(u);
+    out[1] = static_cast<uint8_t>(u >> 8);
+    out += 2;
+}
+
+void PutF(uint8_t*& out, float v)
+{
+    std::memcpy(out, &v, 4);
+    out += 4;
+}
+
+int16_t Get16(const uint8_t* in) { return static_cast<int16_t>(in[0] | (in[1] << 8)); }
+
+float GetF(const uint8_t* in)
+{
+    float v;
+    std::memcpy(&v, in, 4);
+    return v;
+}
+
+bool MenuShown(const PlayerRecord* record)
+{
+    if (g_MenuPages.header.count > 0) {
+        return true;
+    }
+    return record->view != nullptr && record->view->pages.header.count > 0;
+}
+
+// The region index of a body's region in the level's table (0 when none).
+int16_t RegionIndexOfBody(const PlayerRecord* record)
+{
+    const CollisionRegion* region = record->body.header.region;
+    if (region == nullptr || g_CollisionRegions == nullptr || region < g_CollisionRegions ||
+        region >= g_CollisionRegions + g_CollisionRegionCount) {
+        return 0;
+    }
+    return static_cast<int16_t>(region - g_CollisionRegions);
+}
+
+// The bits of the two quiet rules.
+constexpr int32_t QUIET_MOVE_BITS[] = {14, 15, 17, 18, 19, 31, 32, 33, 38};
+constexpr int32_t QUIET_TURN_BITS[] = {13, 16, 34, 35};
+
+struct Sender {
+    NetPlayer* p;
+    const PlayerRecord* record;
+    DeltaWriteContext ctx;
+    bool excluded[NET_DELTA_BITS];
+    float position[3];
+    float yaw;
+    float pitch;
+    float vertical;
+    float stick;
+    uint16_t buttons;
+    int16_t region;
+    uint8_t dazed;
+    uint8_t crouching;
+    bool standing;
+};
+
+// One pass over bits 8-40: the trial pass only sets mask bits; the writing pass writes. The end
+// of the payload.
+uint8_t* SenderPass(Sender& s, uint32_t mask[2], uint8_t* out)
+{
+    NetPlayer* p = s.p;
+    NetDeltaState& d = p->delta;
+    const DeltaWriteContext& c = s.ctx;
+    auto skip = [&](int32_t bit) { return c.trial && s.excluded[bit]; };
+    auto field = [&](float v, NetDeltaValue* st, float s16, float s8, int32_t bit) {
+        if (!skip(bit)) {
+            out = EncodeDeltaField(v, out, mask, st, s16, s8, bit, c);
+        }
+    };
+    auto changed = [&](bool differs, int32_t bit) { return !skip(bit) && (differs || c.forced); };
+    // 8: the buttons; 9: placed; 10, 11: dazed and crouch.
+    if (s.buttons != d.buttons) {
+        SetBit(mask, 8);
+        if (!c.trial) d.buttons = s.buttons;
+    }
+    if (!c.trial) {
+        if ((p->flags & NETP_PLACED) != 0 && s.position[0] != NET_PARKED_POSITION) {
+            SetBit(mask, 9);
+        }
+        p->flags &= ~NETP_PLACED;
+    }
+    if (s.dazed != d.dazed) {
+        SetBit(mask, 10);
+        if (!c.trial) d.dazed = s.dazed;
+    }
+    if (s.crouching != d.crouching) {
+        SetBit(mask, 11);
+        if (!c.trial) d.crouching = s.crouching;
+    }
+    field(s.yaw, &d.yaw, 10430.0f, 0.0f, 13);
+    field(s.position[0], &d.x, 2.0f, 0.0f, 14);
+    field(s.position[2], &d.z, 2.0f, 0.0f, 15);
+    field(s.pitch, &d.pitch, 0.0f, 81.0f, 16);
+    field(s.position[1], &d.y, 2.0f, 0.0f, 17);
+    field(s.vertical, &d.vertical, 10.0f, 0.0f, 18);
+    if (changed(s.region != d.regionIndex, 19)) {
+        SetBit(mask, 19);
+        if (!c.trial) {
+            d.regionIndex = s.region;
+            d.region = s.record->body.header.region;
+            Put16(out, s.region);
+        }
+    }
+    field(s.record->forwardSpeed, &d.forward, 100.0f, 4.0f, 20);
+    const uint8_t state = static_cast<uint8_t>(s.record->state);
+    if (changed(state != d.state, 21)) {
+        SetBit(mask, 21);
+        if (!c.trial) {
+            d.state = state;
+            *out++ = state;
+        }
+    }
+    field(s.record->strafeSpeed, &d.strafe, 100.0f, 4.0f, 22);
+    field(s.record->forwardSpeed, &d.forward, 100.0f, 4.0f, 23);
+    const uint8_t weapon = static_cast<uint8_t>(s.record->currentWeapon);
+    if (changed(weapon != d.weapon, 24)) {
+        SetBit(mask, 24);
+        if (!c.trial) {
+            d.weapon = weapon;
+            *out++ = weapon;
+        }
+    }
+    const bool fullShot = s.ctx.lan || p->shotBuffer[2] == 13 || p->shotBuffer[2] == 14;
+    if (p->shotWaiting != 0 && !fullShot && !skip(25)) {
+        SetBit(mask, 25);
+        if (!c.trial) {
+            out += NetShotWriteShort(p, out);
+            p->shotWaiting = 0;
+        }
+    }
+    field(s.stick, &d.stickX, 0.0f, 80.0f, 26);
+    if (p->weaponFiredWaiting != 0 && !skip(27)) {
+        SetBit(mask, 27);
+        if (!c.trial) {
+            *out++ = p->weaponFired;
+            p->weaponFiredWaiting = 0;
+        }
+    }
+    if (p->hitCount > 0 && !skip(28)) {
+        SetBit(mask, 28);
+        if (!c.trial) {
+            const int32_t count = std::min(p->hitCount, NET_HIT_NOTES);
+            for (int32_t i = 0; i < count; ++i) {
+                std::memcpy(out + i * NET_HIT_NOTE, p->hitNotes[i], NET_HIT_NOTE);
+            }
+            out[3] = static_cast<uint8_t>((out[3] & 0x3F) | ((count - 1) << 6));
+            out += count * NET_HIT_NOTE;
+            p->hitCount = 0;
+        }
+    }
+    field(s.record->strafeSpeed, &d.strafe, 100.0f, 4.0f, 29);
+    if (p->shotWaiting != 0 && fullShot && !skip(30)) {
+        SetBit(mask, 30);
+        if (!c.trial) {
+            out += NetShotWriteFull(p, out);
+            p->shotWaiting = 0;
+        }
+    }
+    field(s.position[0], &d.x, 2.0f, 0.0f, 31);
+    field(s.position[1], &d.y, 2.0f, 0.0f, 32);
+    field(s.position[2], &d.z, 2.0f, 0.0f, 33);
+    field(s.yaw, &d.yaw, 10430.0f, 0.0f, 34);
+    field(s.pitch, &d.pitch, 0.0f, 81.0f, 35);
+    field(s.record->forwardSpeed, &d.forward, 100.0f, 4.0f, 36);
+    field(s.record->strafeSpeed, &d.strafe, 100.0f, 4.0f, 37);
+    field(s.vertical, &d.vertical, 10.0f, 0.0f, 38);
+    const bool anyPosition = MaskBit(mask, 14) || MaskBit(mask, 15) || MaskBit(mask, 17) || MaskBit(mask, 31) ||
+                             MaskBit(mask, 32) || MaskBit(mask, 33);
+    if (s.standing && !skip(39) && (anyPosition || p->standingObject != d.standing || c.forced)) {
+        SetBit(mask, 39);
+        if (!c.trial) {
+            d.standing = static_cast<int16_t>(p->standingObject);
+            Put16(out, p->standingObject);
+            p->standingObject = -1;
+        }
+    }
+    if (p->triggerWaiting != 0 && !skip(40)) {
+        SetBit(mask, 40);
+        if (!c.trial) {
+            Put16(out, p->triggerKey);
+            Put16(out, p->triggerOwner);
+            p->triggerWaiting = 0;
+        }
+    }
+    return out;
+}
+
+// The payload size of the field of a bit at in (end: the payload's end): -1 past the end.
+int32_t FieldSize(int32_t bit, const uint8_t* in, const uint8_t* end)
+{
+    const int64_t left = end - in;
     int32_t n = 0;
     switch (bit) {
     case 16: case 20: case 21: case 22: case 24: case 26: case 27: n = 1; break;
     case 13: case 14: case 15: case 17: case 18: case 19: case 23: case 29: case 39: n = 2; break;
     case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38: case 40: n = 4; break;
     case 25:
-        if (!r.Has(4)) return -1;
-        n = r.U8(2) == 11 ? 6 : 4;
+        if (left < 4) return -1;
+        n = in[2] == 11 ? 6 : 4;
         break;
-    case 28: {
-        if (!r.Has(4)) return -1;
-        const int32_t count = (r.U8(3) >> 6) + 1;
-        n = count * 6;
+    case 28:
+        if (left < 4) return -1;
+        n = ((in[3] >> 6) + 1) * NET_HIT_NOTE;
         break;
-    }
     case 30:
-        if (!r.Has(4)) return -1;
-        n = (r.U8(3) != 0 ? 40 : 32) + (r.U8(2) == 11 ? 2 : 0);
+        if (left < 4) return -1;
+        n = (in[3] != 0 ? 40 : 32) + (in[2] == 11 ? 2 : 0);
         break;
     default: n = 0; break;
     }
-    return r.Has(n) ? n : -1;
+    return n <= left ? n : -1;
 }
 
-bool MaskBit(const uint32_t mask[2], int32_t bit) { return ((mask[bit / 32] >> (bit % 32)) & 1u) != 0; }
-
-void SetBit(uint32_t mask[2], int32_t bit) { mask[bit / 32] |= 1u << (bit % 32); }
-
-float WrapPi(float a)
+float SpeedFromInt16(int16_t v, int16_t exact, float exactValue)
 {
-    constexpr float pi = 3.14159265f;
-    while (a > pi) a -= 2.0f * pi;
-    while (a < -pi) a += 2.0f * pi;
-    return a;
+    if (v == exact) return exactValue;
+    if (v == -exact) return -exactValue;
+    return v / 100.0f;
+}
+
+// A copy of a dead remote body's record, kept while a delta is applied.
+PlayerRecord s_KeptRecord;
+
+void Refuse(const NetPlayer* player, const char* why)
+{
+    MessageLogPrintf("Refused a delta from %s: %s.", player->name[0] != '\0' ? player->name : "a player", why);
 }
 
 } // namespace
@@ -95,190 +302,498 @@ int32_t InitPacket()
     std::memset(s_Chosen, 0, sizeof s_Chosen);
     std::memset(s_Allowed, 0, sizeof s_Allowed);
     for (int32_t bit : {13, 14, 15, 17, 18, 23, 29}) {
-        s_Chosen[bit] = 2;
-        s_Allowed[bit] = 6;
+        s_Chosen[bit] = ENC_INT16;
+        s_Allowed[bit] = ENC_INT16 | ENC_FLOAT;
     }
-    s_Chosen[16] = 1;
-    s_Allowed[16] = 5;
+    s_Chosen[16] = ENC_INT8;
+    s_Allowed[16] = ENC_INT8 | ENC_FLOAT;
     for (int32_t bit : {20, 22}) {
-        s_Chosen[bit] = 1;
-        s_Allowed[bit] = 6;
+        s_Chosen[bit] = ENC_INT8;
+        s_Allowed[bit] = ENC_INT16 | ENC_FLOAT;
     }
-    s_Chosen[26] = 1;
-    s_Allowed[26] = 1;
+    s_Chosen[26] = ENC_INT8;
+    s_Allowed[26] = ENC_INT8;
     for (int32_t bit : {31, 32, 33, 34, 36, 37, 38}) {
-        s_Chosen[bit] = 4;
-        s_Allowed[bit] = 6;
+        s_Chosen[bit] = ENC_FLOAT;
+        s_Allowed[bit] = ENC_INT16 | ENC_FLOAT;
     }
-    s_Chosen[35] = 4;
-    s_Allowed[35] = 5;
+    s_Chosen[35] = ENC_FLOAT;
+    s_Allowed[35] = ENC_INT8 | ENC_FLOAT;
     return 1;
+}
+
+int32_t DeltaChosenEncoding(int32_t bit) { return bit >= 0 && bit < NET_DELTA_BITS ? s_Chosen[bit] : 0; }
+
+int32_t DeltaAllowedEncodings(int32_t bit) { return bit >= 0 && bit < NET_DELTA_BITS ? s_Allowed[bit] : 0; }
+
+uint8_t* EncodeDeltaField(float value, uint8_t* out, uint32_t mask[2], NetDeltaValue* state, float scale16,
+                          float scale8, int32_t bit, const DeltaWriteContext& context)
+{
+    if (bit < 0 || bit >= NET_DELTA_BITS || s_Chosen[bit] == 0) {
+        return out;
+    }
+    // 1. Unchanged.
+    if (value == state->value && !context.forced) {
+        return out;
+    }
+    // 2. The encoding the value takes.
+    const uint8_t allowed = s_Allowed[bit];
+    uint8_t chosen = 0;
+    const float v8 = Scaled(value, scale8);
+    const float v16 = Scaled(value, scale16);
+    if (context.lan && (allowed & ENC_FLOAT) != 0) {
+        chosen = ENC_FLOAT;
+    } else if ((allowed & ENC_INT8) != 0 && v8 >= -128.0f && v8 <= 127.0f) {
+        chosen = ENC_INT8;
+    } else if ((allowed & ENC_INT16) != 0 && v16 >= -32768.0f && v16 <= 32767.0f) {
+        chosen = ENC_INT16;
+    } else if ((allowed & ENC_FLOAT) != 0 && std::isfinite(value)) {
+        chosen = ENC_FLOAT;
+    }
+    // 3. Another bit of the quantity carries it.
+    if (chosen == 0 || chosen != s_Chosen[bit]) {
+        return out;
+    }
+    const uint8_t last = chosen == ENC_INT8 ? LAST_INT8 : chosen == ENC_INT16 ? LAST_INT16 : LAST_FLOAT;
+    // 4. The trial pass only asks whether the bit would be written.
+    if (context.trial) {
+        const bool differs = chosen == ENC_FLOAT || state->encoding != last ||
+                             (chosen == ENC_INT8 && static_cast<int8_t>(v8) != state->value8) ||
+                             (chosen == ENC_INT16 && static_cast<int16_t>(v16) != state->value16);
+        if (differs) {
+            SetBit(mask, bit);
+        }
+        return out;
+    }
+    // 5. Writing.
+    state->previous = state->value;
+    state->value = value;
+    if (context.forced) {
+        state->encoding = LAST_FLOAT;
+    }
+    if (chosen == ENC_INT8) {
+        const int8_t v = static_cast<int8_t>(v8);
+        if (state->encoding == LAST_INT8 && state->value8 == v) {
+            return out;
+        }
+        *out++ = static_cast<uint8_t>(v);
+        state->value8 = v;
+    } else if (chosen == ENC_INT16) {
+        const int16_t v = static_cast<int16_t>(v16);
+        if (state->encoding == LAST_INT16 && state->value16 == v) {
+            return out;
+        }
+        Put16(out, v);
+        state->value16 = v;
+    } else {
+        PutF(out, value);
+    }
+    state->encoding = last;
+    SetBit(mask, bit);
+    return out;
 }
 
 int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer)
 {
-    const PlayerRecord* record = player->player;
-    if (record == nullptr || buffer == nullptr) {
+    if (player == nullptr || player->player == nullptr || buffer == nullptr) {
         return 0;
     }
-    if ((player->flags & NETP_OBSERVING) != 0 && g_NetGameType != 2 && g_NetGameType != 3) {
+    NetPlayer* p = player;
+    const PlayerRecord* record = p->player;
+    NetDeltaState& d = p->delta;
+    // 1. An observer sends only its state changes in the arena games.
+    if ((p->flags & NETP_OBSERVING) != 0 &&
+        ((g_NetGameType != 2 && g_NetGameType != 3) || static_cast<uint8_t>(record->state) == d.state)) {
         return 0;
     }
-    float position[3];
-    std::memcpy(position, record->body.header.position, sizeof position);
-    if (g_NetJoining != 0 || g_Net->warpPending != 0) {
-        position[0] = position[1] = position[2] = NET_PARKED_POSITION;
+    Sender s{};
+    s.p = p;
+    s.record = record;
+    s.ctx.lan = g_NetIsLan != 0;
+    const float ticks = g_Net != nullptr ? g_Net->frameTicks : 0.0f;
+    // 2. The position sent: the body's, parked while joining or warping, relative to the object
+    // the player stands on.
+    std::memcpy(s.position, record->body.header.position, sizeof s.position);
+    const bool parked = g_NetJoining != 0 || (g_Net != nullptr && g_Net->warpPending != 0);
+    float objectAt[3];
+    if (parked) {
+        s.position[0] = s.position[1] = s.position[2] = NET_PARKED_POSITION;
+    } else if (p->standingObject >= 0 && NetWorldObjectPosition(p->standingObject, objectAt)) {
+        s.standing = true;
+        for (int32_t i = 0; i < 3; ++i) s.position[i] -= objectAt[i];
     }
-    uint32_t mask[2] = {0, 0};
-    uint8_t payload[220];
-    Writer w{payload};
-    const uint16_t buttons = static_cast<uint16_t>(record->input.held);
-    for (int32_t i = 0; i < 6; ++i) {
-        if ((buttons & MASK_BUTTONS[i]) != 0) {
-            SetBit(mask, 3 + i);
-        }
+    s.yaw = WrapPi(record->body.yaw);
+    s.pitch = record->lookPitch;
+    if (record->character == 10) {
+        s.pitch = record->state == 14 ? 1.57079633f : -record->lookPitch;
     }
-    if ((player->flags & NETP_PLACED) != 0 && position[0] != NET_PARKED_POSITION) {
-        SetBit(mask, 9);
+    s.vertical = std::fabs(record->body.velocity[1]) < 8.0f ? 0.0f : record->body.velocity[1];
+    // A stick beyond the byte is sent as the byte's end, so the peer never keeps a stale value.
+    s.stick = std::clamp(record->input.turn, -128.0f / 80.0f, 127.0f / 80.0f);
+    s.buttons = static_cast<uint16_t>(record->input.held & 0x201F);
+    if (MenuShown(record)) {
+        s.buttons = 0;
+        s.stick = 0.0f;
     }
-    player->flags &= ~NETP_PLACED;
-    if (record->daze > 0.0f) SetBit(mask, 10);
-    if (record->crouch > 0.0f) SetBit(mask, 11);
-    SetBit(mask, 21);
-    w.U8(static_cast<uint8_t>(record->state));
-    SetBit(mask, 24);
-    w.U8(static_cast<uint8_t>(record->currentWeapon));
-    const float stick = std::round(record->input.turn * 80.0f);
-    if (stick >= -128.0f && stick <= 127.0f) {
-        SetBit(mask, 26);
-        w.U8(static_cast<uint8_t>(static_cast<int8_t>(stick)));
-    }
-    const float floats[8] = {position[0], position[1], position[2], WrapPi(record->body.yaw), record->lookPitch,
-                             record->forwardSpeed, record->strafeSpeed, record->body.velocity[1]};
-    for (int32_t i = 0; i < 8; ++i) {
-        SetBit(mask, 31 + i);
-        w.F32(floats[i]);
-    }
-    player->delta.x.value = position[0];
-    player->delta.y.value = position[1];
-    player->delta.z.value = position[2];
-    player->delta.buttons = buttons;
-    // Bits up to 38: a 40-bit mask (width code 3).
-    mask[0] = (mask[0] & ~7u) | 3u;
-    std::memcpy(buffer, &mask[0], 4);
-    buffer[4] = static_cast<uint8_t>(mask[1]);
-    std::memcpy(buffer + 5, payload, static_cast<size_t>(w.at));
-    return 5 + w.at;
-}
+    s.region = RegionIndexOfBody(record);
+    s.dazed = record->daze > 0.0f ? 1 : 0;
+    s.crouching = record->crouch > 0.0f ? 1 : 0;
 
-int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size, uint16_t /*updateTime*/)
-{
-    if (player == nullptr || payload == nullptr || size < 2) {
-        return 0;
+    // 5. The full-update clock runs every frame.
+    if (p->fullTimerRunning == 0) {
+        p->fullTimerRunning = 1;
+        p->fullUpdateTimer = FULL_TIMER_START;
     }
-    const int32_t code = payload[0] & 7;
-    if (code > 4) {
-        return 0;
-    }
-    const int32_t maskBytes = 2 + code;
-    if (size < maskBytes) {
-        return 0;
-    }
-    uint8_t wide[8] = {};
-    std::memcpy(wide, payload, static_cast<size_t>(maskBytes));
-    uint32_t mask[2];
-    std::memcpy(&mask[0], wide, 4);
-    std::memcpy(&mask[1], wide + 4, 4);
-    const int32_t lastBit = maskBytes * 8 - 1;
-    // First pass: every field must lie inside the payload, or nothing is applied.
-    Reader r{payload, size, maskBytes};
-    for (int32_t bit = 13; bit <= lastBit && bit <= 40; ++bit) {
-        if (!MaskBit(mask, bit)) {
-            continue;
+    p->fullUpdateTimer += ticks;
+    // 4. The quiet clocks count the frames in a row their condition holds.
+    const bool quietMove = std::fabs(s.position[1] - d.y.value) < 1.0f && s.yaw == d.yaw.value &&
+                           record->forwardSpeed == d.forward.value && record->strafeSpeed == d.strafe.value &&
+                           !(record->forwardSpeed == 0.0f && record->strafeSpeed == 0.0f);
+    const bool quietTurn = s.position[0] == d.x.value && s.position[1] == d.y.value && s.position[2] == d.z.value;
+    p->quietMoveTicks = quietMove ? p->quietMoveTicks + ticks : 0.0f;
+    p->quietTurnTicks = quietTurn ? p->quietTurnTicks + ticks : 0.0f;
+
+    // 3. The rate.
+    bool urgent = false;
+    if (!s.ctx.lan) {
+        p->sendAccumulator += ticks;
+        const NetDeltaValue* axes[3] = {&d.x, &d.y, &d.z};
+        bool starts = false;
+        for (int32_t i = 0; i < 3; ++i) {
+            starts = starts || (s.position[i] != axes[i]->value && axes[i]->value == axes[i]->previous);
         }
-        const int32_t n = FieldSize(bit, r);
-        if (n < 0) {
+        urgent = p->shotWaiting != 0 || starts;
+        if (urgent) {
+            p->sendAccumulator = SEND_INTERVAL;
+        } else if (p->sendAccumulator < SEND_INTERVAL) {
             return 0;
         }
-        r.at += n;
     }
+    // 5. A forced full delta.
+    if (s.ctx.lan) {
+        s.ctx.forced = true;
+    } else if (p->fullUpdateTimer > FULL_UPDATE_TICKS) {
+        s.ctx.forced = true;
+        p->fullUpdateTimer = 0.0f;
+        if (g_NetGameType != 4) {
+            NetScoreClaimCheck(p);
+        }
+    }
+    // 4. The quiet rules' exclusions.
+    bool anyExcluded = false;
+    if (!s.ctx.lan && !s.ctx.forced && !urgent) {
+        if (quietMove && p->quietMoveTicks < QUIET_MOVE_TICKS) {
+            for (int32_t bit : QUIET_MOVE_BITS) s.excluded[bit] = true;
+            anyExcluded = true;
+        }
+        if (quietTurn && p->quietTurnTicks < QUIET_TURN_TICKS) {
+            for (int32_t bit : QUIET_TURN_BITS) s.excluded[bit] = true;
+            anyExcluded = true;
+        }
+    }
+    // 8. The trial pass with exclusions, then the writing pass over every bit.
+    uint32_t mask[2] = {0, 0};
+    uint8_t payload[NET_DELTA_MAX];
+    if (anyExcluded) {
+        s.ctx.trial = true;
+        SenderPass(s, mask, payload);
+        if (mask[0] == 0 && mask[1] == 0) {
+            return 0;
+        }
+        mask[0] = mask[1] = 0;
+        s.ctx.trial = false;
+    }
+    uint8_t* const end = SenderPass(s, mask, payload);
+    // 9. Nothing changed.
+    if (mask[0] == 0 && mask[1] == 0) {
+        return 0;
+    }
+    // 10. The mask: buttons, daze, crouch and the narrowest width.
+    if (!s.ctx.lan) {
+        p->sendAccumulator = std::fmod(p->sendAccumulator, SEND_INTERVAL);
+    }
+    p->quietMoveTicks = 0.0f;
+    p->quietTurnTicks = 0.0f;
+    ClearBit(mask, 8);
+    for (int32_t i = 0; i < 6; ++i) {
+        if ((d.buttons & MASK_BUTTONS[i]) != 0) SetBit(mask, 3 + i);
+    }
+    if (d.dazed != 0) SetBit(mask, 10); else ClearBit(mask, 10);
+    if (d.crouching != 0) SetBit(mask, 11); else ClearBit(mask, 11);
+    int32_t highest = 3;
+    for (int32_t bit = NET_DELTA_BITS - 1; bit >= 3; --bit) {
+        if (MaskBit(mask, bit)) {
+            highest = bit;
+            break;
+        }
+    }
+    const int32_t code = highest < 16 ? 0 : highest < 24 ? 1 : highest < 32 ? 2 : 3 + (highest >= 40 ? 1 : 0);
+    mask[0] = (mask[0] & ~7u) | static_cast<uint32_t>(code);
+    const int32_t maskBytes = 2 + code;
+    for (int32_t i = 0; i < maskBytes; ++i) {
+        buffer[i] = static_cast<uint8_t>(mask[i / 4] >> (8 * (i % 4)));
+    }
+    const int32_t size = static_cast<int32_t>(end - payload);
+    std::memcpy(buffer + maskBytes, payload, static_cast<size_t>(size));
+    return maskBytes + size;
+}
+
+int32_t DecodePlayerDelta(const uint8_t* payload, int32_t size, DecodedDelta* out, const char** why)
+{
+    auto fail = [&](const char* text) {
+        if (why != nullptr) *why = text;
+        return 0;
+    };
+    if (payload == nullptr || out == nullptr || size < 2) {
+        return fail("shorter than its mask");
+    }
+    std::memset(out, 0, sizeof *out);
+    const int32_t code = payload[0] & 7;
+    if (code > 4) {
+        return fail("bad mask width");
+    }
+    out->maskBytes = 2 + code;
+    if (size < out->maskBytes) {
+        return fail("shorter than its mask");
+    }
+    for (int32_t i = 0; i < out->maskBytes; ++i) {
+        out->mask[i / 4] |= static_cast<uint32_t>(payload[i]) << (8 * (i % 4));
+    }
+    const uint8_t* in = payload + out->maskBytes;
+    const uint8_t* const end = payload + size;
+    const int32_t lastBit = std::min(out->maskBytes * 8 - 1, NET_DELTA_BITS - 1);
+    for (int32_t bit = 13; bit <= lastBit; ++bit) {
+        if (!MaskBit(out->mask, bit)) {
+            continue;
+        }
+        const int32_t n = FieldSize(bit, in, end);
+        if (n < 0) {
+            return fail(bit == 28 ? "hit notes past its end" : "a field past its end");
+        }
+        float& v = out->value[bit];
+        int32_t& w = out->word[bit];
+        switch (bit) {
+        case 13: v = Get16(in) / 10430.0f; break;
+        case 14: case 15: case 17: v = Get16(in) / 2.0f; break;
+        case 16: v = static_cast<int8_t>(in[0]) / 81.0f; break;
+        case 18: v = Get16(in) / 10.0f; break;
+        case 19: w = static_cast<uint16_t>(Get16(in)); break;
+        case 20: case 22: v = static_cast<int8_t>(in[0]) / 4.0f; break;
+        case 21:
+            w = in[0];
+            if (w >= STATE_COUNT) return fail("bad state");
+            break;
+        case 23: v = SpeedFromInt16(Get16(in), 3072, 30.72f); break;
+        case 29: v = SpeedFromInt16(Get16(in), 3584, 35.84f); break;
+        case 24: case 27:
+            w = in[0];
+            if (w >= WEAPON_COUNT) return fail("bad weapon");
+            break;
+        case 26:
+            w = static_cast<int8_t>(in[0]);
+            v = w / 80.0f;
+            break;
+        case 25: case 30:
+            if (!NetShotRead(in, n, bit == 30, out->shot, &out->shotTarget)) return fail("bad shot");
+            break;
+        case 28:
+            out->noteCount = n / NET_HIT_NOTE;
+            std::memcpy(out->notes, in, static_cast<size_t>(n));
+            out->notes[0][3] &= 0x3F;
+            break;
+        case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38:
+            v = GetF(in);
+            if (!std::isfinite(v)) return fail("a number that is not finite");
+            break;
+        case 39: w = Get16(in); break;
+        case 40:
+            out->triggerKey = Get16(in);
+            out->triggerOwner = Get16(in + 2);
+            break;
+        default: break;
+        }
+        in += n;
+    }
+    return 1;
+}
+
+int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size, uint16_t updateTime, bool stale)
+{
+    if (player == nullptr) {
+        return 0;
+    }
+    static DecodedDelta delta;
+    const char* why = nullptr;
+    if (DecodePlayerDelta(payload, size, &delta, &why) == 0) {
+        Refuse(player, why);
+        return 0;
+    }
+    const uint32_t* mask = delta.mask;
+    PlayerRecord* record = player->player;
+    const bool holding = g_NetJoining != 0 || (player->flags & NETP_WAIT_FULL) != 0;
+    if (stale) {
+        // Only the one-shot parts of an old delta count: its shot, hit notes and trigger.
+        if (MaskBit(mask, 28) && !holding) NetReceiveHitNotes(player, delta.notes, delta.noteCount);
+        if (MaskBit(mask, 40)) TriggerRemoteProjectile(delta.triggerKey, delta.triggerOwner);
+        if ((MaskBit(mask, 25) || MaskBit(mask, 30)) && !holding && record != nullptr) {
+            NetReplayShot(player, delta.shot, delta.shotTarget, MaskBit(mask, 30));
+        }
+        return 1;
+    }
+    // 1. Arrival and the fields seen.
     player->infoTick = NetTickMs();
     player->deltaTick = player->infoTick;
     player->deltasApplied += 1;
     player->receivedMasks[0] |= mask[0];
     player->receivedMasks[1] |= mask[1];
+    // 2. The input word and the snap.
     uint16_t buttons = 0;
     for (int32_t i = 0; i < 6; ++i) {
-        if (MaskBit(mask, 3 + i)) {
-            buttons |= MASK_BUTTONS[i];
-        }
+        if (MaskBit(mask, 3 + i)) buttons |= MASK_BUTTONS[i];
     }
     player->receivedButtons = buttons;
-    PlayerRecord* record = player->player;
     NetDeltaState& d = player->delta;
-    r.at = maskBytes;
+    d.buttons = buttons;
+    const bool placed = MaskBit(mask, 9) || MaskBit(mask, 39);
+    const bool snap = placed || MaskBit(mask, 10) || player->snapNext != 0;
+    player->snapNext = placed ? 1 : 0;
+    // 3. A dead body's record is kept for its body copy.
+    const bool dead = record != nullptr && record->health == 0;
+    if (dead) {
+        s_KeptRecord = *record;
+    }
+    // 4. The fields in order.
     float position[3] = {d.x.value, d.y.value, d.z.value};
-    bool moved = false;
-    for (int32_t bit = 13; bit <= lastBit && bit <= 40; ++bit) {
-        if (!MaskBit(mask, bit)) {
-            continue;
+    bool hasAxis[3] = {false, false, false};
+    const int32_t axisBits[3][2] = {{14, 31}, {17, 32}, {15, 33}};
+    for (int32_t a = 0; a < 3; ++a) {
+        for (int32_t bit : axisBits[a]) {
+            if (MaskBit(mask, bit)) {
+                position[a] = delta.value[bit];
+                hasAxis[a] = true;
+            }
         }
-        const int32_t n = FieldSize(bit, r);
-        switch (bit) {
-        case 13: d.yaw.value = r.I16() / 10430.0f; break;
-        case 14: position[0] = r.I16() / 2.0f; moved = true; break;
-        case 15: position[2] = r.I16() / 2.0f; moved = true; break;
-        case 16: d.pitch.value = static_cast<int8_t>(r.U8()) / 81.0f; break;
-        case 17: position[1] = r.I16() / 2.0f; moved = true; break;
-        case 18: d.vertical.value = r.I16() / 10.0f; break;
-        case 19: d.regionIndex = r.I16(); break;
-        case 20: d.forward.value = static_cast<int8_t>(r.U8()) / 4.0f; break;
-        case 21: d.state = r.U8(); break;
-        case 22: d.strafe.value = static_cast<int8_t>(r.U8()) / 4.0f; break;
-        case 23: d.forward.value = r.I16() == 3072 ? 30.72f : r.I16() == -3072 ? -30.72f : r.I16() / 100.0f; break;
-        case 24: d.weapon = r.U8(); break;
-        case 26: d.stickX.value = static_cast<int8_t>(r.U8()) / 80.0f; player->receivedStick = static_cast<int8_t>(r.U8()); break;
-        case 27: d.weapon = r.U8(); break;
-        case 29: d.strafe.value = r.I16() == 3584 ? 35.84f : r.I16() == -3584 ? -35.84f : r.I16() / 100.0f; break;
-        case 31: position[0] = r.F32(); moved = true; break;
-        case 32: position[1] = r.F32(); moved = true; break;
-        case 33: position[2] = r.F32(); moved = true; break;
-        case 34: d.yaw.value = r.F32(); break;
-        case 35: d.pitch.value = r.F32(); break;
-        case 36: d.forward.value = r.F32(); break;
-        case 37: d.strafe.value = r.F32(); break;
-        case 38: d.vertical.value = r.F32(); break;
-        case 39: d.standing = r.I16(); break;
-        default: break;   // shots, hits and triggers: carried by the later delta forms
+    }
+    auto pick = [&](int32_t compact, int32_t wide, int32_t other, NetDeltaValue& v) {
+        for (int32_t bit : {compact, other, wide}) {
+            if (bit > 0 && MaskBit(mask, bit)) {
+                v.value = delta.value[bit];
+                return true;
+            }
         }
-        r.at += n;
+        return false;
+    };
+    const bool hasYaw = pick(13, 34, 0, d.yaw);
+    const bool hasPitch = pick(16, 35, 0, d.pitch);
+    const bool hasVertical = pick(18, 38, 0, d.vertical);
+    const bool hasForward = pick(20, 36, 23, d.forward);
+    const bool hasStrafe = pick(22, 37, 29, d.strafe);
+    if (MaskBit(mask, 26)) {
+        d.stickX.value = delta.value[26];
+        player->receivedStick = static_cast<int8_t>(delta.word[26]);
+    }
+    if (MaskBit(mask, 39)) {
+        d.standing = static_cast<int16_t>(delta.word[39]);
+        float objectAt[3];
+        if (NetWorldObjectPosition(d.standing, objectAt)) {
+            for (int32_t a = 0; a < 3; ++a) {
+                if (hasAxis[a]) position[a] += objectAt[a];
+            }
+        }
+        player->contactTimer = 90.0f;
     }
     d.x.value = position[0];
     d.y.value = position[1];
     d.z.value = position[2];
-    d.buttons = buttons;
+    if (record != nullptr) {
+        for (int32_t a = 0; a < 3; ++a) {
+            if (hasAxis[a] && (player->flags & NETP_OBSERVING) == 0) {
+                NetSmoothSetAxis(player, a, &record->body.header.position[a], position[a], snap, updateTime, mask);
+            }
+        }
+        constexpr float pi = 3.14159265f;
+        if (hasYaw) {
+            player->targetYaw = d.yaw.value;
+            if (g_NetIsLan != 0 || !std::isfinite(record->body.yaw)) record->body.yaw = d.yaw.value;
+            // The body's yaw moves by whole turns to lie within pi of the target.
+            const float turns = std::round((record->body.yaw - player->targetYaw) / (2.0f * pi));
+            record->body.yaw -= turns * 2.0f * pi;
+            if (std::fabs(record->body.yaw - player->targetYaw) > 2.0f * pi) record->body.yaw = player->targetYaw;
+        }
+        if (hasPitch) {
+            player->targetPitch = d.pitch.value;
+            if (g_NetIsLan != 0) record->lookPitch = d.pitch.value;
+        }
+        if (hasVertical) record->body.velocity[1] = d.vertical.value;
+        if (hasForward) record->forwardSpeed = d.forward.value;
+        if (hasStrafe) record->strafeSpeed = d.strafe.value;
+        if (MaskBit(mask, 19)) {
+            const int32_t index = delta.word[19] < g_CollisionRegionCount ? delta.word[19] : 0;
+            d.regionIndex = static_cast<int16_t>(index);
+            d.region = g_CollisionRegions != nullptr && index < g_CollisionRegionCount ? &g_CollisionRegions[index]
+                                                                                        : nullptr;
+            record->body.header.region = static_cast<CollisionRegion*>(d.region);
+        }
+        if (MaskBit(mask, 21)) {
+            const int32_t state = delta.word[21];
+            d.state = static_cast<uint8_t>(state);
+            if (state != record->state) {
+                if (state == 2 && dead && (player->flags & NETP_JOIN_PARKED) == 0) {
+                    NetLeaveBodyCopy(player, &s_KeptRecord);
+                }
+                PlayerSetState(record, &record->body, state);
+            }
+            const int32_t health = (state >= 15 && state <= 30) ? 0 : 100 * 256;
+            record->health = health;
+            record->body.ai.Health = health;
+            record->weaponActor.ai.Health = health;
+        }
+        if (MaskBit(mask, 24)) {
+            d.weapon = static_cast<uint8_t>(delta.word[24]);
+            record->pendingWeapon = static_cast<int16_t>(delta.word[24]);
+        }
+        if (MaskBit(mask, 27)) {
+            const int16_t fired = static_cast<int16_t>(delta.word[27]);
+            record->pendingWeapon = fired;
+            if (!holding && fired == record->currentWeapon) {
+                NetPlayFiringState(record);
+                player->receivedButtons |= 0x2000;
+            }
+        }
+    } else {
+        if (MaskBit(mask, 21)) d.state = static_cast<uint8_t>(delta.word[21]);
+        if (MaskBit(mask, 24)) d.weapon = static_cast<uint8_t>(delta.word[24]);
+        if (hasYaw) player->targetYaw = d.yaw.value;
+        if (hasPitch) player->targetPitch = d.pitch.value;
+    }
+    if (MaskBit(mask, 28) && !holding) {
+        NetReceiveHitNotes(player, delta.notes, delta.noteCount);
+    }
+    if (MaskBit(mask, 40)) {
+        TriggerRemoteProjectile(delta.triggerKey, delta.triggerOwner);
+    }
+    // 5. Placement, daze, crouch, the reserved bit, idle buttons and the join parking.
+    if (MaskBit(mask, 9) && record != nullptr) {
+        NetPlacementEffect(record);
+    }
     d.dazed = MaskBit(mask, 10) ? 1 : 0;
     d.crouching = MaskBit(mask, 11) ? 1 : 0;
-    if (d.dazed != 0) {
-        player->flags |= NETP_DAZED;
-    } else {
-        player->flags &= ~NETP_DAZED;
-    }
-    if (d.forward.value == 0.0f && d.strafe.value == 0.0f) {
-        player->receivedButtons &= static_cast<uint16_t>(~0xF);
-    }
-    player->targetYaw = d.yaw.value;
-    player->targetPitch = d.pitch.value;
-    if (record != nullptr && std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2])) {
-        if (moved && (player->flags & NETP_OBSERVING) == 0) {
-            std::memcpy(record->body.header.position, position, sizeof position);
+    if (d.dazed != 0) player->flags |= NETP_DAZED; else player->flags &= ~NETP_DAZED;
+    if (MaskBit(mask, 12)) player->flags |= NETP_RESERVED_BIT; else player->flags &= ~NETP_RESERVED_BIT;
+    if (record != nullptr) {
+        record->crouch = d.crouching != 0 ? CROUCH_CAMERA_DROP : 0.0f;
+        if (record->forwardSpeed == 0.0f && record->strafeSpeed == 0.0f) {
+            player->receivedButtons &= static_cast<uint16_t>(~MOVE_BUTTONS);
         }
-        if (std::isfinite(d.yaw.value)) record->body.yaw = d.yaw.value;
-        if (std::isfinite(d.pitch.value)) record->lookPitch = d.pitch.value;
-        if (std::isfinite(d.forward.value)) record->forwardSpeed = d.forward.value;
-        if (std::isfinite(d.strafe.value)) record->strafeSpeed = d.strafe.value;
-        record->pendingWeapon = d.weapon;
-        record->crouch = d.crouching != 0 ? 10.24f : 0.0f;
+        if ((player->flags & NETP_JOIN_PARKED) != 0 && record->state != 15) {
+            player->flags &= ~NETP_JOIN_PARKED;
+        }
+    } else if (d.forward.value == 0.0f && d.strafe.value == 0.0f) {
+        player->receivedButtons &= static_cast<uint16_t>(~MOVE_BUTTONS);
+    }
+    // 6. The shot, replayed at once.
+    if ((MaskBit(mask, 25) || MaskBit(mask, 30)) && !holding && record != nullptr) {
+        NetReplayShot(player, delta.shot, delta.shotTarget, MaskBit(mask, 30));
     }
     return 1;
 }

@@ -273,7 +273,7 @@ void NetAnnounceFound(NetPlayer* player)
     MessageLogPrint(line);
 }
 
-void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* /*orientation*/)
+void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* orientation)
 {
     PlayersManager* m = Players();
     PlayerRecord* record = player->player;
@@ -287,6 +287,10 @@ void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint
         return;
     }
     std::memcpy(record->body.header.position, location, sizeof(float) * 3);
+    if (orientation != nullptr) {
+        ApplyPlayerRealState(record, orientation);
+    }
+    NetForceFullDeltaWithin(0.0f);
     record->forwardSpeed = 0.0f;
     record->strafeSpeed = 0.0f;
     record->input.held = 0;

@@ -460,3 +460,23 @@ void NetTraceFrame(int32_t frame)
     }
     std::fflush(s_TraceFile);
 }
+
+void NetTraceEvent(const char* format, ...)
+{
+    if (s_TracePath.empty() || g_NetSessionOpen == 0) {
+        return;
+    }
+    if (s_TraceFile == nullptr) {
+        s_TraceFile = std::fopen(s_TracePath.c_str(), "w");
+        if (s_TraceFile == nullptr) {
+            s_TracePath.clear();
+            return;
+        }
+    }
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(s_TraceFile, format, args);
+    va_end(args);
+    std::fputc('\n', s_TraceFile);
+    std::fflush(s_TraceFile);
+}

@@ -61,32 +61,6 @@ int32_t IsProximityTrackedProjectile(int32_t type)
     return (type == 13 || type == 14) ? 1 : 0;
 }
 
-void TrackProjectilePlayerDistances(ParticleSlot* particle, const ListHeader* players)
-{
-    StandInNote("TrackProjectilePlayerDistances", particle->serial);
-    if (!players) return;
-    for (void* m = players->head; m; m = *reinterpret_cast<void**>(static_cast<char*>(m) + players->nextOffset)) {
-        PlayerRecord* player = static_cast<PlayerRecord*>(m);
-        int32_t at = -1;
-        for (int32_t i = 0; i < PARTICLE_TRACKED_PLAYERS && at < 0; ++i)
-            if (particle->trackedPlayers[i] == player) at = i;
-        for (int32_t i = 0; i < PARTICLE_TRACKED_PLAYERS && at < 0; ++i)
-            if (!particle->trackedPlayers[i]) {
-                at = i;
-                particle->trackedPlayers[i] = player;
-                particle->closestDistance[i] = 0xFFFF;
-            }
-        if (at < 0) continue;   // the table is full
-        const float* a = player->body.header.position;
-        const float* b = particle->header.position;
-        const float d = ((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2])) /
-                        16.0f;
-        // 0xFFFF means none, so the largest distance kept is 0xFFFE.
-        const uint16_t kept = d < 65534.0f ? static_cast<uint16_t>(d) : static_cast<uint16_t>(0xFFFE);
-        if (kept < particle->closestDistance[at]) particle->closestDistance[at] = kept;
-    }
-}
-
 void NetHitScratchClear()
 {
     g_NetHitScratch = NetHitScratch{};

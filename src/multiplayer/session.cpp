@@ -575,9 +575,9 @@ int32_t NetSendLocalState()
         if (s.positionTimer >= 75.0f) {
             uint8_t packed[7] = {};
             if (p->player != nullptr) {
-                float yaw = p->player->body.yaw;
-                std::memcpy(packed, &yaw, 4);
+                PackPlayerRealState(p->player, packed);
             }
+            NetForceFullDeltaWithin(7.5f);
             std::memcpy(p->lastSentPosition, where, sizeof where);
             rt_RealObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), 0, where, nullptr,
                                 nullptr, 43, packed, nullptr, 0x22);
@@ -761,11 +761,7 @@ void NetReceivePlayerDeltas()
         if (p == nullptr) {
             break;
         }
-        // A LAN delta carries the state, the weapon and the eight float fields.
-        constexpr uint32_t lanLow = (1u << 21) | (1u << 24) | (1u << 31);
-        constexpr uint32_t lanHigh = 0x7F;   // bits 32-38
-        if ((p->flags & NETP_WAIT_FULL) != 0 && (p->receivedMasks[0] & lanLow) == lanLow &&
-            (p->receivedMasks[1] & lanHigh) == lanHigh) {
+        if ((p->flags & NETP_WAIT_FULL) != 0 && NetHasFullInfo(p->receivedMasks)) {
             p->flags &= ~NETP_WAIT_FULL;
             if (g_NetJoining != 0) {
                 MessageLogPrintf("Received full info for %s.", p->name);
@@ -804,8 +800,9 @@ void OnPlayerData(int32_t /*id*/, uint8_t /*objectClass*/, RtObject* object, int
         const int16_t age = static_cast<int16_t>(object->lastUpdate - p->lastDeltaTime);
         p->deltasReceived += 1;
         if (age < 0) {
-            // Older than the delta last taken: counted, not applied.
+            // Older than the delta last taken: only its shot, hit notes and trigger still count.
             p->deltasStale += 1;
+            ApplyPlayerDelta(p, object->cls.data.payload, object->cls.data.size, object->lastUpdate, true);
             return;
         }
         p->lastDeltaTime = object->lastUpdate;

@@ -131,6 +131,21 @@ struct NetPlayer {
     float targetPitch;
     float targetYaw;
     uint32_t corpseTick;
+    // The delta sender's clocks and one-shot parts (local players) and the decoder's snap carry
+    // (remote players); zeroed with the rest of the record.
+    float sendAccumulator;         // ticks toward the next Internet delta
+    float fullUpdateTimer;         // ticks since the last forced full delta
+    float quietMoveTicks;          // ticks the position has changed only quietly
+    float quietTurnTicks;          // ticks the view has turned while standing
+    uint8_t fullTimerRunning;      // 0: the timer reads 1,000,000 (a full delta is due)
+    uint8_t shotWaiting;           // the shot buffer holds a shot for the next delta
+    uint8_t weaponFiredWaiting;    // weaponFired goes in the next delta
+    uint8_t triggerWaiting;        // the projectile trigger goes in the next delta
+    uint8_t snapNext;              // the next delta applied places the body without smoothing
+    uint8_t weaponFired;
+    int16_t shotTarget;            // the skull drill's target player id (0 none)
+    int16_t triggerKey;
+    int16_t triggerOwner;
     ListLinks links;
     // Bookkeeping of this program: the input word and stick byte last received (remote), the
     // deltas received and applied, and the arrival tick of the last one.
@@ -278,12 +293,52 @@ void NetJoinProgress();
 int32_t NetQueueDelta(NetPlayer* player, uint16_t updateTime, const uint8_t* payload, int32_t size);
 
 // ---- Deltas -----------------------------------------------------------------------------------
+inline constexpr int32_t NET_DELTA_BITS = 41;
+inline constexpr int32_t NET_DELTA_MAX = 6 + 220;   // the largest delta: a 48-bit mask and every field
+inline constexpr int32_t NET_SHOT_RECORD = 40;
+inline constexpr int32_t NET_HIT_NOTE = 6;
+inline constexpr int32_t NET_HIT_NOTES = 4;
+// Clears and fills the two field-encoding tables (chosen encoding, allowed encodings): 1.
 int32_t InitPacket();
-// Writes the LAN form of the local player's delta (every field, float where allowed): its size.
+// The chosen encoding (1 int8, 2 int16, 4 float) and the allowed set of a mask bit (0 past 40).
+int32_t DeltaChosenEncoding(int32_t bit);
+int32_t DeltaAllowedEncodings(int32_t bit);
+// How one field is being written: the forced full update, the trial pass (mask bits only) and
+// the LAN rule (float wherever the quantity allows it).
+struct DeltaWriteContext {
+    bool forced;
+    bool trial;
+    bool lan;
+};
+// Encodes one quantity for one of its mask bits (scales for int16 and int8): the new output
+// position. Writes nothing when the bit is not the quantity's chosen carrier or nothing changed.
+uint8_t* EncodeDeltaField(float value, uint8_t* out, uint32_t mask[2], NetDeltaValue* state, float scale16,
+                          float scale8, int32_t bit, const DeltaWriteContext& context);
+// Writes the local player's delta when one is due (LAN: every frame, every field; Internet: every
+// 1.5 ticks, urgent ones at once, quiet changes held back): its size, 0 when none is due.
 int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer);
-// Decodes one delta of size bytes into a remote player: 0 when the payload is shorter than its
-// mask says (nothing applied), else 1.
-int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size, uint16_t updateTime);
+// One delta as read from the wire, every field checked.
+struct DecodedDelta {
+    uint32_t mask[2];
+    int32_t maskBytes;
+    float value[NET_DELTA_BITS];   // the decoded quantity of each value field
+    int32_t word[NET_DELTA_BITS];  // region, state, weapons, stick byte, standing object
+    uint8_t shot[NET_SHOT_RECORD]; // the shot as a full record (a short one: scales from its parameter)
+    int32_t shotTarget;            // kind 11: the target's player id
+    int32_t noteCount;
+    uint8_t notes[NET_HIT_NOTES][NET_HIT_NOTE];   // count bits cleared
+    int16_t triggerKey;
+    int16_t triggerOwner;
+};
+// Reads a delta of size bytes: 1, or 0 with the reason when it must be refused (width code 5-7,
+// a field past the end, a state of 37 or more, a weapon outside the table, a shot kind that is no
+// projectile, a non-finite float).
+int32_t DecodePlayerDelta(const uint8_t* payload, int32_t size, DecodedDelta* out, const char** why);
+// Decodes one delta into a remote player: 0 when it is refused (nothing applied, one log line),
+// else 1. A stale delta (older than one already applied) applies its shot, hit notes and
+// projectile trigger and no state field.
+int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size, uint16_t updateTime,
+                         bool stale = false);
 
 // ---- Pings ------------------------------------------------------------------------------------
 // Mean round trip in ms; -1 unresolvable, -2 no ICMP support, -3 no answer.

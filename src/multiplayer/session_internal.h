@@ -6,6 +6,8 @@
 
 struct NetPlayer;
 
+// One line of the net trace (ULMAR2_NET_TRACE) at once, for each shot and hit note.
+void NetTraceEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The tick clock the session reads (ms): the engine's clock when it has one, else the host's.
 uint32_t NetTickMs();
 // Installs a distance filter on an object: 1 when the engine took it.

@@ -11,6 +11,7 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
+#include "multiplayer/multiplayer.h"
 #include "base/standin.h"
 #include "data/streaming.h"
 #include "game/gamestate.h"

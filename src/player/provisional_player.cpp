@@ -24,4 +24,3 @@ void ActorChangeTypeKeepAnim(ActorRecord* actor, int32_t typeId)
 
 int32_t NetArenaState() { return 0; }
 int32_t NetArenaForcedWeapon() { return -1; }
-void ApplyPendingPush(PlayerRecord* /*player*/) {}

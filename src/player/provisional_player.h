@@ -27,5 +27,3 @@ void ActorChangeTypeKeepAnim(ActorRecord* actor, int32_t typeId);
 // The arena bouts' state (0) and their forced weapon (-1 none).
 int32_t NetArenaState();
 int32_t NetArenaForcedWeapon();
-// Applies the network push of the player's position updates (noted "ApplyPendingPush").
-void ApplyPendingPush(PlayerRecord* player);

@@ -47,7 +47,7 @@ public:
         g_ParticleHitScale = 1.0f;
         g_ProjectileSerial = 0;
         g_GameState.settings.bloodColour = 1;
-        ReceivedHitStandInSet(-1);
+        NetClearReceivedHits();
         s_Expiries = 0;
         ParticleSpawnWatch([](int32_t id) { s_Expiries += id == EXPIRY_EFFECT ? 1 : 0; });
     }
@@ -58,7 +58,7 @@ public:
         g_GameState.paused = 0;
         g_WorldState.transitionState = 0;
         g_GameState.settings.bloodColour = 1;
-        ReceivedHitStandInSet(-1);
+        NetClearReceivedHits();
         SimWorld::TearDown();
     }
 
@@ -220,7 +220,7 @@ TEST_F(Particles, ParkedProjectilesWaitForTheirHitOrFifteenTicks)
     p->netBits = PARTICLE_NET_PARK | PARTICLE_NET_REMOTE | PARTICLE_NET_PROXIMITY;
     p->savedVelocity[0] = 7.0f;
     ParticleRemove(P(), p);
-    ReceivedHitStandInSet(p->serial);
+    NetKeepReceivedHit({{static_cast<int16_t>(p->serial), 0, 0, 0}, nullptr});
     Update();
     EXPECT_TRUE(Alive(p));
     EXPECT_EQ(Newest(1), p);
@@ -1118,7 +1118,7 @@ TEST_F(NetParticles, EachMoveClearsTheHitScratchAndFixedDamageAndTracksApproache
     EXPECT_EQ(g_NetHitScratch.projectileType, 0);
     EXPECT_EQ(g_NetHitScratch.eventKind, 0);
     EXPECT_EQ(g_FixedDamage, -1);
-    EXPECT_EQ(StandInCount("TrackProjectilePlayerDistances"), 1);
+    EXPECT_TRUE(p->netBits & PARTICLE_NET_TRACKED);
     ASSERT_EQ(p->trackedPlayers[0], &g_Players.players[0]);
     const float* a = Body(0)->position;
     const float* b = p->header.position;

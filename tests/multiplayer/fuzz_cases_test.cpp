@@ -44,7 +44,7 @@ TEST(FuzzCases, SessionFindsRunToTheirEnd)
     NetSessionState* const program = g_Net;
     ReplayFuzzCases(__FILE__, "session_fuzz", SessionFuzzOneInput);
     // Each reader with a short payload and with one longer than any record.
-    for (uint8_t choice = 0; choice < 4; ++choice) {
+    for (uint8_t choice = 0; choice < 7; ++choice) {
         const uint8_t shortInput[] = {choice, 0x03, 0xFF};
         EXPECT_EQ(SessionFuzzOneInput(shortInput, sizeof shortInput), 0);
         uint8_t longInput[300];
@@ -52,6 +52,27 @@ TEST(FuzzCases, SessionFindsRunToTheirEnd)
         longInput[0] = choice;
         longInput[1] = 0x04;
         EXPECT_EQ(SessionFuzzOneInput(longInput, sizeof longInput), 0);
+    }
+    EXPECT_EQ(g_Net, program);
+}
+
+TEST(FuzzCases, SessionReadersTakeSeededNoise)
+{
+    // Short seeded noise through every reader: deltas with any mask and payload, packed
+    // orientations and shot records; each must run to its end.
+    NetSessionState* const program = g_Net;
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<uint8_t>(state >> 16);
+    };
+    uint8_t input[64];
+    for (int32_t i = 0; i < 4000; ++i) {
+        const size_t size = 2 + next() % (sizeof input - 2);
+        for (size_t k = 0; k < size; ++k) input[k] = next();
+        input[0] = static_cast<uint8_t>(2 + i % 5);
+        input[1] = static_cast<uint8_t>(input[1] & 0x07);   // mostly usable widths
+        EXPECT_EQ(SessionFuzzOneInput(input, size), 0);
     }
     EXPECT_EQ(g_Net, program);
 }

@@ -159,10 +159,11 @@ TEST_F(NetPlayers, TheLanDeltaCarriesTheStateAndShortPayloadsAreDropped)
     localRecord_.currentWeapon = 5;
     localRecord_.state = 3;
     uint8_t buffer[220] = {};
+    g_NetIsLan = 1;
     const int32_t size = BuildPlayerDelta(local_, buffer);
-    // A 40-bit mask, then state, weapon, stick and eight floats.
+    // A 40-bit mask, then region, state, weapon, stick and eight floats.
     EXPECT_EQ(buffer[0] & 7, 3);
-    EXPECT_EQ(size, 5 + 3 + 32);
+    EXPECT_EQ(size, 5 + 2 + 3 + 32);
 
     NetPlayer* remote = AddRemote(2, "Peer");
     ASSERT_EQ(ApplyPlayerDelta(remote, buffer, size, 10), 1);
@@ -173,6 +174,7 @@ TEST_F(NetPlayers, TheLanDeltaCarriesTheStateAndShortPayloadsAreDropped)
     EXPECT_EQ(remote->receivedButtons, 0x8 | 0x10);
     EXPECT_EQ(remote->delta.state, 3);
     EXPECT_EQ(remote->player->pendingWeapon, 5);
+    g_NetIsLan = 0;
 
     // Any cut short of what its mask says is dropped whole.
     NetPlayer* other = AddRemote(3, "Other");
@@ -189,7 +191,7 @@ TEST_F(NetPlayers, TheLanDeltaCarriesTheStateAndShortPayloadsAreDropped)
     const uint8_t badWidth[8] = {0x05, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(ApplyPlayerDelta(other, badWidth, 8, 13), 0);
     // Variable records: hit notes (three of them) and a short kind-11 shot.
-    uint8_t hits[2 + 1 + 18 + 4] = {};
+    uint8_t hits[4 + 6 + 18] = {};
     const uint32_t mask = (1u << 28) | (1u << 25) | 2u;   // 32-bit mask
     std::memcpy(hits, &mask, 4);
     hits[4 + 2] = 11;                  // the short shot's kind
