@@ -757,6 +757,47 @@ uint16_t SampleSparksGenerator(CartridgeSpec* spec)
 
 }  // namespace
 
+// ---- First-person weapon: a small plate for the tusk (1201, the single player's first weapon) ----
+// Drawn by the weapon actor in front of the camera at half scale; added only when no other
+// model of the tusk is in the sample.
+static void AddSampleFirstPersonWeapon(CartridgeSpec* spec)
+{
+    constexpr int16_t TUSK = 1201;
+    for (const ObjectTypeSpec& t : spec->objectTypes)
+        if (t.id == TUSK) return;
+    GeometryWriter g;
+    std::vector<GeometryVertex> plate;
+    for (int32_t i = 0; i < 8; ++i) {
+        GeometryVertex v;
+        v.x = static_cast<int16_t>((i & 1) ? 3 : -3);
+        v.y = static_cast<int16_t>((i & 2) ? 8 : 0);
+        v.z = static_cast<int16_t>((i & 4) ? 1 : -1);
+        v.colour[0] = 200;
+        v.colour[1] = 190;
+        v.colour[2] = 150;
+        plate.push_back(v);
+    }
+    g.AddVertexArray(plate);
+    StoredMaterial m;
+    const std::vector<BoneSpec> bones = BoneChain(2);
+    for (int32_t skin = 0; skin < 2; ++skin) {
+        const int32_t part = g.AddPart();
+        g.AddSubList(part, m, Codes({CodeMatrix(0), CodeLoad(0, 8), CodeTrianglePair(0, 1, 2, 1, 3, 2), CodeEnd()}));
+    }
+    ByteWriter effects;
+    effects.U32(0).U32(0);
+    g.SetModelEntries(BoneTable(bones), effects.Data(), effects.Data());
+    const std::array<float, 6> box = {-3.0f, 0.0f, -1.0f, 3.0f, 8.0f, 1.0f};
+    OffsetTableWriter animations;
+    animations.Add(StillAnimation(2));
+    OffsetTableWriter index;
+    index.Add(AnimObjectInfo(box, 0, 1.0f, {100})).Add(g.Build()).Add(animations);
+    ObjectTypeSpec type;
+    type.id = TUSK;
+    type.objectIndex = index.Build();
+    spec->objectTypes.push_back(type);
+}
+
 void AddSampleWorld(CartridgeSpec* spec)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -897,6 +938,7 @@ void AddSampleWorld(CartridgeSpec* spec)
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
     for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
     SampleWorldObjects(spec);
+    AddSampleFirstPersonWeapon(spec);
     // Record 24: the throwable (class 5), radius 10 and height 12, lying between the second
     // creature and the player's way to the door.
     spec->intelligence.push_back(record(5, 0, 10.0f, 12.0f));
