@@ -253,6 +253,10 @@ grep -m1 "^Video_Soft:" "$run/bench.log" | sed 's/^/benchmark: /' || true
 # cycle.
 echo "benchmark walk (demo 0, first lap): the player's state changes and items taken:"
 awk '/^Player 0: character/ { n++ } n == 1 && /^Player 0: (state|takes)/ { print "  " $0 }' "$run/bench.log" | head -20
+# The HUD over the same walk: each panel slides in when the value it shows changes (panel 0
+# ammunition, 1 health, 2 lives, 3 life force); the frames show it with the first-person weapon.
+echo "benchmark HUD (demo 0, first lap): panels sliding in, in the frames of $root/$bench:"
+awk '/^Player 0: character/ { n++ } n == 1 && /^Player 0: HUD panel/ { print "  " $0 }' "$run/bench.log" | head -8
 acts=$run/bench-actors.log
 if [ -f "$acts" ]; then
   sw=$(awk '/built: type 401 class 10/ { s[$2] = 1 } ($2 in s) && / state 0 -> 1 / { print $2; exit }' "$acts")

@@ -55,12 +55,20 @@ HudFrame FrameOf(const ViewRecord* v)
 
 bool Shown(const HudPanel& panel) { return panel.slider.state != SLIDER_IDLE; }
 
+unsigned PlayerNumber(const PlayerRecord* p)
+{
+    const PlayersManager& m = g_Players;
+    if (m.players != nullptr && p >= m.players && p < m.players + m.count) return static_cast<unsigned>(p - m.players);
+    return static_cast<unsigned>(p->slot);
+}
+
 // A change of the value shown restarts the panel's slide-in.
-void Track(HudPanel* panel, int32_t index, int32_t value)
+void Track(const PlayerRecord* p, HudPanel* panel, int32_t index, int32_t value)
 {
     if (panel->lastValue == value) return;
     panel->lastValue = value;
     StartHudSlider(&panel->slider, PlayerPanelScript(index));
+    PlayersReport("Player %u: HUD panel %d slides in showing %d", PlayerNumber(p), index, value);
 }
 
 int32_t Opacity() { return g_GameState.settings.opacity; }
@@ -88,7 +96,7 @@ void DrawAmmoPanel(PlayerRecord* p, const HudFrame& f, int32_t opacity)
         if (choice.spec != nullptr && choice.spec->ammoType >= 0 && choice.spec->ammoType < AMMO_TYPE_COUNT)
             icon = AmmoIconTable[choice.spec->ammoType];
     }
-    Track(&panel, PANEL_AMMO, count);
+    Track(p, &panel, PANEL_AMMO, count);
     if (!Shown(panel) || icon < 0) return;
     const float px = f.sx * panel.slider.x + f.x0;
     const float py = f.sy * panel.slider.y + f.y0 + f.h;
@@ -104,7 +112,7 @@ void DrawHealthPanel(PlayerRecord* p, const HudFrame& f, int32_t opacity)
 {
     HudPanel& panel = p->panels[PANEL_HEALTH];
     const int32_t points = (p->health + 255) / 256;
-    Track(&panel, PANEL_HEALTH, points);
+    Track(p, &panel, PANEL_HEALTH, points);
     const float px = f.sx * panel.slider.x + f.x0;
     const float py = f.sy * panel.slider.y + f.y0 + f.h;
     int32_t icon = HUD_ICON_HEALTH;
@@ -119,7 +127,7 @@ void DrawHealthPanel(PlayerRecord* p, const HudFrame& f, int32_t opacity)
 void DrawRightPanel(PlayerRecord* p, int32_t index, int32_t icon, int32_t value, const HudFrame& f, int32_t opacity)
 {
     HudPanel& panel = p->panels[index];
-    Track(&panel, index, value);
+    Track(p, &panel, index, value);
     if (!Shown(panel)) return;
     const float qx = f.sx * panel.slider.x + f.x0 + f.w;
     const float qy = f.sy * panel.slider.y + f.y0;
@@ -131,7 +139,7 @@ void DrawRightPanel(PlayerRecord* p, int32_t index, int32_t icon, int32_t value,
 void DrawLivesPanel(PlayerRecord* p, const HudFrame& f, int32_t opacity)
 {
     HudPanel& panel = p->panels[PANEL_LIVES];
-    Track(&panel, PANEL_LIVES, p->lives);
+    Track(p, &panel, PANEL_LIVES, p->lives);
     if (!Shown(panel)) return;
     const float qx = f.sx * panel.slider.x + f.x0;
     const float qy = f.sy * panel.slider.y + f.y0;
