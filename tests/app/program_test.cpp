@@ -598,6 +598,6 @@ TEST_F(Program, AnEditionWithABriefingShowsItOnEnteringTheHubAndFromItsPausePage
     ASSERT_NE(paused, std::string::npos) << output_;
     EXPECT_LT(entered, inventory);
     EXPECT_LT(inventory, paused);
-    EXPECT_EQ(output_.find("on entering the hub", entered + 1), std::string::npos) << "once per hub";
+    EXPECT_EQ(output_.find("Briefing page (on entering", entered + 1), std::string::npos) << "once per hub";
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
 }
