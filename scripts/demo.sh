@@ -54,6 +54,20 @@ status=0
     "$root/build/src/app/ulmar2" -Speech -CommandFile demo.cfg -CommandOutFile console-out.txt >ulmar2.log 2>&1
 ) || status=$?
 
+# The Italian edition in a short run of its own (pads/briefing.txt, no launcher): "new game" enters
+# the hub, whose briefing opens by itself; then the pause page's inventory and objectives.
+brief=$run/briefing
+mkdir -p "$brief"
+cp -R "$sample/." "$brief/"
+mkdir -p "$brief/frames"
+brief_status=0
+(
+  cd "$brief"
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-brief-$$" ULMAR2_PAD_SCRIPT=pads/briefing.txt \
+    ULMAR2_FRAMES=${BRIEF_FRAMES:-1100} VIDEO_SOFT_DIR="$root/$brief/frames" \
+    timeout -k 5 300 "$root/build/src/app/ulmar2-it" -SkipConfig >ulmar2.log 2>&1
+) || brief_status=$?
+
 # The benchmark: -GameIndex skips the launcher and plays the built-in demos at once; every frame
 # shows the benchmark and average lines; after one lap it writes FPS.TXT and quits by itself (the
 # frame count is only a safety net).
@@ -189,6 +203,9 @@ if [ -f "$run/data/ulmar.dir" ]; then
   echo "saved games: $root/$run/data/ulmar.dir and ulmar.fil hold $notes note(s), $saves of them \"ULMAR 2\""
   grep -E "^Saved game restored|restored place" "$run/ulmar2.log" | head -2 | sed 's/^/  /' || true
 fi
+# The short Italian run: the hub's briefing on entering it, the inventory and the objectives.
+echo "briefing run (ulmar2-it, pads/briefing.txt): $root/$brief/ulmar2.log, frames in $root/$brief/frames (exit code $brief_status)"
+grep -E "^(Briefing|Inventory) page" "$brief/ulmar2.log" | sed 's/^/  /' || true
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 if [ -f "$run/sound.wav" ]; then

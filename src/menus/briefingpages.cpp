@@ -1,5 +1,7 @@
 // briefingpages.cpp -- the mission briefing of the editions that have one: the current hub's
 // objectives as text, opened from the pause page or once on entering a hub.
+#include <cstdio>
+
 #include "audio/audio.h"
 #include "menus/flowpages.h"
 #include "menus/menupages.h"
@@ -26,10 +28,14 @@ void FillBriefing(MenuPage* page)
     for (int32_t line = 0; line < 7; ++line) page->items[BRIEFING_NAME + line].data = ObjectivesLine(s_BriefingHub, line);
 }
 
+// The log tells what the page shows.
 void BriefingOpen(MenuPage* page, MenuPageList*)
 {
     s_BriefingHub = LevelWorldNumber(g_CurrentLevelId);
     FillBriefing(page);
+    std::fprintf(stderr, "Briefing page (%s): hub %d, \"%s\"\n",
+                 page->def == &g_ObjectivesPageAuto ? "on entering the hub" : "from the pause page", s_BriefingHub,
+                 ObjectivesLine(s_BriefingHub, 0));
 }
 
 int32_t BriefingOkFromPause(MenuItem* item, MenuPage* page, MenuPageList* list)

@@ -11,6 +11,7 @@
 #include "base/framestate.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
+#include "menus/flowpages.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/pads.h"
 #include "player/player.h"
@@ -21,7 +22,8 @@
 MenuPageList g_MenuPages = {};
 int32_t g_MenuBackRequest = 0;
 int32_t g_MenuBackNoReopen = 0;
-const MenuPageDef* g_PauseMenuPage = &g_PausePage;
+// The editions with a mission briefing pause with the 20-item page (its objectives item).
+const MenuPageDef* g_PauseMenuPage = PausePageOfEdition();
 
 namespace {
 

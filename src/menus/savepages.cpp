@@ -886,6 +886,14 @@ void OpenNoteInfo(MenuPage* from, int32_t form)
     OpenFlowPage(&g_NoteInfoPage, from);
 }
 
+void SavePortalReturn()
+{
+    const WorldState& w = g_WorldState;
+    int32_t slot = w.returnLevelSlot >= 0 ? w.returnLevelSlot : w.currentLevelSlot;
+    if (slot < 0) slot = 0;
+    RequestLevelChange(&g_WorldState, ~slot, 2);
+}
+
 void SaveMessageOk(MenuPage* page)
 {
     const int32_t kind = g_SaveFlow.messageKind;

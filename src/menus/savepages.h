@@ -40,7 +40,8 @@ int32_t SaveNoteLineSelectable(int32_t note);
 // The "ok" step of the current message kind, and the answer to the current question.
 void SaveMessageOk(MenuPage* page);
 void SaveQuestionAnswer(MenuPage* page, int32_t yes);
-// Leaving the save portal: back to the level the portal returns to (provisional_saveportal.cpp).
+// Leaving the save portal: the level played before the current one is requested with the warp
+// fade (transition kind 2); with none, the current level starts again from its start.
 void SavePortalReturn();
 
 // Texts.

@@ -37,7 +37,12 @@ int32_t SlotOf(const MenuPage* page) { return NameEntryPlayerIndex(page) & (SPLI
 // The split-screen pages close as soon as the round or the game is over.
 int32_t CloseAtMatchEnd(MenuPage*, MenuPageList*) { return SplitScreenMatchEnded(); }
 
-int32_t PlaySelect(MenuItem*, MenuPage*, MenuPageList*) { return 1; }
+// The player sits out only while its set-up is open: "play" brings it into the match.
+int32_t PlaySelect(MenuItem*, MenuPage* page, MenuPageList*)
+{
+    if (PlayerRecord* p = PlayerOfPage(page)) p->sittingOut = 0;
+    return 1;
+}
 
 // ---- Final score --------------------------------------------------------------------------------
 constexpr int32_t SCORE_ITEMS = 4;

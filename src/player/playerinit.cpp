@@ -10,6 +10,7 @@
 #include "base/math.h"
 #include "base/standin.h"
 #include "game/gamestate.h"
+#include "menus/flowpages.h"
 #include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
@@ -213,7 +214,11 @@ void PlayerInitForMode(PlayerRecord* player, int32_t character, int32_t openSetu
         if (p->control != nullptr) p->control->character = 0;
         p->character = 0;
         p->sittingOut = 1;
-        StandInNote("SplitScreenSetupPage", p->slot);
+        // The player's set-up opens on its own view: the blood colour in team games, else the
+        // character.
+        const MenuPageDef* setup = g_GameState.match.teamGame != 0 ? &g_BloodColourPage : &g_CharacterLoadPage;
+        MenuPageList* pages = p->view != nullptr ? &p->view->pages : &g_MenuPages;
+        MenuOpen(pages, setup, p->slot, p->input.pad, 0);
     } else {
         MenuOpen(&g_MenuPages, &g_StartGamePage, p->slot, p->input.pad, 0);
     }

@@ -13,6 +13,7 @@
 #include "base/standin.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
+#include "menus/flowpages.h"
 #include "menus/missionpages.h"
 #include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
@@ -329,6 +330,20 @@ void PlayersUpdate(PlayersManager* manager)
             } else if (!GlobalPageOpen() && (p->health > 0 || g_NetSessionOpen != 0) && p->view != nullptr &&
                        !ViewPageOpen(p) && !(g_GameState.match.gameOver != 0 && SplitScreen())) {
                 PauseForPlayer(p);
+            }
+        }
+        // The editions with a briefing show each hub's objectives once, on entering it; a due
+        // mission status goes first and the briefing waits for a later frame.
+        if (ObjectivesBriefing() != nullptr && g_DemoPlaying == 0 && p->hubEntered != 0 && p->missionStatusDue == 0) {
+            const int32_t world = LevelWorldNumber(g_CurrentLevelId);
+            if (world >= 1 && world <= WORLD_COUNT) {
+                const uint32_t bit = 1u << (world - 1);
+                if ((p->visitedHubs & bit) != 0 && (p->briefedHubs & bit) == 0) {
+                    p->briefedHubs |= bit;
+                    MenuOpen(&g_MenuPages, &g_ObjectivesPageAuto, static_cast<int32_t>(PlayerIndex(m, p)),
+                             p->input.pad, 0);
+                }
+                p->hubEntered = 0;
             }
         }
         if (p->missionStatusDue != 0) {

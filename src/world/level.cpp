@@ -297,6 +297,7 @@ void LoadGameData(WorldState* world, const uint8_t* /*imageBase*/)
     world->transitionWords[0] = world->transitionWords[1] = 0;
     world->templateALoaded = 0;
     world->currentLevelSlot = -1;
+    world->returnLevelSlot = -1;
     world->subTickAccumulator = 0.0f;
     world->skyAngle = 0.0f;
     PlayersResetForLevel(&g_Players);
@@ -328,6 +329,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
         IntelligenceNetworkAdjust(w);
     }
     const bool wasLoaded = w->currentLevelSlot >= 0;
+    const int32_t fromSlot = w->currentLevelSlot;
     if (wasLoaded) FlushTimedEvents(w);
     if (!CinemaIsPlaying() && !g_DemoPlaying && useWarp && w->warpPending) {
         static const int32_t kKeys[] = {2000, 3000, 4000, 5000, 6000};
@@ -377,6 +379,9 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     bool valid = levelSlot >= 0 && levelSlot < count;
     if (!valid) levelSlot = count - 1;
     w->currentLevelSlot = levelSlot;
+    // The level left behind is where a save portal leads back to (a reload of the same level
+    // keeps the one before).
+    if (fromSlot >= 0 && fromSlot != levelSlot) w->returnLevelSlot = fromSlot;
     if (!(useWarp && valid)) w->warpPending = 0;
     uint32_t indexAddress = 0;
     uint32_t indexSize = 0;

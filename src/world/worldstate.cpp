@@ -199,6 +199,7 @@ void WorldContextReset()
     g_WorldContext.defaultLightSet = &g_DefaultLightSet;
     WorldState& w = g_WorldContext.state;
     w.currentLevelSlot = -1;
+    w.returnLevelSlot = -1;
     w.transitionKind = 2;
     w.particles = g_ParticleSystem;
     w.skyRotation[3] = 1.0f;

@@ -336,6 +336,7 @@ struct WorldState {
     uint8_t warpDest[20];
     int32_t warpKey;
     int32_t requestedLevelId;
+    int32_t returnLevelSlot;          // the slot played before the current one (-1 none): the save portal's way back
     int32_t transitionWords[2];       // cleared with the warp key; the game modes set them
     // 20-22
     int32_t weaponRangeFirst;

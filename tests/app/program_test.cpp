@@ -583,3 +583,21 @@ TEST_F(Program, JoinsAListedGameFromTheLauncher)
     }
     EXPECT_GE(PassOfMode(ModeLog(), 19), 0) << "the network connect mode: " << ModeLog();
 }
+
+// An edition with a mission briefing (pads/briefing.txt): "new game" enters the hub, whose
+// briefing opens by itself once; the pause page carries the objectives item, and its inventory and
+// objectives open from it.
+TEST_F(Program, AnEditionWithABriefingShowsItOnEnteringTheHubAndFromItsPausePage)
+{
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=1000 ULMAR2_PAD_SCRIPT=pads/briefing.txt", "ulmar2-it"), 0) << output_;
+    const size_t entered = output_.find("Briefing page (on entering the hub): hub 1, \"il porto di selm\"");
+    const size_t inventory = output_.find("Inventory page: ");
+    const size_t paused = output_.find("Briefing page (from the pause page): hub 1");
+    ASSERT_NE(entered, std::string::npos) << output_;
+    ASSERT_NE(inventory, std::string::npos) << output_;
+    ASSERT_NE(paused, std::string::npos) << output_;
+    EXPECT_LT(entered, inventory);
+    EXPECT_LT(inventory, paused);
+    EXPECT_EQ(output_.find("Briefing page (on entering", entered + 1), std::string::npos) << "once per hub";
+    EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
+}

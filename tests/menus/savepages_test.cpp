@@ -339,3 +339,33 @@ TEST_F(SaveFlowTest, BootCheckTakesAPakWithRoomOrAsksAboutAFullOne)
     EXPECT_EQ(message->def->update(message, &g_MenuPages), 1);
     for (int32_t c = 0; c < LOCAL_PADS; ++c) PadSetStatusError(c, 0);
 }
+
+TEST_F(SaveFlowTest, PortalGoBackLeavesForTheLevelPlayedBefore)
+{
+    constexpr int32_t GO_BACK = 3;
+    const struct {
+        int32_t returnSlot, currentSlot, requested;
+    } rows[] = {{1, 3, ~1}, {-1, 3, ~3}, {-1, -1, ~0}};
+    for (const auto& r : rows) {
+        g_WorldState.returnLevelSlot = r.returnSlot;
+        g_WorldState.currentLevelSlot = r.currentSlot;
+        g_WorldState.requestedLevelId = 0;
+        g_WorldState.transitionKind = 0;
+        g_WorldState.transitionState = 0;
+        g_Players.portalSeen = 1;
+        g_Players.portalOpened = 1;
+        MenuPage* portal = Open(&g_SavePortalPage);
+        ASSERT_NE(portal, nullptr);
+        EXPECT_EQ(g_SaveFlow.portalMode, 1);
+        g_SaveFlow.worldHidden = 1;
+        EXPECT_EQ(Choose(portal, GO_BACK), 1);
+        EXPECT_EQ(g_WorldState.requestedLevelId, r.requested) << r.returnSlot << " " << r.currentSlot;
+        EXPECT_EQ(g_WorldState.transitionKind, 2);
+        EXPECT_EQ(LevelChangePending(&g_WorldState), 1);
+        EXPECT_EQ(g_Players.portalSeen, 0);
+        EXPECT_EQ(g_Players.portalOpened, 0);
+        EXPECT_EQ(g_SaveFlow.worldHidden, 0);
+        EXPECT_EQ(g_SaveFlow.portalMode, 0);
+        MenuCloseAll(&g_MenuPages);
+    }
+}

@@ -106,7 +106,9 @@ TEST_F(SplitPagesTest, PlayerSetupLinesAndSteps)
     EXPECT_EQ(c->controlScheme, 1);
     Choose(page, 1);
     EXPECT_NE(Find(&g_NameEntryPage), nullptr) << "edit name";
+    player->sittingOut = 1;
     EXPECT_EQ(Choose(page, 4), 1) << "play closes";
+    EXPECT_EQ(player->sittingOut, 0) << "play brings the player into the match";
 
     // The split-screen pages close once the round or the game is over.
     EXPECT_EQ(page->def->update(page, &g_MenuPages), 0);

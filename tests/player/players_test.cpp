@@ -6,6 +6,9 @@
 #include "player_fixture.h"
 #include "base/framestate.h"
 #include "data/cache.h"
+#include "menus/flowpages.h"
+#include "menus/missionpages.h"
+#include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 
@@ -139,6 +142,50 @@ TEST_F(PlayerTest, ManagerSetUpsForEachKindOfPlay)
     EXPECT_EQ(PlayersFirst(&g_Players), nullptr);
 }
 
+TEST_F(PlayerTest, EachSplitScreenPlayerSetsUpOnItsOwnViewWhileSittingOut)
+{
+    const auto top = [](const MenuPageList& list) {
+        const auto* page = static_cast<const MenuPage*>(list.header.head);
+        return page != nullptr ? page->def : nullptr;
+    };
+    struct Case {
+        const char* what;
+        int32_t teamGame;
+        const MenuPageDef* page;
+    } cases[] = {
+        {"free for all: the character", 0, &g_CharacterLoadPage},
+        {"team game: the blood colour first", 1, &g_BloodColourPage},
+    };
+    UsePlay(Play::SplitScreen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewsReset(&g_Views);
+        ViewsInit(&g_Views, 4);
+        g_GameState.match = SplitScreenMatch{};
+        g_GameState.match.teamGame = c.teamGame;
+        for (int32_t i = 0; i < CONTROL_RECORDS; ++i) g_GameState.settings.controls[i] = PlayerControlRecord{};
+        for (int32_t i = 1; i <= 2; ++i) {
+            g_GameState.settings.controls[i].active = 1;
+            g_GameState.settings.controls[i].character = 6;
+        }
+        PlayersClear(&g_Players);
+        PlayersInitForMode(&g_Players, 2, 0);
+        for (int32_t i = 0; i < 2; ++i) {
+            PlayerRecord& q = g_Players.players[i];
+            ASSERT_NE(q.view, nullptr);
+            EXPECT_EQ(top(q.view->pages), c.page) << "player " << i;
+            EXPECT_EQ(q.view->pages.header.count, 1);
+            EXPECT_EQ(q.sittingOut, 1);
+            EXPECT_EQ(q.character, 0);
+            EXPECT_EQ(g_GameState.settings.controls[i + 1].character, 0);
+        }
+        EXPECT_EQ(g_MenuPages.header.count, 0) << "the game itself is not held";
+        for (int32_t i = 0; i < 2; ++i) MenuCloseAll(&g_Players.players[i].view->pages);
+    }
+    g_GameState.match = SplitScreenMatch{};
+    PlayersClear(&g_Players);
+}
+
 TEST_F(PlayerTest, AFailedAllocationIsReportedAndLeavesNoRecordsAndReadyAsItWas)
 {
     for (int32_t before : {0, 1}) {
@@ -259,4 +306,65 @@ TEST_F(PlayerTest, StartPausesClosesTheWheelAndResetsTwoPanels)
     g_GameState.paused = 0;
     PlayersUpdate(&g_Players);
     EXPECT_EQ(g_WorldFrozen, 0);
+}
+
+TEST_F(PlayerTest, TheBriefingOpensOnceOnEnteringEachHubAfterADueMissionStatus)
+{
+    static const BriefingTexts briefing = {"briefing", "objectives", {{"hub one", "line"}, {"hub two", "line"}}};
+    ObjectivesSetBriefing(&briefing);
+    ViewsReset(&g_Views);
+    ViewsInit(&g_Views, 1);
+    p().view = nullptr;
+    PlayersClear(&g_Players);
+    PlayersInitForMode(&g_Players, 1, 0);
+    PlayerRecord* first = PlayersFirst(&g_Players);
+    ASSERT_NE(first, nullptr);
+    const auto opened = [](const MenuPageDef* def) {
+        int32_t n = 0;
+        for (auto* page = static_cast<MenuPage*>(g_MenuPages.header.head); page != nullptr; page = page->next)
+            n += page->def == def ? 1 : 0;
+        return n;
+    };
+    g_FrameTicks = 1.0f;
+    // Hub 1 entered at the start: its briefing once.
+    g_CurrentLevelId = 1000;
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(opened(&g_ObjectivesPageAuto), 1);
+    EXPECT_EQ(first->briefedHubs, 1u);
+    EXPECT_EQ(first->hubEntered, 0);
+    first->hubEntered = 1;
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(opened(&g_ObjectivesPageAuto), 1) << "a hub is briefed once";
+    EXPECT_EQ(first->hubEntered, 0);
+    MenuCloseAll(&g_MenuPages);
+    // Outside the hubs the entry waits.
+    g_CurrentLevelId = 7100;
+    first->hubEntered = 1;
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(g_MenuPages.header.count, 0);
+    EXPECT_EQ(first->hubEntered, 1);
+    // Hub 2 with its mission status due: the status first, the briefing a frame later.
+    g_CurrentLevelId = 2000;
+    first->visitedHubs |= 2;
+    first->missionStatusDue = 1;
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(opened(&g_MissionStatusPage), 1);
+    EXPECT_EQ(opened(&g_ObjectivesPageAuto), 0);
+    EXPECT_EQ(first->hubEntered, 1);
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(opened(&g_ObjectivesPageAuto), 1);
+    EXPECT_EQ(first->briefedHubs, 3u);
+    MenuCloseAll(&g_MenuPages);
+    // No briefing while a demo plays, nor in an edition without one.
+    first->briefedHubs = 0;
+    first->hubEntered = 1;
+    g_DemoPlaying = 1;
+    PlayersUpdate(&g_Players);
+    g_DemoPlaying = 0;
+    ObjectivesSetBriefing(nullptr);
+    PlayersUpdate(&g_Players);
+    EXPECT_EQ(g_MenuPages.header.count, 0);
+    EXPECT_EQ(first->briefedHubs, 0u);
+    ObjectivesUseEditionBriefing();
+    MenuCloseAll(&g_MenuPages);
 }

@@ -59,6 +59,8 @@ protected:
             PlayerRecord* q = &g_Players.players[i];
             q->invulnerable = 0.0f;
             q->sittingOut = 0;
+            // Each player's set-up page (character or blood colour) is answered: play starts.
+            if (q->view != nullptr) MenuCloseAll(&q->view->pages);
         }
         player_ = &g_Players.players[0];
         g_WorldState.transitionState = 0;

@@ -61,6 +61,19 @@ TEST_F(LevelTest, ASlotPastTheCountLoadsTheLastAndDropsTheWarp)
     EXPECT_EQ(w.warpPending, 1);
 }
 
+TEST_F(LevelTest, TheLevelLeftBehindIsKeptAsTheWayBack)
+{
+    LoadGame(Spec());
+    WorldState& w = g_WorldState;
+    EXPECT_EQ(w.returnLevelSlot, -1) << "the first level has none";
+    ASSERT_TRUE(LoadLevel(&w, 1, 0));
+    EXPECT_EQ(w.returnLevelSlot, 0);
+    ASSERT_TRUE(LoadLevel(&w, 0, 0));
+    EXPECT_EQ(w.returnLevelSlot, 1);
+    ASSERT_TRUE(LoadLevel(&w, 0, 0));
+    EXPECT_EQ(w.returnLevelSlot, 1) << "a reload of the same level keeps the one before";
+}
+
 TEST_F(LevelTest, PendingTimedEventsRunFirstInOrder)
 {
     CartridgeSpec spec = Spec();

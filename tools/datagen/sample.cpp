@@ -303,6 +303,7 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"demo.cfg", [] { return DemoCommandFile().Build(); }},
     {"pads/title_menu.txt", [] { return BytesOf(SampleMenuPadScript()); }},
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
+    {"pads/briefing.txt", [] { return BytesOf(SampleBriefingPadScript()); }},
 };
 
 // ---- The player's walk through the hub (built-in demo 0) ---------------------------------------
@@ -1309,6 +1310,24 @@ std::string SampleMenuPadScript()
 std::string SampleExitPadScript()
 {
     return MenuWalk().Note("exit to windows, yes").Tap(PAD_UP).Tap(PAD_A, PAGE_GAP).Tap(PAD_UP).Tap(PAD_A, PAGE_GAP).Text();
+}
+
+std::string SampleBriefingPadScript()
+{
+    // Frames a page is held open so the frames show it.
+    constexpr int32_t SHOW_GAP = 60;
+    MenuWalker s;
+    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
+    s.Note("title picture").Tap(PAD_START, 60);
+    s.Note("title menu: start game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
+    s.Note("start game page: new game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
+    s.Note("the hub's briefing, opened on entering it: ok").Wait(SHOW_GAP).Tap(PAD_A, PAGE_GAP);
+    // The pause page of these editions: resume game, mission status, objectives, inventory.
+    s.Note("pause: inventory, ok").Tap(PAD_START, PAGE_GAP).Tap(PAD_DOWN, STEP_GAP, 3).Tap(PAD_A, SHOW_GAP);
+    s.Tap(PAD_A, PAGE_GAP);
+    s.Note("pause: objectives, ok, resume game").Tap(PAD_DOWN, STEP_GAP, 2).Tap(PAD_A, SHOW_GAP);
+    s.Tap(PAD_A, PAGE_GAP).Tap(PAD_A, PAGE_GAP);
+    return s.Text();
 }
 
 Bytes BuildSampleDataImage()

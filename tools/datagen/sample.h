@@ -27,6 +27,10 @@ Bytes SampleCinemas();
 std::string SampleMenuPadScript();
 // The same walk, ending on "exit to windows" and "yes" instead of "start game".
 std::string SampleExitPadScript();
+// A short walk for the editions with a mission briefing (pads/briefing.txt): past the legal
+// screen and the title picture, "start game", "new game", the hub's briefing on entering it,
+// then the pause page's inventory and objectives, each held open for a while.
+std::string SampleBriefingPadScript();
 
 // Writes every file of the sample tree below dir; false (with a message) when one fails.
 bool WriteSampleTree(const std::string& dir);
