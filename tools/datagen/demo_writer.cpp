@@ -169,3 +169,45 @@ std::vector<uint8_t> DemoHubHazardRecord()
     writer.players = {player};
     return writer.Write();
 }
+
+namespace {
+
+// A one-player walk of 1-tick frames (4 fields) on the level: (frames, buttons) steps, sticks
+// centred.
+std::vector<uint8_t> ArenaWalk(int16_t level, const std::vector<DemoRun>& steps)
+{
+    DemoWriter writer;
+    writer.level = level;
+    DemoPlayerStreams player;
+    int32_t frames = 0;
+    for (const DemoRun& s : steps) {
+        player.buttons.push_back({s.value, s.frames});
+        frames += s.frames;
+    }
+    player.stickX = {{0, frames}};
+    player.stickY = {{0, frames}};
+    writer.duration = static_cast<int16_t>(frames);
+    writer.frameLengths = {{4, frames}};
+    writer.players = {player};
+    return writer.Write();
+}
+
+constexpr int32_t DEMO_FORWARD = 0x0008;
+
+}  // namespace
+
+std::vector<uint8_t> DemoArena7400Record()
+{
+    // 20 seconds are 300 ticks; the loss's warp comes 75 ticks after it: the demo ends before.
+    return ArenaWalk(7400, {{0, 360}});
+}
+
+std::vector<uint8_t> DemoArena7401Record()
+{
+    return ArenaWalk(7401, {{0, 20}, {DEMO_FORWARD, 10}, {0, 270}});
+}
+
+std::vector<uint8_t> DemoArena7501Record()
+{
+    return ArenaWalk(7501, {{0, 60}, {DEMO_FORWARD, 12}, {0, 228}});
+}
