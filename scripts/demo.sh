@@ -332,6 +332,21 @@ fi
 # Built-in demo 1 after the walk: the player's health in the hub's damaging pool (the view tints
 # red, "low health" shows once) and the "25 health" past it.
 echo "benchmark: demo 1's health: $(awk '/^Player 0: health 100 -> 90/ { on = 1 } on && /^Player 0: health/ { print; if (/25 health/) exit }' "$run/bench.log" | sed 's/^Player 0: health //' | paste -sd ';' - || true)"
+# Built-in demos 2-4 in the sample's fight arenas: 7400 (the totem; its two meters run down to
+# "mission failed."), 7401 (the pale watcher's body and eyes, the "Pale" meter) and 7501 (the
+# Queen's entry cut-scene, her "Queen" meter and the pods hatching); the first state changes of
+# the totem, the body, the Queen and the first pod.
+grep -E '^Level [0-9]+ "sample (totem|eye|queen) arena" loaded|^Cinema [0-9]+: key 300' "$run/bench.log" |
+  sed 's/^/benchmark: /' | head -6 || true
+if [ -f "$run/bench-actors.log" ]; then
+  for t in 1613 1104 1105 1617; do
+    s=$(awk -v t="$t" '$3 == "built:" && $5 == t { print $2; exit }' "$run/bench-actors.log")
+    if [ -n "$s" ]; then
+      echo "benchmark: arena type $t (actor $s): states $(grep -E "^actor $s state" "$run/bench-actors.log" |
+        awk '{ print $4 "->" $6 }' | head -8 | paste -sd ' ' - || true)"
+    fi
+  done
+fi
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

@@ -272,11 +272,18 @@ void ActorDrawPartLit(ActorRecord* actor, ActorAI* ai, void* context)
     params.skinned = 1;
     CacheBlock* lit = CacheRequestDerived(actor->serial | WorldLightingKey(), c->geometry, nullptr, 0, &params,
                                           LitVerticesRoutine, "lit vertices", 1);
-    if (!lit) return;
-    CachePinForFrame(lit);
-    const uint8_t* colours = LitVerticesColours(lit, nullptr);
-    if (colours) QueueSimpGeometry(c->geometry, actor->pose, 1, nullptr, colours, c->skin, ai->Team);
-    CacheRelease(lit);
+    const uint8_t* colours = nullptr;
+    if (lit) {
+        CachePinForFrame(lit);
+        colours = LitVerticesColours(lit, nullptr);
+    }
+    // Without its colours (the cache full, the block refused or still being built) the part is
+    // drawn with this frame's lights rather than left out of the picture.
+    if (colours)
+        QueueSimpGeometry(c->geometry, actor->pose, 1, nullptr, colours, c->skin, ai->Team);
+    else
+        QueueSimpGeometry(c->geometry, actor->pose, 1, FrameLights(actor), nullptr, c->skin, ai->Team);
+    if (lit) CacheRelease(lit);
 }
 
 // ---- Shadows --------------------------------------------------------------------------------------

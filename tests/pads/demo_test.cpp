@@ -261,6 +261,21 @@ TEST_F(Demos, BuiltInRecordsPlayTheirWholeDurationInsideTheirBytes)
     EXPECT_TRUE(listed);
 }
 
+// The recordings into the sample's fight arenas are the writer's, each once in the list.
+TEST_F(Demos, TheArenaRecordingsAreTheWritersOwn)
+{
+    const std::vector<uint8_t> arenas[] = {DemoArena7400Record(), DemoArena7401Record(), DemoArena7501Record()};
+    for (const std::vector<uint8_t>& bytes : arenas) {
+        const int32_t level = static_cast<int16_t>(bytes[2] << 8 | bytes[3]);
+        SCOPED_TRACE(level);
+        int32_t found = 0;
+        for (const DemoRecord* const* r = g_BuiltInDemos; *r != nullptr; ++r) {
+            if ((*r)->size == bytes.size() && std::memcmp((*r)->bytes, bytes.data(), bytes.size()) == 0) ++found;
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
 TEST_F(Demos, ATruncatedRecordEndsTheDemoWithoutReadingPastIt)
 {
     std::vector<uint8_t> full = SampleDemo().Write();

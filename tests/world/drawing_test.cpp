@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/framestate.h"
+#include "data/cache_state.h"
 #include "data/streaming.h"
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
@@ -173,6 +174,37 @@ TEST_F(DrawTest, AnActorOutsideTheViewsMaskIsNotDrawn)
     ActorDraw(a, &view);
     EXPECT_FALSE(a->flags & ACTOR_POSED);
     EXPECT_EQ(GetSimpBatchStats().queuedBlocks, 0);
+}
+
+TEST_F(DrawTest, APrelitPartDrawsWithItsLitVerticesAndWithTheFramesLightsWithoutThem)
+{
+    CartridgeSpec spec = Spec();
+    spec.levels[0] = Level("first", {Row(T_PLAYER, 7, 0, 7), Row(T_CREATURE_B, 37, 0, 37), Row(T_CREATURE_B, 67, 0, 37)});
+    LoadGame(spec);
+    ASSERT_GE(g_WorldState.actorCount, 3);
+    ActorRecord* a = &g_WorldState.levelActors[1];
+    ActorRecord* b = &g_WorldState.levelActors[2];
+    for (ActorRecord* x : {a, b}) {
+        x->header.region = FindRegionAtPoint(&g_WorldState, x->header.position);
+        x->flags &= ~ACTOR_POSED;
+        x->ai.Draw = ActorDrawPartLit;
+    }
+    ViewRecord view = WideView();
+    ActorDraw(a, &view);
+    EXPECT_EQ(GetSimpBatchStats().queuedBlocks, 1);
+    EXPECT_NE(CacheFindFiled(a->serial | WorldLightingKey()), nullptr) << "the lit vertices are filed under the serial";
+
+    // A second actor of the same model whose lit vertices the cache refuses: drawn all the same.
+    CacheBlock* geometry = ActorGeometryRequest(b);
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_NE(geometry->request, nullptr);
+    CacheRememberRejected(b->serial | WorldLightingKey(), geometry->request->key, "refused for the draw");
+    CacheRelease(geometry);
+    FlushSimpBatches();
+    ResetSimpBatches();
+    ActorDraw(b, &view);
+    EXPECT_EQ(CacheFindFiled(b->serial | WorldLightingKey()), nullptr);
+    EXPECT_EQ(GetSimpBatchStats().queuedBlocks, 1) << "a refused lit block still draws the part";
 }
 
 // ---- Skins ---------------------------------------------------------------------------------------

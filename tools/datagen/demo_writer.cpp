@@ -170,21 +170,18 @@ std::vector<uint8_t> DemoHubHazardRecord()
     return writer.Write();
 }
 
-std::vector<uint8_t> DemoHubWeaponsRecord()
+namespace {
+
+// A one-player walk of 1-tick frames (4 fields) on the level: (frames, buttons) steps, sticks
+// centred.
+std::vector<uint8_t> OnePlayerRun(int16_t level, const std::vector<DemoRun>& steps)
 {
-    // 1-tick frames (4 fields) on level 1000, where a demo's player owns every weapon with full
-    // ammunition: stand while the tusk is raised, step the weapon drum up four times (a press
-    // every other frame, all before the tusk is down: 23, 22, 21, 20), wait while the flame
-    // thrower rises, hold fire, then let go and stand.
-    constexpr int32_t WEAPON_UP = 0x8000, FIRE = 0x2000;
-    const DemoRun steps[] = {{0, 20},         {WEAPON_UP, 1}, {0, 1}, {WEAPON_UP, 1}, {0, 1}, {WEAPON_UP, 1},
-                             {0, 1},          {WEAPON_UP, 1}, {0, 8}, {FIRE, 60},     {0, 20}};
     DemoWriter writer;
-    writer.level = 1000;
+    writer.level = level;
     DemoPlayerStreams player;
     int32_t frames = 0;
     for (const DemoRun& s : steps) {
-        player.buttons.push_back(s);
+        player.buttons.push_back({s.value, s.frames});
         frames += s.frames;
     }
     player.stickX = {{0, frames}};
@@ -194,3 +191,35 @@ std::vector<uint8_t> DemoHubWeaponsRecord()
     writer.players = {player};
     return writer.Write();
 }
+
+constexpr int32_t DEMO_FORWARD = 0x0008;
+
+}  // namespace
+
+std::vector<uint8_t> DemoArena7400Record()
+{
+    // 20 seconds are 300 ticks; the loss's warp comes 75 ticks after it: the demo ends before.
+    return OnePlayerRun(7400, {{0, 360}});
+}
+
+std::vector<uint8_t> DemoArena7401Record()
+{
+    return OnePlayerRun(7401, {{0, 20}, {DEMO_FORWARD, 10}, {0, 270}});
+}
+
+std::vector<uint8_t> DemoArena7501Record()
+{
+    return OnePlayerRun(7501, {{0, 60}, {DEMO_FORWARD, 12}, {0, 228}});
+}
+
+std::vector<uint8_t> DemoHubWeaponsRecord()
+{
+    // Level 1000, where a demo's player owns every weapon with full ammunition: stand while the
+    // tusk is raised, step the weapon drum up four times (a press every other frame, all before
+    // the tusk is down: 23, 22, 21, 20), wait while the flame thrower rises, hold fire, then let
+    // go and stand.
+    constexpr int32_t WEAPON_UP = 0x8000, FIRE = 0x2000;
+    return OnePlayerRun(1000, {{0, 20}, {WEAPON_UP, 1}, {0, 1}, {WEAPON_UP, 1}, {0, 1}, {WEAPON_UP, 1},
+                            {0, 1}, {WEAPON_UP, 1}, {0, 8}, {FIRE, 60}, {0, 20}});
+}
+

@@ -17,6 +17,7 @@
 #include "datagen/launcher_files.h"
 #include "datagen/level_writer.h"
 #include "datagen/net_files.h"
+#include "datagen/sample_arenas.h"
 #include "datagen/mesh_builder.h"
 #include "datagen/sample_sound.h"
 #include "datagen/sound_writers.h"
@@ -1260,7 +1261,10 @@ void AddSampleWorld(CartridgeSpec* spec)
     arenaDest.position[2] = at(1);
     arenaDest.levelSlot = 1;
     arenaDest.region = start.region;
-    spec->warpDests = WarpDestsEntry({hubDest, WalkStart(mesh), arenaDest});
+    std::vector<WarpDestSpec> dests = {hubDest, WalkStart(mesh), arenaDest};
+    // The fight arenas 7400, 7401 and 7501, whose ends warp home to the hub.
+    AddSampleArenas(spec, hubDest, &dests);
+    spec->warpDests = WarpDestsEntry(dests);
 
     // The levels' lights: a warm light from above and to the side over a cool ambient (a level
     // without them lights every model black).

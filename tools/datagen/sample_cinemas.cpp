@@ -102,6 +102,13 @@ Bytes SampleCinemas()
     circling.paths = {Flight({{0, 60, 0}, {120, 60, 0}, {120, 60, 90}, {0, 60, 90}}, {HUB_MIDDLE}, 4.0f)};
     circling.fades = FadeInAndOut(4.0f);
     w.Add(Descriptor(80, 0), circling);
+
+    // Keys 300 and 310 (the Queen's arena: her entry and her end) and 350 (the pale watcher's
+    // arena, between its phases): two-second flights over the arenas' middle at the origin.
+    CinemaRecordSpec arena;
+    arena.paths = {Flight({{-120, 140, -200}, {120, 140, -200}}, {{0.0f, 20.0f, 100.0f}}, 2.0f)};
+    arena.fades = FadeInAndOut(2.0f);
+    for (int32_t key : {300, 310, 350}) w.Add(Descriptor(key, 2), arena);
     return w.Build();
 }
 

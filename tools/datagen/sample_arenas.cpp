@@ -1,0 +1,238 @@
+// sample_arenas.cpp -- the sample's fight arenas: the totem arena 7400 (defend the totem for 20
+// seconds against the creatures of two generators, six kills to win), the pale watcher's arena
+// 7401 (the body and its eleven eyes) and the Queen's arena 7501 (the Queen, her spot, the nest
+// and eight pods). Each is a flat floor of 32 x 32 cells of 15 units around the origin with the
+// player start at (0, -150) facing the fight; every model animation lasts 10 frames, the pods'
+// hatching one firing the boss animation event (22) half-way.
+#include "datagen/sample_arenas.h"
+
+#include <algorithm>
+#include <array>
+
+#include "datagen/animation_writer.h"
+#include "datagen/attributes.h"
+#include "datagen/cartridge.h"
+#include "datagen/level_writer.h"
+#include "datagen/mesh_builder.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr int32_t CELLS = 32;
+constexpr float HALF = CELLS * 15.0f * 0.5f;
+constexpr float START_X = 0.0f;
+constexpr float START_Z = -150.0f;
+constexpr float FACING_NORTH_TO_SOUTH = 3.1415927f;   // facing +z, toward the fight
+
+MeshSpec ArenaMesh()
+{
+    MeshSpec m;
+    m.columns = CELLS;
+    m.rows = CELLS;
+    m.originX = -CELLS / 2 * 512;
+    m.originZ = -CELLS / 2 * 512;
+    m.cellGroups.assign(CELLS * CELLS, 0);
+    m.cellFlags.assign(CELLS * CELLS, 0);
+    m.cellMasks.assign(CELLS * CELLS, 1);
+    m.groups.resize(1);
+    m.groups[0].sightRange = 2150.4f;
+    return m;
+}
+
+uint16_t ArenaRegion(float x, float z)
+{
+    static const MeshSpec m = ArenaMesh();
+    const int32_t c = std::clamp(static_cast<int32_t>((x + HALF) / 15.0f), 0, CELLS - 1);
+    const int32_t r = std::clamp(static_cast<int32_t>((z + HALF) / 15.0f), 0, CELLS - 1);
+    return static_cast<uint16_t>(MeshRegionIndex(m, c, r, 0));
+}
+
+// A 10-frame animation of a two-bone model; with the event, event 22 at frame 5.
+Bytes TenFrames(bool event)
+{
+    AnimationWriter w;
+    w.Keys(10).Codec(2);
+    for (int32_t b = 0; b < 2; ++b) w.Bone(-1, -1);
+    if (event) {
+        AnimEventSpec e;
+        e.key = 5;
+        e.id = 22;
+        e.offset = {0.0f, 0.0f, 20.0f};
+        w.Event(e);
+    }
+    return w.Build();
+}
+
+struct ArenaType {
+    int16_t id;
+    TypeAttributesBuilder attributes;
+    std::vector<int32_t> keys;
+    int32_t eventKey = 0;
+};
+
+struct Placed {
+    int32_t type;   // position in the arena's types
+    float x;
+    float z;
+};
+
+// The types' records and models (one model per type id) added to the cartridge; their type and
+// attribute indices.
+struct AddedTypes {
+    std::vector<uint16_t> typeIndex;
+    std::vector<uint16_t> attributes;
+};
+
+AddedTypes AddTypes(CartridgeSpec* spec, const std::vector<ArenaType>& types)
+{
+    const std::array<float, 6> box = {-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f};
+    AddedTypes out;
+    for (const ArenaType& t : types) {
+        out.attributes.push_back(static_cast<uint16_t>(spec->intelligence.size()));
+        spec->intelligence.push_back(t.attributes.Spec());
+        auto known = std::find_if(spec->objectTypes.begin(), spec->objectTypes.end(),
+                                  [&](const ObjectTypeSpec& o) { return o.id == t.id; });
+        if (known != spec->objectTypes.end()) {
+            out.typeIndex.push_back(static_cast<uint16_t>(known - spec->objectTypes.begin()));
+            continue;
+        }
+        std::vector<int32_t> keys = t.keys;
+        std::sort(keys.begin(), keys.end());
+        std::vector<Bytes> animations;
+        for (int32_t k : keys) animations.push_back(TenFrames(k == t.eventKey));
+        ObjectTypeSpec o;
+        o.id = t.id;
+        o.objectIndex = AnimObjectIndex(box, out.attributes.back(), 1.0f, keys, BoneChain(2), animations);
+        out.typeIndex.push_back(static_cast<uint16_t>(spec->objectTypes.size()));
+        spec->objectTypes.push_back(o);
+    }
+    return out;
+}
+
+InstanceRow PlaceRow(const AddedTypes& added, const std::vector<ArenaType>& types, const Placed& p)
+{
+    InstanceRow r;
+    r.position[0] = p.x;
+    r.position[2] = p.z;
+    r.typeIndex = added.typeIndex[static_cast<size_t>(p.type)];
+    r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
+    r.attributes = added.attributes[static_cast<size_t>(p.type)];
+    r.region = ArenaRegion(p.x, p.z);
+    r.flags = 0x1;
+    return r;
+}
+
+// One arena level with the player start and the placed types, and its warp destination.
+void AddArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, int32_t levelId, const char* name,
+              const std::vector<ArenaType>& types, const std::vector<Placed>& places)
+{
+    const AddedTypes added = AddTypes(spec, types);
+    InstanceRow start;
+    start.position[0] = START_X;
+    start.position[2] = START_Z;
+    start.typeIndex = 0;   // the player (type 11, record 0)
+    start.typeId = 11;
+    start.region = ArenaRegion(START_X, START_Z);
+    std::vector<InstanceRow> rows = {start};
+    for (const Placed& p : places) rows.push_back(PlaceRow(added, types, p));
+    LevelSpec level;
+    level.name = name;
+    level.collision = BuildCollisionEntry(ArenaMesh());
+    level.animatedInstances = AnimatedInstancesEntry(rows);
+    WarpDestSpec d;
+    d.key = levelId;
+    d.position[0] = START_X;
+    d.position[2] = START_Z;
+    d.yaw = FACING_NORTH_TO_SOUTH;
+    d.levelSlot = static_cast<uint16_t>(spec->levels.size());
+    d.region = static_cast<int16_t>(start.region);
+    spec->levels.push_back(level);
+    dests->push_back(d);
+}
+
+TypeAttributesBuilder Creature(int16_t word = 0)
+{
+    TypeAttributesBuilder b(1);
+    if (word) b.TypeWord(word);
+    return b;
+}
+
+// 7400: the totem (1613) in the middle, two generators of creatures (type 300) to its left and
+// right, switched on by the totem; 20 seconds, two creatures sent at the player, a quota of six.
+void AddTotemArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
+{
+    constexpr int16_t RUNNER = 300;
+    std::vector<ArenaType> types = {{RUNNER, Creature(RUNNER), {}}};
+    const AddedTypes runner = AddTypes(spec, types);
+    TypeAttributesBuilder totem(7);
+    totem.Word(TOTEM_TIME, 20).Short(TOTEM_AT_PLAYER, 2).Short(TOTEM_KILLS, 6);
+    TypeAttributesBuilder generator(3);
+    generator.Short(GENERATOR_COUNT, 8)
+        .Short(GENERATOR_MOST_ALIVE, 3)
+        .Float(GENERATOR_WAIT_MIN, 30.0f)
+        .Float(GENERATOR_WAIT_MAX, 45.0f)
+        .Short(GENERATOR_TYPE, static_cast<int16_t>(runner.typeIndex[0]))
+        .Short(GENERATOR_ATTRIBUTES, static_cast<int16_t>(runner.attributes[0]));
+    types = {{1613, totem, {21300, 21301, 21302, 21303}}, {1605, generator, kGeneratorModelKeys}};
+    AddArena(spec, dests, 7400, "sample totem arena", types, {{0, 0.0f, 50.0f}, {1, -150.0f, 150.0f}, {1, 150.0f, 150.0f}});
+}
+
+// 7401: the pale watcher's body (1104) at the back, its four A eyes, four B eyes and three C
+// eyes in rows in front of it; the minions 7401 and 7402.
+void AddEyeArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
+{
+    std::vector<int32_t> body, eye;
+    for (int32_t k = 23000; k <= 23060; k += 10) body.push_back(k);
+    body.insert(body.end(), {23051, 23052});
+    for (int32_t k = 23100; k <= 23160; k += 10) eye.push_back(k);
+    const std::vector<ArenaType> types = {{1104, Creature(), body},         {1108, Creature(), eye},
+                                          {1109, Creature(), eye},          {1110, Creature(), eye},
+                                          {7401, Creature(7401), {}},       {7402, Creature(7402), {}}};
+    std::vector<Placed> places = {{0, 0.0f, 150.0f}};
+    for (int32_t i = 0; i < 4; ++i) places.push_back({1, -150.0f + 100.0f * static_cast<float>(i), 100.0f});
+    for (int32_t i = 0; i < 4; ++i) places.push_back({2, -150.0f + 100.0f * static_cast<float>(i), 50.0f});
+    for (int32_t i = 0; i < 3; ++i) places.push_back({3, -100.0f + 100.0f * static_cast<float>(i), 0.0f});
+    AddArena(spec, dests, 7401, "sample eye arena", types, places);
+}
+
+// 7501: the Queen (1105) off the centre, her spot (a 1105 prop) and the nest (1111) at the centre,
+// eight pods (1617) in a row between her and the player; the minions 707 and 708.
+void AddQueenArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
+{
+    TypeAttributesBuilder spot(9);
+    spot.TypeWord(7501);
+    TypeAttributesBuilder nest(9);
+    nest.TypeWord(7501);
+    TypeAttributesBuilder pod(10);
+    pod.TypeWord(7501);
+    const std::vector<int32_t> queen = {2010, 2030, 2040, 4001, 4002, 4100, 4300, 4400,
+                                        4401, 4402, 7000, 7001, 8000, 8100, 9000, 9400};
+    const std::vector<ArenaType> types = {{1105, Creature(), queen},
+                                          {1105, spot, {9400}},
+                                          {1111, nest, {23210, 23220, 23230, 23260}},
+                                          {1617, pod, kSwitchModelKeys, 21020},
+                                          {707, Creature(7501), {}},
+                                          {708, Creature(7502), {}}};
+    std::vector<Placed> places = {{0, 60.0f, 120.0f}, {1, 0.0f, 0.0f}, {2, 0.0f, 0.0f}};
+    for (int32_t i = 0; i < 8; ++i)
+        places.push_back({3, -200.0f + 50.0f * static_cast<float>(i), 100.0f + 10.0f * static_cast<float>(i)});
+    AddArena(spec, dests, 7501, "sample queen arena", types, places);
+}
+
+}  // namespace
+
+void AddSampleArenas(CartridgeSpec* spec, const WarpDestSpec& home, std::vector<WarpDestSpec>* dests)
+{
+    AddTotemArena(spec, dests);
+    AddEyeArena(spec, dests);
+    AddQueenArena(spec, dests);
+    // The fights' ends warp home to the hub.
+    for (int32_t key : {4999, 5999}) {
+        WarpDestSpec d = home;
+        d.key = key;
+        dests->push_back(d);
+    }
+}
+
+}  // namespace datagen
