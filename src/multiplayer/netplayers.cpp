@@ -126,7 +126,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
     }
     p->player = record;
     record->netPlayer = p;
-    std::snprintf(p->name, sizeof p->name, "%s", g_NetPlayerName[0] != '\0' ? g_NetPlayerName : "Player");
+    std::snprintf(p->name, sizeof p->name, "%s", NetLocalPlayerName());
     p->info.character = static_cast<uint8_t>(g_NetCharacter >= 0 && g_NetCharacter < NET_CHARACTERS ? g_NetCharacter : 0);
     p->info.colour = static_cast<int8_t>(g_NetColour);
     p->info.levelIndex = static_cast<uint8_t>(g_NetGame.levelIndex);

@@ -10,6 +10,7 @@
 
 #include "base/lists.h"
 
+struct ObjectHeader;
 struct PlayerRecord;
 struct PlayersManager;
 struct RtEngine;
@@ -126,11 +127,18 @@ struct NetPlayer {
     int32_t standingObject;
     float standingOffset[3];
     uint8_t lastKill[6];
+    ObjectHeader* droppedObject;   // the dropped weapon's instance, null none
     int32_t droppedWeapon;
     int32_t contestedWeapon;
     float targetPitch;
     float targetYaw;
     uint32_t corpseTick;
+    // The damage this remote player dealt the local one (whole points, flag 0x4000 marks new
+    // damage) and the bore record of a local player drilled by a bore: the bore's owner id and
+    // the shooter's player id (0xffff none).
+    int32_t damageDealt;
+    int32_t boreOwnerId;
+    int32_t boreShooterId;
     ListLinks links;
     // Bookkeeping of this program: the input word and stick byte last received (remote), the
     // deltas received and applied, and the arrival tick of the last one.

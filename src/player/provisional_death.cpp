@@ -28,12 +28,6 @@ void MatchSound(int32_t effect)
     SoundPlay(effect);
 }
 
-NetPlayerStandIn* NetPlayerData(NetPlayer* player) { return reinterpret_cast<NetPlayerStandIn*>(player); }
-const NetPlayerStandIn* NetPlayerData(const NetPlayer* player)
-{
-    return reinterpret_cast<const NetPlayerStandIn*>(player);
-}
-
 int32_t NetFriendlyFire() { return s_FriendlyFire; }
 void NetFriendlyFireStandInSet(int32_t on) { s_FriendlyFire = on; }
 NetPlayer* NetPlayerOfObject(const ObjectHeader* /*object*/) { return nullptr; }
