@@ -12,7 +12,7 @@
 # file demo.cfg runs as the game starts (its output in console-out.txt), and in play the console
 # is opened and four lines typed: speech, a player's own taunt, a macro, exit. Then the
 # benchmark run (-GameIndex) with its frames and FPS.TXT, the game server with two scripted
-# players, and the Game Manager: the game server in Dedicated mode validated by the listing master
+# players, a host and a joiner playing one network game (their traces), and the Game Manager: the game server in Dedicated mode validated by the listing master
 # server, the listing client's choice, and a launcher that joins the listed game.
 set -euo pipefail
 cd "$(dirname "$0")/.."

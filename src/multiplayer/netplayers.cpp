@@ -169,9 +169,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
         rt_FilterData(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), 0, 0, 0, 0, nullptr);
         rt_FilterData(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), 0, 0, 0, 0, nullptr);
     } else {
-        const float origin[3] = {0.0f, 0.0f, 0.0f};
-        RTLinkFilterData(static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), origin, 900000.0f);
-        p->flags |= NETP_WHOLE_LEVEL_FILTER;
+        NetFilterWholeLevel(p);
     }
     pool->keptIds[localIndex][0] = 0;
     NetStartLevel(1);
@@ -416,4 +414,30 @@ void NetDropPendingBinding(NetPlayer* player, int32_t type)
         s.bindings[kept++] = s.bindings[i];
     }
     s.bindingCount = kept;
+}
+
+int32_t NetFilterAroundPlayer(PlayerRecord* player)
+{
+    const NetSessionState& s = *g_Net;
+    NetPlayer* p = player != nullptr ? player->netPlayer : nullptr;
+    if (p == nullptr || s.noFilter != 0 || s.levelSmall != 0) {
+        return 0;
+    }
+    if (RTLinkFilterData(static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), player->body.header.position,
+                         s.levelExtent + 512.0f) != 1) {
+        return 0;
+    }
+    p->flags &= ~NETP_WHOLE_LEVEL_FILTER;
+    return 1;
+}
+
+int32_t NetFilterWholeLevel(NetPlayer* player)
+{
+    if (player == nullptr || g_Net->noFilter != 0) {
+        return 0;
+    }
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const int32_t installed = RTLinkFilterData(static_cast<int32_t>(player->objectIds[NET_OBJ_INFO]), origin, 900000.0f);
+    player->flags |= NETP_WHOLE_LEVEL_FILTER;
+    return installed;
 }
