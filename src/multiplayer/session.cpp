@@ -256,6 +256,9 @@ void RTLinkObjectSetName(uint32_t ticks)
 
 int32_t RTLinkFilterData(int32_t object, const float* centre, float distance)
 {
+    if (S().engine == nullptr) {
+        return 0;   // no connection: nothing to filter
+    }
     RtFilterEntry entries[2] = {};
     const float far = 10000000.0f;
     entries[0] = {2, 0, 0, 4};
