@@ -12,7 +12,7 @@
 # file demo.cfg runs as the game starts (its output in console-out.txt), and in play the console
 # is opened and four lines typed: speech, a player's own taunt, a macro, exit. Then the
 # benchmark run (-GameIndex) with its frames and FPS.TXT, the game server with two scripted
-# players, and the Game Manager: the game server in Dedicated mode validated by the listing master
+# players, a host and a joiner playing one network game (their traces), and the Game Manager: the game server in Dedicated mode validated by the listing master
 # server, the listing client's choice, and a launcher that joins the listed game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -258,6 +258,44 @@ late=$(grep -c out-of-order "$net/server.log" || true)
 echo "  ... $asked gaps in the players' datagrams asked for again, $late filled late"
 echo "what the players saw: $root/$net/anna.log, $root/$net/bert.log"
 grep -hE "joined|sees player|left|event messages" "$net/anna.log" "$net/bert.log" | head -12 | sed 's/^/  /' || true
+# Two copies of the game play one network game: a host (-Net -Server -LAN, the game server in
+# process) and a player who joins it from the command line once the host's Game Manager runs.
+# Both walk by their pad scripts for a while and then stand; each traces once a second where it
+# sees the other (frame name x y z received applied). Headless network play keeps real time.
+pair="$run/netpair"
+rm -rf "$pair"
+mkdir -p "$pair"
+for side in host guest; do
+  cp -R "$sample" "$pair/$side"
+  mkdir -p "$pair/$side/frames"
+done
+printf '150 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
+printf '300 key C8 down\n450 key C8 up\n' >"$pair/guest/walk.txt"
+play_side() {  # side frames arguments...
+  local side=$1 frames=$2
+  shift 2
+  (cd "$pair/$side" && ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-pair-$side-$$" ULMAR2_BIND_ADDRESS=127.0.0.1 \
+    ULMAR2_FRAMES="$frames" ULMAR2_PAD_SCRIPT=walk.txt ULMAR2_NET_TRACE=trace.txt VIDEO_SOFT_EVERY=150 \
+    VIDEO_SOFT_DIR="$root/$pair/$side/frames" timeout -k 5 200 "$root/build/src/app/ulmar2" "$@" >output.txt 2>&1)
+}
+host_status=0
+guest_status=0
+play_side host 900 -SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30 &
+host_pid=$!
+for _ in $(seq 1 600); do
+  grep -q "Launched Game Manager." "$pair/host/connect_log.txt" 2>/dev/null && break
+  sleep 0.1
+done
+play_side guest 700 -SkipConfig +connect 127.0.0.1:12888 -LAN +name Guest -MaxFramerate 30 || guest_status=$?
+wait "$host_pid" || host_status=$?
+echo "network pair (host exit code $host_status, guest exit code $guest_status): $root/$pair/{host,guest}"
+for side in host guest; do
+  echo "  $side: connect_log.txt, RT_Log.txt, trace.txt, $(find "$pair/$side/frames" -type f | wc -l) frames in $root/$pair/$side/frames"
+  grep -E "Opening net|Launched|Connected to|Found|Net is open|disconnected" "$pair/$side/connect_log.txt" 2>/dev/null \
+    | head -8 | sed "s/^/    /" || true
+  echo "    where $side saw the other (frame name x y z received applied), every 5 s:"
+  awk 'NR % 5 == 1' "$pair/$side/trace.txt" 2>/dev/null | head -8 | sed "s/^/      /" || true
+done
 echo "benchmark: ulmar2 -GameIndex (exit code $bench_status), $(find "$bench" -name '*.png' | wc -l) PNG files in $root/$bench (every 50th frame), log $root/$run/bench.log"
 if [ -f "$run/FPS.TXT" ]; then
   echo "benchmark: FPS.TXT after one lap of the demos: $(cat "$run/FPS.TXT")"

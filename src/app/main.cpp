@@ -35,6 +35,14 @@ void ReadFrameLimit()
     }
 }
 
+// A network game keeps its frames at real time, headless too; ULMAR2_NET_PACE=0 lets a headless
+// network run go as fast as the machine allows.
+void ReadNetworkPacing()
+{
+    const char* text = std::getenv("ULMAR2_NET_PACE");
+    SetNetworkFramePacing(text != nullptr && std::strcmp(text, "0") == 0 ? 0 : 1);
+}
+
 // ULMAR2_UI_SCRIPT=file: a UI script played on the main thread whenever it is idle; pictures go
 // to ULMAR2_UI_OUT (default: the working folder). False when the script cannot be used.
 bool ReadUiScript()
@@ -151,6 +159,7 @@ int main(int argc, char** argv)
 {
     InstallCrashHandler();
     ReadFrameLimit();
+    ReadNetworkPacing();
     if (!ReadUiScript()) {
         return 2;
     }

@@ -3,7 +3,9 @@
 #include "actors/particles.h"
 #include "game/gamethread.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "audio/audio.h"
 #include "base/gamewords.h"
@@ -62,6 +64,10 @@ int32_t s_GameThreadCreated = 0;
 int32_t s_PassLimit = 0;
 std::atomic<int32_t> s_FrameQuitLimit{0};   // submitted frames before the quit request
 std::atomic<int32_t> s_LoopEnded{0};
+std::atomic<int32_t> s_NetworkPacing{0};
+bool s_PaceAnchored = false;
+std::chrono::steady_clock::time_point s_PaceWallStart;
+uint64_t s_PaceClockStart = 0;
 
 uint64_t s_LastStepClockMs = 0;   // g_FrameClockMs at the previous frame step
 float s_PerSecond = 1000.0f;
@@ -89,6 +95,32 @@ void AssignBuildSlot(GameState* state)
     state->buildSlot = slot;
     slot->mainStart = g_FrameParity == 1 ? s_Buffers[DL_MAIN_B] : s_Buffers[DL_MAIN_A];
     slot->companionStart = g_FrameParity == 1 ? s_Buffers[DL_COMPANION_A] : s_Buffers[DL_COMPANION_B];
+}
+
+// While a network session is open, waits until real time has caught up with the frame clock.
+void PaceNetworkFrame()
+{
+    if (s_NetworkPacing.load() == 0 || g_NetSessionOpen == 0) {
+        s_PaceAnchored = false;
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t clock = g_FrameClockMs.load();
+    if (!s_PaceAnchored) {
+        s_PaceAnchored = true;
+        s_PaceWallStart = now;
+        s_PaceClockStart = clock;
+        return;
+    }
+    const auto due = s_PaceWallStart + std::chrono::milliseconds(clock - s_PaceClockStart);
+    if (now + std::chrono::seconds(1) < due || due + std::chrono::seconds(1) < now) {
+        s_PaceWallStart = now;
+        s_PaceClockStart = clock;
+        return;
+    }
+    if (now < due) {
+        std::this_thread::sleep_until(due);
+    }
 }
 
 void AdvanceFrame(GameState* state)
@@ -353,6 +385,7 @@ bool GameLoopPass(GameState* state)
     if (frameLimit == 0 || s_SubmittedFrames < frameLimit) {
         g_FrameClockMs.fetch_add(ms);
     }
+    PaceNetworkFrame();
     SoundMixToClock();
 
     if (slot->state == 1) {
@@ -715,4 +748,5 @@ void ModeLogClear()
     s_LastLoggedMode = -1;
 }
 
+void SetNetworkFramePacing(int32_t on) { s_NetworkPacing.store(on != 0 ? 1 : 0); }
 void SetFrameQuitLimit(int32_t frames) { s_FrameQuitLimit.store(frames < 0 ? 0 : frames); }

@@ -104,3 +104,9 @@ void ModeLogClear();
 // Headless runs: after this many submitted frames the game thread asks the program to quit
 // (RequestQuit, shell/shell.h), once per run of the loop (0: never).
 void SetFrameQuitLimit(int32_t frames);
+// Headless network play: while a network session is open, the game thread waits so that its frame
+// clock keeps pace with real time (a driver that reports a fixed frame time would otherwise run
+// thousands of frames a second, and the peers' clocks, timeouts and pings are real time). Off by
+// default; the program turns it on. A run more than a second behind starts pacing afresh rather
+// than hurrying to catch up.
+void SetNetworkFramePacing(int32_t on);

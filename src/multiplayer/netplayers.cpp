@@ -126,7 +126,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
     }
     p->player = record;
     record->netPlayer = p;
-    std::snprintf(p->name, sizeof p->name, "%s", g_NetPlayerName[0] != '\0' ? g_NetPlayerName : "Player");
+    std::snprintf(p->name, sizeof p->name, "%s", NetLocalPlayerName());
     p->info.character = static_cast<uint8_t>(g_NetCharacter >= 0 && g_NetCharacter < NET_CHARACTERS ? g_NetCharacter : 0);
     p->info.colour = static_cast<int8_t>(g_NetColour);
     p->info.levelIndex = static_cast<uint8_t>(g_NetGame.levelIndex);
@@ -169,9 +169,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
         rt_FilterData(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), 0, 0, 0, 0, nullptr);
         rt_FilterData(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), 0, 0, 0, 0, nullptr);
     } else {
-        const float origin[3] = {0.0f, 0.0f, 0.0f};
-        RTLinkFilterData(static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), origin, 900000.0f);
-        p->flags |= NETP_WHOLE_LEVEL_FILTER;
+        NetFilterWholeLevel(p);
     }
     pool->keptIds[localIndex][0] = 0;
     NetStartLevel(1);
@@ -420,4 +418,30 @@ void NetDropPendingBinding(NetPlayer* player, int32_t type)
         s.bindings[kept++] = s.bindings[i];
     }
     s.bindingCount = kept;
+}
+
+int32_t NetFilterAroundPlayer(PlayerRecord* player)
+{
+    const NetSessionState& s = *g_Net;
+    NetPlayer* p = player != nullptr ? player->netPlayer : nullptr;
+    if (p == nullptr || s.noFilter != 0 || s.levelSmall != 0) {
+        return 0;
+    }
+    if (RTLinkFilterData(static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), player->body.header.position,
+                         s.levelExtent + 512.0f) != 1) {
+        return 0;
+    }
+    p->flags &= ~NETP_WHOLE_LEVEL_FILTER;
+    return 1;
+}
+
+int32_t NetFilterWholeLevel(NetPlayer* player)
+{
+    if (player == nullptr || g_Net->noFilter != 0) {
+        return 0;
+    }
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const int32_t installed = RTLinkFilterData(static_cast<int32_t>(player->objectIds[NET_OBJ_INFO]), origin, 900000.0f);
+    player->flags |= NETP_WHOLE_LEVEL_FILTER;
+    return installed;
 }

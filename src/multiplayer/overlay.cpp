@@ -329,6 +329,83 @@ int32_t DrawPlayerStats(int32_t team, int32_t line, float alpha, int32_t narrow,
     return line + 8;
 }
 
+NetArenaBanner g_NetArenaBanner = {};
+
+void DrawArenaBanner(const NetArenaBanner& b)
+{
+    const int32_t type = g_NetGameType;
+    if (type != 2 && type != 3 && type != 4) {
+        return;
+    }
+    const bool arena = type == 2;
+    const uint32_t white = Rgba(255, 255, 255, 255);
+    constexpr float TOP = 60.0f;
+    constexpr float NEXT = 80.0f;
+    constexpr float SCALE = 0.6f;
+    switch (b.state) {
+    case 0:
+        if (b.levelOver != 0) {
+            return;
+        }
+        if (type == 4) {
+            Centred(b.waitingForBlue != 0 ? "CTF   WAITING FOR BLUE TEAM" : "CTF   WAITING FOR RED TEAM", TOP, SCALE, white);
+        } else {
+            Centred(arena ? "ARENA   WAITING FOR ANOTHER PLAYER" : "ARENA   WAITING FOR ANOTHER TEAM", TOP, SCALE, white);
+        }
+        break;
+    case 1: {
+        Centred(Format("%s VS %s", b.first, b.second), TOP, SCALE, white);
+        Centred("GET READY TO VULL", NEXT, SCALE, white);
+        const int32_t seconds = b.msLeft / 1000;
+        if (b.msLeft <= 0) {
+            Centred("!", NEXT + 20.0f, SCALE, white);
+        } else if (seconds < 5) {
+            Centred(Format("...%d", seconds + 1), NEXT + 20.0f, SCALE, white);
+        }
+        break;
+    }
+    case 2:
+        if (b.watching != 0) {
+            Centred(Format("%s VS %s", b.first, b.second), TOP, SCALE, white);
+        } else if (b.deadFighter != 0 && type == 3) {
+            Centred("PRESS FIRE TO OBSERVE", TOP, SCALE, white);
+        }
+        break;
+    case 4: {
+        Centred(Format("%s WINS!", b.winner), TOP, SCALE, white);
+        std::string place;
+        if (b.queuePosition == 2) {
+            place = "YOU ARE UP NEXT!";
+        } else if (b.queuePosition == 3) {
+            place = arena ? "THERE IS 1 PLAYER AHEAD OF YOU" : "THERE IS 1 TEAM AHEAD OF YOU";
+        } else if (b.queuePosition > 3) {
+            place = Format(arena ? "THERE ARE %d PLAYERS AHEAD OF YOU" : "THERE ARE %d TEAMS AHEAD OF YOU",
+                           b.queuePosition - 2);
+        }
+        if (!place.empty()) {
+            Centred(place, NEXT, SCALE, white);
+        }
+        if (arena) {
+            Centred(Format("%s HAS %d HEALTH LEFT", b.winner, b.winnerHealth), NEXT + 20.0f, SCALE, white);
+        }
+        break;
+    }
+    case 5:
+        Centred("WE HAVE A DRAW!", TOP, SCALE, white);
+        Centred(arena ? "SAME PLAYERS FIGHT AGAIN" : "SAME TEAMS FIGHT AGAIN", NEXT, SCALE, white);
+        break;
+    case 6:
+        if (b.levelOver != 0) {
+            return;
+        }
+        Centred(type == 4 ? "CTF   ONLY ONE TEAM REMAINS"
+                          : (arena ? "ARENA   ONLY ONE PLAYER REMAINS" : "ARENA   ONLY ONE TEAM REMAINS"),
+                TOP, SCALE, white);
+        break;
+    default: break;
+    }
+}
+
 int32_t NetDrawOverlay()
 {
     if (g_NetSessionOpen == 0) {
@@ -341,6 +418,9 @@ int32_t NetDrawOverlay()
     DrawMessageOverlay(10);
     if (g_ConsoleIsOpen != 0 || g_MenuPages.header.count > 0) {
         return 1;
+    }
+    if (g_NetConnectStep == 0 && g_NetConnectionBroken == 0) {
+        DrawArenaBanner(g_NetArenaBanner);
     }
     NetSessionState& s = *g_Net;
     if (s.playerListShown != 0) {

@@ -9,6 +9,7 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
+#include "text/text.h"
 
 const char* const g_GameTypeNames[5] = {"Vull Match", "Team Vull Match", "Arena", "Team Arena", "Capture the Flag"};
 int32_t g_NetTimeLeftMs = 0;
@@ -43,7 +44,13 @@ bool TeamGame() { return g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameTy
 
 void PrintServerSettings()
 {
-    MessageLogPrintf("%s %s, %s %d", "Game type:  ", TypeName(), "Max players:", g_NetMaxPlayers);
+    // The Italian edition gives the game type and the player limit a line each.
+    if (TextEdition() == Edition::Italian) {
+        MessageLogPrintf("%s %s", "Tipo di gioco:", TypeName());
+        MessageLogPrintf("%s %d", "Giocatori max:", g_NetMaxPlayers);
+    } else {
+        MessageLogPrintf("%s %s, %s %d", "Game type:  ", TypeName(), "Max players:", g_NetMaxPlayers);
+    }
     MessageLogPrintf("%s %s", "Server Name:", g_NetGame.hostName.c_str());
     // The password itself stays with the host: a client only learns whether one is set.
     if (g_NetGame.hasPassword && !g_NetGame.password.empty()) {

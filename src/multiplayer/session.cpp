@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/framestate.h"
+#include "base/switches.h"
 #include "base/standin.h"
 #include "multiplayer/gamemanager.h"
 #include "multiplayer/multiplayer.h"
@@ -113,6 +114,14 @@ void QueuePut(int32_t at, int32_t length, uint16_t time, NetPlayer* player, cons
 
 NetSessionState* g_Net = &s_Session;
 
+const char* NetLocalPlayerName()
+{
+    if (g_NetPlayerName[0] != '\0') {
+        return g_NetPlayerName;
+    }
+    return g_CommandLine.playerName[0] != '\0' ? g_CommandLine.playerName : "Player";
+}
+
 uint32_t NetTickMs()
 {
     if (g_Net->engine != nullptr) {
@@ -192,7 +201,7 @@ int32_t RTLinkCreateGameObjects()
     RtObject data{};
     data.cls.data.size = 8;
     RtObject name{};
-    const char* playerName = g_NetPlayerName[0] != '\0' ? g_NetPlayerName : "Player";
+    const char* playerName = NetLocalPlayerName();
     name.cls.data.size = static_cast<uint8_t>(std::strlen(playerName) + 1);
     std::memcpy(name.cls.data.payload, playerName, name.cls.data.size);
     const RtObject* templates[NET_OBJECT_COUNT] = {&info, &position, &data, &data, &name};
@@ -247,6 +256,9 @@ void RTLinkObjectSetName(uint32_t ticks)
 
 int32_t RTLinkFilterData(int32_t object, const float* centre, float distance)
 {
+    if (S().engine == nullptr) {
+        return 0;   // no connection: nothing to filter
+    }
     RtFilterEntry entries[2] = {};
     const float far = 10000000.0f;
     entries[0] = {2, 0, 0, 4};

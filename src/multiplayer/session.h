@@ -10,6 +10,7 @@
 
 #include "base/lists.h"
 
+struct ObjectHeader;
 struct PlayerRecord;
 struct PlayersManager;
 struct RtEngine;
@@ -126,6 +127,7 @@ struct NetPlayer {
     int32_t standingObject;
     float standingOffset[3];
     uint8_t lastKill[6];
+    ObjectHeader* droppedObject;   // the dropped weapon's instance, null none
     int32_t droppedWeapon;
     int32_t contestedWeapon;
     float targetPitch;
@@ -146,6 +148,12 @@ struct NetPlayer {
     int16_t shotTarget;            // the skull drill's target player id (0 none)
     int16_t triggerKey;
     int16_t triggerOwner;
+    // The damage this remote player dealt the local one (whole points, flag 0x4000 marks new
+    // damage) and the bore record of a local player drilled by a bore: the bore's owner id and
+    // the shooter's player id (0xffff none).
+    int32_t damageDealt;
+    int32_t boreOwnerId;
+    int32_t boreShooterId;
     ListLinks links;
     // Bookkeeping of this program: the input word and stick byte last received (remote), the
     // deltas received and applied, and the arrival tick of the last one.
@@ -237,6 +245,10 @@ struct NetSessionState {
     int32_t pingDisplay;
     int32_t localPing;
     char pendingName[17];
+    // The running level's extent E (the largest region reach) and whether it is small enough
+    // for the whole-level filter; set when a level of the rotation starts.
+    float levelExtent;
+    int32_t levelSmall;
 };
 
 // The running session's record (the program has one; tests may point it at another).
@@ -267,6 +279,11 @@ int32_t NetRemoveAllPlayers(NetPlayerPool* pool);
 void NetSyncLocalPlayers(NetPlayerPool* pool);
 void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* orientation);
 void NetParkRemotePlayer(NetPlayer* player);
+// Network data filters of a local player: around its position to the level's extent + 512
+// (not with the no-filter flag, on a small level or without a net player), or the whole level
+// (900000.0 from the origin). 1 when a filter was installed.
+int32_t NetFilterAroundPlayer(PlayerRecord* player);
+int32_t NetFilterWholeLevel(NetPlayer* player);
 // Copies a received block after checking its fields: character below 12 (else 0), team 0-8 with
 // or without bit 7 (else 8), colour -1..8 (else -1), level index inside the rotation (else the
 // current one).
@@ -374,5 +391,25 @@ struct NetOverlayText {
 const std::vector<NetOverlayText>& NetOverlayDrawn();
 bool NetLocalIsObserving();
 bool NetLocalIsSpectator();
+// What the arena and Capture-the-Flag banner shows, kept by the arena rules: the state (0 waiting,
+// 1 a bout about to start, 2 a bout on, 4 won, 5 a draw, 6 one player or team left), the two
+// fighters' (or teams') names, the countdown's time left, the local player's place as a watcher
+// and the winner with its health.
+struct NetArenaBanner {
+    int32_t state;
+    int32_t levelOver;       // the level is over or locked: no waiting banner, no "one remains"
+    int32_t waitingForBlue;  // Capture the Flag waiting: 1 for the blue team, 0 for the red
+    char first[20];
+    char second[20];
+    int32_t msLeft;          // state 1
+    int32_t watching;        // state 2: the local player is a queued watcher
+    int32_t deadFighter;     // state 2: the local player fought in Team Arena and is dead
+    char winner[20];
+    int32_t queuePosition;   // state 4: the local watcher's place in the queue (2 next)
+    int32_t winnerHealth;    // state 4, Arena
+};
+extern NetArenaBanner g_NetArenaBanner;
+// Draws the banner of the game type (Arena, Team Arena, Capture the Flag) for the state.
+void DrawArenaBanner(const NetArenaBanner& banner);
 // Writes the net trace's lines when a second has passed (NetSetTraceFile).
 void NetTraceFrame(int32_t frame);

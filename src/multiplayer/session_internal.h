@@ -10,6 +10,9 @@ struct NetPlayer;
 void NetTraceEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The tick clock the session reads (ms): the engine's clock when it has one, else the host's.
 uint32_t NetTickMs();
+// The local player's name: the one chosen in the launcher, else the command line's (+name), else
+// "Player".
+const char* NetLocalPlayerName();
 // Installs a distance filter on an object: 1 when the engine took it.
 int32_t RTLinkFilterData(int32_t object, const float* centre, float distance);
 // Skips the queued deltas of a player that leaves.

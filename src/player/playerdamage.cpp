@@ -16,6 +16,7 @@
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
+#include "multiplayer/session.h"
 #include "player/provisional_death.h"
 #include "player/provisional_hooks.h"
 #include "player/provisional_player.h"
@@ -191,10 +192,10 @@ void KillAccounting(PlayerRecord* victim, const DamageRecord* record)
 
 void KillRecord(PlayerRecord* p, const PendingNetHit& hit)
 {
-    NetPlayerStandIn* np = NetPlayerData(p->netPlayer);
+    NetPlayer* np = p->netPlayer;
     if (np == nullptr) return;
-    const NetPlayerStandIn* attacker = NetPlayerData(hit.attacker);
-    const bool remoteAttacker = attacker != nullptr && attacker->remote != 0;
+    const NetPlayer* attacker = hit.attacker;
+    const bool remoteAttacker = attacker != nullptr && (attacker->flags & NETP_REMOTE) != 0;
     int32_t kind = hit.kind;
     int32_t cause = hit.id;
     if (!remoteAttacker && kind == 1) {
@@ -204,12 +205,12 @@ void KillRecord(PlayerRecord* p, const PendingNetHit& hit)
         kind = 4;
         cause = 1;
     }
-    np->killKind = kind;
-    np->killCause = cause;
-    np->killerId = remoteAttacker ? attacker->playerId : 0xffff;
+    np->killKind = static_cast<uint8_t>(kind);
+    np->killCause = static_cast<uint16_t>(cause);
+    np->killerId = static_cast<int16_t>(remoteAttacker ? attacker->playerId : 0xffff);
     if (np->flags & NET_PLAYER_DROP_TO_REPORT) {
         np->flags &= ~NET_PLAYER_DROP_TO_REPORT;
-        np->killDropped = np->droppedWeapon;
+        np->killDropped = static_cast<uint8_t>(np->droppedWeapon);
     } else {
         np->killDropped = 255;
     }
@@ -237,9 +238,8 @@ int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record)
     // 2
     if (Network() && projectile != nullptr) {
         NetPlayer* owner = NetPlayerOfObject(projectile->owner);
-        const NetPlayerStandIn* ownerData = NetPlayerData(owner);
-        if (NetFriendlyFire() == 0 && (projectile->netBits & PROJECTILE_TEAM_SHOT) && ownerData != nullptr &&
-            ownerData->team == p->team)
+        if (NetFriendlyFire() == 0 && (projectile->netBits & PROJECTILE_TEAM_SHOT) && owner != nullptr &&
+            (owner->info.team & 0x7F) == p->team)
             return 0;
         if (!IsRemote(p) && g_PendingNetHit.valid == 0) {
             if (owner != nullptr) {
@@ -301,10 +301,9 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
     // 8
     if (Network()) {
         if (NetGameEnded() != 0) return;
-        const NetPlayerStandIn* attacker = NetPlayerData(hit.attacker);
+        NetPlayer* credited = hit.attacker;
         const int32_t lost = before / POINT - (before - amount > 0 ? before - amount : 0) / POINT;
-        if (!IsRemote(p) && hit.valid != 0 && attacker != nullptr && attacker->remote != 0 && lost != 0) {
-            NetPlayerStandIn* credited = NetPlayerData(hit.attacker);
+        if (!IsRemote(p) && hit.valid != 0 && credited != nullptr && (credited->flags & NETP_REMOTE) != 0 && lost != 0) {
             credited->damageDealt += lost;
             credited->flags |= 0x4000;
             NetCheckPointLimit(hit.attacker);
@@ -485,8 +484,8 @@ void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t*
     ObjectHeader* owner = projectile->owner;
     const int32_t effect = projectile->header.typeIndex;
     ActorRecord* body = &p->body;
-    const NetPlayerStandIn* shooter = NetPlayerData(NetPlayerOfObject(owner));
-    const bool teamMate = shooter != nullptr && NetFriendlyFire() == 0 && shooter->team == p->team &&
+    const NetPlayer* shooter = NetPlayerOfObject(owner);
+    const bool teamMate = shooter != nullptr && NetFriendlyFire() == 0 && (shooter->info.team & 0x7F) == p->team &&
                           (g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4);
     const bool dazed = p->daze > 0.0f;
     if (effect == 11) {
@@ -495,9 +494,9 @@ void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t*
             p->daze = 0.0f;
             PlayerSetState(p, body, STATE_BORED);
             projectile->flags |= PROJECTILE_BORE_TAKEN;
-            if (NetPlayerStandIn* np = NetPlayerData(p->netPlayer)) {
+            if (NetPlayer* np = p->netPlayer) {
                 np->boreOwnerId = owner != nullptr ? owner->typeIndex : 0;
-                np->boreShooterId = shooter != nullptr ? shooter->playerId : 0xffff;
+                np->boreShooterId = shooter != nullptr ? static_cast<int32_t>(shooter->playerId) : 0xffff;
             }
         }
         ProjectileExtendLife(&projectile->header, 30.0f);

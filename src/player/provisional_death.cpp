@@ -6,6 +6,8 @@
 
 #include "audio/audio.h"
 #include "base/standin.h"
+#include "multiplayer/session.h"
+#include "player/player.h"
 
 namespace {
 
@@ -28,12 +30,6 @@ void MatchSound(int32_t effect)
     SoundPlay(effect);
 }
 
-NetPlayerStandIn* NetPlayerData(NetPlayer* player) { return reinterpret_cast<NetPlayerStandIn*>(player); }
-const NetPlayerStandIn* NetPlayerData(const NetPlayer* player)
-{
-    return reinterpret_cast<const NetPlayerStandIn*>(player);
-}
-
 int32_t NetFriendlyFire() { return s_FriendlyFire; }
 void NetFriendlyFireStandInSet(int32_t on) { s_FriendlyFire = on; }
 NetPlayer* NetPlayerOfObject(const ObjectHeader* /*object*/) { return nullptr; }
@@ -46,8 +42,16 @@ void NetSetDamageTaken() { StandInNote("NetDamageTaken", 1); }
 void HandleKillEvent(PlayerRecord* /*victim*/) { StandInNote("HandleKillEvent", 0); }
 void CtfDropFlag(PlayerRecord* /*player*/, int32_t reason) { StandInNote("CtfDropFlag", reason); }
 void DeferredPickupsFlush() { StandInNote("DeferredPickupsFlush", 0); }
-void NetFilterWholeLevel(PlayerRecord* /*player*/) { StandInNote("NetFilterWholeLevel", 0); }
-void NetFilterAround(PlayerRecord* /*player*/) { StandInNote("NetFilterAround", 0); }
+void NetFilterWholeLevel(PlayerRecord* player)
+{
+    StandInNote("NetFilterWholeLevel", 0);
+    if (player != nullptr) NetFilterWholeLevel(player->netPlayer);
+}
+void NetFilterAround(PlayerRecord* player)
+{
+    StandInNote("NetFilterAround", 0);
+    NetFilterAroundPlayer(player);
+}
 void NetOnLocalPlayerDeath(PlayerRecord* /*player*/) { StandInNote("NetOnLocalPlayerDeath", 0); }
 
 void NetNoteWarpDestination(PlayerRecord* /*player*/, const uint8_t* destination)

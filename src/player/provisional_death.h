@@ -19,27 +19,6 @@ void MissionObjectivesDoneStandInSet(uint32_t hubBits);
 void MatchSound(int32_t effect);
 
 // ---- Network session ----------------------------------------------------------------------------
-// A stand-in net player: what the damage and respawn code read and write of the session's
-// record until the session layer lands. Tests build these and give their addresses as NetPlayer*.
-struct NetPlayerStandIn {
-    int32_t remote;                // 1 for a remote player
-    int32_t playerId;
-    int32_t team;
-    uint32_t flags;                // 0x20 just respawned, 0x10 dead, 0x4000 dealt damage, 0x4000000 a drop to report
-    int32_t damageDealt;           // points
-    ObjectHeader* droppedObject;   // the dropped weapon's instance, null none
-    int32_t droppedWeapon;
-    int32_t killKind;              // the kill record
-    int32_t killCause;
-    int32_t killerId;
-    int32_t killDropped;
-    int32_t boreOwnerId;           // the bore record
-    int32_t boreShooterId;
-    int32_t observer;
-};
-NetPlayerStandIn* NetPlayerData(NetPlayer* player);
-const NetPlayerStandIn* NetPlayerData(const NetPlayer* player);
-
 // Friendly fire (game switch 0x2): off at start.
 int32_t NetFriendlyFire();
 void NetFriendlyFireStandInSet(int32_t on);

@@ -12,6 +12,7 @@
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
+#include "multiplayer/session.h"
 #include "player/provisional_death.h"
 #include "player/provisional_hooks.h"
 #include "player/provisional_player.h"
@@ -304,8 +305,8 @@ void ViewDrawClock(ViewRecord* view) { SplitScreenDrawClock(view); }
 void PlayerRespawn(PlayerRecord* player)
 {
     PlayerRecord* p = player;
-    NetPlayerStandIn* np = NetPlayerData(p->netPlayer);
-    const bool observer = NetPlayerIsSpectator(p->netPlayer) != 0 || (np != nullptr && np->observer != 0);
+    NetPlayer* np = p->netPlayer;
+    const bool observer = NetPlayerIsSpectator(p->netPlayer) != 0 || (np != nullptr && (np->flags & NETP_OBSERVING) != 0);
     uint8_t dest[WARP_DEST_BYTES] = {};
     bool found = NetTakeForcedDestination(p, dest) != 0;
     if (!found) {
@@ -381,7 +382,7 @@ void PlayerDropWeapon(PlayerRecord* player, int32_t weapon, float speed)
     // 3
     if (dropped == nullptr) return;
     dropped->flags |= INSTANCE_DROPPED;
-    NetPlayerStandIn* np = NetPlayerData(p->netPlayer);
+    NetPlayer* np = p->netPlayer;
     if (np == nullptr) return;
     // The previous drop is freed only while the net player still holds it: clearing a carried
     // object elsewhere forgets it here.

@@ -8,6 +8,8 @@
 
 #include "base/bytes.h"
 #include "datagen/launcher_files.h"
+#include "datagen/net_files.h"
+#include "datagen/sample.h"
 #include "datagen/writer.h"
 #include "multiplayer/multiplayer.h"
 
@@ -40,6 +42,21 @@ TEST_F(LevelSetNames, GivesEveryNameInFileOrder)
     ASSERT_EQ(ReadLevelSetNames(path.c_str(), names, count), 1);
     EXPECT_EQ(count, 5);
     EXPECT_EQ(names, written);
+}
+
+// The sample tree's network level set is the one its host configuration plays, with both
+// levels its rotation names.
+TEST_F(LevelSetNames, TheSampleNetworkSetHoldsTheRotationsTwoLevels)
+{
+    const std::string path = Put("Ombrivale.lsm", datagen::BuildSampleNetworkLevelSet());
+    std::vector<std::string> names;
+    int32_t count = -1;
+    ASSERT_EQ(ReadLevelSetNames(path.c_str(), names, count), 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"sample hub", "sample arena"}));
+    const datagen::Bytes config = datagen::SampleHostConfig();
+    const std::string text(config.begin(), config.end());
+    EXPECT_NE(text.find("LevelSet=Ombrivale"), std::string::npos) << text;
+    EXPECT_NE(text.find("Levels=0 1"), std::string::npos) << text;
 }
 
 TEST_F(LevelSetNames, RefusesMissingAndDamagedFilesLeavingTheOutputsAlone)

@@ -408,3 +408,80 @@ TEST_F(NetPlayers, TheBoardsShowEveryPlayerAndTheKeysChangeThem)
 }
 
 } // namespace
+
+namespace {
+
+// The arena and Capture-the-Flag banner: the texts of each state by game type.
+TEST_F(NetPlayers, TheArenaBannerShowsTheBoutByState)
+{
+    struct Case {
+        int32_t type;
+        NetArenaBanner banner;
+        std::vector<std::string> texts;
+    };
+    NetArenaBanner vs{};
+    vs.state = 1;
+    std::snprintf(vs.first, sizeof vs.first, "Anna");
+    std::snprintf(vs.second, sizeof vs.second, "Bert");
+    vs.msLeft = 7000;
+    NetArenaBanner counting = vs;
+    counting.msLeft = 4999;
+    NetArenaBanner go = vs;
+    go.msLeft = 0;
+    NetArenaBanner won{};
+    won.state = 4;
+    std::snprintf(won.winner, sizeof won.winner, "Anna");
+    won.winnerHealth = 37;
+    won.queuePosition = 2;
+    NetArenaBanner third = won;
+    third.queuePosition = 3;
+    NetArenaBanner fifth = won;
+    fifth.queuePosition = 5;
+    NetArenaBanner over{};
+    over.levelOver = 1;
+    NetArenaBanner blue{};
+    blue.waitingForBlue = 1;
+    NetArenaBanner dead{};
+    dead.state = 2;
+    dead.deadFighter = 1;
+    NetArenaBanner draw{};
+    draw.state = 5;
+    NetArenaBanner alone{};
+    alone.state = 6;
+    const Case cases[] = {
+        {2, NetArenaBanner{}, {"ARENA   WAITING FOR ANOTHER PLAYER"}},
+        {3, NetArenaBanner{}, {"ARENA   WAITING FOR ANOTHER TEAM"}},
+        {4, NetArenaBanner{}, {"CTF   WAITING FOR RED TEAM"}},
+        {4, blue, {"CTF   WAITING FOR BLUE TEAM"}},
+        {2, over, {}},
+        {0, NetArenaBanner{}, {}},
+        {2, vs, {"Anna VS Bert", "GET READY TO VULL"}},
+        {2, counting, {"Anna VS Bert", "GET READY TO VULL", "...5"}},
+        {2, go, {"Anna VS Bert", "GET READY TO VULL", "!"}},
+        {3, dead, {"PRESS FIRE TO OBSERVE"}},
+        {2, dead, {}},
+        {2, won, {"Anna WINS!", "YOU ARE UP NEXT!", "Anna HAS 37 HEALTH LEFT"}},
+        {2, third, {"Anna WINS!", "THERE IS 1 PLAYER AHEAD OF YOU", "Anna HAS 37 HEALTH LEFT"}},
+        {3, third, {"Anna WINS!", "THERE IS 1 TEAM AHEAD OF YOU"}},
+        {3, fifth, {"Anna WINS!", "THERE ARE 3 TEAMS AHEAD OF YOU"}},
+        {2, draw, {"WE HAVE A DRAW!", "SAME PLAYERS FIGHT AGAIN"}},
+        {3, draw, {"WE HAVE A DRAW!", "SAME TEAMS FIGHT AGAIN"}},
+        {4, alone, {"CTF   ONLY ONE TEAM REMAINS"}},
+        {2, alone, {"ARENA   ONLY ONE PLAYER REMAINS"}},
+        {3, alone, {"ARENA   ONLY ONE TEAM REMAINS"}},
+    };
+    const int32_t type = g_NetGameType;
+    for (const Case& c : cases) {
+        g_NetGameType = c.type;
+        const size_t before = NetOverlayDrawn().size();
+        DrawArenaBanner(c.banner);
+        std::vector<std::string> texts;
+        for (size_t i = before; i < NetOverlayDrawn().size(); ++i) {
+            texts.push_back(NetOverlayDrawn()[i].text);
+        }
+        EXPECT_EQ(texts, c.texts) << "type " << c.type << " state " << c.banner.state;
+    }
+    g_NetGameType = type;
+}
+
+} // namespace

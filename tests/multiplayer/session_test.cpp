@@ -160,3 +160,41 @@ TEST_F(Session, ConnectAlternatesTheAddressesAndFailsWithoutOne)
 }
 
 } // namespace
+
+namespace {
+
+// A local player's filters: the whole level sets the flag, the filter around the player (the
+// level's extent + 512) clears it; with the no-filter flag or on a small level nothing changes.
+TEST_F(Session, TheLocalPlayersFiltersFollowTheLevel)
+{
+    StartServer(5);
+    SessionSide& anna = AddSide("Anna");
+    ASSERT_EQ(Connect(anna), 1);
+    Frame(100);
+    Use(anna);
+    NetPlayer* local = NetLocalPlayer();
+    ASSERT_NE(local, nullptr);
+    PlayerRecord* record = local->player;
+    ASSERT_EQ(anna.state->noFilter, 1) << "a LAN game from the configuration file filters nothing";
+    local->flags &= ~NETP_WHOLE_LEVEL_FILTER;
+    EXPECT_EQ(NetFilterWholeLevel(local), 0);
+    EXPECT_EQ(NetFilterAroundPlayer(record), 0);
+    EXPECT_EQ(local->flags & NETP_WHOLE_LEVEL_FILTER, 0u);
+
+    anna.state->noFilter = 0;
+    anna.state->levelExtent = 300.0f;
+    EXPECT_EQ(NetFilterWholeLevel(local), 1);
+    EXPECT_NE(local->flags & NETP_WHOLE_LEVEL_FILTER, 0u);
+    EXPECT_EQ(NetFilterAroundPlayer(record), 1);
+    EXPECT_EQ(local->flags & NETP_WHOLE_LEVEL_FILTER, 0u);
+    // A small level keeps the whole-level filter.
+    NetFilterWholeLevel(local);
+    anna.state->levelSmall = 1;
+    EXPECT_EQ(NetFilterAroundPlayer(record), 0);
+    EXPECT_NE(local->flags & NETP_WHOLE_LEVEL_FILTER, 0u);
+    EXPECT_EQ(NetFilterAroundPlayer(nullptr), 0);
+    anna.state->levelSmall = 0;
+    anna.state->noFilter = 1;
+}
+
+} // namespace

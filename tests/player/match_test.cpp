@@ -5,6 +5,7 @@
 
 #include "base/math.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/session.h"
 #include "split_fixture.h"
 
 namespace {
@@ -166,9 +167,9 @@ TEST_F(SplitHarness, NetworkRespawnAndDrop)
     g_GameState.settings.splitScreen = 0;
     g_NetSessionOpen = 1;
     PlayerRecord& a = q(0);
-    NetPlayerStandIn np{};
-    np.flags = 0x10;
-    a.netPlayer = reinterpret_cast<NetPlayer*>(&np);
+    NetPlayer np{};
+    np.flags = NETP_DEAD;
+    a.netPlayer = &np;
     PlayerRespawn(&a);
     EXPECT_FLOAT_EQ(a.body.header.position[2], 300.0f) << "no remote players: the first destination";
     EXPECT_EQ(np.flags, 0x20u) << "just respawned, no longer dead";
@@ -184,13 +185,12 @@ TEST_F(SplitHarness, NetworkRespawnAndDrop)
     }
     g_NetGameType = 0;
     // An observer rises 100 in state 0.
-    np.observer = 1;
-    np.flags = 0;
+    np.flags = NETP_OBSERVING;
     PlayerRespawn(&a);
     EXPECT_FLOAT_EQ(a.body.header.position[1], 100.0f);
     EXPECT_EQ(a.state, 0);
-    EXPECT_EQ(np.flags, 0u);
-    np.observer = 0;
+    EXPECT_EQ(np.flags, NETP_OBSERVING);
+    np.flags = 0;
 
     // The drop: the generator's seed comes back, the life is the speed x 0.015, and only the
     // newest drop stays.

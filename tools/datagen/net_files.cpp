@@ -50,7 +50,7 @@ Bytes SampleHostConfig()
                                 {"ServerPort", "12800"},
                                 {"GameType", "Vull Match"},
                                 {"Password", "(none)"},
-                                {"LevelSet", "Vull Match"},
+                                {"LevelSet", "Ombrivale"},
                                 {"Levels", "0 1"},
                                 {"MaxPlayers", "4"},
                                 {"FragLimit", "10"},

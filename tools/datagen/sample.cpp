@@ -280,6 +280,8 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"data/Vull Match.lsm", VullMatchLevels},
     {"data/Arena.lsm", ArenaLevels},
     {"data/CTF.lsm", CtfLevels},
+    // The network games' level set: the sample levels with their start points (Levels=0 1).
+    {"data/Ombrivale.lsm", BuildSampleNetworkLevelSet},
     // The Game Manager's host configuration and the listing client's master and LAN hosts.
     {"integrated.cfg", SampleHostConfig},
     {"listing.cfg", SampleListingConfig},
@@ -826,7 +828,7 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
 
 }  // namespace
 
-void AddSampleWorld(CartridgeSpec* spec)
+void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
     // prop; two static models and three pickups (simple models: one plain, a key and a health);
@@ -1264,6 +1266,22 @@ void AddSampleWorld(CartridgeSpec* spec)
     std::vector<WarpDestSpec> dests = {hubDest, WalkStart(mesh), arenaDest};
     // The fight arenas 7400, 7401 and 7501, whose ends warp home to the hub.
     AddSampleArenas(spec, hubDest, &dests);
+    if (networkStarts) {
+        // Three start points a network game picks from, a cell apart, in each level.
+        const int32_t keys[3] = {0, 999, 888};
+        for (int32_t i = 0; i < 3; ++i) {
+            WarpDestSpec hubStart = hubDest;
+            hubStart.key = keys[i];
+            hubStart.position[0] = at(1 + i);
+            hubStart.region = static_cast<int16_t>(region(1 + i, 1));
+            WarpDestSpec arenaStart = arenaDest;
+            arenaStart.key = keys[i];
+            arenaStart.position[0] = at(1 + i);
+            arenaStart.region = static_cast<int16_t>(MeshRegionIndex(arenaMesh, 1 + i, 1, 0));
+            dests.push_back(hubStart);
+            dests.push_back(arenaStart);
+        }
+    }
     spec->warpDests = WarpDestsEntry(dests);
 
     // The levels' lights: a warm light from above and to the side over a cool ambient (a level
@@ -1334,12 +1352,14 @@ std::string SampleBriefingPadScript()
     return s.Text();
 }
 
-Bytes BuildSampleDataImage()
+namespace {
+
+Bytes SampleImage(bool networkStarts)
 {
-    // The cartridge index lies at byte 0 of the image: one empty level and the 2-D drawing's
+    // The cartridge index lies at byte 0 of the image: the sample world and the 2-D drawing's
     // picture sets (fonts, digits, meter frame, title picture) under their type keys.
     CartridgeSpec spec;
-    AddSampleWorld(&spec);
+    AddSampleWorld(&spec, networkStarts);
     const std::vector<PictureSetEntry> pictures = SamplePictureSets();
     std::vector<Bytes> sets;
     for (const PictureSetEntry& p : pictures) {
@@ -1348,6 +1368,15 @@ Bytes BuildSampleDataImage()
         sets.push_back(p.set);
     }
     return ReplaceRootEntry(CartridgeWriter(spec).Build(), ROOT_PICTURE_SETS, PictureSetsIndex(sets));
+}
+
+}  // namespace
+
+Bytes BuildSampleDataImage() { return SampleImage(false); }
+
+Bytes BuildSampleNetworkLevelSet()
+{
+    return BuildLevelSetFile(SampleImage(true), true, "Ulmar 2", "Ombrivale network levels");
 }
 
 bool WriteSampleTree(const std::string& dir)

@@ -10,6 +10,9 @@ namespace datagen {
 // The level-set file's data image: a cartridge index with one empty level and the picture sets
 // of the 2-D drawing (datagen/fonts.h).
 Bytes BuildSampleDataImage();
+// The network games' level set data/Ombrivale.lsm: the sample image whose two levels (the hub
+// and the arena) also hold start points of keys 0, 999 and 888, with the level-set trailer.
+Bytes BuildSampleNetworkLevelSet();
 
 struct CartridgeSpec;
 // The sample world: slot 0 "sample hub" (an 8 x 6 mesh of two rooms with a door, a ramp, a pool
@@ -17,7 +20,8 @@ struct CartridgeSpec;
 // a 2 x 2 grid with one empty cell holding statics, a grid object and a light; a player start,
 // two partnered creatures, a platform, a device, a switch and a prop on a 3-point path; links),
 // slot 1 "sample arena", and warp keys 1000 (slot 0) and 2000 (slot 1).
-void AddSampleWorld(CartridgeSpec* spec);
+// With networkStarts both levels also get the network start points of keys 0, 999 and 888.
+void AddSampleWorld(CartridgeSpec* spec, bool networkStarts = false);
 // The sample cut-scenes (its "Cinemas index"): flights over the sample hub for keys 100 and 90
 // (the intro modes; 90 fires the hub's first instance event), 111, 141, 400 and 80.
 Bytes SampleCinemas();

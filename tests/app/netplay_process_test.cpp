@@ -1,0 +1,182 @@
+// netplay_process_test.cpp -- two copies of the program playing one network game on loopback: a
+// host (-Net -Server -LAN, the game server in process) and a player who joins it from the command
+// line (+connect). Each walks by its pad script for a while and then stands; each traces where it
+// sees the other. Both run headless at the game's real frame rate, quit by themselves and leave no
+// crash report.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One line of a trace: "frame name x y z received applied".
+struct TraceLine {
+    int32_t frame = 0;
+    std::string name;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    int32_t received = 0, applied = 0;
+};
+
+std::vector<TraceLine> ReadTrace(const fs::path& path)
+{
+    std::vector<TraceLine> lines;
+    std::ifstream in(path);
+    TraceLine t;
+    while (in >> t.frame >> t.name >> t.x >> t.y >> t.z >> t.received >> t.applied) {
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+// The distance the named player moved on the horizontal between two trace lines.
+float Moved(const TraceLine& a, const TraceLine& b)
+{
+    const float dx = b.x - a.x;
+    const float dz = b.z - a.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+class NetPlay : public ::testing::Test {
+protected:
+    static constexpr int RUN_LIMIT_SECONDS = 200;
+
+    void SetUp() override
+    {
+        tree_ = fs::temp_directory_path() / ("ulmar-netplay-" + std::to_string(::getpid()));
+        fs::remove_all(tree_);
+        const fs::path build = BuildFolder();
+        const std::string make = (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + (tree_ / "host").string() +
+                                 " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
+        fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
+        // Each program plays in its own copy of the sample tree (each writes its settings,
+        // connection log and network log there).
+        fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);
+        // A loopback address of this test's own, so that copies of this test run by other work
+        // trees at the same time do not meet on the game's fixed ports.
+        address_ = "127.73." + std::to_string(::getpid() % 250 + 1) + ".1";
+        guestAddress_ = "127.73." + std::to_string(::getpid() % 250 + 1) + ".2";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            fs::remove_all(tree_);
+        }
+    }
+
+    // A pad script that waits, walks forward for a while and then stands.
+    void WriteWalk(const std::string& side, int32_t startFrame, int32_t stopFrame)
+    {
+        std::ofstream(tree_ / side / "walk.txt") << "# walks forward, then stands\n"
+                                                 << startFrame << " key C8 down\n"
+                                                 << stopFrame << " key C8 up\n";
+    }
+
+    pid_t Start(const std::string& side, const std::string& arguments, int32_t frames)
+    {
+        const std::string command = "env ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-netplay-" + side + "-" +
+                                    std::to_string(::getpid()) + " ULMAR2_BIND_ADDRESS=" +
+                                    (side == "host" ? address_ : guestAddress_) + " ULMAR2_FRAMES=" +
+                                    std::to_string(frames) + " ULMAR2_PAD_SCRIPT=walk.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
+                                    std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 " + arguments;
+        return StartChild(command, "output.txt", (tree_ / side).string());
+    }
+
+    bool WaitForText(const fs::path& file, const std::string& text, int32_t seconds)
+    {
+        for (int32_t i = 0; i < seconds * 20; ++i) {
+            if (ReadText(file).find(text) != std::string::npos) {
+                return true;
+            }
+            ::usleep(50000);
+        }
+        return false;
+    }
+
+    fs::path tree_;
+    std::string address_;
+    std::string guestAddress_;
+};
+
+// The host walks during its frames 150-450 (about 5 s to 15 s at 30 frames a second), the guest
+// during its frames 300-450; at 30 frames a second the two overlap in time by about 10 s.
+TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalk)
+{
+    WriteWalk("host", 150, 450);
+    WriteWalk("guest", 300, 450);
+    const pid_t host = Start("host", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 900);
+    const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
+    pid_t guest = -1;
+    if (launched) {
+        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 -LAN +name Guest -MaxFramerate 30", 700);
+    }
+    const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
+    const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
+    const std::string hostOut = ReadText(tree_ / "host" / "output.txt");
+    const std::string guestOut = ReadText(tree_ / "guest" / "output.txt");
+    const std::string hostLog = ReadText(tree_ / "host" / "connect_log.txt");
+    const std::string guestLog = ReadText(tree_ / "guest" / "connect_log.txt");
+    ASSERT_TRUE(launched) << hostOut << hostLog;
+    EXPECT_EQ(hostStatus, 0) << hostOut;
+    EXPECT_EQ(guestStatus, 0) << guestOut;
+    for (const std::string* out : {&hostOut, &guestOut}) {
+        EXPECT_EQ(out->find("ERROR: AddressSanitizer"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("runtime error:"), std::string::npos) << *out;
+    }
+    EXPECT_NE(hostLog.find("Net is open."), std::string::npos) << hostLog;
+    EXPECT_NE(guestLog.find("Net is open."), std::string::npos) << guestLog;
+    EXPECT_FALSE(fs::exists(tree_ / "host" / "errorlog.txt"));
+    EXPECT_FALSE(fs::exists(tree_ / "guest" / "errorlog.txt"));
+
+    // Each sees the other, and sees it move while its script walks and stand still after.
+    struct Seen {
+        const char* side;
+        const char* other;
+    };
+    for (const Seen& s : {Seen{"host", "Guest"}, Seen{"guest", "Host"}}) {
+        // Lines of the other once placed (a player is parked far away until its position comes).
+        std::vector<TraceLine> lines;
+        for (const TraceLine& t : ReadTrace(tree_ / s.side / "trace.txt")) {
+            if (t.name == s.other && t.x < 900000.0f) {
+                lines.push_back(t);
+            }
+        }
+        ASSERT_GE(lines.size(), 4u) << s.side << "\n" << ReadText(tree_ / s.side / "trace.txt");
+        float most = 0.0f;
+        for (const TraceLine& t : lines) {
+            most = std::max(most, Moved(lines.front(), t));
+        }
+        EXPECT_GT(most, 5.0f) << s.side << " never saw " << s.other << " walk\n" << ReadText(tree_ / s.side / "trace.txt");
+        // The last two seconds the other stood (its walk had ended well before).
+        const TraceLine& last = lines.back();
+        const TraceLine& before = lines[lines.size() - 3];
+        EXPECT_LT(Moved(before, last), 0.5f) << s.side << "\n" << ReadText(tree_ / s.side / "trace.txt");
+        EXPECT_GT(last.received, 0);
+        EXPECT_LE(last.applied, last.received);
+    }
+}
+
+} // namespace
