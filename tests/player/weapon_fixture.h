@@ -15,7 +15,7 @@ protected:
     {
         WeaponsRestore();
         g_BowDraw = 1.0f;
-        NetSyncWeaponShotStandInSet(1);
+        NetSyncWeaponShotStandInSet(-1);
         PlayerHarness::TearDown();
     }
 

@@ -60,7 +60,7 @@ protected:
     {
         ParticleSpawnWatch(nullptr);
         PlayersSetReportHandler(nullptr);
-        NetSyncWeaponShotStandInSet(1);
+        NetSyncWeaponShotStandInSet(-1);
         g_BowDraw = 1.0f;
         g_FieldOfView = 47.5f;
         PlayerTest::TearDown();
@@ -295,6 +295,7 @@ TEST_F(WeaponSelectTest, FiringUsesAmmunitionAndTurnsTheBodysAnimation)
 
 TEST_F(WeaponSelectTest, ScopedAndChargedShotsAndTheSpawnFlags)
 {
+    NetSyncWeaponShotStandInSet(1);   // the network case's shot is the player's own, allowed
     Give({3, 10, 27, 7});
     p().ammo[0] = 5;
     struct Case {

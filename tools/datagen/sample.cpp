@@ -1264,8 +1264,9 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     arenaDest.levelSlot = 1;
     arenaDest.region = start.region;
     std::vector<WarpDestSpec> dests = {hubDest, WalkStart(mesh), arenaDest};
-    // The fight arenas 7400, 7401 and 7501, whose ends warp home to the hub.
-    AddSampleArenas(spec, hubDest, &dests);
+    // The fight arenas 7400, 7401 and 7501, whose ends warp home to the hub (single play only:
+    // the network level set holds the hub and the arena).
+    if (!networkStarts) AddSampleArenas(spec, hubDest, &dests);
     if (networkStarts) {
         // Three start points a network game picks from, a cell apart, in each level.
         const int32_t keys[3] = {0, 999, 888};
