@@ -377,6 +377,8 @@ TEST_P(FinalFightRun, OneSeedGivesOneTranscript)
         LoadFinal();
         g_RandomState = 23;
         for (int32_t f = 0; f < static_cast<int32_t>(1500.0f / ticks); ++f) {
+            // The fight's end warps away: the arena and its actors go with the next level.
+            if (g_WorldState.transitionState != 0) break;
             if (f % 40 == 39) PlayerTurn(3000);
             Fight(1, ticks);
         }
