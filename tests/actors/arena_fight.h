@@ -44,6 +44,7 @@ public:
         SimWorld::SetUp();
         CinemaReset();
         CinemaEnable();
+        savedMode_ = g_GameState.currentMode;
         g_GameState.currentMode = MODE_GAMEPLAY;
         g_GameState.settings.unlockedCheats = 0;
         g_Draw2D.meters = HudMeters{};
@@ -59,6 +60,7 @@ public:
         g_TotemObjective = TotemObjective{};
         g_Draw2D.meters = HudMeters{};
         g_GameState.settings.unlockedCheats = 0;
+        g_GameState.currentMode = savedMode_;
         CinemaReset();
         SimWorld::TearDown();
     }
@@ -274,4 +276,5 @@ public:
 private:
     std::vector<int32_t> meters_;
     int32_t cells_ = ARENA_CELLS;
+    int32_t savedMode_ = 0;
 };
