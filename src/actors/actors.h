@@ -569,7 +569,7 @@ void CountCreatureKill();
 
 // ---- Boss fights ---------------------------------------------------------------------------------
 // The set-up routines of the boss types, called by the creature post-load; each writes its
-// level id. The giant (1102) and the final boss (1107) are noted until their fights land.
+// level id.
 void GiantStart(ActorRecord* object, ActorAI* ai);
 void EyeBossStart(ActorRecord* object, ActorAI* ai);
 void QueenStart(ActorRecord* object, ActorAI* ai);

@@ -151,6 +151,160 @@ void Boss7501AnimEvent(ActorRecord* object, const float point[3], int32_t value)
 // The "Queen" meter's percentage: the parts' health over 460 points, at most 100.
 int32_t QueenMeterPercent();
 
+// ---- Arena 7601: the armoured giant (arena7601.cpp) -----------------------------------------------
+inline constexpr int32_t GIANT_PARTS = 15;
+inline constexpr int32_t GIANT_ARENA_OBJECTS = 6;
+inline constexpr int32_t GIANT_PROPS = 4;
+inline constexpr int32_t GIANT_DROP_SPOTS = 4;
+
+struct GiantBoss {
+    ActorRecord* boss;
+    int32_t health[GIANT_PARTS];      // the armour pools, points x 256
+    TintState tints[GIANT_PARTS];
+    ActorRecord* arenaObjects[GIANT_ARENA_OBJECTS];
+    int32_t arenaObjectCount;
+    ActorRecord* gate;
+    TypeAttributes* minion;
+    int32_t stage;                    // 0, 1 or 2
+    uint32_t hurtParts;
+    uint32_t livePools;
+    int32_t spawnCounter;             // minions called up since the stage-0 chooser reset it
+    int32_t lastChoice;
+    int32_t poolsLeft;
+    int32_t totalMaximum;
+    int32_t totalHealth;
+    int32_t counter;                  // frames in the current attack
+    int32_t dropRadiusMin;
+    int32_t dropRadiusMax;
+    float swellTimer;
+    int32_t swellDirection;
+    int32_t dropFrames[2];            // frames since the last single drop and the last spot drop
+    ActorRecord* props[GIANT_PROPS];
+    int32_t propCount;
+};
+extern GiantBoss g_Giant;
+struct GiantSpot {
+    float x, y, z;
+    float angleFrom, angleTo;
+};
+extern const GiantSpot g_GiantDropSpots[GIANT_DROP_SPOTS];
+void GiantTick(ActorRecord* object, ActorAI* ai);
+int32_t GiantTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
+void GiantTouch(ActorRecord* object, ActorAI* ai);
+void GiantDraw(ActorRecord* object, ActorAI* ai, void* context);
+void GiantPropBoneHook(float* boneMatrix, ActorAI* ai, int32_t bone);
+void GiantStageSetup(int32_t stage);
+// The weighted {state, weight} rows the chooser of the current stage would pick from, ended by
+// -1; the number of rows (0: the target is no player, nothing is chosen).
+int32_t GiantChoiceRows(ActorRecord* object, int16_t* pairs, int32_t capacity);
+// Where a rain drop falls (x, z) for the target player; false without a player target.
+bool GiantRainPoint(ActorRecord* object, bool first, float out[3]);
+void GiantRainDrop(ActorRecord* object, bool first);
+void GiantSingleDrop();
+void GiantSpotDrops(const int16_t* table, float life);
+// Spawned minions still alive.
+int32_t GiantLivingMinions();
+
+// ---- Arena 7602: the final boss (arena7602.cpp) ---------------------------------------------------
+inline constexpr int32_t FINAL_PARTS = 8;
+inline constexpr int32_t FINAL_DEVICES = 5;
+inline constexpr int32_t FINAL_PROPS = 10;
+inline constexpr int32_t FINAL_DROP_POINTS = 6;
+// The fight's timers, each lowered by the frame ticks while above 0.
+enum FinalTimer { FT_ATTACK, FT_WAVE, FT_SOUND, FT_STATE, FT_SPAWN, FT_DEVICE, FT_BURST, FT_DROP, FT_COUNT };
+
+struct FinalAttackRow {
+    int32_t kind;                     // 2 dash, 3 attack, 5 wrap, 6 take off, 7 land
+    int32_t value;
+    float speed;
+    int32_t chance;
+    float wait;                       // ticks
+};
+struct FinalWaveRow {
+    int32_t kind;                     // 1 minions, 2 bursts, 3 either, 4 end
+    int32_t count;
+    int32_t waitKind;
+    float wait;                       // ticks
+    int32_t chance;
+    int32_t hold;                     // the row holds until its minions are dead
+    float pause;                      // ticks
+};
+struct FinalSoundRow {
+    int32_t kind;                     // 1 sound, 2 table, 3 go to script, 4 end, 5 wait, 6 repeat
+    int32_t value;
+    int32_t chance;
+    float wait;                       // ticks
+    float random;
+};
+
+struct FinalBoss {
+    ActorRecord* boss;
+    TintState tints[FINAL_PARTS];
+    int32_t health[FINAL_PARTS];      // points x 256
+    int32_t maximum[FINAL_PARTS];
+    int32_t lastBroken;
+    uint32_t counted;
+    int32_t stage;                    // 1, 2 or 3
+    uint8_t broken;
+    uint8_t airborne;
+    uint8_t vulnerable;
+    uint8_t scriptsOn;
+    int32_t behaviour;
+    int32_t movement;
+    int32_t coreDamage;
+    float regrow;                     // ticks
+    float knockAngle;
+    float knockSpeed;
+    float home[3];
+    float targetPoint[3];
+    int32_t path;
+    int32_t pathPosition;             // -1 not on a path
+    const FinalWaveRow* waves;
+    int32_t waveRow;
+    int32_t wavesOn;
+    int32_t toSpawn;
+    int32_t bursts;
+    int32_t waveStarted;              // the current row has been started
+    CollisionRegion* spawnRegion;
+    const FinalSoundRow* sounds;
+    int32_t soundRow;                 // -1 none current
+    int32_t soundPassed;
+    const FinalAttackRow* attacks;
+    int32_t attackRow;                // the row running, -1 none
+    int32_t attackNext;               // the row tried next
+    int32_t secondList;
+    TypeAttributes* minion;
+    int32_t minionsAlive;             // the spawned minions' owner counter
+    ActorRecord* devices[FINAL_DEVICES];
+    float timers[FT_COUNT];
+    int32_t coreLevel;
+    uint8_t stageTinted[4];
+    float speeds[3];
+    ActorRecord* props[FINAL_PROPS];
+    int32_t propCount;
+    int32_t ended;                    // the ending's reward has been given
+};
+extern FinalBoss g_FinalBoss;
+extern const float g_FinalDropPoints[FINAL_DROP_POINTS][3];
+void FinalBossTick(ActorRecord* object, ActorAI* ai);
+int32_t FinalBossTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
+void FinalBossDraw(ActorRecord* object, ActorAI* ai, void* context);
+void FinalBossPartHook(float* boneMatrix, ActorAI* ai, int32_t bone);
+void FinalBossStageSetup(int32_t stage);
+void FinalBossStageCheck();
+// The meter's percentage: the counted parts' health over their maxima, never below 0.
+int32_t FinalBossMeterPercent();
+void FinalBossDrops();
+// One step of the attack script: 1 when a row was taken or is running.
+int32_t FinalBossAttackStep();
+void FinalBossWaveStep();
+void FinalBossSoundStep();
+// The wait after a burst or a minion of a wave row.
+float FinalBossWaveWait(const FinalWaveRow& row);
+// The next point of the flight path (wrapping to path 0 after the last point); null none.
+const float* FinalBossNextPathPoint();
+void FinalBossSetWaves(const FinalWaveRow* rows);
+
 // The animation-event routines of the giant's and the final boss's fights.
 void Boss7601AnimEvent(ActorRecord* object, const float point[3], int32_t value);
 void Boss7602AnimEvent(ActorRecord* object, const float point[3], int32_t value);

@@ -2,8 +2,9 @@
 // for the boss fights and the totem. Every model animation lasts 10 frames; a type may fire the
 // boss animation event (22) half-way through one of its keys. The level carries the warp
 // destination of its own id (so the level loads as that arena) and those of the fights' ends on
-// a second level; cut-scenes 300, 310 and 350 last one second. The world walks with the
-// cut-scene player; the fixture records every state change, the primary meter and the warps.
+// a second level; cut-scenes 200-230, 300, 310, 350, 370 and 371 last one second. The world walks
+// with the cut-scene player; the fixture records every state change, the primary meter and the
+// warps.
 #pragma once
 
 #include <algorithm>
@@ -43,6 +44,7 @@ public:
         SimWorld::SetUp();
         CinemaReset();
         CinemaEnable();
+        savedMode_ = g_GameState.currentMode;
         g_GameState.currentMode = MODE_GAMEPLAY;
         g_GameState.settings.unlockedCheats = 0;
         g_Draw2D.meters = HudMeters{};
@@ -53,34 +55,42 @@ public:
         EyePhaseWatch(nullptr);
         g_EyeBoss = EyeBossController{};
         g_Queen = QueenFight{};
+        g_Giant = GiantBoss{};
+        g_FinalBoss = FinalBoss{};
         g_TotemObjective = TotemObjective{};
         g_Draw2D.meters = HudMeters{};
         g_GameState.settings.unlockedCheats = 0;
+        g_GameState.currentMode = savedMode_;
         CinemaReset();
         SimWorld::TearDown();
     }
 
-    static datagen::MeshSpec ArenaMesh()
+    static datagen::MeshSpec ArenaMesh(int32_t cells = ARENA_CELLS)
     {
         datagen::MeshSpec m;
-        m.columns = ARENA_CELLS;
-        m.rows = ARENA_CELLS;
-        m.originX = -ARENA_CELLS / 2 * 512;
-        m.originZ = -ARENA_CELLS / 2 * 512;
-        m.cellGroups.assign(ARENA_CELLS * ARENA_CELLS, 0);
-        m.cellFlags.assign(ARENA_CELLS * ARENA_CELLS, 0);
-        m.cellMasks.assign(ARENA_CELLS * ARENA_CELLS, 1);
+        m.columns = cells;
+        m.rows = cells;
+        m.originX = -cells / 2 * 512;
+        m.originZ = -cells / 2 * 512;
+        m.cellGroups.assign(static_cast<size_t>(cells * cells), 0);
+        m.cellFlags.assign(static_cast<size_t>(cells * cells), 0);
+        m.cellMasks.assign(static_cast<size_t>(cells * cells), 1);
         m.groups.resize(1);
         return m;
     }
 
-    static uint16_t ArenaRegion(float x, float z)
+    // The region index of triangle 0 of the cell at (x, z) in an arena of cells x cells.
+    static uint16_t ArenaRegion(float x, float z, int32_t cells = ARENA_CELLS)
     {
-        static const datagen::MeshSpec m = ArenaMesh();
-        const int32_t c = std::clamp(static_cast<int32_t>((x + ARENA_HALF) / 15.0f), 0, ARENA_CELLS - 1);
-        const int32_t r = std::clamp(static_cast<int32_t>((z + ARENA_HALF) / 15.0f), 0, ARENA_CELLS - 1);
-        return static_cast<uint16_t>(datagen::MeshRegionIndex(m, c, r, 0));
+        const float half = static_cast<float>(cells / 2) * 15.0f;
+        const int32_t c = std::clamp(static_cast<int32_t>((x + half) / 15.0f), 0, cells - 1);
+        const int32_t r = std::clamp(static_cast<int32_t>((z + half) / 15.0f), 0, cells - 1);
+        return static_cast<uint16_t>(2 * (r * cells + c));
     }
+
+    // A wider arena for the fights that reach across thousands of units (at most 180 cells: the
+    // region indices are 16-bit). Set before LoadArena.
+    void ArenaCells(int32_t cells) { cells_ = cells; }
 
     // A 10-frame animation of a two-bone model; with an event, event 22 at frame 5.
     static datagen::Bytes TenFrames(bool event)
@@ -129,7 +139,7 @@ public:
             o.objectIndex = datagen::AnimObjectIndex(box, attributeIndex.back(), 1.0f, keys, datagen::BoneChain(2), animations);
             s.objectTypes.push_back(o);
         }
-        std::vector<datagen::InstanceRow> rows = {Row(T_PLAYER, playerX, 0.0f, playerZ, ArenaRegion(playerX, playerZ))};
+        std::vector<datagen::InstanceRow> rows = {Row(T_PLAYER, playerX, 0.0f, playerZ, ArenaRegion(playerX, playerZ, cells_))};
         for (const ArenaPlace& p : places) {
             datagen::InstanceRow r;
             r.position[0] = p.x;
@@ -137,14 +147,14 @@ public:
             r.typeIndex = typeIndex[static_cast<size_t>(p.type)];
             r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
             r.attributes = attributeIndex[static_cast<size_t>(p.type)];
-            r.region = ArenaRegion(p.x, p.z);
+            r.region = ArenaRegion(p.x, p.z, cells_);
             r.yaw = p.yaw;
             r.flags = 0x1;
             rows.push_back(r);
         }
         datagen::LevelSpec arena;
         arena.name = "arena";
-        arena.collision = datagen::BuildCollisionEntry(ArenaMesh());
+        arena.collision = datagen::BuildCollisionEntry(ArenaMesh(cells_));
         arena.animatedInstances = datagen::AnimatedInstancesEntry(rows);
         datagen::LevelSpec hub = Level("hub", {Row(T_PLAYER, 7, 0, 7)});
         s.levels = {arena, hub};
@@ -161,7 +171,7 @@ public:
         for (int32_t key : {1999, 2999, 3999, 4999, 5999, 6999, 7401, 7501, 8000}) dest(key, 1, 7.0f, 7.0f);
         s.warpDests = datagen::WarpDestsEntry(dests);
         datagen::CinemaWriter cinemas;
-        for (int32_t key : {300, 310, 350}) {
+        for (int32_t key : {200, 210, 220, 230, 300, 310, 350, 370, 371}) {
             datagen::CinemaDescriptorSpec d;
             d.key = key;
             datagen::CinemaRecordSpec r;
@@ -265,4 +275,6 @@ public:
 
 private:
     std::vector<int32_t> meters_;
+    int32_t cells_ = ARENA_CELLS;
+    int32_t savedMode_ = 0;
 };

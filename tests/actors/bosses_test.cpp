@@ -259,11 +259,19 @@ TEST_F(EyeArena, ABossWritesItsOwnLevelIdOnAnyLevel)
 TEST_F(EyeArena, TheAnimationEventActsOnlyOnTheFightLevels)
 {
     LoadEyes(1000);
-    for (const auto& [level, notes] : {std::pair{1000, 0}, {7401, 0}, {7601, 1}, {7602, 1}, {7500, 0}}) {
-        StandInClear();
+    // The body stands in for the giant and the final boss: event value 1 strikes a near player.
+    g_Giant.boss = Body();
+    g_FinalBoss.boss = Body();
+    g_FinalBoss.health[0] = 256;
+    BossAimAtPlayer(&Body()->ai, &PlayerBody()->header);
+    PlayerBody()->ai.TakeDamage = SimRecordHit;
+    for (const auto& [level, strikes] : {std::pair{1000, 0}, {7401, 0}, {7601, 1}, {7602, 1}, {7500, 0}}) {
+        SimHits().clear();
         g_CurrentLevelId = level;
-        EventDispatch(&Body()->header, &Body()->header, 22, 0, Body()->header.position, 3, 0);
-        EXPECT_EQ(StandInCount("Boss7601AnimEvent") + StandInCount("Boss7602AnimEvent"), notes) << level;
+        EventDispatch(&Body()->header, &Body()->header, 22, 0, Body()->header.position, 1, 0);
+        int32_t hits = 0;
+        for (const SimHit& h : SimHits()) hits += h.victim == PlayerBody() ? 1 : 0;
+        EXPECT_EQ(hits, strikes) << level;
         EXPECT_TRUE(Minions().empty());
     }
 }
