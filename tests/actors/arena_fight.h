@@ -273,6 +273,18 @@ public:
 
     const std::vector<int32_t>& Meters() const { return meters_; }
 
+    // Runs a scripted fight twice, each from a fresh fixture: both runs leave one transcript, of
+    // at least 20 transitions.
+    template <typename Run>
+    void ExpectOneTranscript(Run run)
+    {
+        const std::vector<SimTransition> first = run();
+        TearDown();
+        SetUp();
+        EXPECT_EQ(run(), first);
+        EXPECT_GE(first.size(), 20u);
+    }
+
 private:
     std::vector<int32_t> meters_;
     int32_t cells_ = ARENA_CELLS;

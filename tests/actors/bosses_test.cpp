@@ -332,11 +332,7 @@ TEST_P(EyeFightRun, OneSeedGivesOneTranscript)
         }
         return Transcript();
     };
-    const std::vector<SimTransition> first = run();
-    TearDown();
-    SetUp();
-    EXPECT_EQ(run(), first);
-    EXPECT_GE(first.size(), 20u);
+    ExpectOneTranscript(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameLengths, EyeFightRun, ::testing::Values(1.0f, 0.39f, 1.875f));
@@ -545,11 +541,7 @@ TEST_P(QueenFightRun, OneSeedGivesOneTranscript)
         }
         return Transcript();
     };
-    const std::vector<SimTransition> first = run();
-    TearDown();
-    SetUp();
-    EXPECT_EQ(run(), first);
-    EXPECT_GE(first.size(), 20u);
+    ExpectOneTranscript(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameLengths, QueenFightRun, ::testing::Values(1.0f, 0.39f, 1.875f));

@@ -389,11 +389,7 @@ TEST_P(GiantFightRun, OneSeedGivesOneTranscript)
         }
         return Transcript();
     };
-    const std::vector<SimTransition> first = run();
-    TearDown();
-    SetUp();
-    EXPECT_EQ(run(), first);
-    EXPECT_GE(first.size(), 20u);
+    ExpectOneTranscript(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameLengths, GiantFightRun, ::testing::Values(1.0f, 0.39f, 1.875f));

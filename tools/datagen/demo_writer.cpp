@@ -113,23 +113,18 @@ std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t field
     return writer.Write();
 }
 
-std::vector<uint8_t> DemoHubWalkRecord()
+namespace {
+
+// A one-player walk of 1-tick frames (4 fields) on the level: (frames, buttons) steps, sticks
+// centred.
+std::vector<uint8_t> OnePlayerRun(int16_t level, const std::vector<DemoRun>& steps)
 {
-    // 1-tick frames (4 fields), from the walk's start (warp key 1001) at the far end of the hub's
-    // corridor, facing the pool: stand, walk forward, jump, walk on over the cave door key into
-    // the pool's wading edge (within the switch's reach), back out of it, stop and stand.
-    constexpr int32_t FORWARD = 0x0008, BACK = 0x0004, JUMP = 0x0010;
-    struct Step {
-        int32_t frames;
-        int32_t buttons;
-    };
-    const Step steps[] = {{10, 0}, {6, FORWARD}, {4, FORWARD | JUMP}, {12, FORWARD}, {5, BACK}, {100, 0}};
     DemoWriter writer;
-    writer.level = 1001;
+    writer.level = level;
     DemoPlayerStreams player;
     int32_t frames = 0;
-    for (const Step& s : steps) {
-        player.buttons.push_back({s.buttons, s.frames});
+    for (const DemoRun& s : steps) {
+        player.buttons.push_back({s.value, s.frames});
         frames += s.frames;
     }
     player.stickX = {{0, frames}};
@@ -138,6 +133,19 @@ std::vector<uint8_t> DemoHubWalkRecord()
     writer.frameLengths = {{4, frames}};
     writer.players = {player};
     return writer.Write();
+}
+
+constexpr int32_t DEMO_FORWARD = 0x0008;
+
+}  // namespace
+
+std::vector<uint8_t> DemoHubWalkRecord()
+{
+    // 1-tick frames (4 fields), from the walk's start (warp key 1001) at the far end of the hub's
+    // corridor, facing the pool: stand, walk forward, jump, walk on over the cave door key into
+    // the pool's wading edge (within the switch's reach), back out of it, stop and stand.
+    constexpr int32_t FORWARD = 0x0008, BACK = 0x0004, JUMP = 0x0010;
+    return OnePlayerRun(1001, {{0, 10}, {FORWARD, 6}, {FORWARD | JUMP, 4}, {FORWARD, 12}, {BACK, 5}, {0, 100}});
 }
 
 std::vector<uint8_t> DemoHubHazardRecord()
@@ -170,31 +178,6 @@ std::vector<uint8_t> DemoHubHazardRecord()
     return writer.Write();
 }
 
-namespace {
-
-// A one-player walk of 1-tick frames (4 fields) on the level: (frames, buttons) steps, sticks
-// centred.
-std::vector<uint8_t> OnePlayerRun(int16_t level, const std::vector<DemoRun>& steps)
-{
-    DemoWriter writer;
-    writer.level = level;
-    DemoPlayerStreams player;
-    int32_t frames = 0;
-    for (const DemoRun& s : steps) {
-        player.buttons.push_back({s.value, s.frames});
-        frames += s.frames;
-    }
-    player.stickX = {{0, frames}};
-    player.stickY = {{0, frames}};
-    writer.duration = static_cast<int16_t>(frames);
-    writer.frameLengths = {{4, frames}};
-    writer.players = {player};
-    return writer.Write();
-}
-
-constexpr int32_t DEMO_FORWARD = 0x0008;
-
-}  // namespace
 
 std::vector<uint8_t> DemoArena7400Record()
 {
