@@ -122,16 +122,18 @@ protected:
 };
 
 // The host walks during its frames 150-450 (about 5 s to 15 s at 30 frames a second), the guest
-// during its frames 300-450; at 30 frames a second the two overlap in time by about 10 s.
+// during its frames 300-450; at 30 frames a second the two overlap in time by about 10 s. Both
+// play on long after their walks (18 s at 30 frames a second), so a loaded machine that runs
+// them slower still sees each stand at the end.
 TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalk)
 {
     WriteWalk("host", 150, 450);
     WriteWalk("guest", 300, 450);
-    const pid_t host = Start("host", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 900);
+    const pid_t host = Start("host", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1200);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
-        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 -LAN +name Guest -MaxFramerate 30", 700);
+        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 -LAN +name Guest -MaxFramerate 30", 1000);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
