@@ -600,14 +600,7 @@ TEST_F(ParticleMatrix, AFlareFadesBehindWhatStandsInTheWayAndThenDrawsNothingWhi
     // which the sight probe meets by their boxes.
     ActorRecord* body = &g_Players.players[0].body;
     body->header.position[0] = 125.0f;
-    const float* bp = body->header.position;
-    const float radius = ObjectRadius(&body->header);
-    const float bottom = bp[1] + ObjectVerticalOffset(&body->header);
-    const float box[6] = {bp[0] - radius, bottom, bp[2] - radius, bp[0] + radius, bottom + ObjectHeight(&body->header),
-                          bp[2] + radius};
-    std::memcpy(body->viewBox, box, sizeof box);
-    g_WorldState.drawnActors[0] = body;
-    g_WorldState.drawnActorCount = 1;
+    DrawOnly(body);
 
     CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(150.0f, SIM_Z));
     ParticlesRemoveAll(g_ParticleSystem);

@@ -793,21 +793,14 @@ TEST_F(Particles, ContactHandlersRunLiquidThenWallThenObjectThenFloor)
     // The body is among the frame's drawn actors, which particles meet by their boxes.
     ActorRecord* body = &g_Players.players[0].body;
     ASSERT_TRUE(body->flags & ACTOR_PLAYER_BODY);
-    const float* bp = body->header.position;
-    const float radius = ObjectRadius(&body->header);
-    const float bottom = bp[1] + ObjectVerticalOffset(&body->header);
-    const float box[6] = {bp[0] - radius, bottom, bp[2] - radius, bp[0] + radius, bottom + ObjectHeight(&body->header),
-                          bp[2] + radius};
-    std::memcpy(body->viewBox, box, sizeof box);
-    g_WorldState.drawnActors[0] = body;
-    g_WorldState.drawnActorCount = 1;
+    DrawOnly(body);
     ParticleHandlerWatch([](const char* name) { Handlers().push_back(name); });
     for (int32_t i = 0; i < CASES; ++i) {
         const Case& c = cases[i];
         ParticlesRemoveAll(P());
         Handlers().clear();
         float at[3] = {c.at[0], c.at[1], c.at[2]};
-        if (at[0] == side) at[0] += bp[0] + radius;
+        if (at[0] == side) at[0] += body->header.position[0] + ObjectRadius(&body->header);
         CollisionRegion* region = FindRegionAtPoint(&g_WorldState, at);
         ASSERT_NE(region, nullptr) << c.name;
         ASSERT_EQ(ParticleSpawnEffect(P(), nullptr, nullptr, nullptr, nullptr, 970 + i, 0, 0, 0, 0, 0, 0, 1, at[0], at[1],

@@ -126,6 +126,20 @@ public:
                                                                static_cast<int32_t>(z / SIM_CELL), 0));
     }
 
+    // Makes the actor the frame's one drawn actor, its view box around its object box: particles
+    // and the sight probe meet drawn actors by those boxes.
+    static void DrawOnly(ActorRecord* actor)
+    {
+        const float* at = actor->header.position;
+        const float radius = ObjectRadius(&actor->header);
+        const float bottom = at[1] + ObjectVerticalOffset(&actor->header);
+        const float box[6] = {at[0] - radius, bottom, at[2] - radius,
+                              at[0] + radius, bottom + ObjectHeight(&actor->header), at[2] + radius};
+        std::memcpy(actor->viewBox, box, sizeof box);
+        g_WorldState.drawnActors[0] = actor;
+        g_WorldState.drawnActorCount = 1;
+    }
+
     static datagen::InstanceRow Place(uint16_t type, float x, float z, int16_t yaw = 0)
     {
         datagen::InstanceRow r = Row(type, x, 0.0f, z, SimRegion(x, z));
