@@ -1,5 +1,7 @@
 // netplayers.cpp -- the net players: the pool of 32 records on the free, local and remote lists,
 // and the operations that add, park, remove and look up the players of a network game.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "multiplayer/session_internal.h"
 #include "net/net.h"
 #include "player/player.h"
+#include "world/worldstate.h"
 
 namespace {
 
@@ -314,6 +317,10 @@ void NetParkRemotePlayer(NetPlayer* player)
     RTLinkUnregisterObjects(player, NET_OBJ_DELTA);
     NetDropPendingBinding(player, NET_OBJ_DELTA);
     player->objectIds[NET_OBJ_POSITION] = 0;
+    // Deltas that arrived with the deletion and a correction still being spread would carry the
+    // parked body back to where the player was.
+    NetForgetQueuedDeltas(player);
+    std::memset(player->smoothing, 0, sizeof player->smoothing);
 }
 
 int32_t NetRemoveRemotePlayer(NetPlayerPool* pool, NetPlayer* player)
@@ -444,4 +451,154 @@ int32_t NetFilterWholeLevel(NetPlayer* player)
     const int32_t installed = RTLinkFilterData(static_cast<int32_t>(player->objectIds[NET_OBJ_INFO]), origin, 900000.0f);
     player->flags |= NETP_WHOLE_LEVEL_FILTER;
     return installed;
+}
+
+// ---- Body copies ----------------------------------------------------------------------------------
+
+bool NetIsBodyCopy(const PlayerRecord* record)
+{
+    return record != nullptr && record->netPlayer == &g_Net->dummy;
+}
+
+namespace {
+
+// The players manager's oldest body copy still in play (the active list keeps the order of
+// arrival), null when none.
+PlayerRecord* OldestBodyCopy(const PlayersManager* m)
+{
+    for (auto* r = static_cast<PlayerRecord*>(m->active.head); r != nullptr; r = static_cast<PlayerRecord*>(r->links.next)) {
+        if (NetIsBodyCopy(r)) {
+            return r;
+        }
+    }
+    return nullptr;
+}
+
+// A copy shares nothing that its original owns: the held animations, the pose matrices of this
+// frame, the looping sounds, the lights and the held rumble stay with the original; the copy's
+// animations load again on its next pose.
+void DropSharedParts(ActorRecord* actor)
+{
+    actor->player.block = nullptr;
+    actor->blendPlayer.block = nullptr;
+    actor->pose = nullptr;
+    actor->previousPose = nullptr;
+    actor->shadowMatrix = nullptr;
+}
+
+} // namespace
+
+int32_t NetSpawnCorpse(const PlayerRecord* source)
+{
+    NetSessionState& s = *g_Net;
+    NetPlayer* owner = source != nullptr ? source->netPlayer : nullptr;
+    if (g_NetJoining != 0 || owner == nullptr || owner == &s.dummy) {
+        return 0;
+    }
+    // A fall leaves nothing to see.
+    const uint16_t cause = static_cast<uint16_t>(owner->lastKill[0] | (owner->lastKill[1] << 8));
+    if ((owner->lastKill[4] & 0x7F) == 4 && cause == 3) {
+        return 0;
+    }
+    const bool arenaType = g_NetGameType == 2 || g_NetGameType == 3;
+    if (arenaType && g_NetArenaBanner.state == 1) {
+        return 0;   // the bout counts down: the arena is cleared for the fight
+    }
+    if (source->state < 15 || source->state > 30 || source->animKey < 7000 || source->animKey > 7524) {
+        return 0;
+    }
+    const uint32_t now = NetTickMs();
+    if (owner->corpseTick != 0 && now - owner->corpseTick < 1000) {
+        return 0;
+    }
+    PlayersManager* m = Players();
+    auto* copy = static_cast<PlayerRecord*>(m->corpses.head);
+    if (copy != nullptr) {
+        ListRemove(&m->corpses, copy);
+    } else {
+        copy = OldestBodyCopy(m);
+        if (copy == nullptr) {
+            return 0;
+        }
+        ListRemove(&m->active, copy);
+    }
+    PlayerControlRecord* const control = copy->control;
+    std::memcpy(static_cast<void*>(copy), source, sizeof *copy);
+    copy->control = control;
+    copy->input = {};
+    copy->view = nullptr;
+    copy->netPlayer = &s.dummy;
+    copy->carriedFlag = nullptr;
+    copy->ownTeamFlag = nullptr;
+    copy->ownTeamFlagType = -1;
+    copy->netParked = 0;
+    for (SoundLoopRecord*& loop : copy->loopSounds) {
+        loop = nullptr;
+    }
+    copy->flashLights[0] = copy->flashLights[1] = nullptr;
+    copy->extraLight = nullptr;
+    copy->heldObject = nullptr;
+    copy->mount = nullptr;
+    DropSharedParts(&copy->body);
+    DropSharedParts(&copy->weaponActor);
+    copy->body.ai.Owner = copy;
+    copy->weaponActor.ai.Owner = copy;
+    ListPushTail(&m->active, copy);
+    owner->corpseTick = now != 0 ? now : 1;
+    return 1;
+}
+
+void NetLeaveBodyCopy(NetPlayer* /*player*/, const PlayerRecord* kept) { NetSpawnCorpse(kept); }
+
+void NetReleaseCorpses()
+{
+    PlayersManager* m = Players();
+    for (auto* r = static_cast<PlayerRecord*>(m->active.head); r != nullptr;) {
+        auto* next = static_cast<PlayerRecord*>(r->links.next);
+        if (NetIsBodyCopy(r)) {
+            ListRemove(&m->active, r);
+            ListPushTail(&m->corpses, r);
+        }
+        r = next;
+    }
+}
+
+// ---- The level's measure --------------------------------------------------------------------------
+
+void NetMeasureLevel()
+{
+    NetSessionState& s = *g_Net;
+    if (s.noFilter != 0) {
+        return;
+    }
+    const CollisionMesh& mesh = g_WorldContext.mesh;
+    float extent = 0.0f;
+    float low[2] = {0.0f, 0.0f};
+    float high[2] = {0.0f, 0.0f};
+    bool any = false;
+    for (int32_t i = 0; mesh.regions != nullptr && i < mesh.regionCount; ++i) {
+        const CollisionRegion& region = mesh.regions[i];
+        if (const RegionInfo* info = RegionInfoOf(&g_WorldContext.state, &region)) {
+            if (std::isfinite(info->levelExtent)) {
+                extent = std::max(extent, info->levelExtent);
+            }
+        }
+        for (const CollisionVertex* v : region.vertex) {
+            if (v == nullptr || !std::isfinite(v->x) || !std::isfinite(v->z)) {
+                continue;
+            }
+            if (!any) {
+                low[0] = high[0] = v->x;
+                low[1] = high[1] = v->z;
+                any = true;
+            }
+            low[0] = std::min(low[0], v->x);
+            high[0] = std::max(high[0], v->x);
+            low[1] = std::min(low[1], v->z);
+            high[1] = std::max(high[1], v->z);
+        }
+    }
+    const float span = std::max(high[0] - low[0], high[1] - low[1]);
+    s.levelExtent = extent;
+    s.levelSmall = span < (extent + 512.0f) * 1.25f ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "input/input.h"
 #include "menus/menus.h"
 #include "multiplayer/messagelog.h"
@@ -330,12 +331,21 @@ int32_t DrawPlayerStats(int32_t team, int32_t line, float alpha, int32_t narrow,
 }
 
 NetArenaBanner g_NetArenaBanner = {};
+int32_t (*g_NetBannerSound)(int32_t n) = PlayMultiplayerSound;
+
+namespace {
+// The countdown second last sounded (-1 none): each of the last five seconds sounds once.
+int32_t s_CountdownSounded = -1;
+} // namespace
 
 void DrawArenaBanner(const NetArenaBanner& b)
 {
     const int32_t type = g_NetGameType;
     if (type != 2 && type != 3 && type != 4) {
         return;
+    }
+    if (b.state != 1) {
+        s_CountdownSounded = -1;
     }
     const bool arena = type == 2;
     const uint32_t white = Rgba(255, 255, 255, 255);
@@ -361,7 +371,13 @@ void DrawArenaBanner(const NetArenaBanner& b)
             Centred("!", NEXT + 20.0f, SCALE, white);
         } else if (seconds < 5) {
             Centred(Format("...%d", seconds + 1), NEXT + 20.0f, SCALE, white);
+            if (seconds != s_CountdownSounded && g_NetBannerSound != nullptr) {
+                g_NetBannerSound(12 + seconds);
+            }
+            s_CountdownSounded = seconds;
+            return;
         }
+        s_CountdownSounded = -1;
         break;
     }
     case 2:

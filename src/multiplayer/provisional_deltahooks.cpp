@@ -1,5 +1,5 @@
-// provisional_deltahooks.cpp -- what the delta codec asks of the world-object table, the score
-// claims and the body copies, standing in until those land. Each notes its call.
+// provisional_deltahooks.cpp -- what the delta codec asks of the world-object table and the score
+// claims, standing in until those land. Each notes its call.
 #include "base/standin.h"
 #include "multiplayer/netshots.h"
 
@@ -27,4 +27,3 @@ void NetWorldObjectPositionsStandInSet(const float (*positions)[3], int32_t coun
 
 void NetScoreClaimCheck(NetPlayer* /*player*/) { StandInNote("NetScoreClaimCheck", 0); }
 
-void NetLeaveBodyCopy(NetPlayer* /*player*/, const PlayerRecord* /*kept*/) { StandInNote("NetSpawnCorpse", 0); }

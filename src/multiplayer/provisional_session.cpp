@@ -10,7 +10,8 @@
 void NetRulesInit() { StandInNote("NetRulesInit", 0); }
 void NetRulesTick() {}
 
-// The level rotation's level starts: the local player's scores are reset.
+// The level rotation's level starts: the local player's scores are reset, the level is measured
+// for the filters and the body copies are released.
 void NetStartLevel(int32_t setUp)
 {
     StandInNote("NetStartLevel", setUp);
@@ -20,6 +21,8 @@ void NetStartLevel(int32_t setUp)
         local->info.deaths = 0;
         local->flags |= NETP_INFO_CHANGED;
     }
+    NetMeasureLevel();
+    NetReleaseCorpses();
 }
 
 int32_t g_NetOrderedWarpPick = 0;

@@ -95,7 +95,7 @@ void NameCallback(int32_t status, int32_t /*id*/, int32_t key, int32_t /*context
     }
 }
 
-void OnPlayerData(int32_t /*id*/, uint8_t objectClass, RtObject* object, int32_t /*context*/);
+void OnPlayerData(int32_t /*id*/, uint8_t /*objectClass*/, RtObject* object, int32_t /*context*/) { NetOnPlayerData(object); }
 
 // ---- The delta queue ----------------------------------------------------------------------------
 // Records {int32 length, uint16 update time, NetPlayer*, payload}; a length of 0 marks the wrap.
@@ -369,9 +369,11 @@ int32_t NetConnectStep()
         s.engineConnected = 1;
         break;
     case 6: {
+        // Doubled in 32 bits as the engine's word: a latency with bit 30 set (no answer) wraps.
         const int32_t raw = rt_GetLatency(s.engine);
-        NetPingRingAdd((raw & 0x40000000) != 0 ? NET_PING_FAILED : raw * 2);
-        MessageLogPrintf("Initial ping is %d.", raw * 2);
+        const auto doubled = static_cast<int32_t>(static_cast<uint32_t>(raw) * 2u);
+        NetPingRingAdd((raw & 0x40000000) != 0 ? NET_PING_FAILED : doubled);
+        MessageLogPrintf("Initial ping is %d.", doubled);
         if (InitPacket() == 0) {
             MessageLogPrint("InitPacket failed.");
             return 0;
@@ -525,6 +527,12 @@ int32_t NetSendLocalState()
     s.sentSomething = 0;
     for (auto* p = static_cast<NetPlayer*>(s.pool.localList.head); p != nullptr;
          p = static_cast<NetPlayer*>(p->links.next)) {
+        // A dead player who presses fire leaves its body behind and plays on.
+        if (g_NetLevelOver == 0 && (p->flags & NETP_DEAD) != 0 && p->player != nullptr &&
+            (p->player->input.held & 0x2000) != 0) {
+            NetSpawnCorpse(p->player);
+            PlayerRestart(p->player);
+        }
         if (p->playerId == 0) {
             int32_t unique = 0;
             if (rt_ObjectGetUniqueId(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), &unique) == 1) {
@@ -544,10 +552,11 @@ int32_t NetSendLocalState()
             rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), written, buffer);
             s.sentSomething = 1;
         }
-        const int32_t minutes = static_cast<int32_t>(p->seconds / 60.0f);
+        // The minutes follow the seconds, also when the join sets them to a whole minute at once.
         p->seconds += s.frameTicks / 15.0f;
-        if (static_cast<int32_t>(p->seconds / 60.0f) != minutes) {
-            p->info.minutes = static_cast<uint16_t>(p->seconds / 60.0f);
+        const auto minutes = static_cast<uint16_t>(std::clamp(p->seconds / 60.0f, 0.0f, 65535.0f));
+        if (minutes != p->info.minutes) {
+            p->info.minutes = minutes;
             p->flags |= NETP_INFO_CHANGED;
         }
         if ((p->flags & NETP_INFO_CHANGED) != 0) {
@@ -782,9 +791,7 @@ void NetReceivePlayerDeltas()
     }
 }
 
-namespace {
-
-void OnPlayerData(int32_t /*id*/, uint8_t /*objectClass*/, RtObject* object, int32_t /*context*/)
+void NetOnPlayerData(RtObject* object)
 {
     NetSessionState& s = S();
     if (object == nullptr || object->app == nullptr || object->app == &s.dummy) {
@@ -826,8 +833,6 @@ void OnPlayerData(int32_t /*id*/, uint8_t /*objectClass*/, RtObject* object, int
         }
     }
 }
-
-} // namespace
 
 void NetJoinProgress()
 {
@@ -936,6 +941,7 @@ int32_t NetFrameUpdate()
     if (g_NetConnectionBroken != 0) {
         MessageLogPrint("Net revived! Recovering...");
         g_NetJoining = 1;
+        s.joinedTime = 0.0f;
         s.requestAsked = -1;
         s.worldStateRequested = 0;
         s.worldStateDone = 0;

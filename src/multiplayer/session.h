@@ -284,6 +284,21 @@ void NetParkRemotePlayer(NetPlayer* player);
 // (900000.0 from the origin). 1 when a filter was installed.
 int32_t NetFilterAroundPlayer(PlayerRecord* player);
 int32_t NetFilterWholeLevel(NetPlayer* player);
+// Measures the running level for the distance filters, unless the no-filter flag is set: its
+// extent E (the largest region reach) and whether it is small (its x or z span below
+// (E + 512) x 1.25), when the whole-level filter serves. Called when a level of the
+// rotation starts.
+void NetMeasureLevel();
+// Leaves a copy of a dead player's body behind (when it respawns, or from the record kept when a
+// remote player's new life arrives): 1 when a copy was placed. Nothing while joining, without a
+// net player, after a fall, while an arena bout counts down, outside the dead states 15-30, with
+// an animation key outside 7000-7524, or within 1,000 ms of the player's last copy. The copy
+// comes from the corpse records, else the oldest copy in play is reused.
+int32_t NetSpawnCorpse(const PlayerRecord* source);
+// Moves every body copy in play back to the corpse records (a level or a bout starts).
+void NetReleaseCorpses();
+// A body copy: a record whose net player is the session's stand-in player.
+bool NetIsBodyCopy(const PlayerRecord* record);
 // Copies a received block after checking its fields: character below 12 (else 0), team 0-8 with
 // or without bit 7 (else 8), colour -1..8 (else -1), level index inside the rotation (else the
 // current one).
@@ -306,6 +321,10 @@ void NetHandleDepartures();
 void NetDiscoverRemotePlayers();
 void NetReceivePlayerDeltas();
 void NetJoinProgress();
+// An update of a remote player's bound DATA object (the engine calls it inside rt_Tick): a name
+// changes the player's name, a delta joins the queue once per update time (an older one is counted
+// stale and gives only its shot, hit notes and trigger), an event goes to the event reader.
+void NetOnPlayerData(RtObject* object);
 // Appends a received delta to the queue: 0 when dropped (the ring is full or the size is wrong).
 int32_t NetQueueDelta(NetPlayer* player, uint16_t updateTime, const uint8_t* payload, int32_t size);
 
@@ -409,7 +428,11 @@ struct NetArenaBanner {
     int32_t winnerHealth;    // state 4, Arena
 };
 extern NetArenaBanner g_NetArenaBanner;
-// Draws the banner of the game type (Arena, Team Arena, Capture the Flag) for the state.
+// Draws the banner of the game type (Arena, Team Arena, Capture the Flag) for the state. In the
+// last five seconds of a bout's countdown each second sounds once: multiplayer sound 12 + the
+// whole seconds left.
 void DrawArenaBanner(const NetArenaBanner& banner);
+// The banner's sound player (multiplayer sound n); tests count the plays through it.
+extern int32_t (*g_NetBannerSound)(int32_t n);
 // Writes the net trace's lines when a second has passed (NetSetTraceFile).
 void NetTraceFrame(int32_t frame);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
+#include "net/net.h"
+#include "platform/kernel/kernel.h"
 #include "player/player.h"
+#include "world/worldstate.h"
 
 namespace {
 
@@ -482,6 +486,293 @@ TEST_F(NetPlayers, TheArenaBannerShowsTheBoutByState)
         EXPECT_EQ(texts, c.texts) << "type " << c.type << " state " << c.banner.state;
     }
     g_NetGameType = type;
+}
+
+} // namespace
+
+namespace {
+
+// A remote player's delta object: the delta built by the local player as a LAN delta.
+struct DeltaObject {
+    RtObject object;
+    DeltaObject(NetPlayer* local, NetPlayer* remote, float x, uint16_t time)
+    {
+        local->player->body.header.position[0] = x;
+        local->fullTimerRunning = 0;   // every field
+        std::snprintf(object.name, sizeof object.name, "2-4242");
+        object.objectClass = RT_CLASS_DATA;
+        object.app = remote;
+        object.lastUpdate = time;
+        const int32_t size = BuildPlayerDelta(local, object.cls.data.payload);
+        object.cls.data.size = static_cast<uint8_t>(size);
+    }
+};
+
+// Each update time of a delta object is taken once; an older one is counted and its state fields
+// never reach the player.
+TEST_F(NetPlayers, ADeltaIsTakenOncePerUpdateTimeAndAnOlderOneOnlyCounted)
+{
+    g_NetIsLan = 1;
+    NetPlayer* remote = AddRemote(2, "Peer");
+    ASSERT_NE(remote, nullptr);
+    const float parked = remote->player->body.header.position[0];
+
+    DeltaObject first(local_, remote, 50.0f, 100);
+    ASSERT_GT(first.object.cls.data.size, 0);
+    NetOnPlayerData(&first.object);
+    NetOnPlayerData(&first.object);   // the same update time again
+    EXPECT_EQ(remote->deltasReceived, 1);
+    EXPECT_EQ(remote->player->body.header.position[0], parked) << "queued, not yet applied";
+    NetReceivePlayerDeltas();
+    EXPECT_EQ(remote->deltasApplied, 1);
+    EXPECT_FLOAT_EQ(remote->player->body.header.position[0], 50.0f);
+    NetReceivePlayerDeltas();
+    EXPECT_EQ(remote->deltasApplied, 1);
+
+    DeltaObject older(local_, remote, 60.0f, 90);
+    NetOnPlayerData(&older.object);
+    EXPECT_EQ(remote->deltasReceived, 2);
+    EXPECT_EQ(remote->deltasStale, 1);
+    EXPECT_EQ(state_->queueRead, state_->queueWrite) << "a stale delta is not queued";
+    NetReceivePlayerDeltas();
+    EXPECT_FLOAT_EQ(remote->delta.x.value, 50.0f);
+    EXPECT_EQ(remote->lastDeltaTime, 100);
+
+    DeltaObject newer(local_, remote, 70.0f, 101);
+    NetOnPlayerData(&newer.object);
+    NetReceivePlayerDeltas();
+    EXPECT_FLOAT_EQ(remote->delta.x.value, 70.0f);   // the body follows it smoothly
+    EXPECT_EQ(remote->deltasReceived, remote->deltasApplied + remote->deltasStale);
+    // An object bound to nobody is ignored.
+    newer.object.app = nullptr;
+    newer.object.lastUpdate = 102;
+    NetOnPlayerData(&newer.object);
+    EXPECT_EQ(remote->deltasReceived, 3);
+    g_NetIsLan = 0;
+}
+
+// Body copies: the rules that leave none, the copy itself, reuse of the oldest copy when the
+// corpse records run out, and their release.
+TEST_F(NetPlayers, BodyCopiesAreLeftByTheRulesAndReleased)
+{
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* r = static_cast<PlayerRecord*>(players_.inactive.head);
+        ListRemove(&players_.inactive, r);
+        ListPushTail(&players_.corpses, r);
+    }
+    NetPlayer* remote = AddRemote(2, "Peer");
+    ASSERT_NE(remote, nullptr);
+    PlayerRecord* dead = remote->player;
+    const float at[3] = {10.0f, 20.0f, 30.0f};
+    NetApplyRemotePosition(remote, at, nullptr);
+    PlayerControlRecord controls[2] = {};
+    CacheBlock* held = reinterpret_cast<CacheBlock*>(&controls[1]);
+    const auto makeDead = [&] {
+        dead->state = 20;
+        dead->animKey = 7100;
+        dead->body.ai.Owner = dead;
+        dead->weaponActor.ai.Owner = dead;
+        dead->body.player.block = held;
+        dead->input.held = 0x2000;
+        dead->view = reinterpret_cast<ViewRecord*>(&controls[0]);
+        std::memset(remote->lastKill, 0, sizeof remote->lastKill);
+        remote->corpseTick = 0;
+        g_NetJoining = 0;
+        g_NetGameType = 0;
+        g_NetArenaBanner.state = 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case refused[] = {
+        {"while joining", [] { g_NetJoining = 1; }},
+        {"after a fall", [&] { remote->lastKill[0] = 3; remote->lastKill[4] = 4; }},
+        {"after a fall with a flag", [&] { remote->lastKill[0] = 3; remote->lastKill[4] = 0x84; }},
+        {"while an arena bout counts down", [] { g_NetGameType = 2; g_NetArenaBanner.state = 1; }},
+        {"while a team bout counts down", [] { g_NetGameType = 3; g_NetArenaBanner.state = 1; }},
+        {"alive (state 14)", [&] { dead->state = 14; }},
+        {"past the dead states (31)", [&] { dead->state = 31; }},
+        {"animation key 6999", [&] { dead->animKey = 6999; }},
+        {"animation key 7525", [&] { dead->animKey = 7525; }},
+        {"within 1,000 ms of the last copy", [&] { remote->corpseTick = static_cast<uint32_t>(plat::TickMs()) - 500; }},
+    };
+    for (const Case& c : refused) {
+        makeDead();
+        c.change();
+        EXPECT_EQ(NetSpawnCorpse(dead), 0) << c.what;
+        EXPECT_EQ(players_.corpses.count, 2) << c.what;
+    }
+    makeDead();
+    EXPECT_EQ(NetSpawnCorpse(nullptr), 0);
+    PlayerRecord unbound = *dead;
+    unbound.netPlayer = nullptr;
+    EXPECT_EQ(NetSpawnCorpse(&unbound), 0);
+
+    // A copy: the body where it lies, its own controller, no view or input, its own actors.
+    auto* first = static_cast<PlayerRecord*>(players_.corpses.head);
+    first->control = &controls[1];
+    remote->lastKill[0] = 2;    // died by itself another way: a body is left
+    remote->lastKill[4] = 4;
+    g_NetGameType = 2;          // arena, the bout on
+    g_NetArenaBanner.state = 2;
+    EXPECT_EQ(NetSpawnCorpse(dead), 1);
+    EXPECT_EQ(players_.corpses.count, 1);
+    EXPECT_EQ(static_cast<PlayerRecord*>(players_.active.tail), first);
+    EXPECT_TRUE(NetIsBodyCopy(first));
+    EXPECT_FALSE(NetIsBodyCopy(dead));
+    EXPECT_EQ(first->control, &controls[1]);
+    EXPECT_EQ(first->view, nullptr);
+    EXPECT_EQ(first->input.held, 0u);
+    EXPECT_EQ(first->body.ai.Owner, first);
+    EXPECT_EQ(first->weaponActor.ai.Owner, first);
+    EXPECT_EQ(first->body.player.block, nullptr) << "the held animation stays with the original";
+    EXPECT_EQ(dead->body.player.block, held);
+    EXPECT_FLOAT_EQ(first->body.header.position[2], 30.0f);
+    EXPECT_EQ(first->state, 20);
+    EXPECT_EQ(dead->netPlayer, remote);
+    EXPECT_NE(remote->corpseTick, 0u);
+    EXPECT_EQ(NetSpawnCorpse(dead), 0) << "a second copy at once";
+
+    // The corpse records run out: the oldest copy in play is taken again.
+    remote->corpseTick = static_cast<uint32_t>(plat::TickMs()) - 2000;
+    EXPECT_EQ(NetSpawnCorpse(dead), 1);
+    auto* second = static_cast<PlayerRecord*>(players_.active.tail);
+    EXPECT_EQ(players_.corpses.count, 0);
+    remote->corpseTick = static_cast<uint32_t>(plat::TickMs()) - 2000;
+    dead->body.header.position[2] = 99.0f;
+    EXPECT_EQ(NetSpawnCorpse(dead), 1);
+    EXPECT_EQ(static_cast<PlayerRecord*>(players_.active.tail), first);
+    EXPECT_FLOAT_EQ(first->body.header.position[2], 99.0f);
+    EXPECT_EQ(players_.active.count, 3);
+
+    // Released at a level start: the copies go back; the player stays.
+    NetReleaseCorpses();
+    EXPECT_EQ(players_.corpses.count, 2);
+    EXPECT_EQ(players_.active.count, 1);
+    EXPECT_EQ(static_cast<PlayerRecord*>(players_.active.head), dead);
+    EXPECT_TRUE(NetIsBodyCopy(second));
+    g_NetGameType = 0;
+    g_NetArenaBanner = {};
+    g_NetJoining = 0;
+}
+
+// A remote player's delta that brings a dead body back to life (state 2) leaves its body behind,
+// unless the player was parked after the join.
+TEST_F(NetPlayers, ARemotePlayersNewLifeLeavesItsBodyBehind)
+{
+    auto* spare = static_cast<PlayerRecord*>(players_.inactive.head);
+    ListRemove(&players_.inactive, spare);
+    ListPushTail(&players_.corpses, spare);
+    g_NetIsLan = 1;
+    NetPlayer* remote = AddRemote(2, "Peer");
+    ASSERT_NE(remote, nullptr);
+    const float at[3] = {1.0f, 2.0f, 3.0f};
+    NetApplyRemotePosition(remote, at, nullptr);
+    localRecord_.state = 2;
+    for (const bool parkedAfterJoin : {true, false}) {
+        PlayerRecord* record = remote->player;
+        record->state = 20;
+        record->animKey = 7200;
+        record->health = 0;
+        remote->flags = parkedAfterJoin ? (remote->flags | NETP_JOIN_PARKED) : (remote->flags & ~NETP_JOIN_PARKED);
+        DeltaObject life(local_, remote, 5.0f, parkedAfterJoin ? 10 : 11);
+        ASSERT_EQ(ApplyPlayerDelta(remote, life.object.cls.data.payload, life.object.cls.data.size,
+                                   life.object.lastUpdate), 1);
+        EXPECT_EQ(record->state, 2);
+        EXPECT_EQ(players_.corpses.count, parkedAfterJoin ? 1 : 0) << parkedAfterJoin;
+    }
+    auto* copy = static_cast<PlayerRecord*>(players_.active.tail);
+    EXPECT_TRUE(NetIsBodyCopy(copy));
+    EXPECT_EQ(copy->state, 20);
+    EXPECT_EQ(copy->animKey, 7200);
+    g_NetIsLan = 0;
+}
+
+// The level's measure for the distance filters: the largest region reach and whether the level's
+// span is small against it.
+TEST_F(NetPlayers, TheLevelIsMeasuredForTheFilters)
+{
+    const CollisionMesh kept = g_WorldContext.mesh;
+    struct Case {
+        float reachA, reachB, spanX, spanZ;
+        int32_t noFilter;
+        float extent;
+        int32_t small;
+    };
+    const Case cases[] = {
+        {300.0f, 120.0f, 1000.0f, 10.0f, 0, 300.0f, 1},    // (300 + 512) x 1.25 = 1015
+        {300.0f, 120.0f, 10.0f, 1016.0f, 0, 300.0f, 0},
+        {100.0f, 300.0f, 1015.0f, 0.0f, 0, 300.0f, 0},     // not below
+        {0.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f, 1},
+        {300.0f, 120.0f, 5000.0f, 10.0f, 1, -1.0f, -1},    // no filters: left as it was
+    };
+    for (const Case& c : cases) {
+        RegionInfo infos[2] = {};
+        infos[0].levelExtent = c.reachA;
+        infos[1].levelExtent = c.reachB;
+        CollisionVertex vertices[3] = {{-100.0f, 0.0f, 7.0f, 0.0f},
+                                       {-100.0f + c.spanX, 0.0f, 7.0f, 0.0f},
+                                       {-100.0f, 0.0f, 7.0f + c.spanZ, 0.0f}};
+        CollisionRegion regions[2] = {};
+        regions[0].group = 0;
+        regions[1].group = 1;
+        for (int32_t k = 0; k < 3; ++k) {
+            regions[0].vertex[k] = &vertices[k];
+            regions[1].vertex[k] = &vertices[0];
+        }
+        g_WorldContext.mesh.infos = infos;
+        g_WorldContext.mesh.infoCount = 2;
+        g_WorldContext.mesh.regions = regions;
+        g_WorldContext.mesh.regionCount = 2;
+        state_->noFilter = c.noFilter;
+        state_->levelExtent = -1.0f;
+        state_->levelSmall = -1;
+        NetMeasureLevel();
+        EXPECT_FLOAT_EQ(state_->levelExtent, c.extent) << c.spanX << " " << c.spanZ;
+        EXPECT_EQ(state_->levelSmall, c.small) << c.spanX << " " << c.spanZ;
+    }
+    g_WorldContext.mesh = kept;
+    state_->noFilter = 0;
+}
+
+std::vector<int32_t> s_BannerSounds;
+int32_t CountBannerSound(int32_t n)
+{
+    s_BannerSounds.push_back(n);
+    return 1;
+}
+
+// The countdown's last five seconds each sound once (multiplayer sounds 16 down to 12), drawn
+// however often; a new countdown sounds again.
+TEST_F(NetPlayers, TheBoutCountdownSoundsEachOfItsLastFiveSecondsOnce)
+{
+    const auto player = g_NetBannerSound;
+    g_NetBannerSound = CountBannerSound;
+    s_BannerSounds.clear();
+    g_NetGameType = 2;
+    NetArenaBanner banner{};
+    banner.state = 1;
+    for (int32_t ms = 8000; ms >= -100; ms -= 40) {
+        banner.msLeft = ms;
+        DrawArenaBanner(banner);
+        DrawArenaBanner(banner);
+    }
+    EXPECT_EQ(s_BannerSounds, (std::vector<int32_t>{16, 15, 14, 13, 12}));
+    s_BannerSounds.clear();
+    banner.state = 2;
+    DrawArenaBanner(banner);
+    banner.state = 1;
+    banner.msLeft = 2500;
+    DrawArenaBanner(banner);
+    EXPECT_EQ(s_BannerSounds, (std::vector<int32_t>{14}));
+    // Outside the arena types nothing is drawn and nothing sounds.
+    s_BannerSounds.clear();
+    g_NetGameType = 0;
+    banner.msLeft = 1500;
+    DrawArenaBanner(banner);
+    EXPECT_TRUE(s_BannerSounds.empty());
+    g_NetBannerSound = player;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // players seeing each other move and leave, the join without others, and the connect failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -195,6 +196,153 @@ TEST_F(Session, TheLocalPlayersFiltersFollowTheLevel)
     EXPECT_EQ(NetFilterAroundPlayer(nullptr), 0);
     anna.state->levelSmall = 0;
     anna.state->noFilter = 1;
+}
+
+} // namespace
+
+namespace {
+
+int32_t LineCount(const SessionSide& side, const std::string& line)
+{
+    return static_cast<int32_t>(std::count(side.lines.begin(), side.lines.end(), line));
+}
+
+// Steps of the sequence run again on an open session: the first ping (a latency with bit 30 set
+// enters the ring as 32000 while the line shows the doubled word) and the naming wait, which a
+// host never makes.
+TEST_F(Session, TheFirstPingAndTheNamingWaitOfAHost)
+{
+    StartServer(6);
+    SessionSide& anna = AddSide("Anna");
+    ASSERT_EQ(Connect(anna), 1);
+    Use(anna);
+    struct Case {
+        int32_t latency;
+        int32_t entered;
+        const char* line;
+    };
+    const Case cases[] = {
+        {60, 120, "Initial ping is 120."},
+        {0x40000010, NET_PING_FAILED, "Initial ping is -2147483616."},
+        {0x40000000, NET_PING_FAILED, "Initial ping is -2147483648."},
+    };
+    for (const Case& c : cases) {
+        anna.engine->clock.latency = c.latency;
+        const int32_t at = anna.state->pingWrite;
+        const int32_t before = MessageLogCount();
+        g_NetConnectStep = 6;
+        ASSERT_EQ(NetConnectStep(), 1);
+        EXPECT_EQ(g_NetConnectStep, 7);
+        EXPECT_EQ(anna.state->pings[at], c.entered) << c.latency;
+        EXPECT_EQ(anna.state->pingWrite, (at + 1) % NET_PING_RING);
+        ASSERT_EQ(MessageLogCount(), before + 1);
+        EXPECT_STREQ(MessageLogLine(before), c.line);
+        EXPECT_EQ(anna.state->pingValid, 1);
+    }
+
+    // A client waits for the server to confirm its five names; a host passes step 9 at once.
+    const int32_t before = MessageLogCount();
+    g_NetConnectStep = 8;
+    ASSERT_EQ(NetConnectStep(), 1);
+    ASSERT_EQ(NetConnectStep(), 1);
+    EXPECT_EQ(g_NetConnectStep, 9);
+    EXPECT_GT(anna.state->namesUnconfirmed, 0);
+    g_NetHosting = 1;
+    g_NetConnectStep = 8;
+    ASSERT_EQ(NetConnectStep(), 1);
+    EXPECT_EQ(anna.state->namesUnconfirmed, 0);
+    EXPECT_EQ(anna.state->namesOk, 1);
+    ASSERT_EQ(NetConnectStep(), 1);
+    EXPECT_EQ(g_NetConnectStep, 10);
+    EXPECT_EQ(anna.state->escapeAllowed, 0);
+    for (int32_t i = before; i < MessageLogCount(); ++i) {
+        EXPECT_STRNE(MessageLogLine(i), "RTLinkObjectSetName failed. Retrying...");
+    }
+    g_NetHosting = 0;
+    g_NetConnectStep = 0;
+}
+
+// Twenty failed engine ticks in a row break the connection once; the first good tick revives it
+// and starts a new join in which every remote player waits for its full information again.
+TEST_F(Session, TwentyFailedTicksBreakOnceAndTheNextGoodOneRevives)
+{
+    StartServer(7);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_EQ(Connect(bert), 1);
+    Frame(120);
+    Use(bert);
+    ASSERT_EQ(g_NetJoining, 0);
+    ASSERT_EQ(NetRemotePlayerCount(), 1);
+
+    // Bert's words as the frame left them (the fixture keeps a side's words when another runs).
+    const auto words = [&]() -> SessionSide& {
+        Use(anna);
+        return bert;
+    };
+    bert.engine->client.control.open = false;
+    Frame(19);
+    EXPECT_EQ(words().broken, 0);
+    Frame(1);
+    EXPECT_EQ(words().broken, 1);
+    const uint32_t brokenAt = bert.state->brokenTick;
+    Frame(15);
+    EXPECT_EQ(words().broken, 1);
+    EXPECT_EQ(bert.state->brokenTick, brokenAt);
+    EXPECT_EQ(LineCount(bert, "Connection broken. Press ESC to abort."), 1);
+    EXPECT_EQ(LineCount(bert, "Net revived! Recovering..."), 0);
+
+    bert.engine->client.control.open = true;
+    const size_t revivedFrom = bert.lines.size();
+    Frame(1);
+    EXPECT_EQ(words().broken, 0);
+    EXPECT_EQ(bert.state->failedTicks, 0);
+    EXPECT_EQ(words().joining, 1);
+    EXPECT_EQ(LineCount(bert, "Net revived! Recovering..."), 1);
+    // Anna was marked as waiting for her full information; what Bert holds of her completes it
+    // at once, and the new join says so.
+    const std::vector<std::string> after(bert.lines.begin() + static_cast<std::ptrdiff_t>(revivedFrom), bert.lines.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), "Received full info for Anna."), after.end());
+    Frame(5);
+    EXPECT_EQ(LineCount(bert, "Net revived! Recovering..."), 1);
+}
+
+// A remote player whose position object is deleted is parked and keeps its place; the deletion of
+// its info object removes it with one line.
+TEST_F(Session, ADeletedPositionParksThePlayer)
+{
+    StartServer(8);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_EQ(Connect(bert), 1);
+    anna.records[0].body.header.position[0] = 300.0f;
+    Frame(120);
+    Use(bert);
+    NetPlayer* seen = RemoteNamed("Anna");
+    ASSERT_NE(seen, nullptr);
+    PlayerRecord* record = seen->player;
+    ASSERT_NE(record, nullptr);
+    EXPECT_FLOAT_EQ(record->body.header.position[0], 300.0f);
+
+    Use(anna);
+    ASSERT_EQ(rt_ObjectDelete(anna.engine, static_cast<int32_t>(anna.state->objectIds[NET_OBJ_POSITION])), 1);
+    anna.state->objectIds[NET_OBJ_POSITION] = 0;
+    Frame(20);
+    Use(bert);
+    ASSERT_EQ(NetRemotePlayerCount(), 1);
+    EXPECT_EQ(seen->player, record);
+    EXPECT_EQ(record->body.header.position[0], NET_PARKED_POSITION);
+    EXPECT_EQ(seen->objectIds[NET_OBJ_POSITION], 0u);
+    EXPECT_EQ(seen->flags & NETP_WAIT_FULL, 0u);
+    bool parked = false;
+    for (auto* r = static_cast<PlayerRecord*>(bert.players.parked.head); r != nullptr;
+         r = static_cast<PlayerRecord*>(r->links.next)) {
+        parked = parked || r == record;
+    }
+    EXPECT_TRUE(parked);
+    EXPECT_EQ(LineCount(bert, "Anna disconnected."), 0);
 }
 
 } // namespace
