@@ -2,8 +2,9 @@
 // first byte chooses the reader, the rest is its payload: 0 the info block (the first 20 bytes,
 // zero-padded), 1 the name object's payload, 2 a player-state delta, 3 a delta through the delta
 // queue, 4 the delta decoder alone, 5 the packed orientation of a position object (the first 7
-// bytes, zero-padded), 6 a shot record (its first byte: 1 the full form, else the short one). The
-// remote player stays inside its checked ranges and the queue keeps whole records.
+// bytes, zero-padded), 6 a shot record (its first byte: 1 the full form, else the short one), 7 a
+// world-state chunk from the player asked (marked and addressed to the local player). The remote
+// player stays inside its checked ranges, the queue keeps whole records, the arena queue at most 8.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,9 +15,11 @@
 #include "fuzz_support.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/networld.h"
 #include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
+#include "world/objects.h"
 
 namespace {
 
@@ -76,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NetPlayer* p = fixture.Remote();
     const uint8_t* payload = data + 1;
     const int32_t length = static_cast<int32_t>(size - 1);
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0: {
         uint8_t block[NET_INFO_SIZE] = {};
         std::memcpy(block, payload, std::min<size_t>(size - 1, NET_INFO_SIZE));
@@ -131,6 +134,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::memcpy(&v, shot + at, 4);
                 FuzzCheck(std::isfinite(v));
             }
+        }
+        break;
+    }
+    case 7: {
+        // A few world objects without a class, both flags, and a request waiting for the chunk.
+        static ObjectHeader objects[3] = {};
+        static SimpleInstance flags[2] = {};
+        NetSessionState& s = *g_Net;
+        NetPlayer* local = NetLocalPlayer();
+        const int32_t open = g_NetSessionOpen;
+        g_NetSessionOpen = 1;
+        WorldObjectsReset();
+        for (ObjectHeader& o : objects) WorldObjectRegister(&o, nullptr, 10);
+        g_NetSessionOpen = open;
+        for (int32_t t = 0; t < 2; ++t) {
+            flags[t].header.objectClass = OBJECT_SIMPLE;
+            g_CtfFlags[t].flag = &flags[t].header;
+        }
+        local->playerId = 5;
+        s.worldStateRequested = 1;
+        s.worldStateDone = 0;
+        s.requestAsked = static_cast<int32_t>(p->playerId);
+        std::vector<uint8_t> chunk(payload, payload + length);
+        if (chunk.size() >= 4) {
+            chunk[0] = chunk[1] = 0xFF;
+            chunk[2] = 5;
+            chunk[3] = 0;
+        }
+        ReadWorldStateChunk(chunk.data(), static_cast<int32_t>(chunk.size()), 1, 0, p);
+        FuzzCheck(g_NetArena.count >= 0 && g_NetArena.count <= ARENA_QUEUE_SIZE);
+        FuzzCheck(g_NetArena.pendingLoser >= -1 && g_NetArena.pendingLoser < std::max(g_NetArena.count, 1));
+        FuzzCheck(WorldObjectCount() == 3);
+        for (const SimpleInstance& f : flags) {
+            for (float v : f.header.position) FuzzCheck(std::isfinite(v));
         }
         break;
     }

@@ -40,4 +40,13 @@ SEED_ROUTINE(SessionSeeds)
     seeds.Put("session_fuzz", "shot", full, 6);
     const uint8_t drill[7] = {0, 0x10, 0x00, 11, 0, 0xBC, 0x02};
     seeds.Put("session_fuzz", "drill", datagen::Bytes(drill, drill + 7), 6);
+    // A world-state chunk: an arena queue of two, the red flag dropped, two entries, the end.
+    const uint32_t words[] = {253u << 24 | 2u, 0x00010002u, 0x12340100u, 800u, 900u, 254u << 24 | 1u,
+                              0x00000006u, 0x42C80000u, 0x41200000u, 0xC2480000u, 0x00000002u, 0x01000001u,
+                              0xFFFFFFFFu};
+    datagen::Bytes chunk = {0xFF, 0xFF, 5, 0, 0, 0, 3, 0};
+    for (uint32_t w : words) {
+        for (int32_t k = 0; k < 4; ++k) chunk.push_back(static_cast<uint8_t>(w >> (8 * k)));
+    }
+    seeds.Put("session_fuzz", "world_state", chunk, 7);
 }

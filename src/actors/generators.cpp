@@ -149,7 +149,7 @@ void GeneratorSpawnItem(ActorRecord* object, ActorAI* ai, int32_t typeId)
         item->flags = static_cast<uint16_t>(flags | ITEM_LINKED);
         if (typeId == TYPE_RED_FLAG_BASE || typeId == TYPE_BLUE_FLAG_BASE) {
             object->flags &= ~ACTOR_IN_PLAY;
-            CtfReplaceFlagObject(&item->header, typeId == TYPE_RED_FLAG_BASE ? 0 : 1);
+            CtfReplaceFlagObject(&item->header, CtfFlagObject(typeId == TYPE_RED_FLAG_BASE ? 0 : 1));
         }
     }
     if (WorldRunning() && g_NetWorldStateHoldOff == 0.0f)

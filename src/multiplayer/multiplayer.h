@@ -83,28 +83,34 @@ extern int32_t g_NetOverlayAltCharMap;
 struct ObjectHeader;
 // Keeps the remote players' update times and removes them before a level load.
 void NetRememberRemotePlayers();
-// Resets the synchronised world-object table, and its timed objects.
+// Resets the synchronised world-object table (and the deferred pickups), and its timed objects.
 void WorldObjectsReset();
 void WorldObjectsResetTimed();
 // Non-zero while the session layer holds the world (the world walk then ticks nothing): 0.
 int32_t NetSessionHoldsWorld();
-// The synchronised world-object flag of an object (0 until the session layer lands).
+// The flag word of the object's world-object entry (0 for an object without one).
 int32_t WorldObjectGetFlag(const ObjectHeader* object);
 void WorldObjectSetFlag(ObjectHeader* object, int32_t value);
 // An in-level warp of the session layer waits (0), and places the players after it (noted).
 int32_t NetWarpPending();
 void NetApplyWarpAfterLoad();
-// Releases a carried object from its carrier.
+struct NetPlayer;
+// An item is freed: the player that dropped it forgets it.
 void ClearCarriedObject(ObjectHeader* object);
-// Returns a flag to its base (reason 1: too far from the origin).
-void CtfReturnFlag(ObjectHeader* object, int32_t reason);
+// Returns a flag to its base: the player who caused it (null none), whether the local player
+// announces the return to the others, and the reason (1 rescued or too far from the origin,
+// 2 carrier disconnected, 3 flags reset, 4 scored, 7 carrier changed teams, 8 carrier suicide).
+void CtfReturnFlag(ObjectHeader* flag, NetPlayer* player, int32_t announce, int32_t reason);
 // The collision passes' network services. NetHitRedirect steers a projectile carrying a
 // received hit into the player body it hit: the body's index in the drawn-actors list and the
 // model node to test, or -1 (none until the hit notes land; noted). NoteStandingWorldObject
-// notes the world object a player's body stands on: 1 accepted (noted).
+// notes the world-object entry a player stands on: a local player's entry and offset go with its
+// next delta (1); a remote player is accepted while its contact timer runs; 0 for no entry.
 struct MoveContext;
+struct PlayerRecord;
+struct WorldObjectEntry;
 int32_t NetHitRedirect(MoveContext* ctx, ObjectHeader* projectile, int32_t* node);
-int32_t NoteStandingWorldObject(ObjectHeader* body, ObjectHeader* worldObject);
+int32_t NoteStandingWorldObject(PlayerRecord* player, WorldObjectEntry* entry);
 // Set around the session layer's own warp picks: the last collected destination is taken
 // instead of a random one.
 extern int32_t g_NetOrderedWarpPick;
@@ -125,15 +131,14 @@ int32_t NetPlayerIsSpectator(const NetPlayer* player);
 void NetPlayerIsSpectatorStandInSet(int32_t answer);
 // The kill cause the next kill message names (noted "NetSetKillCause", kind x 10 + second kind).
 void NetSetKillCause(ObjectHeader* attacker, int32_t kind, int32_t secondKind);
-// Links an object's world-object entry to another object, e.g. its dropped item (noted
-// "WorldObjectSetLinked"); the object last linked (tests).
+// Links an object's world-object entry to another object, e.g. its dropped item (nothing for an
+// object without an entry).
 void WorldObjectSetLinked(ObjectHeader* object, ObjectHeader* linked);
-ObjectHeader* WorldObjectLinkedStandIn();
 
-// ---- Synchronised world objects (provisional) -----------------------------------------------
+// ---- Synchronised world objects -----------------------------------------------------------
 // The table of world objects whose state the peers of a network game share: platforms (kind 2),
-// generators (3), devices (6), destructibles (7) and switches (10). Kept here until the session
-// layer sends and applies it; registration, state and links work, and each change is noted.
+// generators (3), devices (6), destructibles (7) and switches (10). The rest of its operations,
+// the world-state chunks and the pickups are in multiplayer/networld.h.
 struct ActorAI;
 inline constexpr int32_t WORLD_OBJECT_SLOTS = 250;
 struct WorldObjectEntry {
@@ -141,12 +146,12 @@ struct WorldObjectEntry {
     ActorAI* ai;
     ObjectHeader* linked;             // a generator's current product; null none
     int32_t kind;
-    int32_t state;                    // -1 until set
+    int32_t state;                    // the pending change to announce, -1 none
     int32_t flag;
 };
 // Null outside a network game or when the table is full; else the new entry.
 WorldObjectEntry* WorldObjectRegister(ObjectHeader* object, ActorAI* ai, int32_t kind);
-// Only while the world runs, synchronisation is on and the entry exists (noted "WorldObjectSetState").
+// Only while the world runs, synchronisation is on, the table is open and the entry exists.
 void WorldObjectSetState(WorldObjectEntry* entry, int32_t value);
 void WorldObjectSetLinked(WorldObjectEntry* entry, ObjectHeader* linked);
 ObjectHeader* WorldObjectGetLinked(const WorldObjectEntry* entry);
@@ -160,8 +165,10 @@ extern int32_t g_NetRemotePlayerCount;
 extern int32_t g_NetChangedHere;
 // Ticks left before items show their appear effect again after a world-state request.
 extern float g_NetWorldStateHoldOff;
-// Moves a Capture-the-Flag team's flag state onto a new flag object (noted, with the team).
-void CtfReplaceFlagObject(ObjectHeader* flagObject, int32_t team);
+// Moves a Capture-the-Flag flag's state (carried, or its place) from the old flag object (null
+// for the first) onto a new one; CtfFlagObject is a team's current flag object (0 red, 1 blue).
+void CtfReplaceFlagObject(ObjectHeader* newFlag, ObjectHeader* oldFlag);
+ObjectHeader* CtfFlagObject(int32_t team);
 
 // ---- Input services ------------------------------------------------------------------------
 // What the keyboard's text entry and the poll use of the console panel, the message log, the

@@ -31,8 +31,6 @@ void NetSmoothSetAxis(NetPlayer* player, int32_t axis, float* coordinate, float 
 // ---- World objects and score claims (stand in until the world-object table lands) ----------
 // The position of world-object entry index: false when there is none.
 bool NetWorldObjectPosition(int32_t index, float out[3]);
-// Tests: the positions of the entries 0..count-1 (null: none).
-void NetWorldObjectPositionsStandInSet(const float (*positions)[3], int32_t count);
 // The score-claim check of a forced full delta (does nothing yet; noted "NetScoreClaimCheck").
 void NetScoreClaimCheck(NetPlayer* player);
 // Leaves a dead remote player's body copy from its kept record (noted "NetSpawnCorpse").

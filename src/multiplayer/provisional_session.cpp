@@ -2,13 +2,23 @@
 // game rules, the world objects, Capture the Flag and the event messages, standing in until those
 // land: each notes its call (base/standin.h) and does the least its callers rely on.
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
 
 #include "base/standin.h"
 
 void NetRulesInit() { StandInNote("NetRulesInit", 0); }
-void NetRulesTick() {}
+// The rules' frame: the arena bouts, the capture rule, the beacons and the deferred pickups run.
+void NetRulesTick()
+{
+    ArenaTick();
+    if (g_NetGameType == 4) {
+        CtfCaptureCheck(NetLocalPlayer());
+        FlagBeaconsTick();
+    }
+    if (g_Net != nullptr) DeferredPickupsTick(g_Net->frameTicks);
+}
 
 // The level rotation's level starts: the local player's scores are reset, the level is measured
 // for the filters and the body copies are released.
@@ -26,12 +36,7 @@ void NetStartLevel(int32_t setUp)
 }
 
 int32_t g_NetOrderedWarpPick = 0;
-void WorldObjectsResetTimed() { StandInNote("WorldObjectsResetTimed", 0); }
-void ClearCarriedObject(ObjectHeader* /*object*/) { StandInNote("ClearCarriedObject", 0); }
 int32_t NetSessionHoldsWorld() { return 0; }
-int32_t WorldObjectGetFlag(const ObjectHeader* /*object*/) { return 0; }
-void WorldObjectSetFlag(ObjectHeader* /*object*/, int32_t value) { StandInNote("WorldObjectSetFlag", value); }
-void CtfReturnFlag(ObjectHeader* /*object*/, int32_t reason) { StandInNote("CtfReturnFlag", reason); }
 
 int32_t NetHitRedirect(MoveContext* /*ctx*/, ObjectHeader* /*projectile*/, int32_t* node)
 {
@@ -40,19 +45,12 @@ int32_t NetHitRedirect(MoveContext* /*ctx*/, ObjectHeader* /*projectile*/, int32
     return -1;
 }
 
-int32_t NoteStandingWorldObject(ObjectHeader* /*body*/, ObjectHeader* /*worldObject*/)
-{
-    StandInNote("NoteStandingWorldObject", 0);
-    return 1;
-}
-
 // ---- Actor services ---------------------------------------------------------------------------
 int32_t g_NetClient = 0;
 int32_t g_NetItemSwitches = 0x3;
 
 namespace {
 int32_t s_SpectatorAnswer = 0;
-ObjectHeader* s_Linked = nullptr;
 } // namespace
 
 int32_t NetPlayerIsSpectator(const NetPlayer* player)
@@ -67,10 +65,3 @@ void NetSetKillCause(ObjectHeader* /*attacker*/, int32_t kind, int32_t secondKin
     StandInNote("NetSetKillCause", kind * 10 + secondKind);
 }
 
-void WorldObjectSetLinked(ObjectHeader* /*object*/, ObjectHeader* linked)
-{
-    StandInNote("WorldObjectSetLinked", 0);
-    s_Linked = linked;
-}
-
-ObjectHeader* WorldObjectLinkedStandIn() { return s_Linked; }

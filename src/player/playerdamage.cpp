@@ -218,7 +218,7 @@ void KillRecord(PlayerRecord* p, const PendingNetHit& hit)
     if (p->carriedFlag != nullptr) {
         ObjectHeader* flag = p->carriedFlag;
         CtfDropFlag(p, 6);
-        if (kind == 4) CtfReturnFlag(flag, 8);
+        if (kind == 4) CtfReturnFlag(flag, np, 1, 8);
         else np->killKind |= 0x80;
     }
     DeferredPickupsFlush();

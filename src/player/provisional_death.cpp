@@ -40,8 +40,6 @@ void NetCheckPointLimit(NetPlayer* /*attacker*/) { StandInNote("NetCheckPointLim
 void NetSetDamageTaken() { StandInNote("NetDamageTaken", 1); }
 
 void HandleKillEvent(PlayerRecord* /*victim*/) { StandInNote("HandleKillEvent", 0); }
-void CtfDropFlag(PlayerRecord* /*player*/, int32_t reason) { StandInNote("CtfDropFlag", reason); }
-void DeferredPickupsFlush() { StandInNote("DeferredPickupsFlush", 0); }
 void NetFilterWholeLevel(PlayerRecord* player)
 {
     StandInNote("NetFilterWholeLevel", 0);

@@ -35,9 +35,9 @@ void NetCheckPointLimit(NetPlayer* attacker);
 void NetSetDamageTaken();
 // The kill event of a local player's death (noted "HandleKillEvent", the kind).
 void HandleKillEvent(PlayerRecord* victim);
-// Capture the flag: the carried flag dropped (noted "CtfDropFlag", the reason).
+// Capture the flag: the carried flag dropped (the session's, multiplayer/networld.h).
 void CtfDropFlag(PlayerRecord* player, int32_t reason);
-// Deferred pickups flushed (noted "DeferredPickupsFlush").
+// The deferred pickups forgotten (the session's, multiplayer/networld.h).
 void DeferredPickupsFlush();
 // The network filter widened to the whole level (noted "NetFilterWholeLevel") or put around the
 // player ("NetFilterAround").

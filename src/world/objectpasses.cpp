@@ -12,6 +12,7 @@
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/networld.h"
 #include "player/player.h"
 #include "world/movement_internal.h"
 #include "world/world.h"
@@ -128,7 +129,8 @@ void MarkCarrier(ObjectHeader* carrier, ObjectHeader* carried)
     if (!w) return;
     if (IsPlayerBody(carried)) {
         w->ai.Flags |= AI_TOUCHED_BY_PLAYER;
-        if (NetGame() && !NoteStandingWorldObject(carried, carrier)) w->ai.Flags &= ~AI_TOUCHED_BY_PLAYER;
+        PlayerRecord* rider = static_cast<PlayerRecord*>(MoverActor(carried)->ai.Owner);
+        if (NetGame() && !NoteStandingWorldObject(rider, WorldObjectEntryOf(carrier))) w->ai.Flags &= ~AI_TOUCHED_BY_PLAYER;
     } else {
         w->ai.Flags |= AI_TOUCHED_BY_OBJECT;
     }

@@ -188,7 +188,7 @@ void MoveSimpleInstance(SimpleInstance* s)
     }
     if (g_NetSessionOpen && (s->flags & SIMPLE_PROTECTED) && s->header.position[0] != 1e6f) {
         const float* p = s->header.position;
-        if (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] > 4e8f) CtfReturnFlag(&s->header, 1);
+        if (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] > 4e8f) CtfReturnFlag(&s->header, nullptr, 0, 1);
     }
     CentreBox(s, SIMPLE_HALF_BOX);
 }

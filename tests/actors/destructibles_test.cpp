@@ -1,5 +1,6 @@
 // destructibles_test.cpp -- destructible objects: which hits count, breaking once either way,
 // the drops, a reload, and the network rules.
+#include "multiplayer/networld.h"
 #include "actors/particles.h"
 #include "object_world.h"
 #include "support/quiet_sound_engine.h"
@@ -146,11 +147,12 @@ TEST_F(Destructibles, NetworkDropsFollowTheObjectsPlaceAndSkipMarkedHits)
         }
         // Without a sound or an effect, only the drop draws random numbers.
         LoadObjects({Crate(0x1, 21300, 0x1, true)}, {{0, 40.0f, SIM_Z}});
-        EXPECT_EQ(StandInLastArgument("WorldObjectRegister", -1), 7);
+        ASSERT_NE(WorldObjectEntryOf(&Placed(0)->header), nullptr);
+        EXPECT_EQ(WorldObjectEntryOf(&Placed(0)->header)->kind, 7);
         g_RandomState = seed;
         Hit(Placed(0), 100, HIT_ORDINARY);
         EXPECT_EQ(g_RandomState, seed) << "the main random state is put back";
-        EXPECT_EQ(StandInLastArgument("WorldObjectSetState", -1), 1);
+        EXPECT_EQ(WorldObjectEntryOf(&Placed(0)->header)->state, 1) << "the change waits to be sent";
         ASSERT_EQ(ActiveSimples(), 1);
         const SimpleInstance* item = g_WorldState.simples.activeHead;
         if (seed == 11u) first = {item->velocity[0], item->velocity[1], item->velocity[2]};

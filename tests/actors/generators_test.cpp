@@ -1,5 +1,6 @@
 // generators_test.cpp -- timed generators: the count, the limit, the network wait, random items
 // for the player's needs, the weapon switches and split-screen parking.
+#include "multiplayer/networld.h"
 #include "game/gamestate.h"
 #include "multiplayer/netsettings.h"
 #include "object_world.h"
@@ -82,7 +83,8 @@ TEST_F(Generators, TheNetworkWaitShrinksWithMorePlayersAndWeaponsComeAtOnce)
     LoadObjects({Generator(0, 5, 1), Generator(0, 5, 1, 2100)}, {{0, 40.0f, SIM_Z}, {1, 100.0f, SIM_Z}});
     ActorRecord* g = Placed(0);
     EXPECT_EQ(WaitTimer(g), 1000000.0f) << "a peer's wait is the server's";
-    EXPECT_EQ(StandInLastArgument("WorldObjectRegister", -1), 3);
+    ASSERT_NE(WorldObjectEntryOf(&g->header), nullptr);
+    EXPECT_EQ(WorldObjectEntryOf(&g->header)->kind, 3);
     struct Case {
         int32_t remote;
         float wait;

@@ -209,17 +209,23 @@ TEST_F(Drops, NetworkGamesDropFromTheServerWithTheNetworkMask)
         g_NetItemSwitches = c.switches;
         victim->networkHandle = c.handle;
         StandInClear();
+        // The victim's world-object entry, which the dropped item of an object with a handle links to.
+        const int32_t open = g_NetSessionOpen;
+        g_NetSessionOpen = 1;
+        WorldObjectsReset();
+        WorldObjectEntry* entry = WorldObjectRegister(&victim->header, &victim->ai, 7);
+        g_NetSessionOpen = open;
         DropItemsByMask(victim, &victim->ai, c.mask, c.second ? g_ItemDropTable2 : g_ItemDropTable);
         EXPECT_EQ(Items(), c.items);
         if (c.handle) {
-            EXPECT_EQ(StandInCount("WorldObjectSetLinked"), 1);
-            const SimpleInstance* item = reinterpret_cast<const SimpleInstance*>(WorldObjectLinkedStandIn());
+            const SimpleInstance* item = reinterpret_cast<const SimpleInstance*>(WorldObjectGetLinked(entry));
             ASSERT_NE(item, nullptr);
             EXPECT_NE(item->flags & 0x8000, 0);
             EXPECT_NE(item->flags & 0x800, 0) << "health items are marked as such";
         }
     }
     victim->networkHandle = 0;
+    WorldObjectsReset();
 }
 
 // ---- Sight ----------------------------------------------------------------------------------------

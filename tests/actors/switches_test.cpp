@@ -1,5 +1,6 @@
 // switches_test.cpp -- toggle switches, two-state devices with their re-arm timer and trigger
 // points, and the required-item gate.
+#include "multiplayer/networld.h"
 #include "object_world.h"
 
 namespace {
@@ -75,7 +76,8 @@ TEST_F(Switches, TheRearmTimeIsReadAndSentInMilliseconds)
     EXPECT_EQ(DeviceRearmTicks(d), -1);
     React(d, 1);
     EXPECT_EQ(DeviceRearmTicks(d), 0);
-    EXPECT_EQ(StandInLastArgument("WorldObjectSetState", -1), 0) << "entering state 0 sends 0";
+    ASSERT_NE(WorldObjectEntryOf(&d->header), nullptr);
+    EXPECT_EQ(WorldObjectEntryOf(&d->header)->state, 0) << "entering state 0 sends 0";
     struct Case {
         float timer, time;
         int32_t ms;
@@ -92,7 +94,7 @@ TEST_F(Switches, TheRearmTimeIsReadAndSentInMilliseconds)
     for (const Sent& s : sent) {
         d->ai.classArea.device.RearmTimer = 0.0f;
         DeviceSetRearmTimer(d, s.ticks);
-        EXPECT_EQ(StandInLastArgument("WorldObjectSetState", -1), s.ms) << s.ticks;
+        EXPECT_EQ(WorldObjectEntryOf(&d->header)->state, s.ms) << s.ticks;
     }
 }
 

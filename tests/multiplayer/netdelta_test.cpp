@@ -79,7 +79,7 @@ protected:
         g_NetSessionOpen = 0;
         g_NetGameFlags = 0;
         g_MenuPages.header.count = 0;
-        NetWorldObjectPositionsStandInSet(nullptr, 0);
+        WorldObjectsReset();
         NetSyncWeaponShotStandInSet(-1);
         std::memcpy(g_CharacterHandicaps, g_CharacterHandicapDefaults, sizeof g_CharacterHandicaps);
     }
@@ -340,8 +340,13 @@ TEST_F(Delta, CorrectionsSnapOrSpreadAndStandingIsRelative)
     EXPECT_NEAR(remoteRecord_.moveTarget[0], 100.0f / 7.5f, 1e-3f);
 
     // Standing on object 1 at (1000, 50, 0): the sender sends the offset, the receiver adds it.
-    const float objects[2][3] = {{0, 0, 0}, {1000.0f, 50.0f, 0.0f}};
-    NetWorldObjectPositionsStandInSet(objects, 2);
+    ObjectHeader objects[2] = {};
+    objects[1].position[0] = 1000.0f;
+    objects[1].position[1] = 50.0f;
+    g_NetSessionOpen = 1;
+    WorldObjectsReset();
+    ASSERT_NE(WorldObjectRegister(&objects[0], nullptr, 2), nullptr);
+    ASSERT_NE(WorldObjectRegister(&objects[1], nullptr, 2), nullptr);
     Settle();
     localRecord_.body.header.position[0] = 1010.0f;
     localRecord_.body.header.position[1] = 60.0f;
