@@ -273,7 +273,7 @@ for side in host guest; do
 done
 printf '150 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
 for f in 500 560 620 680 740; do
-  printf '%d mouse 0 0 0 1 0 0 0\n%d mouse 0 0 0 0 0 0 0\n' "$f" $((f + 4)) >>"$pair/host/walk.txt"
+  printf '%d key 1D down\n%d key 1D up\n' "$f" $((f + 15)) >>"$pair/host/walk.txt"
 done
 printf '300 key C8 down\n450 key C8 up\n' >"$pair/guest/walk.txt"
 play_side() {  # side frames arguments...

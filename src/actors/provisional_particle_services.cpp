@@ -7,7 +7,7 @@
 #include "actors/particles.h"
 #include "base/math.h"
 #include "base/standin.h"
-#include "multiplayer/session.h"
+#include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "world/world.h"
 
@@ -21,7 +21,7 @@ NetPlayer* NetPlayerOfActor(const ActorRecord* actor)
 
 int32_t NetPlayerIsLocal(const NetPlayer* player)
 {
-    return player != nullptr && (player->flags & NETP_REMOTE) == 0 ? 1 : 0;
+    return player != nullptr && NetPlayerIsRemote(player) == 0 ? 1 : 0;
 }
 
 void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHeader* target)

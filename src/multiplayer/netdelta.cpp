@@ -658,7 +658,9 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     NetDeltaState& d = player->delta;
     d.buttons = buttons;
     const bool placed = MaskBit(mask, 9) || MaskBit(mask, 39);
-    const bool snap = placed || MaskBit(mask, 10) || player->snapNext != 0;
+    // A full delta (every field group, as the sender's forced one every 75 ticks) sets the body
+    // where its sender is: a correction spread by pushes can be held back by walls for ever.
+    const bool snap = placed || MaskBit(mask, 10) || player->snapNext != 0 || NetHasFullInfo(mask);
     player->snapNext = placed ? 1 : 0;
     // 3. A dead body's record is kept for its body copy.
     const bool dead = record != nullptr && record->health == 0;

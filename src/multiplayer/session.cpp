@@ -629,9 +629,10 @@ void NetHandleDepartures()
             if (p->objectIds[NET_OBJ_INFO] == static_cast<uint32_t>(list[i].id)) {
                 char name[sizeof p->name];
                 std::memcpy(name, p->name, sizeof name);
+                const int32_t received = p->deltasReceived;
                 NetRemoveRemotePlayer(&s.pool, p);
                 MessageLogPrintf("%s disconnected.", name);
-                NetTraceEvent("%d left %s", s.frames, name);
+                NetTraceEvent("%d left %s %d", s.frames, name, received);
                 break;
             }
             if (p->objectIds[NET_OBJ_POSITION] == static_cast<uint32_t>(list[i].id)) {

@@ -713,4 +713,21 @@ TEST_F(Delta, ShotProjectilesShareTheirKeyAndATriggerMarksTheOneNamed)
     g_ParticleSystem = kept;
 }
 
+// A full delta (the sender's forced one) puts the body where its sender is at once, so a
+// correction that pushes cannot deliver (a wall in the way) ends within one forced full delta.
+TEST_F(Delta, AFullDeltaSetsTheBodyWhereItsSenderIs)
+{
+    localRecord_.body.header.position[0] = 100.0f;
+    localRecord_.body.header.position[2] = -40.0f;
+    remoteRecord_.body.header.position[0] = 0.0f;
+    remoteRecord_.body.header.position[2] = 0.0f;
+    remote_->flags &= ~NETP_WAIT_FULL;
+    const std::vector<uint8_t> full = Send(1.5f);
+    ASSERT_TRUE(Bit(full, 31) || Bit(full, 14));
+    ASSERT_EQ(Apply(full), 1);
+    EXPECT_FLOAT_EQ(remoteRecord_.body.header.position[0], 100.0f);
+    EXPECT_FLOAT_EQ(remoteRecord_.body.header.position[2], -40.0f);
+    EXPECT_EQ(remote_->smoothing[0][0], 0.0f);
+}
+
 } // namespace
