@@ -258,10 +258,12 @@ late=$(grep -c out-of-order "$net/server.log" || true)
 echo "  ... $asked gaps in the players' datagrams asked for again, $late filled late"
 echo "what the players saw: $root/$net/anna.log, $root/$net/bert.log"
 grep -hE "joined|sees player|left|event messages" "$net/anna.log" "$net/bert.log" | head -12 | sed 's/^/  /' || true
-# Two copies of the game play one network game: a host (-Net -Server -LAN, the game server in
-# process) and a player who joins it from the command line once the host's Game Manager runs.
-# Both walk by their pad scripts for a while and then stand; each traces once a second where it
-# sees the other (frame name x y z received applied). Headless network play keeps real time.
+# Two copies of the game play one Internet game (compact deltas, smoothed positions): a host
+# (-Net -Server, the game server in process) and a player who joins it from the command line once
+# the host's Game Manager runs. Both walk by their pad scripts for a while and then stand, and the
+# host fires five times; each traces once a second where it sees the other (frame name x y z
+# received applied) and every shot fired (frame shot stamp kind) or replayed (... replayed) and
+# hit note received (frame hit target damage). Headless network play keeps real time.
 pair="$run/netpair"
 rm -rf "$pair"
 mkdir -p "$pair"
@@ -270,6 +272,9 @@ for side in host guest; do
   mkdir -p "$pair/$side/frames"
 done
 printf '150 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
+for f in 500 560 620 680 740; do
+  printf '%d key 1D down\n%d key 1D up\n' "$f" $((f + 15)) >>"$pair/host/walk.txt"
+done
 printf '300 key C8 down\n450 key C8 up\n' >"$pair/guest/walk.txt"
 play_side() {  # side frames arguments...
   local side=$1 frames=$2
@@ -280,13 +285,13 @@ play_side() {  # side frames arguments...
 }
 host_status=0
 guest_status=0
-play_side host 900 -SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30 &
+play_side host 900 -SkipConfig -Net -Server +name Host -MaxFramerate 30 &
 host_pid=$!
 for _ in $(seq 1 600); do
   grep -q "Launched Game Manager." "$pair/host/connect_log.txt" 2>/dev/null && break
   sleep 0.1
 done
-play_side guest 700 -SkipConfig +connect 127.0.0.1:12888 -LAN +name Guest -MaxFramerate 30 || guest_status=$?
+play_side guest 700 -SkipConfig +connect 127.0.0.1:12888 +name Guest -MaxFramerate 30 || guest_status=$?
 wait "$host_pid" || host_status=$?
 echo "network pair (host exit code $host_status, guest exit code $guest_status): $root/$pair/{host,guest}"
 for side in host guest; do
@@ -294,7 +299,9 @@ for side in host guest; do
   grep -E "Opening net|Launched|Connected to|Found|Net is open|disconnected" "$pair/$side/connect_log.txt" 2>/dev/null \
     | head -8 | sed "s/^/    /" || true
   echo "    where $side saw the other (frame name x y z received applied), every 5 s:"
-  awk 'NR % 5 == 1' "$pair/$side/trace.txt" 2>/dev/null | head -8 | sed "s/^/      /" || true
+  awk 'NF == 7 && ++n % 5 == 1' "$pair/$side/trace.txt" 2>/dev/null | head -8 | sed "s/^/      /" || true
+  echo "    shots $side fired: $(awk '$2 == "shot" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
+  echo "    shots $side replayed: $(awk '$2 == "shot" && $5 == "replayed" {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
 done
 echo "benchmark: ulmar2 -GameIndex (exit code $bench_status), $(find "$bench" -name '*.png' | wc -l) PNG files in $root/$bench (every 50th frame), log $root/$run/bench.log"
 if [ -f "$run/FPS.TXT" ]; then

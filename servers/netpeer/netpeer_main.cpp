@@ -17,9 +17,10 @@
 namespace {
 
 const char USAGE[] =
-    "usage: ulmar2-netpeer --server ADDR:P --name N --script FILE\n"
+    "usage: ulmar2-netpeer --server ADDR:P --name N --script FILE [--world W]\n"
     "One scripted player: connects to the game server at ADDR (TCP port P + 1), makes a player's\n"
     "five objects, moves as FILE says and prints what it sees of the others.\n"
+    "W is the game world it asks for (default 140; a configured server takes only its own).\n"
     "FILE lines: \"<seconds> move <vx> <vz>\", \"<seconds> stop\", \"<seconds> leave\" ('#' comments).\n"
     "Ends with 0 after leaving, 1 when the server refuses or drops it, 2 for a bad option or script.\n";
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     std::string server;
     std::string name;
     std::string scriptPath;
+    long world = 140;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -54,6 +56,12 @@ int main(int argc, char** argv)
             name = value;
         } else if (option == "--script") {
             scriptPath = value;
+        } else if (option == "--world") {
+            char* end = nullptr;
+            world = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || world < 0 || world > 65535) {
+                return Usage("--world needs a number 0..65535");
+            }
         } else {
             return Usage("unknown option " + option);
         }
@@ -96,7 +104,7 @@ int main(int argc, char** argv)
     }
     rt_SetClientName(e, name.c_str());
     const std::string host = server.substr(0, colon);
-    if (rt_Connect(e, host.c_str(), static_cast<int32_t>(port), 140) != 1) {
+    if (rt_Connect(e, host.c_str(), static_cast<int32_t>(port), static_cast<int32_t>(world)) != 1) {
         std::printf("netpeer %s: refused by %s (%s)\n", who, server.c_str(), rt_ErrorString(rt_GetLastError(e)));
         rt_DeleteInstance(e);
         return 1;

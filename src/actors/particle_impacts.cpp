@@ -344,7 +344,7 @@ void ParticleHitObject(ParticleSlot* p)
             NetHitNoteSetEvent(2, p->serial);
         }
         if (p->shooter && NetPlayerIsLocal(p->shooter) && victimNet && !NetPlayerIsLocal(victimNet))
-            NetHitNoteVictim(victimNet);
+            NetHitNoteVictim(victimNet, p->shooter, p->serial);
     }
 
     // 7. Events: the slot's, and the damaging object-hit event for another material.

@@ -67,6 +67,9 @@ inline constexpr uint8_t PARTICLE_NET_MISSED = 0x80;
 // local one is steered by the hits it receives.
 inline constexpr uint8_t PARTICLE_NET_HIT = PARTICLE_NET_REMOTE;
 inline constexpr uint8_t PARTICLE_NET_REDIRECTED = PARTICLE_NET_LOCAL;
+// A received projectile trigger of the owner's machine sets the same bit: the projectile then
+// meets player bodies here as it did there.
+inline constexpr uint8_t PARTICLE_NET_TRIGGERED = PARTICLE_NET_REDIRECTED;
 
 // Effect flags.
 inline constexpr uint32_t EFFECT_ALPHA_FALLS = 0x1;
@@ -243,7 +246,6 @@ struct ParticleSlot {
     float savedVelocity[3];
     float startPosition[3];
     uint8_t netBits;
-    uint8_t netTriggered;             // the owner's machine triggered it (a received projectile trigger)
     uint32_t cleared;
     PlayerRecord* trackedPlayers[PARTICLE_TRACKED_PLAYERS];
     uint16_t closestDistance[PARTICLE_TRACKED_PLAYERS];

@@ -7,18 +7,21 @@
 #include "actors/particles.h"
 #include "base/math.h"
 #include "base/standin.h"
+#include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "world/world.h"
 
-NetPlayer* NetPlayerOfActor(const ActorRecord* /*actor*/)
+// The network player of a player's body or weapon actor (its owner is the player record).
+NetPlayer* NetPlayerOfActor(const ActorRecord* actor)
 {
-    StandInNote("NetPlayerOfActor", 0);
-    return nullptr;
+    if (actor == nullptr || (actor->flags & (ACTOR_PLAYER_BODY | ACTOR_PLAYER_WEAPON)) == 0 || actor->ai.Owner == nullptr)
+        return nullptr;
+    return static_cast<const PlayerRecord*>(actor->ai.Owner)->netPlayer;
 }
 
-int32_t NetPlayerIsLocal(const NetPlayer* /*player*/)
+int32_t NetPlayerIsLocal(const NetPlayer* player)
 {
-    return 1;
+    return player != nullptr && NetPlayerIsRemote(player) == 0 ? 1 : 0;
 }
 
 void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHeader* target)

@@ -330,10 +330,20 @@ void TrackProjectilePlayerDistances(ParticleSlot* projectile, int32_t rebuild);
 // False (the projectile marked missed) when a tracked projectile never came within 153.6 units.
 bool ProjectileCameNearPlayer(const PlayerRecord* player, const NetReceivedHit* hit, ParticleSlot* projectile);
 // The hit context of one particle move: a hit on a local player's object (the projectile's type
-// and shooter), the event kind with the projectile's serial, the remote victim of a local shooter.
+// and shooter), the event kind with the projectile's serial, the remote victim of a local
+// shooter's projectile (with the shooter and the projectile's serial, the key of its note).
 void NetHitNoteMarkLocal(int32_t projectileType, NetPlayer* shooter);
 void NetHitNoteSetEvent(int32_t kind, uint16_t serial);
-void NetHitNoteVictim(NetPlayer* victim);
+void NetHitNoteVictim(NetPlayer* victim, NetPlayer* shooter, uint16_t serial);
+// The network hit log, which decides whether damage this machine deals to a remote player becomes
+// a hit note: mode 1 while a local player's melee weapon ticks (its mark -1 long knife, -2 claw,
+// is the key of the note; every remote victim counts), mode 2 while a local shooter's projectile
+// hits a remote victim (only that victim counts, not others its blast reaches), else 0.
+int32_t NetHitLogMode();
+void NetHitLogSetMelee(NetPlayer* shooter, int32_t mark);
+// The shooter whose notes the hit log fills, and whether damage to victim counts.
+NetPlayer* NetHitLogShooter();
+bool NetHitLogCounts(NetPlayer* victim);
 
 // ---- Positions and smoothing ----------------------------------------------------------------
 // The 7-byte packed orientation of the position object.

@@ -211,6 +211,9 @@ uint8_t* SenderPass(Sender& s, uint32_t mask[2], uint8_t* out)
             const int32_t count = std::min(p->hitCount, NET_HIT_NOTES);
             for (int32_t i = 0; i < count; ++i) {
                 std::memcpy(out + i * NET_HIT_NOTE, p->hitNotes[i], NET_HIT_NOTE);
+                const uint8_t* note = p->hitNotes[i];
+                NetTraceEvent("%d note %d %d", g_Net != nullptr ? g_Net->frames : 0, (note[2] | (note[3] << 8)) & 0x3FFF,
+                              note[4]);
             }
             out[3] = static_cast<uint8_t>((out[3] & 0x3F) | ((count - 1) << 6));
             out += count * NET_HIT_NOTE;
@@ -655,7 +658,9 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     NetDeltaState& d = player->delta;
     d.buttons = buttons;
     const bool placed = MaskBit(mask, 9) || MaskBit(mask, 39);
-    const bool snap = placed || MaskBit(mask, 10) || player->snapNext != 0;
+    // A full delta (every field group, as the sender's forced one every 75 ticks) sets the body
+    // where its sender is: a correction spread by pushes can be held back by walls for ever.
+    const bool snap = placed || MaskBit(mask, 10) || player->snapNext != 0 || NetHasFullInfo(mask);
     player->snapNext = placed ? 1 : 0;
     // 3. A dead body's record is kept for its body copy.
     const bool dead = record != nullptr && record->health == 0;

@@ -31,6 +31,11 @@ NetReceivedHit s_Received[RECEIVED_HITS_MAX];
 int32_t s_ReceivedCount = 0;
 int32_t s_ReceivedFrame = -1;
 
+// The hit log's melee mode (1) with the weapon's mark and the local player who holds it.
+int32_t s_HitLogMode = 0;
+int32_t s_MeleeMark = 0;
+NetPlayer* s_MeleeShooter = nullptr;
+
 int32_t CurrentFrame() { return g_Net != nullptr ? g_Net->frames : 0; }
 
 void FreshFrame()
@@ -279,9 +284,11 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
         net->shotWaiting = 1;
         NetTraceEvent("%d shot %d %d", CurrentFrame(), stamp, shot[2]);
     }
-    // 4. The shot's random numbers follow its stamp on every machine.
+    // 4. The shot's random numbers follow its stamp on every machine, and so does the projectile's
+    // serial: the key by which hit notes and triggers name the projectile is the same everywhere.
     if (stamp >= 0) {
         g_RandomState = static_cast<uint32_t>(stamp) | (static_cast<uint32_t>(stamp) << 16);
+        g_ProjectileSerial = static_cast<uint16_t>(static_cast<uint32_t>(stamp) % PARTICLE_SERIAL_MODULO);
     }
     return 1;
 }
@@ -372,6 +379,14 @@ uint8_t* NetQueueHitOnRemote(NetPlayer* shooter, NetPlayer* victim, int32_t amou
         points = 0;
     }
     const uint8_t extra = static_cast<uint8_t>(g_NetHitScratch.eventKind);
+    // The note's key: the melee weapon's mark, else the projectile's serial when a particle move
+    // names one, else -1 (a direct hit).
+    int32_t key = -1;
+    if (s_HitLogMode == 1) {
+        key = s_MeleeMark;
+    } else if (g_NetHitScratch.victim != nullptr || g_NetHitScratch.eventKind != 0) {
+        key = g_NetHitScratch.eventSerial;
+    }
     for (int32_t i = 0; i < shooter->hitCount; ++i) {
         uint8_t* note = shooter->hitNotes[i];
         if (static_cast<uint16_t>(note[2] | (note[3] << 8)) == static_cast<uint16_t>(victim->playerId)) {
@@ -384,7 +399,7 @@ uint8_t* NetQueueHitOnRemote(NetPlayer* shooter, NetPlayer* victim, int32_t amou
         return nullptr;
     }
     uint8_t* note = shooter->hitNotes[shooter->hitCount++];
-    Put16(note, g_NetHitScratch.eventSerial != 0 ? g_NetHitScratch.eventSerial : -1);
+    Put16(note, key);
     Put16(note + 2, static_cast<int32_t>(victim->playerId & 0x3FFF));
     note[4] = static_cast<uint8_t>(points);
     note[5] = extra;
@@ -467,7 +482,7 @@ void TriggerRemoteProjectile(int16_t key, int16_t owner)
     }
     for (ParticleSlot& slot : system->slots) {
         if ((slot.flags & PARTICLE_ALIVE) != 0 && slot.shooter == shooter && slot.serial == static_cast<uint16_t>(key)) {
-            slot.netTriggered = 1;
+            slot.netBits |= PARTICLE_NET_TRIGGERED;
         }
     }
 }
@@ -571,4 +586,46 @@ void NetHitNoteSetEvent(int32_t kind, uint16_t serial)
     g_NetHitScratch.eventSerial = serial;
 }
 
-void NetHitNoteVictim(NetPlayer* victim) { g_NetHitScratch.victim = victim; }
+void NetHitNoteVictim(NetPlayer* victim, NetPlayer* shooter, uint16_t serial)
+{
+    g_NetHitScratch.victim = victim;
+    g_NetHitScratch.shooter = shooter;
+    g_NetHitScratch.eventSerial = serial;
+}
+
+// ---- The hit log -----------------------------------------------------------------------------------
+
+int32_t NetHitLogMode()
+{
+    if (s_HitLogMode != 0) {
+        return s_HitLogMode;
+    }
+    const NetPlayer* shooter = g_NetHitScratch.shooter;
+    return g_NetHitScratch.victim != nullptr && shooter != nullptr && !IsRemote(shooter) ? 2 : 0;
+}
+
+void NetHitLogSetMelee(NetPlayer* shooter, int32_t mark)
+{
+    // Only a local player's weapon leaves notes: a remote player's machine notes its own hits.
+    const bool on = mark != 0 && shooter != nullptr && !IsRemote(shooter);
+    s_HitLogMode = on ? 1 : 0;
+    s_MeleeMark = on ? mark : 0;
+    s_MeleeShooter = on ? shooter : nullptr;
+}
+
+NetPlayer* NetHitLogShooter()
+{
+    return s_HitLogMode == 1 ? s_MeleeShooter : g_NetHitScratch.shooter;
+}
+
+bool NetHitLogCounts(NetPlayer* victim)
+{
+    switch (NetHitLogMode()) {
+    case 1:
+        return victim != nullptr;
+    case 2:
+        return victim != nullptr && victim == g_NetHitScratch.victim;
+    default:
+        return false;
+    }
+}

@@ -554,6 +554,11 @@ void NetTraceFrame(int32_t frame)
         std::fprintf(s_TraceFile, "%d %s %.1f %.1f %.1f %d %d\n", frame, p->name, x, y, z, p->deltasReceived,
                      p->deltasApplied);
     }
+    // The local player: the deltas it sent and where it is.
+    if (const NetPlayer* local = NetLocalPlayer(); local != nullptr && local->player != nullptr) {
+        const float* at = local->player->body.header.position;
+        std::fprintf(s_TraceFile, "%d sent %d %.1f %.1f %.1f\n", frame, local->deltasSent, at[0], at[1], at[2]);
+    }
     std::fflush(s_TraceFile);
 }
 

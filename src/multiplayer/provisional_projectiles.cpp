@@ -7,6 +7,7 @@
 #include "base/lists.h"
 #include "base/standin.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/session.h"
 #include "player/player.h"
 
 int32_t g_NetDamageSwitchA = 0;
@@ -22,6 +23,7 @@ std::array<const NetPlayer*, 8> s_Remote{};
 int32_t NetPlayerIsRemote(const NetPlayer* player)
 {
     if (!player) return 0;
+    if (player->flags & NETP_REMOTE) return 1;
     for (const NetPlayer* r : s_Remote)
         if (r == player) return 1;
     return 0;

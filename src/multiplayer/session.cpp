@@ -442,6 +442,11 @@ int32_t NetClose()
         NetPingJoin();
         return 0;
     }
+    // The trace's last word on the local player: every delta it sent, and where it stands.
+    if (const NetPlayer* local = NetLocalPlayer(); local != nullptr && local->player != nullptr) {
+        const float* at = local->player->body.header.position;
+        NetTraceEvent("%d sent %d %.1f %.1f %.1f", s.frames, local->deltasSent, at[0], at[1], at[2]);
+    }
     NetRemoveAllPlayers(&s.pool);
     g_NetSessionOpen = 0;
     NetPingJoin();
@@ -552,6 +557,7 @@ int32_t NetSendLocalState()
         if (written > 0) {
             rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), written, buffer);
             s.sentSomething = 1;
+            p->deltasSent += 1;
         }
         // The minutes follow the seconds, also when the join sets them to a whole minute at once.
         p->seconds += s.frameTicks / 15.0f;
@@ -642,8 +648,10 @@ void NetHandleDepartures()
             if (p->objectIds[NET_OBJ_INFO] == static_cast<uint32_t>(list[i].id)) {
                 char name[sizeof p->name];
                 std::memcpy(name, p->name, sizeof name);
+                const int32_t received = p->deltasReceived;
                 NetRemoveRemotePlayer(&s.pool, p);
                 MessageLogPrintf("%s disconnected.", name);
+                NetTraceEvent("%d left %s %d", s.frames, name, received);
                 break;
             }
             if (p->objectIds[NET_OBJ_POSITION] == static_cast<uint32_t>(list[i].id)) {
@@ -722,6 +730,14 @@ void NetDiscoverRemotePlayers()
         const uint8_t oldTeam = p->info.team;
         const uint8_t oldCharacter = p->info.character;
         NetApplyInfoBlock(p, o->cls.real.gpData);
+        // The trace notes a change of what a player shows the others (not its ping).
+        const NetInfoBlock& a = p->info;
+        const NetInfoBlock& b = p->previousInfo;
+        if (a.team != b.team || a.character != b.character || a.colour != b.colour || a.frags != b.frags ||
+            a.points != b.points || a.deaths != b.deaths || a.minutes != b.minutes) {
+            NetTraceEvent("%d info %s %d %d %d %d %d %d %d", s.frames, p->name, a.team, a.character, a.colour, a.frags,
+                          a.points, a.deaths, a.minutes);
+        }
         if (p->info.character != oldCharacter && p->player != nullptr) {
             p->player->character = p->info.character;
         }

@@ -156,13 +156,14 @@ struct NetPlayer {
     int32_t boreShooterId;
     ListLinks links;
     // Bookkeeping of this program: the input word and stick byte last received (remote), the
-    // deltas received and applied, and the arrival tick of the last one.
+    // deltas received and applied, and the arrival tick of the last one; the deltas sent (local).
     uint16_t receivedButtons;
     int8_t receivedStick;
     int32_t deltasReceived;
     int32_t deltasApplied;
     int32_t deltasStale;
     uint32_t deltaTick;
+    int32_t deltasSent;
 };
 
 struct NetPlayerPool {

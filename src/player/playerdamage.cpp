@@ -285,10 +285,11 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
         const float h = static_cast<float>(p->control->handicap);
         amount = static_cast<int32_t>(static_cast<float>(amount) / ((h + 1.0f) * 0.3f));
     }
-    // 5
-    if (Network() && IsRemote(p) && p->netParked == 0) {
+    // 5: the machine of the remote victim applies it, from the note the hit log leaves.
+    NetPlayer* victim = p->netPlayer;
+    if (Network() && (IsRemote(p) || (victim != nullptr && (victim->flags & NETP_REMOTE) != 0)) && p->netParked == 0) {
         const int32_t mode = NetHitLogMode();
-        if (mode == 1 || mode == 2) NetQueueHitOnRemote(p, amount);
+        if ((mode == 1 || mode == 2) && NetHitLogCounts(victim)) NetQueueHitOnRemote(NetHitLogShooter(), victim, amount);
         return;
     }
     // 6

@@ -649,7 +649,7 @@ void PlayerTickWeaponActor(PlayerRecord* player)
     PlayerRecord* p = player;
     if (Network() && PlayerIsRemote(p) && Dead(p)) return;
     const bool melee = Network() && (p->currentWeapon == WEAPON_LONG_KNIFE || p->currentWeapon == WEAPON_CLAW);
-    if (melee) StandInNote("NetHitLogMelee", p->currentWeapon == WEAPON_LONG_KNIFE ? -1 : -2);
+    if (melee) NetHitLogSetMelee(p->netPlayer, p->currentWeapon == WEAPON_LONG_KNIFE ? -1 : -2);
     const float frameTicks = g_FrameTicks;
     const int32_t key = p->animKey;
     ActorRecord* weapon = &p->weaponActor;
@@ -658,7 +658,7 @@ void PlayerTickWeaponActor(PlayerRecord* player)
     ActorUpdateMotion(weapon);
     g_FrameTicks = frameTicks;
     if (p->animKey != key) p->body.player.running = 0;
-    if (melee) StandInNote("NetHitLogMelee", 0);
+    if (melee) NetHitLogSetMelee(nullptr, 0);
     std::memcpy(weapon->header.position, p->body.header.position, sizeof weapon->header.position);
     weapon->header.region = p->body.header.region;
     weapon->yaw = p->body.yaw;

@@ -33,8 +33,6 @@ void MatchSound(int32_t effect)
 int32_t NetFriendlyFire() { return s_FriendlyFire; }
 void NetFriendlyFireStandInSet(int32_t on) { s_FriendlyFire = on; }
 NetPlayer* NetPlayerOfObject(const ObjectHeader* /*object*/) { return nullptr; }
-int32_t NetHitLogMode() { return 0; }
-void NetQueueHitOnRemote(PlayerRecord* /*victim*/, int32_t amount) { StandInNote("NetQueueHitOnRemote", amount); }
 int32_t NetGameEnded() { return 0; }
 void NetCheckPointLimit(NetPlayer* /*attacker*/) { StandInNote("NetCheckPointLimit", 0); }
 void NetSetDamageTaken() { StandInNote("NetDamageTaken", 1); }

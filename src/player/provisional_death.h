@@ -24,10 +24,6 @@ int32_t NetFriendlyFire();
 void NetFriendlyFireStandInSet(int32_t on);
 // The net player that owns a projectile's shooter (none until the session lands).
 NetPlayer* NetPlayerOfObject(const ObjectHeader* object);
-// The hit-log mode (0 none) and the remembered melee victim.
-int32_t NetHitLogMode();
-// Queues damage for a remote player (noted "NetQueueHitOnRemote", the amount).
-void NetQueueHitOnRemote(PlayerRecord* victim, int32_t amount);
 // The network game has ended by a limit (0); checks the point limit (noted "NetCheckPointLimit").
 int32_t NetGameEnded();
 void NetCheckPointLimit(NetPlayer* attacker);

@@ -12,6 +12,7 @@
 
 #include "actors/particles.h"
 #include "data/cache.h"
+#include "multiplayer/session.h"
 #include "datagen/light_writer.h"
 #include "datagen/particle_effects_writer.h"
 #include "render/renderdriver.h"
@@ -935,7 +936,7 @@ public:
     {
         for (int32_t i = 0; i < 2; ++i) {
             PlayerRecord* pl = &g_Players.players[i];
-            pl->netPlayer = reinterpret_cast<NetPlayer*>(&netPlayers_[i]);
+            pl->netPlayer = &netPlayers_[i];
             pl->body.header.objectClass = OBJECT_ACTOR;
             pl->body.flags |= ACTOR_PLAYER;
             pl->body.ai.Owner = pl;
@@ -945,7 +946,7 @@ public:
     static ObjectHeader* Body(int32_t i) { return &g_Players.players[i].body.header; }
 
 private:
-    int32_t netPlayers_[2][4] = {};
+    NetPlayer netPlayers_[2] = {};
 };
 
 TEST_F(NetParticles, ShotsTakeTheirNetworkBitsByShooterKindAndDamage)

@@ -1,8 +1,9 @@
-// netplay_process_test.cpp -- two copies of the program playing one network game on loopback: a
-// host (-Net -Server -LAN, the game server in process) and a player who joins it from the command
-// line (+connect). Each walks by its pad script for a while and then stands; each traces where it
-// sees the other. Both run headless at the game's real frame rate, quit by themselves and leave no
-// crash report.
+// netplay_process_test.cpp -- two copies of the program playing one Internet game (compact deltas,
+// smoothed positions) on loopback: a host (-Net -Server, the game server in process) and a player
+// who joins it from the command line (+connect). Each walks by its pad script for a while and then
+// stands, and the host fires; each traces where it sees the other and every shot fired and
+// replayed. Both run headless at the game's real frame rate, quit by themselves and leave no crash
+// report.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,15 +40,45 @@ struct TraceLine {
     int32_t received = 0, applied = 0;
 };
 
+// The position lines of a trace (its shot and hit lines have fewer words).
 std::vector<TraceLine> ReadTrace(const fs::path& path)
 {
     std::vector<TraceLine> lines;
     std::ifstream in(path);
-    TraceLine t;
-    while (in >> t.frame >> t.name >> t.x >> t.y >> t.z >> t.received >> t.applied) {
-        lines.push_back(t);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::istringstream words(text);
+        TraceLine t;
+        std::string rest;
+        if (words >> t.frame >> t.name >> t.x >> t.y >> t.z >> t.received >> t.applied && !(words >> rest)) {
+            lines.push_back(t);
+        }
     }
     return lines;
+}
+
+// The shots of a trace as "stamp kind": those fired here ("frame shot stamp kind") or those
+// replayed from the others ("frame shot stamp kind replayed"), in order.
+std::vector<std::string> ReadShots(const fs::path& path, bool replayed)
+{
+    std::vector<std::string> shots;
+    std::ifstream in(path);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::istringstream words(text);
+        int32_t frame = 0;
+        std::string word;
+        int32_t stamp = 0;
+        int32_t kind = 0;
+        std::string mark;
+        if (words >> frame >> word >> stamp >> kind && word == "shot") {
+            const bool wasReplayed = (words >> mark) && mark == "replayed";
+            if (wasReplayed == replayed) {
+                shots.push_back(std::to_string(stamp) + " " + std::to_string(kind));
+            }
+        }
+    }
+    return shots;
 }
 
 // The distance the named player moved on the horizontal between two trace lines.
@@ -87,12 +118,16 @@ protected:
         }
     }
 
-    // A pad script that waits, walks forward for a while and then stands.
-    void WriteWalk(const std::string& side, int32_t startFrame, int32_t stopFrame)
+    // A pad script that waits, walks forward for a while and then stands; from fireFrame on it
+    // fires (the fire key, left Ctrl, held for half a second) every 60 frames, shots times.
+    void WriteWalk(const std::string& side, int32_t startFrame, int32_t stopFrame, int32_t fireFrame = 0,
+                   int32_t shots = 0)
     {
-        std::ofstream(tree_ / side / "walk.txt") << "# walks forward, then stands\n"
-                                                 << startFrame << " key C8 down\n"
-                                                 << stopFrame << " key C8 up\n";
+        std::ofstream script(tree_ / side / "walk.txt");
+        script << "# walks forward, then stands\n" << startFrame << " key C8 down\n" << stopFrame << " key C8 up\n";
+        for (int32_t i = 0; i < shots; ++i) {
+            script << fireFrame + i * 60 << " key 1D down\n" << fireFrame + i * 60 + 15 << " key 1D up\n";
+        }
     }
 
     pid_t Start(const std::string& side, const std::string& arguments, int32_t frames)
@@ -124,16 +159,17 @@ protected:
 // The host walks during its frames 150-450 (about 5 s to 15 s at 30 frames a second), the guest
 // during its frames 300-450; at 30 frames a second the two overlap in time by about 10 s. Both
 // play on long after their walks (18 s at 30 frames a second), so a loaded machine that runs
-// them slower still sees each stand at the end.
-TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalk)
+// them slower still sees each stand at the end. The host fires five times from its frame 600 on,
+// when the guest has long joined.
+TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
 {
-    WriteWalk("host", 150, 450);
+    WriteWalk("host", 150, 450, 600, 5);
     WriteWalk("guest", 300, 450);
-    const pid_t host = Start("host", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1200);
+    const pid_t host = Start("host", "-SkipConfig -Net -Server +name Host -MaxFramerate 30", 1200);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
-        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 -LAN +name Guest -MaxFramerate 30", 1000);
+        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 +name Guest -MaxFramerate 30", 1000);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
@@ -179,6 +215,15 @@ TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalk)
         EXPECT_GT(last.received, 0);
         EXPECT_LE(last.applied, last.received);
     }
+
+    // The guest replays each of the host's shots once, with its stamp and kind; the host sees
+    // none of its own come back. (A network player's weapons are loaded by the game's start
+    // ammunition; until a player has some, its fire key swings the long knife and fires no shot.)
+    const std::vector<std::string> fired = ReadShots(tree_ / "host" / "trace.txt", false);
+    const std::vector<std::string> replayed = ReadShots(tree_ / "guest" / "trace.txt", true);
+    EXPECT_EQ(replayed, fired) << ReadText(tree_ / "guest" / "trace.txt");
+    EXPECT_TRUE(ReadShots(tree_ / "host" / "trace.txt", true).empty());
+    EXPECT_TRUE(ReadShots(tree_ / "guest" / "trace.txt", false).empty());
 }
 
 } // namespace

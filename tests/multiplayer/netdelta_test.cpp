@@ -621,4 +621,118 @@ TEST_F(Delta, APlacedRemotePlayerKillsLocalPlayersInItsTeleportZone)
     EXPECT_EQ(localRecord_.health, 100 * 256);
 }
 
+// Damage this machine deals to a remote player is not applied here: the hit log turns it into a
+// note of the local shooter (a melee weapon's mark, or the projectile's serial) for the victim's
+// machine, and only for the victim the projectile itself struck.
+TEST_F(Delta, TheHitLogTurnsDamageOnRemotePlayersIntoTheShootersNotes)
+{
+    PlayerRecord otherRecord{};
+    NetPlayer* other = Take(&state_->pool.remoteList, &otherRecord, 801, "Other");
+    other->flags |= NETP_REMOTE;
+    struct Case {
+        const char* what;
+        int32_t meleeMark;        // 0: no melee
+        NetPlayer* meleeHolder;
+        bool projectile;          // the particle move struck remote_ (serial 0)
+        PlayerRecord* victim;
+        int32_t notes;
+        int16_t key;
+    };
+    const Case cases[] = {
+        {"no hit log", 0, nullptr, false, &remoteRecord_, 0, 0},
+        {"long knife", -1, local_, false, &remoteRecord_, 1, -1},
+        {"claw on another", -2, local_, false, &otherRecord, 1, -2},
+        {"a remote player's knife", -1, remote_, false, &remoteRecord_, 0, 0},
+        {"projectile on its victim", 0, nullptr, true, &remoteRecord_, 1, 0},
+        {"its blast on another", 0, nullptr, true, &otherRecord, 0, 0},
+    };
+    for (const Case& c : cases) {
+        local_->hitCount = 0;
+        remoteRecord_.health = otherRecord.health = 100 * 256;
+        NetHitScratchClear();
+        NetHitLogSetMelee(c.meleeHolder, c.meleeMark);
+        if (c.projectile) NetHitNoteVictim(remote_, local_, 0);
+        PlayerApplyDamage(c.victim, nullptr, 30 * 256, 0, -1);
+        NetHitLogSetMelee(nullptr, 0);
+        NetHitScratchClear();
+        EXPECT_EQ(c.victim->health, 100 * 256) << c.what;
+        ASSERT_EQ(local_->hitCount, c.notes) << c.what;
+        if (c.notes == 1) {
+            const uint8_t* note = local_->hitNotes[0];
+            EXPECT_EQ(static_cast<int16_t>(note[0] | (note[1] << 8)), c.key) << c.what;
+            EXPECT_EQ(note[2] | (note[3] << 8), static_cast<int32_t>(c.victim->netPlayer->playerId)) << c.what;
+            EXPECT_EQ(note[4], 30) << c.what;
+        }
+    }
+    EXPECT_EQ(NetHitLogMode(), 0);
+    EXPECT_EQ(remote_->hitCount, 0);
+    // The particle code finds the net player of a player's body and tells local from remote.
+    localRecord_.body.flags |= ACTOR_PLAYER_BODY;
+    localRecord_.body.ai.Owner = &localRecord_;
+    EXPECT_EQ(NetPlayerOfActor(&localRecord_.body), local_);
+    EXPECT_EQ(NetPlayerIsLocal(local_), 1);
+    EXPECT_EQ(NetPlayerIsLocal(remote_), 0);
+    EXPECT_EQ(NetPlayerIsRemote(remote_), 1);
+}
+
+// A shot's projectile takes the shot's stamp as its serial on the shooter's machine and in the
+// replay, so notes and triggers name it alike everywhere; a received trigger sets the bit the
+// collision pass reads on that one projectile of that owner.
+TEST_F(Delta, ShotProjectilesShareTheirKeyAndATriggerMarksTheOneNamed)
+{
+    localRecord_.currentWeapon = 18;
+    float origin[3] = {1, 2, 3};
+    float orientation[4] = {0, 0, 0, 1};
+    g_ProjectileSerial = 4321;
+    ASSERT_EQ(NetSyncWeaponShot(&localRecord_, 231, origin, orientation, nullptr), 1);
+    NetShotRandomRestore(&localRecord_);
+    const int32_t stamp = static_cast<uint16_t>(local_->shotBuffer[0] | (local_->shotBuffer[1] << 8));
+    EXPECT_EQ(g_ProjectileSerial, stamp);
+    std::memcpy(remote_->shotBuffer, local_->shotBuffer, NET_SHOT_RECORD);
+    remote_->flags |= NETP_SHOT_RECEIVED;
+    remoteRecord_.currentWeapon = -1;
+    g_ProjectileSerial = 7;
+    ASSERT_EQ(NetSyncWeaponShot(&remoteRecord_, 231, origin, orientation, nullptr), 1);
+    NetShotRandomRestore(&remoteRecord_);
+    EXPECT_EQ(g_ProjectileSerial, stamp);
+    remote_->flags &= ~NETP_SHOT_RECEIVED;
+
+    auto system = std::make_unique<ParticleSystem>();
+    ParticleSystem* kept = g_ParticleSystem;
+    g_ParticleSystem = system.get();
+    struct Slot {
+        NetPlayer* shooter;
+        uint16_t serial;
+        bool triggered;
+    };
+    const Slot slots[] = {{remote_, 5, true}, {remote_, 6, false}, {local_, 5, false}};
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        system->slots[i].flags = PARTICLE_ALIVE;
+        system->slots[i].shooter = slots[i].shooter;
+        system->slots[i].serial = slots[i].serial;
+    }
+    TriggerRemoteProjectile(5, 800);
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        EXPECT_EQ((system->slots[i].netBits & PARTICLE_NET_TRIGGERED) != 0, slots[i].triggered) << i;
+    }
+    g_ParticleSystem = kept;
+}
+
+// A full delta (the sender's forced one) puts the body where its sender is at once, so a
+// correction that pushes cannot deliver (a wall in the way) ends within one forced full delta.
+TEST_F(Delta, AFullDeltaSetsTheBodyWhereItsSenderIs)
+{
+    localRecord_.body.header.position[0] = 100.0f;
+    localRecord_.body.header.position[2] = -40.0f;
+    remoteRecord_.body.header.position[0] = 0.0f;
+    remoteRecord_.body.header.position[2] = 0.0f;
+    remote_->flags &= ~NETP_WAIT_FULL;
+    const std::vector<uint8_t> full = Send(1.5f);
+    ASSERT_TRUE(Bit(full, 31) || Bit(full, 14));
+    ASSERT_EQ(Apply(full), 1);
+    EXPECT_FLOAT_EQ(remoteRecord_.body.header.position[0], 100.0f);
+    EXPECT_FLOAT_EQ(remoteRecord_.body.header.position[2], -40.0f);
+    EXPECT_EQ(remote_->smoothing[0][0], 0.0f);
+}
+
 } // namespace

@@ -1,0 +1,309 @@
+// netreliability_test.cpp -- one Internet game on a lossy loopback: the game server drops a fifth
+// of the datagrams each way and holds back a quarter so that later ones pass them (seeded); two
+// copies of the program join it from the command line, walk, fire and stand by their pad scripts,
+// and two scripted peers play beside them. The traces and logs show that every name, change and
+// departure arrives once, every delta is counted once, every shot and hit note of the other
+// program is replayed once with its stamp, and each remote player ends where its own program
+// left it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::vector<std::string>> ReadWords(const fs::path& path)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::ifstream in(path);
+    std::string text;
+    while (std::getline(in, text)) {
+        std::istringstream words(text);
+        std::vector<std::string> line;
+        for (std::string w; words >> w;) {
+            line.push_back(w);
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// What one program's trace says.
+struct Trace {
+    struct Seen {
+        float x = 0, y = 0, z = 0;
+        int32_t received = 0;
+        int32_t lines = 0;
+    };
+    std::map<std::string, Seen> last;             // the last position line of each remote player
+    std::map<std::string, int32_t> found;         // "found NAME" lines
+    std::map<std::string, int32_t> left;          // "left NAME received" lines
+    std::map<std::string, int32_t> receivedAtLeaving;   // ... and their counts of deltas
+    std::vector<std::string> infos;               // "info NAME ..." lines, words after the frame
+    std::vector<std::string> fired;               // "stamp kind" of shots fired here
+    std::vector<std::string> replayed;            // ... and of shots replayed from the others
+    std::vector<std::string> notes;               // "target damage" of hit notes sent
+    std::vector<std::string> hits;                // ... and received
+    int32_t sent = -1;                            // the last "sent" line: deltas and position
+    float x = 0, y = 0, z = 0;
+};
+
+std::string Join(const std::vector<std::string>& w, size_t from)
+{
+    std::string s;
+    for (size_t i = from; i < w.size(); ++i) {
+        s += (i > from ? " " : "") + w[i];
+    }
+    return s;
+}
+
+Trace ReadTrace(const fs::path& path)
+{
+    Trace t;
+    for (const std::vector<std::string>& w : ReadWords(path)) {
+        const std::string& what = w.size() > 1 ? w[1] : std::string();
+        if (w.size() == 7) {
+            Trace::Seen& s = t.last[w[1]];
+            s.x = std::stof(w[2]);
+            s.y = std::stof(w[3]);
+            s.z = std::stof(w[4]);
+            s.received = std::stoi(w[5]);
+            s.lines += 1;
+        } else if (what == "found" && w.size() == 3) {
+            t.found[w[2]] += 1;
+        } else if (what == "left" && w.size() == 4) {
+            t.left[w[2]] += 1;
+            t.receivedAtLeaving[w[2]] = std::stoi(w[3]);
+        } else if (what == "info") {
+            t.infos.push_back(Join(w, 2));
+        } else if (what == "shot" && w.size() == 4) {
+            t.fired.push_back(w[2] + " " + w[3]);
+        } else if (what == "shot" && w.size() == 5) {
+            t.replayed.push_back(w[2] + " " + w[3]);
+        } else if (what == "note" && w.size() == 4) {
+            t.notes.push_back(w[2] + " " + w[3]);
+        } else if (what == "hit" && w.size() == 4) {
+            t.hits.push_back(w[2] + " " + w[3]);
+        } else if (what == "sent" && w.size() == 6) {
+            t.sent = std::stoi(w[2]);
+            t.x = std::stof(w[3]);
+            t.y = std::stof(w[4]);
+            t.z = std::stof(w[5]);
+        }
+    }
+    return t;
+}
+
+class NetReliability : public ::testing::Test {
+protected:
+    // The programs' own limits; the whole test stays well under two minutes.
+    static constexpr int RUN_LIMIT_SECONDS = 90;
+
+    void SetUp() override
+    {
+        tree_ = fs::temp_directory_path() / ("ulmar-netrel-" + std::to_string(::getpid()));
+        fs::remove_all(tree_);
+        const fs::path build = BuildFolder();
+        const std::string make = (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " +
+                                 (tree_ / "server").string() + " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        for (const char* side : {"one", "two"}) {
+            fs::copy(tree_ / "server", tree_ / side, fs::copy_options::recursive);
+            fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / side / "ulmar2");
+            fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / side / "Video_Null.so");
+        }
+        fs::create_directories(tree_ / "peers");
+        // Loopback addresses of this test's own, so that copies of it in other work trees do not
+        // meet on the game's fixed ports.
+        net_ = "127.74." + std::to_string(::getpid() % 250 + 1) + ".";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            fs::remove_all(tree_);
+        }
+    }
+
+    pid_t StartProgram(const std::string& side, const std::string& name, int32_t host, int32_t frames,
+                       const std::string& script)
+    {
+        std::ofstream(tree_ / side / "pad.txt") << script;
+        const std::string command = "env ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-netrel-" + side + "-" +
+                                    std::to_string(::getpid()) + " ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) +
+                                    " ULMAR2_FRAMES=" + std::to_string(frames) +
+                                    " ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
+                                    std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 -SkipConfig +connect " + net_ +
+                                    "1:12888 +name " + name + " -MaxFramerate 30";
+        return StartChild(command, "output.txt", (tree_ / side).string());
+    }
+
+    pid_t StartPeer(const std::string& name, int32_t host, const std::string& script)
+    {
+        std::ofstream(tree_ / "peers" / (name + ".txt")) << script;
+        const std::string command = "env ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) + " timeout -k 5 " +
+                                    std::to_string(RUN_LIMIT_SECONDS) + " " +
+                                    (BuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
+                                    "1:12800 --world " + world_ + " --name " + name + " --script " + name + ".txt";
+        return StartChild(command, name + ".log", (tree_ / "peers").string());
+    }
+
+    bool WaitForText(const fs::path& file, const std::string& text, int32_t seconds)
+    {
+        for (int32_t i = 0; i < seconds * 20; ++i) {
+            if (ReadText(file).find(text) != std::string::npos) {
+                return true;
+            }
+            ::usleep(50000);
+        }
+        return false;
+    }
+
+    fs::path tree_;
+    std::string net_;
+    std::string world_ = "140";   // the one game world the configured server takes
+};
+
+// A walk, a few shots a second apart, then standing: frames at 30 a second.
+std::string PadScript(int32_t walkFrom, int32_t walkTo, int32_t fireFrom, int32_t shots)
+{
+    std::ostringstream s;
+    s << walkFrom << " key C8 down\n" << walkTo << " key C8 up\n";
+    for (int32_t i = 0; i < shots; ++i) {
+        s << fireFrom + i * 45 << " key 1D down\n" << fireFrom + i * 45 + 15 << " key 1D up\n";
+    }
+    return s.str();
+}
+
+// The first program plays 900 frames (30 s at 30 frames a second) and leaves; the second plays
+// on to 1300 frames and sees it go. Each walks early, fires in the middle while both are in, and
+// stands for its last seconds well past a forced full delta (5 s), so where the other sees it
+// at the end is where it stood. The two peers leave at 35 s and 45 s.
+TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
+{
+    const std::string server = "env ULMAR2_BIND_ADDRESS=" + net_ + "1 timeout -k 5 " + std::to_string(RUN_LIMIT_SECONDS) +
+                               " " + (BuildFolder() / "servers" / "ulmar2-server").string() +
+                               " --config integrated.cfg --loss 20 --reorder 25 --seed 7 --log server.log";
+    const pid_t serverPid = StartChild(server, "server.out", (tree_ / "server").string());
+    ASSERT_TRUE(WaitForText(tree_ / "server" / "server.log", "game server on", 60)) << ReadText(tree_ / "server" / "server.out");
+    // "game server on ADDR: ..., worlds W..W"
+    const std::string log = ReadText(tree_ / "server" / "server.log");
+    const size_t worlds = log.find("worlds ");
+    ASSERT_NE(worlds, std::string::npos) << log;
+    world_ = std::to_string(std::atoi(log.c_str() + worlds + 7));
+    const pid_t anna = StartPeer("anna", 4, "0.5 move 2 0\n5 stop\n8 move 0 1\n12 stop\n35 leave\n");
+    const pid_t bert = StartPeer("bert", 5, "0.5 move 0 -1.5\n6 stop\n45 leave\n");
+    const pid_t one = StartProgram("one", "First", 2, 900, PadScript(150, 300, 420, 4));
+    const pid_t two = StartProgram("two", "Second", 3, 1300, PadScript(200, 360, 470, 3));
+    const int oneStatus = FinishChild(one, (RUN_LIMIT_SECONDS + 10) * 1000);
+    const int twoStatus = FinishChild(two, (RUN_LIMIT_SECONDS + 10) * 1000);
+    const int annaStatus = FinishChild(anna, (RUN_LIMIT_SECONDS + 10) * 1000);
+    const int bertStatus = FinishChild(bert, (RUN_LIMIT_SECONDS + 10) * 1000);
+    ::kill(serverPid, SIGTERM);
+    FinishChild(serverPid, 20000);
+
+    struct Program {
+        const char* side;
+        const char* other;
+    };
+    const Program programs[] = {{"one", "Second"}, {"two", "First"}};
+    EXPECT_EQ(oneStatus, 0) << ReadText(tree_ / "one" / "output.txt");
+    EXPECT_EQ(twoStatus, 0) << ReadText(tree_ / "two" / "output.txt");
+    for (const Program& p : programs) {
+        const std::string out = ReadText(tree_ / p.side / "output.txt");
+        EXPECT_EQ(out.find("ERROR: AddressSanitizer"), std::string::npos) << out;
+        EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+        EXPECT_NE(ReadText(tree_ / p.side / "connect_log.txt").find("Net is open."), std::string::npos) << p.side;
+        EXPECT_FALSE(fs::exists(tree_ / p.side / "errorlog.txt")) << p.side;
+    }
+    const Trace first = ReadTrace(tree_ / "one" / "trace.txt");
+    const Trace second = ReadTrace(tree_ / "two" / "trace.txt");
+    const std::string firstText = ReadText(tree_ / "one" / "trace.txt");
+    const std::string secondText = ReadText(tree_ / "two" / "trace.txt");
+
+    // Each program finds the other once; the second sees the first leave once.
+    EXPECT_EQ(first.found, (std::map<std::string, int32_t>{{"Second", 1}})) << firstText;
+    EXPECT_EQ(second.found, (std::map<std::string, int32_t>{{"First", 1}})) << secondText;
+    EXPECT_EQ(second.left, (std::map<std::string, int32_t>{{"First", 1}})) << secondText;
+    EXPECT_TRUE(first.left.empty()) << firstText;
+    // A change of what a player shows arrives once: no change line repeats the one before it.
+    for (const Trace* t : {&first, &second}) {
+        for (size_t i = 1; i < t->infos.size(); ++i) {
+            EXPECT_NE(t->infos[i], t->infos[i - 1]);
+        }
+    }
+
+    // Every delta the first program sent reached the second once: its last count of them is the
+    // sender's total, nothing lost and nothing counted twice; and it stands where its sender
+    // left it.
+    ASSERT_GE(first.sent, 0) << firstText;
+    ASSERT_EQ(second.last.count("First"), 1u) << secondText;
+    const Trace::Seen& seenFirst = second.last.at("First");
+    EXPECT_GT(first.sent, 20) << firstText;
+    ASSERT_EQ(second.receivedAtLeaving.count("First"), 1u) << secondText;
+    EXPECT_EQ(second.receivedAtLeaving.at("First"), first.sent) << secondText;
+    EXPECT_LT(std::fabs(seenFirst.x - first.x) + std::fabs(seenFirst.z - first.z), 1.0f) << secondText << firstText;
+    // The first program saw the second walk and counted no more deltas than it had sent.
+    ASSERT_EQ(first.last.count("Second"), 1u) << firstText;
+    EXPECT_GT(first.last.at("Second").received, 10) << firstText;
+    EXPECT_LE(first.last.at("Second").received, second.sent) << firstText;
+
+    // Each program replays every shot the other fired while both played, once, with its stamp
+    // and kind, and receives each hit note the other sent. (Shots need loaded weapons: the
+    // game's start ammunition loads them; without it the fire key swings the long knife.)
+    EXPECT_EQ(second.replayed, first.fired) << secondText << firstText;
+    EXPECT_EQ(first.replayed, second.fired) << firstText << secondText;
+    EXPECT_EQ(second.hits, first.notes) << secondText << firstText;
+    EXPECT_EQ(first.hits, second.notes) << firstText << secondText;
+
+    // The scripted peers: each got in, saw players leave at most once each, and received every
+    // event message of the others once.
+    EXPECT_EQ(annaStatus, 0);
+    EXPECT_EQ(bertStatus, 0);
+    for (const char* peer : {"anna", "bert"}) {
+        const std::string log = ReadText(tree_ / "peers" / (std::string(peer) + ".log"));
+        EXPECT_NE(log.find(": joined "), std::string::npos) << log;
+        std::map<std::string, int32_t> gone;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(": player ");
+            if (at != std::string::npos && line.find(" left") != std::string::npos) {
+                gone[line.substr(at)] += 1;
+            }
+            if (line.find("event messages from player") != std::string::npos) {
+                EXPECT_NE(line.find(", 0 more than once"), std::string::npos) << log;
+            }
+        }
+        for (const auto& [line, count] : gone) {
+            EXPECT_EQ(count, 1) << line << "\n" << log;
+        }
+    }
+    const std::string bertLog = ReadText(tree_ / "peers" / "bert.log");
+    EXPECT_NE(bertLog.find("event messages from player"), std::string::npos) << bertLog;
+}
+
+} // namespace
