@@ -776,3 +776,68 @@ TEST_F(NetPlayers, TheBoutCountdownSoundsEachOfItsLastFiveSecondsOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The join asks the remote player with the most minutes for the world state, another one after
+// each four seconds without an answer, and after the third gives up and joins once every player's
+// full information is there. With a single remote player a request that times out is not repeated.
+TEST_F(NetPlayers, UnansweredWorldStateRequestsMoveOnAndGiveUpAfterThree)
+{
+    struct Case {
+        std::vector<uint16_t> minutes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{1, 3, 2},
+         {"Requested world state from P2.", "World state request timed out.", "Requested world state from P3.",
+          "World state request timed out.", "Requested world state from P2.", "World state request timed out.",
+          "Ignoring world state."}},
+        {{4}, {"Requested world state from P1.", "World state request timed out."}},
+    };
+    for (const Case& c : cases) {
+        while (NetRemotePlayerCount() > 0) {
+            NetRemoveRemotePlayer(&state_->pool, NetRemotePlayerAt(0));
+        }
+        state_->worldStateRequested = state_->worldStateDone = state_->requestTries = 0;
+        state_->requestAsked = -1;
+        state_->joinedTime = state_->requestTimer = 0.0f;
+        for (size_t i = 0; i < c.minutes.size(); ++i) {
+            NetInfoBlock info{};
+            info.minutes = c.minutes[i];
+            NetPlayer* p = AddRemote(static_cast<uint32_t>(i + 1), ("P" + std::to_string(i + 1)).c_str(), info);
+            ASSERT_NE(p, nullptr);
+            p->flags |= NETP_WAIT_FULL;
+        }
+        g_NetJoining = 1;
+        g_NetHosting = 0;
+        state_->frameTicks = 1.5f;   // 0.1 s
+        std::vector<std::string> lines;
+        std::vector<float> requestedAt;
+        for (int32_t frame = 0; frame < 300 && g_NetJoining != 0; ++frame) {
+            if (frame == 200) {
+                for (int32_t i = 0; i < NetRemotePlayerCount(); ++i) {
+                    NetRemotePlayerAt(i)->flags &= ~NETP_WAIT_FULL;   // every player's full information
+                }
+            }
+            const int32_t before = MessageLogCount();
+            NetJoinProgress();
+            for (int32_t i = before; i < MessageLogCount(); ++i) {
+                lines.emplace_back(MessageLogLine(i));
+                if (lines.back().rfind("Requested", 0) == 0) {
+                    requestedAt.push_back(state_->joinedTime);
+                }
+            }
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(g_NetJoining, 0) << "joined once the information is there";
+        EXPECT_GE(state_->joinedTime, 20.0f) << "not before";
+        for (size_t i = 1; i < requestedAt.size(); ++i) {
+            EXPECT_NEAR(requestedAt[i] - requestedAt[i - 1], 4.05f, 0.1f);
+        }
+        EXPECT_FLOAT_EQ(local_->seconds, 60.0f);
+        g_NetJoining = 0;
+    }
+}
+
+} // namespace

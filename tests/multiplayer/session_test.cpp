@@ -346,3 +346,68 @@ TEST_F(Session, ADeletedPositionParksThePlayer)
 }
 
 } // namespace
+
+namespace {
+
+// The key of a side's objects: the part of its info object's name after "0-".
+std::string KeyOf(RtEngine* engine, uint32_t infoId)
+{
+    RtObject* o = nullptr;
+    if (rt_GetObject(engine, static_cast<int32_t>(infoId), &o) != 1 || o == nullptr) {
+        return {};
+    }
+    return std::string(o->name).substr(2);
+}
+
+// A name the server refuses (another player's key) renames all five objects with a new key; names
+// that stay unconfirmed are given again after 10 s.
+TEST_F(Session, RefusedOrUnansweredNamesAreGivenAgain)
+{
+    StartServer(9);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    ASSERT_EQ(Connect(anna), 1);
+    const std::string annaKey = KeyOf(anna.engine, anna.state->objectIds[NET_OBJ_INFO]);
+    ASSERT_FALSE(annaKey.empty());
+
+    Use(bert);
+    for (int32_t i = 0; i < 400 && g_NetConnectStep != 8; ++i) {
+        ASSERT_EQ(NetConnectStep(), 1);
+        Step(26);
+        GameServerRun(server_);
+    }
+    ASSERT_EQ(g_NetConnectStep, 8);
+    RTLinkObjectSetName(static_cast<uint32_t>(std::stoul(annaKey)));
+    bert.state->namingDeadline = clock_.ms + 10000;
+    g_NetConnectStep = 9;
+    ASSERT_EQ(Connect(bert), 1);
+    EXPECT_TRUE(Has(bert, "RTLinkObjectSetName failed. Retrying..."));
+    const std::string bertKey = KeyOf(bert.engine, bert.state->objectIds[NET_OBJ_INFO]);
+    EXPECT_FALSE(bertKey.empty());
+    EXPECT_NE(bertKey, annaKey);
+
+    // Names whose answers never come (a stale attempt's answers are ignored): given again once
+    // the 10 s have passed, not before.
+    Use(bert);
+    bert.lines.clear();
+    g_NetConnectStep = 8;
+    ASSERT_EQ(NetConnectStep(), 1);
+    const uint32_t namedAt = clock_.ms;
+    bert.state->namingAttempt += 100;
+    int32_t waited = 0;
+    for (; waited < 500; ++waited) {
+        const int32_t before = MessageLogCount();
+        ASSERT_EQ(NetConnectStep(), 1);
+        if (MessageLogCount() > before) {
+            EXPECT_STREQ(MessageLogLine(before), "RTLinkObjectSetName failed. Retrying...");
+            break;
+        }
+        Step(26);
+    }
+    EXPECT_EQ(g_NetConnectStep, 8);
+    EXPECT_GT(clock_.ms - namedAt, 10000u);
+    EXPECT_LE(clock_.ms - namedAt, 10100u);
+    g_NetConnectStep = 0;
+}
+
+} // namespace
