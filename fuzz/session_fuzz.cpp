@@ -162,7 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             chunk[2] = 5;
             chunk[3] = 0;
         }
+        const int32_t level = g_NetGame.levelIndex;
         ReadWorldStateChunk(chunk.data(), static_cast<int32_t>(chunk.size()), 1, 0, p);
+        FuzzCheck(g_NetGame.levelIndex >= 0 && g_NetGame.levelIndex < g_NetGame.levelCount);
+        g_NetGame.levelIndex = level;
         FuzzCheck(g_NetArena.count >= 0 && g_NetArena.count <= ARENA_QUEUE_SIZE);
         FuzzCheck(g_NetArena.pendingLoser >= -1 && g_NetArena.pendingLoser < std::max(g_NetArena.count, 1));
         FuzzCheck(WorldObjectCount() == 3);

@@ -483,9 +483,16 @@ void ArenaTick()
                 LocalObserveAndQueue(local);
                 if (!Ctf()) ArenaQueueAdd(local);
             }
-            // The level clock stands while nobody can fight.
-            if (timed) NetSetLevelEndTick(now + static_cast<uint32_t>(g_NetArena.remainingMs));
+            // The level clock stands while nobody can fight: the time left when it stopped is kept.
+            if (timed) {
+                if (g_NetArena.paused == 0) {
+                    g_NetArena.remainingMs = std::max(0, static_cast<int32_t>(NetLevelEndTick() - now));
+                    g_NetArena.paused = 1;
+                }
+                NetSetLevelEndTick(now + static_cast<uint32_t>(g_NetArena.remainingMs));
+            }
         } else if (g_NetLevelOver == 0) {
+            g_NetArena.paused = 0;
             if (locked) {
                 g_NetArena.refreshNames = 1;
                 break;

@@ -82,7 +82,7 @@ TEST_F(Generators, TheNetworkWaitShrinksWithMorePlayersAndWeaponsComeAtOnce)
     g_NetSessionOpen = 1;
     LoadObjects({Generator(0, 5, 1), Generator(0, 5, 1, 2100)}, {{0, 40.0f, SIM_Z}, {1, 100.0f, SIM_Z}});
     ActorRecord* g = Placed(0);
-    EXPECT_EQ(WaitTimer(g), 1000000.0f) << "a peer's wait is the server's";
+    EXPECT_EQ(WaitTimer(g), 1.0f) << "a network game's timed objects restart when the level loads";
     ASSERT_NE(WorldObjectEntryOf(&g->header), nullptr);
     EXPECT_EQ(WorldObjectEntryOf(&g->header)->kind, 3);
     struct Case {

@@ -44,7 +44,7 @@ TEST(FuzzCases, SessionFindsRunToTheirEnd)
     NetSessionState* const program = g_Net;
     ReplayFuzzCases(__FILE__, "session_fuzz", SessionFuzzOneInput);
     // Each reader with a short payload and with one longer than any record.
-    for (uint8_t choice = 0; choice < 7; ++choice) {
+    for (uint8_t choice = 0; choice < 8; ++choice) {
         const uint8_t shortInput[] = {choice, 0x03, 0xFF};
         EXPECT_EQ(SessionFuzzOneInput(shortInput, sizeof shortInput), 0);
         uint8_t longInput[300];
@@ -72,6 +72,30 @@ TEST(FuzzCases, SessionReadersTakeSeededNoise)
         for (size_t k = 0; k < size; ++k) input[k] = next();
         input[0] = static_cast<uint8_t>(2 + i % 5);
         input[1] = static_cast<uint8_t>(input[1] & 0x07);   // mostly usable widths
+        EXPECT_EQ(SessionFuzzOneInput(input, size), 0);
+    }
+    EXPECT_EQ(g_Net, program);
+}
+
+TEST(FuzzCases, SessionWorldStateChunksTakeSeededNoise)
+{
+    // World-state chunks of records with any code and count, cut anywhere: each runs to its end.
+    NetSessionState* const program = g_Net;
+    uint32_t state = 777;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<uint8_t>(state >> 16);
+    };
+    static const uint8_t codes[] = {0x00, 0x01, 0x02, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
+    uint8_t input[1 + 8 + 4 * 24];
+    for (int32_t i = 0; i < 3000; ++i) {
+        input[0] = 7;
+        for (size_t k = 1; k < 9; ++k) input[k] = next() % 4;
+        for (size_t k = 9; k < sizeof input; k += 4) {
+            for (size_t b = 0; b < 3; ++b) input[k + b] = next() % 12;
+            input[k + 3] = codes[next() % sizeof codes];
+        }
+        const size_t size = 1 + next() % (sizeof input - 1);
         EXPECT_EQ(SessionFuzzOneInput(input, size), 0);
     }
     EXPECT_EQ(g_Net, program);

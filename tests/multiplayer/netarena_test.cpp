@@ -185,6 +185,23 @@ TEST_F(ArenaBout, TheAnnouncerKeepsItsLine)
     EXPECT_EQ(g_NetArena.announcer, -1);
 }
 
+TEST_F(ArenaBout, TheLevelClockStandsWhileNobodyCanFight)
+{
+    g_NetGameFlags = NET_FLAG_TIME_LIMIT;
+    NetSetLevelEndTick(static_cast<uint32_t>(g_ClockMs) + 60000);
+    Queue({700});
+    Tick(1);
+    EXPECT_NE(local_->flags & NETP_OBSERVING, 0u) << "alone, the player watches";
+    Tick(30000);
+    EXPECT_EQ(NetLevelEndTick(), static_cast<uint32_t>(g_ClockMs) + 59999) << "no time passed for the level";
+    Queue({700, 800});
+    Tick(1);
+    EXPECT_EQ(g_NetArena.state, 1);
+    EXPECT_EQ(local_->flags & NETP_OBSERVING, 0u) << "a fighter stops watching";
+    Tick(1000);
+    EXPECT_EQ(NetLevelEndTick(), static_cast<uint32_t>(g_ClockMs) + 59999 - 1001);
+}
+
 TEST_F(ArenaBout, TeamArenaWinsWhenTheLastOfATeamIsOut)
 {
     g_NetGameType = 3;
