@@ -71,6 +71,11 @@ WheelEntryLook WheelEntryLookOf(const WeaponWheel* wheel, const WheelEntry* entr
 // The entries' alpha: openness x min(opacity + 64, 255).
 int32_t WheelAlpha(const WeaponWheel* wheel, int32_t opacity);
 
+// ---- Posing players for a view --------------------------------------------------------------------
+// Runs the actor's pose routine (nothing until its model is loaded); with cameraOffset the actor's
+// blob shadow is drawn under its owner's view camera.
+void PlayerApplyAnimInfo(ActorRecord* actor, int32_t cameraOffset);
+
 // ---- Players seen by others -------------------------------------------------------------------
 void PlayerDrawBody(PlayerRecord* player, ViewRecord* view);
 void PlayerDrawWeapon(PlayerRecord* player, ViewRecord* view);

@@ -202,6 +202,36 @@ void PlayerDrawWeapon(PlayerRecord* p, ViewRecord* view)
 }
 
 // ---- The players manager's passes of a view --------------------------------------------------------
+void PlayerApplyAnimInfo(ActorRecord* actor, int32_t cameraOffset)
+{
+    if (actor == nullptr || (actor->flags & ACTOR_MODEL_LOADED) == 0) return;
+    // The pose routine places the actor (the first-person weapon: in front of its view's camera).
+    ActorPoseFromModel(actor);
+    if (cameraOffset == 0) return;
+    const auto* owner = static_cast<const PlayerRecord*>(actor->ai.Owner);
+    if (owner == nullptr || owner->view == nullptr) return;
+    const float* camera = owner->view->cameraPosition;
+    const float offset[3] = {camera[0] - actor->header.position[0], 0.0f, camera[2] - actor->header.position[2]};
+    ActorDrawBlobShadow(actor, offset, 0);
+}
+
+void PlayersPoseForView(PlayersManager* m, ViewRecord* view)
+{
+    if (m == nullptr || m->players == nullptr || view == nullptr) return;
+    const PlayerRecord* own = PlayerByView(view);
+    for (auto* q = static_cast<PlayerRecord*>(m->active.head); q != nullptr; q = static_cast<PlayerRecord*>(q->links.next)) {
+        if (q != own) {
+            PlayerApplyAnimInfo(&q->body, 0);
+        } else if (Network() && NetLocalIsObserving()) {
+            continue;
+        } else if (view->showsBody != 0) {
+            PlayerApplyAnimInfo(&q->body, 0);
+        } else {
+            PlayerApplyAnimInfo(&q->weaponActor, 1);
+        }
+    }
+}
+
 void PlayersDrawBodies(PlayersManager* m, ViewRecord* view)
 {
     if (m == nullptr || m->players == nullptr || view == nullptr) return;

@@ -11,9 +11,6 @@
 #include "render/displaylist.h"
 #include "world/world.h"
 
-// ---- What the views' drawing asks of the players and the sky ------------------------------
-void PlayersPoseForView(PlayersManager* /*manager*/, ViewRecord* /*view*/) {}
-
 int32_t PlayerEndOfGame(const PlayerRecord* player)
 {
     return player != nullptr ? player->gameEnded : 0;

@@ -208,6 +208,8 @@ void WeaponActorInit(ActorRecord* actor, ActorAI* ai)
     ai->StateChain = &g_WeaponListBase;
     ai->Update = WeaponActorUpdate;
     ai->Draw = WeaponActorDraw;
+    // Posing the weapon places it in front of the owner's camera, not at the body's feet.
+    ai->Pose = [](ActorRecord* a, ActorAI* /*ai*/) { WeaponActorPlace(a, a->matrix); };
     if (PlayerRecord* p = OwnerOf(ai)) {
         p->weaponState = WeaponActorState{};
         p->weaponState.one = 1.0f;

@@ -1,7 +1,8 @@
 // weapons_demo_test.cpp -- built-in demo 2 on the game thread with the sample data: the player
 // steps the weapon drum up to the flame thrower, the tusk goes down and the flame thrower comes up
-// with its name shown, and held fire sends a flame every second frame until it is let go. The
-// players' weapon lines, the flames and the loop sounds make the trace; two runs give the same one.
+// with its name shown, and held fire sends a flame every second frame until it is let go; two
+// steps down the drum then raise the nuke. The players' weapon lines, the flames and the loop
+// sounds make the trace; two runs give the same one.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,7 +124,9 @@ TEST(WeaponsDemo, TheDrumStepsToTheFlameThrowerWhichSendsAFlameEverySecondFrameT
     const std::vector<std::string> expected = {
         "Player 0: pending weapon 0 -> 23", "Player 0: pending weapon 23 -> 22", "Player 0: pending weapon 22 -> 21",
         "Player 0: pending weapon 21 -> 20", "Player 0: weapon 0 -> 20, \"flame thrower\"",
-        "player 0 fires projectile 20 (flags 1)"};
+        "player 0 fires projectile 20 (flags 1)",
+        // Then two steps down the drum put the nuke in hand.
+        "Player 0: pending weapon 20 -> 21", "Player 0: pending weapon 21 -> 22", "Player 0: weapon 20 -> 22, \"nuke\""};
     EXPECT_EQ(first.lines, expected);
     EXPECT_EQ(first.nameShown, 1) << "\"flame thrower\" queued once";
     // Fire is held for 60 one-tick frames: a flame on every second frame while it lasts.

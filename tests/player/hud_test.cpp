@@ -23,6 +23,7 @@
 #include "render/draw2d.h"
 #include "render/renderdriver.h"
 #include "world/world.h"
+#include "weapon_fixture.h"
 
 namespace {
 
@@ -676,6 +677,41 @@ TEST_F(HudTest, FirstPersonWeaponPassIsBracketed)
     EXPECT_EQ(opcodes.back(), 0xAEu);
     EXPECT_EQ(Written().back().w1, 0u);
     ExpectWalksClean();
+}
+
+// ---- The first-person weapon posed for its view -------------------------------------------------
+
+class FirstPersonWeaponTest : public WeaponHarness {};
+
+// Posing the views' players places the weapon in hand in front of the camera (the weapon's own
+// placement), not where the body stands; a view that shows the body leaves the weapon alone.
+TEST_F(FirstPersonWeaponTest, PosedInFrontOfItsViewsCamera)
+{
+    LoadWith({0});
+    ASSERT_GE(RunUntilCurrent(0), 0);
+    // The player's view: turned a quarter round about y, its camera well above the body.
+    ViewRecord* view = &s_HudView;
+    *view = ViewRecord{};
+    const float half = std::sqrt(0.5f);
+    const float turn[4] = {0.0f, half, 0.0f, half};
+    std::memcpy(view->orientation, turn, sizeof turn);
+    for (int32_t i = 0; i < 3; ++i) view->cameraPosition[i] = p().body.header.position[i] + (i == 1 ? 80.0f : 0.0f);
+    p().view = view;
+    float placed[16];
+    WeaponActorPlace(weapon(), placed);
+    const float* feet = p().body.header.position;
+    ASSERT_GT(std::fabs(placed[13] - feet[1]) + std::fabs(placed[12] - feet[0]) + std::fabs(placed[14] - feet[2]), 10.0f);
+
+    std::memset(weapon()->matrix, 0, sizeof weapon()->matrix);
+    ActorNewFrame(weapon());
+    view->showsBody = 1;
+    PlayersPoseForView(&g_Players, view);
+    for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(weapon()->matrix[i], 0.0f) << i;
+
+    view->showsBody = 0;
+    PlayersPoseForView(&g_Players, view);
+    for (int32_t i = 0; i < 16; ++i) EXPECT_NEAR(weapon()->matrix[i], placed[i], 1e-3f) << i;
+    p().view = nullptr;
 }
 
 } // namespace

@@ -200,9 +200,11 @@ std::vector<uint8_t> DemoHubWeaponsRecord()
     // Level 1000, where a demo's player owns every weapon with full ammunition: stand while the
     // tusk is raised, step the weapon drum up four times (a press every other frame, all before
     // the tusk is down: 23, 22, 21, 20), wait while the flame thrower rises, hold fire, then let
-    // go and stand.
-    constexpr int32_t WEAPON_UP = 0x8000, FIRE = 0x2000;
+    // go and stand; then step the drum down twice (21, 22) and stand with the nuke in hand, its
+    // crosshair and ammunition panel on the screen.
+    constexpr int32_t WEAPON_UP = 0x8000, WEAPON_DOWN = 0x4000, FIRE = 0x2000;
     return OnePlayerRun(1000, {{0, 20}, {WEAPON_UP, 1}, {0, 1}, {WEAPON_UP, 1}, {0, 1}, {WEAPON_UP, 1},
-                            {0, 1}, {WEAPON_UP, 1}, {0, 8}, {FIRE, 60}, {0, 20}});
+                            {0, 1}, {WEAPON_UP, 1}, {0, 8}, {FIRE, 60}, {0, 20}, {WEAPON_DOWN, 1}, {0, 1},
+                            {WEAPON_DOWN, 1}, {0, 70}});
 }
 

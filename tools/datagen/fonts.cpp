@@ -134,15 +134,18 @@ PictureTile Icon(uint8_t r, uint8_t g, uint8_t b, const char* mark)
     return TileFromCanvas(c, 0, 0, 16, 16);
 }
 
-// A crosshair: a ring of the given size with a centre dot; 16 x 16 or 32 x 32 tiles.
+// A crosshair: four arms round a centre dot; 16 x 16 or 32 x 32 tiles. The arms are two texels
+// thick, so that a picture drawn at three quarters of its size keeps them.
 PictureTile Crosshair(int32_t size, uint8_t r, uint8_t g, uint8_t b)
 {
     Canvas c(size, size);
     const int32_t m = size / 2;
     for (int32_t i = 2; i < size - 2; ++i) {
-        if (i > m - 3 && i < m + 2) continue;
-        c.Set(i, m, r, g, b);
-        c.Set(m, i, r, g, b);
+        if (i > m - 4 && i < m + 3) continue;
+        for (int32_t k : {m - 1, m}) {
+            c.Set(i, k, r, g, b);
+            c.Set(k, i, r, g, b);
+        }
     }
     c.Fill(m - 1, m - 1, m + 1, m + 1, r, g, b);
     return TileFromCanvas(c, 0, 0, size, size);

@@ -774,7 +774,80 @@ const std::vector<int32_t> kWeaponModelKeys = {20000, 20010, 20100, 20110, 20200
                                                20249, 20250, 20260, 20270, 675570, 675580, 675590, 675600};
 constexpr int32_t WEAPON_RAISE_KEYS = 9;
 
-Bytes WeaponModelIndex(uint16_t attributes)
+// ---- The first-person weapon in hand ----------------------------------------------------------
+// The player's weapon model is placed at the weapon's model offset x -10.24 from the camera, scaled
+// 0.05 with its y and z axes exchanged (z up in the model). The sample's weapon is a barrel and a
+// grip laid out so that, whatever the weapon's offset, they sit in the lower right of the view,
+// pointing forward, well past the near plane.
+struct WeaponModelOffset {
+    int16_t id;
+    float offset[3];
+};
+constexpr WeaponModelOffset kWeaponOffsets[] = {{1212, {3.0f, 3.0f, 10.0f}},   {1216, {1.3f, 2.9f, 10.0f}},
+                                                {1500, {0.0f, -0.05f, 0.1f}}, {1510, {0.1f, 2.5f, 5.8f}},
+                                                {1519, {6.6f, 7.5f, 10.0f}},  {1524, {8.0f, 8.0f, 11.5f}}};
+
+// One model corner: a point of camera space (x right, y up, z toward the viewer) as model units.
+GeometryVertex InHandVertex(const float offset[3], float x, float y, float z)
+{
+    const float scale = 0.05f;
+    GeometryVertex v;
+    v.x = static_cast<int16_t>(std::lround((x + offset[0] * 10.24f) / scale));
+    v.y = static_cast<int16_t>(std::lround((z + offset[2] * 10.24f) / scale));
+    v.z = static_cast<int16_t>(std::lround((y + offset[1] * 10.24f) / scale));
+    return v;
+}
+
+// Eight corners of a camera-space box, corner k at (k & 1 ? x1 : x0, k & 2 ? y1 : y0, k & 4 ? z1 : z0).
+void InHandBox(std::vector<GeometryVertex>* out, const float offset[3], const float lo[3], const float hi[3])
+{
+    // Drawn unlit in its own colours: light steel above, darker below and toward the far end.
+    for (int32_t k = 0; k < 8; ++k) {
+        GeometryVertex v =
+            InHandVertex(offset, (k & 1) ? hi[0] : lo[0], (k & 2) ? hi[1] : lo[1], (k & 4) ? hi[2] : lo[2]);
+        const int32_t shade = ((k & 2) ? 170 : 100) + ((k & 4) ? 30 : 0);
+        v.colour[0] = v.colour[1] = static_cast<uint8_t>(shade);
+        v.colour[2] = static_cast<uint8_t>(shade + 20);
+        out->push_back(v);
+    }
+}
+
+Bytes InHandWeaponGeometry(int16_t id, const std::vector<BoneSpec>& skeleton)
+{
+    float offset[3] = {6.0f, 7.0f, 10.0f};
+    for (const WeaponModelOffset& o : kWeaponOffsets)
+        if (o.id == id) std::copy(o.offset, o.offset + 3, offset);
+    std::vector<GeometryVertex> corners;
+    const float barrelLo[3] = {5.0f, -14.0f, -75.0f};
+    const float barrelHi[3] = {11.0f, -9.0f, -38.0f};
+    const float gripLo[3] = {6.5f, -21.0f, -47.0f};
+    const float gripHi[3] = {9.5f, -14.0f, -41.0f};
+    InHandBox(&corners, offset, barrelLo, barrelHi);
+    InHandBox(&corners, offset, gripLo, gripHi);
+    GeometryWriter g;
+    g.AddVertexArray(corners);
+    StoredMaterial m;
+    m.flags = 0x40;   // unlit: the colour bytes are colours, not normals
+    // The six faces of each box as triangle pairs.
+    const auto faces = [](uint32_t b) {
+        return Codes({CodeTrianglePair(b + 0, b + 1, b + 3, b + 0, b + 3, b + 2),
+                      CodeTrianglePair(b + 4, b + 6, b + 7, b + 4, b + 7, b + 5),
+                      CodeTrianglePair(b + 0, b + 4, b + 5, b + 0, b + 5, b + 1),
+                      CodeTrianglePair(b + 2, b + 3, b + 7, b + 2, b + 7, b + 6),
+                      CodeTrianglePair(b + 0, b + 2, b + 6, b + 0, b + 6, b + 4),
+                      CodeTrianglePair(b + 1, b + 5, b + 7, b + 1, b + 7, b + 3)});
+    };
+    for (int32_t skin = 0; skin < 2; ++skin) {
+        const int32_t part = g.AddPart();
+        g.AddSubList(part, m, Codes({CodeMatrix(0), CodeLoad(0, 16), faces(0), faces(8), CodeEnd()}));
+    }
+    ByteWriter effects;
+    effects.U32(0).U32(0);
+    g.SetModelEntries(BoneTable(skeleton), effects.Data(), effects.Data());
+    return g.Build();
+}
+
+Bytes WeaponModelIndex(uint16_t attributes, int16_t id)
 {
     constexpr int32_t BONES = 2;
     AnimationWriter move;
@@ -782,7 +855,13 @@ Bytes WeaponModelIndex(uint16_t attributes)
     for (int32_t b = 0; b < BONES; ++b) move.Bone(-1, -1);
     const Bytes moving = move.Build();
     const std::array<float, 6> box = {-5.0f, -5.0f, -5.0f, 5.0f, 5.0f, 5.0f};
-    return AnimObjectIndex(box, attributes, 1.0f, kWeaponModelKeys, BoneChain(BONES), {moving, moving});
+    OffsetTableWriter animations;
+    for (size_t i = 0; i < kWeaponModelKeys.size(); ++i) animations.Add(i < 2 ? moving : StillAnimation(BONES));
+    OffsetTableWriter t;
+    t.Add(AnimObjectInfo(box, attributes, 1.0f, kWeaponModelKeys))
+        .Add(InHandWeaponGeometry(id, BoneChain(BONES)))
+        .Add(animations.Build());
+    return t.Build();
 }
 
 // The flame thrower's shot (effect 20): a tongue of fire that leaves along the shot, grows and
@@ -817,7 +896,7 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
     for (const int16_t id : kWeaponModelIds) {
         ObjectTypeSpec type;
         type.id = id;
-        type.objectIndex = WeaponModelIndex(attributes);
+        type.objectIndex = WeaponModelIndex(attributes, id);
         spec->objectTypes.push_back(type);
     }
     int16_t sprites = -1;
