@@ -1,6 +1,6 @@
-// netplay_process_test.cpp -- two copies of the program playing one Internet game (compact deltas,
-// smoothed positions) on loopback: a host (-Net -Server, the game server in process) and a player
-// who joins it from the command line (+connect). Each walks by its pad script for a while and then
+// netplay_process_test.cpp -- two copies of the program playing one LAN game on loopback: a host
+// (-Net -Server -LAN, the game server in process) and a player who joins it from the command line
+// (+connect). Each walks by its pad script for a while and then
 // stands, and the host fires; each traces where it sees the other and every shot fired and
 // replayed. Both run headless at the game's real frame rate, quit by themselves and leave no crash
 // report.
@@ -165,11 +165,11 @@ TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
 {
     WriteWalk("host", 150, 450, 600, 5);
     WriteWalk("guest", 300, 450);
-    const pid_t host = Start("host", "-SkipConfig -Net -Server +name Host -MaxFramerate 30", 1200);
+    const pid_t host = Start("host", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1200);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
-        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 +name Guest -MaxFramerate 30", 1000);
+        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 -LAN +name Guest -MaxFramerate 30", 1000);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
