@@ -156,20 +156,20 @@ protected:
     std::string guestAddress_;
 };
 
-// The host walks during its frames 150-450 (about 5 s to 15 s at 30 frames a second), the guest
-// during its frames 300-450; at 30 frames a second the two overlap in time by about 10 s. Both
-// play on long after their walks (18 s at 30 frames a second), so a loaded machine that runs
-// them slower still sees each stand at the end. The host fires five times from its frame 600 on,
-// when the guest has long joined.
+// The guest walks during its frames 300-450 (10 s to 15 s after it starts, at 30 frames a
+// second); the host walks during its frames 900-1050 (30 s to 35 s), late enough that a guest
+// that takes long to start and join on a loaded machine is already there to see it. Both play on
+// long after their walks, so each is seen to stand at the end. The host fires five times from its
+// frame 1200 on, when the guest has long joined.
 TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
 {
-    WriteWalk("host", 150, 450, 600, 5);
+    WriteWalk("host", 900, 1050, 1200, 5);
     WriteWalk("guest", 300, 450);
-    const pid_t host = Start("host", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1200);
+    const pid_t host = Start("host", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1800);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
-        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 -LAN +name Guest -MaxFramerate 30", 1000);
+        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 -LAN +name Guest -MaxFramerate 30", 1400);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
