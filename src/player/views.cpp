@@ -159,11 +159,14 @@ void UniteBox(float into[6], const float box[6])
 }
 
 // The view volume's corners (eye, then the far corners: top right, top left, bottom right,
-// bottom left as seen from the eye), its planes and its boxes.
-void BuildViewVolume(ViewRecord* v, float scale)
+// bottom left as seen from the eye), its planes and its boxes. The half sizes at the far plane
+// come from the perspective alone (its x and y factors): the view-projection's own elements
+// carry the camera's turn, and would shrink the volume, or mirror it, as the view turns away
+// from -z.
+void BuildViewVolume(ViewRecord* v, const float perspective[16], float scale)
 {
     const float far = v->farPlane;
-    const float* p = v->projections[g_FrameParity & 1];
+    const float* p = perspective;
     const float halfW = p[0] != 0.0f ? far * scale / p[0] : far;
     const float halfH = p[5] != 0.0f ? far * scale / p[5] : far;
     const float local[4][3] = {{halfW, halfH, -far}, {-halfW, halfH, -far}, {halfW, -halfH, -far}, {-halfW, -halfH, -far}};
@@ -730,7 +733,7 @@ void ViewComputeCamera(ViewManager* m, ViewRecord* v)
     MatMultiply4x4(slot, worldToCamera, perspective);
     MatClampToShort(slot);
     MatCopy(v->viewProjection, slot);
-    BuildViewVolume(v, scale);
+    BuildViewVolume(v, perspective, scale);
 
     // The first-person weapon's projection: fixed, whatever the zoom and wobble.
     uint16_t norm = 0;

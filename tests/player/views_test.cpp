@@ -3,6 +3,7 @@
 // frame lists read, and the message lines with their level texts.
 #include "player_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -421,6 +422,45 @@ TEST_F(ViewsTest, BoxesForTheWorldsFrameLists)
     a->region = &region;
     ViewsLayout(&g_Views);
     EXPECT_EQ(a->mask, 0x24u);
+}
+
+// A view sees what lies ahead of it and not what lies behind it whichever way it faces: its
+// volume turns with the camera instead of shrinking or mirroring as the yaw leaves 0.
+TEST_F(ViewsTest, TheVolumeTurnsWithTheCamera)
+{
+    UseViews(1);
+    ViewRecord* v = ViewAtSlot(0);
+    float facingMinusZ = 0.0f;   // the far edge's width of the first, unturned view
+    for (const float yaw : {0.0f, 0.5f * MATH_PI, MATH_PI, -0.5f * MATH_PI, 2.5f}) {
+        SCOPED_TRACE(yaw);
+        ViewSetCamera(v, 1, yaw, 0, 0, 0, 100, 80, -50, 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
+        ViewsLayout(&g_Views);
+        const float forward[2] = {-std::sin(yaw), -std::cos(yaw)};
+        auto boxAt = [&](float distance, float height, float* box) {
+            const float x = 100 + forward[0] * distance;
+            const float z = -50 + forward[1] * distance;
+            const float at[6] = {x - 10, height - 10, z - 10, x + 10, height + 10, z + 10};
+            std::copy(at, at + 6, box);
+        };
+        float box[6];
+        boxAt(300, 80, box);
+        EXPECT_EQ(ViewBoundsVisible(v, box), 1) << "ahead at eye height";
+        boxAt(-300, 80, box);
+        EXPECT_EQ(ViewBoundsVisible(v, box), 0) << "behind";
+        boxAt(300, 700, box);
+        EXPECT_EQ(ViewBoundsVisible(v, box), 0) << "far above the top edge";
+        // The far corners lie ahead, 1024 along the view's axis.
+        float mid[3] = {0, 0, 0};
+        for (int32_t c = 1; c <= 4; ++c)
+            for (int32_t i = 0; i < 3; ++i) mid[i] += 0.25f * v->corners[c][i];
+        EXPECT_NEAR(mid[0], 100 + forward[0] * v->farPlane, 1.0f);
+        EXPECT_NEAR(mid[2], -50 + forward[1] * v->farPlane, 1.0f);
+        // Its left and right stay as wide as the unturned view's.
+        const float width = std::hypot(v->corners[1][0] - v->corners[2][0], v->corners[1][2] - v->corners[2][2]);
+        if (yaw == 0.0f) facingMinusZ = width;
+        EXPECT_GT(width, 100.0f);
+        EXPECT_NEAR(width, facingMinusZ, 1.0f);
+    }
 }
 
 // ---- Messages ---------------------------------------------------------------------------------

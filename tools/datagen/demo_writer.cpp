@@ -137,15 +137,45 @@ std::vector<uint8_t> OnePlayerRun(int16_t level, const std::vector<DemoRun>& ste
 
 constexpr int32_t DEMO_FORWARD = 0x0008;
 
+// A step of a one-player run that also holds the stick (x turns, y looks up or down).
+struct PadStep {
+    int32_t frames;
+    int32_t buttons;
+    int32_t stickX;
+    int32_t stickY;
+};
+
+// A one-player run of 1-tick frames (4 fields) on the level with the stick per step.
+std::vector<uint8_t> OnePlayerPadRun(int16_t level, const std::vector<PadStep>& steps)
+{
+    DemoWriter writer;
+    writer.level = level;
+    DemoPlayerStreams player;
+    int32_t frames = 0;
+    for (const PadStep& s : steps) {
+        player.buttons.push_back({s.buttons, s.frames});
+        player.stickX.push_back({s.stickX, s.frames});
+        player.stickY.push_back({s.stickY, s.frames});
+        frames += s.frames;
+    }
+    writer.duration = static_cast<int16_t>(frames);
+    writer.frameLengths = {{4, frames}};
+    writer.players = {player};
+    return writer.Write();
+}
+
 }  // namespace
 
 std::vector<uint8_t> DemoHubWalkRecord()
 {
     // 1-tick frames (4 fields), from the walk's start (warp key 1001) at the far end of the hub's
-    // corridor, facing the pool: stand, walk forward, jump, walk on over the cave door key into
-    // the pool's wading edge (within the switch's reach), back out of it, stop and stand.
+    // corridor, facing the pool: look down toward the hub (about 27 degrees, held through the walk
+    // by a touch of the stick) and stand while the hub's objects are still as loaded, walk
+    // forward, jump, walk on over the cave door key into the pool's wading edge (within the
+    // switch's reach), back out of it, stop and stand, watching the objects the switch woke.
     constexpr int32_t FORWARD = 0x0008, BACK = 0x0004, JUMP = 0x0010;
-    return OnePlayerRun(1001, {{0, 10}, {FORWARD, 6}, {FORWARD | JUMP, 4}, {FORWARD, 12}, {BACK, 5}, {0, 100}});
+    return OnePlayerPadRun(1001, {{3, 0, 0, 80}, {32, 0, 0, 0}, {6, FORWARD, 0, 2}, {4, FORWARD | JUMP, 0, 2},
+                                  {12, FORWARD, 0, 2}, {5, BACK, 0, 2}, {100, 0, 0, 0}});
 }
 
 std::vector<uint8_t> DemoHubHazardRecord()
@@ -187,7 +217,21 @@ std::vector<uint8_t> DemoArena7400Record()
 
 std::vector<uint8_t> DemoArena7401Record()
 {
-    return OnePlayerRun(7401, {{0, 20}, {DEMO_FORWARD, 10}, {0, 270}});
+    // From the start (already within the fight's waiting circle): look down a little, stand while
+    // the tusk is raised, step the weapon drum up to the flame thrower (as built-in demo 2 does),
+    // then fire bursts at the first wave as it comes, turning one way and back; the wave burnt,
+    // the fight moves on (its cut-scene, then the eyes open).
+    constexpr int32_t WEAPON_UP = 0x8000, FIRE = 0x2000;
+    std::vector<PadStep> steps = {{2, 0, 0, 80},         {18, 0, 0, 0}, {1, WEAPON_UP, 0, 0}, {1, 0, 0, 0},
+                                  {1, WEAPON_UP, 0, 0}, {1, 0, 0, 0},  {1, WEAPON_UP, 0, 0}, {1, 0, 0, 0},
+                                  {1, WEAPON_UP, 0, 0}, {8, 0, 0, 0}};
+    for (int32_t burst = 0; burst < 13; ++burst) {
+        const int32_t turn = burst < 4 || burst >= 10 ? 24 : -24;
+        steps.push_back({8, FIRE, turn, 0});
+        steps.push_back({12, 0, turn, 0});
+    }
+    steps.push_back({5, 0, 0, 0});
+    return OnePlayerPadRun(7401, steps);
 }
 
 std::vector<uint8_t> DemoArena7501Record()

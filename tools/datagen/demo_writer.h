@@ -51,8 +51,9 @@ std::vector<uint8_t> DemoHubHazardRecord();
 std::vector<uint8_t> DemoHubWeaponsRecord();
 // The built-in demos into the sample's fight arenas (1-tick frames, one player starting at the
 // arena's player start, facing the fight): on 7400 the player stands by while the totem's clock
-// runs out ("mission failed."); on 7401 the player steps forward and watches the eyes and the
-// first wave; on 7501 the player watches the Queen's entry, then walks toward the pods.
+// runs out ("mission failed."); on 7401 the player takes up the flame thrower and fires bursts
+// at the first wave until the fight moves on; on 7501 the player watches the Queen's entry, then walks
+// toward the pods.
 std::vector<uint8_t> DemoArena7400Record();
 std::vector<uint8_t> DemoArena7401Record();
 std::vector<uint8_t> DemoArena7501Record();

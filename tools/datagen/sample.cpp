@@ -18,6 +18,7 @@
 #include "datagen/level_writer.h"
 #include "datagen/net_files.h"
 #include "datagen/sample_arenas.h"
+#include "datagen/sample_models.h"
 #include "datagen/mesh_builder.h"
 #include "datagen/sample_sound.h"
 #include "datagen/sound_writers.h"
@@ -448,24 +449,45 @@ std::vector<SceneryQuad> HubSceneryQuads()
 }
 
 // The quads as a static's geometry: model space is z up, so a world point (x, y, z) is stored
-// as (x, z, y); eight quads a vertex load, each drawn from both sides (two windings).
+// as (x, z, y); eight quads a vertex load, each drawn from both sides (two windings). A static's
+// vertex colour bytes are its normals (the level's lights shade them when the static is lit); its
+// own colours are the baked colour offsets (one word a vertex: blue, green, red, in halves), so
+// the tiles and the kerbs keep their colours under any light.
 Bytes SceneryGeometry(const std::vector<SceneryQuad>& quads)
 {
     GeometryWriter g;
     std::vector<GeometryVertex> vertices;
+    Bytes offsets;
     for (const SceneryQuad& q : quads) {
-        for (const auto& c : q.corner) {
+        // The quad's normal in model space (world y up is model z).
+        const float* a = q.corner[0];
+        const float* b = q.corner[1];
+        const float* c = q.corner[2];
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const float length = std::max(1e-6f, std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+        if (n[1] < 0.0f) {   // floors face up
+            for (float& e : n) e = -e;
+        }
+        const auto normal = [&](float f) { return static_cast<uint8_t>(static_cast<int8_t>(std::lround(127.0f * f / length))); };
+        for (const auto& corner : q.corner) {
             GeometryVertex v;
-            v.x = static_cast<int16_t>(std::lround(c[0]));
-            v.y = static_cast<int16_t>(std::lround(c[2]));
-            v.z = static_cast<int16_t>(std::lround(c[1]));
-            v.colour[0] = q.colour[0];
-            v.colour[1] = q.colour[1];
-            v.colour[2] = q.colour[2];
+            v.x = static_cast<int16_t>(std::lround(corner[0]));
+            v.y = static_cast<int16_t>(std::lround(corner[2]));
+            v.z = static_cast<int16_t>(std::lround(corner[1]));
+            v.colour[0] = normal(n[0]);
+            v.colour[1] = normal(n[2]);
+            v.colour[2] = normal(n[1]);
             vertices.push_back(v);
+            offsets.push_back(static_cast<uint8_t>(q.colour[2] / 2));
+            offsets.push_back(static_cast<uint8_t>(q.colour[1] / 2));
+            offsets.push_back(static_cast<uint8_t>(q.colour[0] / 2));
+            offsets.push_back(0);
         }
     }
     g.AddVertexArray(vertices);
+    g.SetColourOffsets(offsets);
     const int32_t part = g.AddPart();
     StoredMaterial m;
     m.flags = MODEL_UNLIT;   // pre-lit
@@ -675,6 +697,122 @@ const std::vector<int32_t>& WorldObjectKeys(int16_t id)
     }
 }
 
+// ---- The hub's world objects as the player sees them ------------------------------------------
+// Each world object is drawn as coloured blocks, its size independent of its collision: a base on
+// the root bone and a top on the second bone, which the object's animations raise or turn (the
+// switch's lever, the turret's gun). The switch's second skin repeats its blocks in the colours
+// of "on".
+
+// The turret's own unfolding animation: folded at its start, the gun risen at its end.
+constexpr int32_t TURRET_UNFOLD_KEY = 12130;
+const std::vector<int32_t> kHubTurretKeys = {12100, 12110, 12120, TURRET_UNFOLD_KEY};
+
+// Where an animation puts the top (bone 2): raised by `lift` and turned about x by `angle`
+// (radians), each going from its first to its second value over the keys.
+struct TopMotion {
+    float lift[2] = {0.0f, 0.0f};
+    float angle[2] = {0.0f, 0.0f};
+};
+
+Bytes HubObjectAnimation(int32_t keys, const TopMotion& motion)
+{
+    std::vector<std::array<float, 3>> lift;
+    std::vector<std::array<float, 4>> turn;
+    for (int32_t k = 0; k < keys; ++k) {
+        const float t = keys > 1 ? static_cast<float>(k) / static_cast<float>(keys - 1) : 1.0f;
+        lift.push_back({0.0f, 0.0f, motion.lift[0] + t * (motion.lift[1] - motion.lift[0])});
+        const float half = 0.5f * (motion.angle[0] + t * (motion.angle[1] - motion.angle[0]));
+        turn.push_back({std::sin(half), 0.0f, 0.0f, std::cos(half)});
+    }
+    AnimationWriter w;
+    w.Keys(keys).Codec(2).Bone(-1, -1).Bone(0, 0);
+    w.Translation(lift).Rotation(turn);
+    return w.Build();
+}
+
+// A world object's model: its keys ascending, the first (and the turret's unfolding) of 20 keys
+// and the others of 2 (the timings the objects' states count on), each moving the top as `motion`
+// gives for its key.
+Bytes HubObjectModelIndex(const std::array<float, 6>& box, uint16_t attributes, const std::vector<int32_t>& keys,
+                          const std::vector<std::vector<ModelBlock>>& skins, TopMotion (*motion)(int32_t key))
+{
+    std::vector<int32_t> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<Bytes> animations;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const int32_t frames = i == 0 || sorted[i] == TURRET_UNFOLD_KEY ? 20 : 2;
+        animations.push_back(HubObjectAnimation(frames, motion(sorted[i])));
+    }
+    return BlockModelIndex(box, attributes, sorted, BlockModelGeometry(skins), animations);
+}
+
+// The drawn models of the hub's world objects by type id (an empty index for the others).
+Bytes HubObjectModel(int16_t id, const std::array<float, 6>& box, uint16_t attributes, const std::vector<int32_t>& keys)
+{
+    constexpr float LEVER_UP = 0.0f, LEVER_DOWN = 1.3f;
+    switch (id) {
+    case 401: {   // the switch: a grey post with a lever, red while off, turned down and green once on
+        const ModelBlock post = {6, 6, 0, 40, {150, 150, 160}, 0};
+        ModelBlock lever = {3, 3, 0, 30, {230, 40, 30}, 1};
+        ModelBlock knob = {6, 6, 24, 34, {250, 80, 60}, 1};
+        const std::vector<ModelBlock> off = {post, lever, knob};
+        lever.colour[0] = 40, lever.colour[1] = 220, lever.colour[2] = 60;
+        knob.colour[0] = 90, knob.colour[1] = 255, knob.colour[2] = 90;
+        return HubObjectModelIndex(box, attributes, keys, {off, {post, lever, knob}}, [](int32_t key) {
+            TopMotion m;
+            m.lift[0] = m.lift[1] = 40.0f;
+            m.angle[0] = m.angle[1] = key == 21020 ? LEVER_DOWN : LEVER_UP;
+            return m;
+        });
+    }
+    case 1660:    // the crate: a wooden box
+        return HubObjectModelIndex(box, attributes, keys, {{{14, 14, 0, 28, {170, 110, 50}, 0},
+                                                            {15, 3, 4, 24, {120, 70, 30}, 0},
+                                                            {3, 15, 4, 24, {120, 70, 30}, 0}}},
+                                   [](int32_t) { return TopMotion{}; });
+    case 1605:    // the generator: a dark plinth with a glowing core
+        return HubObjectModelIndex(box, attributes, keys, {{{14, 14, 0, 10, {70, 70, 90}, 0},
+                                                            {6, 6, 0, 16, {80, 230, 230}, 1}}},
+                                   [](int32_t key) {
+                                       TopMotion m;
+                                       m.lift[0] = m.lift[1] = key == 21210 ? 14.0f : 8.0f;
+                                       return m;
+                                   });
+    case 1696:    // the turret: a squat base; the gun rises out of it as it unfolds
+        return HubObjectModelIndex(box, attributes, kHubTurretKeys, {{{12, 12, 0, 14, {90, 95, 80}, 0},
+                                                                      {6, 6, -8, 8, {200, 180, 40}, 1},
+                                                                      {2, 16, -2, 2, {60, 60, 60}, 1}}},
+                                   [](int32_t key) {
+                                       TopMotion m;
+                                       if (key == TURRET_UNFOLD_KEY) m.lift[1] = 28.0f;
+                                       else if (key != 12120) m.lift[0] = m.lift[1] = 28.0f;
+                                       return m;
+                                   });
+    case 1691:    // the lift: a blue slab
+        return HubObjectModelIndex(box, attributes, keys, {{{15, 15, -4, 4, {60, 110, 230}, 0},
+                                                            {2, 2, 4, 30, {200, 200, 220}, 0}}},
+                                   [](int32_t) { return TopMotion{}; });
+    case 201:     // the platform: an orange slab
+        return HubObjectModelIndex(box, attributes, keys, {{{20, 20, -5, 5, {240, 140, 40}, 0}}},
+                                   [](int32_t) { return TopMotion{}; });
+    case 301:     // the device: a violet cabinet with a lamp
+        return HubObjectModelIndex(box, attributes, keys, {{{10, 8, 0, 36, {140, 70, 170}, 0},
+                                                            {4, 4, 36, 44, {255, 230, 90}, 0}}},
+                                   [](int32_t) { return TopMotion{}; });
+    default: return {};
+    }
+}
+
+// The health pickup the crate drops and the generator makes: a small white box with a red cross.
+Bytes HealthPickupIndex()
+{
+    OffsetTableWriter t;
+    t.AddEmpty().Add(BlockSimpleGeometry({{5, 5, 0, 10, {240, 240, 240}, 0},
+                                          {6, 2, 3, 7, {230, 30, 30}, 0},
+                                          {2, 6, 3, 7, {230, 30, 30}, 0}}));
+    return t.Build();
+}
+
 // A field of a record by its stored offset, growing the record's parameters to hold it.
 void PutField(IntelligenceSpec* a, int32_t offset, const void* value, size_t size)
 {
@@ -714,6 +852,8 @@ void SampleWorldObjects(CartridgeSpec* spec)
     PutField(&sw, SWITCH_ANIM_OFF, &offAnim, 2);
     PutField(&sw, SWITCH_PROXIMITY, &reach, 4);
     PutField(&sw, SWITCH_ANIM_ON, &onAnim, 2);
+    const uint8_t onSkin = 1;   // drawn with its second skin (the lever green) once on
+    PutField(&sw, SWITCH_PART_ON + 1, &onSkin, 1);
     PutField(&sw, GATE_ITEM, &none, 2);
     PutField(&sw, GATE_MESSAGE, &none, 2);
     spec->intelligence.push_back(TypeAttributesBuilder(3)
@@ -727,6 +867,7 @@ void SampleWorldObjects(CartridgeSpec* spec)
     spec->intelligence.push_back(TypeAttributesBuilder(7).Health(10).ClassFlags(0x1).Word(DESTRUCTIBLE_DROPS, 0x1).Spec());
     spec->intelligence.push_back(TypeAttributesBuilder(4)
                                      .ClassFlags(0x800)
+                                     .Word(TURRET_ANIM, TURRET_UNFOLD_KEY)
                                      .Float(TURRET_RAIL_LENGTH, 30.0f)
                                      .Float(TURRET_RAIL_DIRECTION, 3.1415927f)
                                      .Float(TURRET_RAIL_SPEED, 3.0f)
@@ -949,12 +1090,16 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
         } else if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
-        else if (t.kind == 5) type.objectIndex = WorldObjectModelIndex(box, t.attributes, WorldObjectKeys(t.id));
+        else if (t.kind == 5) {
+            type.objectIndex = HubObjectModel(t.id, box, t.attributes, WorldObjectKeys(t.id));
+            if (type.objectIndex.empty()) type.objectIndex = WorldObjectModelIndex(box, t.attributes, WorldObjectKeys(t.id));
+        }
         // Statics are drawn with their pre-lit vertex colours: unlit materials.
         else if (t.id == 602) type.objectIndex = StatObjectIndexWith(CrateGeometry(40, MODEL_UNLIT));   // the crate
         else if (t.kind == 1) type.objectIndex = StatObjectIndex({}, 0, MODEL_UNLIT);
         else if (t.kind == 3) type.objectIndex = StatObjectIndex({opensDoor, torch}, 0, MODEL_UNLIT);
         else if (t.kind == 4) type.objectIndex = StatObjectIndex({}, 0x70, MODEL_UNLIT);
+        else if (t.id == 1701) type.objectIndex = HealthPickupIndex();
         else type.objectIndex = SimpObjectIndex();
         spec->objectTypes.push_back(type);
     }

@@ -14,6 +14,7 @@
 #include "datagen/cartridge.h"
 #include "datagen/level_writer.h"
 #include "datagen/mesh_builder.h"
+#include "datagen/sample_models.h"
 
 namespace datagen {
 
@@ -84,6 +85,46 @@ struct AddedTypes {
     std::vector<uint16_t> attributes;
 };
 
+// The drawn look of the arenas' types: coloured blocks (model -y is the way a model faces), one
+// skin per drawn part: the body's second skin is its vulnerable look, the eyes' their open (or,
+// for the C eyes, lid) look, the Queen's five skins her five parts. Empty for a type without one.
+std::vector<std::vector<ModelBlock>> ArenaSkins(int16_t id)
+{
+    auto twice = [](const std::vector<ModelBlock>& skin) { return std::vector<std::vector<ModelBlock>>{skin, skin}; };
+    auto eye = [](uint8_t r, uint8_t g, uint8_t b) {
+        const std::vector<ModelBlock> closed = {{10, 10, 18, 38, {235, 235, 245}, 0}, {5, 11, 24, 32, {r, g, b}, 0}};
+        const std::vector<ModelBlock> open = {{12, 12, 16, 40, {255, 250, 250}, 0}, {6, 13, 23, 33, {r, g, b}, 0},
+                                              {3, 14, 26, 30, {20, 20, 20}, 0}};
+        return std::vector<std::vector<ModelBlock>>{closed, open};
+    };
+    switch (id) {
+    case 300: return twice({{8, 8, 0, 36, {170, 60, 50}, 0}, {6, 6, 36, 48, {220, 180, 150}, 0}});
+    case 1613: return twice({{9, 9, 0, 70, {200, 160, 60}, 0}, {16, 16, 70, 82, {250, 220, 90}, 0}});
+    case 1605: return twice({{14, 14, 0, 10, {70, 70, 90}, 0}, {6, 6, 10, 24, {80, 230, 230}, 0}});
+    case 1104:
+        return {{{34, 22, 0, 96, {225, 220, 205}, 0}, {22, 16, 96, 120, {240, 235, 225}, 0}},
+                {{34, 22, 0, 96, {240, 150, 150}, 0}, {22, 16, 96, 120, {255, 120, 120}, 0}}};
+    case 1108: return eye(40, 80, 220);
+    case 1109: return eye(40, 190, 70);
+    case 1110:
+        return {{{10, 10, 18, 38, {235, 235, 245}, 0}, {5, 11, 24, 32, {230, 200, 30}, 0}},
+                {{12, 12, 38, 42, {120, 60, 90}, 0}}};
+    case 7401:
+    case 7402: return twice({{8, 8, 0, 30, {190, 190, 170}, 0}, {6, 6, 30, 40, {150, 150, 130}, 0}});
+    case 1105:
+        return {{{24, 26, 10, 44, {120, 40, 140}, 0}},
+                {{12, 12, 34, 60, {190, 70, 200}, 0, 0.0f, -30.0f}},
+                {{6, 16, 14, 24, {90, 30, 110}, 0, -30.0f, -24.0f}},
+                {{20, 24, 6, 36, {160, 120, 60}, 0, 0.0f, 40.0f}},
+                {{6, 16, 14, 24, {90, 30, 110}, 0, 30.0f, -24.0f}}};
+    case 1111: return twice({{40, 40, 0, 6, {110, 80, 50}, 0}});
+    case 1617: return twice({{9, 9, 0, 22, {170, 200, 120}, 0}, {6, 6, 22, 28, {200, 230, 150}, 0}});
+    case 707:
+    case 708: return twice({{10, 12, 0, 12, {90, 60, 110}, 0}, {5, 5, 12, 18, {130, 90, 160}, 0, 0.0f, -8.0f}});
+    default: return {};
+    }
+}
+
 AddedTypes AddTypes(CartridgeSpec* spec, const std::vector<ArenaType>& types)
 {
     const std::array<float, 6> box = {-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f};
@@ -103,7 +144,25 @@ AddedTypes AddTypes(CartridgeSpec* spec, const std::vector<ArenaType>& types)
         for (int32_t k : keys) animations.push_back(TenFrames(k == t.eventKey));
         ObjectTypeSpec o;
         o.id = t.id;
-        o.objectIndex = AnimObjectIndex(box, out.attributes.back(), 1.0f, keys, BoneChain(2), animations);
+        const std::vector<std::vector<ModelBlock>> skins = ArenaSkins(t.id);
+        if (skins.empty()) {
+            o.objectIndex = AnimObjectIndex(box, out.attributes.back(), 1.0f, keys, BoneChain(2), animations);
+        } else {
+            // The model's box in its own space (z up), around its blocks: the box the frame
+            // lists, the view and the shots test.
+            std::array<float, 6> blocks = {-10.0f, -10.0f, 0.0f, 10.0f, 10.0f, 50.0f};
+            for (const auto& skin : skins) {
+                for (const ModelBlock& b : skin) {
+                    blocks[0] = std::min(blocks[0], b.centreX - b.halfX);
+                    blocks[1] = std::min(blocks[1], b.centreY - b.halfY);
+                    blocks[2] = std::min(blocks[2], b.bottom);
+                    blocks[3] = std::max(blocks[3], b.centreX + b.halfX);
+                    blocks[4] = std::max(blocks[4], b.centreY + b.halfY);
+                    blocks[5] = std::max(blocks[5], b.top);
+                }
+            }
+            o.objectIndex = BlockModelIndex(blocks, out.attributes.back(), keys, BlockModelGeometry(skins), animations);
+        }
         out.typeIndex.push_back(static_cast<uint16_t>(spec->objectTypes.size()));
         spec->objectTypes.push_back(o);
     }
@@ -140,6 +199,9 @@ void AddArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, int32_t lev
     level.name = name;
     level.collision = BuildCollisionEntry(ArenaMesh());
     level.animatedInstances = AnimatedInstancesEntry(rows);
+    // A floor of 30-unit tiles the size of the arena.
+    const uint8_t light[3] = {150, 140, 120}, dark[3] = {100, 95, 85};
+    AddTiledFloor(spec, &level, -HALF, -HALF, HALF, HALF, 30.0f, light, dark);
     WarpDestSpec d;
     d.key = levelId;
     d.position[0] = START_X;
