@@ -385,6 +385,22 @@ if [ -f "$run/bench-actors.log" ]; then
     fi
   done
 fi
+# Built-in demos 5 and 6 in the wide arenas: 7601 (the giant's entry cut-scene 200, its first
+# states and the pickups it drops around the arena, each appearing in effect 285) and 7602 (the
+# last boss, its "Vorgath" meter, the doors 202 and 203 opening and the minions of its first
+# wave); the levels' loads and draw counts, the first state changes of the giant and the boss.
+grep -E '^Level [0-9]+ "sample (giant|final) arena" (loaded|frame)|^Cinema [0-9]+: key 200' "$run/bench.log" |
+  sed 's/^/benchmark: /' | head -6 || true
+if [ -f "$run/bench-actors.log" ]; then
+  for t in 1102 1107; do
+    s=$(awk -v t="$t" '$3 == "built:" && $5 == t && $7 == 1 { print $2; exit }' "$run/bench-actors.log")
+    if [ -n "$s" ]; then
+      echo "benchmark: boss type $t (actor $s): states $(grep -E "^actor $s state" "$run/bench-actors.log" |
+        awk '{ print $4 "->" $6 }' | head -10 | paste -sd ' ' - || true)"
+    fi
+  done
+  echo "benchmark: minions of arenas 7601/7602 built: $(grep -cE '^actor [0-9a-f]+ built: type 760[12] ' "$run/bench-actors.log" || true)"
+fi
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"
