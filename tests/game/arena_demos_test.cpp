@@ -17,10 +17,10 @@
 #include "pads/demo.h"
 #include "render/draw2d.h"
 #include "render/renderdriver.h"
-#include "world/world.h"
 #include "shell/cmdline.h"
 #include "support/temp_settings.h"
 #include "thread_run.h"
+#include "world/world.h"
 
 namespace {
 
@@ -30,14 +30,14 @@ constexpr int32_t DEMO_PASSES = 820;
 constexpr int32_t ITEM_APPEARS = 285;
 
 std::mutex s_Lock;
-int32_t s_Appearances = 0;
+int32_t s_GiantDrops = 0;      // pickups appearing in arena 7601
 std::string s_LastBossMeter;   // the primary meter's label when a pickup appears in arena 7602
 
 void KeepAppearances(int32_t effect)
 {
     std::lock_guard<std::mutex> hold(s_Lock);
     if (effect != ITEM_APPEARS) return;
-    ++s_Appearances;
+    if (g_CurrentLevelId == 7601) ++s_GiantDrops;
     if (g_CurrentLevelId == 7602 && g_Draw2D.meters.primary.label) s_LastBossMeter = g_Draw2D.meters.primary.label;
 }
 
@@ -46,7 +46,7 @@ void PlayDemo(const std::vector<uint8_t>& bytes)
 {
     {
         std::lock_guard<std::mutex> hold(s_Lock);
-        s_Appearances = 0;
+        s_GiantDrops = 0;
         s_LastBossMeter.clear();
     }
     const DemoRecord record = {bytes.data(), static_cast<uint32_t>(bytes.size())};
@@ -95,7 +95,7 @@ TEST_F(ArenaDemos, TheGiantFindsItsArenaAndDropsAPickup)
     EXPECT_NE(g_Giant.minion, nullptr);
     EXPECT_EQ(g_Giant.stage, 0);
     std::lock_guard<std::mutex> hold(s_Lock);
-    EXPECT_GE(s_Appearances, 1) << "no pickup dropped";
+    EXPECT_GE(s_GiantDrops, 1) << "no pickup dropped";
 }
 
 TEST_F(ArenaDemos, TheLastBossFindsItsDevicesShowsItsMeterAndSendsOutMinions)
