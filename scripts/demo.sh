@@ -392,6 +392,30 @@ if [ -f "$run/bench-actors.log" ]; then
     fi
   done
 fi
+# Built-in demos 5 and 6 in the wide arenas: 7601 (the giant's entry cut-scene 200, its first
+# states and the pickups it drops around the arena, each appearing in effect 285) and 7602 (the
+# last boss, its "Vorgath" meter, the doors 202 and 203 opening and the minions of its first
+# wave); the levels' loads and draw counts, the first state changes of the giant and the boss.
+grep -E '^Level [0-9]+ "sample (giant|final) arena" (loaded|frame)|^Cinema [0-9]+: key 200' "$run/bench.log" |
+  sed 's/^/benchmark: /' | head -6 || true
+if [ -f "$run/bench-actors.log" ]; then
+  # Serials are reused from level to level: each list runs from the boss's (or the devices') first
+  # build to the next build of the same serial.
+  for t in 1102 1107; do
+    awk -v t="$t" '
+      $3 == "built:" && $5 == t && $7 == 1 && s == "" { s = $2; next }
+      s != "" && $3 == "built:" && $2 == s { exit }
+      s != "" && $2 == s && $3 == "state" && n++ < 10 { list = list " " $4 "->" $6 }
+      END { if (s != "") print "benchmark: boss type " t " (actor " s "): states" list }' "$run/bench-actors.log"
+  done
+  awk '
+    $3 == "built:" && $5 == 1650 && !closed { d[$2] = 1; next }
+    length(d) && $3 != "built:" { closed = 1 }
+    closed && $3 == "built:" && ($2 in d) { done = 1 }
+    !done && ($2 in d) && $3 == "state" && $4 != "-1" && n++ < 8 { list = list (n > 1 ? "; " : " ") $2 " " $4 "->" $6 " at " $9 }
+    END { if (length(d)) print "benchmark: the last arena'"'"'s devices 200-204 (the bursts, then the doors for the minions):" list }' \
+    "$run/bench-actors.log"
+fi
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"

@@ -264,7 +264,8 @@ TEST_F(Demos, BuiltInRecordsPlayTheirWholeDurationInsideTheirBytes)
 // The recordings into the sample's fight arenas are the writer's, each once in the list.
 TEST_F(Demos, TheArenaRecordingsAreTheWritersOwn)
 {
-    const std::vector<uint8_t> arenas[] = {DemoArena7400Record(), DemoArena7401Record(), DemoArena7501Record()};
+    const std::vector<uint8_t> arenas[] = {DemoArena7400Record(), DemoArena7401Record(), DemoArena7501Record(),
+                                           DemoArena7601Record(), DemoArena7602Record()};
     for (const std::vector<uint8_t>& bytes : arenas) {
         const int32_t level = static_cast<int16_t>(bytes[2] << 8 | bytes[3]);
         SCOPED_TRACE(level);

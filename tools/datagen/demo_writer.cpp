@@ -239,6 +239,21 @@ std::vector<uint8_t> DemoArena7501Record()
     return OnePlayerRun(7501, {{0, 60}, {DEMO_FORWARD, 12}, {0, 228}});
 }
 
+std::vector<uint8_t> DemoArena7601Record()
+{
+    // The giant's entry cut-scene, a few steps toward it, then the first drop comes (151 frames
+    // after the cut-scene) while the player stands.
+    return OnePlayerRun(7601, {{0, 40}, {DEMO_FORWARD, 10}, {0, 250}});
+}
+
+std::vector<uint8_t> DemoArena7602Record()
+{
+    // The wave script's first row bursts on device 204 three times, 90-150 ticks apart, and
+    // pauses 150 ticks; then the doors 202 and 203 open for its four minions (a little over 500
+    // ticks in): the demo ends soon after they are out.
+    return OnePlayerRun(7602, {{0, 30}, {DEMO_FORWARD, 8}, {0, 532}});
+}
+
 std::vector<uint8_t> DemoHubWeaponsRecord()
 {
     // Level 1000, where a demo's player owns every weapon with full ammunition: stand while the

@@ -3,11 +3,13 @@
 // 7401 (the body and its eleven eyes) and the Queen's arena 7501 (the Queen, her spot, the nest
 // and eight pods). Each is a flat floor of 32 x 32 cells of 15 units around the origin with the
 // player start at (0, -150) facing the fight; every model animation lasts 10 frames, the pods'
-// hatching one firing the boss animation event (22) half-way.
+// hatching one firing the boss animation event (22) half-way. The armoured giant's arena 7601 and
+// the last fight's arena 7602 are the same kind of floor, wider.
 #include "datagen/sample_arenas.h"
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "datagen/animation_writer.h"
 #include "datagen/attributes.h"
@@ -282,6 +284,136 @@ void AddQueenArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
     AddArena(spec, dests, 7501, "sample queen arena", types, places);
 }
 
+// ---- The wide arenas 7601 (the armoured giant) and 7602 (the last fight) ----------------------------
+// Both fights reach across thousands of units (drop spots, rain, flights and the minions' spawn
+// points), so their floors are 160 x 160 cells of 15 units (+-1200); the 16-bit region indices
+// number at most 180 x 180 cells.
+constexpr int32_t WIDE_CELLS = 160;
+constexpr float WIDE_HALF = WIDE_CELLS * 15.0f * 0.5f;
+constexpr int16_t ROW_FACING_SOUTH = 32767;   // a placed row's yaw of pi: facing +z
+
+MeshSpec WideArenaMesh()
+{
+    MeshSpec m = ArenaMesh();
+    m.columns = WIDE_CELLS;
+    m.rows = WIDE_CELLS;
+    m.originX = -WIDE_CELLS / 2 * 512;
+    m.originZ = -WIDE_CELLS / 2 * 512;
+    m.cellGroups.assign(WIDE_CELLS * WIDE_CELLS, 0);
+    m.cellFlags.assign(WIDE_CELLS * WIDE_CELLS, 0);
+    m.cellMasks.assign(WIDE_CELLS * WIDE_CELLS, 1);
+    return m;
+}
+
+uint16_t WideRegion(float x, float z)
+{
+    static const MeshSpec m = WideArenaMesh();
+    const int32_t c = std::clamp(static_cast<int32_t>((x + WIDE_HALF) / 15.0f), 0, WIDE_CELLS - 1);
+    const int32_t r = std::clamp(static_cast<int32_t>((z + WIDE_HALF) / 15.0f), 0, WIDE_CELLS - 1);
+    return static_cast<uint16_t>(MeshRegionIndex(m, c, r, 0));
+}
+
+struct WidePlaced {
+    int32_t type;   // position in the arena's types
+    float x;
+    float z;
+    int16_t yaw = 0;
+};
+
+// One wide arena level with the player start at (x, z) facing yaw (radians), the placed types
+// and the types only named (minions, pickups), and its warp destination.
+void AddWideArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, int32_t levelId, const char* name,
+                  const std::vector<ArenaType>& types, const std::vector<WidePlaced>& places, float startX,
+                  float startZ, float startYaw)
+{
+    const AddedTypes added = AddTypes(spec, types);
+    InstanceRow start;
+    start.position[0] = startX;
+    start.position[2] = startZ;
+    start.typeIndex = 0;   // the player (type 11, record 0)
+    start.typeId = 11;
+    start.region = WideRegion(startX, startZ);
+    std::vector<InstanceRow> rows = {start};
+    for (const WidePlaced& p : places) {
+        InstanceRow r;
+        r.position[0] = p.x;
+        r.position[2] = p.z;
+        r.typeIndex = added.typeIndex[static_cast<size_t>(p.type)];
+        r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
+        r.attributes = added.attributes[static_cast<size_t>(p.type)];
+        r.region = WideRegion(p.x, p.z);
+        r.yaw = p.yaw;
+        r.flags = 0x1;
+        rows.push_back(r);
+    }
+    LevelSpec level;
+    level.name = name;
+    level.collision = BuildCollisionEntry(WideArenaMesh());
+    level.animatedInstances = AnimatedInstancesEntry(rows);
+    WarpDestSpec d;
+    d.key = levelId;
+    d.position[0] = startX;
+    d.position[2] = startZ;
+    d.yaw = startYaw;
+    d.levelSlot = static_cast<uint16_t>(spec->levels.size());
+    d.region = static_cast<int16_t>(start.region);
+    spec->levels.push_back(level);
+    dests->push_back(d);
+}
+
+// The pickups a fight drops, as simple objects of their own ids.
+void AddPickupTypes(std::vector<ArenaType>* types, std::initializer_list<int16_t> ids)
+{
+    for (int16_t id : ids) types->push_back({id, TypeAttributesBuilder(8), {}});
+}
+
+// 7601: the giant (1102) at the north end facing the player, six arena objects (switches 1616
+// keyed 7601) in a row in front of it, the gate (a 1616 keyed 7602) between them and the giant,
+// its four props (1102) behind the row; the minion 7601 and the pickups it drops. The player
+// starts 800 from the giant, facing it: within the view's far plane (1024), so the giant is seen
+// and ticks from the start.
+void AddGiantArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
+{
+    std::vector<int32_t> giant;
+    for (int32_t k = 22010; k <= 22230; k += 10) giant.push_back(k);
+    giant.push_back(22075);
+    TypeAttributesBuilder object(10);
+    object.TypeWord(7601);
+    TypeAttributesBuilder gate(10);
+    gate.TypeWord(7602);
+    std::vector<ArenaType> types = {{1102, Creature(), giant},
+                                    {1616, object, kSwitchModelKeys},
+                                    {1616, gate, kSwitchModelKeys},
+                                    {1102, TypeAttributesBuilder(9), {22190}},
+                                    {7601, Creature(7601), {}}};
+    AddPickupTypes(&types, {2500, 2501, 2502, 2503, 2504, 2600, 2601, 2703, 1701, 1702});
+    std::vector<WidePlaced> places = {{0, 0.0f, -1000.0f, ROW_FACING_SOUTH}};
+    for (int32_t i = 0; i < 6; ++i) places.push_back({1, -300.0f + 100.0f * static_cast<float>(i), -600.0f});
+    places.push_back({2, 0.0f, -700.0f});
+    for (int32_t i = 0; i < 4; ++i) places.push_back({3, -300.0f + 200.0f * static_cast<float>(i), -500.0f});
+    AddWideArena(spec, dests, 7601, "sample giant arena", types, places, 0.0f, -200.0f, 0.0f);
+}
+
+// 7602: the last boss (1107) in the middle with its prop (1107) beside it, the five devices
+// (1650) keyed 200-204 in a row to the south: 202 and 203 are the minions' doors, 204 bursts with
+// each wave; the minion 7602 and the pickups. The player starts 300 north of the boss, facing it.
+void AddFinalArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
+{
+    const std::vector<int32_t> boss = {1,    2,    5,    1000, 2010, 2031, 2032, 2111, 2112, 4000,
+                                       4010, 4011, 4012, 4013, 4300, 4301, 6000, 7000, 9000, 9200};
+    std::vector<ArenaType> types = {{1107, Creature(), boss},
+                                    {1107, TypeAttributesBuilder(9), {1}},
+                                    {7602, Creature(7602), {}}};
+    for (int16_t key = 200; key <= 204; ++key) {
+        TypeAttributesBuilder device(6);
+        device.TypeWord(key);
+        types.push_back({1650, device, kDeviceModelKeys});
+    }
+    AddPickupTypes(&types, {2500, 2502, 2503, 2600, 2203, 1702});
+    std::vector<WidePlaced> places = {{0, 0.0f, 0.0f}, {1, 300.0f, 300.0f}};
+    for (int32_t i = 0; i < 5; ++i) places.push_back({3 + i, -400.0f + 200.0f * static_cast<float>(i), 600.0f});
+    AddWideArena(spec, dests, 7602, "sample final arena", types, places, 0.0f, -300.0f, FACING_NORTH_TO_SOUTH);
+}
 }  // namespace
 
 void AddSampleArenas(CartridgeSpec* spec, const WarpDestSpec& home, std::vector<WarpDestSpec>* dests)
@@ -291,6 +423,14 @@ void AddSampleArenas(CartridgeSpec* spec, const WarpDestSpec& home, std::vector<
     AddQueenArena(spec, dests);
     // The fights' ends warp home to the hub.
     for (int32_t key : {4999, 5999}) {
+        WarpDestSpec d = home;
+        d.key = key;
+        dests->push_back(d);
+    }
+    // The giant's and the last fight's arenas; their ends warp home too.
+    AddGiantArena(spec, dests);
+    AddFinalArena(spec, dests);
+    for (int32_t key : {6999, 8000}) {
         WarpDestSpec d = home;
         d.key = key;
         dests->push_back(d);

@@ -1,4 +1,5 @@
-// sample_arenas.h -- the sample's fight arenas 7400 (the totem), 7401 and 7501 (the bosses).
+// sample_arenas.h -- the sample's fight arenas 7400 (the totem), 7401, 7501, 7601 and 7602 (the
+// bosses).
 #pragma once
 
 #include <vector>
@@ -8,8 +9,9 @@
 namespace datagen {
 
 struct CartridgeSpec;
-// Appends the three arena levels with their types and records, and their warp destinations
-// (keys 7400, 7401 and 7501) with the fights' ends 4999 and 5999 at the home destination.
+// Appends the arena levels with their types and records, and their warp destinations (keys
+// 7400, 7401, 7501, 7601 and 7602) with the fights' ends 4999, 5999, 6999 and 8000 at the home
+// destination.
 void AddSampleArenas(CartridgeSpec* spec, const WarpDestSpec& home, std::vector<WarpDestSpec>* dests);
 
 }  // namespace datagen

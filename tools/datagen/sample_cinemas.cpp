@@ -1,6 +1,7 @@
 // sample_cinemas.cpp -- the sample data's cut-scenes: camera flights over the sample hub for the
 // intro modes (keys 100 and 90, the second firing the hub's switch-to-device event), the attract
-// and loaded-game key 111, the once-a-game key 141, the ending 400 and the fade-out key 80.
+// and loaded-game key 111, the once-a-game key 141, the ending 400 and the fade-out key 80; the
+// fight arenas' keys 200-230, 300, 310, 350, 370 and 371.
 #include <vector>
 
 #include "datagen/cinema_writer.h"
@@ -109,6 +110,18 @@ Bytes SampleCinemas()
     arena.paths = {Flight({{-120, 140, -200}, {120, 140, -200}}, {{0.0f, 20.0f, 100.0f}}, 2.0f)};
     arena.fades = FadeInAndOut(2.0f);
     for (int32_t key : {300, 310, 350}) w.Add(Descriptor(key, 2), arena);
+
+    // Keys 200-230 (the giant's arena 7601: its entry, the two stage changes and its end): a
+    // flight across the arena in front of the giant at the north end. Keys 370 and 371 (the last
+    // arena 7602: the two endings): a flight past the boss in the middle.
+    CinemaRecordSpec giant;
+    giant.paths = {Flight({{-400, 500, 200}, {400, 500, 200}}, {{0.0f, 100.0f, -1000.0f}}, 2.0f)};
+    giant.fades = FadeInAndOut(2.0f);
+    for (int32_t key : {200, 210, 220, 230}) w.Add(Descriptor(key, 2), giant);
+    CinemaRecordSpec last;
+    last.paths = {Flight({{-400, 300, -600}, {400, 300, -600}}, {{0.0f, 50.0f, 0.0f}}, 2.0f)};
+    last.fades = FadeInAndOut(2.0f);
+    for (int32_t key : {370, 371}) w.Add(Descriptor(key, 2), last);
     return w.Build();
 }
 
