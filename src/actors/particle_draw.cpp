@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "actors/actors.h"
@@ -165,24 +166,43 @@ inline void ScaleRows(float m[16], float a, float b, float c)
         for (int32_t col = 0; col < 3; ++col) m[r * 4 + col] *= k[r];
 }
 
-// out = a x b for affine a and b (b applies after a); the last column is (0, 0, 0, 1).
-inline void AffineMultiply(float out[16], const float a[16], const float b[16])
+// out = a x b for affine a and b (b applies after a), then moved by at; the last column is
+// (0, 0, 0, 1). Rows are written whole, so nothing reads back a part of what was just stored.
+inline void AffineMultiplyAt(float out[16], const float a[16], const float b[16], const float at[3])
 {
     const __m128 b0 = _mm_loadu_ps(b);
     const __m128 b1 = _mm_loadu_ps(b + 4);
     const __m128 b2 = _mm_loadu_ps(b + 8);
     const __m128 b3 = _mm_loadu_ps(b + 12);
-    alignas(16) float row[4];
-    for (int32_t r = 0; r < 4; ++r) {
-        __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[4 * r]), b0), _mm_mul_ps(_mm_set1_ps(a[4 * r + 1]), b1)),
-                              _mm_mul_ps(_mm_set1_ps(a[4 * r + 2]), b2));
-        if (r == 3) v = _mm_add_ps(v, b3);
-        _mm_store_ps(row, v);
-        out[4 * r] = row[0];
-        out[4 * r + 1] = row[1];
-        out[4 * r + 2] = row[2];
-        out[4 * r + 3] = r == 3 ? 1.0f : 0.0f;
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    for (int32_t r = 0; r < 3; ++r) {
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[4 * r]), b0), _mm_mul_ps(_mm_set1_ps(a[4 * r + 1]), b1)),
+                                    _mm_mul_ps(_mm_set1_ps(a[4 * r + 2]), b2));
+        _mm_storeu_ps(out + 4 * r, _mm_and_ps(v, keep));
     }
+    __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[12]), b0), _mm_mul_ps(_mm_set1_ps(a[13]), b1)),
+                          _mm_mul_ps(_mm_set1_ps(a[14]), b2));
+    v = _mm_add_ps(_mm_add_ps(v, b3), _mm_setr_ps(at[0], at[1], at[2], 0.0f));
+    _mm_storeu_ps(out + 12, _mm_or_ps(_mm_and_ps(v, keep), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
+}
+
+// |z| of q in the camera frame m (MatTransformPoint's sums in the same order).
+inline float DepthIn(const float m[16], const float q[3])
+{
+    return std::fabs(q[0] * m[2] + q[1] * m[6] + q[2] * m[10] + m[14]);
+}
+
+inline float DistanceScale(const ParticleSlot* p, float depth, const ViewRecord* view)
+{
+    float b = 1.0f;
+    if (p->effect.flags & EFFECT_SCREEN_SIZE) {
+        const float e = std::clamp((depth - 16.0f) * 0.000492126f, 0.0f, 1.0f);
+        const float nearScale = SizeFloat(p, 28);
+        const float farScale = SizeFloat(p, 32);
+        b = depth * (nearScale + e * (farScale - nearScale)) * 0.001f;
+    }
+    const float fov = view ? view->fieldOfView : 47.5f;
+    return b * (fov + (47.5f - fov) * 0.25f) * 0.021052632f;
 }
 
 // Restores the shared collision result after a probe of the drawing.
@@ -263,7 +283,11 @@ int32_t FrameIndex(ParticleSlot* p, int32_t n)
 {
     if (n <= 0) return 0;
     const int32_t t = static_cast<int32_t>(p->frameClock);
-    auto mod = [](int32_t a, int32_t b) { return ((a % b) + b) % b; };
+    // a mod b in 0..b-1 (b > 0), with one division.
+    auto mod = [](int32_t a, int32_t b) {
+        const int32_t r = a % b;
+        return r < 0 ? r + b : r;
+    };
     switch (p->effect.frameMode) {
     case 0:
         if (t < n - 1) return t;
@@ -313,9 +337,25 @@ int32_t SpriteAlpha(const ParticleSlot* p, const ViewRecord* view, float d)
     return static_cast<int32_t>(std::clamp(e, 0.0f, 255.0f));
 }
 
-uint8_t Channel(int32_t from, int32_t to, float f)
+// Colours A and B at fraction f of the way to the record's end colours: per channel
+// from + f x (to - from), truncated and clamped to 0..255, six at once.
+void Channels(const ParticleSlot* p, float f, uint8_t a[3], uint8_t b[3])
 {
-    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(static_cast<float>(from) + f * static_cast<float>(to - from)), 0, 255));
+    const uint8_t* end = p->effect.colour;
+    const __m128i fromA = _mm_setr_epi32(p->colourA[0], p->colourA[1], p->colourA[2], 0);
+    const __m128i fromB = _mm_setr_epi32(p->colourB[0], p->colourB[1], p->colourB[2], 0);
+    const __m128i toA = end ? _mm_setr_epi32(end[6], end[7], end[8], 0) : fromA;
+    const __m128i toB = end ? _mm_setr_epi32(end[9], end[10], end[11], 0) : fromB;
+    const __m128 k = _mm_set1_ps(f);
+    const __m128i ca = _mm_cvttps_epi32(
+        _mm_add_ps(_mm_cvtepi32_ps(fromA), _mm_mul_ps(k, _mm_cvtepi32_ps(_mm_sub_epi32(toA, fromA)))));
+    const __m128i cb = _mm_cvttps_epi32(
+        _mm_add_ps(_mm_cvtepi32_ps(fromB), _mm_mul_ps(k, _mm_cvtepi32_ps(_mm_sub_epi32(toB, fromB)))));
+    // Saturating packs clamp to 0..255 (through the 16-bit range, which keeps the order).
+    alignas(16) uint8_t bytes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(_mm_packs_epi32(ca, cb), _mm_setzero_si128()));
+    std::memcpy(a, bytes, 3);
+    std::memcpy(b, bytes + 4, 3);
 }
 
 uint32_t Rgb(const uint8_t c[3])
@@ -337,23 +377,12 @@ ViewRecord* ParticleSingleView()
 
 float ParticleViewDepth(const float point[3], const ViewRecord* view)
 {
-    if (!view) return 0.0f;
-    float c[3];
-    MatTransformPoint(view->cameraCopy, point, c);
-    return std::fabs(c[2]);
+    return view ? DepthIn(view->cameraCopy, point) : 0.0f;
 }
 
 float ParticleDistanceScale(const ParticleSlot* p, float depth, const ViewRecord* view)
 {
-    float b = 1.0f;
-    if (p->effect.flags & EFFECT_SCREEN_SIZE) {
-        const float e = std::clamp((depth - 16.0f) * 0.000492126f, 0.0f, 1.0f);
-        const float nearScale = SizeFloat(p, 28);
-        const float farScale = SizeFloat(p, 32);
-        b = depth * (nearScale + e * (farScale - nearScale)) * 0.001f;
-    }
-    const float fov = view ? view->fieldOfView : 47.5f;
-    return b * (fov + (47.5f - fov) * 0.25f) * 0.021052632f;
+    return DistanceScale(p, depth, view);
 }
 
 int32_t ParticleOrientationBase(const ParticleSlot* p, const ViewRecord* view, float out[16])
@@ -401,7 +430,7 @@ int32_t ParticleOrientationBase(const ParticleSlot* p, const ViewRecord* view, f
 void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view, float depth)
 {
     // 1. Distance scale and the bottom-edge pivot.
-    const float r = view ? ParticleDistanceScale(p, depth, view) : 1.0f;
+    const float r = view ? DistanceScale(p, depth, view) : 1.0f;
     const float s = (p->effect.flags & EFFECT_BOTTOM_PIVOT) ? p->size[2] * p->size[1] * r : 0.0f;
     // 2. Where it is.
     float at[3];
@@ -503,11 +532,14 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
         else if (view && mode == -6) frame = view->upright;
         else if (mode == -5) frame = g_ParticleFlatMatrix;
         else if (!ParticleOrientationBase(p, view, base)) frame = nullptr;
-        if (frame) AffineMultiply(out, rot, frame);
-        else std::memcpy(out, rot, sizeof rot);
-        out[12] += at[0];
-        out[13] += at[1];
-        out[14] += at[2];
+        if (frame) {
+            AffineMultiplyAt(out, rot, frame, at);
+        } else {
+            rot[12] += at[0];
+            rot[13] += at[1];
+            rot[14] += at[2];
+            std::memcpy(out, rot, sizeof rot);
+        }
         return;
     }
     if (ParticleOrientationBase(p, view, base)) Then(rot, base);
@@ -542,12 +574,17 @@ void ParticleBuildMatrix(ParticleSlot* p)
 namespace {
 
 // The texture header a walk of the particles holds while its sprites share one texture set: asked
-// for once and given back when the set changes or the walk ends, with the set's frame info read
-// once. A sprite drawn on its own asks for and gives back its header itself.
+// for once and given back when the set changes or the walk ends, with the set's frame info, its
+// first image's format and size exponents and its select word read once. A sprite drawn on its
+// own asks for and gives back its header itself.
 struct HeldHeader {
     TextureRef ref{};                    // the set it was asked for (address and number compared)
     CacheBlock* block = nullptr;
     TextureSetInfo info{};
+    int32_t format = 0;
+    int32_t sExponent = 0;
+    int32_t tExponent = 0;
+    uint32_t select = 0;                 // the select command's first word (wraps 3 and 3)
 
     HeldHeader() = default;
     HeldHeader(const HeldHeader&) = delete;
@@ -569,20 +606,32 @@ struct HeldHeader {
         if (!block) return nullptr;
         ref = *texture;
         GetTextureSetInfo(block, &info, texture);
+        const uint8_t* image = info.firstImage;
+        format = image ? image[0] : 0;
+        sExponent = image ? static_cast<int8_t>(image[2]) : 0;
+        tExponent = image ? static_cast<int8_t>(image[3]) : 0;
+        select = TextureSelectWord0(texture->id, 3, 3);
         return block;
     }
 };
 
-// The sprite of the particle at depth d in the view (ParticleDrawSprite's steps); held, when
-// given, keeps the texture header between sprites.
-void DrawSprite(ParticleSlot* p, ViewRecord* view, float d, HeldHeader* held)
+// What the sprites of one walk share: the view whose matrices the particles keep (null in split
+// screen), the buffer parity and the quad's address.
+struct SpriteWalk {
+    const ViewRecord* single = ParticleSingleView();
+    int32_t parity = g_FrameParity & 1;
+    uint32_t quad = Addr32(s_SpriteVertices);
+};
+
+// The sprite of the particle at depth d in the view (ParticleDrawSprite's steps); h keeps the
+// texture header, between sprites in a walk.
+void DrawSprite(ParticleSlot* p, ViewRecord* view, float d, HeldHeader* h, const SpriteWalk& walk)
 {
     // 1. Room, age and the texture header.
     if (DisplayListFree() < PARTICLE_SPRITE_RESERVE || p->age < 0.0f) return;
-    HeldHeader own;
-    HeldHeader* h = held ? held : &own;
     CacheBlock* header = h->For(&p->texture);
     if (!header) return;
+    const uint32_t flags = p->effect.flags;
     // 2. An occlusion flare fades in while seen and out behind walls.
     if (IsFlare(p)) {
         if (p->header.typeIndex != 96) p->age = 0.0f;
@@ -596,69 +645,68 @@ void DrawSprite(ParticleSlot* p, ViewRecord* view, float d, HeldHeader* held)
     p->intensity = 255.0f;
     // 4. Colours along the lifetime.
     const float f = p->lifetime > 0 ? std::min(1.0f, p->age / static_cast<float>(p->lifetime)) : 1.0f;
-    const uint8_t* end = p->effect.colour;
     uint8_t a[3];
     uint8_t b[3];
-    for (int32_t i = 0; i < 3; ++i) {
-        a[i] = Channel(p->colourA[i], end ? end[6 + i] : p->colourA[i], f);
-        b[i] = Channel(p->colourB[i], end ? end[9 + i] : p->colourB[i], f);
-    }
+    Channels(p, f, a, b);
     // 5. Green blood.
-    if ((p->effect.flags & EFFECT_BLOOD) && g_GameState.settings.bloodColour == 2) {
+    if ((flags & EFFECT_BLOOD) && g_GameState.settings.bloodColour == 2) {
         std::swap(a[0], a[1]);
         std::swap(b[0], b[1]);
     }
     // 6. The frame.
-    const TextureSetInfo& info = h->info;
-    const int32_t frame = FrameIndex(p, info.images);
+    const int32_t frame = FrameIndex(p, h->info.images);
     // 7.
     if (!(p->flags & PARTICLE_MATRIX_BUILT)) ParticleBuildMatrix(p);
     p->frame = static_cast<uint8_t>(frame);
     // 8. The matrix: the particle's own with one view, a pool matrix per view in split screen.
-    if (ParticleSingleView() == view) {
-        DlEmit(LOAD_MATRIX, Addr32(p->trail.matrix[g_FrameParity & 1]));
+    uint32_t matrix = 0;
+    if (walk.single == view) {
+        matrix = Addr32(p->trail.matrix[walk.parity]);
     } else {
         float* m = MatrixPoolAlloc(&g_WorldState.matrices, 1);
         if (!m) return;   // the header goes back with its holder
         ParticleBuildMatrix(p, m, view, d);
-        DlEmit(LOAD_MATRIX, Addr32(m));
+        matrix = Addr32(m);
     }
-    // 9. Texture frame, scale and mode word.
-    const uint8_t* image = info.firstImage;
-    const int32_t format = image ? image[0] : 0;
-    const int32_t sExp = image ? static_cast<int8_t>(image[2]) : 0;
-    const int32_t tExp = image ? static_cast<int8_t>(image[3]) : 0;
-    EmitTextureSelect(&p->texture, header, frame, 0, 0, 0, 3, 3, 0);
-    const uint32_t scale = SpriteScale(tExp, (p->effect.flags & EFFECT_TEXTURE_T2) != 0) << 16 |
-                           SpriteScale(sExp, (p->effect.flags & EFFECT_TEXTURE_S2) != 0);
-    DlEmit(TEXTURE_SCALE, scale);
+    // 9. Texture frame, scale and mode word. (The room asked for in step 1 holds every command
+    // of the sprite.)
+    const int32_t format = h->format;
+    const uint32_t scale = SpriteScale(h->tExponent, (flags & EFFECT_TEXTURE_T2) != 0) << 16 |
+                           SpriteScale(h->sExponent, (flags & EFFECT_TEXTURE_S2) != 0);
+    if (DisplayListCommand* c = DisplayListTake(3)) {
+        c[0] = {LOAD_MATRIX, matrix};
+        c[1] = {h->select, TextureSelectWord1(frame, 0)};
+        c[2] = {TEXTURE_SCALE, scale};
+    }
     if (format == 0 || format == 1) SetModeWord(24);
     else if (format == 3) SetModeWord(29);
     // 10. Render mode.
     const bool cheat = (g_GameState.settings.activeCheats & CHEAT_RENDER_ALT) != 0;
     const bool lying = (p->flags & PARTICLE_ON_FLOOR) != 0;
     if (lying) SetRenderMode(15);
-    else if ((p->effect.flags & EFFECT_FLOOR_SNAP) && EffectSpawnParamsOf(&p->effect).orientationKind != 4)
-        SetRenderMode(15);
-    else if ((p->effect.flags & EFFECT_RENDER_13) || (p->netBits & PARTICLE_NET_REMOTE)) SetRenderMode(cheat ? 17 : 13);
+    else if ((flags & EFFECT_FLOOR_SNAP) && EffectSpawnParamsOf(&p->effect).orientationKind != 4) SetRenderMode(15);
+    else if ((flags & EFFECT_RENDER_13) || (p->netBits & PARTICLE_NET_REMOTE)) SetRenderMode(cheat ? 17 : 13);
     else SetRenderMode(cheat ? 18 : 19);
     // 11. Alpha.
     const int32_t e = SpriteAlpha(p, view, d);
-    // 12.
-    if (format == 3) DlEmit(ENVIRONMENT_COLOUR, Rgb(b) | 255u << 24);
-    // 13. The quad.
-    DlEmit(0x00040004, Addr32(s_SpriteVertices));
+    // 12, 13. The environment colour of format 3, then the quad.
     const uint32_t intensity = (static_cast<uint32_t>(p->visibility) * static_cast<uint32_t>(e)) >> 8;
-    DlEmit(PRIMITIVE_COLOUR, Rgb(a) | intensity << 24);
-    DlEmit(0x020100B1, 0x30200);
-    if (lying) DlEmit(TEXTURE_SCALE, scale);
+    const int32_t n = 3 + (format == 3) + lying;
+    if (DisplayListCommand* c = DisplayListTake(n)) {
+        if (format == 3) *c++ = {ENVIRONMENT_COLOUR, Rgb(b) | 255u << 24};
+        c[0] = {0x00040004, walk.quad};
+        c[1] = {PRIMITIVE_COLOUR, Rgb(a) | intensity << 24};
+        c[2] = {0x020100B1, 0x30200};
+        if (lying) c[3] = {TEXTURE_SCALE, scale};
+    }
 }
 
 } // namespace
 
 void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
 {
-    DrawSprite(p, view, ParticleViewDepth(p->header.position, view), nullptr);
+    HeldHeader own;   // asked for and given back by this sprite alone
+    DrawSprite(p, view, ParticleViewDepth(p->header.position, view), &own, SpriteWalk{});
 }
 
 void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
@@ -713,8 +761,9 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
     DlEmit(0x020600BA, 0x80);
     DlEmit(0x021400BA, 0);
     DlEmit(0xB6, 0x62000);
-    const int32_t parity = g_FrameParity & 1;
-    const ViewRecord* single = ParticleSingleView();
+    const SpriteWalk walk;
+    const int32_t parity = walk.parity;
+    const ViewRecord* single = walk.single;
     HeldHeader held;
     const ViewCube cube(view);
     const ListHeader& list = system->activeList;
@@ -731,7 +780,7 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
         const bool trails = p->trail.trailCount != 0 && !drawnBefore;
         if (visible) {
             // The depth in this view; with one view it is also the one the matrix is built for.
-            const float depth = ParticleViewDepth(p->header.position, view);
+            const float depth = DepthIn(view->cameraCopy, p->header.position);
             if (!drawnBefore) {
                 ParticleBuildMatrix(p, matrix, single, single == view ? depth : ParticleViewDepth(p->header.position, single));
                 p->flags |= PARTICLE_MATRIX_BUILT;
@@ -741,7 +790,7 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
                 DrawSimpObject(ObjectIndexAddress(&g_WorldState, p->effect.model), matrix, &p->lightSet[parity], 0,
                                -1);
             } else {
-                DrawSprite(p, view, depth, &held);
+                DrawSprite(p, view, depth, &held, walk);
             }
             if (p->effect.flags & EFFECT_SHADOW) ParticleDrawShadow(p, view);
         } else if (trails) {

@@ -121,6 +121,16 @@ bool DisplayListRoomFor(int32_t n)
     return false;
 }
 
+DisplayListCommand* DisplayListTake(int32_t n)
+{
+    if (n < 0 || !DisplayListRoomFor(n)) {
+        return nullptr;
+    }
+    DisplayListCommand* at = s_Writer.position;
+    s_Writer.position += n;
+    return at;
+}
+
 bool DlEmit(uint32_t w0, uint32_t w1)
 {
     if (s_Writer.position == nullptr) {

@@ -62,6 +62,9 @@ int32_t DisplayListFree();
 // For an item of several commands that must not be cut: true when n commands fit now; else the
 // n are counted as refused and nothing is written.
 bool DisplayListRoomFor(int32_t n);
+// For an item of n commands written in place: the n commands to fill, the write position moved
+// past them; null (and the n counted as refused) when they do not fit now.
+DisplayListCommand* DisplayListTake(int32_t n);
 // Appends one command; false (and the refusal counted) when the list is full.
 bool DlEmit(uint32_t w0, uint32_t w1);
 // Commands refused since the last report.

@@ -10,11 +10,14 @@
 
 #include "actors/particles.h"
 #include "base/math.h"
+#include "datagen/geometry_writer.h"
 #include "datagen/particle_effects_writer.h"
 #include "player/player.h"
+#include "render/geometry.h"
 #include "render/texref.h"
 #include "tests/actors/sim_world.h"
 #include "tests/support/wide_view.h"
+#include "world/movement.h"
 #include "world/world.h"
 
 namespace {
@@ -663,6 +666,111 @@ TEST_F(ParticleMatrix, AFlareFadesBehindWhatStandsInTheWayAndThenDrawsNothingWhi
     }
     g_FrameTicks = 1.0f;
     CacheRelease(held);
+}
+
+// The geometry of a level wall: a double-sided quad in the model plane x = 0, 40 units square
+// about the model's origin, in one collision list.
+std::vector<uint8_t>& WallGeometry()
+{
+    static std::vector<uint8_t> expanded;
+    if (expanded.empty()) {
+        datagen::GeometryWriter g;
+        g.AddVertexArray({{0, -20, -20}, {0, 20, -20}, {0, 20, 20}, {0, -20, 20}});
+        datagen::StoredMaterial material;
+        material.flags = 0x4;
+        g.AddSubList(g.AddPart(), material,
+                     datagen::Codes({datagen::CodeLoad(0, 4), datagen::CodeTrianglePair(0, 2, 1, 0, 3, 2), datagen::CodeEnd()}));
+        const datagen::Bytes stored = g.Build();
+        const ByteView view{stored.data(), static_cast<uint32_t>(stored.size())};
+        const char* fault = nullptr;
+        const uint32_t size = ExpandGeometryBytes(view, 0, 0, nullptr, 0, &fault);
+        expanded.assign(size, 0);
+        ExpandGeometryBytes(view, 0, 0, expanded.data(), size, &fault);
+    }
+    return expanded;
+}
+
+ByteView WallSource(StaticObject* /*object*/, CacheBlock** held)
+{
+    *held = nullptr;
+    return ByteView{WallGeometry().data(), static_cast<uint32_t>(WallGeometry().size())};
+}
+
+TEST_F(ParticleMatrix, AFlareBehindAWallOfTheLevelFadesAndRisesAgainInSight)
+{
+    datagen::EffectLayerSpec flare;
+    flare.id = 1120;
+    flare.flags = EFFECT_FLARE;
+    flare.frameMode = 1;
+    flare.textureSet = 0;
+    flare.lifetime = 10;
+    datagen::CartridgeSpec spec = SimCartridge({});
+    spec.particleEffects = {flare};
+    // The level's static geometry: one wall across the strip at x = 120.
+    datagen::GridSectionSpec section;
+    datagen::FullStaticSpec wall;
+    wall.position[0] = 120.0f;
+    wall.position[1] = 20.0f;
+    wall.position[2] = SIM_Z;
+    wall.boxMin[0] = -2.0f;
+    wall.boxMin[1] = wall.boxMin[2] = -20.0f;
+    wall.boxMax[0] = 2.0f;
+    wall.boxMax[1] = wall.boxMax[2] = 20.0f;
+    wall.typeIndex = T_STATIC;
+    wall.attributes = T_STATIC;
+    section.full = {wall};
+    spec.levels[0].gridBounds = datagen::GridBoundsEntry(1, 1, 0.0f, 0.0f, SIM_COLUMNS * SIM_CELL, {});
+    spec.levels[0].gridSections = {datagen::GridSectionEntry(section)};
+    LoadSim(spec);
+    StaticGeometrySourceSet(WallSource);
+    CollectGridSections(&g_WorldState);
+    ASSERT_EQ(g_WorldState.frameSectionCount, 1);
+    g_WorldState.drawnActorCount = 0;   // nothing but the wall stands in the way
+
+    static DisplayListCommand list[4096];
+    ViewRecord* view = static_cast<ViewRecord*>(g_Views.usedViews.head);
+    ASSERT_NE(view, nullptr);
+    view->fieldOfView = 47.5f;
+    view->farPlane = 0.0f;
+    MatIdentity(view->cameraCopy);
+    const float eye[3] = {60.0f, 20.0f, SIM_Z};
+    std::memcpy(view->eye, eye, sizeof eye);
+    view->region = RegionByIndex(&g_WorldState, SimRegion(eye[0], eye[2]));
+    ParticlesRemoveAll(g_ParticleSystem);
+    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, 1120, 0, 0, 0, 0, 0, 0, 1, 100.0f,
+                                  20.0f, SIM_Z, RegionByIndex(&g_WorldState, SimRegion(100.0f, SIM_Z)), -1, 0),
+              1);
+    ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
+    CacheBlock* held = RequestTextureHeaderNow(&p->texture);
+    ASSERT_NE(held, nullptr);
+    auto draw = [&] {
+        p->flags &= ~PARTICLE_MATRIX_BUILT;
+        DisplayListOpen(list, 4096);
+        ForgetRenderState();
+        ParticleDrawSprite(p, view);
+        int32_t sprites = 0;
+        for (const DisplayListCommand* c = list; c < DisplayListPosition(); ++c) sprites += c->w0 == 0xFA;
+        DisplayListClose();
+        return sprites;
+    };
+    struct Step {
+        float x;             // before the wall (100) or behind it (180)
+        int32_t visibility;
+        int32_t sprites;
+    };
+    const Step steps[] = {{100.0f, 128, 1}, {100.0f, 255, 1}, {180.0f, 127, 1}, {180.0f, 0, 0}, {180.0f, 0, 0}, {100.0f, 128, 1}};
+    g_FrameTicks = 1.0f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "x " << step.x << " visibility " << step.visibility);
+        p->header.position[0] = step.x;
+        p->header.region = RegionByIndex(&g_WorldState, SimRegion(step.x, SIM_Z));
+        EXPECT_EQ(draw(), step.sprites);
+        EXPECT_EQ(p->visibility, step.visibility);
+        EXPECT_TRUE(p->flags & PARTICLE_ALIVE);
+    }
+    CacheRelease(held);
+    ReleaseGridSections(&g_WorldState);
+    StaticGeometrySourceSet(nullptr);
 }
 
 } // namespace

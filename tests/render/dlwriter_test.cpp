@@ -108,6 +108,25 @@ TEST_F(WriterTest, AFullListIsNeverWrittenPastAndStillEnds)
     EXPECT_TRUE(RecordState().faults.empty());
 }
 
+TEST_F(WriterTest, TakenCommandsAreWrittenInPlaceOrRefusedWhole)
+{
+    constexpr int32_t CAPACITY = DISPLAY_LIST_RESERVE + 5;
+    static DisplayListCommand buffer[CAPACITY];
+    DisplayListOpen(buffer, CAPACITY);
+    DisplayListCommand* first = DisplayListTake(3);
+    ASSERT_EQ(first, buffer);
+    EXPECT_EQ(DisplayListPosition(), buffer + 3);
+    EXPECT_EQ(DisplayListTake(3), nullptr) << "two left before the reserve";
+    EXPECT_EQ(DisplayListTake(-1), nullptr);
+    EXPECT_EQ(DisplayListPosition(), buffer + 3);
+    EXPECT_EQ(DisplayListDropped(), 3);
+    EXPECT_EQ(DisplayListTake(2), buffer + 3);
+    EXPECT_EQ(DisplayListTake(0), buffer + 5);
+    DisplayListClose();
+    EXPECT_EQ(DisplayListTake(1), nullptr);
+    DisplayListReportDropped();
+}
+
 TEST_F(WriterTest, ShadowBlobsCallTheirPrebuiltLists)
 {
     UseImageWith({TestImageRecord{}}, {});
