@@ -45,22 +45,10 @@ int32_t QueueIndex(uint32_t entry)
     return -1;
 }
 
-// Every known player: the remote ones, then the local one.
-template <typename F>
-void ForEachPlayer(F f)
-{
-    for (int32_t i = 0;; ++i) {
-        NetPlayer* p = NetRemotePlayerAt(i);
-        if (p == nullptr) break;
-        f(p);
-    }
-    if (NetPlayer* local = NetLocalPlayer()) f(local);
-}
-
 bool EntryPresent(uint32_t entry)
 {
     bool present = false;
-    ForEachPlayer([&](NetPlayer* p) {
+    NetForEachPlayer([&](NetPlayer* p) {
         if (TeamArena() ? static_cast<uint32_t>(TeamOf(p)) == entry : p->playerId == entry) present = true;
     });
     return present;
@@ -69,7 +57,7 @@ bool EntryPresent(uint32_t entry)
 int32_t TeamsWithPlayers()
 {
     uint32_t teams = 0;
-    ForEachPlayer([&](NetPlayer* p) {
+    NetForEachPlayer([&](NetPlayer* p) {
         if (TeamOf(p) < NET_TEAM_NONE) teams |= 1u << TeamOf(p);
     });
     return __builtin_popcount(teams);
@@ -126,7 +114,7 @@ void FillFreePlaces()
     if (!Arena() && !TeamArena()) return;
     while (g_NetArena.count < ARENA_QUEUE_SIZE) {
         uint32_t best = 0xFFFFFFFFu;
-        ForEachPlayer([&](NetPlayer* p) {
+        NetForEachPlayer([&](NetPlayer* p) {
             if (TeamOf(p) >= NET_TEAM_NONE) return;
             const uint32_t entry = EntryOf(p);
             if (QueueIndex(entry) < 0 && entry < best) best = entry;
@@ -162,7 +150,7 @@ void StartBout()
     g_NetArena.boutStartPlus7s = now + 7000;
     NetPlayer* local = NetLocalPlayer();
     if (local != nullptr && !NetLocalIsSpectator()) PlayMultiplayerSound(26 + RandomBelow(8));
-    ForEachPlayer([](NetPlayer* p) {
+    NetForEachPlayer([](NetPlayer* p) {
         p->flags &= ~NETP_OUT_OF_BOUT;
         if (ArenaIsFighter(p) || Ctf()) p->flags |= NETP_IN_BOUT;
         else p->flags &= ~NETP_IN_BOUT;
@@ -275,7 +263,7 @@ void ArenaFighterOut(NetPlayer* player)
         if (at == 0 || at == 1) ArenaBoutWon(at ^ 1);
     } else if (TeamArena() && (at == 0 || at == 1)) {
         bool standing = false;
-        ForEachPlayer([&](NetPlayer* p) {
+        NetForEachPlayer([&](NetPlayer* p) {
             if (TeamOf(p) == TeamOf(player) && (p->flags & NETP_IN_BOUT) != 0 && (p->flags & NETP_OUT_OF_BOUT) == 0)
                 standing = true;
         });
@@ -340,7 +328,7 @@ NetPlayer* ArenaQueueOwner(int32_t position, bool teamRule)
     if (g_NetArena.queue[position] != EntryOf(local)) return nullptr;
     if (teamRule && TeamArena()) {
         bool lower = false;
-        ForEachPlayer([&](NetPlayer* p) {
+        NetForEachPlayer([&](NetPlayer* p) {
             if (p != local && TeamOf(p) == TeamOf(local) && p->playerId < local->playerId) lower = true;
         });
         if (lower) return nullptr;
@@ -380,7 +368,7 @@ void ArenaTakeTeamScore(NetPlayer* player)
 {
     if (!TeamArena() || player == nullptr) return;
     NetPlayer* best = nullptr;
-    ForEachPlayer([&](NetPlayer* p) {
+    NetForEachPlayer([&](NetPlayer* p) {
         if (p == player || TeamOf(p) != TeamOf(player)) return;
         if (best == nullptr || p->info.minutes > best->info.minutes ||
             (p->info.minutes == best->info.minutes && p->playerId < best->playerId))

@@ -93,17 +93,6 @@ CollisionRegion* RegionAt(int32_t index)
     return &g_CollisionRegions[index >= 0 && index < g_CollisionRegionCount ? index : 0];
 }
 
-template <typename F>
-void ForEachPlayer(F f)
-{
-    for (int32_t i = 0;; ++i) {
-        NetPlayer* p = NetRemotePlayerAt(i);
-        if (p == nullptr) break;
-        f(p);
-    }
-    if (NetPlayer* local = NetLocalPlayer()) f(local);
-}
-
 int32_t TeamOf(const NetPlayer* p)
 {
     if (p->player != nullptr && (p->flags & NETP_REMOTE) == 0) return p->player->team;
@@ -222,7 +211,7 @@ void CtfReturnFlag(ObjectHeader* flag, NetPlayer* player, int32_t announce, int3
         s->velocity[0] = s->velocity[1] = s->velocity[2] = 0.0f;
     }
     SetBits(flag, CTF_FLAG_STANDING, CTF_FLAG_CARRIED);
-    ForEachPlayer([&](NetPlayer* p) {
+    NetForEachPlayer([&](NetPlayer* p) {
         if (p->player != nullptr && p->player->carriedFlag == flag) p->player->carriedFlag = nullptr;
     });
 }
@@ -300,7 +289,7 @@ void CtfReplaceFlagObject(ObjectHeader* newFlag, ObjectHeader* oldFlag)
         const SimpleInstance* old = Simple(oldFlag);
         if (old != nullptr && (old->flags & CTF_FLAG_CARRIED) != 0) {
             SetBits(newFlag, CTF_FLAG_CARRIED | CTF_FLAG_STANDING, 0);
-            ForEachPlayer([&](NetPlayer* p) {
+            NetForEachPlayer([&](NetPlayer* p) {
                 if ((p->flags & NETP_REMOTE) != 0 && p->player != nullptr && p->player->carriedFlag == oldFlag)
                     p->player->carriedFlag = newFlag;
             });
@@ -308,7 +297,7 @@ void CtfReplaceFlagObject(ObjectHeader* newFlag, ObjectHeader* oldFlag)
             std::memcpy(newFlag->position, oldFlag->position, sizeof newFlag->position);
             newFlag->region = oldFlag->region;
         }
-        ForEachPlayer([&](NetPlayer* p) {
+        NetForEachPlayer([&](NetPlayer* p) {
             if (p->player != nullptr && p->player->ownTeamFlag == oldFlag) p->player->ownTeamFlag = newFlag;
         });
     }
@@ -344,7 +333,7 @@ bool CtfOwnFlagCarriedByEnemy(const NetPlayer* player)
     if (player == nullptr || player->player == nullptr || player->player->ownTeamFlag == nullptr) return false;
     const ObjectHeader* own = player->player->ownTeamFlag;
     bool carried = false;
-    ForEachPlayer([&](NetPlayer* p) {
+    NetForEachPlayer([&](NetPlayer* p) {
         if ((p->flags & NETP_REMOTE) != 0 && p->player != nullptr && p->player->carriedFlag == own) carried = true;
     });
     return carried;
@@ -385,12 +374,12 @@ bool CtfClaimCarrier(NetPlayer* player, ObjectHeader* flag)
 {
     if (player == nullptr || player->player == nullptr || CtfFlagTeam(flag) < 0) return false;
     NetPlayer* keeper = nullptr;
-    ForEachPlayer([&](NetPlayer* p) {
+    NetForEachPlayer([&](NetPlayer* p) {
         if (p != player && p->player != nullptr && p->player->carriedFlag == flag && p->playerId < player->playerId)
             keeper = p;
     });
     if (keeper != nullptr) return false;
-    ForEachPlayer([&](NetPlayer* p) {
+    NetForEachPlayer([&](NetPlayer* p) {
         if (p != player && p->player != nullptr && p->player->carriedFlag == flag) p->player->carriedFlag = nullptr;
     });
     player->player->carriedFlag = flag;

@@ -311,6 +311,17 @@ NetPlayer* NetLocalPlayer();
 int32_t NetRemotePlayerCount();
 // The remote player at list position i (0 first), null past the end.
 NetPlayer* NetRemotePlayerAt(int32_t i);
+// Calls f for every known player: the remote ones in list order, then the local one.
+template <typename F>
+void NetForEachPlayer(F f)
+{
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) break;
+        f(p);
+    }
+    if (NetPlayer* local = NetLocalPlayer()) f(local);
+}
 void NetDropPendingBinding(NetPlayer* player, int32_t type);
 // Copies a received name payload of size bytes (at most 16 characters, up to its zero) into a
 // 17-byte name.

@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 
 fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // One line of a trace: "frame name x y z received applied".
 struct TraceLine {
     int32_t frame = 0;
@@ -138,17 +130,6 @@ protected:
                                     std::to_string(frames) + " ULMAR2_PAD_SCRIPT=walk.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
                                     std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 " + arguments;
         return StartChild(command, "output.txt", (tree_ / side).string());
-    }
-
-    bool WaitForText(const fs::path& file, const std::string& text, int32_t seconds)
-    {
-        for (int32_t i = 0; i < seconds * 20; ++i) {
-            if (ReadText(file).find(text) != std::string::npos) {
-                return true;
-            }
-            ::usleep(50000);
-        }
-        return false;
     }
 
     fs::path tree_;

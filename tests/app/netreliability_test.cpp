@@ -27,14 +27,6 @@ namespace fs = std::filesystem;
 
 fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<std::vector<std::string>> ReadWords(const fs::path& path)
 {
     std::vector<std::vector<std::string>> lines;
@@ -170,17 +162,6 @@ protected:
                                     (BuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
                                     "1:12800 --world " + world_ + " --name " + name + " --script " + name + ".txt";
         return StartChild(command, name + ".log", (tree_ / "peers").string());
-    }
-
-    bool WaitForText(const fs::path& file, const std::string& text, int32_t seconds)
-    {
-        for (int32_t i = 0; i < seconds * 20; ++i) {
-            if (ReadText(file).find(text) != std::string::npos) {
-                return true;
-            }
-            ::usleep(50000);
-        }
-        return false;
     }
 
     fs::path tree_;

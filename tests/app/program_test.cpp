@@ -20,6 +20,7 @@
 #include "datagen/console_files.h"
 #include "datagen/pak_store_writer.h"
 #include "platform/ui/surface.h"
+#include "support/child_process.h"
 
 extern char** environ;
 
@@ -42,14 +43,6 @@ uint32_t U32(const std::string& b, size_t at)
 {
     return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
            static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class Program : public ::testing::Test {

@@ -1,5 +1,5 @@
 // child_process.h -- programs started by the process tests: a shell command line run with its
-// output in a file, and waiting for it to end.
+// output in a file, waiting for it to end, and reading what it wrote.
 #pragma once
 
 #include <signal.h>
@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/kernel/kernel.h"
@@ -39,4 +42,25 @@ inline int FinishChild(pid_t pid, uint32_t waitMs)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
+}
+
+// The whole text of a file ("" when there is none).
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether the file shows the text within the given seconds (looked at every 50 ms).
+inline bool WaitForText(const std::filesystem::path& file, const std::string& text, int32_t seconds)
+{
+    for (int32_t i = 0; i < seconds * 20; ++i) {
+        if (ReadText(file).find(text) != std::string::npos) {
+            return true;
+        }
+        plat::Sleep(50);
+    }
+    return false;
 }
