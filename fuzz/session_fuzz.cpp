@@ -13,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NetPlayer* p = fixture.Remote();
     const uint8_t* payload = data + 1;
     const int32_t length = static_cast<int32_t>(size - 1);
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0: {
         uint8_t block[NET_INFO_SIZE] = {};
         std::memcpy(block, payload, std::min<size_t>(size - 1, NET_INFO_SIZE));
@@ -132,6 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 FuzzCheck(std::isfinite(v));
             }
         }
+        break;
+    }
+    case 7: {
+        static uint16_t time = 0;
+        const int32_t points = p->info.points;
+        ApplyEventMessage(p, payload, length, ++time, 0);
+        FuzzCheck(p->info.points >= points);
+        FuzzCheck(MessageLogCount() >= 0);
         break;
     }
     default: {

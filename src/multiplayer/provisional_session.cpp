@@ -7,21 +7,6 @@
 
 #include "base/standin.h"
 
-void NetRulesInit() { StandInNote("NetRulesInit", 0); }
-void NetRulesTick() {}
-
-// The level rotation's level starts: the local player's scores are reset.
-void NetStartLevel(int32_t setUp)
-{
-    StandInNote("NetStartLevel", setUp);
-    if (NetPlayer* local = NetLocalPlayer()) {
-        local->info.frags = 0;
-        local->info.points = 0;
-        local->info.deaths = 0;
-        local->flags |= NETP_INFO_CHANGED;
-    }
-}
-
 int32_t g_NetOrderedWarpPick = 0;
 void WorldObjectsResetTimed() { StandInNote("WorldObjectsResetTimed", 0); }
 void ClearCarriedObject(ObjectHeader* /*object*/) { StandInNote("ClearCarriedObject", 0); }

@@ -14,6 +14,7 @@
 #include "base/standin.h"
 #include "multiplayer/gamemanager.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session_internal.h"
 #include "net/net.h"
@@ -596,6 +597,17 @@ int32_t NetSendLocalState()
             s.positionTimer = 0.0f;
             s.sentSomething = 1;
         }
+        // The event object: a world-state chunk when one is ready, else the pending events.
+        uint8_t* eventSize = nullptr;
+        uint8_t* eventBuffer = nullptr;
+        if (rt_DataReadImmediate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_EVENT]), &eventSize, &eventBuffer) != 1) {
+            return 0;
+        }
+        const int32_t eventBytes = NetWriteEventObject(p, eventBuffer);
+        if (eventBytes > 0) {
+            rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_EVENT]), eventBytes, eventBuffer);
+            s.sentSomething = 1;
+        }
         if (s.pendingName[0] != '\0') {
             std::snprintf(p->name, sizeof p->name, "%s", s.pendingName);
             s.pendingName[0] = '\0';
@@ -703,6 +715,7 @@ void NetDiscoverRemotePlayers()
         const uint8_t oldTeam = p->info.team;
         const uint8_t oldCharacter = p->info.character;
         NetApplyInfoBlock(p, o->cls.real.gpData);
+        NetFollowLevelChange(p);
         if (p->info.character != oldCharacter && p->player != nullptr) {
             p->player->character = p->info.character;
         }
@@ -822,7 +835,7 @@ void OnPlayerData(int32_t /*id*/, uint8_t /*objectClass*/, RtObject* object, int
     } else if (type == NET_OBJ_EVENT) {
         if (NetLocalPlayer() != nullptr && object->lastUpdate != p->lastEventTime) {
             p->lastEventTime = object->lastUpdate;
-            StandInNote("ApplyEventMessage", 0);
+            NetReadEventObject(p, object->cls.data.payload, object->cls.data.size, object->lastUpdate);
         }
     }
 }

@@ -22,3 +22,7 @@ void NetStartLevel(int32_t setUp);
 // The game rules' calls the session makes each frame and at the open.
 void NetRulesInit();
 void NetRulesTick();
+// The event object of a local player: a world-state chunk or an event message written into the
+// engine's buffer (its size, 0 none); a received one read for its sender.
+int32_t NetWriteEventObject(NetPlayer* player, uint8_t* buffer);
+void NetReadEventObject(NetPlayer* sender, const uint8_t* payload, int32_t size, uint16_t updateTime);

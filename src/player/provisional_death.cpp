@@ -35,11 +35,8 @@ void NetFriendlyFireStandInSet(int32_t on) { s_FriendlyFire = on; }
 NetPlayer* NetPlayerOfObject(const ObjectHeader* /*object*/) { return nullptr; }
 int32_t NetHitLogMode() { return 0; }
 void NetQueueHitOnRemote(PlayerRecord* /*victim*/, int32_t amount) { StandInNote("NetQueueHitOnRemote", amount); }
-int32_t NetGameEnded() { return 0; }
-void NetCheckPointLimit(NetPlayer* /*attacker*/) { StandInNote("NetCheckPointLimit", 0); }
 void NetSetDamageTaken() { StandInNote("NetDamageTaken", 1); }
 
-void HandleKillEvent(PlayerRecord* /*victim*/) { StandInNote("HandleKillEvent", 0); }
 void CtfDropFlag(PlayerRecord* /*player*/, int32_t reason) { StandInNote("CtfDropFlag", reason); }
 void DeferredPickupsFlush() { StandInNote("DeferredPickupsFlush", 0); }
 void NetFilterWholeLevel(PlayerRecord* player)
@@ -52,7 +49,6 @@ void NetFilterAround(PlayerRecord* player)
     StandInNote("NetFilterAround", 0);
     NetFilterAroundPlayer(player);
 }
-void NetOnLocalPlayerDeath(PlayerRecord* /*player*/) { StandInNote("NetOnLocalPlayerDeath", 0); }
 
 void NetNoteWarpDestination(PlayerRecord* /*player*/, const uint8_t* destination)
 {
