@@ -128,7 +128,8 @@ void NetRulesInit()
         g_NetGame.levelCount = n;
     }
     g_NetGame.levelIndex = std::clamp(g_NetGame.levelIndex, 0, g_NetGame.levelCount - 1);
-    if (g_NetPlayerName[0] == '\0') std::snprintf(g_NetPlayerName, sizeof g_NetPlayerName, "Player");
+    // The player's name defaults to "Player" where it is read (NetLocalPlayerName): filling it here
+    // would hide the command line's name.
     if (g_NetGameType == 0 || g_NetGameType == 2) g_NetGameFlags |= NET_FLAG_FRIENDLY_FIRE;
     if (g_NetGameType >= 2) ArenaStateReset();
     if (g_NetGameType == 4) {
