@@ -14,12 +14,14 @@
 
 #include "fuzz_support.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
 #include "world/objects.h"
+#include "world/worldstate.h"
 
 namespace {
 
@@ -75,11 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Fixture fixture;
     // The readers work on the fixture's session; the program's own is put back afterwards.
     NetSessionState* const program = g_Net;
+    // The level's clock and end are the program's too: a chunk or a message may end the level.
+    const NetLevelState level = g_NetLevel;
+    const int32_t levelOver = g_NetLevelOver;
+    // No world is loaded here: a chunk naming another level starts it without loading anything,
+    // and the level change a restarted player may ask for is the program's to forget.
+    const int32_t stage = g_WorldState.stage;
+    const int32_t transition[3] = {g_WorldState.transitionState, g_WorldState.transitionKind,
+                                   g_WorldState.requestedLevelId};
+    g_WorldState.stage = 0;
     g_Net = fixture.state.get();
     NetPlayer* p = fixture.Remote();
     const uint8_t* payload = data + 1;
     const int32_t length = static_cast<int32_t>(size - 1);
-    switch (data[0] % 8) {
+    switch (data[0] % 9) {
     case 0: {
         uint8_t block[NET_INFO_SIZE] = {};
         std::memcpy(block, payload, std::min<size_t>(size - 1, NET_INFO_SIZE));
@@ -174,6 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         break;
     }
+    case 8: {
+        static uint16_t time = 0;
+        const int32_t points = p->info.points;
+        ApplyEventMessage(p, payload, length, ++time, 0);
+        FuzzCheck(p->info.points >= points);
+        FuzzCheck(MessageLogCount() >= 0);
+        break;
+    }
     default: {
         NetSessionState& s = *g_Net;
         if (NetQueueDelta(p, 4, payload, length) == 1) {
@@ -185,5 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     }
     g_Net = program;
+    g_NetLevel = level;
+    g_NetLevelOver = levelOver;
+    g_WorldState.stage = stage;
+    g_WorldState.transitionState = transition[0];
+    g_WorldState.transitionKind = transition[1];
+    g_WorldState.requestedLevelId = transition[2];
     return 0;
 }

@@ -38,6 +38,9 @@ SEED_ROUTINE(SessionSeeds)
     const float one = 1.0f;
     for (int32_t at = 1 + 4; at < 1 + 40; at += 4) std::memcpy(&full[static_cast<size_t>(at)], &one, 4);
     seeds.Put("session_fuzz", "shot", full, 6);
+    // An event message: points, a kill with no dropped weapon and a chat line to everybody.
+    const uint8_t event[] = {0x28, 0x10, 40, 0, 5, 0, 0xFF, 0xFF, 1, 0xFF, 0xFF, 0xFF, 'h', 'i', 0};
+    seeds.Put("session_fuzz", "event", datagen::Bytes(event, event + sizeof event), 8);
     const uint8_t drill[7] = {0, 0x10, 0x00, 11, 0, 0xBC, 0x02};
     seeds.Put("session_fuzz", "drill", datagen::Bytes(drill, drill + 7), 6);
     // A world-state chunk: an arena queue of two, the red flag dropped, two entries, the end.

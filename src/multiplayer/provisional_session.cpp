@@ -1,39 +1,12 @@
-// provisional_session.cpp -- what the world, the actors and the session's own calls ask of the
-// game rules, the world objects, Capture the Flag and the event messages, standing in until those
-// land: each notes its call (base/standin.h) and does the least its callers rely on.
+// provisional_session.cpp -- what the world, the actors and the session's own calls ask of parts
+// of the network game not built yet, standing in until those land: each notes its call
+// (base/standin.h) and does the least its callers rely on.
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
 
 #include "base/standin.h"
-
-void NetRulesInit() { StandInNote("NetRulesInit", 0); }
-// The rules' frame: the arena bouts, the capture rule, the beacons and the deferred pickups run.
-void NetRulesTick()
-{
-    ArenaTick();
-    if (g_NetGameType == 4) {
-        CtfCaptureCheck(NetLocalPlayer());
-        FlagBeaconsTick();
-    }
-    if (g_Net != nullptr) DeferredPickupsTick(g_Net->frameTicks);
-}
-
-// The level rotation's level starts: the local player's scores are reset, the level is measured
-// for the filters and the body copies are released.
-void NetStartLevel(int32_t setUp)
-{
-    StandInNote("NetStartLevel", setUp);
-    if (NetPlayer* local = NetLocalPlayer()) {
-        local->info.frags = 0;
-        local->info.points = 0;
-        local->info.deaths = 0;
-        local->flags |= NETP_INFO_CHANGED;
-    }
-    NetMeasureLevel();
-    NetReleaseCorpses();
-}
 
 int32_t g_NetOrderedWarpPick = 0;
 int32_t NetSessionHoldsWorld() { return 0; }

@@ -14,6 +14,7 @@
 #include "base/standin.h"
 #include "multiplayer/gamemanager.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/session_internal.h"
@@ -612,14 +613,13 @@ int32_t NetSendLocalState()
             s.positionTimer = 0.0f;
             s.sentSomething = 1;
         }
-        // While serving a joining player, the event object carries one world-state chunk a frame.
-        if (p->worldStateChunk >= 0) {
-            uint8_t chunk[WORLD_CHUNK_MAX];
-            const int32_t n = WriteWorldStateChunk(p, chunk);
-            if (n > 0) {
-                rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_EVENT]), n, chunk);
-                s.sentSomething = 1;
-            }
+        // The event object: a world-state chunk while serving a joining player, else the pending
+        // events.
+        uint8_t eventBuffer[std::max(EVENT_MESSAGE_MAX, WORLD_CHUNK_MAX)];
+        const int32_t eventBytes = NetWriteEventObject(p, eventBuffer);
+        if (eventBytes > 0) {
+            rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_EVENT]), eventBytes, eventBuffer);
+            s.sentSomething = 1;
         }
         if (s.pendingName[0] != '\0') {
             std::snprintf(p->name, sizeof p->name, "%s", s.pendingName);
@@ -738,6 +738,7 @@ void NetDiscoverRemotePlayers()
             NetTraceEvent("%d info %s %d %d %d %d %d %d %d", s.frames, p->name, a.team, a.character, a.colour, a.frags,
                           a.points, a.deaths, a.minutes);
         }
+        NetFollowLevelChange(p);
         if (p->info.character != oldCharacter && p->player != nullptr) {
             p->player->character = p->info.character;
         }
@@ -855,15 +856,9 @@ void NetOnPlayerData(RtObject* object)
     } else if (type == NET_OBJ_EVENT) {
         if (NetLocalPlayer() != nullptr && object->lastUpdate != p->lastEventTime) {
             p->lastEventTime = object->lastUpdate;
-            const uint8_t* payload = object->cls.data.payload;
-            const int32_t size = object->cls.data.size;
-            if (payload != nullptr && size >= 2 && payload[0] == 0xFF && payload[1] == 0xFF) {
-                // A world-state chunk, not an event message.
-                const auto age = static_cast<int16_t>(static_cast<uint16_t>(rt_GetNetTime(s.engine)) - object->lastUpdate);
-                ReadWorldStateChunk(payload, size, object->lastUpdate, std::max<int32_t>(age, 0), p);
-            } else {
-                StandInNote("ApplyEventMessage", 0);
-            }
+            const auto age = static_cast<int16_t>(static_cast<uint16_t>(rt_GetNetTime(s.engine)) - object->lastUpdate);
+            NetReadEventObject(p, object->cls.data.payload, object->cls.data.size, object->lastUpdate,
+                               std::max<int32_t>(age, 0));
         }
     }
 }

@@ -154,6 +154,19 @@ struct NetPlayer {
     int32_t damageDealt;
     int32_t boreOwnerId;
     int32_t boreShooterId;
+    // Event messages (zeroed with the rest): the kill record waits for the next message, the taunt
+    // request (0 none, else the taunt number) and its target, the chat line waiting and its
+    // target, the event timer (ticks) and the update times of the sender's messages applied in the
+    // last 10 s (the exactly-once guard).
+    uint8_t killPending;
+    uint16_t tauntRequest;
+    int16_t tauntTarget;
+    int16_t chatTarget;
+    char chatText[220];
+    float eventTimer;
+    uint16_t appliedEventTimes[8];
+    uint32_t appliedEventTicks[8];
+    int32_t appliedEventNext;
     ListLinks links;
     // Bookkeeping of this program: the input word and stick byte last received (remote), the
     // deltas received and applied, and the arrival tick of the last one; the deltas sent (local).

@@ -22,3 +22,8 @@ void NetStartLevel(int32_t setUp);
 // The game rules' calls the session makes each frame and at the open.
 void NetRulesInit();
 void NetRulesTick();
+// The event object of a local player: a world-state chunk or an event message written into the
+// buffer of at least EVENT_MESSAGE_MAX and WORLD_CHUNK_MAX bytes (its size, 0 none); a received
+// one read exactly once for its sender, ageMs old on the network clock.
+int32_t NetWriteEventObject(NetPlayer* player, uint8_t* buffer);
+void NetReadEventObject(NetPlayer* sender, const uint8_t* payload, int32_t size, uint16_t updateTime, int32_t ageMs);

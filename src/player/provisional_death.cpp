@@ -33,11 +33,8 @@ void MatchSound(int32_t effect)
 int32_t NetFriendlyFire() { return s_FriendlyFire; }
 void NetFriendlyFireStandInSet(int32_t on) { s_FriendlyFire = on; }
 NetPlayer* NetPlayerOfObject(const ObjectHeader* /*object*/) { return nullptr; }
-int32_t NetGameEnded() { return 0; }
-void NetCheckPointLimit(NetPlayer* /*attacker*/) { StandInNote("NetCheckPointLimit", 0); }
 void NetSetDamageTaken() { StandInNote("NetDamageTaken", 1); }
 
-void HandleKillEvent(PlayerRecord* /*victim*/) { StandInNote("HandleKillEvent", 0); }
 void NetFilterWholeLevel(PlayerRecord* player)
 {
     StandInNote("NetFilterWholeLevel", 0);
@@ -48,7 +45,6 @@ void NetFilterAround(PlayerRecord* player)
     StandInNote("NetFilterAround", 0);
     NetFilterAroundPlayer(player);
 }
-void NetOnLocalPlayerDeath(PlayerRecord* /*player*/) { StandInNote("NetOnLocalPlayerDeath", 0); }
 
 void NetNoteWarpDestination(PlayerRecord* /*player*/, const uint8_t* destination)
 {

@@ -24,12 +24,12 @@ int32_t NetFriendlyFire();
 void NetFriendlyFireStandInSet(int32_t on);
 // The net player that owns a projectile's shooter (none until the session lands).
 NetPlayer* NetPlayerOfObject(const ObjectHeader* object);
-// The network game has ended by a limit (0); checks the point limit (noted "NetCheckPointLimit").
+// The network level is over (a limit was reached); the point limit checked (the game rules).
 int32_t NetGameEnded();
 void NetCheckPointLimit(NetPlayer* attacker);
 // The session's damage-taken flag for the arena announcer (noted "NetDamageTaken").
 void NetSetDamageTaken();
-// The kill event of a local player's death (noted "HandleKillEvent", the kind).
+// The kill event of a local player's death (the game rules).
 void HandleKillEvent(PlayerRecord* victim);
 // Capture the flag: the carried flag dropped (the session's, multiplayer/networld.h).
 void CtfDropFlag(PlayerRecord* player, int32_t reason);
@@ -39,7 +39,7 @@ void DeferredPickupsFlush();
 // player ("NetFilterAround").
 void NetFilterWholeLevel(PlayerRecord* player);
 void NetFilterAround(PlayerRecord* player);
-// A local player's death in a network game (noted "NetOnLocalPlayerDeath").
+// A local player's death in a network game (the game rules).
 void NetOnLocalPlayerDeath(PlayerRecord* player);
 // A warp destination handed to the session (noted "NetNoteWarpDestination", the key).
 void NetNoteWarpDestination(PlayerRecord* player, const uint8_t* destination);

@@ -4,7 +4,6 @@
 
 #include "base/standin.h"
 
-int32_t TimeLimitSecondsLeft() { return -1; }
 int32_t NetPlayerCanBeSeen(const PlayerRecord* /*player*/)
 {
     StandInNote("NetPlayerCanBeSeen", 1);

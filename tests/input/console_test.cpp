@@ -192,7 +192,7 @@ TEST_F(Console, OnlyTheHostSetsTheLevelOfANetworkGame)
     EXPECT_TRUE(printedLine("Point limit: None"));
     EXPECT_TRUE(printedLine("        Speed   Regen   Damage   Health   Max"));
     EXPECT_TRUE(printedLine(" 1: Level 0"));
-    EXPECT_EQ(StandInCount("ConsoleSuicide"), 1);
+    EXPECT_TRUE(printedLine("Not now."));   // no local player to die
     EXPECT_STREQ(ConsolePingTarget(), "10.0.0.1");
 }
 

@@ -44,7 +44,7 @@ TEST(FuzzCases, SessionFindsRunToTheirEnd)
     NetSessionState* const program = g_Net;
     ReplayFuzzCases(__FILE__, "session_fuzz", SessionFuzzOneInput);
     // Each reader with a short payload and with one longer than any record.
-    for (uint8_t choice = 0; choice < 8; ++choice) {
+    for (uint8_t choice = 0; choice < 9; ++choice) {
         const uint8_t shortInput[] = {choice, 0x03, 0xFF};
         EXPECT_EQ(SessionFuzzOneInput(shortInput, sizeof shortInput), 0);
         uint8_t longInput[300];

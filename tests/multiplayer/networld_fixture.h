@@ -18,6 +18,7 @@
 #include "base/standin.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
@@ -69,6 +70,7 @@ protected:
         g_NetGameType = 0;
         g_NetGameFlags = 0;
         g_NetLevelOver = 0;
+        g_NetLevel = NetLevelState{};
         g_NetGame.levelIndex = 0;
         g_NetGame.levelCount = 2;
         g_NetGame.speedMultiplier = 0.0f;
@@ -93,6 +95,7 @@ protected:
         g_NetGameType = 0;
         g_NetGameFlags = 0;
         g_NetLevelOver = 0;
+        g_NetLevel = NetLevelState{};
         g_NetIsLan = 0;
         g_NetGame.levelCount = 0;
     }

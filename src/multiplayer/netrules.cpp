@@ -1,0 +1,471 @@
+// netrules.cpp -- the rules every machine of a network game runs for itself: the limits, the end
+// of a level 20 s after a limit, the level rotation and following another machine's level, the
+// time warning, the local player's team, character and colour, and the network ammunition tables.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "base/math.h"
+#include "input/input.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/networld.h"
+#include "multiplayer/session.h"
+#include "multiplayer/session_internal.h"
+#include "player/player.h"
+#include "world/world.h"
+#include "world/worldstate.h"
+
+NetLevelState g_NetLevel;
+
+namespace {
+
+constexpr uint32_t SWITCH_DELAY_MS = 20000;
+constexpr uint32_t REPEAT_MS = 2000;
+constexpr uint32_t LOCKOUT_MS = 5000;
+constexpr uint32_t FOLLOW_QUIET_MS = 10000;
+constexpr float QUIET_TICKS = 45.0f;
+constexpr int32_t WARNING_SOUND = 58;
+
+constexpr const char* DEFAULT_TEAM_NAMES[8] = {"team ozone",  "team nitro", "team fusion",    "team rocket",
+                                              "team slash",  "team frag",  "team scarecrow", "team lag"};
+
+bool TeamType() { return g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4; }
+bool ArenaType() { return g_NetGameType == 2 || g_NetGameType == 3; }
+
+bool Passed(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) >= 0; }
+
+int32_t RotationLength() { return std::max(1, g_NetGame.levelCount); }
+
+uint32_t FlagOfReason(int32_t reason)
+{
+    switch (reason) {
+    case LEVEL_END_FRAG: return NETP_LEVEL_FRAG;
+    case LEVEL_END_TIME: return NETP_LEVEL_TIME;
+    case LEVEL_END_POINT: return NETP_LEVEL_POINT;
+    case LEVEL_END_FORCED: return NETP_LEVEL_FORCED;
+    default: return 0;
+    }
+}
+
+void SetLocalFlags(uint32_t flags)
+{
+    if (NetPlayer* local = NetLocalPlayer()) local->flags |= flags;
+}
+
+// The local player's frags or points, or its team's total in the team types.
+int32_t Score(const NetPlayer* local, bool points)
+{
+    if (!TeamType()) return points ? local->info.points : local->info.frags;
+    int32_t frags = 0, pts = 0, deaths = 0;
+    NetTeamTotals(local->info.team, &frags, &pts, &deaths);
+    return points ? pts : frags;
+}
+
+void NetLimitsTick(NetPlayer* local, uint32_t now)
+{
+    NetLevelState& L = g_NetLevel;
+    if ((g_NetGameFlags & NET_FLAG_TIME_LIMIT) != 0 && Passed(now, L.levelEndTime)) {
+        LevelLimitReached(LEVEL_END_TIME, 1);
+        local->flags |= NETP_LEVEL_TIME;
+    }
+    if (g_NetHosting != 0 && g_ConsoleLevel >= 1) {
+        const int32_t n = g_ConsoleLevel;
+        g_ConsoleLevel = -1;
+        L.lockoutUntil = now;
+        LevelLimitReached(LEVEL_END_FORCED, 1);
+        local->flags |= NETP_LEVEL_FORCED;
+        // The rotation's next step plays entry n - 1 (the n-th level of the rotation).
+        g_NetGame.levelIndex = n - 2 >= 0 && n - 2 < RotationLength() ? n - 2 : RotationLength() - 1;
+    }
+    if (L.over == 0 && (g_NetGameFlags & NET_FLAG_FRAG_LIMIT) != 0 && g_NetFragLimit > 0 &&
+        Score(local, false) >= g_NetFragLimit) {
+        LevelLimitReached(LEVEL_END_FRAG, 1);
+        local->flags |= NETP_LEVEL_FRAG;
+    }
+    if (L.over == 0 && (g_NetGameFlags & NET_FLAG_POINT_LIMIT) != 0 && g_NetPointLimit > 0 &&
+        Score(local, true) >= g_NetPointLimit) {
+        LevelLimitReached(LEVEL_END_POINT, 1);
+        local->flags |= NETP_LEVEL_POINT;
+    }
+}
+
+void LevelOverTick(NetPlayer* local, uint32_t now)
+{
+    NetLevelState& L = g_NetLevel;
+    if (static_cast<int32_t>(L.switchTime - now) <= static_cast<int32_t>(REPEAT_MS)) {
+        L.repeatTime = L.switchTime + 10000;
+    }
+    if (Passed(now, L.repeatTime)) {
+        local->flags |= FlagOfReason(L.reason);
+        L.repeatTime += REPEAT_MS;
+    }
+    if (L.scoreBoardRequested != 0 && L.startPointsChosen == 0 &&
+        static_cast<int32_t>(L.switchTime - now) <= 10000) {
+        if (g_NetGameType == 4) TeamScoreAnnouncement();
+        L.startPointsChosen = 1;
+    }
+    if (Passed(now, L.switchTime)) {
+        g_NetGame.levelIndex = (g_NetGame.levelIndex + 1) % RotationLength();
+        L.over = 0;
+        L.reason = -1;
+        g_NetLevelOver = 0;
+        NetStartLevel(0);
+        NetRepeatInfo(5);
+        L.lockoutUntil = NetTickMs() + LOCKOUT_MS;
+        L.quietTicks = QUIET_TICKS;
+    }
+}
+
+} // namespace
+
+void NetRulesInit()
+{
+    if (g_NetGame.levelCount <= 0) {
+        const int32_t n = std::clamp(g_NetLevelNameCount, 1, NET_LEVELS_MAX);
+        for (int32_t i = 0; i < n; ++i) g_NetGame.levels[i] = static_cast<uint8_t>(i);
+        g_NetGame.levelCount = n;
+    }
+    g_NetGame.levelIndex = std::clamp(g_NetGame.levelIndex, 0, g_NetGame.levelCount - 1);
+    // The player's name defaults to "Player" where it is read (NetLocalPlayerName): filling it here
+    // would hide the command line's name.
+    if (g_NetGameType == 0 || g_NetGameType == 2) g_NetGameFlags |= NET_FLAG_FRIENDLY_FIRE;
+    if (g_NetGameType >= 2) ArenaReset();
+    if (g_NetGameType == 4) {
+        std::snprintf(g_TeamNames[0], NET_TEAM_NAME_SIZE, "red team");
+        std::snprintf(g_TeamNames[1], NET_TEAM_NAME_SIZE, "blue team");
+    } else {
+        for (int32_t t = 0; t < 8; ++t) {
+            if (g_TeamNames[t][0] == '\0') std::snprintf(g_TeamNames[t], NET_TEAM_NAME_SIZE, "%s", DEFAULT_TEAM_NAMES[t]);
+        }
+    }
+    if ((g_NetGameFlags & NET_FLAG_ALL_SAME) != 0) {
+        for (int32_t i = 1; i < NET_HANDICAP_ROWS; ++i) g_CharacterHandicaps[i] = g_CharacterHandicaps[0];
+    }
+    g_NetGame.teamCount = std::clamp(g_NetGame.teamCount, 2, 8);
+    if (g_NetDamageMultiplier == 0.0f) g_NetDamageMultiplier = 1.0f;
+    if (g_NetGame.nodeExpansion == 0.0f) g_NetGame.nodeExpansion = 1.0f;
+    g_NetLevel = NetLevelState{};
+    g_NetLevel.reason = -1;
+    g_NetLevelOver = 0;
+    if (g_NetGameFlags & NET_FLAG_TIME_LIMIT) g_NetLevel.levelEndTime = NetTickMs() + static_cast<uint32_t>(g_NetTimeLimit) * 60000u;
+}
+
+void NetRulesTick()
+{
+    NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr) return;
+    NetLevelState& L = g_NetLevel;
+    const uint32_t now = NetTickMs();
+    if (g_NetHosting != 0) local->info.reserved |= NET_INFO_HOST;
+    if (L.over != 0) {
+        LevelOverTick(local, now);
+    } else {
+        NetLimitsTick(local, now);
+    }
+    L.quietTicks = std::max(0.0f, L.quietTicks - (g_Net != nullptr ? g_Net->frameTicks : 0.0f));
+    if ((g_NetGameFlags & NET_FLAG_TIME_LIMIT) != 0 && L.over == 0) {
+        const int32_t left = static_cast<int32_t>(L.levelEndTime - now);
+        L.remainingMs = left;
+        g_NetTimeLeftMs = std::max(0, left);
+        if (left <= 61000 && left / 1000 == 30 && L.warningGiven == 0) {
+            L.warningGiven = 1;
+            PlayMultiplayerSound(WARNING_SOUND);
+        }
+    }
+    if (L.repeatCount > 0 && Passed(now, L.repeatNext)) {
+        local->flags |= NETP_INFO_CHANGED;
+        L.repeatCount -= 1;
+        L.repeatNext = now + 1000;
+    }    // The arena bouts, the capture rule and the flag beacons, and the deferred pickups.
+    if (g_NetJoining == 0) ArenaTick();
+    if (g_NetGameType == 4) {
+        CtfCaptureCheck(local);
+        FlagBeaconsTick();
+    }
+    if (g_Net != nullptr) DeferredPickupsTick(g_Net->frameTicks);
+}
+
+void NetStartLevel(int32_t setUp)
+{
+    NetLevelState& L = g_NetLevel;
+    const uint32_t now = NetTickMs();
+    L.levelEndTime = now + static_cast<uint32_t>(std::max(0, g_NetTimeLimit)) * 60000u;
+    L.remainingMs = std::max(0, g_NetTimeLimit) * 60000;
+    L.warningGiven = 0;
+    L.startPointsChosen = 0;
+    L.scoreBoardRequested = 0;
+    L.lastSwitch = now;
+    const int32_t index = g_NetGame.levelIndex;
+    const int32_t slot = index >= 0 && index < g_NetGame.levelCount ? g_NetGame.levels[index] : 0;
+    NetSessionState* s = g_Net;
+    PlayersManager* manager = s != nullptr && s->players != nullptr ? s->players : &g_Players;
+    if (setUp == 0) {
+        for (auto* r = static_cast<PlayerRecord*>(manager->active.head); r != nullptr;
+             r = static_cast<PlayerRecord*>(r->links.next)) {
+            PlayerStopLoopSounds(r);
+        }
+        if (g_WorldState.stage != 0 && slot != g_WorldState.currentLevelSlot) LoadLevel(&g_WorldState, slot, 0);
+        L.levelsStarted += 1;
+        if (g_NetJoining == 0) {
+            char name[64] = {};
+            if (slot < static_cast<int32_t>(g_NetLevelNames.size())) {
+                std::snprintf(name, sizeof name, "%s", g_NetLevelNames[static_cast<size_t>(slot)].c_str());
+            } else if (g_WorldState.stage != 0) {
+                GetLevelName(&g_WorldState, slot, name, sizeof name - 1);
+            }
+            MessageLogPrintf("Switching to level %d: %s", index + 1, name);
+        }
+        NetRebindRemoteRegions();
+    }
+    NetMeasureLevel();
+    if (s == nullptr) return;
+    for (auto* p = static_cast<NetPlayer*>(s->pool.localList.head); p != nullptr;
+         p = static_cast<NetPlayer*>(p->links.next)) {
+        p->info.frags = 0;
+        p->info.points = 0;
+        p->info.deaths = 0;
+        p->seconds = 60.0f;
+        p->info.minutes = 1;
+        p->info.arenaWins = 0;
+        p->info.arenaLosses = 0;
+        p->boutWins = 0;
+        p->boutLosses = 0;
+        p->info.levelIndex = static_cast<uint8_t>(index);
+        p->flags &= ~(NETP_DEAD | NETP_PARK_AFTER_WARP);
+        p->flags |= NETP_INFO_CHANGED;
+        std::memset(p->ctfCounters, 0, sizeof p->ctfCounters);
+        if (setUp == 0 && p->player != nullptr) PlayerRestart(p->player);
+        p->flags &= ~NETP_PLACED;
+    }
+    NetReleaseCorpses();
+    NetClearDroppedItems();
+    if (setUp == 0 && ArenaType()) ArenaReset();
+    if (g_NetJoining != 0 && setUp == 0) MessageLogPrintf("Loading level %d.", slot);
+}
+
+void LevelLimitReached(int32_t reason, int32_t /*local*/)
+{
+    NetLevelState& L = g_NetLevel;
+    const uint32_t now = NetTickMs();
+    if (L.over != 0 || !Passed(now, L.lockoutUntil)) return;
+    L.over = 1;
+    L.reason = reason;
+    g_NetLevelOver = reason + 1;
+    L.scoreBoardRequested = 1;
+    L.startPointsChosen = 0;
+    L.switchTime = now + SWITCH_DELAY_MS;
+    L.repeatTime = now + REPEAT_MS;
+    switch (reason) {
+    case LEVEL_END_FRAG:
+        PlayMultiplayerSound(55);
+        MessageLogPrintHidden("Frag limit hit.");
+        break;
+    case LEVEL_END_TIME:
+        PlayMultiplayerSound(57);
+        MessageLogPrintHidden("Time limit hit.");
+        break;
+    case LEVEL_END_POINT:
+        PlayMultiplayerSound(56);
+        MessageLogPrintHidden("Point limit hit.");
+        break;
+    case LEVEL_END_FORCED: MessageLogPrint("Host forced switch to new level."); break;
+    default: MessageLogPrint("Catching up to new level."); break;
+    }
+    SetLocalFlags(NETP_INFO_CHANGED);
+    // A bout in its countdown (state 1) goes back to waiting for fighters (state 0).
+    if (ArenaType() && g_NetArena.state == 1) g_NetArena.state = 0;
+}
+
+void SetNextLevelIfUnlocked(int32_t index)
+{
+    if (Passed(NetTickMs(), g_NetLevel.lockoutUntil)) g_NetGame.levelIndex = index;
+}
+
+void NetApplyLevelChange(NetPlayer* sender, int32_t kind, int32_t ms, int32_t levelIndex, int32_t ageMs)
+{
+    NetLevelState& L = g_NetLevel;
+    const uint32_t now = NetTickMs();
+    if (L.over == 0) {
+        if (kind == LEVEL_END_FORCED) {
+            if (sender == nullptr || (sender->info.reserved & NET_INFO_HOST) == 0) {
+                MessageLogPrintHidden("A forced level change from a player who does not host was ignored.");
+                return;
+            }
+            // Only a level inside the rotation is taken over.
+            if (levelIndex >= 0 && levelIndex < RotationLength()) SetNextLevelIfUnlocked(levelIndex);
+        }
+        LevelLimitReached(kind, 0);
+    }
+    if (L.over != 0) {
+        const uint32_t theirs = now + static_cast<uint32_t>(ms - ageMs);
+        if (static_cast<int32_t>(theirs - L.switchTime) < 0) L.switchTime = theirs;
+    }
+}
+
+void NetFollowLevelChange(NetPlayer* remote)
+{
+    NetLevelState& L = g_NetLevel;
+    NetPlayer* local = NetLocalPlayer();
+    const uint32_t now = NetTickMs();
+    if (remote == nullptr || local == nullptr || L.over != 0 || !Passed(now, L.lockoutUntil) ||
+        now - L.lastSwitch < FOLLOW_QUIET_MS || remote->info.levelIndex == local->info.levelIndex) {
+        return;
+    }
+    int32_t here = 1, there = 1;
+    uint32_t highHere = local->playerId, highThere = remote->playerId;
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) break;
+        if (p == remote) continue;
+        if (p->info.levelIndex == local->info.levelIndex) {
+            here += 1;
+            highHere = std::max(highHere, p->playerId);
+        } else {
+            there += 1;
+            highThere = std::max(highThere, p->playerId);
+        }
+    }
+    // Alike on every machine: the larger side stays; on a tie the side with the lower highest id.
+    if (there > here || (there == here && highHere >= highThere)) {
+        LevelLimitReached(LEVEL_END_CATCH_UP, 1);
+        L.switchTime = now + 1000;
+        g_NetGame.levelIndex = (remote->info.levelIndex + RotationLength() - 1) % RotationLength();
+    }
+}
+
+int32_t NetGameEnded() { return g_NetLevel.over; }
+
+uint32_t NetLevelEndTick() { return g_NetLevel.levelEndTime; }
+
+void NetSetLevelEndTick(uint32_t tick) { g_NetLevel.levelEndTime = tick; }
+
+uint32_t NetLevelSwitchTick() { return g_NetLevel.switchTime; }
+
+void NetMarkLevelOverAt(uint32_t tick)
+{
+    NetLevelState& L = g_NetLevel;
+    L.over = 1;
+    L.reason = -1;
+    L.switchTime = tick;
+    L.repeatTime = NetTickMs() + REPEAT_MS;
+    g_NetLevelOver = 1;
+}
+
+bool NetLevelChangeLocked() { return !Passed(NetTickMs(), g_NetLevel.lockoutUntil); }
+
+int32_t TimeLimitSecondsLeft()
+{
+    if ((g_NetGameFlags & NET_FLAG_TIME_LIMIT) == 0 || g_NetLevel.over != 0) return -1;
+    const int32_t left = static_cast<int32_t>(g_NetLevel.levelEndTime - NetTickMs());
+    return left >= 0 && left < 61000 ? left / 1000 : -1;
+}
+
+void NetRepeatInfo(int32_t n)
+{
+    g_NetLevel.repeatCount = n;
+    g_NetLevel.repeatNext = NetTickMs() + 1000;
+}
+
+void NetArmQuietTimer() { g_NetLevel.quietTicks = QUIET_TICKS; }
+
+void TeamScoreAnnouncement()
+{
+    int32_t frags = 0, red = 0, blue = 0, deaths = 0;
+    NetTeamTotals(0, &frags, &red, &deaths);
+    NetTeamTotals(1, &frags, &blue, &deaths);
+    const uint32_t pick = static_cast<uint32_t>(RandomInt()) % 3;
+    if (red > blue) {
+        const int32_t sounds[3] = {72, 75, 77};
+        PlayMultiplayerSound(red > 2 * blue && red > 1000 ? 78 : sounds[pick]);
+    } else if (blue > red) {
+        const int32_t sounds[3] = {63, 66, 68};
+        PlayMultiplayerSound(blue > 2 * red && blue > 1000 ? 69 : sounds[pick]);
+    } else {
+        PlayMultiplayerSound(45);
+    }
+}
+
+int32_t NetTeamTotals(int32_t team, int32_t* frags, int32_t* points, int32_t* deaths)
+{
+    int32_t n = 0, f = 0, p = 0, d = 0;
+    auto add = [&](const NetPlayer* q) {
+        if (team != -1 && q->info.team != team) return;
+        n += 1;
+        f += q->info.frags;
+        p += q->info.points;
+        d += q->info.deaths;
+    };
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* q = NetRemotePlayerAt(i);
+        if (q == nullptr) break;
+        add(q);
+    }
+    if (g_Net != nullptr) {
+        for (auto* q = static_cast<NetPlayer*>(g_Net->pool.localList.head); q != nullptr;
+             q = static_cast<NetPlayer*>(q->links.next)) {
+            add(q);
+        }
+    }
+    if (frags != nullptr) *frags = f;
+    if (points != nullptr) *points = p;
+    if (deaths != nullptr) *deaths = d;
+    return n;
+}
+
+int32_t NetStartAmmoSlot(int32_t weapon)
+{
+    constexpr int32_t WEAPONS[] = {1, 3, 4, 5, 7, 8, 9, 10, 11, 13, 15, 16, 17, 18, 20, 22};
+    for (int32_t s = 0; s < static_cast<int32_t>(std::size(WEAPONS)); ++s) {
+        if (WEAPONS[s] == weapon) return s;
+    }
+    return -1;
+}
+
+int32_t NetMaxAmmoSlot(int32_t ammoType)
+{
+    constexpr int32_t TYPES[] = {1, 2, 5, 6, 7, 9, 11, 13, 14, 15, 16, 20, 22};
+    for (int32_t s = 0; s < static_cast<int32_t>(std::size(TYPES)); ++s) {
+        if (TYPES[s] == ammoType) return s;
+    }
+    return -1;
+}
+
+int32_t NetShotCost(int32_t weapon)
+{
+    switch (weapon) {
+    case 3: case 4: case 5: case 7: case 11: case 13: case 15: case 17: case 20: case 22: return 1;
+    case 8: case 9: case 18: return 2;
+    case 10: return 10;
+    case 16: return 0;
+    default: return -1;
+    }
+}
+
+void ConsoleSuicide()
+{
+    NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr || local->player == nullptr || (local->flags & (NETP_DEAD | NETP_OBSERVING)) != 0 ||
+        local->player->health <= 0) {
+        MessageLogPrint("Not now.");
+        return;
+    }
+    g_PendingNetHit = PendingNetHit{4, 7, nullptr, 1};
+    PlayerApplyDamage(local->player, nullptr, local->player->health, 0, -1);
+}
+
+void NetOnLocalPlayerDeath(PlayerRecord* player)
+{
+    NetPlayer* p = player != nullptr ? player->netPlayer : nullptr;
+    if (p == nullptr) return;
+    if (ArenaType()) {
+        p->flags |= NETP_OBSERVING | NETP_QUEUED | NETP_INFO_CHANGED;
+        NetRepeatInfo(5);
+        if (g_NetGameType == 3) p->flags |= NETP_DEAD;
+        return;
+    }
+    p->flags |= NETP_DEAD;
+    g_NetLevel.scoreBoardRequested = 1;
+}

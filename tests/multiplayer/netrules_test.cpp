@@ -1,0 +1,140 @@
+// netrules_test.cpp -- the limits, the end of a level and its switch 20 s later, the rotation, the
+// host's requested level, following another machine's level and the time warning.
+#include "rules_fixture.h"
+
+namespace {
+
+class NetRules : public RulesSession {
+protected:
+    void SetUp() override
+    {
+        RulesSession::SetUp();
+        g_NetLevelNames = {"Hub", "Arena", "Caves"};
+        NetStartLevel(1);
+        Advance(11000);   // past the level start's quiet time
+    }
+    void TearDown() override
+    {
+        g_NetLevelNames.clear();
+        RulesSession::TearDown();
+    }
+    // Runs the rules for ms in frames of 100 ms.
+    void Run(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 100) {
+            Advance(100);
+            NetRulesTick();
+        }
+    }
+};
+
+TEST_F(NetRules, TheFragLimitEndsTheLevelOnceAndTheNextLevelStartsTwentySecondsLater)
+{
+    g_NetGameFlags = NET_FLAG_FRAG_LIMIT;
+    g_NetFragLimit = 3;
+    local_->info.frags = 3;
+    NetRulesTick();
+    EXPECT_EQ(g_NetLevel.over, 1);
+    EXPECT_EQ(g_NetLevelOver, 1);
+    EXPECT_NE(local_->flags & NETP_LEVEL_FRAG, 0u);
+    // Another machine reaching the limit too announces it; the level still ends once here.
+    NetPlayer* bob = AddRemote(5, "Bob");
+    NetApplyLevelChange(bob, LEVEL_END_FRAG, 19000, -1, 0);
+    EXPECT_EQ(CountContaining("Frag limit hit."), 1);
+    EXPECT_EQ(g_NetLevel.switchTime, clock_ + 19000);   // the earlier switch wins
+    Run(18000);
+    EXPECT_EQ(CountContaining("Switching"), 0);
+    Run(1200);
+    EXPECT_TRUE(Printed("Switching to level 2: Arena"));
+    EXPECT_EQ(g_NetGame.levelIndex, 1);
+    EXPECT_EQ(g_NetLevel.over, 0);
+    EXPECT_EQ(local_->info.frags, 0);
+    EXPECT_EQ(local_->info.levelIndex, 1);
+    EXPECT_GT(g_NetLevel.quietTicks, 0.0f);
+    // Level changes are locked for 5 s after a start.
+    local_->info.frags = 3;
+    NetRulesTick();
+    EXPECT_EQ(g_NetLevel.over, 0);
+    Run(5000);
+    EXPECT_EQ(g_NetLevel.over, 1);
+}
+
+TEST_F(NetRules, TheLevelChangeIsAnnouncedAgainEveryTwoSeconds)
+{
+    LevelLimitReached(LEVEL_END_POINT, 1);
+    local_->flags &= ~NETP_LEVEL_POINT;
+    Run(2000);
+    EXPECT_NE(local_->flags & NETP_LEVEL_POINT, 0u);
+    local_->flags &= ~NETP_LEVEL_POINT;
+    Run(15500);   // within the last 2 s nothing is repeated
+    local_->flags &= ~NETP_LEVEL_POINT;
+    Run(1500);
+    EXPECT_EQ(local_->flags & NETP_LEVEL_POINT, 0u);
+}
+
+TEST_F(NetRules, TheHostsLevelOnePlaysTheRotationsFirstLevelNext)
+{
+    g_NetHosting = 1;
+    g_NetGame.levelIndex = 1;
+    g_ConsoleLevel = 1;
+    NetRulesTick();
+    EXPECT_EQ(g_NetLevel.reason, LEVEL_END_FORCED);
+    EXPECT_EQ(g_ConsoleLevel, -1);
+    EXPECT_NE(local_->flags & NETP_LEVEL_FORCED, 0u);
+    EXPECT_NE(local_->info.reserved & NET_INFO_HOST, 0);
+    Run(20100);
+    EXPECT_EQ(g_NetGame.levelIndex, 0);
+    EXPECT_TRUE(Printed("Switching to level 1: Hub"));
+}
+
+TEST_F(NetRules, AOneMinuteLimitEndsTheLevelAndWarnsOnceAtThirtySeconds)
+{
+    g_NetGameFlags = NET_FLAG_TIME_LIMIT;
+    g_NetTimeLimit = 1;
+    NetStartLevel(1);
+    Run(29000);
+    EXPECT_EQ(g_NetLevel.warningGiven, 0);
+    EXPECT_EQ(TimeLimitSecondsLeft(), 31);
+    Run(1000);
+    EXPECT_EQ(g_NetLevel.warningGiven, 1);
+    // Time taken over from another player passes 30 s again: no second warning.
+    g_NetLevel.levelEndTime = clock_ + 31000;
+    g_NetLevel.warningGiven = 1;
+    Run(1500);
+    EXPECT_EQ(g_NetLevel.warningGiven, 1);
+    Run(30000);
+    EXPECT_EQ(g_NetLevel.reason, LEVEL_END_TIME);
+    EXPECT_EQ(MessageLogCount() > 0, true);
+    bool hit = false;
+    for (int32_t i = 0; i < MessageLogCount(); ++i) hit = hit || std::string(MessageLogLine(i)) == "Time limit hit.";
+    EXPECT_TRUE(hit);
+    Run(20100);
+    EXPECT_TRUE(Printed("Switching to level 2: Arena"));
+}
+
+TEST_F(NetRules, OnEqualCountsTheSideWithTheLowerHighestIdKeepsItsLevel)
+{
+    struct Case {
+        uint32_t remoteId;
+        int32_t follows;
+    };
+    // The local player (700) alone here, the remote alone on level 3: the side whose highest id is
+    // lower stays, the other follows.
+    const Case cases[] = {{900, 0}, {500, 1}};
+    for (const Case& c : cases) {
+        g_NetLevel = NetLevelState{};
+        g_NetGame.levelIndex = 0;
+        local_->info.levelIndex = 0;
+        NetPlayer* other = AddRemote(c.remoteId, "Other");
+        other->info.levelIndex = 2;
+        NetFollowLevelChange(other);
+        EXPECT_EQ(g_NetLevel.over, c.follows) << c.remoteId;
+        if (c.follows != 0) {
+            EXPECT_EQ(g_NetLevel.reason, LEVEL_END_CATCH_UP);
+            EXPECT_EQ(g_NetGame.levelIndex, 1);   // the rotation's next step plays index 2
+        }
+        NetRemoveRemotePlayer(&state_->pool, other);
+    }
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// rules_fixture.h -- one session of its own on a stepped millisecond clock: a players manager,
+// one local net player ("Me", id 700) and scripted remote players, for the kill, event and rule
+// tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/standin.h"
+#include "gm_fixture.h"
+#include "input/input.h"
+#include "multiplayer/messagelog.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/session.h"
+#include "net/net.h"
+#include "net/rt_engine.h"
+#include "player/player.h"
+
+class RulesSession : public GmFolder {
+protected:
+    static uint32_t ClockMs(void* c) { return *static_cast<uint32_t*>(c); }
+    static void Wall(void*, RtWallClock* out) { *out = RtWallClock{}; }
+
+    void SetUp() override
+    {
+        GmFolder::SetUp();
+        program_ = g_Net;
+        g_Net = state_.get();
+        RtInstanceSetup setup;
+        setup.clientObjects = 5;
+        setup.serverObjects = 16;
+        setup.time.clockMs = ClockMs;
+        setup.time.localMs = ClockMs;
+        setup.time.wallClock = Wall;
+        setup.time.context = &clock_;
+        engine_ = rt_NewInstance(setup);
+        engine_->diag.profilePath = folder_ + "/none.ini";
+        engine_->diag.shmConfigPath = folder_ + "/none.txt";
+        state_->engine = engine_;
+        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
+        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
+        ListInit(&players_.inactive, prev, next);
+        ListInit(&players_.active, prev, next);
+        ListInit(&players_.parked, prev, next);
+        ListInit(&players_.corpses, prev, next);
+        for (PlayerRecord& r : records_) ListPushTail(&players_.inactive, &r);
+        state_->players = &players_;
+        NetPlayerPoolInit(&state_->pool);
+        local_ = static_cast<NetPlayer*>(state_->pool.freeList.head);
+        ListRemove(&state_->pool.freeList, local_);
+        ListPushTail(&state_->pool.localList, local_);
+        local_->player = &localRecord_;
+        localRecord_.netPlayer = local_;
+        localRecord_.health = 100 * 256;
+        std::strcpy(local_->name, "Me");
+        local_->playerId = 700;
+        g_NetSessionOpen = 1;
+        g_NetJoining = 0;
+        g_NetHosting = 0;
+        g_NetGameType = 0;
+        g_NetGameFlags = 0;
+        g_NetFragLimit = 0;
+        g_NetTimeLimit = 0;
+        g_NetPointLimit = 0;
+        g_NetGame.levelCount = 3;
+        g_NetGame.levelIndex = 0;
+        for (int32_t i = 0; i < 3; ++i) g_NetGame.levels[i] = static_cast<uint8_t>(i);
+        g_ConsoleLevel = -1;
+        for (std::string& t : g_ObituaryTexts) t.clear();
+        g_NetLevel = NetLevelState{};
+        g_NetLevelOver = 0;
+        state_->frameTicks = 1.0f;
+        MessageLogReset(112, 60.0f);
+        StandInClear();
+    }
+    void TearDown() override
+    {
+        g_Net = program_;
+        rt_DeleteInstance(engine_);
+        g_NetSessionOpen = 0;
+        g_NetGameType = 0;
+        g_NetGameFlags = 0;
+        g_NetGame.levelCount = 0;
+        g_NetGame.levelIndex = 0;
+        g_NetLevel = NetLevelState{};
+        g_NetLevelOver = 0;
+        g_ConsoleLevel = -1;
+        for (std::string& t : g_ObituaryTexts) t.clear();
+        GmFolder::TearDown();
+    }
+    NetPlayer* AddRemote(uint32_t id, const char* name, uint8_t team = 0)
+    {
+        NetInfoBlock info{};
+        info.team = team;
+        NetPlayer* p = NetAddRemotePlayer(&state_->pool, 100 + id, id, reinterpret_cast<const uint8_t*>(&info), 1);
+        if (p != nullptr) std::snprintf(p->name, sizeof p->name, "%s", name);
+        return p;
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < MessageLogCount(); ++i) out.emplace_back(MessageLogLine(i));
+        return out;
+    }
+    bool Printed(const std::string& line) const
+    {
+        for (const std::string& l : Lines()) {
+            if (l == line) return true;
+        }
+        return false;
+    }
+    int32_t CountContaining(const std::string& part) const
+    {
+        int32_t n = 0;
+        for (const std::string& l : Lines()) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    void Advance(uint32_t ms) { clock_ += ms; }
+
+    uint32_t clock_ = 800000;
+    RtEngine* engine_ = nullptr;
+    std::unique_ptr<NetSessionState> state_ = std::make_unique<NetSessionState>();
+    NetSessionState* program_ = nullptr;
+    std::vector<PlayerRecord> records_ = std::vector<PlayerRecord>(12);
+    PlayerRecord localRecord_{};
+    PlayersManager players_{};
+    NetPlayer* local_ = nullptr;
+};
