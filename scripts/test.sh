@@ -22,7 +22,9 @@ threaded=(base data pads game shell platform audio net multiplayer)
 targets=(Video_Null Video_Soft)
 for suite in "${threaded[@]}"; do targets+=("test_$suite"); done
 cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+# Each suite runs in its build folder, as under CTest: the program's own files (FPS.TXT, the
+# connect log) land there and not in the checkout.
 for suite in "${threaded[@]}"; do
   echo "ThreadSanitizer: test_$suite"
-  TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_$suite --gtest_brief=1
+  (cd build-tsan/tests && TSAN_OPTIONS="halt_on_error=1" ./test_$suite --gtest_brief=1)
 done

@@ -22,6 +22,7 @@
 #include "multiplayer/netsettings.h"
 #include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
+#include "net_pool.h"
 #include "player/player.h"
 
 namespace {
@@ -50,14 +51,7 @@ protected:
     {
         program_ = g_Net;
         g_Net = state_.get();
-        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
-        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
-        ListInit(&players_.inactive, prev, next);
-        ListInit(&players_.active, prev, next);
-        ListInit(&players_.parked, prev, next);
-        ListInit(&players_.corpses, prev, next);
-        state_->players = &players_;
-        NetPlayerPoolInit(&state_->pool);
+        net_pool::OpenPool(state_.get(), &players_);
         local_ = Take(&state_->pool.localList, &localRecord_, 700, "Me");
         remote_ = Take(&state_->pool.remoteList, &remoteRecord_, 800, "Peer");
         remote_->flags |= NETP_REMOTE;
@@ -85,14 +79,8 @@ protected:
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
     {
-        auto* p = static_cast<NetPlayer*>(state_->pool.freeList.head);
-        ListRemove(&state_->pool.freeList, p);
-        ListPushTail(list, p);
-        p->player = record;
-        p->playerId = id;
+        NetPlayer* p = net_pool::TakeNetPlayer(state_.get(), list, record, id, name);
         p->standingObject = -1;
-        std::snprintf(p->name, sizeof p->name, "%s", name);
-        record->netPlayer = p;
         record->state = 2;
         record->health = 100 * 256;
         return p;

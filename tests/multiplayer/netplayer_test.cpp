@@ -16,6 +16,7 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
+#include "net_pool.h"
 #include "net/net.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
@@ -31,24 +32,11 @@ protected:
         GmFolder::SetUp();
         program_ = g_Net;
         g_Net = state_.get();
-        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
-        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
-        ListInit(&players_.inactive, prev, next);
-        ListInit(&players_.active, prev, next);
-        ListInit(&players_.parked, prev, next);
-        ListInit(&players_.corpses, prev, next);
+        net_pool::OpenPool(state_.get(), &players_);
         for (PlayerRecord& r : records_) {
             ListPushTail(&players_.inactive, &r);
         }
-        state_->players = &players_;
-        NetPlayerPoolInit(&state_->pool);
-        local_ = static_cast<NetPlayer*>(state_->pool.freeList.head);
-        ListRemove(&state_->pool.freeList, local_);
-        ListPushTail(&state_->pool.localList, local_);
-        local_->player = &localRecord_;
-        localRecord_.netPlayer = local_;
-        std::strcpy(local_->name, "Me");
-        local_->playerId = 700;
+        local_ = net_pool::TakeNetPlayer(state_.get(), &state_->pool.localList, &localRecord_, 700, "Me");
         g_NetGameType = 0;
         g_NetGame.levelCount = 3;
         g_NetGame.levelIndex = 1;

@@ -22,6 +22,7 @@
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
+#include "net_pool.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
 #include "world/worldstate.h"
@@ -50,14 +51,7 @@ protected:
         g_WorldState.stage = STAGE_RUNNING;
         plat::SetTickSource(ClockMs);
         g_ActorLogOff = 1;
-        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
-        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
-        ListInit(&players_.inactive, prev, next);
-        ListInit(&players_.active, prev, next);
-        ListInit(&players_.parked, prev, next);
-        ListInit(&players_.corpses, prev, next);
-        state_->players = &players_;
-        NetPlayerPoolInit(&state_->pool);
+        net_pool::OpenPool(state_.get(), &players_);
         local_ = Take(&state_->pool.localList, &records_[0], 700, "Me");
         for (int32_t i = 0; i < 3; ++i) {
             remotes_[i] = Take(&state_->pool.remoteList, &records_[i + 1], 800 + 100 * static_cast<uint32_t>(i),
@@ -101,16 +95,10 @@ protected:
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
     {
-        auto* p = static_cast<NetPlayer*>(state_->pool.freeList.head);
-        ListRemove(&state_->pool.freeList, p);
-        ListPushTail(list, p);
-        p->player = record;
-        p->playerId = id;
+        NetPlayer* p = net_pool::TakeNetPlayer(state_.get(), list, record, id, name);
         p->standingObject = -1;
         p->droppedWeapon = 255;
         p->contestedWeapon = 255;
-        std::snprintf(p->name, sizeof p->name, "%s", name);
-        record->netPlayer = p;
         record->health = 100 * 256;
         record->body.header.position[0] = 100000.0f;   // far away until a test places it
         return p;

@@ -20,6 +20,7 @@
 #include "multiplayer/session.h"
 #include "net/net.h"
 #include "net/rt_engine.h"
+#include "net_pool.h"
 #include "player/player.h"
 
 class RulesSession : public GmFolder {
@@ -43,23 +44,10 @@ protected:
         engine_->diag.profilePath = folder_ + "/none.ini";
         engine_->diag.shmConfigPath = folder_ + "/none.txt";
         state_->engine = engine_;
-        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
-        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
-        ListInit(&players_.inactive, prev, next);
-        ListInit(&players_.active, prev, next);
-        ListInit(&players_.parked, prev, next);
-        ListInit(&players_.corpses, prev, next);
+        net_pool::OpenPool(state_.get(), &players_);
         for (PlayerRecord& r : records_) ListPushTail(&players_.inactive, &r);
-        state_->players = &players_;
-        NetPlayerPoolInit(&state_->pool);
-        local_ = static_cast<NetPlayer*>(state_->pool.freeList.head);
-        ListRemove(&state_->pool.freeList, local_);
-        ListPushTail(&state_->pool.localList, local_);
-        local_->player = &localRecord_;
-        localRecord_.netPlayer = local_;
+        local_ = net_pool::TakeNetPlayer(state_.get(), &state_->pool.localList, &localRecord_, 700, "Me");
         localRecord_.health = 100 * 256;
-        std::strcpy(local_->name, "Me");
-        local_->playerId = 700;
         g_NetSessionOpen = 1;
         g_NetJoining = 0;
         g_NetHosting = 0;
