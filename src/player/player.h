@@ -463,6 +463,10 @@ struct PlayersManager {
 
 extern PlayersManager g_Players;
 
+// Empties the manager's four lists (inactive, active, parked, corpses), linked through the records'
+// links.
+void PlayersInitLists(PlayersManager* manager);
+
 // Stops the rumble effects of every active player's pad and clears its rumble level.
 void PlayersResetControllers(PlayersManager* manager);
 // The active player whose input record is bound to the pad, else null.

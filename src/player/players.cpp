@@ -26,6 +26,16 @@ PlayersManager g_Players = {};
 int32_t g_WorldFrozen = 0;
 ReportHandler g_PlayersReportHandler = nullptr;
 
+void PlayersInitLists(PlayersManager* manager)
+{
+    const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
+    const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
+    ListInit(&manager->inactive, prev, next);
+    ListInit(&manager->active, prev, next);
+    ListInit(&manager->parked, prev, next);
+    ListInit(&manager->corpses, prev, next);
+}
+
 void PlayersReport(const char* format, ...)
 {
     va_list args;
@@ -48,16 +58,6 @@ constexpr int32_t CORPSE_RECORDS = 4;
 constexpr int32_t PAUSE_SOUND_KEPT = 300;
 constexpr int32_t MODE_MISSION_STATUS_BLOCKED = 11;
 constexpr int32_t SAVE_PORTAL_CINEMA = 400;
-
-void InitLists(PlayersManager* m)
-{
-    const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
-    const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
-    ListInit(&m->inactive, prev, next);
-    ListInit(&m->active, prev, next);
-    ListInit(&m->parked, prev, next);
-    ListInit(&m->corpses, prev, next);
-}
 
 PlayerRecord* Next(const PlayerRecord* p)
 {
@@ -146,7 +146,7 @@ void ReportWeaponChanges(const PlayersManager* m, const PlayerRecord* p, int32_t
 void PlayersClear(PlayersManager* manager)
 {
     *manager = PlayersManager{};
-    InitLists(manager);
+    PlayersInitLists(manager);
     if (g_NetSessionOpen != 0) {
         g_PlayerStates[24].animKey = 7000;
         g_PlayerStates[30].animKey = 7000;
@@ -167,7 +167,7 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
     if (count < 0) count = 0;
     if (count > MAX_PLAYERS) count = MAX_PLAYERS;
     // 2
-    InitLists(m);
+    PlayersInitLists(m);
     PadSetRumbleAll(0);
     CacheEvictStale();
     if (m->block != nullptr) CacheFree(m->block);

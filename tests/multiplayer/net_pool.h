@@ -2,7 +2,6 @@
 // four lists start empty, a fresh net-player pool on the session, and net players taken from it.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 
 #include "multiplayer/session.h"
@@ -13,12 +12,7 @@ namespace net_pool {
 // Empties the manager's lists and gives the session a fresh pool over it.
 inline void OpenPool(NetSessionState* state, PlayersManager* players)
 {
-    const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
-    const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
-    ListInit(&players->inactive, prev, next);
-    ListInit(&players->active, prev, next);
-    ListInit(&players->parked, prev, next);
-    ListInit(&players->corpses, prev, next);
+    PlayersInitLists(players);
     state->players = players;
     NetPlayerPoolInit(&state->pool);
 }

@@ -88,12 +88,7 @@ protected:
     {
         auto side = std::make_unique<SessionSide>();
         side->name = name;
-        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
-        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
-        ListInit(&side->players.inactive, prev, next);
-        ListInit(&side->players.active, prev, next);
-        ListInit(&side->players.parked, prev, next);
-        ListInit(&side->players.corpses, prev, next);
+        PlayersInitLists(&side->players);
         side->players.players = side->records.data();
         side->players.count = static_cast<int32_t>(side->records.size());
         for (PlayerRecord& r : side->records) {
