@@ -87,6 +87,56 @@ struct AddedTypes {
     std::vector<uint16_t> attributes;
 };
 
+// The armoured giant (about 310 high), one skin per part: 0 its legs and trunk; 10 and 11 its
+// left arm, 12 and 14 its right arm, 13 its head (the parts that take hits); the stage-0 armour
+// 2-4 on the left arm and 6-8 on the right (bronze); the stage-1 armour 1 (breastplate) and 5
+// (shoulder yoke); 9 the core that glows through in stage 2.
+std::vector<std::vector<ModelBlock>> GiantSkins()
+{
+    const uint8_t skin[3] = {190, 140, 110};
+    const uint8_t bronze[3] = {200, 150, 60};
+    std::vector<std::vector<ModelBlock>> parts(15);
+    parts[0] = {{20, 20, 0, 130, {110, 95, 85}, 0, -35.0f}, {20, 20, 0, 130, {110, 95, 85}, 0, 35.0f},
+                {60, 34, 130, 260, {130, 110, 95}, 0}};
+    parts[1] = {{56, 6, 150, 250, {170, 175, 195}, 0, 0.0f, -38.0f}};
+    parts[5] = {{76, 40, 258, 272, {150, 150, 175}, 0}};
+    parts[9] = {{22, 6, 180, 224, {240, 70, 40}, 0, 0.0f, -38.0f}};
+    parts[13] = {{24, 24, 262, 312, {skin[0], skin[1], skin[2]}, 0}};
+    for (int32_t side = 0; side < 2; ++side) {
+        const float x = side == 0 ? -82.0f : 82.0f;
+        const int32_t upper = side == 0 ? 10 : 12;
+        const int32_t lower = side == 0 ? 11 : 14;
+        const int32_t plate = side == 0 ? 2 : 6;
+        parts[static_cast<size_t>(upper)] = {{15, 15, 170, 255, {skin[0], skin[1], skin[2]}, 0, x}};
+        parts[static_cast<size_t>(lower)] = {{15, 15, 80, 170, {skin[0], skin[1], skin[2]}, 0, x}};
+        const ModelBlock plates[3] = {{19, 19, 200, 250, {bronze[0], bronze[1], bronze[2]}, 0, x},
+                                      {19, 19, 100, 150, {bronze[0], bronze[1], bronze[2]}, 0, x},
+                                      {24, 24, 248, 270, {bronze[0], bronze[1], bronze[2]}, 0, x}};
+        for (int32_t k = 0; k < 3; ++k) parts[static_cast<size_t>(plate + k)] = {plates[k]};
+    }
+    return parts;
+}
+
+// The last boss (about 170 high), one skin per part: 7 its body and head; 1 the core (8 the spent
+// core it shows at its end); 0 and 2 its claws (stage 2); 3 and 4 its horns, 5 and 6 its wings
+// (stage 1).
+std::vector<std::vector<ModelBlock>> LastBossSkins()
+{
+    const uint8_t hide[3] = {150, 60, 160};
+    std::vector<std::vector<ModelBlock>> parts(9);
+    parts[7] = {{12, 12, 0, 40, {70, 35, 80}, 0, -20.0f}, {12, 12, 0, 40, {70, 35, 80}, 0, 20.0f},
+                {35, 25, 40, 140, {90, 45, 100}, 0}, {18, 18, 140, 165, {110, 55, 120}, 0}};
+    parts[1] = {{14, 6, 80, 112, {255, 210, 60}, 0, 0.0f, -26.0f}};
+    parts[8] = {{14, 6, 80, 112, {60, 60, 60}, 0, 0.0f, -26.0f}};
+    parts[0] = {{12, 12, 50, 130, {hide[0], hide[1], hide[2]}, 0, -50.0f}};
+    parts[2] = {{12, 12, 50, 130, {hide[0], hide[1], hide[2]}, 0, 50.0f}};
+    parts[3] = {{5, 5, 162, 192, {230, 220, 200}, 0, -12.0f}};
+    parts[4] = {{5, 5, 162, 192, {230, 220, 200}, 0, 12.0f}};
+    parts[5] = {{30, 3, 90, 160, {120, 40, 60}, 0, -66.0f, 26.0f}};
+    parts[6] = {{30, 3, 90, 160, {120, 40, 60}, 0, 66.0f, 26.0f}};
+    return parts;
+}
+
 // The drawn look of the arenas' types: coloured blocks (model -y is the way a model faces), one
 // skin per drawn part: the body's second skin is its vulnerable look, the eyes' their open (or,
 // for the C eyes, lid) look, the Queen's five skins her five parts. Empty for a type without one.
@@ -123,6 +173,27 @@ std::vector<std::vector<ModelBlock>> ArenaSkins(int16_t id)
     case 1617: return twice({{9, 9, 0, 22, {170, 200, 120}, 0}, {6, 6, 22, 28, {200, 230, 150}, 0}});
     case 707:
     case 708: return twice({{10, 12, 0, 12, {90, 60, 110}, 0}, {5, 5, 12, 18, {130, 90, 160}, 0, 0.0f, -8.0f}});
+    case 1102: return GiantSkins();
+    case 1107: return LastBossSkins();
+    case 1616: return twice({{10, 10, 0, 40, {120, 120, 130}, 0}, {14, 14, 40, 48, {220, 120, 40}, 0}});
+    case 1650:
+        return {{{6, 6, 0, 120, {90, 80, 70}, 0, -40.0f}, {6, 6, 0, 120, {90, 80, 70}, 0, 40.0f},
+                 {34, 4, 0, 112, {150, 60, 40}, 0}},
+                {{6, 6, 0, 120, {90, 80, 70}, 0, -40.0f}, {6, 6, 0, 120, {90, 80, 70}, 0, 40.0f}}};
+    case 7601:
+        return twice({{14, 12, 0, 50, {110, 130, 60}, 0}, {10, 10, 50, 70, {150, 170, 90}, 0, 0.0f, -4.0f}});
+    case 7602:
+        return twice({{16, 14, 0, 60, {150, 40, 60}, 0}, {11, 11, 60, 84, {210, 70, 90}, 0, 0.0f, -4.0f}});
+    case 2500:
+    case 2501:
+    case 2502:
+    case 2503:
+    case 2504:
+    case 2600:
+    case 2601:
+    case 2703:
+    case 2203:
+    case 1702: return twice({{10, 10, 0, 16, {230, 200, 60}, 0}, {6, 6, 16, 22, {250, 250, 200}, 0}});
     default: return {};
     }
 }
@@ -285,11 +356,13 @@ void AddQueenArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 }
 
 // ---- The wide arenas 7601 (the armoured giant) and 7602 (the last fight) ----------------------------
-// Both fights reach across thousands of units (drop spots, rain, flights and the minions' spawn
-// points), so their floors are 160 x 160 cells of 15 units (+-1200); the 16-bit region indices
-// number at most 180 x 180 cells.
-constexpr int32_t WIDE_CELLS = 160;
-constexpr float WIDE_HALF = WIDE_CELLS * 15.0f * 0.5f;
+// Both fights reach across thousands of units (drop spots at up to 2938.88, rain, flights, the
+// pickup points and the minions' spawn points near z 2877), so their floors reach +-3000: 100 x
+// 100 cells of 60 units. The stored regions name their corners and neighbours in 16 bits, so a
+// floor of 15-unit cells could not be wider than about +-1350.
+constexpr int32_t WIDE_CELLS = 100;
+constexpr float WIDE_CELL = 60.0f;
+constexpr float WIDE_HALF = WIDE_CELLS * WIDE_CELL * 0.5f;
 constexpr int16_t ROW_FACING_SOUTH = 32767;   // a placed row's yaw of pi: facing +z
 
 MeshSpec WideArenaMesh()
@@ -297,19 +370,28 @@ MeshSpec WideArenaMesh()
     MeshSpec m = ArenaMesh();
     m.columns = WIDE_CELLS;
     m.rows = WIDE_CELLS;
-    m.originX = -WIDE_CELLS / 2 * 512;
-    m.originZ = -WIDE_CELLS / 2 * 512;
+    m.cellStored = MESH_CELL_STORED * 4;
+    m.originX = -WIDE_CELLS / 2 * m.cellStored;
+    m.originZ = -WIDE_CELLS / 2 * m.cellStored;
     m.cellGroups.assign(WIDE_CELLS * WIDE_CELLS, 0);
     m.cellFlags.assign(WIDE_CELLS * WIDE_CELLS, 0);
     m.cellMasks.assign(WIDE_CELLS * WIDE_CELLS, 1);
+    // A clear evening haze that lets the view reach across the arena (the default far plane,
+    // 1024, would hide the drop spots, the doors and the minions' spawn points).
+    MeshGroupInfo& g = m.groups[0];
+    g.fogRecord = 1;
+    const uint8_t haze[4] = {70, 80, 110, 255};
+    std::copy(haze, haze + 4, g.fogColour);
+    g.fogNear = 3000;
+    g.fogFar = 6000.0f;
     return m;
 }
 
 uint16_t WideRegion(float x, float z)
 {
     static const MeshSpec m = WideArenaMesh();
-    const int32_t c = std::clamp(static_cast<int32_t>((x + WIDE_HALF) / 15.0f), 0, WIDE_CELLS - 1);
-    const int32_t r = std::clamp(static_cast<int32_t>((z + WIDE_HALF) / 15.0f), 0, WIDE_CELLS - 1);
+    const int32_t c = std::clamp(static_cast<int32_t>((x + WIDE_HALF) / WIDE_CELL), 0, WIDE_CELLS - 1);
+    const int32_t r = std::clamp(static_cast<int32_t>((z + WIDE_HALF) / WIDE_CELL), 0, WIDE_CELLS - 1);
     return static_cast<uint16_t>(MeshRegionIndex(m, c, r, 0));
 }
 
@@ -350,6 +432,9 @@ void AddWideArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, int32_t
     level.name = name;
     level.collision = BuildCollisionEntry(WideArenaMesh());
     level.animatedInstances = AnimatedInstancesEntry(rows);
+    // A floor of 250-unit flagstones over the whole arena.
+    const uint8_t light[3] = {135, 130, 120}, dark[3] = {95, 90, 85};
+    AddTiledFloor(spec, &level, -WIDE_HALF, -WIDE_HALF, WIDE_HALF, WIDE_HALF, 250.0f, light, dark);
     WarpDestSpec d;
     d.key = levelId;
     d.position[0] = startX;
@@ -367,11 +452,11 @@ void AddPickupTypes(std::vector<ArenaType>* types, std::initializer_list<int16_t
     for (int16_t id : ids) types->push_back({id, TypeAttributesBuilder(8), {}});
 }
 
-// 7601: the giant (1102) at the north end facing the player, six arena objects (switches 1616
+// 7601: the giant (1102) north of the centre facing the player, six arena objects (switches 1616
 // keyed 7601) in a row in front of it, the gate (a 1616 keyed 7602) between them and the giant,
-// its four props (1102) behind the row; the minion 7601 and the pickups it drops. The player
-// starts 800 from the giant, facing it: within the view's far plane (1024), so the giant is seen
-// and ticks from the start.
+// its four props (1102, the cut-scenes' stand-ins) out of the way behind it; the minion 7601 and
+// the pickups it drops. The player starts 800 from the giant on the far side of the centre,
+// facing it, so the giant and the pickups it drops around the centre are in view.
 void AddGiantArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 {
     std::vector<int32_t> giant;
@@ -387,16 +472,17 @@ void AddGiantArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
                                     {1102, TypeAttributesBuilder(9), {22190}},
                                     {7601, Creature(7601), {}}};
     AddPickupTypes(&types, {2500, 2501, 2502, 2503, 2504, 2600, 2601, 2703, 1701, 1702});
-    std::vector<WidePlaced> places = {{0, 0.0f, -1000.0f, ROW_FACING_SOUTH}};
-    for (int32_t i = 0; i < 6; ++i) places.push_back({1, -300.0f + 100.0f * static_cast<float>(i), -600.0f});
-    places.push_back({2, 0.0f, -700.0f});
-    for (int32_t i = 0; i < 4; ++i) places.push_back({3, -300.0f + 200.0f * static_cast<float>(i), -500.0f});
-    AddWideArena(spec, dests, 7601, "sample giant arena", types, places, 0.0f, -200.0f, 0.0f);
+    std::vector<WidePlaced> places = {{0, 0.0f, 300.0f, ROW_FACING_SOUTH}};
+    for (int32_t i = 0; i < 6; ++i) places.push_back({1, -300.0f + 100.0f * static_cast<float>(i), 700.0f});
+    places.push_back({2, 0.0f, 600.0f});
+    for (int32_t i = 0; i < 4; ++i) places.push_back({3, -900.0f + 600.0f * static_cast<float>(i), -600.0f});
+    AddWideArena(spec, dests, 7601, "sample giant arena", types, places, 0.0f, 1100.0f, 0.0f);
 }
 
-// 7602: the last boss (1107) in the middle with its prop (1107) beside it, the five devices
-// (1650) keyed 200-204 in a row to the south: 202 and 203 are the minions' doors, 204 bursts with
-// each wave; the minion 7602 and the pickups. The player starts 300 north of the boss, facing it.
+// 7602: the last boss (1107) in the middle with its prop (1107) beside it, the devices (1650)
+// keyed 200, 201 and 204 in a row to the south (204 bursts with each wave), the minions' doors
+// 202 and 203 just behind their spawn points at the far end; the minion 7602 and the pickups.
+// The player starts 300 north of the boss, facing it and the doors beyond.
 void AddFinalArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 {
     const std::vector<int32_t> boss = {1,    2,    5,    1000, 2010, 2031, 2032, 2111, 2112, 4000,
@@ -411,7 +497,9 @@ void AddFinalArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
     }
     AddPickupTypes(&types, {2500, 2502, 2503, 2600, 2203, 1702});
     std::vector<WidePlaced> places = {{0, 0.0f, 0.0f}, {1, 300.0f, 300.0f}};
-    for (int32_t i = 0; i < 5; ++i) places.push_back({3 + i, -400.0f + 200.0f * static_cast<float>(i), 600.0f});
+    const float devices[5][2] = {{-400.0f, 600.0f}, {400.0f, 600.0f}, {1670.0f, 2950.0f}, {-1700.0f, 2980.0f},
+                                 {0.0f, 600.0f}};
+    for (int32_t i = 0; i < 5; ++i) places.push_back({3 + i, devices[i][0], devices[i][1]});
     AddWideArena(spec, dests, 7602, "sample final arena", types, places, 0.0f, -300.0f, FACING_NORTH_TO_SOUTH);
 }
 }  // namespace
