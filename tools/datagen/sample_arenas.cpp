@@ -23,31 +23,49 @@ namespace datagen {
 namespace {
 
 constexpr int32_t CELLS = 32;
-constexpr float HALF = CELLS * 15.0f * 0.5f;
 constexpr float START_X = 0.0f;
 constexpr float START_Z = -150.0f;
 constexpr float FACING_NORTH_TO_SOUTH = 3.1415927f;   // facing +z, toward the fight
 
-MeshSpec ArenaMesh()
+// An arena's floor: a square of `cells` x `cells` cells of `stored` stored units (512: 15 world
+// units) around the origin, one group.
+MeshSpec ArenaMesh(int32_t cells, int32_t stored = MESH_CELL_STORED)
 {
     MeshSpec m;
-    m.columns = CELLS;
-    m.rows = CELLS;
-    m.originX = -CELLS / 2 * 512;
-    m.originZ = -CELLS / 2 * 512;
-    m.cellGroups.assign(CELLS * CELLS, 0);
-    m.cellFlags.assign(CELLS * CELLS, 0);
-    m.cellMasks.assign(CELLS * CELLS, 1);
+    m.columns = cells;
+    m.rows = cells;
+    m.cellStored = stored;
+    m.originX = -cells / 2 * stored;
+    m.originZ = -cells / 2 * stored;
+    m.cellGroups.assign(static_cast<size_t>(cells * cells), 0);
+    m.cellFlags.assign(static_cast<size_t>(cells * cells), 0);
+    m.cellMasks.assign(static_cast<size_t>(cells * cells), 1);
     m.groups.resize(1);
     m.groups[0].sightRange = 2150.4f;
     return m;
 }
 
-uint16_t ArenaRegion(float x, float z)
+float ArenaCell(int32_t stored = MESH_CELL_STORED)
 {
-    static const MeshSpec m = ArenaMesh();
-    const int32_t c = std::clamp(static_cast<int32_t>((x + HALF) / 15.0f), 0, CELLS - 1);
-    const int32_t r = std::clamp(static_cast<int32_t>((z + HALF) / 15.0f), 0, CELLS - 1);
+    return static_cast<float>(stored) * MESH_UNIT;
+}
+
+float ArenaHalf(int32_t cells, int32_t stored = MESH_CELL_STORED)
+{
+    return static_cast<float>(cells) * ArenaCell(stored) * 0.5f;
+}
+
+// The region (first triangle of the cell) under (x, z) on an arena floor of `cells` cells,
+// clamped to the floor.
+uint16_t ArenaRegion(int32_t cells, float x, float z, int32_t stored = MESH_CELL_STORED)
+{
+    const float half = ArenaHalf(cells, stored);
+    const float cell = ArenaCell(stored);
+    const int32_t c = std::clamp(static_cast<int32_t>((x + half) / cell), 0, cells - 1);
+    const int32_t r = std::clamp(static_cast<int32_t>((z + half) / cell), 0, cells - 1);
+    MeshSpec m;
+    m.columns = cells;
+    m.rows = cells;
     return static_cast<uint16_t>(MeshRegionIndex(m, c, r, 0));
 }
 
@@ -78,6 +96,7 @@ struct Placed {
     int32_t type;   // position in the arena's types
     float x;
     float z;
+    int16_t yaw = 0;   // x pi/32767
 };
 
 // The types' records and models (one model per type id) added to the cartridge; their type and
@@ -242,44 +261,73 @@ AddedTypes AddTypes(CartridgeSpec* spec, const std::vector<ArenaType>& types)
     return out;
 }
 
-InstanceRow PlaceRow(const AddedTypes& added, const std::vector<ArenaType>& types, const Placed& p)
-{
-    InstanceRow r;
-    r.position[0] = p.x;
-    r.position[2] = p.z;
-    r.typeIndex = added.typeIndex[static_cast<size_t>(p.type)];
-    r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
-    r.attributes = added.attributes[static_cast<size_t>(p.type)];
-    r.region = ArenaRegion(p.x, p.z);
-    r.flags = 0x1;
-    return r;
-}
+// An arena level's frame: the floor's size in cells, the player start (position and yaw in
+// radians, also the warp destination's) and whether the floor is drawn as tiles; a wide floor's
+// cell side (stored units), its tiles' side and its far haze.
+struct ArenaLevel {
+    int32_t levelId;
+    const char* name;
+    int32_t cells = CELLS;
+    float startX = START_X;
+    float startZ = START_Z;
+    float startYaw = FACING_NORTH_TO_SOUTH;
+    bool tiledFloor = true;
+    int32_t cellStored = MESH_CELL_STORED;
+    float tile = 30.0f;
+    bool haze = false;
+};
 
-// One arena level with the player start and the placed types, and its warp destination.
-void AddArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, int32_t levelId, const char* name,
+// One arena level with the player start and the placed types (the types only named, such as
+// minions and pickups, are added without a row), and its warp destination.
+void AddArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, const ArenaLevel& arena,
               const std::vector<ArenaType>& types, const std::vector<Placed>& places)
 {
     const AddedTypes added = AddTypes(spec, types);
     InstanceRow start;
-    start.position[0] = START_X;
-    start.position[2] = START_Z;
+    start.position[0] = arena.startX;
+    start.position[2] = arena.startZ;
     start.typeIndex = 0;   // the player (type 11, record 0)
     start.typeId = 11;
-    start.region = ArenaRegion(START_X, START_Z);
+    start.region = ArenaRegion(arena.cells, arena.startX, arena.startZ, arena.cellStored);
     std::vector<InstanceRow> rows = {start};
-    for (const Placed& p : places) rows.push_back(PlaceRow(added, types, p));
+    for (const Placed& p : places) {
+        InstanceRow r;
+        r.position[0] = p.x;
+        r.position[2] = p.z;
+        r.typeIndex = added.typeIndex[static_cast<size_t>(p.type)];
+        r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
+        r.attributes = added.attributes[static_cast<size_t>(p.type)];
+        r.region = ArenaRegion(arena.cells, p.x, p.z, arena.cellStored);
+        r.yaw = p.yaw;
+        r.flags = 0x1;
+        rows.push_back(r);
+    }
     LevelSpec level;
-    level.name = name;
-    level.collision = BuildCollisionEntry(ArenaMesh());
+    level.name = arena.name;
+    MeshSpec mesh = ArenaMesh(arena.cells, arena.cellStored);
+    if (arena.haze) {
+        // A clear evening haze that lets the view reach across a wide arena (the default far
+        // plane, 1024, would hide its drop spots, doors and spawn points).
+        MeshGroupInfo& g = mesh.groups[0];
+        g.fogRecord = 1;
+        const uint8_t haze[4] = {70, 80, 110, 255};
+        std::copy(haze, haze + 4, g.fogColour);
+        g.fogNear = 3000;
+        g.fogFar = 6000.0f;
+    }
+    level.collision = BuildCollisionEntry(mesh);
     level.animatedInstances = AnimatedInstancesEntry(rows);
-    // A floor of 30-unit tiles the size of the arena.
-    const uint8_t light[3] = {150, 140, 120}, dark[3] = {100, 95, 85};
-    AddTiledFloor(spec, &level, -HALF, -HALF, HALF, HALF, 30.0f, light, dark);
+    if (arena.tiledFloor) {
+        // A floor of tiles the size of the arena (30 units, or the wide arenas' flagstones).
+        const float half = ArenaHalf(arena.cells, arena.cellStored);
+        const uint8_t light[3] = {150, 140, 120}, dark[3] = {100, 95, 85};
+        AddTiledFloor(spec, &level, -half, -half, half, half, arena.tile, light, dark);
+    }
     WarpDestSpec d;
-    d.key = levelId;
-    d.position[0] = START_X;
-    d.position[2] = START_Z;
-    d.yaw = FACING_NORTH_TO_SOUTH;
+    d.key = arena.levelId;
+    d.position[0] = arena.startX;
+    d.position[2] = arena.startZ;
+    d.yaw = arena.startYaw;
     d.levelSlot = static_cast<uint16_t>(spec->levels.size());
     d.region = static_cast<int16_t>(start.region);
     spec->levels.push_back(level);
@@ -310,7 +358,7 @@ void AddTotemArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
         .Short(GENERATOR_TYPE, static_cast<int16_t>(runner.typeIndex[0]))
         .Short(GENERATOR_ATTRIBUTES, static_cast<int16_t>(runner.attributes[0]));
     types = {{1613, totem, {21300, 21301, 21302, 21303}}, {1605, generator, kGeneratorModelKeys}};
-    AddArena(spec, dests, 7400, "sample totem arena", types, {{0, 0.0f, 50.0f}, {1, -150.0f, 150.0f}, {1, 150.0f, 150.0f}});
+    AddArena(spec, dests, {7400, "sample totem arena"}, types, {{0, 0.0f, 50.0f}, {1, -150.0f, 150.0f}, {1, 150.0f, 150.0f}});
 }
 
 // 7401: the pale watcher's body (1104) at the back, its four A eyes, four B eyes and three C
@@ -328,7 +376,7 @@ void AddEyeArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
     for (int32_t i = 0; i < 4; ++i) places.push_back({1, -150.0f + 100.0f * static_cast<float>(i), 100.0f});
     for (int32_t i = 0; i < 4; ++i) places.push_back({2, -150.0f + 100.0f * static_cast<float>(i), 50.0f});
     for (int32_t i = 0; i < 3; ++i) places.push_back({3, -100.0f + 100.0f * static_cast<float>(i), 0.0f});
-    AddArena(spec, dests, 7401, "sample eye arena", types, places);
+    AddArena(spec, dests, {7401, "sample eye arena"}, types, places);
 }
 
 // 7501: the Queen (1105) off the centre, her spot (a 1105 prop) and the nest (1111) at the centre,
@@ -352,98 +400,26 @@ void AddQueenArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
     std::vector<Placed> places = {{0, 60.0f, 120.0f}, {1, 0.0f, 0.0f}, {2, 0.0f, 0.0f}};
     for (int32_t i = 0; i < 8; ++i)
         places.push_back({3, -200.0f + 50.0f * static_cast<float>(i), 100.0f + 10.0f * static_cast<float>(i)});
-    AddArena(spec, dests, 7501, "sample queen arena", types, places);
+    AddArena(spec, dests, {7501, "sample queen arena"}, types, places);
 }
 
 // ---- The wide arenas 7601 (the armoured giant) and 7602 (the last fight) ----------------------------
 // Both fights reach across thousands of units (drop spots at up to 2938.88, rain, flights, the
-// pickup points and the minions' spawn points near z 2877), so their floors reach +-3000: 100 x
-// 100 cells of 60 units. The stored regions name their corners and neighbours in 16 bits, so a
-// floor of 15-unit cells could not be wider than about +-1350.
+// pickup points and the minions' spawn points near z 2877), so their floors reach +-3000: 100 x 100 cells of 60 units. The stored
+// regions name their corners and neighbours in 16 bits, so a floor of 15-unit cells could not be
+// wider than about +-1350.
 constexpr int32_t WIDE_CELLS = 100;
-constexpr float WIDE_CELL = 60.0f;
-constexpr float WIDE_HALF = WIDE_CELLS * WIDE_CELL * 0.5f;
+constexpr int32_t WIDE_CELL_STORED = MESH_CELL_STORED * 4;
 constexpr int16_t ROW_FACING_SOUTH = 32767;   // a placed row's yaw of pi: facing +z
 
-MeshSpec WideArenaMesh()
+// A wide arena's frame: its floor of 250-unit flagstones and its haze, the player start.
+ArenaLevel WideLevel(int32_t levelId, const char* name, float startX, float startZ, float startYaw)
 {
-    MeshSpec m = ArenaMesh();
-    m.columns = WIDE_CELLS;
-    m.rows = WIDE_CELLS;
-    m.cellStored = MESH_CELL_STORED * 4;
-    m.originX = -WIDE_CELLS / 2 * m.cellStored;
-    m.originZ = -WIDE_CELLS / 2 * m.cellStored;
-    m.cellGroups.assign(WIDE_CELLS * WIDE_CELLS, 0);
-    m.cellFlags.assign(WIDE_CELLS * WIDE_CELLS, 0);
-    m.cellMasks.assign(WIDE_CELLS * WIDE_CELLS, 1);
-    // A clear evening haze that lets the view reach across the arena (the default far plane,
-    // 1024, would hide the drop spots, the doors and the minions' spawn points).
-    MeshGroupInfo& g = m.groups[0];
-    g.fogRecord = 1;
-    const uint8_t haze[4] = {70, 80, 110, 255};
-    std::copy(haze, haze + 4, g.fogColour);
-    g.fogNear = 3000;
-    g.fogFar = 6000.0f;
-    return m;
-}
-
-uint16_t WideRegion(float x, float z)
-{
-    static const MeshSpec m = WideArenaMesh();
-    const int32_t c = std::clamp(static_cast<int32_t>((x + WIDE_HALF) / WIDE_CELL), 0, WIDE_CELLS - 1);
-    const int32_t r = std::clamp(static_cast<int32_t>((z + WIDE_HALF) / WIDE_CELL), 0, WIDE_CELLS - 1);
-    return static_cast<uint16_t>(MeshRegionIndex(m, c, r, 0));
-}
-
-struct WidePlaced {
-    int32_t type;   // position in the arena's types
-    float x;
-    float z;
-    int16_t yaw = 0;
-};
-
-// One wide arena level with the player start at (x, z) facing yaw (radians), the placed types
-// and the types only named (minions, pickups), and its warp destination.
-void AddWideArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, int32_t levelId, const char* name,
-                  const std::vector<ArenaType>& types, const std::vector<WidePlaced>& places, float startX,
-                  float startZ, float startYaw)
-{
-    const AddedTypes added = AddTypes(spec, types);
-    InstanceRow start;
-    start.position[0] = startX;
-    start.position[2] = startZ;
-    start.typeIndex = 0;   // the player (type 11, record 0)
-    start.typeId = 11;
-    start.region = WideRegion(startX, startZ);
-    std::vector<InstanceRow> rows = {start};
-    for (const WidePlaced& p : places) {
-        InstanceRow r;
-        r.position[0] = p.x;
-        r.position[2] = p.z;
-        r.typeIndex = added.typeIndex[static_cast<size_t>(p.type)];
-        r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
-        r.attributes = added.attributes[static_cast<size_t>(p.type)];
-        r.region = WideRegion(p.x, p.z);
-        r.yaw = p.yaw;
-        r.flags = 0x1;
-        rows.push_back(r);
-    }
-    LevelSpec level;
-    level.name = name;
-    level.collision = BuildCollisionEntry(WideArenaMesh());
-    level.animatedInstances = AnimatedInstancesEntry(rows);
-    // A floor of 250-unit flagstones over the whole arena.
-    const uint8_t light[3] = {135, 130, 120}, dark[3] = {95, 90, 85};
-    AddTiledFloor(spec, &level, -WIDE_HALF, -WIDE_HALF, WIDE_HALF, WIDE_HALF, 250.0f, light, dark);
-    WarpDestSpec d;
-    d.key = levelId;
-    d.position[0] = startX;
-    d.position[2] = startZ;
-    d.yaw = startYaw;
-    d.levelSlot = static_cast<uint16_t>(spec->levels.size());
-    d.region = static_cast<int16_t>(start.region);
-    spec->levels.push_back(level);
-    dests->push_back(d);
+    ArenaLevel a{levelId, name, WIDE_CELLS, startX, startZ, startYaw};
+    a.cellStored = WIDE_CELL_STORED;
+    a.tile = 250.0f;
+    a.haze = true;
+    return a;
 }
 
 // The pickups a fight drops, as simple objects of their own ids.
@@ -472,11 +448,11 @@ void AddGiantArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
                                     {1102, TypeAttributesBuilder(9), {22190}},
                                     {7601, Creature(7601), {}}};
     AddPickupTypes(&types, {2500, 2501, 2502, 2503, 2504, 2600, 2601, 2703, 1701, 1702});
-    std::vector<WidePlaced> places = {{0, 0.0f, 300.0f, ROW_FACING_SOUTH}};
+    std::vector<Placed> places = {{0, 0.0f, 300.0f, ROW_FACING_SOUTH}};
     for (int32_t i = 0; i < 6; ++i) places.push_back({1, -300.0f + 100.0f * static_cast<float>(i), 700.0f});
     places.push_back({2, 0.0f, 600.0f});
     for (int32_t i = 0; i < 4; ++i) places.push_back({3, -900.0f + 600.0f * static_cast<float>(i), -600.0f});
-    AddWideArena(spec, dests, 7601, "sample giant arena", types, places, 0.0f, 1100.0f, 0.0f);
+    AddArena(spec, dests, WideLevel(7601, "sample giant arena", 0.0f, 1100.0f, 0.0f), types, places);
 }
 
 // 7602: the last boss (1107) in the middle with its prop (1107) beside it, the devices (1650)
@@ -496,11 +472,11 @@ void AddFinalArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
         types.push_back({1650, device, kDeviceModelKeys});
     }
     AddPickupTypes(&types, {2500, 2502, 2503, 2600, 2203, 1702});
-    std::vector<WidePlaced> places = {{0, 0.0f, 0.0f}, {1, 300.0f, 300.0f}};
+    std::vector<Placed> places = {{0, 0.0f, 0.0f}, {1, 300.0f, 300.0f}};
     const float devices[5][2] = {{-400.0f, 600.0f}, {400.0f, 600.0f}, {1670.0f, 2950.0f}, {-1700.0f, 2980.0f},
                                  {0.0f, 600.0f}};
     for (int32_t i = 0; i < 5; ++i) places.push_back({3 + i, devices[i][0], devices[i][1]});
-    AddWideArena(spec, dests, 7602, "sample final arena", types, places, 0.0f, -300.0f, FACING_NORTH_TO_SOUTH);
+    AddArena(spec, dests, WideLevel(7602, "sample final arena", 0.0f, -300.0f, FACING_NORTH_TO_SOUTH), types, places);
 }
 }  // namespace
 
