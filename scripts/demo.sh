@@ -77,7 +77,7 @@ bench_status=0
 (
   cd "$run"
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-bench-$$" ULMAR2_FRAMES=${BENCH_FRAMES:-20000} \
-    ULMAR2_ACTOR_LOG="$root/$run/bench-actors.log" \
+    ULMAR2_ACTOR_LOG="$root/$run/bench-actors.log" ULMAR2_SOUND_WAV="$root/$bench/sound.wav" \
     VIDEO_SOFT_DIR="$root/$bench" VIDEO_SOFT_EVERY=50 "$root/build/src/app/ulmar2" -GameIndex >bench.log 2>&1
 ) || bench_status=$?
 
@@ -415,6 +415,11 @@ if [ -f "$run/bench-actors.log" ]; then
     !done && ($2 in d) && $3 == "state" && $4 != "-1" && n++ < 8 { list = list (n > 1 ? "; " : " ") $2 " " $4 "->" $6 " at " $9 }
     END { if (length(d)) print "benchmark: the last arena'"'"'s devices 200-204 (the bursts, then the doors for the minions):" list }' \
     "$run/bench-actors.log"
+fi
+# The benchmark's sound (the built-in demos' effects, the fights' among them) beside its frames.
+if [ -f "$bench/sound.wav" ]; then
+  bytes=$(stat -c %s "$bench/sound.wav")
+  echo "benchmark sound: $root/$bench/sound.wav ($(awk -v b="$bytes" 'BEGIN { printf "%.1f", (b - 44) / 88200 }') s)"
 fi
 if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"

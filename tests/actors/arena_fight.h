@@ -209,6 +209,46 @@ public:
         return -1;
     }
 
+    // A whole fight at a frame length: the player's turn every frame until the fight's warp to
+    // the level `warp`, within budgetTicks ticks of frames. The frames fought (-1: no warp in the
+    // budget) and every change of the stage that `stage` reads, in order.
+    struct FightEnd {
+        int32_t frames = -1;
+        std::vector<int32_t> stages;
+    };
+    template <typename Turn, typename Stage>
+    FightEnd FightToWarp(int32_t warp, float budgetTicks, float ticks, Turn turn, Stage stage)
+    {
+        FightEnd end;
+        end.frames = FightUntil([&] {
+            turn();
+            const int32_t now = stage();
+            if (end.stages.empty() || end.stages.back() != now) end.stages.push_back(now);
+            return WarpedTo(warp);
+        }, static_cast<int32_t>(budgetTicks / ticks), ticks);
+        return end;
+    }
+    template <typename Turn>
+    FightEnd FightToWarp(int32_t warp, float budgetTicks, float ticks, Turn turn)
+    {
+        return FightToWarp(warp, budgetTicks, ticks, turn, [] { return 0; });
+    }
+
+    // A seeded stretch of a fight at a frame length, for its transcript: spanTicks ticks of
+    // frames with the player's turn every 40th frame, ended early by the fight's warp (the arena
+    // and its actors go with the next level).
+    template <typename Turn>
+    std::vector<SimTransition> SeededFight(uint32_t seed, float spanTicks, float ticks, Turn turn)
+    {
+        g_RandomState = seed;
+        for (int32_t f = 0; f < static_cast<int32_t>(spanTicks / ticks); ++f) {
+            if (g_WorldState.transitionState != 0) break;
+            if (f % 40 == 39) turn();
+            Fight(1, ticks);
+        }
+        return Transcript();
+    }
+
     static PlayerRecord* FirstPlayer() { return PlayersFirst(&g_Players); }
     static ActorRecord* PlayerBody() { return &FirstPlayer()->body; }
 

@@ -313,8 +313,7 @@ TEST_P(EyeFightRun, EndsInTheWarpWithinItsBudget)
 {
     const float ticks = GetParam();
     LoadEyes();
-    const int32_t budget = static_cast<int32_t>(8000.0f / ticks);
-    ASSERT_GT(FightUntil([&] { PlayerTurn(); return WarpedTo(4999); }, budget, ticks), 0);
+    ASSERT_GT(FightToWarp(4999, 8000.0f, ticks, [&] { PlayerTurn(); }).frames, 0);
     EXPECT_EQ(g_GameState.settings.unlockedCheats & 0x120u, 0x120u);
     EXPECT_EQ(FirstPlayer()->worldFlags[5], 1);
 }
@@ -518,9 +517,7 @@ TEST_P(QueenFightRun, EndsInTheWarpWithinItsBudget)
 {
     const float ticks = GetParam();
     LoadQueen();
-    const int32_t budget = static_cast<int32_t>(8000.0f / ticks);
-    const int32_t frames = FightUntil([&] { PlayerTurn(); return WarpedTo(5999); }, budget, ticks);
-    ASSERT_GT(frames, 0);
+    ASSERT_GT(FightToWarp(5999, 8000.0f, ticks, [&] { PlayerTurn(); }).frames, 0);
     EXPECT_EQ(g_Queen.eggsLeft, 0) << "every row's eggs hatched";
     EXPECT_EQ(g_GameState.settings.unlockedCheats & 0x6000u, 0x6000u);
     EXPECT_EQ(FirstPlayer()->worldFlags[6], 1);
@@ -534,12 +531,7 @@ TEST_P(QueenFightRun, OneSeedGivesOneTranscript)
     const float ticks = GetParam();
     auto run = [&] {
         LoadQueen();
-        g_RandomState = 31;
-        for (int32_t f = 0; f < static_cast<int32_t>(1500.0f / ticks); ++f) {
-            if (f % 40 == 39) PlayerTurn();
-            Fight(1, ticks);
-        }
-        return Transcript();
+        return SeededFight(31, 1500.0f, ticks, [&] { PlayerTurn(); });
     };
     ExpectOneTranscript(run);
 }

@@ -352,18 +352,12 @@ TEST_P(FinalFightRun, EndsInTheWarpWithinItsBudget)
 {
     const float ticks = GetParam();
     LoadFinal();
-    const int32_t budget = static_cast<int32_t>(12000.0f / ticks);
-    std::vector<int32_t> stages;
-    const int32_t frames = FightUntil([&] {
-        PlayerTurn();
-        if (stages.empty() || stages.back() != g_FinalBoss.stage) stages.push_back(g_FinalBoss.stage);
-        return WarpedTo(8000);
-    }, budget, ticks);
-    ASSERT_GT(frames, 0) << "stage " << g_FinalBoss.stage << " state " << int(Boss()->ai.State) << " y "
-                         << Boss()->header.position[1] << " loops " << int(Boss()->ai.LoopCount) << " key "
-                         << Boss()->ai.AnimKey << " x " << Boss()->header.position[0] << " z "
-                         << Boss()->header.position[2];
-    EXPECT_EQ(stages, (std::vector<int32_t>{1, 2, 3}));
+    const FightEnd end = FightToWarp(8000, 12000.0f, ticks, [&] { PlayerTurn(); }, [] { return g_FinalBoss.stage; });
+    ASSERT_GT(end.frames, 0) << "stage " << g_FinalBoss.stage << " state " << int(Boss()->ai.State) << " y "
+                             << Boss()->header.position[1] << " loops " << int(Boss()->ai.LoopCount) << " key "
+                             << Boss()->ai.AnimKey << " x " << Boss()->header.position[0] << " z "
+                             << Boss()->header.position[2];
+    EXPECT_EQ(end.stages, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(g_GameState.settings.unlockedCheats & 0x2u, 0x2u);
     EXPECT_EQ(FirstPlayer()->worldFlags[8], 1);
     const std::vector<int32_t>& meters = Meters();
@@ -375,14 +369,7 @@ TEST_P(FinalFightRun, OneSeedGivesOneTranscript)
     const float ticks = GetParam();
     auto run = [&] {
         LoadFinal();
-        g_RandomState = 23;
-        for (int32_t f = 0; f < static_cast<int32_t>(1500.0f / ticks); ++f) {
-            // The fight's end warps away: the arena and its actors go with the next level.
-            if (g_WorldState.transitionState != 0) break;
-            if (f % 40 == 39) PlayerTurn(3000);
-            Fight(1, ticks);
-        }
-        return Transcript();
+        return SeededFight(23, 1500.0f, ticks, [&] { PlayerTurn(3000); });
     };
     ExpectOneTranscript(run);
 }

@@ -362,15 +362,9 @@ TEST_P(GiantFightRun, EndsInTheWarpWithinItsBudget)
 {
     const float ticks = GetParam();
     LoadGiant();
-    const int32_t budget = static_cast<int32_t>(6000.0f / ticks);
-    std::vector<int32_t> stages;
-    const int32_t frames = FightUntil([&] {
-        PlayerTurn();
-        if (stages.empty() || stages.back() != g_Giant.stage) stages.push_back(g_Giant.stage);
-        return WarpedTo(6999);
-    }, budget, ticks);
-    ASSERT_GT(frames, 0);
-    EXPECT_EQ(stages, (std::vector<int32_t>{0, 1, 2}));
+    const FightEnd end = FightToWarp(6999, 6000.0f, ticks, [&] { PlayerTurn(); }, [] { return g_Giant.stage; });
+    ASSERT_GT(end.frames, 0);
+    EXPECT_EQ(end.stages, (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(g_GameState.settings.unlockedCheats & 0x4u, 0x4u);
     EXPECT_EQ(FirstPlayer()->worldFlags[7], 1);
 }
@@ -380,14 +374,7 @@ TEST_P(GiantFightRun, OneSeedGivesOneTranscript)
     const float ticks = GetParam();
     auto run = [&] {
         LoadGiant();
-        g_RandomState = 41;
-        for (int32_t f = 0; f < static_cast<int32_t>(1500.0f / ticks); ++f) {
-            // The fight's end warps away: the arena and its actors go with the next level.
-            if (g_WorldState.transitionState != 0) break;
-            if (f % 40 == 39) PlayerTurn(3000);
-            Fight(1, ticks);
-        }
-        return Transcript();
+        return SeededFight(41, 1500.0f, ticks, [&] { PlayerTurn(3000); });
     };
     ExpectOneTranscript(run);
 }

@@ -2,15 +2,20 @@
 // the sample data: in 7601 the giant finds its six arena objects, its gate, its four props and
 // its minion's record, and drops a pickup before the demo ends; in 7602 the last boss finds its
 // five devices, its prop and its minion's record, shows its meter and sends out its first
-// minions.
+// minions, which land on the arena's floor; every point the fights use lies over their floors;
+// the sample holds the fights' effects and sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "actors/bosses.h"
 #include "actors/particles.h"
+#include "datagen/particle_effects_writer.h"
+#include "datagen/sample_sound.h"
 #include "datagen/demo_writer.h"
 #include "datagen/sample.h"
 #include "game/gamestate.h"
@@ -20,6 +25,8 @@
 #include "shell/cmdline.h"
 #include "support/temp_settings.h"
 #include "thread_run.h"
+#include "world/collision.h"
+#include "world/objects.h"
 #include "world/world.h"
 
 namespace {
@@ -41,8 +48,9 @@ void KeepAppearances(int32_t effect)
     if (g_CurrentLevelId == 7602 && g_Draw2D.meters.primary.label) s_LastBossMeter = g_Draw2D.meters.primary.label;
 }
 
-// Plays the arena demo, then into the totem arena's demo (no boss there).
-void PlayDemo(const std::vector<uint8_t>& bytes)
+// Plays the arena demo, then into the totem arena's demo (no boss there); with fewer passes the
+// run stops inside the arena demo, its level still loaded.
+void PlayDemo(const std::vector<uint8_t>& bytes, int32_t passes = DEMO_PASSES)
 {
     {
         std::lock_guard<std::mutex> hold(s_Lock);
@@ -56,7 +64,7 @@ void PlayDemo(const std::vector<uint8_t>& bytes)
     g_DemoList = list;
     g_GameState = {};
     g_Draw2D.meters = HudMeters{};
-    RunGameThreadPasses(DEMO_PASSES);
+    RunGameThreadPasses(passes);
     g_DemoList = g_BuiltInDemos;
 }
 
@@ -113,6 +121,75 @@ TEST_F(ArenaDemos, TheLastBossFindsItsDevicesShowsItsMeterAndSendsOutMinions)
     EXPECT_EQ(g_FinalBoss.toSpawn, 0);
     std::lock_guard<std::mutex> hold(s_Lock);
     EXPECT_EQ(s_LastBossMeter, "Vorgath") << "no pickups, or no meter";
+}
+
+// Stops the last fight's demo near its end: its first minions are out (one landed, the next
+// dropping in) and the level still loaded.
+constexpr int32_t LAST_FIGHT_PASSES = 540;
+constexpr int16_t LAST_FIGHT_MINION = 7602;
+
+// The points the two fights put things at, at floor height: the giant's drop spots and the
+// stage-1 stand, the last boss's pickup points and its minions' spawn points. Each must lie over
+// the sample arena's floor, or what comes there falls out of the world.
+bool OverFloor(float x, float z)
+{
+    const float p[3] = {x, 0.0f, z};
+    return FindRegionAtPoint(&g_WorldState, p) != nullptr;
+}
+
+TEST_F(ArenaDemos, TheLastFightsMinionsLandOnTheFloorAndItsPointsLieOverIt)
+{
+    g_FinalBoss = FinalBoss{};
+    PlayDemo(DemoArena7602Record(), LAST_FIGHT_PASSES);
+    ASSERT_EQ(g_CurrentLevelId, 7602);
+    for (const auto& p : g_FinalDropPoints) EXPECT_TRUE(OverFloor(p[0], p[2])) << p[0] << ", " << p[2];
+    EXPECT_TRUE(OverFloor(1670.12f, 2816.0f));
+    EXPECT_TRUE(OverFloor(-1699.84f, 2877.24f));
+    int32_t minions = 0;
+    int32_t landed = 0;
+    for (PooledActorSlot* s = static_cast<PooledActorSlot*>(g_WorldState.actorPool.activeList.head); s;
+         s = s->towardTail) {
+        const ActorRecord& a = s->actor;
+        if (ObjectTypeId(&a.header) != LAST_FIGHT_MINION) continue;
+        ++minions;
+        EXPECT_NE(a.header.region, nullptr) << "a minion off the floor";
+        EXPECT_GT(a.header.position[1], -50.0f) << "a minion falling out of the world";
+        EXPECT_GT(a.header.position[2], 2000.0f) << "a minion far from its spawn point";
+        if (a.header.region && std::fabs(a.header.position[1]) < 1.0f) ++landed;
+    }
+    EXPECT_GE(minions, 1) << "no minion came out";
+    EXPECT_GE(landed, 1) << "no minion reached the floor";
+}
+
+TEST_F(ArenaDemos, TheGiantsArenaHoldsEveryPointOfItsFight)
+{
+    g_Giant = GiantBoss{};
+    PlayDemo(DemoArena7601Record(), LAST_FIGHT_PASSES / 2);
+    ASSERT_EQ(g_CurrentLevelId, 7601);
+    for (const GiantSpot& s : g_GiantDropSpots) EXPECT_TRUE(OverFloor(s.x, s.z)) << s.x << ", " << s.z;
+    EXPECT_TRUE(OverFloor(0.0f, -2078.72f)) << "the stage-1 stand";
+    EXPECT_TRUE(OverFloor(2304.0f, 0.0f)) << "the widest drop radius";
+}
+
+// The sample holds what the fights show and play: the rain (274), the giant's spilling armour
+// (284) and the pickups' appearing (285); the last boss's break cry, regrow loop, roars and cue.
+TEST(ArenaSample, HoldsTheFightsEffectsAndSounds)
+{
+    const std::vector<datagen::EffectLayerSpec> layers = datagen::SampleEffectLayers();
+    for (int32_t id : {274, 284, 285}) {
+        const bool found = std::any_of(layers.begin(), layers.end(), [&](const auto& l) { return l.id == id; });
+        EXPECT_TRUE(found) << "effect " << id;
+    }
+    for (size_t i = 1; i < layers.size(); ++i) EXPECT_LE(layers[i - 1].id, layers[i].id) << "effects out of order";
+    const auto programs = datagen::SampleSoundPrograms().programs;
+    for (uint32_t id : {10105u, 15100u, 15101u, 15102u, 15105u, 15106u, 15107u, 15108u, 15109u, 15110u, 15111u,
+                        15112u, 15113u, 15115u, 15116u, 15137u}) {
+        const auto it = std::find_if(programs.begin(), programs.end(), [&](const auto& p) { return p.effectId == id; });
+        EXPECT_TRUE(it != programs.end() && !it->layers.empty()) << "sound " << id;
+    }
+    // The engine looks effects up by a search over the table's ids: they must ascend.
+    for (size_t i = 1; i < programs.size(); ++i)
+        EXPECT_LT(programs[i - 1].effectId, programs[i].effectId) << "program " << i;
 }
 
 } // namespace

@@ -250,8 +250,11 @@ std::vector<uint8_t> DemoArena7602Record()
 {
     // The wave script's first row bursts on device 204 three times, 90-150 ticks apart, and
     // pauses 150 ticks; then the doors 202 and 203 open for its four minions (a little over 500
-    // ticks in): the demo ends soon after they are out.
-    return OnePlayerRun(7602, {{0, 30}, {DEMO_FORWARD, 8}, {0, 532}});
+    // ticks in): the demo ends soon after they are out. The player watches the boss, then goes
+    // forward and to the right, past it, and stands facing the far end with the door 202 and
+    // its spawn point ahead on the right, where the minions drop in.
+    constexpr int32_t RIGHT = 0x0001;
+    return OnePlayerRun(7602, {{0, 330}, {DEMO_FORWARD | RIGHT, 36}, {DEMO_FORWARD, 24}, {0, 180}});
 }
 
 std::vector<uint8_t> DemoHubWeaponsRecord()

@@ -58,7 +58,8 @@ std::vector<uint8_t> DemoArena7400Record();
 std::vector<uint8_t> DemoArena7401Record();
 std::vector<uint8_t> DemoArena7501Record();
 // On 7601 the player watches the giant's entry, steps toward it and stands while the first
-// pickup drops; on 7602 the player steps toward the last boss and stands while its meter shows,
-// its first wave bursts, and its doors open for the wave's minions.
+// pickup drops; on 7602 the player watches the last boss while its meter shows and its first wave
+// bursts, then goes past it toward the far end and stands while the doors open for the wave's
+// minions.
 std::vector<uint8_t> DemoArena7601Record();
 std::vector<uint8_t> DemoArena7602Record();

@@ -118,8 +118,8 @@ Bytes BuildCollisionEntry(const MeshSpec& s)
         for (int32_t column = 0; column <= s.columns; ++column) {
             const int32_t v = MeshVertexIndex(s, column, row);
             ByteWriter w;
-            w.I32(s.originX + column * MESH_CELL_STORED).I32(FloorAt(s, v));
-            w.I32(s.originZ + row * MESH_CELL_STORED).I32(CeilingAt(s, v));
+            w.I32(s.originX + column * s.cellStored).I32(FloorAt(s, v));
+            w.I32(s.originZ + row * s.cellStored).I32(CeilingAt(s, v));
             vertices.push_back(w.Take());
         }
     }
@@ -165,8 +165,8 @@ Bytes BuildCollisionEntry(const MeshSpec& s)
                     const int32_t vi = corners[t][i];
                     const int32_t vc = vi % (s.columns + 1);
                     const int32_t vr = vi / (s.columns + 1);
-                    cornerX.push_back(static_cast<float>(s.originX + vc * MESH_CELL_STORED) * MESH_UNIT);
-                    cornerZ.push_back(static_cast<float>(s.originZ + vr * MESH_CELL_STORED) * MESH_UNIT);
+                    cornerX.push_back(static_cast<float>(s.originX + vc * s.cellStored) * MESH_UNIT);
+                    cornerZ.push_back(static_cast<float>(s.originZ + vr * s.cellStored) * MESH_UNIT);
                 }
             }
         }

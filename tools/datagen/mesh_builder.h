@@ -76,6 +76,7 @@ struct MeshSpec {
     int32_t rows = 1;                 // cells along z
     int32_t originX = 0;              // stored units of corner (0, 0)
     int32_t originZ = 0;
+    int32_t cellStored = MESH_CELL_STORED;   // a cell's side in stored units (a wide floor takes larger cells)
     // Corner heights in stored units, (columns + 1) x (rows + 1), row by row (z), then x.
     // Empty: floor 0, ceiling 8192 (240 world units) above the floor.
     std::vector<int32_t> floor;

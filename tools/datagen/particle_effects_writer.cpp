@@ -123,6 +123,53 @@ Bytes SampleSpriteSet()
 std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
 {
     std::vector<EffectLayerSpec> layers;
+    // 274: rain: a shower of long pale-blue drops falling from where it starts (1024 up) to the
+    // floor, where they splash in puffs (652).
+    EffectLayerSpec rain;
+    rain.id = 274;
+    rain.flags = 0x1;   // alpha falls over the lifetime
+    rain.count = 24;
+    rain.countSpread = 6;
+    rain.lifetime = 45;
+    rain.lifetimeSpread = 10;
+    rain.offset = {{{-240.0f, 480.0f}, {0.0f, 120.0f}, {-240.0f, 480.0f}}};
+    rain.direction = {{{-0.05f, 0.1f}, {-1.0f, 0.0f}, {-0.05f, 0.1f}}};
+    rain.gravity = {-600.0f, 0.0f};
+    rain.launchSpeed = {300.0f, 80.0f};
+    rain.size = {{{5.0f, 1.0f}, {0.0f, 0.0f}, {24.0f, 6.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 0.0f}}};
+    rain.colours = {{170, 200, 255, 255, 140, 170, 240, 230, 110, 140, 220, 160}};
+    rain.floorResponse = 3;
+    rain.wallResponse = 3;
+    rain.impact[0].effect = 652;
+    rain.textureSet = spriteSet;
+    rain.frameMode = 1;
+    rain.framesPerSecond = 4;
+    rain.drawList = 1;
+    layers.push_back(rain);
+    // 284: the giant's armour spilling: bronze shards thrown out of the model's effect points,
+    // falling and bouncing.
+    EffectLayerSpec shards;
+    shards.id = 284;
+    shards.flags = 0x1;
+    shards.count = 3;
+    shards.countSpread = 2;
+    shards.lifetime = 24;
+    shards.lifetimeSpread = 8;
+    shards.direction = {{{-1.0f, 2.0f}, {0.2f, 1.0f}, {-1.0f, 2.0f}}};
+    shards.gravity = {-900.0f, 0.0f};
+    shards.launchSpeed = {150.0f, 80.0f};
+    shards.bounce = 0.4f;
+    shards.friction = 0.6f;
+    shards.size = {{{7.0f, 2.0f}, {0.0f, 0.0f}, {7.0f, 2.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.97f, 0.0f}}};
+    shards.colours = {{230, 180, 80, 255, 200, 150, 60, 230, 120, 90, 40, 120}};
+    shards.hueJitter = 6;
+    shards.wallResponse = 3;
+    shards.floorResponse = 3;
+    shards.textureSet = spriteSet;
+    shards.frameMode = 2;
+    shards.framesPerSecond = 20;
+    shards.drawList = 1;
+    layers.push_back(shards);
     // 285: an item appears: a short ring of flat sparkles rising from the floor.
     EffectLayerSpec appear;
     appear.id = 285;

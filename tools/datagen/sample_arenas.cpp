@@ -23,31 +23,49 @@ namespace datagen {
 namespace {
 
 constexpr int32_t CELLS = 32;
-constexpr float HALF = CELLS * 15.0f * 0.5f;
 constexpr float START_X = 0.0f;
 constexpr float START_Z = -150.0f;
 constexpr float FACING_NORTH_TO_SOUTH = 3.1415927f;   // facing +z, toward the fight
 
-MeshSpec ArenaMesh()
+// An arena's floor: a square of `cells` x `cells` cells of `stored` stored units (512: 15 world
+// units) around the origin, one group.
+MeshSpec ArenaMesh(int32_t cells, int32_t stored = MESH_CELL_STORED)
 {
     MeshSpec m;
-    m.columns = CELLS;
-    m.rows = CELLS;
-    m.originX = -CELLS / 2 * 512;
-    m.originZ = -CELLS / 2 * 512;
-    m.cellGroups.assign(CELLS * CELLS, 0);
-    m.cellFlags.assign(CELLS * CELLS, 0);
-    m.cellMasks.assign(CELLS * CELLS, 1);
+    m.columns = cells;
+    m.rows = cells;
+    m.cellStored = stored;
+    m.originX = -cells / 2 * stored;
+    m.originZ = -cells / 2 * stored;
+    m.cellGroups.assign(static_cast<size_t>(cells * cells), 0);
+    m.cellFlags.assign(static_cast<size_t>(cells * cells), 0);
+    m.cellMasks.assign(static_cast<size_t>(cells * cells), 1);
     m.groups.resize(1);
     m.groups[0].sightRange = 2150.4f;
     return m;
 }
 
-uint16_t ArenaRegion(float x, float z)
+float ArenaCell(int32_t stored = MESH_CELL_STORED)
 {
-    static const MeshSpec m = ArenaMesh();
-    const int32_t c = std::clamp(static_cast<int32_t>((x + HALF) / 15.0f), 0, CELLS - 1);
-    const int32_t r = std::clamp(static_cast<int32_t>((z + HALF) / 15.0f), 0, CELLS - 1);
+    return static_cast<float>(stored) * MESH_UNIT;
+}
+
+float ArenaHalf(int32_t cells, int32_t stored = MESH_CELL_STORED)
+{
+    return static_cast<float>(cells) * ArenaCell(stored) * 0.5f;
+}
+
+// The region (first triangle of the cell) under (x, z) on an arena floor of `cells` cells,
+// clamped to the floor.
+uint16_t ArenaRegion(int32_t cells, float x, float z, int32_t stored = MESH_CELL_STORED)
+{
+    const float half = ArenaHalf(cells, stored);
+    const float cell = ArenaCell(stored);
+    const int32_t c = std::clamp(static_cast<int32_t>((x + half) / cell), 0, cells - 1);
+    const int32_t r = std::clamp(static_cast<int32_t>((z + half) / cell), 0, cells - 1);
+    MeshSpec m;
+    m.columns = cells;
+    m.rows = cells;
     return static_cast<uint16_t>(MeshRegionIndex(m, c, r, 0));
 }
 
@@ -78,6 +96,7 @@ struct Placed {
     int32_t type;   // position in the arena's types
     float x;
     float z;
+    int16_t yaw = 0;   // x pi/32767
 };
 
 // The types' records and models (one model per type id) added to the cartridge; their type and
@@ -86,6 +105,56 @@ struct AddedTypes {
     std::vector<uint16_t> typeIndex;
     std::vector<uint16_t> attributes;
 };
+
+// The armoured giant (about 310 high), one skin per part: 0 its legs and trunk; 10 and 11 its
+// left arm, 12 and 14 its right arm, 13 its head (the parts that take hits); the stage-0 armour
+// 2-4 on the left arm and 6-8 on the right (bronze); the stage-1 armour 1 (breastplate) and 5
+// (shoulder yoke); 9 the core that glows through in stage 2.
+std::vector<std::vector<ModelBlock>> GiantSkins()
+{
+    const uint8_t skin[3] = {190, 140, 110};
+    const uint8_t bronze[3] = {200, 150, 60};
+    std::vector<std::vector<ModelBlock>> parts(15);
+    parts[0] = {{20, 20, 0, 130, {110, 95, 85}, 0, -35.0f}, {20, 20, 0, 130, {110, 95, 85}, 0, 35.0f},
+                {60, 34, 130, 260, {130, 110, 95}, 0}};
+    parts[1] = {{56, 6, 150, 250, {170, 175, 195}, 0, 0.0f, -38.0f}};
+    parts[5] = {{76, 40, 258, 272, {150, 150, 175}, 0}};
+    parts[9] = {{22, 6, 180, 224, {240, 70, 40}, 0, 0.0f, -38.0f}};
+    parts[13] = {{24, 24, 262, 312, {skin[0], skin[1], skin[2]}, 0}};
+    for (int32_t side = 0; side < 2; ++side) {
+        const float x = side == 0 ? -82.0f : 82.0f;
+        const int32_t upper = side == 0 ? 10 : 12;
+        const int32_t lower = side == 0 ? 11 : 14;
+        const int32_t plate = side == 0 ? 2 : 6;
+        parts[static_cast<size_t>(upper)] = {{15, 15, 170, 255, {skin[0], skin[1], skin[2]}, 0, x}};
+        parts[static_cast<size_t>(lower)] = {{15, 15, 80, 170, {skin[0], skin[1], skin[2]}, 0, x}};
+        const ModelBlock plates[3] = {{19, 19, 200, 250, {bronze[0], bronze[1], bronze[2]}, 0, x},
+                                      {19, 19, 100, 150, {bronze[0], bronze[1], bronze[2]}, 0, x},
+                                      {24, 24, 248, 270, {bronze[0], bronze[1], bronze[2]}, 0, x}};
+        for (int32_t k = 0; k < 3; ++k) parts[static_cast<size_t>(plate + k)] = {plates[k]};
+    }
+    return parts;
+}
+
+// The last boss (about 170 high), one skin per part: 7 its body and head; 1 the core (8 the spent
+// core it shows at its end); 0 and 2 its claws (stage 2); 3 and 4 its horns, 5 and 6 its wings
+// (stage 1).
+std::vector<std::vector<ModelBlock>> LastBossSkins()
+{
+    const uint8_t hide[3] = {150, 60, 160};
+    std::vector<std::vector<ModelBlock>> parts(9);
+    parts[7] = {{12, 12, 0, 40, {70, 35, 80}, 0, -20.0f}, {12, 12, 0, 40, {70, 35, 80}, 0, 20.0f},
+                {35, 25, 40, 140, {90, 45, 100}, 0}, {18, 18, 140, 165, {110, 55, 120}, 0}};
+    parts[1] = {{14, 6, 80, 112, {255, 210, 60}, 0, 0.0f, -26.0f}};
+    parts[8] = {{14, 6, 80, 112, {60, 60, 60}, 0, 0.0f, -26.0f}};
+    parts[0] = {{12, 12, 50, 130, {hide[0], hide[1], hide[2]}, 0, -50.0f}};
+    parts[2] = {{12, 12, 50, 130, {hide[0], hide[1], hide[2]}, 0, 50.0f}};
+    parts[3] = {{5, 5, 162, 192, {230, 220, 200}, 0, -12.0f}};
+    parts[4] = {{5, 5, 162, 192, {230, 220, 200}, 0, 12.0f}};
+    parts[5] = {{30, 3, 90, 160, {120, 40, 60}, 0, -66.0f, 26.0f}};
+    parts[6] = {{30, 3, 90, 160, {120, 40, 60}, 0, 66.0f, 26.0f}};
+    return parts;
+}
 
 // The drawn look of the arenas' types: coloured blocks (model -y is the way a model faces), one
 // skin per drawn part: the body's second skin is its vulnerable look, the eyes' their open (or,
@@ -123,6 +192,27 @@ std::vector<std::vector<ModelBlock>> ArenaSkins(int16_t id)
     case 1617: return twice({{9, 9, 0, 22, {170, 200, 120}, 0}, {6, 6, 22, 28, {200, 230, 150}, 0}});
     case 707:
     case 708: return twice({{10, 12, 0, 12, {90, 60, 110}, 0}, {5, 5, 12, 18, {130, 90, 160}, 0, 0.0f, -8.0f}});
+    case 1102: return GiantSkins();
+    case 1107: return LastBossSkins();
+    case 1616: return twice({{10, 10, 0, 40, {120, 120, 130}, 0}, {14, 14, 40, 48, {220, 120, 40}, 0}});
+    case 1650:
+        return {{{6, 6, 0, 120, {90, 80, 70}, 0, -40.0f}, {6, 6, 0, 120, {90, 80, 70}, 0, 40.0f},
+                 {34, 4, 0, 112, {150, 60, 40}, 0}},
+                {{6, 6, 0, 120, {90, 80, 70}, 0, -40.0f}, {6, 6, 0, 120, {90, 80, 70}, 0, 40.0f}}};
+    case 7601:
+        return twice({{14, 12, 0, 50, {110, 130, 60}, 0}, {10, 10, 50, 70, {150, 170, 90}, 0, 0.0f, -4.0f}});
+    case 7602:
+        return twice({{16, 14, 0, 60, {150, 40, 60}, 0}, {11, 11, 60, 84, {210, 70, 90}, 0, 0.0f, -4.0f}});
+    case 2500:
+    case 2501:
+    case 2502:
+    case 2503:
+    case 2504:
+    case 2600:
+    case 2601:
+    case 2703:
+    case 2203:
+    case 1702: return twice({{10, 10, 0, 16, {230, 200, 60}, 0}, {6, 6, 16, 22, {250, 250, 200}, 0}});
     default: return {};
     }
 }
@@ -171,44 +261,73 @@ AddedTypes AddTypes(CartridgeSpec* spec, const std::vector<ArenaType>& types)
     return out;
 }
 
-InstanceRow PlaceRow(const AddedTypes& added, const std::vector<ArenaType>& types, const Placed& p)
-{
-    InstanceRow r;
-    r.position[0] = p.x;
-    r.position[2] = p.z;
-    r.typeIndex = added.typeIndex[static_cast<size_t>(p.type)];
-    r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
-    r.attributes = added.attributes[static_cast<size_t>(p.type)];
-    r.region = ArenaRegion(p.x, p.z);
-    r.flags = 0x1;
-    return r;
-}
+// An arena level's frame: the floor's size in cells, the player start (position and yaw in
+// radians, also the warp destination's) and whether the floor is drawn as tiles; a wide floor's
+// cell side (stored units), its tiles' side and its far haze.
+struct ArenaLevel {
+    int32_t levelId;
+    const char* name;
+    int32_t cells = CELLS;
+    float startX = START_X;
+    float startZ = START_Z;
+    float startYaw = FACING_NORTH_TO_SOUTH;
+    bool tiledFloor = true;
+    int32_t cellStored = MESH_CELL_STORED;
+    float tile = 30.0f;
+    bool haze = false;
+};
 
-// One arena level with the player start and the placed types, and its warp destination.
-void AddArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, int32_t levelId, const char* name,
+// One arena level with the player start and the placed types (the types only named, such as
+// minions and pickups, are added without a row), and its warp destination.
+void AddArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, const ArenaLevel& arena,
               const std::vector<ArenaType>& types, const std::vector<Placed>& places)
 {
     const AddedTypes added = AddTypes(spec, types);
     InstanceRow start;
-    start.position[0] = START_X;
-    start.position[2] = START_Z;
+    start.position[0] = arena.startX;
+    start.position[2] = arena.startZ;
     start.typeIndex = 0;   // the player (type 11, record 0)
     start.typeId = 11;
-    start.region = ArenaRegion(START_X, START_Z);
+    start.region = ArenaRegion(arena.cells, arena.startX, arena.startZ, arena.cellStored);
     std::vector<InstanceRow> rows = {start};
-    for (const Placed& p : places) rows.push_back(PlaceRow(added, types, p));
+    for (const Placed& p : places) {
+        InstanceRow r;
+        r.position[0] = p.x;
+        r.position[2] = p.z;
+        r.typeIndex = added.typeIndex[static_cast<size_t>(p.type)];
+        r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
+        r.attributes = added.attributes[static_cast<size_t>(p.type)];
+        r.region = ArenaRegion(arena.cells, p.x, p.z, arena.cellStored);
+        r.yaw = p.yaw;
+        r.flags = 0x1;
+        rows.push_back(r);
+    }
     LevelSpec level;
-    level.name = name;
-    level.collision = BuildCollisionEntry(ArenaMesh());
+    level.name = arena.name;
+    MeshSpec mesh = ArenaMesh(arena.cells, arena.cellStored);
+    if (arena.haze) {
+        // A clear evening haze that lets the view reach across a wide arena (the default far
+        // plane, 1024, would hide its drop spots, doors and spawn points).
+        MeshGroupInfo& g = mesh.groups[0];
+        g.fogRecord = 1;
+        const uint8_t haze[4] = {70, 80, 110, 255};
+        std::copy(haze, haze + 4, g.fogColour);
+        g.fogNear = 3000;
+        g.fogFar = 6000.0f;
+    }
+    level.collision = BuildCollisionEntry(mesh);
     level.animatedInstances = AnimatedInstancesEntry(rows);
-    // A floor of 30-unit tiles the size of the arena.
-    const uint8_t light[3] = {150, 140, 120}, dark[3] = {100, 95, 85};
-    AddTiledFloor(spec, &level, -HALF, -HALF, HALF, HALF, 30.0f, light, dark);
+    if (arena.tiledFloor) {
+        // A floor of tiles the size of the arena (30 units, or the wide arenas' flagstones).
+        const float half = ArenaHalf(arena.cells, arena.cellStored);
+        const uint8_t light[3] = {150, 140, 120}, dark[3] = {100, 95, 85};
+        AddTiledFloor(spec, &level, -half, -half, half, half, arena.tile, light, dark);
+    }
     WarpDestSpec d;
-    d.key = levelId;
-    d.position[0] = START_X;
-    d.position[2] = START_Z;
-    d.yaw = FACING_NORTH_TO_SOUTH;
+    d.key = arena.levelId;
+    d.position[0] = arena.startX;
+    d.position[2] = arena.startZ;
+    d.yaw = arena.startYaw;
     d.levelSlot = static_cast<uint16_t>(spec->levels.size());
     d.region = static_cast<int16_t>(start.region);
     spec->levels.push_back(level);
@@ -239,7 +358,7 @@ void AddTotemArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
         .Short(GENERATOR_TYPE, static_cast<int16_t>(runner.typeIndex[0]))
         .Short(GENERATOR_ATTRIBUTES, static_cast<int16_t>(runner.attributes[0]));
     types = {{1613, totem, {21300, 21301, 21302, 21303}}, {1605, generator, kGeneratorModelKeys}};
-    AddArena(spec, dests, 7400, "sample totem arena", types, {{0, 0.0f, 50.0f}, {1, -150.0f, 150.0f}, {1, 150.0f, 150.0f}});
+    AddArena(spec, dests, {7400, "sample totem arena"}, types, {{0, 0.0f, 50.0f}, {1, -150.0f, 150.0f}, {1, 150.0f, 150.0f}});
 }
 
 // 7401: the pale watcher's body (1104) at the back, its four A eyes, four B eyes and three C
@@ -257,7 +376,7 @@ void AddEyeArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
     for (int32_t i = 0; i < 4; ++i) places.push_back({1, -150.0f + 100.0f * static_cast<float>(i), 100.0f});
     for (int32_t i = 0; i < 4; ++i) places.push_back({2, -150.0f + 100.0f * static_cast<float>(i), 50.0f});
     for (int32_t i = 0; i < 3; ++i) places.push_back({3, -100.0f + 100.0f * static_cast<float>(i), 0.0f});
-    AddArena(spec, dests, 7401, "sample eye arena", types, places);
+    AddArena(spec, dests, {7401, "sample eye arena"}, types, places);
 }
 
 // 7501: the Queen (1105) off the centre, her spot (a 1105 prop) and the nest (1111) at the centre,
@@ -281,84 +400,26 @@ void AddQueenArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
     std::vector<Placed> places = {{0, 60.0f, 120.0f}, {1, 0.0f, 0.0f}, {2, 0.0f, 0.0f}};
     for (int32_t i = 0; i < 8; ++i)
         places.push_back({3, -200.0f + 50.0f * static_cast<float>(i), 100.0f + 10.0f * static_cast<float>(i)});
-    AddArena(spec, dests, 7501, "sample queen arena", types, places);
+    AddArena(spec, dests, {7501, "sample queen arena"}, types, places);
 }
 
 // ---- The wide arenas 7601 (the armoured giant) and 7602 (the last fight) ----------------------------
-// Both fights reach across thousands of units (drop spots, rain, flights and the minions' spawn
-// points), so their floors are 160 x 160 cells of 15 units (+-1200); the 16-bit region indices
-// number at most 180 x 180 cells.
-constexpr int32_t WIDE_CELLS = 160;
-constexpr float WIDE_HALF = WIDE_CELLS * 15.0f * 0.5f;
+// Both fights reach across thousands of units (drop spots at up to 2938.88, rain, flights, the
+// pickup points and the minions' spawn points near z 2877), so their floors reach +-3000: 100 x 100 cells of 60 units. The stored
+// regions name their corners and neighbours in 16 bits, so a floor of 15-unit cells could not be
+// wider than about +-1350.
+constexpr int32_t WIDE_CELLS = 100;
+constexpr int32_t WIDE_CELL_STORED = MESH_CELL_STORED * 4;
 constexpr int16_t ROW_FACING_SOUTH = 32767;   // a placed row's yaw of pi: facing +z
 
-MeshSpec WideArenaMesh()
+// A wide arena's frame: its floor of 250-unit flagstones and its haze, the player start.
+ArenaLevel WideLevel(int32_t levelId, const char* name, float startX, float startZ, float startYaw)
 {
-    MeshSpec m = ArenaMesh();
-    m.columns = WIDE_CELLS;
-    m.rows = WIDE_CELLS;
-    m.originX = -WIDE_CELLS / 2 * 512;
-    m.originZ = -WIDE_CELLS / 2 * 512;
-    m.cellGroups.assign(WIDE_CELLS * WIDE_CELLS, 0);
-    m.cellFlags.assign(WIDE_CELLS * WIDE_CELLS, 0);
-    m.cellMasks.assign(WIDE_CELLS * WIDE_CELLS, 1);
-    return m;
-}
-
-uint16_t WideRegion(float x, float z)
-{
-    static const MeshSpec m = WideArenaMesh();
-    const int32_t c = std::clamp(static_cast<int32_t>((x + WIDE_HALF) / 15.0f), 0, WIDE_CELLS - 1);
-    const int32_t r = std::clamp(static_cast<int32_t>((z + WIDE_HALF) / 15.0f), 0, WIDE_CELLS - 1);
-    return static_cast<uint16_t>(MeshRegionIndex(m, c, r, 0));
-}
-
-struct WidePlaced {
-    int32_t type;   // position in the arena's types
-    float x;
-    float z;
-    int16_t yaw = 0;
-};
-
-// One wide arena level with the player start at (x, z) facing yaw (radians), the placed types
-// and the types only named (minions, pickups), and its warp destination.
-void AddWideArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, int32_t levelId, const char* name,
-                  const std::vector<ArenaType>& types, const std::vector<WidePlaced>& places, float startX,
-                  float startZ, float startYaw)
-{
-    const AddedTypes added = AddTypes(spec, types);
-    InstanceRow start;
-    start.position[0] = startX;
-    start.position[2] = startZ;
-    start.typeIndex = 0;   // the player (type 11, record 0)
-    start.typeId = 11;
-    start.region = WideRegion(startX, startZ);
-    std::vector<InstanceRow> rows = {start};
-    for (const WidePlaced& p : places) {
-        InstanceRow r;
-        r.position[0] = p.x;
-        r.position[2] = p.z;
-        r.typeIndex = added.typeIndex[static_cast<size_t>(p.type)];
-        r.typeId = static_cast<uint16_t>(types[static_cast<size_t>(p.type)].id);
-        r.attributes = added.attributes[static_cast<size_t>(p.type)];
-        r.region = WideRegion(p.x, p.z);
-        r.yaw = p.yaw;
-        r.flags = 0x1;
-        rows.push_back(r);
-    }
-    LevelSpec level;
-    level.name = name;
-    level.collision = BuildCollisionEntry(WideArenaMesh());
-    level.animatedInstances = AnimatedInstancesEntry(rows);
-    WarpDestSpec d;
-    d.key = levelId;
-    d.position[0] = startX;
-    d.position[2] = startZ;
-    d.yaw = startYaw;
-    d.levelSlot = static_cast<uint16_t>(spec->levels.size());
-    d.region = static_cast<int16_t>(start.region);
-    spec->levels.push_back(level);
-    dests->push_back(d);
+    ArenaLevel a{levelId, name, WIDE_CELLS, startX, startZ, startYaw};
+    a.cellStored = WIDE_CELL_STORED;
+    a.tile = 250.0f;
+    a.haze = true;
+    return a;
 }
 
 // The pickups a fight drops, as simple objects of their own ids.
@@ -367,11 +428,11 @@ void AddPickupTypes(std::vector<ArenaType>* types, std::initializer_list<int16_t
     for (int16_t id : ids) types->push_back({id, TypeAttributesBuilder(8), {}});
 }
 
-// 7601: the giant (1102) at the north end facing the player, six arena objects (switches 1616
+// 7601: the giant (1102) north of the centre facing the player, six arena objects (switches 1616
 // keyed 7601) in a row in front of it, the gate (a 1616 keyed 7602) between them and the giant,
-// its four props (1102) behind the row; the minion 7601 and the pickups it drops. The player
-// starts 800 from the giant, facing it: within the view's far plane (1024), so the giant is seen
-// and ticks from the start.
+// its four props (1102, the cut-scenes' stand-ins) out of the way behind it; the minion 7601 and
+// the pickups it drops. The player starts 800 from the giant on the far side of the centre,
+// facing it, so the giant and the pickups it drops around the centre are in view.
 void AddGiantArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 {
     std::vector<int32_t> giant;
@@ -387,16 +448,17 @@ void AddGiantArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
                                     {1102, TypeAttributesBuilder(9), {22190}},
                                     {7601, Creature(7601), {}}};
     AddPickupTypes(&types, {2500, 2501, 2502, 2503, 2504, 2600, 2601, 2703, 1701, 1702});
-    std::vector<WidePlaced> places = {{0, 0.0f, -1000.0f, ROW_FACING_SOUTH}};
-    for (int32_t i = 0; i < 6; ++i) places.push_back({1, -300.0f + 100.0f * static_cast<float>(i), -600.0f});
-    places.push_back({2, 0.0f, -700.0f});
-    for (int32_t i = 0; i < 4; ++i) places.push_back({3, -300.0f + 200.0f * static_cast<float>(i), -500.0f});
-    AddWideArena(spec, dests, 7601, "sample giant arena", types, places, 0.0f, -200.0f, 0.0f);
+    std::vector<Placed> places = {{0, 0.0f, 300.0f, ROW_FACING_SOUTH}};
+    for (int32_t i = 0; i < 6; ++i) places.push_back({1, -300.0f + 100.0f * static_cast<float>(i), 700.0f});
+    places.push_back({2, 0.0f, 600.0f});
+    for (int32_t i = 0; i < 4; ++i) places.push_back({3, -900.0f + 600.0f * static_cast<float>(i), -600.0f});
+    AddArena(spec, dests, WideLevel(7601, "sample giant arena", 0.0f, 1100.0f, 0.0f), types, places);
 }
 
-// 7602: the last boss (1107) in the middle with its prop (1107) beside it, the five devices
-// (1650) keyed 200-204 in a row to the south: 202 and 203 are the minions' doors, 204 bursts with
-// each wave; the minion 7602 and the pickups. The player starts 300 north of the boss, facing it.
+// 7602: the last boss (1107) in the middle with its prop (1107) beside it, the devices (1650)
+// keyed 200, 201 and 204 in a row to the south (204 bursts with each wave), the minions' doors
+// 202 and 203 just behind their spawn points at the far end; the minion 7602 and the pickups.
+// The player starts 300 north of the boss, facing it and the doors beyond.
 void AddFinalArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 {
     const std::vector<int32_t> boss = {1,    2,    5,    1000, 2010, 2031, 2032, 2111, 2112, 4000,
@@ -410,9 +472,11 @@ void AddFinalArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
         types.push_back({1650, device, kDeviceModelKeys});
     }
     AddPickupTypes(&types, {2500, 2502, 2503, 2600, 2203, 1702});
-    std::vector<WidePlaced> places = {{0, 0.0f, 0.0f}, {1, 300.0f, 300.0f}};
-    for (int32_t i = 0; i < 5; ++i) places.push_back({3 + i, -400.0f + 200.0f * static_cast<float>(i), 600.0f});
-    AddWideArena(spec, dests, 7602, "sample final arena", types, places, 0.0f, -300.0f, FACING_NORTH_TO_SOUTH);
+    std::vector<Placed> places = {{0, 0.0f, 0.0f}, {1, 300.0f, 300.0f}};
+    const float devices[5][2] = {{-400.0f, 600.0f}, {400.0f, 600.0f}, {1670.0f, 2950.0f}, {-1700.0f, 2980.0f},
+                                 {0.0f, 600.0f}};
+    for (int32_t i = 0; i < 5; ++i) places.push_back({3 + i, devices[i][0], devices[i][1]});
+    AddArena(spec, dests, WideLevel(7602, "sample final arena", 0.0f, -300.0f, FACING_NORTH_TO_SOUTH), types, places);
 }
 }  // namespace
 

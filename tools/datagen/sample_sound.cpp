@@ -55,11 +55,25 @@ constexpr int32_t SAMPLE_REWRITTEN_PROGRAM = 822;
 constexpr uint32_t SAMPLE_FILLER_EFFECTS = 5000;
 constexpr uint16_t SAMPLE_REWRITTEN_FROM = 27;
 constexpr uint16_t SAMPLE_REWRITTEN_TO = 913;
+// The last boss's sounds, after the filler (the table stays in ascending effect order): its
+// break cry (10105), the loop while a part regrows (15137), its roars (tables C and E) and the
+// opening's cue (15111). Low tones of their own, on samples 30 and up.
+constexpr SampleProgram BOSS_PROGRAMS[] = {
+    {10105, "BossBreak", 30, 123.5, 0},  {15100, "BossTail0", 31, 82.4, 0},   {15101, "BossRoar1", 32, 87.3, 0},
+    {15102, "BossRoar2", 33, 92.5, 0},   {15105, "BossOpen5", 34, 98.0, 0},   {15106, "BossTail6", 35, 103.8, 0},
+    {15107, "BossTail7", 36, 110.0, 0},  {15108, "BossTail8", 37, 116.5, 0},  {15109, "BossTail9", 38, 130.8, 0},
+    {15110, "BossTail10", 39, 138.6, 0}, {15111, "BossCue", 40, 146.8, 0},    {15112, "BossTail12", 41, 155.6, 0},
+    {15113, "BossTail13", 42, 164.8, 0}, {15115, "BossTail15", 43, 174.6, 0}, {15116, "BossTail16", 44, 185.0, 0},
+    {15137, "BossRegrow", 45, 65.4, SINGLE_INSTANCE},
+};
 
 // The tone's pitch when a program points at the sample, else 0.
 double ToneOf(int32_t sampleId)
 {
     for (const SampleProgram& p : SAMPLE_PROGRAMS)
+        if (p.sampleId == sampleId)
+            return p.hz;
+    for (const SampleProgram& p : BOSS_PROGRAMS)
         if (p.sampleId == sampleId)
             return p.hz;
     if (sampleId == SAMPLE_REWRITTEN_FROM || sampleId == SAMPLE_REWRITTEN_TO)
@@ -134,6 +148,16 @@ SoundProgramWriter SampleSoundPrograms()
     layer.sampleId = SAMPLE_REWRITTEN_FROM;
     table.programs.back().name = "Rewritten822";
     table.programs.back().layers.push_back(layer);
+    for (const SampleProgram& p : BOSS_PROGRAMS) {
+        SoundProgramDesc program;
+        program.effectId = p.effectId;
+        program.name = p.name;
+        SoundLayerDesc boss;
+        boss.sampleId = p.sampleId;
+        boss.flags = p.flags;
+        program.layers.push_back(boss);
+        table.programs.push_back(program);
+    }
     return table;
 }
 
