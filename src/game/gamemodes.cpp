@@ -502,7 +502,7 @@ void GameModesReset()
 }
 
 const CreditsState& GetCreditsState() { return s_Modes.credits; }
-int32_t NetConnectErrorShown() { return s_Modes.connectError; }
+int32_t NetConnectErrorShown() { return s_Modes.connectError != 0 || NetEscapeAllowed() != 0 ? 1 : 0; }
 
 void SwitchModeAtOnce(GameState* state, int32_t next)
 {
@@ -581,7 +581,7 @@ void NetworkConnectUpdate(GameState* state)
         MessageLogReset(112, 60.0f);
         SwitchModeAtOnce(state, MODE_GAMEPLAY);
     }
-    if (s_Modes.connectError != 0) {
+    if (NetConnectErrorShown() != 0) {
         PollInput();
         if (InputEscReported() != 0) {
             RequestQuit();

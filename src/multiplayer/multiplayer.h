@@ -42,6 +42,9 @@ int32_t NetConnectStep();
 // Undoes the connection at program exit: 0 at once without a session; 1 when every part of the
 // shut-down succeeded.
 int32_t NetClose();
+// 1 while the session lets Escape end the program: a connect attempt being retried, names being
+// given again, or a connection broken in the connect mode.
+int32_t NetEscapeAllowed();
 // Draws the message overlay and the boards: 1 when anything may have been drawn.
 int32_t NetDrawOverlay();
 void DrawMessageOverlay(int32_t topLine);

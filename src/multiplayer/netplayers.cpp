@@ -9,6 +9,7 @@
 #include "base/standin.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
 #include "net/net.h"
@@ -221,6 +222,7 @@ NetPlayer* NetAddRemotePlayer(NetPlayerPool* pool, uint32_t infoId, uint32_t pla
     ParkBody(record);
     NetApplyInfoBlock(p, info);
     record->character = p->info.character;
+    ArenaQueueAdd(p);
     for (int32_t i = 0; i < g_Net->rememberedCount; ++i) {
         if (g_Net->remembered[i].playerId == playerId) {
             p->lastDeltaTime = g_Net->remembered[i].lastDeltaTime;
@@ -251,6 +253,16 @@ void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
     PlayerRecord* record = player->player;
     if ((info.team & 0x80) != 0 || (info.team & 0x7F) == NET_TEAM_NONE) {
         player->info.team &= 0x7F;
+        // A fighter who turns watcher in the arena is out of the bout, and a body that was in play
+        // stays behind where it fell before the player is parked.
+        if (g_NetGameType == 2 || g_NetGameType == 3) {
+            if (ArenaIsFighter(player) && (player->flags & NETP_OUT_OF_BOUT) == 0) {
+                ArenaFighterOut(player);
+            }
+            if ((player->flags & NETP_OBSERVING) == 0 && record != nullptr && OnList(Players()->active, record)) {
+                NetSpawnCorpse(record);
+            }
+        }
         player->flags |= NETP_OBSERVING;
         player->flags &= ~NETP_WAIT_FULL;
         ParkBody(record);
@@ -313,6 +325,15 @@ void NetParkRemotePlayer(NetPlayer* player)
     PlayersManager* m = Players();
     MoveRecord(m->active, m->parked, player->player);
     player->flags &= ~NETP_WAIT_FULL;
+    if (PlayerRecord* record = player->player; record != nullptr) {
+        PlayerStopLoopSounds(record);
+        // A flag the player carries goes out of sight with it.
+        if (record->carriedFlag != nullptr) {
+            record->carriedFlag->position[0] = NET_PARKED_POSITION;
+            record->carriedFlag->position[1] = NET_PARKED_POSITION;
+            record->carriedFlag->position[2] = NET_PARKED_POSITION;
+        }
+    }
     ParkBody(player->player);
     RTLinkUnbindObjects(player, NET_OBJ_POSITION);
     RTLinkUnregisterObjects(player, NET_OBJ_DELTA);
@@ -329,6 +350,13 @@ int32_t NetRemoveRemotePlayer(NetPlayerPool* pool, NetPlayer* player)
     PlayersManager* m = Players();
     PlayerRecord* record = player->player;
     if (record != nullptr) {
+        // A flag the player carried goes home with the word that its carrier left.
+        if (record->carriedFlag != nullptr) {
+            CtfReturnFlag(record->carriedFlag, player, 0, 2);
+            record->carriedFlag = nullptr;
+        }
+        PlayerStopLoopSounds(record);
+        record->cameraMode = 0;
         MoveRecord(m->active, m->inactive, record);
         MoveRecord(m->parked, m->inactive, record);
         record->netPlayer = nullptr;
@@ -459,6 +487,22 @@ int32_t NetFilterWholeLevel(NetPlayer* player)
 bool NetIsBodyCopy(const PlayerRecord* record)
 {
     return record != nullptr && record->netPlayer == &g_Net->dummy;
+}
+
+bool PlayerOnCurrentLevel(const PlayerRecord* record)
+{
+    if (record == nullptr) {
+        return false;
+    }
+    const NetPlayer* p = record->netPlayer;
+    if (p == nullptr || NetIsBodyCopy(record)) {
+        return true;
+    }
+    // The level being played is the one the local player last started; the rotation's index
+    // may already name the next one while a level ends.
+    const NetPlayer* local = NetLocalPlayer();
+    const int32_t playing = local != nullptr ? local->info.levelIndex : g_NetGame.levelIndex;
+    return p->info.levelIndex == playing;
 }
 
 namespace {

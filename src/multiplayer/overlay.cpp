@@ -246,12 +246,42 @@ int32_t DrawScoreBoard(int32_t line)
         Text(teams ? "                    WON  LOST  PERCENT" : "                 WON  LOST  PERCENT", left,
              static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
         line += 8;
-        for (NetPlayer* p : SortedPlayers(-1)) {
-            const int32_t won = p->info.arenaWins;
-            const int32_t lost = p->info.arenaLosses;
-            const double percent = won + lost > 0 ? static_cast<double>(won) / (won + lost) : 0.0;
-            Text(Format("%-15s  %3d   %3d   %6.3f", p->name, won, lost, percent), left, static_cast<float>(line),
-                 OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        const auto percent = [](int32_t won, int32_t lost) {
+            return won + lost > 0 ? static_cast<double>(won) / (won + lost) : 0.0;
+        };
+        if (!teams) {
+            for (NetPlayer* p : SortedPlayers(-1)) {
+                const int32_t won = p->info.arenaWins;
+                const int32_t lost = p->info.arenaLosses;
+                Text(Format("%-15s  %3d   %3d   %6.3f", p->name, won, lost, percent(won, lost)), left,
+                     static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+                line += 8;
+            }
+            return line;
+        }
+        // A team's bouts are the ones its longest-playing member (the lower id on a tie) shows.
+        int32_t shown = 0;
+        for (int32_t team = 0; team < 8; ++team) {
+            const NetPlayer* keeper = nullptr;
+            for (const NetPlayer* p : SortedPlayers(team)) {
+                if (keeper == nullptr || p->info.minutes > keeper->info.minutes ||
+                    (p->info.minutes == keeper->info.minutes && p->playerId < keeper->playerId)) {
+                    keeper = p;
+                }
+            }
+            if (keeper == nullptr) {
+                continue;
+            }
+            const int32_t won = keeper->info.arenaWins;
+            const int32_t lost = keeper->info.arenaLosses;
+            Text(Format("%-18s  %3d   %3d   %6.3f", g_TeamNames[team], won, lost, percent(won, lost)), left,
+                 static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+            shown += 1;
+        }
+        if (shown == 0) {
+            Centred("NO ARENA TEAMS, NO STATS AVAILABLE", static_cast<float>(line), OVERLAY_SCALE,
+                    Rgba(255, 255, 255, 255));
             line += 8;
         }
         return line;
@@ -260,11 +290,27 @@ int32_t DrawScoreBoard(int32_t line)
         Centred("CAPTURE THE FLAG STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
         line += 16;
         const float left = static_cast<float>(x.ctfBoardX);
+        // Per team its score and its players' flag, frag and defence bonus totals; the team
+        // ahead on score first.
+        int32_t totals[2][4] = {};
         for (int32_t team = 0; team < 2; ++team) {
+            for (const NetPlayer* p : SortedPlayers(team)) {
+                totals[team][0] += p->info.points;
+                for (int32_t c = 0; c < 3; ++c) {
+                    totals[team][1 + c] += static_cast<int32_t>(p->ctfCounters[7 + c]);
+                }
+            }
+        }
+        const int32_t first = totals[1][0] > totals[0][0] ? 1 : 0;
+        for (const int32_t team : {first, first ^ 1}) {
             Text(g_TeamNames[team], left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
             line += 8;
             Text("                 Score  Flags  Frags  Defense", left, static_cast<float>(line), OVERLAY_SCALE,
                  Rgba(255, 255, 255, 255));
+            line += 8;
+            const int32_t* t = totals[team];
+            Text(Format("Team Score       %5d  %5d  %5d    %5d", t[0], t[1], t[2], t[3]), left, static_cast<float>(line),
+                 OVERLAY_SCALE, Rgba(255, 255, 255, 255));
             line += 8;
             const std::vector<NetPlayer*> players = SortedPlayers(team);
             if (players.empty()) {
@@ -272,8 +318,9 @@ int32_t DrawScoreBoard(int32_t line)
                 line += 8;
             }
             for (const NetPlayer* p : players) {
-                Text(Format("%-15s  %5d  %5d  %5d    %5d", p->name, p->info.points, 0, p->info.frags, 0), left,
-                     static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+                Text(Format("%-15s  %5d  %5d  %5d    %5d", p->name, p->info.points, static_cast<int32_t>(p->ctfCounters[7]),
+                            static_cast<int32_t>(p->ctfCounters[8]), static_cast<int32_t>(p->ctfCounters[9])),
+                     left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
                 line += 8;
             }
         }

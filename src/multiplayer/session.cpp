@@ -12,6 +12,8 @@
 #include "base/framestate.h"
 #include "base/switches.h"
 #include "base/standin.h"
+#include "game/gamemodes.h"
+#include "game/gamestate.h"
 #include "multiplayer/gamemanager.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
@@ -133,6 +135,8 @@ uint32_t NetTickMs()
 }
 
 void NetUseEngine(RtEngine* engine) { s_GivenEngine = engine; }
+
+int32_t NetEscapeAllowed() { return g_Net->escapeAllowed != 0 ? 1 : 0; }
 
 void NetTakeName(char* name, const uint8_t* payload, int32_t size)
 {
@@ -649,7 +653,11 @@ void NetHandleDepartures()
                 char name[sizeof p->name];
                 std::memcpy(name, p->name, sizeof name);
                 const int32_t received = p->deltasReceived;
+                if ((p->flags & NETP_IN_BOUT) != 0) {
+                    ArenaFighterOut(p);
+                }
                 NetRemoveRemotePlayer(&s.pool, p);
+                ArenaQueuePrune();
                 MessageLogPrintf("%s disconnected.", name);
                 NetTraceEvent("%d left %s %d", s.frames, name, received);
                 break;
@@ -747,9 +755,11 @@ void NetDiscoverRemotePlayers()
                 const int32_t team = p->info.team < 8 ? p->info.team : 0;
                 MessageLogPrintf("%s has joined %s!", p->name, g_TeamNames[team]);
                 p->flags &= ~NETP_IN_BOUT;
+                ArenaQueuePrune();
             } else {
                 MessageLogPrintf("%s is ready to Vull!", p->name);
             }
+            ArenaQueueAdd(p);
         }
     }
 }
@@ -930,12 +940,35 @@ void NetJoinProgress()
         return;
     }
     local->seconds = 60.0f;
+    // Players found lying dead while joining are out of sight until they play again.
+    for (int32_t i = 0; i < remotes; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p->player != nullptr && p->player->state == 15) {
+            p->player->body.header.position[0] = NET_PARKED_POSITION;
+            p->player->body.header.position[1] = NET_PARKED_POSITION;
+            p->player->body.header.position[2] = NET_PARKED_POSITION;
+            p->flags |= NETP_JOIN_PARKED;
+        }
+    }
+    if (g_GameState.currentMode != MODE_NET_CONNECT) {
+        // A join again in play (after a break): in the arena types the player waits its turn.
+        if ((g_NetGameType == 2 || g_NetGameType == 3) && local->player != nullptr) {
+            local->flags |= NETP_OBSERVING | NETP_QUEUED | NETP_INFO_CHANGED;
+            PlayerRestart(local->player);
+        }
+    } else {
+        if (local->player != nullptr) {
+            PlayerRespawn(local->player);
+        }
+        NetArmQuietTimer();
+    }
     if (remotes == 0 && g_NetHosting == 0) {
         MessageLogPrint("No remote players found.");
     }
     ConnectLogClose();
     g_NetJoining = 0;
     local->flags |= NETP_INFO_CHANGED;
+    NetRepeatInfo(5);
     local->lastSentPosition[0] = -1000000.0f;
 }
 
@@ -958,7 +991,8 @@ int32_t NetFrameUpdate()
         if (s.failedTicks >= 20 && g_NetConnectionBroken == 0) {
             g_NetConnectionBroken = 1;
             s.brokenTick = now;
-            if (s.escapeAllowed == 0) {
+            // Only the connect mode offers Escape; in play the overlay shows the break.
+            if (g_GameState.currentMode == MODE_NET_CONNECT && s.escapeAllowed == 0) {
                 MessageLogPrint("Connection broken. Press ESC to abort.");
                 s.escapeAllowed = 1;
             }
@@ -1006,6 +1040,7 @@ int32_t NetFrameUpdate()
         }
         if (record != nullptr) {
             if (age > 8000) {
+                PlayerStopLoopSounds(record);
                 const int32_t alpha = 255 + (8000 - static_cast<int32_t>(age)) * 128 / 2000;
                 record->bodyAlpha = static_cast<uint8_t>(std::max(128, alpha));
             } else {

@@ -313,6 +313,10 @@ int32_t NetSpawnCorpse(const PlayerRecord* source);
 void NetReleaseCorpses();
 // A body copy: a record whose net player is the session's stand-in player.
 bool NetIsBodyCopy(const PlayerRecord* record);
+// Whether a player is seen on the level being played: a body copy always, a record without a net
+// player too; else its net player's level index is the local player's (the rotation's index
+// before a local player exists).
+bool PlayerOnCurrentLevel(const PlayerRecord* record);
 // Copies a received block after checking its fields: character below 12 (else 0), team 0-8 with
 // or without bit 7 (else 8), colour -1..8 (else -1), level index inside the rotation (else the
 // current one).

@@ -172,7 +172,7 @@ void PlayerDrawBodyNet(ActorRecord* body, ActorAI* ai, void* context)
 void PlayerDrawBody(PlayerRecord* p, ViewRecord* view)
 {
     if (p == nullptr || view == nullptr) return;
-    if (Network() && NetPlayerCanBeSeen(p) == 0) return;
+    if (Network() && !PlayerOnCurrentLevel(p)) return;
     ActorChangeTypeKeepAnim(&p->body, PlayerBodyModel(p));
     ForgetRenderState();
     ActorDraw(&p->body, view);

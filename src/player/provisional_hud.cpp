@@ -2,13 +2,6 @@
 // standing in until the session's game rules and filters land.
 #include "player/provisional_hud.h"
 
-#include "base/standin.h"
-
-int32_t NetPlayerCanBeSeen(const PlayerRecord* /*player*/)
-{
-    StandInNote("NetPlayerCanBeSeen", 1);
-    return 1;
-}
 int32_t NetHideWeaponFlag() { return 0; }
 int32_t NetHideHudFlag() { return 0; }
 int32_t NetDeathCameraOn() { return 0; }

@@ -8,8 +8,6 @@ struct PlayerRecord;
 
 // The seconds left of a timed network game, -1 when the game reports none.
 int32_t TimeLimitSecondsLeft();
-// 1 when the session lets the player be seen (1 until the session's filter lands).
-int32_t NetPlayerCanBeSeen(const PlayerRecord* player);
 // The session's hide-weapon and hide-HUD flags, and its death camera (all 0).
 int32_t NetHideWeaponFlag();
 int32_t NetHideHudFlag();

@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "menus/savepages.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/session.h"
 #include "platform/cdaudio/cdaudio.h"
 #include "support/cinema_state.h"
 
@@ -265,6 +266,29 @@ TEST_F(GameLoopTest, ConnectionFailureShowsTheErrorAndEscQuits)
     EXPECT_EQ(QuitRequested(), 1);
     InputSetEscReport(0);
     ClearQuitRequest();
+}
+
+// While the session offers Escape (a connect attempt retried, names given again, a break while
+// joining), Escape in the connect mode ends the program; once it is withdrawn it does nothing.
+TEST_F(GameLoopTest, EscapeOfferedByTheSessionQuitsTheConnectMode)
+{
+    ClearQuitRequest();
+    g_GameState.currentMode = MODE_NET_CONNECT;
+    g_GameState.fadeState = 0;
+    g_NetSessionOpen = 1;
+    g_NetConnectStep = 0;
+    g_NetJoining = 1;   // still joining: the mode waits
+    for (const int32_t offered : {0, 1}) {
+        g_Net->escapeAllowed = offered;
+        InputSetEscReport(1);
+        NetworkConnectUpdate(&g_GameState);
+        EXPECT_EQ(QuitRequested(), offered) << offered;
+        ClearQuitRequest();
+    }
+    g_Net->escapeAllowed = 0;
+    InputSetEscReport(0);
+    g_NetJoining = 0;
+    g_NetSessionOpen = 0;
 }
 
 } // namespace

@@ -403,6 +403,97 @@ TEST_F(NetPlayers, TheBoardsShowEveryPlayerAndTheKeysChangeThem)
 
 namespace {
 
+// Each game type's board: its rows start at the edition's column (the English one here), Team
+// Arena shows teams with the bouts of their longest-playing member, and Capture the Flag puts the
+// team ahead first with its totals, each player with its score and flag, frag and defence
+// bonuses.
+TEST_F(NetPlayers, EachTypesBoardHasItsRowsAndItsColumn)
+{
+    NetInfoBlock a{};
+    a.team = 1;
+    a.minutes = 5;
+    a.arenaWins = 3;
+    a.arenaLosses = 1;
+    a.points = 40;
+    NetPlayer* anna = AddRemote(2, "Anna", a);
+    NetInfoBlock b = a;
+    b.minutes = 2;
+    b.arenaWins = 9;
+    b.points = 5;
+    AddRemote(3, "Bert", b);
+    ASSERT_NE(anna, nullptr);
+    anna->ctfCounters[7] = 20;
+    anna->ctfCounters[8] = 10;
+    anna->ctfCounters[9] = 10;
+    local_->info.team = 0;
+    local_->info.points = 7;
+    local_->info.minutes = 1;
+    const std::string team0 = g_TeamNames[0];
+    const std::string team1 = g_TeamNames[1];
+    struct Row {
+        std::string text;
+        float x;
+    };
+    struct Case {
+        int32_t type;
+        std::vector<Row> rows;
+        std::vector<std::string> absent;
+    };
+    char line[80];
+    std::snprintf(line, sizeof line, "%-18s  %3d   %3d   %6.3f", team1.c_str(), 3, 1, 0.75);
+    const std::string teamArenaRow = line;
+    std::snprintf(line, sizeof line, "%-18s  %3d   %3d   %6.3f", team0.c_str(), 0, 0, 0.0);
+    const std::string teamArenaLocal = line;
+    const Case cases[] = {
+        {1, {{"                    Frags   Pain", 65.0f}}, {}},
+        {2,
+         {{"                 WON  LOST  PERCENT", 45.0f}, {"Anna               3     1    0.750", 45.0f},
+          {"Bert               9     1    0.900", 45.0f}},
+         {}},
+        {3, {{"                    WON  LOST  PERCENT", 50.0f}, {teamArenaRow, 50.0f}, {teamArenaLocal, 50.0f}},
+         {"Anna               3     1    0.750"}},
+        {4,
+         {{team1, 25.0f},
+          {"Team Score          45     20     10       10", 25.0f},
+          {"Anna                40     20     10       10", 25.0f},
+          {"Team Score           7      0      0        0", 25.0f}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        g_NetGameType = c.type;
+        DrawMessageOverlay(10);   // starts a new pass of what was drawn
+        DrawScoreBoard(40);
+        std::vector<NetOverlayText> drawn = NetOverlayDrawn();
+        for (const Row& r : c.rows) {
+            const auto at = std::find_if(drawn.begin(), drawn.end(), [&](const NetOverlayText& t) { return t.text == r.text; });
+            ASSERT_NE(at, drawn.end()) << c.type << ": " << r.text;
+            EXPECT_FLOAT_EQ(at->x, r.x) << c.type << ": " << r.text;
+        }
+        for (const std::string& text : c.absent) {
+            EXPECT_TRUE(std::none_of(drawn.begin(), drawn.end(), [&](const NetOverlayText& t) { return t.text == text; }))
+                << c.type << ": " << text;
+        }
+        if (c.type == 4) {
+            // The blue side leads (45 to 7): its name comes before the red one.
+            const auto blue = std::find_if(drawn.begin(), drawn.end(), [&](const NetOverlayText& t) { return t.text == team1; });
+            const auto red = std::find_if(drawn.begin(), drawn.end(), [&](const NetOverlayText& t) { return t.text == team0; });
+            ASSERT_NE(red, drawn.end());
+            EXPECT_LT(blue->y, red->y);
+        }
+    }
+    // Team Arena without any team says so.
+    g_NetGameType = 3;
+    anna->info.team = NET_TEAM_NONE;
+    NetPlayerById(3)->info.team = NET_TEAM_NONE;
+    local_->info.team = NET_TEAM_NONE;
+    DrawMessageOverlay(10);
+    DrawScoreBoard(40);
+    const auto& none = NetOverlayDrawn();
+    EXPECT_TRUE(std::any_of(none.begin(), none.end(),
+                            [](const NetOverlayText& t) { return t.text == "NO ARENA TEAMS, NO STATS AVAILABLE"; }));
+    g_NetGameType = 0;
+}
+
 // The arena and Capture-the-Flag banner: the texts of each state by game type.
 TEST_F(NetPlayers, TheArenaBannerShowsTheBoutByState)
 {

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/gamemodes.h"
+#include "game/gamestate.h"
+#include "multiplayer/networld.h"
 #include "session_fixture.h"
 
 namespace {
@@ -281,6 +284,7 @@ TEST_F(Session, TwentyFailedTicksBreakOnceAndTheNextGoodOneRevives)
         Use(anna);
         return bert;
     };
+    g_GameState.currentMode = MODE_NET_CONNECT;   // the connect mode offers Escape
     bert.engine->client.control.open = false;
     Frame(19);
     EXPECT_EQ(words().broken, 0);
@@ -292,6 +296,8 @@ TEST_F(Session, TwentyFailedTicksBreakOnceAndTheNextGoodOneRevives)
     EXPECT_EQ(bert.state->brokenTick, brokenAt);
     EXPECT_EQ(LineCount(bert, "Connection broken. Press ESC to abort."), 1);
     EXPECT_EQ(LineCount(bert, "Net revived! Recovering..."), 0);
+    EXPECT_EQ(bert.state->escapeAllowed, 1);
+    g_GameState.currentMode = 0;
 
     bert.engine->client.control.open = true;
     const size_t revivedFrom = bert.lines.size();
@@ -408,6 +414,175 @@ TEST_F(Session, RefusedOrUnansweredNamesAreGivenAgain)
     EXPECT_GT(clock_.ms - namedAt, 10000u);
     EXPECT_LE(clock_.ms - namedAt, 10100u);
     g_NetConnectStep = 0;
+}
+
+} // namespace
+
+namespace {
+
+// In play a broken connection is only shown (the overlay's banner and ping); the text that offers
+// Escape belongs to the connect mode, and Escape stays with the game.
+TEST_F(Session, ABreakInPlayIsShownWithoutTheConnectModesEscape)
+{
+    StartServer(10);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_EQ(Connect(bert), 1);
+    Frame(120);
+    g_GameState.currentMode = MODE_GAMEPLAY;
+    bert.engine->client.control.open = false;
+    Frame(25);
+    Use(bert);
+    EXPECT_EQ(g_NetConnectionBroken, 1);
+    EXPECT_EQ(LineCount(bert, "Connection broken. Press ESC to abort."), 0);
+    EXPECT_EQ(bert.state->escapeAllowed, 0);
+    EXPECT_EQ(NetEscapeAllowed(), 0);
+    NetDrawOverlay();
+    bool banner = false;
+    for (const NetOverlayText& t : NetOverlayDrawn()) {
+        banner = banner || t.text == "NET CONNECTION BROKEN";
+    }
+    EXPECT_TRUE(banner);
+    bert.engine->client.control.open = true;
+    Frame(1);
+    EXPECT_EQ(LineCount(bert, "Net revived! Recovering..."), 1);
+    g_GameState.currentMode = 0;
+}
+
+// What the close leaves in the engine's log and its server's exit, in the order it happens.
+struct CloseTrace {
+    std::vector<std::string> steps;
+    int32_t remotesAtFirstStep = -1;
+    int32_t openAtFirstStep = -1;
+    void Note(const std::string& step)
+    {
+        if (steps.empty()) {
+            remotesAtFirstStep = NetRemotePlayerCount();
+            openAtFirstStep = g_NetSessionOpen;
+        }
+        steps.push_back(step);
+    }
+    static void Line(void* context, RtLineKind /*kind*/, const char* text)
+    {
+        auto* self = static_cast<CloseTrace*>(context);
+        const std::string line = text;
+        const std::string deleted = "OBJ: DeleteObject id ";
+        if (const size_t at = line.find(deleted); at != std::string::npos) {
+            self->Note("delete " + std::to_string(std::atoi(line.c_str() + at + deleted.size())));
+        } else if (line.find("DISCONNECT TIME") != std::string::npos) {
+            self->Note("disconnect");
+        } else if (line.find("STOP TIME") != std::string::npos) {
+            self->Note("destroy");
+        }
+    }
+    static int32_t ServerExit(void* context)
+    {
+        static_cast<CloseTrace*>(context)->Note("server exit");
+        return static_cast<CloseTrace*>(context)->exitResult;
+    }
+    int32_t exitResult = 1;
+};
+
+// The close of a hosting session: every player is removed and the session closed before the
+// engine is touched; then the five objects go in the order info, position, delta, event, name;
+// then the link, the engine and the integrated server. A failing server exit fails the close.
+TEST_F(Session, TheCloseRemovesThePlayersThenTheObjectsTheLinkTheEngineAndTheServer)
+{
+    StartServer(11);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_EQ(Connect(bert), 1);
+    Frame(120);
+    for (const int32_t exitResult : {1, 0}) {
+        SessionSide& side = exitResult == 1 ? bert : anna;
+        Use(side);
+        ASSERT_EQ(NetRemotePlayerCount(), 1);
+        uint32_t ids[NET_OBJECT_COUNT];
+        std::memcpy(ids, side.state->objectIds, sizeof ids);
+        CloseTrace trace;
+        trace.exitResult = exitResult;
+        side.engine->log = CloseTrace::Line;
+        side.engine->logContext = &trace;
+        side.engine->debugObject = true;
+        side.engine->intServer = RtIntServerTable{};
+        side.engine->intServer.exit = CloseTrace::ServerExit;
+        side.engine->intServer.context = &trace;
+        g_NetHosting = 1;
+        EXPECT_EQ(NetClose(), exitResult);
+        g_NetHosting = 0;
+        side.open = 0;
+        side.engine->log = nullptr;
+        side.engine->debugObject = false;
+        side.engine->intServer = RtIntServerTable{};
+
+        std::vector<std::string> expected;
+        for (const uint32_t id : ids) {
+            expected.push_back("delete " + std::to_string(id));
+        }
+        expected.insert(expected.end(), {"disconnect", "destroy", "server exit"});
+        // Other players' objects that the server deletes while the link closes are not the
+        // session's steps.
+        std::vector<std::string> seen;
+        for (const std::string& step : trace.steps) {
+            const bool own = std::find(expected.begin(), expected.begin() + NET_OBJECT_COUNT, step) !=
+                             expected.begin() + NET_OBJECT_COUNT;
+            if (own || step.rfind("delete ", 0) != 0) {
+                seen.push_back(step);
+            }
+        }
+        EXPECT_EQ(seen, expected) << side.name;
+        EXPECT_EQ(trace.remotesAtFirstStep, 0) << side.name;
+        EXPECT_EQ(trace.openAtFirstStep, 0) << side.name;
+        EXPECT_EQ(side.state->engine, nullptr);
+        EXPECT_EQ(side.state->engineConnected, 0);
+        EXPECT_FALSE(ConnectLogIsOpen());
+    }
+}
+
+// A fighter who leaves in the middle of an arena bout is out: the one left standing wins, and
+// the leaver's entry goes from the queue.
+TEST_F(Session, AFighterWhoLeavesAnArenaBoutLosesIt)
+{
+    StartServer(12);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_EQ(Connect(bert), 1);
+    Frame(120);
+    Use(bert);
+    NetPlayer* seenAnna = RemoteNamed("Anna");
+    ASSERT_NE(seenAnna, nullptr);
+    const uint32_t annaId = seenAnna->playerId;
+    const uint32_t bertId = NetLocalPlayer()->playerId;
+    Use(anna);
+    ASSERT_EQ(NetClose(), 1);
+    anna.open = 0;
+
+    Use(bert);
+    g_NetGameType = 2;
+    ArenaReset();
+    g_NetArena.queue[0] = annaId;
+    g_NetArena.queue[1] = bertId;
+    g_NetArena.count = 2;
+    g_NetArena.state = 2;
+    g_NetArena.timer = clock_.ms + 600000;
+    std::snprintf(g_NetArena.names[0], sizeof g_NetArena.names[0], "Anna");
+    std::snprintf(g_NetArena.names[1], sizeof g_NetArena.names[1], "Bert");
+    seenAnna->flags |= NETP_IN_BOUT;
+    NetLocalPlayer()->flags |= NETP_IN_BOUT;
+    for (int32_t i = 0; i < 60 && LineCount(bert, "Anna disconnected.") == 0; ++i) {
+        Frame();
+    }
+    ASSERT_EQ(LineCount(bert, "Anna disconnected."), 1);
+    EXPECT_EQ(g_NetArena.winner, 1);
+    EXPECT_STREQ(g_NetArena.winnerName, "Bert");
+    EXPECT_EQ(g_NetArena.state, 3);
+    ASSERT_EQ(g_NetArena.count, 1);
+    EXPECT_EQ(g_NetArena.queue[0], bertId);
+    ArenaReset();
+    g_NetGameType = 0;
 }
 
 } // namespace
