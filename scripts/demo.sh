@@ -302,6 +302,7 @@ for side in host guest; do
   awk 'NF == 7 && ++n % 5 == 1' "$pair/$side/trace.txt" 2>/dev/null | head -8 | sed "s/^/      /" || true
   echo "    shots $side fired: $(awk '$2 == "shot" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
   echo "    shots $side replayed: $(awk '$2 == "shot" && $5 == "replayed" {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
+  echo "    hit notes $side received (target/damage): $(awk '$2 == "hit" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
 done
 echo "benchmark: ulmar2 -GameIndex (exit code $bench_status), $(find "$bench" -name '*.png' | wc -l) PNG files in $root/$bench (every 50th frame), log $root/$run/bench.log"
 if [ -f "$run/FPS.TXT" ]; then

@@ -251,15 +251,33 @@ void ParticlesResolveRemoteHits(ParticleSystem* system)
     }
 }
 
+namespace {
+
+// A mine goes off. In a network game a mine of a local shooter tells the other machines, whose
+// copies of it go off with it; a remote shooter's copy goes off once its owner's trigger came.
+void MineGoesOff(ParticleSlot* particle)
+{
+    if (particle->lifetime != 1 && g_NetSessionOpen != 0 && particle->shooter != nullptr &&
+        NetPlayerIsLocal(particle->shooter) != 0)
+        NetTriggerProjectile(particle->shooter, static_cast<int16_t>(particle->serial));
+    particle->lifetime = 1;
+}
+
+} // namespace
+
 void ParticleProximityCheck(ParticleSystem* /*system*/, ParticleSlot* particle, ParticleSlot** list, int32_t count)
 {
+    if ((particle->netBits & PARTICLE_NET_REMOTE) && (particle->netBits & PARTICLE_NET_TRIGGERED)) {
+        particle->lifetime = 1;
+        return;
+    }
     const WorldState* w = &g_WorldState;
     for (int32_t i = 0; i < w->tickedCount; ++i) {
         const ObjectHeader* o = w->ticked[i];
         if (!o || o->objectClass != OBJECT_ACTOR) continue;
         const ActorRecord* a = reinterpret_cast<const ActorRecord*>(o);
         if (a->ai.Health > 0 && DistanceSq(o->position, particle->header.position) <= NEAR_SQ) {
-            particle->lifetime = 1;
+            MineGoesOff(particle);
             return;
         }
     }
@@ -267,7 +285,7 @@ void ParticleProximityCheck(ParticleSystem* /*system*/, ParticleSlot* particle, 
         const PlayerRecord* player = static_cast<const PlayerRecord*>(m);
         if (player->health <= 0 || &player->body.header == particle->owner) continue;
         if (DistanceSq(player->body.header.position, particle->header.position) <= NEAR_SQ) {
-            particle->lifetime = 1;
+            MineGoesOff(particle);
             return;
         }
     }
@@ -277,7 +295,7 @@ void ParticleProximityCheck(ParticleSystem* /*system*/, ParticleSlot* particle, 
         const int32_t t = o->header.typeIndex;
         if ((t == TYPE_GRENADE || t == TYPE_PROXIMITY_MINE) &&
             DistanceSq(o->header.position, particle->header.position) <= MINE_CHAIN_SQ) {
-            particle->lifetime = 1;
+            MineGoesOff(particle);
             return;
         }
     }

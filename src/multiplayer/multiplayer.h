@@ -104,9 +104,11 @@ void ClearCarriedObject(ObjectHeader* object);
 // announces the return to the others, and the reason (1 rescued or too far from the origin,
 // 2 carrier disconnected, 3 flags reset, 4 scored, 7 carrier changed teams, 8 carrier suicide).
 void CtfReturnFlag(ObjectHeader* flag, NetPlayer* player, int32_t announce, int32_t reason);
-// The collision passes' network services. NetHitRedirect steers a projectile carrying a
-// received hit into the player body it hit: the body's index in the drawn-actors list and the
-// model node to test, or -1 (none until the hit notes land; noted). NoteStandingWorldObject
+// The collision passes' network services. NetHitRedirect steers a remote shooter's projectile
+// that carries a received hit note into the body of the player the note names: the move keeps its
+// vector and ends in the middle of the body, the note's damage becomes the fixed damage of the
+// hit; the body's index in the drawn-actors list and the model node to test (the note's extra
+// code), or -1 with no hit to steer to. NoteStandingWorldObject
 // notes the world-object entry a player stands on: a local player's entry and offset go with its
 // next delta (1); a remote player is accepted while its contact timer runs; 0 for no entry.
 struct MoveContext;
@@ -325,6 +327,7 @@ int32_t NetPlayerIdIs(const NetPlayer* player, uint16_t id);
 // its next delta.
 void TriggerRemoteProjectile(int16_t key, int16_t owner);
 void NetTriggerProjectile(PlayerRecord* player, int16_t key);
+void NetTriggerProjectile(NetPlayer* shooter, int16_t key);
 // A note on a local player: the damage scaled by travel / distance when the projectile fell short.
 void ScaleHitNoteByTravel(NetReceivedHit* hit, const ParticleSlot* projectile);
 // Lists the active players (rebuild or first use) and keeps each one's closest squared distance

@@ -378,7 +378,14 @@ uint8_t* NetQueueHitOnRemote(NetPlayer* shooter, NetPlayer* victim, int32_t amou
     if ((mates && (g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) == 0) || v->invulnerable > 0.0f) {
         points = 0;
     }
-    const uint8_t extra = static_cast<uint8_t>(g_NetHitScratch.eventKind);
+    // The note's extra code names the model node the projectile struck, so that the projectile's
+    // copy on the other machines strikes the same node of the body (0 when none is known).
+    uint8_t extra = static_cast<uint8_t>(g_NetHitScratch.eventKind);
+    const CollisionResult* contact = g_CollisionResult;
+    if (g_NetHitScratch.victim == victim && contact != nullptr && contact->object == &v->body.header &&
+        contact->objectValue >= 0 && contact->objectValue < 256) {
+        extra = static_cast<uint8_t>(contact->objectValue);
+    }
     // The note's key: the melee weapon's mark, else the projectile's serial when a particle move
     // names one, else -1 (a direct hit).
     int32_t key = -1;
@@ -487,9 +494,10 @@ void TriggerRemoteProjectile(int16_t key, int16_t owner)
     }
 }
 
-void NetTriggerProjectile(PlayerRecord* player, int16_t key)
+void NetTriggerProjectile(PlayerRecord* player, int16_t key) { NetTriggerProjectile(NetOf(player), key); }
+
+void NetTriggerProjectile(NetPlayer* net, int16_t key)
 {
-    NetPlayer* net = NetOf(player);
     if (net == nullptr || IsRemote(net)) {
         return;
     }
@@ -570,6 +578,58 @@ bool ProjectileCameNearPlayer(const PlayerRecord* player, const NetReceivedHit* 
         }
     }
     return true;
+}
+
+// ---- A received hit steers the projectile -------------------------------------------------------
+
+int32_t NetHitRedirect(MoveContext* ctx, ObjectHeader* projectile, int32_t* node)
+{
+    if (node != nullptr) *node = -1;
+    if (ctx == nullptr || projectile == nullptr || projectile->objectClass != OBJECT_PARTICLE || g_Net == nullptr) {
+        return -1;
+    }
+    auto* p = reinterpret_cast<ParticleSlot*>(projectile);
+    // Only a remote shooter's projectile carries its machine's hit, and one marked missed no more.
+    if ((p->netBits & PARTICLE_NET_HIT) == 0 || (p->netBits & PARTICLE_NET_MISSED) != 0) {
+        return -1;
+    }
+    NetReceivedHit* hit = FindReceivedHit(static_cast<int16_t>(p->serial), p->shooter);
+    if (hit == nullptr) {
+        return -1;
+    }
+    // The body of the struck player among the frame's drawn actors.
+    NetPlayer* struck = nullptr;
+    for (ListHeader* list : {&g_Net->pool.localList, &g_Net->pool.remoteList}) {
+        for (auto* n = static_cast<NetPlayer*>(list->head); n != nullptr && struck == nullptr;
+             n = static_cast<NetPlayer*>(n->links.next)) {
+            if (n->player != nullptr && NetPlayerIdIs(n, hit->note.target) != 0) struck = n;
+        }
+    }
+    if (struck == nullptr) {
+        return -1;
+    }
+    WorldState& w = g_WorldState;
+    const int32_t count = std::min(w.drawnActorCount, MAX_DRAWN_ACTORS);
+    int32_t index = -1;
+    for (int32_t i = 0; i < count && index < 0; ++i) {
+        if (w.drawnActors[i] == &struck->player->body) index = i;
+    }
+    if (index < 0 || !ProjectileCameNearPlayer(struck->player, hit, p)) {
+        return -1;
+    }
+    // The move keeps its vector and ends in the middle of the body.
+    const ObjectHeader* body = &struck->player->body.header;
+    float aim[3] = {body->position[0], body->position[1] + ObjectHeight(body) * 0.5f, body->position[2]};
+    for (int32_t i = 0; i < 3; ++i) {
+        projectile->position[i] = aim[i] - ctx->move[i];
+        ctx->target[i] = aim[i];
+    }
+    if (node != nullptr) *node = hit->note.extra;
+    g_FixedDamage = hit->note.damage;
+    p->netBits = static_cast<uint8_t>((p->netBits & ~0x3) | PARTICLE_NET_REDIRECTED);
+    ContactClear(ctx);
+    NetTraceEvent("%d hit %d %d redirected", CurrentFrame(), hit->note.target, hit->note.damage);
+    return index;
 }
 
 // ---- The hit context a particle move fills -----------------------------------------------------

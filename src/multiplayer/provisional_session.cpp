@@ -11,12 +11,6 @@
 int32_t g_NetOrderedWarpPick = 0;
 int32_t NetSessionHoldsWorld() { return 0; }
 
-int32_t NetHitRedirect(MoveContext* /*ctx*/, ObjectHeader* /*projectile*/, int32_t* node)
-{
-    StandInNote("NetHitRedirect", 0);
-    if (node) *node = -1;
-    return -1;
-}
 
 // ---- Actor services ---------------------------------------------------------------------------
 int32_t g_NetClient = 0;

@@ -24,6 +24,7 @@
 #include "multiplayer/session.h"
 #include "net_pool.h"
 #include "player/player.h"
+#include "world/world.h"
 
 namespace {
 
@@ -703,6 +704,147 @@ TEST_F(Delta, ShotProjectilesShareTheirKeyAndATriggerMarksTheOneNamed)
     for (size_t i = 0; i < std::size(slots); ++i) {
         EXPECT_EQ((system->slots[i].netBits & PARTICLE_NET_TRIGGERED) != 0, slots[i].triggered) << i;
     }
+    g_ParticleSystem = kept;
+}
+
+// A remote shooter's projectile that carries a received hit note is steered into the body of the
+// player the note names, on the victim's machine as on any other: the move keeps its vector and
+// ends in the middle of the body, the note's node is the one tested and its damage becomes the
+// fixed damage of the hit. Without a note for that projectile, for a projectile of this machine,
+// one already marked missed or one that never came near the body, nothing is steered.
+TEST_F(Delta, AReceivedHitSteersTheShootersProjectileIntoTheStruckBody)
+{
+    auto system = std::make_unique<ParticleSystem>();
+    WorldState& w = g_WorldState;
+    const int32_t keptCount = w.drawnActorCount;
+    ActorRecord* keptActors[2] = {w.drawnActors[0], w.drawnActors[1]};
+    ActorRecord stranger{};
+    w.drawnActors[0] = &stranger;
+    w.drawnActors[1] = &localRecord_.body;
+    w.drawnActorCount = 2;
+    localRecord_.body.header.position[0] = 300.0f;
+    localRecord_.body.header.position[1] = 20.0f;
+    localRecord_.body.header.position[2] = -80.0f;
+
+    struct Case {
+        const char* what;
+        uint8_t netBits;
+        uint16_t serial;
+        bool tracked;        // a proximity-tracked kind whose closest approach is far
+        bool bodyDrawn;
+        int32_t index;       // -1: not steered
+    };
+    const Case cases[] = {
+        {"a remote shooter's projectile with its note", PARTICLE_NET_REMOTE | PARTICLE_NET_PARK, 77, false, true, 1},
+        {"another key", PARTICLE_NET_REMOTE | PARTICLE_NET_PARK, 78, false, true, -1},
+        {"a local projectile", PARTICLE_NET_LOCAL, 77, false, true, -1},
+        {"marked missed", PARTICLE_NET_REMOTE | PARTICLE_NET_MISSED, 77, false, true, -1},
+        {"never came near", PARTICLE_NET_REMOTE | PARTICLE_NET_PROXIMITY, 77, true, true, -1},
+        {"the body is not drawn", PARTICLE_NET_REMOTE, 77, false, false, -1},
+    };
+    for (const Case& c : cases) {
+        NetClearReceivedHits();
+        NetKeepReceivedHit(NetReceivedHit{NetHitNote{77, 700, 35, 3}, remote_});
+        ParticleSlot& p = system->slots[0];
+        p = ParticleSlot{};
+        p.header.objectClass = OBJECT_PARTICLE;
+        p.header.typeIndex = c.tracked ? 13 : 5;
+        p.header.position[0] = 10.0f;
+        p.netBits = c.netBits;
+        p.serial = c.serial;
+        p.shooter = remote_;
+        if (c.tracked) {
+            p.trackedPlayers[0] = &localRecord_;
+            p.closestDistance[0] = 1500;
+        }
+        w.drawnActors[1] = c.bodyDrawn ? &localRecord_.body : &stranger;
+        MoveContext ctx{};
+        ctx.object = &p.header;
+        const float move[3] = {8.0f, -2.0f, 4.0f};
+        for (int32_t i = 0; i < 3; ++i) {
+            ctx.move[i] = move[i];
+            ctx.target[i] = p.header.position[i] + move[i];
+        }
+        ctx.fraction = 0.25f;
+        ctx.kind = 2;
+        g_FixedDamage = -1;
+        int32_t node = 99;
+        const int32_t index = NetHitRedirect(&ctx, &p.header, &node);
+        EXPECT_EQ(index, c.index) << c.what;
+        if (c.index < 0) {
+            EXPECT_EQ(node, -1) << c.what;
+            EXPECT_EQ(g_FixedDamage, -1) << c.what;
+            EXPECT_EQ(ctx.kind, 2) << c.what;
+            EXPECT_EQ(p.netBits, c.netBits | (c.tracked ? PARTICLE_NET_MISSED : 0)) << c.what;
+            continue;
+        }
+        EXPECT_EQ(node, 3) << c.what;
+        EXPECT_EQ(g_FixedDamage, 35) << c.what;
+        EXPECT_EQ(p.netBits & (PARTICLE_NET_REDIRECTED | 0x3), PARTICLE_NET_REDIRECTED) << c.what;
+        EXPECT_EQ(ctx.kind, 0) << c.what;
+        EXPECT_EQ(ctx.fraction, 1.0f) << c.what;
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(ctx.target[i], localRecord_.body.header.position[i]) << c.what << " axis " << i;
+            EXPECT_FLOAT_EQ(p.header.position[i], ctx.target[i] - move[i]) << c.what << " axis " << i;
+        }
+    }
+    g_FixedDamage = -1;
+    NetClearReceivedHits();
+    w.drawnActors[0] = keptActors[0];
+    w.drawnActors[1] = keptActors[1];
+    w.drawnActorCount = keptCount;
+}
+
+// A local shooter's mine set off here sends its trigger once in the next delta; on the other
+// machines the trigger marks that shooter's copy of the mine with that key, which goes off at once.
+TEST_F(Delta, AMineSetOffHereGoesOffOnTheOtherMachines)
+{
+    auto system = std::make_unique<ParticleSystem>();
+    ParticleSystem* kept = g_ParticleSystem;
+    g_ParticleSystem = system.get();
+    const int32_t keptTicked = g_WorldState.tickedCount;
+    g_WorldState.tickedCount = 0;
+    Settle();
+    // The mine and a grenade beside it, which sets it off.
+    ParticleSlot& mine = system->slots[0];
+    ParticleSlot& grenade = system->slots[1];
+    for (ParticleSlot* p : {&mine, &grenade}) {
+        p->flags = PARTICLE_ALIVE;
+        p->lifetime = 900;
+        p->shooter = local_;
+    }
+    mine.header.typeIndex = 34;
+    mine.serial = 412;
+    grenade.header.typeIndex = 12;
+    ParticleSlot* list[] = {&mine, &grenade};
+    ParticleProximityCheck(system.get(), &mine, list, 2);
+    EXPECT_EQ(mine.lifetime, 1);
+    // The receiving side's copy: the same shooter and key, fired by a remote shooter.
+    ParticleSlot& copy = system->slots[2];
+    copy.flags = PARTICLE_ALIVE;
+    copy.lifetime = 900;
+    copy.header.typeIndex = 34;
+    copy.serial = 412;
+    copy.shooter = local_;
+    copy.netBits = PARTICLE_NET_REMOTE;
+    copy.header.position[0] = 5000.0f;   // nothing near it here
+    ParticleSlot* alone[] = {&copy};
+    ParticleProximityCheck(system.get(), &copy, alone, 1);
+    EXPECT_EQ(copy.lifetime, 900);
+
+    const std::vector<uint8_t> d = Send(3.0f);
+    ASSERT_FALSE(d.empty());
+    ASSERT_TRUE(Bit(d, 40)) << Hex(d);
+    ASSERT_EQ(Apply(d), 1);
+    EXPECT_NE(copy.netBits & PARTICLE_NET_TRIGGERED, 0);
+    ParticleProximityCheck(system.get(), &copy, alone, 1);
+    EXPECT_EQ(copy.lifetime, 1);
+    // The mine already going off sends nothing more.
+    ParticleProximityCheck(system.get(), &mine, list, 2);
+    const std::vector<uint8_t> after = Send(3.0f);
+    EXPECT_TRUE(after.empty() || !Bit(after, 40)) << Hex(after);
+
+    g_WorldState.tickedCount = keptTicked;
     g_ParticleSystem = kept;
 }
 
