@@ -381,12 +381,13 @@ void ScriptedPeer::SendEvents(bool second)
             std::memcpy(message + at, m_kill, sizeof m_kill);
             at += static_cast<int32_t>(sizeof m_kill);
             m_killPending = false;
-            // A kill counts a death on the victim's own machine.
+            // A kill counts a death on the victim's own machine; the others see it with the next
+            // change of its info block (a level change). Each update of the info object is kept
+            // to what the game needs: under heavy loss a stream of them has cost later messages.
             uint16_t deaths = 0;
             std::memcpy(&deaths, m_info + INFO_DEATHS, 2);
             ++deaths;
             std::memcpy(m_info + INFO_DEATHS, &deaths, 2);
-            SendInfo();
         }
     }
     if (!m_chat.empty()) {
