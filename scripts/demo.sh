@@ -12,7 +12,8 @@
 # file demo.cfg runs as the game starts (its output in console-out.txt), and in play the console
 # is opened and four lines typed: speech, a player's own taunt, a macro, exit. Then the
 # benchmark run (-GameIndex) with its frames and FPS.TXT, the game server with two scripted
-# players, a host and a joiner playing one network game (their traces), and the Game Manager: the game server in Dedicated mode validated by the listing master
+# players, a host and a joiner playing one network game (their traces), a scripted Vull Match
+# that ends its level by the frag limit, and the Game Manager: the game server in Dedicated mode validated by the listing master
 # server, the listing client's choice, and a launcher that joins the listed game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -304,6 +305,53 @@ for side in host guest; do
   echo "    shots $side replayed: $(awk '$2 == "shot" && $5 == "replayed" {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
   echo "    hit notes $side received (target/damage): $(awk '$2 == "hit" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
 done
+# A scripted Vull Match: the host (the sample's integrated.cfg: frag limit 3, levels 0 and 1),
+# a joiner, and a scripted peer (ulmar2-netpeer "Vera") whose event messages say three times that
+# Host shot it. The host's three frags end the level ("Frag limit hit."), and 20 s later every
+# machine switches to the rotation's second level. The traces copy every message-log line
+# (frame log text).
+match="$run/netmatch"
+rm -rf "$match"
+mkdir -p "$match/peer"
+for side in host guest; do
+  cp -R "$sample" "$match/$side"
+  printf '# stands\n' >"$match/$side/pad.txt"
+done
+printf '6 die killer Host cause 5\n8.5 die killer Host cause 5\n11 die killer Host cause 5\n36 leave\n' >"$match/peer/vera.txt"
+match_side() {  # side frames arguments...
+  local side=$1 frames=$2
+  shift 2
+  (cd "$match/$side" && ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-match-$side-$$" ULMAR2_BIND_ADDRESS=127.0.0.1 \
+    ULMAR2_FRAMES="$frames" ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt \
+    timeout -k 5 200 "$root/build/src/app/ulmar2" "$@" >output.txt 2>&1)
+}
+match_host_status=0
+match_guest_status=0
+match_peer_status=0
+match_side host 1800 -SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30 &
+match_host=$!
+for _ in $(seq 1 600); do
+  grep -q "Launched Game Manager." "$match/host/connect_log.txt" 2>/dev/null && break
+  sleep 0.1
+done
+match_side guest 1500 -SkipConfig +connect 127.0.0.1:12888 -LAN +name Guest -MaxFramerate 30 &
+match_guest=$!
+for _ in $(seq 1 600); do
+  grep -q "Net is open." "$match/guest/connect_log.txt" 2>/dev/null && break
+  sleep 0.1
+done
+(cd "$match/peer" && ULMAR2_BIND_ADDRESS=127.0.0.1 timeout -k 5 200 "$root/build/servers/ulmar2-netpeer" \
+  --server 127.0.0.1:12800 --name Vera --script vera.txt >vera.log 2>&1) || match_peer_status=$?
+wait "$match_guest" || match_guest_status=$?
+wait "$match_host" || match_host_status=$?
+echo "scripted Vull Match (host exit code $match_host_status, guest $match_guest_status, peer $match_peer_status): $root/$match"
+for side in host guest; do
+  echo "  $side's message log (from its trace):"
+  grep -E "^[0-9]+ log .*(caught a bullet|limit hit|Switching to level|Found)" "$match/$side/trace.txt" 2>/dev/null |
+    head -10 | sed "s/^/    /" || true
+done
+echo "  what Vera heard:"
+grep -E "heard (kill|level|follow)" "$match/peer/vera.log" 2>/dev/null | head -6 | sed "s/^/    /" || true
 echo "benchmark: ulmar2 -GameIndex (exit code $bench_status), $(find "$bench" -name '*.png' | wc -l) PNG files in $root/$bench (every 50th frame), log $root/$run/bench.log"
 if [ -f "$run/FPS.TXT" ]; then
   echo "benchmark: FPS.TXT after one lap of the demos: $(cat "$run/FPS.TXT")"

@@ -1,6 +1,7 @@
 // netpeer_main.cpp -- ulmar2-netpeer: one scripted player against a game server, printing what it
-// sees: its own join, the other players' points each second, their departures, and at its end
-// the numbered event messages it received from each sender.
+// sees: its own join, the other players' points each second, their departures, what their event
+// messages say (kills, chat lines, taunts, level changes, pickups taken), the level it follows,
+// and at its end the numbered event messages it received from each sender.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,11 +18,15 @@
 namespace {
 
 const char USAGE[] =
-    "usage: ulmar2-netpeer --server ADDR:P --name N --script FILE [--world W]\n"
+    "usage: ulmar2-netpeer --server ADDR:P --name N --script FILE [--world W] [--levels L]\n"
     "One scripted player: connects to the game server at ADDR (TCP port P + 1), makes a player's\n"
     "five objects, moves as FILE says and prints what it sees of the others.\n"
     "W is the game world it asks for (default 140; a configured server takes only its own).\n"
-    "FILE lines: \"<seconds> move <vx> <vz>\", \"<seconds> stop\", \"<seconds> leave\" ('#' comments).\n"
+    "L is the length of the game's level rotation (default 2): an announced end of a level leads\n"
+    "to the rotation's next level when the switch comes.\n"
+    "FILE lines: \"<seconds> move <vx> <vz>\", \"<seconds> stop\", \"<seconds> leave\",\n"
+    "\"<seconds> die [killer NAME] cause N\", \"<seconds> chat TEXT\", \"<seconds> taunt N\" ('#' comments).\n"
+    "A death names its killer by player name (kind 1, a weapon's cause) or none (kind 4, its own).\n"
     "Ends with 0 after leaving, 1 when the server refuses or drops it, 2 for a bad option or script.\n";
 
 constexpr uint32_t FRAME_MS = 26;
@@ -40,6 +45,7 @@ int main(int argc, char** argv)
     std::string name;
     std::string scriptPath;
     long world = 140;
+    long levels = 2;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -61,6 +67,12 @@ int main(int argc, char** argv)
             world = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || world < 0 || world > 65535) {
                 return Usage("--world needs a number 0..65535");
+            }
+        } else if (option == "--levels") {
+            char* end = nullptr;
+            levels = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || levels < 1 || levels > 256) {
+                return Usage("--levels needs a number 1..256");
             }
         } else {
             return Usage("unknown option " + option);
@@ -110,6 +122,8 @@ int main(int argc, char** argv)
         return 1;
     }
     ScriptedPeer peer(e, number, script);
+    peer.SetName(name);
+    peer.SetLevelCount(static_cast<int32_t>(levels));
     if (peer.Start(rt_ClockMs(e)) != 1) {
         std::printf("netpeer %s: could not make its objects (%s)\n", who, rt_ErrorString(rt_GetLastError(e)));
         rt_DeleteInstance(e);
@@ -129,6 +143,10 @@ int main(int argc, char** argv)
         }
         const uint32_t now = rt_ClockMs(e);
         peer.Step(now);
+        for (const std::string& line : peer.TakeHeard()) {
+            std::printf("netpeer %s: heard %s\n", who, line.c_str());
+            std::fflush(stdout);
+        }
         if (now - lastReport >= 1000) {
             lastReport = now;
             std::set<uint32_t> present;

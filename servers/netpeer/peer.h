@@ -1,10 +1,15 @@
 // peer.h -- a scripted player for the game server: one engine instance with a player's five
 // objects (info, position, delta, event, name, as the game makes them), a point that moves as its
-// script says and streams as player-state deltas (floats; a full delta every 75 ticks), a
-// numbered message on its event object each second, and counts of what it receives by sender.
+// script says and streams as player-state deltas (floats; a full delta every 75 ticks), event
+// messages in the game's own form on its event object (a numbered one each second, and its
+// scripted deaths, chat lines and taunts), and what it receives by sender: the numbered messages,
+// and each kill, chat line, taunt, level change and pickup taken of the others' event messages.
+// It plays the level the others play: it follows the announced ends of levels and the first
+// player seen to switch.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,17 +22,20 @@ inline constexpr int32_t PEER_SERVER_OBJECTS = 160;
 inline constexpr uint32_t PEER_EVENT_MS = 1000;
 inline constexpr uint32_t PEER_FULL_MS = 5000;      // 75 ticks of 15 a second
 
-enum class PeerAction { Move, Stop, Leave };
+enum class PeerAction { Move, Stop, Leave, Die, Chat, Taunt };
 
 struct PeerScriptLine {
     uint32_t atMs = 0;
     PeerAction action = PeerAction::Stop;
     float vx = 0;
     float vz = 0;
+    std::string text;    // Die: the killer's name (empty: none); Chat: the line
+    int32_t number = 0;  // Die: the cause; Taunt: the taunt number
 };
 
-// Lines "<seconds> move <vx> <vz>", "<seconds> stop", "<seconds> leave"; '#'
-// starts a comment. False with error set ("line %d: ...") for anything else.
+// Lines "<seconds> move <vx> <vz>", "<seconds> stop", "<seconds> leave",
+// "<seconds> die [killer NAME] cause N", "<seconds> chat TEXT", "<seconds> taunt N"; '#' starts a
+// comment. False with error set ("line %d: ...") for anything else.
 bool ParsePeerScript(const std::string& text, std::vector<PeerScriptLine>* out, std::string* error);
 
 struct RemotePoint {
@@ -44,6 +52,11 @@ public:
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
+    // The player name its name object carries (default "Player<number>"); before Start.
+    void SetName(const std::string& name) { m_name = name; }
+    // The length of the game's level rotation (default 2): an announced level end without an
+    // index leads to the rotation's next level.
+    void SetLevelCount(int32_t count) { m_levelCount = count > 0 ? count : 1; }
     // Creates the engine's objects after rt_Connect: the five objects, their child lists and names
     // (retried with a new tick on refusal), then updates by datagram. 1, or 0 with the step failed.
     int32_t Start(uint32_t nowMs);
@@ -64,6 +77,17 @@ public:
     // Remote objects by name suffix: how many of the five are known.
     std::map<uint32_t, int32_t> RemoteObjects() const;
     int32_t Deleted() const { return m_deleted; }
+    // What the others' event messages said, one line each, in arrival order: "kill VICTIM KILLER
+    // CAUSE" (KILLER "-" for none), "chat SENDER:TEXT", "taunt SENDER N", "level SENDER KIND MS",
+    // "pickup SENDER OWNER WEAPON", "refused SENDER SECTION" for a section that does not fit;
+    // and its own level changes: "switch to level index N" at an announced switch, "follow NAME
+    // to level index N" after a player seen to move.
+    // Names the peer does not know yet read "?ID".
+    std::vector<std::string> TakeHeard();
+    // The level index its info block shows: it switches when another player announces the end
+    // of the level (at the announced time), or when it sees another player move from its level.
+    int32_t LevelIndex() const { return m_info[INFO_LEVEL]; }
+    static constexpr int32_t INFO_LEVEL = 13;
     bool datagrams = false;       // updates go by datagram (else by stream)
     int32_t deltasSent = 0;
     int32_t deltasReceived = 0;
@@ -73,6 +97,15 @@ private:
     void Received(int32_t id, RtObject* object);
     void SendDelta(bool full);
     int32_t Name();
+    void SendInfo();
+    // One event message: the waiting scripted events, the numbered trailer; with second set it
+    // goes even when nothing waits.
+    void SendEvents(bool second);
+    void ReadEventMessage(int32_t id, const RtObject* object);
+    void FollowLevel();
+    // The player name of the remote player whose objects end in this suffix, or "?ID".
+    std::string NameOf(const char* objectName) const;
+    std::string NameOfPlayerId(uint32_t playerId) const;
 
     RtEngine* m_e;
     int32_t m_number;
@@ -98,7 +131,37 @@ private:
     std::map<int32_t, RemotePoint> m_points;     // by remote delta object id
     std::map<int32_t, std::map<uint32_t, int32_t>> m_events;
     int32_t m_deleted = 0;
+    std::string m_name;
+    uint8_t m_info[20] = {};
+    // Scripted events waiting for the next message.
+    bool m_killPending = false;
+    uint8_t m_kill[6] = {};
+    std::string m_killer;
+    std::string m_chat;
+    int32_t m_taunt = -1;
+    std::vector<std::string> m_heard;
+    std::map<int32_t, uint8_t> m_levels;   // the level index of each remote info object
+    int32_t m_levelCount = 2;
+    bool m_switchPending = false;
+    uint32_t m_switchAt = 0;
+    int32_t m_switchTo = 0;
+    uint32_t m_lockUntil = 0;
 };
+
+// What one event message says (see ScriptedPeer::TakeHeard for the lines), and its numbered
+// trailer when it has one. A world-state chunk (first word 0xFFFF) says nothing; a section that
+// does not fit the bytes gives a "refused" line and ends the reading.
+struct PeerEventRead {
+    std::vector<std::string> lines;
+    bool numbered = false;
+    int32_t number = 0;
+    uint32_t sequence = 0;
+    int32_t levelKind = -1;    // the level change section: kind, ms until the switch, index (kind 3)
+    int32_t levelMs = 0;
+    int32_t levelIndex = -1;
+};
+void ReadPeerEventMessage(const uint8_t* bytes, int32_t size, const std::string& sender,
+                          const std::function<std::string(uint32_t)>& playerName, PeerEventRead* out);
 
 // Player-state delta of a point: the mask (40 bits wide when a float field is set) and the
 // floats of x (bit 31), y (32), z (33). Returns the bytes; full writes all three.

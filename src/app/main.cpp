@@ -164,7 +164,8 @@ int main(int argc, char** argv)
         return 2;
     }
     ReadPadScript();
-    // ULMAR2_NET_TRACE=file: in a network game, once a second, where each remote player is.
+    // ULMAR2_NET_TRACE=file: in a network game, once a second, where each remote player is; at
+    // once, every message-log line.
     if (const char* trace = std::getenv("ULMAR2_NET_TRACE"); trace != nullptr && *trace != '\0') {
         NetSetTraceFile(trace);
     }

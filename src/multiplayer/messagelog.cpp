@@ -8,6 +8,7 @@
 
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/session_internal.h"
 
 MessageRing g_MessageRing = {};
 int32_t g_ConsoleIsOpen = 0;
@@ -75,6 +76,7 @@ int32_t Print(const char* text, uint8_t shown, uint8_t colour)
     if (ConnectLogIsOpen()) {
         ConnectLogWrite("%s\n", text);
     }
+    NetTraceLogLine(text);
     if (R.linesPerPage == 0) {
         R.linesPerPage = 13;
     }

@@ -52,7 +52,8 @@ void DrawMessageOverlay(int32_t topLine);
 // steps its pages; 1 taken, 0 outside a network game.
 int32_t NetScoreBoardKey(int32_t function);
 // The net trace (ULMAR2_NET_TRACE, read by the program): once a second, one line per remote
-// player "frame name x y z received applied" (deltas counted by update time); "" or null: none.
+// player "frame name x y z received applied" (deltas counted by update time); at once, every
+// message-log line, hidden ones too, as "frame log text"; "" or null: none.
 void NetSetTraceFile(const char* path);
 
 // ---- Message log --------------------------------------------------------------------------

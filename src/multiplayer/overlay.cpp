@@ -561,6 +561,7 @@ namespace {
 std::string s_TracePath;
 std::FILE* s_TraceFile = nullptr;
 uint32_t s_TraceLast = 0;
+int32_t s_TraceFrame = 0;
 } // namespace
 
 void NetSetTraceFile(const char* path)
@@ -574,6 +575,7 @@ void NetSetTraceFile(const char* path)
 
 void NetTraceFrame(int32_t frame)
 {
+    s_TraceFrame = frame;
     if (s_TracePath.empty() || g_NetSessionOpen == 0) {
         return;
     }
@@ -607,6 +609,13 @@ void NetTraceFrame(int32_t frame)
         std::fprintf(s_TraceFile, "%d sent %d %.1f %.1f %.1f\n", frame, local->deltasSent, at[0], at[1], at[2]);
     }
     std::fflush(s_TraceFile);
+}
+
+void NetTraceLogLine(const char* text)
+{
+    if (!s_TracePath.empty() && g_NetSessionOpen != 0 && text != nullptr) {
+        NetTraceEvent("%d log %s", s_TraceFrame, text);
+    }
 }
 
 void NetTraceEvent(const char* format, ...)

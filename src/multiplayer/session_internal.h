@@ -8,6 +8,8 @@ struct NetPlayer;
 
 // One line of the net trace (ULMAR2_NET_TRACE) at once, for each shot and hit note.
 void NetTraceEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Copies a message-log line to the net trace as "FRAME log TEXT" (hidden lines too).
+void NetTraceLogLine(const char* text);
 // The tick clock the session reads (ms): the engine's clock when it has one, else the host's.
 uint32_t NetTickMs();
 // The local player's name: the one chosen in the launcher, else the command line's (+name), else

@@ -3,8 +3,9 @@
 // copies of the program join it from the command line, walk, fire and stand by their pad scripts,
 // and two scripted peers play beside them. The traces and logs show that every name, change and
 // departure arrives once, every delta is counted once, every shot and hit note of the other
-// program is replayed once with its stamp, and each remote player ends where its own program
-// left it.
+// program is replayed once with its stamp, each remote player ends where its own program left
+// it, and every kill, chat line and level change of the peers' event lines reaches every machine
+// once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@ struct Trace {
     std::vector<std::string> replayed;            // ... and of shots replayed from the others
     std::vector<std::string> notes;               // "target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
+    std::vector<std::string> log;                 // the message-log lines, in order
     int32_t sent = -1;                            // the last "sent" line: deltas and position
     float x = 0, y = 0, z = 0;
 };
@@ -77,9 +79,16 @@ std::string Join(const std::vector<std::string>& w, size_t from)
 Trace ReadTrace(const fs::path& path)
 {
     Trace t;
+    bool switched = false;
     for (const std::vector<std::string>& w : ReadWords(path)) {
         const std::string& what = w.size() > 1 ? w[1] : std::string();
-        if (w.size() == 7) {
+        if (what == "log") {
+            t.log.push_back(Join(w, 2));
+            // A new level finds every player again: the names are counted on the first level.
+            switched = switched || t.log.back().rfind("Switching to level", 0) == 0;
+        } else if (what == "found" && switched) {
+            continue;
+        } else if (w.size() == 7) {
             Trace::Seen& s = t.last[w[1]];
             s.x = std::stof(w[2]);
             s.y = std::stof(w[3]);
@@ -196,8 +205,14 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     const size_t worlds = log.find("worlds ");
     ASSERT_NE(worlds, std::string::npos) << log;
     world_ = std::to_string(std::atoi(log.c_str() + worlds + 7));
-    const pid_t anna = StartPeer("anna", 4, "0.5 move 2 0\n5 stop\n8 move 0 1\n12 stop\n35 leave\n");
-    const pid_t bert = StartPeer("bert", 5, "0.5 move 0 -1.5\n6 stop\n45 leave\n");
+    // The peers' event lines: First kills anna three times (its frag limit, 3, ends the level; the
+    // next starts 20 s later), Second kills bert once, and each peer says something.
+    const pid_t anna = StartPeer("anna", 4,
+                                 "0.5 move 2 0\n5 stop\n8 move 0 1\n12 stop\n14 die killer First cause 5\n"
+                                 "15 chat hello all\n16 die killer First cause 5\n18 die killer First cause 5\n"
+                                 "35 leave\n");
+    const pid_t bert = StartPeer("bert", 5,
+                                 "0.5 move 0 -1.5\n6 stop\n13 die killer Second cause 5\n17 chat bert here\n45 leave\n");
     const pid_t one = StartProgram("one", "First", 2, 900, PadScript(150, 300, 420, 4));
     const pid_t two = StartProgram("two", "Second", 3, 1300, PadScript(200, 360, 470, 3));
     const int oneStatus = FinishChild(one, (RUN_LIMIT_SECONDS + 10) * 1000);
@@ -226,10 +241,14 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     const std::string firstText = ReadText(tree_ / "one" / "trace.txt");
     const std::string secondText = ReadText(tree_ / "two" / "trace.txt");
 
-    // Each program finds the other once; the second sees the first leave once.
-    EXPECT_EQ(first.found, (std::map<std::string, int32_t>{{"Second", 1}})) << firstText;
-    EXPECT_EQ(second.found, (std::map<std::string, int32_t>{{"First", 1}})) << secondText;
-    EXPECT_EQ(second.left, (std::map<std::string, int32_t>{{"First", 1}})) << secondText;
+    // Each program finds the others once (the peers play as players); the second sees the first
+    // and the first peer leave once (and bert, when it plays on past 45 s).
+    EXPECT_EQ(first.found, (std::map<std::string, int32_t>{{"Second", 1}, {"anna", 1}, {"bert", 1}})) << firstText;
+    EXPECT_EQ(second.found, (std::map<std::string, int32_t>{{"First", 1}, {"anna", 1}, {"bert", 1}})) << secondText;
+    std::map<std::string, int32_t> secondSawLeave = second.left;
+    EXPECT_LE(secondSawLeave["bert"], 1) << secondText;
+    secondSawLeave.erase("bert");
+    EXPECT_EQ(secondSawLeave, (std::map<std::string, int32_t>{{"First", 1}, {"anna", 1}})) << secondText;
     EXPECT_TRUE(first.left.empty()) << firstText;
     // A change of what a player shows arrives once: no change line repeats the one before it.
     for (const Trace* t : {&first, &second}) {
@@ -288,6 +307,45 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     }
     const std::string bertLog = ReadText(tree_ / "peers" / "bert.log");
     EXPECT_NE(bertLog.find("event messages from player"), std::string::npos) << bertLog;
+
+    // The peers' kills and chat lines reach every machine once: each program prints each
+    // obituary and chat line once, and each peer hears the other's once. The first program's
+    // three frags end the level on both programs once; the second, playing on, switches to the
+    // rotation's next level once, and bert, still in, follows it.
+    struct Said {
+        const char* line;
+        int32_t times;
+    };
+    const Said said[] = {{"anna caught a bullet from First.", 3},
+                         {"bert caught a bullet from Second.", 1},
+                         {"anna:hello all", 1},
+                         {"bert:bert here", 1},
+                         {"Frag limit hit.", 1}};
+    for (const Trace* t : {&first, &second}) {
+        for (const Said& s : said) {
+            EXPECT_EQ(std::count(t->log.begin(), t->log.end(), s.line), s.times)
+                << s.line << "\n" << (t == &first ? firstText : secondText);
+        }
+    }
+    int32_t switches = 0;
+    for (const std::string& line : second.log) {
+        switches += line.rfind("Switching to level 2: ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(switches, 1) << secondText;
+    const std::string annaLog = ReadText(tree_ / "peers" / "anna.log");
+    auto heard = [](const std::string& log, const std::string& what) {
+        int32_t n = 0;
+        for (size_t at = log.find(": heard " + what + "\n"); at != std::string::npos; at = log.find(": heard " + what + "\n", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(heard(annaLog, "kill bert Second 5"), 1) << annaLog;
+    EXPECT_EQ(heard(annaLog, "chat bert:bert here"), 1) << annaLog;
+    EXPECT_EQ(heard(bertLog, "kill anna First 5"), 3) << bertLog;
+    EXPECT_EQ(heard(bertLog, "chat anna:hello all"), 1) << bertLog;
+    // bert follows at the announced switch, or on seeing the second program's level move.
+    EXPECT_EQ(heard(bertLog, "switch to level index 1") + heard(bertLog, "follow Second to level index 1"), 1) << bertLog;
 }
 
 } // namespace

@@ -53,10 +53,9 @@ Bytes SampleHostConfig()
                                 {"LevelSet", "Ombrivale"},
                                 {"Levels", "0 1"},
                                 {"MaxPlayers", "4"},
-                                {"FragLimit", "10"},
+                                {"FragLimit", "3"},
                                 {"TimeLimit", "5"},
-                                {"NotifyGameSpy", "TRUE"},
-                                {"KillPistol", "%s was shot by %s"}});
+                                {"NotifyGameSpy", "TRUE"}});
 }
 
 Bytes SampleListingConfig()

@@ -1048,6 +1048,9 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
 
 }  // namespace
 
+// The weapon pickup of the network levels (the pistol).
+constexpr int16_t NETWORK_WEAPON_PICKUP = 2004;
+
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -1102,6 +1105,15 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         else if (t.id == 1701) type.objectIndex = HealthPickupIndex();
         else type.objectIndex = SimpObjectIndex();
         spec->objectTypes.push_back(type);
+    }
+    // The network levels' weapon pickup (the pistol, 2004): a simple item after the other types,
+    // so the single-play image keeps its types as they are.
+    const auto networkWeaponType = static_cast<int32_t>(spec->objectTypes.size());
+    if (networkStarts) {
+        ObjectTypeSpec pistol;
+        pistol.id = NETWORK_WEAPON_PICKUP;
+        pistol.objectIndex = SimpObjectIndex();
+        spec->objectTypes.push_back(pistol);
     }
     auto record = [](int32_t objectClass, uint32_t word20, float radius, float height) {
         IntelligenceSpec a;
@@ -1456,6 +1468,17 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     health.persistentIndex = 2;
     health.flags = 0x10;
     first.objects.push_back(health);
+    if (networkStarts) {
+        // A weapon for network players to take (the world state and the pickups-taken messages
+        // carry it), a cell north of the start points. The hub's switch and the device it drives
+        // are world objects of a network game too.
+        GridObjectSpec weapon = health;
+        weapon.position[0] = at(2);
+        weapon.position[2] = at(3);
+        weapon.typeIndex = static_cast<uint16_t>(networkWeaponType);
+        weapon.persistentIndex = 3;
+        first.objects.push_back(weapon);
+    }
     hub.gridSections = {GridSectionEntry(first), GridSectionEntry(second), GridSectionEntry(third)};
     spec->levels.push_back(hub);
 
