@@ -175,7 +175,7 @@ std::vector<uint8_t> DemoHubWalkRecord()
     // switch's reach), back out of it, stop and stand, watching the objects the switch woke.
     constexpr int32_t FORWARD = 0x0008, BACK = 0x0004, JUMP = 0x0010;
     return OnePlayerPadRun(1001, {{3, 0, 0, 80}, {32, 0, 0, 0}, {6, FORWARD, 0, 2}, {4, FORWARD | JUMP, 0, 2},
-                                  {12, FORWARD, 0, 2}, {5, BACK, 0, 2}, {100, 0, 0, 0}});
+                                  {12, FORWARD, 0, 2}, {5, BACK, 0, 2}, {2, 0, 0, -40}, {330, 0, 0, 0}});
 }
 
 std::vector<uint8_t> DemoHubHazardRecord()
