@@ -788,9 +788,10 @@ Bytes HubObjectModel(int16_t id, const std::array<float, 6>& box, uint16_t attri
                                        else if (key != 12120) m.lift[0] = m.lift[1] = 28.0f;
                                        return m;
                                    });
-    case 1691:    // the lift: a blue slab
+    case 1691:    // the lift: a blue slab with a tall post and a bright lamp, seen over the generator
         return HubObjectModelIndex(box, attributes, keys, {{{15, 15, -4, 4, {60, 110, 230}, 0},
-                                                            {2, 2, 4, 30, {200, 200, 220}, 0}}},
+                                                            {2, 2, 4, 48, {200, 200, 220}, 0},
+                                                            {5, 5, 48, 56, {255, 240, 80}, 0}}},
                                    [](int32_t) { return TopMotion{}; });
     case 201:     // the platform: an orange slab
         return HubObjectModelIndex(box, attributes, keys, {{{20, 20, -5, 5, {240, 140, 40}, 0}}},
@@ -827,8 +828,9 @@ void PutField(IntelligenceSpec* a, int32_t offset, const void* value, size_t siz
 // ticks after its first one; the switch (5) goes on when the player comes within 40; records
 // 20-23: a generator of up to two health pickups 1701 alive (three in all) every 30-45 ticks, a
 // crate of 10 points that drops a 1701 when it breaks, a folded turret whose rail sweeps 30
-// along -z, and a lift that rises 24 (a slab's height seen from the corridor), raising its
-// region group's floor with it.
+// along -z, and a lift that raises its region group's floor by 7.5 (256 of the mesh's floor
+// units). The lift's group shares its corners with the cells around it, the hub creatures' ways
+// among them: a higher lift tilts their floors and changes their fights.
 void SampleWorldObjects(CartridgeSpec* spec)
 {
     IntelligenceSpec& platform = spec->intelligence[3];
@@ -875,7 +877,7 @@ void SampleWorldObjects(CartridgeSpec* spec)
                                      .Byte(TURRET_RAIL_MODE_TRACKING, 1)
                                      .Byte(TURRET_RAIL_MODE_IDLE, 1)
                                      .Spec());
-    spec->intelligence.push_back(TypeAttributesBuilder(2).Size(30.0f, 10.0f).Float(PLATFORM_RISE, 24.0f).Spec());
+    spec->intelligence.push_back(TypeAttributesBuilder(2).Size(30.0f, 10.0f).Float(PLATFORM_RISE, 7.5f).Spec());
 }
 
 }  // namespace
