@@ -172,10 +172,12 @@ std::vector<uint8_t> DemoHubWalkRecord()
     // corridor, facing the pool: look down toward the hub (about 27 degrees, held through the walk
     // by a touch of the stick) and stand while the hub's objects are still as loaded, walk
     // forward, jump, walk on over the cave door key into the pool's wading edge (within the
-    // switch's reach), back out of it, stop and stand, watching the objects the switch woke.
+    // switch's reach), back out of it, look up a little and stand, watching the objects the switch
+    // woke: the crate breaks, the generator makes its two pickups, the turret unfolds and sweeps,
+    // the lift rises and falls.
     constexpr int32_t FORWARD = 0x0008, BACK = 0x0004, JUMP = 0x0010;
     return OnePlayerPadRun(1001, {{3, 0, 0, 80}, {32, 0, 0, 0}, {6, FORWARD, 0, 2}, {4, FORWARD | JUMP, 0, 2},
-                                  {12, FORWARD, 0, 2}, {5, BACK, 0, 2}, {100, 0, 0, 0}});
+                                  {12, FORWARD, 0, 2}, {5, BACK, 0, 2}, {2, 0, 0, -40}, {330, 0, 0, 0}});
 }
 
 std::vector<uint8_t> DemoHubHazardRecord()
@@ -219,14 +221,14 @@ std::vector<uint8_t> DemoArena7401Record()
 {
     // From the start (already within the fight's waiting circle): look down a little, stand while
     // the tusk is raised, step the weapon drum up to the flame thrower (as built-in demo 2 does),
-    // then fire bursts at the first wave as it comes, turning one way and back; the wave burnt,
-    // the fight moves on (its cut-scene, then the eyes open).
+    // then fire bursts toward the body and the first wave at the arena's far side, sweeping a
+    // little one way and back (the view stays on the arena).
     constexpr int32_t WEAPON_UP = 0x8000, FIRE = 0x2000;
     std::vector<PadStep> steps = {{2, 0, 0, 80},         {18, 0, 0, 0}, {1, WEAPON_UP, 0, 0}, {1, 0, 0, 0},
                                   {1, WEAPON_UP, 0, 0}, {1, 0, 0, 0},  {1, WEAPON_UP, 0, 0}, {1, 0, 0, 0},
                                   {1, WEAPON_UP, 0, 0}, {8, 0, 0, 0}};
     for (int32_t burst = 0; burst < 13; ++burst) {
-        const int32_t turn = burst < 4 || burst >= 10 ? 24 : -24;
+        const int32_t turn = burst < 4 || burst >= 10 ? 6 : -6;
         steps.push_back({8, FIRE, turn, 0});
         steps.push_back({12, 0, turn, 0});
     }

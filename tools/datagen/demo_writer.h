@@ -39,7 +39,8 @@ inline constexpr uint16_t DEMO_BUTTON_ORDER[9] = {0x8000, 0x4000, 0x0010, 0x2000
 std::vector<uint8_t> DemoIdleRecord(int16_t level, int16_t frames, int32_t fields);
 
 // The built-in demo 0: in the sample hub's corridor (warp key 1001) one player walks forward,
-// jumps, takes the cave door key, wades into the pool, backs out and stops (1-tick frames).
+// jumps, takes the cave door key, wades into the pool, backs out and stops to watch the hub's
+// objects (1-tick frames).
 std::vector<uint8_t> DemoHubWalkRecord();
 
 // The built-in demo 1: on level 1000 the player waits out its start protection, stands in the
@@ -52,8 +53,8 @@ std::vector<uint8_t> DemoHubWeaponsRecord();
 // The built-in demos into the sample's fight arenas (1-tick frames, one player starting at the
 // arena's player start, facing the fight): on 7400 the player stands by while the totem's clock
 // runs out ("mission failed."); on 7401 the player takes up the flame thrower and fires bursts
-// at the first wave until the fight moves on; on 7501 the player watches the Queen's entry, then walks
-// toward the pods.
+// toward the body and the first wave, sweeping a little; on 7501 the player watches the Queen's
+// entry, then walks toward the pods.
 std::vector<uint8_t> DemoArena7400Record();
 std::vector<uint8_t> DemoArena7401Record();
 std::vector<uint8_t> DemoArena7501Record();

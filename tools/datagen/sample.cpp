@@ -788,9 +788,10 @@ Bytes HubObjectModel(int16_t id, const std::array<float, 6>& box, uint16_t attri
                                        else if (key != 12120) m.lift[0] = m.lift[1] = 28.0f;
                                        return m;
                                    });
-    case 1691:    // the lift: a blue slab
+    case 1691:    // the lift: a blue slab with a tall post and a bright lamp, seen over the generator
         return HubObjectModelIndex(box, attributes, keys, {{{15, 15, -4, 4, {60, 110, 230}, 0},
-                                                            {2, 2, 4, 30, {200, 200, 220}, 0}}},
+                                                            {2, 2, 4, 48, {200, 200, 220}, 0},
+                                                            {5, 5, 48, 56, {255, 240, 80}, 0}}},
                                    [](int32_t) { return TopMotion{}; });
     case 201:     // the platform: an orange slab
         return HubObjectModelIndex(box, attributes, keys, {{{20, 20, -5, 5, {240, 140, 40}, 0}}},
@@ -803,13 +804,14 @@ Bytes HubObjectModel(int16_t id, const std::array<float, 6>& box, uint16_t attri
     }
 }
 
-// The health pickup the crate drops and the generator makes: a small white box with a red cross.
+// The health pickup the crate drops and the generator makes: a white box with a red cross, large
+// enough to be seen from the corridor.
 Bytes HealthPickupIndex()
 {
     OffsetTableWriter t;
-    t.AddEmpty().Add(BlockSimpleGeometry({{5, 5, 0, 10, {240, 240, 240}, 0},
-                                          {6, 2, 3, 7, {230, 30, 30}, 0},
-                                          {2, 6, 3, 7, {230, 30, 30}, 0}}));
+    t.AddEmpty().Add(BlockSimpleGeometry({{8, 8, 0, 16, {240, 240, 240}, 0},
+                                          {9, 3, 5, 11, {230, 30, 30}, 0},
+                                          {3, 9, 5, 11, {230, 30, 30}, 0}}));
     return t.Build();
 }
 
@@ -827,7 +829,8 @@ void PutField(IntelligenceSpec* a, int32_t offset, const void* value, size_t siz
 // 20-23: a generator of up to two health pickups 1701 alive (three in all) every 30-45 ticks, a
 // crate of 10 points that drops a 1701 when it breaks, a folded turret whose rail sweeps 30
 // along -z, and a lift that raises its region group's floor by 7.5 (256 of the mesh's floor
-// units).
+// units). The lift's group shares its corners with the cells around it, the hub creatures' ways
+// among them: a higher lift tilts their floors and changes their fights.
 void SampleWorldObjects(CartridgeSpec* spec)
 {
     IntelligenceSpec& platform = spec->intelligence[3];
@@ -1372,12 +1375,21 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     delayed.triggerMask = SWITCH_ON_BITS;
     delayed.delay = ShortFloat(2.0f);
     delayed.state = 0x3;   // may fire again, after its delay
+    // The crate, the generator and the turret follow the switch after two seconds too: the
+    // walking player has backed away by then and watches them from the corridor, out of reach of
+    // the pickups.
     EventSpec breaks = event(7, 1, 7, 7);
     breaks.triggerMask = SWITCH_ON_BITS;
+    breaks.delay = ShortFloat(2.0f);
+    breaks.state = 0x2;   // delayed
     EventSpec starts = event(3, 1, 8, 8);
     starts.triggerMask = SWITCH_ON_BITS;
+    starts.delay = ShortFloat(2.0f);
+    starts.state = 0x2;   // delayed
     EventSpec wakes = event(4, 1, 9, 9);
     wakes.triggerMask = SWITCH_ON_BITS;
+    wakes.delay = ShortFloat(2.0f);
+    wakes.state = 0x2;   // delayed
     EventSpec groupA = event(1, 5, 1, 2);
     groupA.linkGroup = 1;
     EventSpec groupB = event(1, 5, 2, 3);

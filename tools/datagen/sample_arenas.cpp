@@ -334,6 +334,10 @@ void AddArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, const Arena
     dests->push_back(d);
 }
 
+// The keys of the arenas' creatures that others spawn (the totem's runners, the watcher's and the
+// Queen's minions): idle, walk, run and a blow, so they are posed, drawn and move as they come on.
+const std::vector<int32_t> kMinionKeys = {1, 2000, 2010, 4000};
+
 TypeAttributesBuilder Creature(int16_t word = 0)
 {
     TypeAttributesBuilder b(1);
@@ -346,7 +350,7 @@ TypeAttributesBuilder Creature(int16_t word = 0)
 void AddTotemArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 {
     constexpr int16_t RUNNER = 300;
-    std::vector<ArenaType> types = {{RUNNER, Creature(RUNNER), {}}};
+    std::vector<ArenaType> types = {{RUNNER, Creature(RUNNER), kMinionKeys}};
     const AddedTypes runner = AddTypes(spec, types);
     TypeAttributesBuilder totem(7);
     totem.Word(TOTEM_TIME, 20).Short(TOTEM_AT_PLAYER, 2).Short(TOTEM_KILLS, 6);
@@ -369,9 +373,12 @@ void AddEyeArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
     for (int32_t k = 23000; k <= 23060; k += 10) body.push_back(k);
     body.insert(body.end(), {23051, 23052});
     for (int32_t k = 23100; k <= 23160; k += 10) eye.push_back(k);
-    const std::vector<ArenaType> types = {{1104, Creature(), body},         {1108, Creature(), eye},
-                                          {1109, Creature(), eye},          {1110, Creature(), eye},
-                                          {7401, Creature(7401), {}},       {7402, Creature(7402), {}}};
+    const std::vector<ArenaType> types = {{1104, Creature(), body},
+                                          {1108, Creature(), eye},
+                                          {1109, Creature(), eye},
+                                          {1110, Creature(), eye},
+                                          {7401, Creature(7401), kMinionKeys},
+                                          {7402, Creature(7402), kMinionKeys}};
     std::vector<Placed> places = {{0, 0.0f, 150.0f}};
     for (int32_t i = 0; i < 4; ++i) places.push_back({1, -150.0f + 100.0f * static_cast<float>(i), 100.0f});
     for (int32_t i = 0; i < 4; ++i) places.push_back({2, -150.0f + 100.0f * static_cast<float>(i), 50.0f});
@@ -395,8 +402,8 @@ void AddQueenArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
                                           {1105, spot, {9400}},
                                           {1111, nest, {23210, 23220, 23230, 23260}},
                                           {1617, pod, kSwitchModelKeys, 21020},
-                                          {707, Creature(7501), {}},
-                                          {708, Creature(7502), {}}};
+                                          {707, Creature(7501), kMinionKeys},
+                                          {708, Creature(7502), kMinionKeys}};
     std::vector<Placed> places = {{0, 60.0f, 120.0f}, {1, 0.0f, 0.0f}, {2, 0.0f, 0.0f}};
     for (int32_t i = 0; i < 8; ++i)
         places.push_back({3, -200.0f + 50.0f * static_cast<float>(i), 100.0f + 10.0f * static_cast<float>(i)});
