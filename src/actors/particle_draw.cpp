@@ -143,13 +143,15 @@ struct ViewCube {
         if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(hi, boxLow), _mm_cmpgt_ps(boxHigh, lo))) != 0xF) return false;
         const __m128 low[3] = {_mm_shuffle_ps(lo, lo, 0x00), _mm_shuffle_ps(lo, lo, 0x55), _mm_shuffle_ps(lo, lo, 0xAA)};
         const __m128 high[3] = {_mm_shuffle_ps(hi, hi, 0x00), _mm_shuffle_ps(hi, hi, 0x55), _mm_shuffle_ps(hi, hi, 0xAA)};
+        // (BoxInsidePlanes adds the three to a zero sum; that changes at most the sign of a zero
+        // sum, which the comparison does not see.)
         int32_t out = 0;
         for (int32_t g = 0; g < PLANE_GROUPS; ++g) {
-            __m128 nearest = _mm_setzero_ps();
-            for (int32_t k = 0; k < 3; ++k) {
+            __m128 nearest = _mm_min_ps(_mm_mul_ps(normal[g][0], low[0]), _mm_mul_ps(normal[g][0], high[0]));   // a < c ? a : c
+            for (int32_t k = 1; k < 3; ++k) {
                 const __m128 a = _mm_mul_ps(normal[g][k], low[k]);
                 const __m128 c = _mm_mul_ps(normal[g][k], high[k]);
-                nearest = _mm_add_ps(nearest, _mm_min_ps(a, c));   // a < c ? a : c
+                nearest = _mm_add_ps(nearest, _mm_min_ps(a, c));
             }
             out |= _mm_movemask_ps(_mm_cmpgt_ps(nearest, distance[g]));
         }
