@@ -767,8 +767,9 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
 }
 
 // What the sprites of a run of particles spawned from one effect record share, worked out once
-// for the run: the fade bytes, the end colours, whether it is a flare, drawn in green, the
-// texture scale's doubling flags and the render modes it can take.
+// for the run from the record's spawn parameters, colours and flags: the fade bytes, the end
+// colours, whether it is drawn in green, the texture scale's doubling flags and the render modes
+// it can take.
 struct EffectRun {
     const uint8_t* spawn = nullptr;      // what it was worked out from
     const uint8_t* colour = nullptr;
@@ -778,11 +779,10 @@ struct EffectRun {
     uint32_t endA = 0;                   // the end colours (0x00BBGGRR), with hasEnd
     uint32_t endB = 0;
     bool hasEnd = false;
-    bool flare = false;
     bool green = false;
     int32_t scaleIndex = 0;              // into HeldHeader::scale
-    int32_t standing = 0;                // the render mode of a sprite not lying on the floor, by
-    int32_t remote = 0;                  // whether a remote machine's (net bit 0x40) or not
+    int32_t standing = 0;                // the render mode of a sprite not lying on the floor
+    int32_t remote = 0;                  // the same for a remote machine's sprite (net bit 0x40)
 
     void For(const ParticleSlot* p, const SpriteWalk& walk)
     {
@@ -801,7 +801,6 @@ struct EffectRun {
         hasEnd = colour != nullptr;
         endA = hasEnd ? ColourWord(colour + 6) : 0;
         endB = hasEnd ? ColourWord(colour + 9) : 0;
-        flare = IsFlare(p);
         green = (flags & EFFECT_BLOOD) && walk.greenBlood;
         scaleIndex = ((flags & EFFECT_TEXTURE_T2) ? 2 : 0) | ((flags & EFFECT_TEXTURE_S2) ? 1 : 0);
         const int32_t r13 = walk.cheat ? 17 : 13;
@@ -839,7 +838,7 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
     if (!header) return;
     run->For(p, walk);
     // 2. (The header goes back with its holder.)
-    if (run->flare && !FlareStep(p, view)) return;
+    if (IsFlare(p) && !FlareStep(p, view)) return;
     // 3.
     p->flags |= walk.drawnBit;
     p->intensity = 255.0f;
