@@ -3,6 +3,7 @@
 // of particles on and off screen, and the model matrix each particle builds once a frame.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -106,13 +107,17 @@ constexpr int32_t PLANE_GROUPS = 2;
 static_assert(VIEW_VOLUME_PLANES <= 4 * PLANE_GROUPS);
 
 struct ViewCube {
-    float box[6];
+    __m128 boxLow;                       // the view box's low corner, -inf in lane 3
+    __m128 boxHigh;                      // its high corner, +inf in lane 3
     __m128 normal[PLANE_GROUPS][3];
     __m128 distance[PLANE_GROUPS];
 
     explicit ViewCube(const ViewRecord* view)
     {
-        std::memcpy(box, view->box, sizeof box);
+        const float* box = view->box;
+        const float inf = std::numeric_limits<float>::infinity();
+        boxLow = _mm_setr_ps(box[0], box[1], box[2], -inf);
+        boxHigh = _mm_setr_ps(box[3], box[4], box[5], inf);
         alignas(16) float lanes[4][4];
         for (int32_t g = 0; g < PLANE_GROUPS; ++g) {
             for (int32_t i = 0; i < 4; ++i) {
@@ -130,18 +135,23 @@ struct ViewCube {
     // inner side of every plane.
     bool Sees(const float q[3], float h) const
     {
-        const float lo[3] = {q[0] - h, q[1] - h, q[2] - h};
-        const float hi[3] = {q[0] + h, q[1] + h, q[2] + h};
-        if (!(hi[0] > box[0] && hi[1] > box[1] && hi[2] > box[2] && box[3] > lo[0] && box[4] > lo[1] &&
-              box[5] > lo[2]))
-            return false;
+        const __m128 at = _mm_setr_ps(q[0], q[1], q[2], 0.0f);
+        const __m128 half = _mm_set1_ps(h);
+        const __m128 lo = _mm_sub_ps(at, half);
+        const __m128 hi = _mm_add_ps(at, half);
+        // hi > box low and box high > lo on every axis (a NaN fails).
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(hi, boxLow), _mm_cmpgt_ps(boxHigh, lo))) != 0xF) return false;
+        const __m128 low[3] = {_mm_shuffle_ps(lo, lo, 0x00), _mm_shuffle_ps(lo, lo, 0x55), _mm_shuffle_ps(lo, lo, 0xAA)};
+        const __m128 high[3] = {_mm_shuffle_ps(hi, hi, 0x00), _mm_shuffle_ps(hi, hi, 0x55), _mm_shuffle_ps(hi, hi, 0xAA)};
+        // (BoxInsidePlanes adds the three to a zero sum; that changes at most the sign of a zero
+        // sum, which the comparison does not see.)
         int32_t out = 0;
         for (int32_t g = 0; g < PLANE_GROUPS; ++g) {
-            __m128 nearest = _mm_setzero_ps();
-            for (int32_t k = 0; k < 3; ++k) {
-                const __m128 a = _mm_mul_ps(normal[g][k], _mm_set1_ps(lo[k]));
-                const __m128 c = _mm_mul_ps(normal[g][k], _mm_set1_ps(hi[k]));
-                nearest = _mm_add_ps(nearest, _mm_min_ps(a, c));   // a < c ? a : c
+            __m128 nearest = _mm_min_ps(_mm_mul_ps(normal[g][0], low[0]), _mm_mul_ps(normal[g][0], high[0]));   // a < c ? a : c
+            for (int32_t k = 1; k < 3; ++k) {
+                const __m128 a = _mm_mul_ps(normal[g][k], low[k]);
+                const __m128 c = _mm_mul_ps(normal[g][k], high[k]);
+                nearest = _mm_add_ps(nearest, _mm_min_ps(a, c));
             }
             out |= _mm_movemask_ps(_mm_cmpgt_ps(nearest, distance[g]));
         }
@@ -279,12 +289,13 @@ bool FlareBlocked(ParticleSlot* p, const ViewRecord* view)
     return MoveWithCollision(&s_Probe.header, to[0], to[1], to[2], MovementClassRow(SIGHT_ROW)) > 0;
 }
 
-int32_t FrameIndex(ParticleSlot* p, int32_t n)
+__attribute__((always_inline)) inline int32_t FrameIndex(ParticleSlot* p, int32_t n)
 {
     if (n <= 0) return 0;
     const int32_t t = static_cast<int32_t>(p->frameClock);
-    // a mod b in 0..b-1 (b > 0), with one division.
+    // a mod b in 0..b-1 (b > 0), with one division unless a already lies there.
     auto mod = [](int32_t a, int32_t b) {
+        if (static_cast<uint32_t>(a) < static_cast<uint32_t>(b)) return a;
         const int32_t r = a % b;
         return r < 0 ? r + b : r;
     };
@@ -308,14 +319,22 @@ int32_t FrameIndex(ParticleSlot* p, int32_t n)
     }
 }
 
-// The sprite's alpha 0..255 at depth d in the view.
-int32_t SpriteAlpha(const ParticleSlot* p, const ViewRecord* view, float d)
+// The three fade bytes of an effect's spawn parameters (mode, ticks in, ticks out).
+struct FadeBytes {
+    int32_t fadeMode = 0;
+    int32_t fadeIn = 0;
+    int32_t fadeOut = 0;
+
+    FadeBytes() = default;
+    explicit FadeBytes(const uint8_t* spawn)
+        : fadeMode(spawn ? spawn[5] : 0), fadeIn(spawn ? spawn[9] : 0), fadeOut(spawn ? spawn[10] : 0)
+    {
+    }
+};
+
+// The sprite's alpha 0..255 at depth d in a view of that far plane, with its effect's fade bytes.
+__attribute__((always_inline)) inline int32_t SpriteAlpha(const ParticleSlot* p, const FadeBytes& sp, float far, float d)
 {
-    // The three fade bytes of the spawn parameters (mode, ticks in, ticks out).
-    const uint8_t* spawn = p->effect.spawn;
-    const struct {
-        int32_t fadeMode, fadeIn, fadeOut;
-    } sp = {spawn ? spawn[5] : 0, spawn ? spawn[9] : 0, spawn ? spawn[10] : 0};
     const int32_t age = static_cast<int32_t>(p->age);
     const int32_t lifetime = p->lifetime;
     float e = 255.0f;
@@ -325,7 +344,6 @@ int32_t SpriteAlpha(const ParticleSlot* p, const ViewRecord* view, float d)
     const int32_t remaining = lifetime - age;
     if (sp.fadeOut > std::max(0, remaining))
         e = static_cast<float>(std::max(0, static_cast<int32_t>(remaining * e)) / (sp.fadeOut + 1));
-    const float far = view ? view->farPlane : 0.0f;
     if (far > 0.0f) {
         switch (sp.fadeMode) {
         case 0: e *= std::min(1.0f, (far - d) * 5.0f / far); break;
@@ -337,30 +355,36 @@ int32_t SpriteAlpha(const ParticleSlot* p, const ViewRecord* view, float d)
     return static_cast<int32_t>(std::clamp(e, 0.0f, 255.0f));
 }
 
-// Colours A and B at fraction f of the way to the record's end colours: per channel
-// from + f x (to - from), truncated and clamped to 0..255, six at once.
-void Channels(const ParticleSlot* p, float f, uint8_t a[3], uint8_t b[3])
+// Three bytes read as one 0x00BBGGRR word; the fourth byte read with them lies inside the same
+// record (the slot's next colour, the colour record's next byte) and is masked off.
+uint32_t ColourWord(const uint8_t* c)
 {
-    const uint8_t* end = p->effect.colour;
-    const __m128i fromA = _mm_setr_epi32(p->colourA[0], p->colourA[1], p->colourA[2], 0);
-    const __m128i fromB = _mm_setr_epi32(p->colourB[0], p->colourB[1], p->colourB[2], 0);
-    const __m128i toA = end ? _mm_setr_epi32(end[6], end[7], end[8], 0) : fromA;
-    const __m128i toB = end ? _mm_setr_epi32(end[9], end[10], end[11], 0) : fromB;
-    const __m128 k = _mm_set1_ps(f);
-    const __m128i ca = _mm_cvttps_epi32(
-        _mm_add_ps(_mm_cvtepi32_ps(fromA), _mm_mul_ps(k, _mm_cvtepi32_ps(_mm_sub_epi32(toA, fromA)))));
-    const __m128i cb = _mm_cvttps_epi32(
-        _mm_add_ps(_mm_cvtepi32_ps(fromB), _mm_mul_ps(k, _mm_cvtepi32_ps(_mm_sub_epi32(toB, fromB)))));
-    // Saturating packs clamp to 0..255 (through the 16-bit range, which keeps the order).
-    alignas(16) uint8_t bytes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(_mm_packs_epi32(ca, cb), _mm_setzero_si128()));
-    std::memcpy(a, bytes, 3);
-    std::memcpy(b, bytes + 4, 3);
+    uint32_t bits;
+    std::memcpy(&bits, c, 4);
+    return bits & 0xFFFFFFu;
 }
 
-uint32_t Rgb(const uint8_t c[3])
+// Colour c at fraction f of the way to colour `to` (per channel c + f x (to - c), truncated and
+// clamped to 0..255), as 0x00BBGGRR words.
+uint32_t MixColour(uint32_t c, uint32_t to, float f)
 {
-    return static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]) << 16;
+    // The three bytes as 32-bit lanes 0..2, lane 3 zero.
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](uint32_t x) {
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(x)), zero), zero);
+    };
+    const __m128i from = lanes(c);
+    const __m128i end = lanes(to);
+    const __m128i v = _mm_cvttps_epi32(
+        _mm_add_ps(_mm_cvtepi32_ps(from), _mm_mul_ps(_mm_set1_ps(f), _mm_cvtepi32_ps(_mm_sub_epi32(end, from)))));
+    // Saturating packs clamp to 0..255 (through the 16-bit range, which keeps the order).
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(v, zero), zero))) & 0xFFFFFFu;
+}
+
+// Red and green of a 0x00BBGGRR colour swapped.
+uint32_t SwapRedGreen(uint32_t c)
+{
+    return (c & 0xFF0000u) | (c & 0xFFu) << 8 | (c >> 8 & 0xFFu);
 }
 
 } // namespace
@@ -585,6 +609,17 @@ struct HeldHeader {
     int32_t sExponent = 0;
     int32_t tExponent = 0;
     uint32_t select = 0;                 // the select command's first word (wraps 3 and 3)
+    uint32_t scale[4] = {};              // the texture command's scale word by doubling flags (t 2, s 1)
+    static constexpr int32_t FRAME_WORDS = 16;
+    uint32_t frameWord[FRAME_WORDS] = {};   // the select command's second word of the first frames
+    int32_t frameWords = 0;
+
+    // The select command's second word for a frame.
+    uint32_t FrameWord(int32_t frame) const
+    {
+        return static_cast<uint32_t>(frame) < static_cast<uint32_t>(frameWords) ? frameWord[frame]
+                                                                                : TextureSelectWord1(frame, 0);
+    }
 
     HeldHeader() = default;
     HeldHeader(const HeldHeader&) = delete;
@@ -611,48 +646,209 @@ struct HeldHeader {
         sExponent = image ? static_cast<int8_t>(image[2]) : 0;
         tExponent = image ? static_cast<int8_t>(image[3]) : 0;
         select = TextureSelectWord0(texture->id, 3, 3);
+        for (int32_t k = 0; k < 4; ++k)
+            scale[k] = SpriteScale(tExponent, (k & 2) != 0) << 16 | SpriteScale(sExponent, (k & 1) != 0);
+        frameWords = std::clamp(info.images, 1, FRAME_WORDS);
+        for (int32_t k = 0; k < frameWords; ++k) frameWord[k] = TextureSelectWord1(k, 0);
         return block;
     }
 };
 
-// What the sprites of one walk share: the view whose matrices the particles keep (null in split
-// screen), the buffer parity and the quad's address.
+// What the sprites of one walk share, read once: the view, and the one view whose matrices the
+// particles keep (null in split screen), the buffer parity, the quad's address, the view's drawn
+// bit and far plane, the size factor of a sprite of no screen size, the cheat and blood settings,
+// and the stretch of memory (the pool's slots) whose addresses are known to fit in a command word.
 struct SpriteWalk {
+    const ViewRecord* view;
     const ViewRecord* single = ParticleSingleView();
     int32_t parity = g_FrameParity & 1;
     uint32_t quad = Addr32(s_SpriteVertices);
+    uint32_t drawnBit;
+    float far;
+    float plainScale;
+    bool cheat = (g_GameState.settings.activeCheats & CHEAT_RENDER_ALT) != 0;
+    bool greenBlood = g_GameState.settings.bloodColour == 2;
+    uintptr_t low = 0;
+    uintptr_t high = 0;
+
+    SpriteWalk(const ViewRecord* v, const ParticleSystem* system)
+        : view(v), drawnBit(PARTICLE_DRAWN_VIEWS & (0x8u << v->index)), far(v->farPlane)
+    {
+        // DistanceScale's product for b = 1, in its order.
+        const float b = 1.0f;
+        const float fov = v->fieldOfView;
+        plainScale = b * (fov + (47.5f - fov) * 0.25f) * 0.021052632f;
+        if (system) {
+            const uintptr_t from = reinterpret_cast<uintptr_t>(system->slots);
+            const uintptr_t to = reinterpret_cast<uintptr_t>(system->slots + PARTICLE_COUNT);
+            if (to - 1 <= 0xFFFFFFFFu) {
+                low = from;
+                high = to;
+            }
+        }
+    }
+
+    // Addr32 of p, without the call for the pool's slots.
+    uint32_t Address(const void* p) const
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        return a - low < high - low ? static_cast<uint32_t>(a) : Addr32(p);
+    }
 };
 
-// The sprite of the particle at depth d in the view (ParticleDrawSprite's steps); h keeps the
-// texture header, between sprites in a walk.
-void DrawSprite(ParticleSlot* p, ViewRecord* view, float d, HeldHeader* h, const SpriteWalk& walk)
+// What a walk knows of the display list while only its sprites write to it: the room that
+// DisplayListFree gives at a write position, and the mode word and render mode its sprites last
+// set. Every command a sprite writes moves the position and lowers the room by one alike, so the
+// room is known without asking again; and a mode set again is a command not written, so a
+// sprite in the modes of the last one takes all its commands at once. Anything else that draws
+// in between (a model, a shadow) makes it forget.
+struct ListState {
+    int32_t free = -1;                   // -1: not known
+    int32_t modeWord = -1;               // -1: not known
+    int32_t renderMode = -1;
+
+    void Forget() { *this = ListState{}; }
+
+    // DisplayListFree, without the call while the room is known.
+    int32_t Free() const { return free >= 0 ? free : DisplayListFree(); }
+
+    // The sprite's commands end at `end`, having found `room` free where they began at `from`.
+    void Wrote(int32_t room, const DisplayListCommand* from, const DisplayListCommand* end)
+    {
+        free = room - static_cast<int32_t>(end - from);
+    }
+};
+
+// The model matrix of the common sprite built in line, the same operations in the same order as
+// ParticleBuildMatrix (so the same matrix to the bit): the one view's own frame (modes -1, -4, -6),
+// free (not stuck or carried), no bottom pivot, no turn, no visual wobble. False (nothing done)
+// for any other particle.
+inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& walk, float depth)
 {
+    const int32_t mode = p->orientationMode;
+    const uint32_t effect = p->effect.flags;
+    if (walk.single != walk.view || !(mode == -1 || mode == -4 || mode == -6) || (effect & EFFECT_BOTTOM_PIVOT) ||
+        (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_CARRIED)) || p->angles[2] != 0.0f ||
+        (p->age > 0.0f && (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)))
+        return false;
+    // 1, 2.
+    const float r = (effect & EFFECT_SCREEN_SIZE) ? DistanceScale(p, depth, walk.view) : walk.plainScale;
+    const float s = 0.0f;
+    float at[3] = {p->header.position[0], p->header.position[1], p->header.position[2]};
+    // 5.
+    p->flags &= ~PARTICLE_ON_FLOOR;
+    at[1] += s;
+    // 6.
+    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > LIMIT * LIMIT) VecLimitLength(at, LIMIT);
+    // 7. The scaled rows of the unturned frame: (1, 0, 0) x k, (0, 1, 0) x k, (0, 0, 1) x k.
+    float c = r * p->size[2];
+    if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
+    const float k[3] = {c * p->size[0], c * p->size[1], c * 10.24f};
+    // 8. Times the view's frame, then moved to the position.
+    const float* b = mode == -6 ? walk.view->upright : walk.view->billboard;
+    const __m128 b0 = _mm_loadu_ps(b);
+    const __m128 b1 = _mm_loadu_ps(b + 4);
+    const __m128 b2 = _mm_loadu_ps(b + 8);
+    const __m128 b3 = _mm_loadu_ps(b + 12);
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    for (int32_t row = 0; row < 3; ++row) {
+        const float on = 1.0f * k[row];
+        const float off = 0.0f * k[row];
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row == 0 ? on : off), b0),
+                                               _mm_mul_ps(_mm_set1_ps(row == 1 ? on : off), b1)),
+                                    _mm_mul_ps(_mm_set1_ps(row == 2 ? on : off), b2));
+        _mm_storeu_ps(out + 4 * row, _mm_and_ps(v, keep));
+    }
+    __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-p->angles[0]), b0), _mm_mul_ps(_mm_set1_ps(-p->angles[1]), b1)),
+                          _mm_mul_ps(_mm_set1_ps(0.0f), b2));
+    v = _mm_add_ps(_mm_add_ps(v, b3), _mm_setr_ps(at[0], at[1], at[2], 0.0f));
+    _mm_storeu_ps(out + 12, _mm_or_ps(_mm_and_ps(v, keep), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
+    return true;
+}
+
+// What the sprites of a run of particles spawned from one effect record share, worked out once
+// for the run from the record's spawn parameters, colours and flags: the fade bytes, the end
+// colours, whether it is drawn in green, the texture scale's doubling flags and the render modes
+// it can take.
+struct EffectRun {
+    const uint8_t* spawn = nullptr;      // what it was worked out from
+    const uint8_t* colour = nullptr;
+    uint32_t flags = 0;
+    bool known = false;
+    FadeBytes fade;
+    uint32_t endA = 0;                   // the end colours (0x00BBGGRR), with hasEnd
+    uint32_t endB = 0;
+    bool hasEnd = false;
+    bool green = false;
+    int32_t scaleIndex = 0;              // into HeldHeader::scale
+    int32_t standing = 0;                // the render mode of a sprite not lying on the floor
+    int32_t remote = 0;                  // the same for a remote machine's sprite (net bit 0x40)
+
+    void For(const ParticleSlot* p, const SpriteWalk& walk)
+    {
+        const ParticleEffectView& e = p->effect;
+        if (!known || e.spawn != spawn || e.colour != colour || e.flags != flags) Start(p, walk);
+    }
+
+    __attribute__((noinline)) void Start(const ParticleSlot* p, const SpriteWalk& walk)
+    {
+        const ParticleEffectView& e = p->effect;
+        known = true;
+        spawn = e.spawn;
+        colour = e.colour;
+        flags = e.flags;
+        fade = FadeBytes(spawn);
+        hasEnd = colour != nullptr;
+        endA = hasEnd ? ColourWord(colour + 6) : 0;
+        endB = hasEnd ? ColourWord(colour + 9) : 0;
+        green = (flags & EFFECT_BLOOD) && walk.greenBlood;
+        scaleIndex = ((flags & EFFECT_TEXTURE_T2) ? 2 : 0) | ((flags & EFFECT_TEXTURE_S2) ? 1 : 0);
+        const int32_t r13 = walk.cheat ? 17 : 13;
+        const int32_t r19 = walk.cheat ? 18 : 19;
+        if ((flags & EFFECT_FLOOR_SNAP) && EffectSpawnParamsOf(&e).orientationKind != 4) {
+            standing = remote = 15;
+        } else {
+            standing = (flags & EFFECT_RENDER_13) ? r13 : r19;
+            remote = r13;
+        }
+    }
+};
+
+// An occlusion flare's step 2: it fades in while seen and out behind walls. False when it is
+// not to be drawn now.
+__attribute__((noinline)) bool FlareStep(ParticleSlot* p, const ViewRecord* view)
+{
+    if (p->header.typeIndex != 96) p->age = 0.0f;
+    const float step = 128.0f * g_FrameTicks;
+    const float v = static_cast<float>(p->visibility) + (FlareBlocked(p, view) ? -step : step);
+    p->visibility = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+    return p->visibility != 0;
+}
+
+// The sprite of the particle at depth d in the walk's view (ParticleDrawSprite's steps); h keeps
+// the texture header and list what is known of the display list, between sprites in a walk.
+__attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, HeldHeader* h, const SpriteWalk& walk,
+                                                      ListState* list, EffectRun* run)
+{
+    const ViewRecord* view = walk.view;
     // 1. Room, age and the texture header.
-    if (DisplayListFree() < PARTICLE_SPRITE_RESERVE || p->age < 0.0f) return;
+    const int32_t room = list->Free();
+    if (room < PARTICLE_SPRITE_RESERVE || p->age < 0.0f) return;
     CacheBlock* header = h->For(&p->texture);
     if (!header) return;
-    const uint32_t flags = p->effect.flags;
-    // 2. An occlusion flare fades in while seen and out behind walls.
-    if (IsFlare(p)) {
-        if (p->header.typeIndex != 96) p->age = 0.0f;
-        const float step = 128.0f * g_FrameTicks;
-        const float v = static_cast<float>(p->visibility) + (FlareBlocked(p, view) ? -step : step);
-        p->visibility = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
-        if (p->visibility == 0) return;   // the header goes back with its holder
-    }
+    run->For(p, walk);
+    // 2. (The header goes back with its holder.)
+    if (IsFlare(p) && !FlareStep(p, view)) return;
     // 3.
-    p->flags |= PARTICLE_DRAWN_VIEWS & (0x8u << view->index);
+    p->flags |= walk.drawnBit;
     p->intensity = 255.0f;
     // 4. Colours along the lifetime.
     const float f = p->lifetime > 0 ? std::min(1.0f, p->age / static_cast<float>(p->lifetime)) : 1.0f;
-    uint8_t a[3];
-    uint8_t b[3];
-    Channels(p, f, a, b);
+    // (Colour B is the environment colour, drawn by format 3 only.)
+    const uint32_t fromA = ColourWord(reinterpret_cast<const uint8_t*>(p) + offsetof(ParticleSlot, colourA));
+    uint32_t a = MixColour(fromA, run->hasEnd ? run->endA : fromA, f);
     // 5. Green blood.
-    if ((flags & EFFECT_BLOOD) && g_GameState.settings.bloodColour == 2) {
-        std::swap(a[0], a[1]);
-        std::swap(b[0], b[1]);
-    }
+    if (run->green) a = SwapRedGreen(a);
     // 6. The frame.
     const int32_t frame = FrameIndex(p, h->info.images);
     // 7.
@@ -661,44 +857,57 @@ void DrawSprite(ParticleSlot* p, ViewRecord* view, float d, HeldHeader* h, const
     // 8. The matrix: the particle's own with one view, a pool matrix per view in split screen.
     uint32_t matrix = 0;
     if (walk.single == view) {
-        matrix = Addr32(p->trail.matrix[walk.parity]);
+        matrix = walk.Address(p->trail.matrix[walk.parity]);
     } else {
         float* m = MatrixPoolAlloc(&g_WorldState.matrices, 1);
         if (!m) return;   // the header goes back with its holder
         ParticleBuildMatrix(p, m, view, d);
         matrix = Addr32(m);
     }
-    // 9. Texture frame, scale and mode word. (The room asked for in step 1 holds every command
-    // of the sprite.)
+    // 9. Texture frame, scale and mode word; 10. render mode. (The room found in step 1 holds
+    // every command of the sprite.)
     const int32_t format = h->format;
-    const uint32_t scale = SpriteScale(h->tExponent, (flags & EFFECT_TEXTURE_T2) != 0) << 16 |
-                           SpriteScale(h->sExponent, (flags & EFFECT_TEXTURE_S2) != 0);
-    if (DisplayListCommand* c = DisplayListTake(3)) {
-        c[0] = {LOAD_MATRIX, matrix};
-        c[1] = {h->select, TextureSelectWord1(frame, 0)};
-        c[2] = {TEXTURE_SCALE, scale};
-    }
-    if (format == 0 || format == 1) SetModeWord(24);
-    else if (format == 3) SetModeWord(29);
-    // 10. Render mode.
-    const bool cheat = (g_GameState.settings.activeCheats & CHEAT_RENDER_ALT) != 0;
+    const uint32_t scale = h->scale[run->scaleIndex];
+    const int32_t modeWord = (format == 0 || format == 1) ? 24 : format == 3 ? 29 : -1;
     const bool lying = (p->flags & PARTICLE_ON_FLOOR) != 0;
-    if (lying) SetRenderMode(15);
-    else if ((flags & EFFECT_FLOOR_SNAP) && EffectSpawnParamsOf(&p->effect).orientationKind != 4) SetRenderMode(15);
-    else if ((flags & EFFECT_RENDER_13) || (p->netBits & PARTICLE_NET_REMOTE)) SetRenderMode(cheat ? 17 : 13);
-    else SetRenderMode(cheat ? 18 : 19);
+    const int32_t renderMode = lying ? 15 : (p->netBits & PARTICLE_NET_REMOTE) ? run->remote : run->standing;
     // 11. Alpha.
-    const int32_t e = SpriteAlpha(p, view, d);
-    // 12, 13. The environment colour of format 3, then the quad.
+    const int32_t e = SpriteAlpha(p, run->fade, walk.far, d);
     const uint32_t intensity = (static_cast<uint32_t>(p->visibility) * static_cast<uint32_t>(e)) >> 8;
+    // 12, 13. The environment colour of format 3, then the quad.
     const int32_t n = 3 + (format == 3) + lying;
-    if (DisplayListCommand* c = DisplayListTake(n)) {
-        if (format == 3) *c++ = {ENVIRONMENT_COLOUR, Rgb(b) | 255u << 24};
+    DisplayListCommand* from = nullptr;   // the first three commands
+    DisplayListCommand* c = nullptr;      // the rest
+    if ((modeWord < 0 || modeWord == list->modeWord) && renderMode == list->renderMode) {
+        // Both modes are in force already: all in one piece.
+        from = DisplayListTake(3 + n);
+        c = from ? from + 3 : nullptr;
+    } else {
+        from = DisplayListTake(3);
+        if (modeWord >= 0) SetModeWord(modeWord);
+        SetRenderMode(renderMode);
+        if (modeWord >= 0) list->modeWord = modeWord;
+        list->renderMode = renderMode;
+        c = DisplayListTake(n);
+    }
+    if (from) {
+        from[0] = {LOAD_MATRIX, matrix};
+        from[1] = {h->select, h->FrameWord(frame)};
+        from[2] = {TEXTURE_SCALE, scale};
+    }
+    if (c) {
+        if (format == 3) {
+            const uint32_t fromB = p->colourB[0] | p->colourB[1] << 8 | p->colourB[2] << 16;
+            const uint32_t b = MixColour(fromB, run->hasEnd ? run->endB : fromB, f);
+            *c++ = {ENVIRONMENT_COLOUR, (run->green ? SwapRedGreen(b) : b) | 255u << 24};
+        }
         c[0] = {0x00040004, walk.quad};
-        c[1] = {PRIMITIVE_COLOUR, Rgb(a) | intensity << 24};
+        c[1] = {PRIMITIVE_COLOUR, a | intensity << 24};
         c[2] = {0x020100B1, 0x30200};
         if (lying) c[3] = {TEXTURE_SCALE, scale};
     }
+    if (from && c) list->Wrote(room, from, c + 3 + lying);
+    else list->Forget();
 }
 
 } // namespace
@@ -706,7 +915,9 @@ void DrawSprite(ParticleSlot* p, ViewRecord* view, float d, HeldHeader* h, const
 void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
 {
     HeldHeader own;   // asked for and given back by this sprite alone
-    DrawSprite(p, view, ParticleViewDepth(p->header.position, view), &own, SpriteWalk{});
+    ListState list;   // nothing known of the list
+    EffectRun run;
+    DrawSprite(p, ParticleViewDepth(p->header.position, view), &own, SpriteWalk(view, nullptr), &list, &run);
 }
 
 void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
@@ -761,10 +972,12 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
     DlEmit(0x020600BA, 0x80);
     DlEmit(0x021400BA, 0);
     DlEmit(0xB6, 0x62000);
-    const SpriteWalk walk;
+    const SpriteWalk walk(view, system);
     const int32_t parity = walk.parity;
     const ViewRecord* single = walk.single;
     HeldHeader held;
+    ListState state;
+    EffectRun run;
     const ViewCube cube(view);
     const ListHeader& list = system->activeList;
     for (void* at = list.head; at; at = *reinterpret_cast<void**>(static_cast<char*>(at) + list.nextOffset)) {
@@ -773,7 +986,11 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
         const bool model = p->effect.model >= 0;
         bool visible = !p->header.region || (p->header.region->visibilityMask & view->mask);
         if (visible && !(p->flags & PARTICLE_CARRIED) && !model) {
-            const float h = std::max({p->size[2] * p->size[0], p->size[2] * p->size[1], p->size[2]}) * 1.4142135f * 0.5f;
+            // The largest of the three (std::max's comparisons, in its order).
+            float h = p->size[2] * p->size[0];
+            if (h < p->size[2] * p->size[1]) h = p->size[2] * p->size[1];
+            if (h < p->size[2]) h = p->size[2];
+            h = h * 1.4142135f * 0.5f;
             visible = cube.Sees(p->header.position, h);
         }
         float* matrix = p->trail.matrix[parity];
@@ -782,21 +999,29 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
             // The depth in this view; with one view it is also the one the matrix is built for.
             const float depth = DepthIn(view->cameraCopy, p->header.position);
             if (!drawnBefore) {
-                ParticleBuildMatrix(p, matrix, single, single == view ? depth : ParticleViewDepth(p->header.position, single));
+                if (model || !PlainSpriteMatrix(p, matrix, walk, depth))
+                    ParticleBuildMatrix(p, matrix, single, single == view ? depth : ParticleViewDepth(p->header.position, single));
                 p->flags |= PARTICLE_MATRIX_BUILT;
             }
             if (model) {
+                state.Forget();
                 SampleStaticLights(&g_WorldState, p->header.position, &p->lightSet[parity]);
                 DrawSimpObject(ObjectIndexAddress(&g_WorldState, p->effect.model), matrix, &p->lightSet[parity], 0,
                                -1);
             } else {
-                DrawSprite(p, view, depth, &held, walk);
+                DrawSprite(p, depth, &held, walk, &state, &run);
             }
-            if (p->effect.flags & EFFECT_SHADOW) ParticleDrawShadow(p, view);
+            if (p->effect.flags & EFFECT_SHADOW) {
+                state.Forget();
+                ParticleDrawShadow(p, view);
+            }
         } else if (trails) {
             ParticleBuildMatrix(p);
         }
-        if (trails && !(p->effect.flags & EFFECT_TRAIL_ON_OWNER)) AppendTrailsFromMatrix(&g_RenderEffects, &p->trail, matrix);
+        if (trails && !(p->effect.flags & EFFECT_TRAIL_ON_OWNER)) {
+            state.Forget();
+            AppendTrailsFromMatrix(&g_RenderEffects, &p->trail, matrix);
+        }
     }
     DlEmit(DL_PIPE_SYNC, 0);
     DlEmit(0x021400BA, 0x100000);

@@ -194,58 +194,61 @@ struct ParticleHandle {
     uint32_t generation = 0;
 };
 
-struct ParticleSlot {
+// The fields that drawing reads for every particle come first, packed into the first two cache
+// lines, with the trail matrices on lines of their own after them and the effect view behind:
+// walking the active list then touches five lines of a slot rather than most of it.
+struct alignas(64) ParticleSlot {
     ObjectHeader header;              // class 2, type = the effect id
+    uint32_t flags;
+    float age;                        // ticks; negative while a start delay runs
+    float frameClock;
+    int16_t lifetime;                 // ticks; 1 expires at the next update
+    uint8_t frame;
+    int8_t fixedFrame;
+    float size[3];                    // width, height, overall
+    int8_t orientationMode;
+    int8_t quiver;
+    uint8_t visibility;
+    uint8_t netBits;
+    ListLinks activeLinks;
+    TextureRef texture;
+    uint8_t colourA[3];
+    uint8_t colourB[3];
+    float intensity;                  // 0..255
+    float angles[3];
+    float wobbleAmplitude[2];
+    float wobbleRamp;                 // ramp-in ticks
+    ParticleTrailState trail;         // matrices per display-list buffer, trail count, model flag
+    int32_t effectIndex;
+    ParticleEffectView effect;        // the record it was spawned from
     float velocity[3];                // as the actors' velocity
     float push[3];
     ObjectHeader* stoodOn;
     float localPosition[3];
-    uint32_t flags;
-    ParticleTrailState trail;         // matrices per display-list buffer, trail count, model flag
     StaticLightSet lightSet[2];
-    ParticleEffectView effect;        // the record it was spawned from
-    int32_t effectIndex;
-    TextureRef texture;
     const void* parent;               // owner identity for the one-per-parent rule
     ParticleHandle parentParticle;
     ObjectHeader* owner;
     int32_t* ownerCounter;
     ObjectHeader* target;
     LightRecord* light;
-    float age;                        // ticks; negative while a start delay runs
-    float frameClock;
     float frameRate;
-    int16_t lifetime;                 // ticks; 1 expires at the next update
-    uint8_t frame;
-    int8_t fixedFrame;
-    float size[3];                    // width, height, overall
     float sizeRate[3];
     float previousPosition[3];
     float direction[3];
-    float angles[3];
     float angularVelocity[3];
-    float intensity;                  // 0..255
     float wobblePhase[2];
     float wobbleRate[2];
-    float wobbleAmplitude[2];
-    float wobbleRamp;                 // ramp-in ticks
     MovementClass movement;
-    int8_t orientationMode;
-    int8_t quiver;
-    uint8_t colourA[3];
-    uint8_t colourB[3];
-    uint8_t visibility;
     SoundLoopRecord* loopSound;
     float hitScale;
     ListHeader* list;
     ListLinks links;
-    ListLinks activeLinks;
     uint16_t serial;
     NetPlayer* shooter;
     float parkTime;
     float savedVelocity[3];
     float startPosition[3];
-    uint8_t netBits;
     uint32_t cleared;
     PlayerRecord* trackedPlayers[PARTICLE_TRACKED_PLAYERS];
     uint16_t closestDistance[PARTICLE_TRACKED_PLAYERS];

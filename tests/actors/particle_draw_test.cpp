@@ -422,6 +422,129 @@ TEST_F(ParticleDraw, BudgetAgeSplitScreenAndHiddenRegions)
     }
 }
 
+// A walk draws many sprites in a row, keeping what it learnt of the list, the texture header and
+// the effect between them: every command must be what drawing each sprite alone writes, and
+// every matrix built in the walk what ParticleBuildMatrix builds.
+TEST_F(ParticleDraw, AWalkOfManySpritesWritesWhatEachSpriteAloneWrites)
+{
+    std::vector<datagen::EffectLayerSpec> layers;
+    auto add = [&](int32_t id, int16_t set, uint32_t flags, int8_t orientationKind) {
+        layers.push_back(Sprite(id, set));
+        layers.back().flags = flags;
+        layers.back().orientationKind = orientationKind;
+        return &layers.back();
+    };
+    add(1100, 0, 0, 0);
+    add(1101, 2, EFFECT_ALPHA_FALLS, 0);                           // format 3
+    add(1102, 0, EFFECT_BLOOD | EFFECT_RENDER_13, 0);
+    add(1103, 0, EFFECT_TEXTURE_S2 | EFFECT_TEXTURE_T2, 5);          // upright (-6)
+    add(1104, 1, EFFECT_FLOOR_SNAP, 1);                              // no frames; flat (-5)
+    add(1105, 0, EFFECT_BOTTOM_PIVOT, 0);
+    datagen::EffectLayerSpec* screen = add(1106, 2, EFFECT_SCREEN_SIZE, 0);
+    screen->nearScale = 1.5f;
+    screen->farScale = 0.5f;
+    layers.push_back(Sprite(1107));
+    layers.back().colours = {{200, 10, 0, 30, 40, 50, 20, 110, 250, 130, 240, 50}};
+    layers.back().fadeIn = 5;
+    layers.back().fadeOut = 30;
+    layers.back().fadeMode = 1;
+    Effects(layers);
+    g_GameState.settings.bloodColour = 2;
+    view_->farPlane = 3000.0f;
+    MatRotationY(view_->billboard, 0.7f);
+    MatRotationX(view_->upright, -0.3f);
+
+    // Three rounds of every effect, interleaved, with a few particles turned, wobbling, remote,
+    // aged, far out or lying on the floor (built before the walk).
+    ParticlesRemoveAll(g_ParticleSystem);
+    std::vector<ParticleSlot*> lying;
+    int32_t n = 0;
+    for (int32_t round = 0; round < 3; ++round)
+        for (const datagen::EffectLayerSpec& l : layers) {
+            const float x = static_cast<float>(n % 5) * 37.0f - 60.0f;
+            const float z = 100.0f + static_cast<float>(n) * 53.0f + (n == 7 ? 30000.0f : 0.0f);
+            ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, l.id, 0, 0, 0, 0, 0, 0,
+                                          1, x, 10.0f, z, nullptr, -1, PARTICLE_SPAWN_BLOOD),
+                      1);
+            ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);   // the newest
+            ASSERT_EQ(p->header.typeIndex, l.id);
+            if (CacheBlock* h = RequestTextureHeaderNow(&p->texture)) CacheRelease(h);
+            p->age = static_cast<float>(n % 9) * 4.0f;
+            p->frameClock = static_cast<float>(n % 3);   // (short of the last frame, which would end it)
+            if (n % 4 == 1) p->angles[2] = 0.4f;
+            if (n % 5 == 2) p->wobbleAmplitude[1] = -2.0f;
+            if (n % 6 == 3) p->netBits |= PARTICLE_NET_REMOTE;
+            if (n % 7 == 4) {
+                ParticleBuildMatrix(p);
+                p->flags |= PARTICLE_ON_FLOOR;
+                lying.push_back(p);
+            }
+            ++n;
+        }
+    std::vector<ParticleSlot*> order;
+    for (void* at = g_ParticleSystem->activeList.head; at;
+         at = *reinterpret_cast<void**>(static_cast<char*>(at) + g_ParticleSystem->activeList.nextOffset))
+        order.push_back(static_cast<ParticleSlot*>(at));
+    ASSERT_EQ(order.size(), static_cast<size_t>(n));
+
+    // With `room` free commands at the first sprite: the walk, then each sprite alone.
+    auto both = [&](int32_t room) {
+        std::array<std::vector<DisplayListCommand>, 2> lists;
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            DisplayListOpen(g_TestList, TEST_LIST_COMMANDS);
+            while (DisplayListFree() > room + 5) DlEmit(0, 0);
+            ForgetRenderState();
+            const DisplayListCommand* start = DisplayListPosition();
+            if (pass == 0) {
+                ParticlesDraw(g_ParticleSystem, view_);
+            } else {
+                DlEmit(DL_PIPE_SYNC, 0);
+                DlEmit(0x020400BA, 0x20);
+                DlEmit(0x020600BA, 0x80);
+                DlEmit(0x021400BA, 0);
+                DlEmit(0xB6, 0x62000);
+                for (ParticleSlot* p : order) ParticleDrawSprite(p, view_);
+                DlEmit(DL_PIPE_SYNC, 0);
+                DlEmit(0x021400BA, 0x100000);
+                DlEmit(0x020600BA, 0);
+                DlEmit(0x020400BA, 0x10);
+            }
+            lists[pass].assign(start, static_cast<const DisplayListCommand*>(DisplayListPosition()));
+        }
+        return lists;
+    };
+    auto sprites = [](const std::vector<DisplayListCommand>& list) {
+        return std::count_if(list.begin(), list.end(), [](const DisplayListCommand& c) { return c.w0 == 0xFA; });
+    };
+    const auto all = both(20000);
+    ASSERT_EQ(all[0].size(), all[1].size());
+    for (size_t i = 0; i < all[0].size(); ++i) {
+        EXPECT_EQ(all[0][i].w0, all[1][i].w0) << i;
+        EXPECT_EQ(all[0][i].w1, all[1][i].w1) << i << " command " << std::hex << all[0][i].w0;
+    }
+    EXPECT_EQ(sprites(all[0]), n);
+    EXPECT_EQ(CountOpcode(all[0], 0xFB), 6) << "format 3's environment colours";
+
+    // The matrices the walk built, against ParticleBuildMatrix for the one view.
+    const int32_t parity = g_FrameParity & 1;
+    for (ParticleSlot* p : order) {
+        if (std::find(lying.begin(), lying.end(), p) != lying.end()) continue;
+        SCOPED_TRACE(testing::Message() << "effect " << p->header.typeIndex << " at z " << p->header.position[2]);
+        float built[16];
+        std::memcpy(built, p->trail.matrix[parity], sizeof built);
+        float expected[16];
+        ParticleBuildMatrix(p, expected, view_, ParticleViewDepth(p->header.position, view_));
+        EXPECT_EQ(std::memcmp(built, expected, sizeof built), 0);
+    }
+
+    // The budget: the walk stops at the same sprite as sprites drawn alone do.
+    const auto some = both(3040);
+    EXPECT_GT(sprites(some[0]), 1);
+    EXPECT_LT(sprites(some[0]), n);
+    EXPECT_EQ(sprites(some[0]), sprites(some[1]));
+    EXPECT_EQ(some[0].size(), some[1].size());
+}
+
 // ---- The model matrix on the sim level ------------------------------------------------------------
 class ParticleMatrix : public SimWorld {};
 
