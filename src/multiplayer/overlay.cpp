@@ -14,6 +14,7 @@
 #include "menus/menus.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
@@ -211,31 +212,40 @@ int32_t DrawScoreBoard(int32_t line)
         Text("                    Frags   Pain", static_cast<float>(x.teamBoardX), static_cast<float>(line), OVERLAY_SCALE,
              Rgba(255, 255, 255, 255));
         line += 8;
-        int32_t teams = 0;
+        // The teams with players, by total frags, then points.
+        struct TeamRow {
+            int32_t team, frags, points;
+        };
+        std::vector<TeamRow> rows;
         for (int32_t team = 0; team < 8; ++team) {
             const std::vector<NetPlayer*> players = SortedPlayers(team);
             if (players.empty()) {
                 continue;
             }
-            int32_t frags = 0;
-            int32_t points = 0;
+            TeamRow row{team, 0, 0};
             for (const NetPlayer* p : players) {
-                frags += p->info.frags;
-                points += p->info.points;
+                row.frags += p->info.frags;
+                row.points += p->info.points;
             }
-            Text(Format("%-18s  %5d  %5d", g_TeamNames[team], frags, points), static_cast<float>(x.teamBoardX),
-                 static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-            line += 8;
-            teams += 1;
+            rows.push_back(row);
         }
-        if (teams == 0) {
+        std::stable_sort(rows.begin(), rows.end(), [](const TeamRow& a, const TeamRow& b) {
+            return a.frags != b.frags ? a.frags > b.frags : a.points > b.points;
+        });
+        for (const TeamRow& row : rows) {
+            Text(Format("%-18s  %5d  %5d", g_TeamNames[row.team], row.frags, row.points),
+                 static_cast<float>(x.teamBoardX), static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+        }
+        if (rows.empty()) {
             Centred("NO TEAMS, NO STATS AVAILABLE", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-            line += 8;
-        } else {
-            Centred("Press F3 to page through teams", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-            line += 8;
+            return line + 8;
         }
-        return line;
+        Centred("Press F3 to page through teams", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        line += 16;
+        // F3 steps through the teams in board order: the players of the team of this page.
+        const auto page = static_cast<size_t>(std::max(0, g_Net->boardPage)) % rows.size();
+        return DrawPlayerStats(rows[page].team, line, 255.0f, 1, 0, 0);
     }
     case 2:
     case 3: {
@@ -490,6 +500,10 @@ int32_t NetDrawOverlay()
         DrawPlayerStats(-1, 40, 255.0f, 0, 1, 1);
     } else if (s.scoreBoardRequested != 0 || g_NetLevelOver != 0) {
         DrawScoreBoard(40);
+    } else if (const NetPlayer* local = NetLocalPlayer();
+               g_NetLevel.scoreBoardRequested != 0 && local != nullptr && (local->flags & NETP_DEAD) != 0) {
+        // A death asks for the player statistics until the player plays on.
+        DrawPlayerStats(-1, 40, 255.0f, 0, 1, 1);
     }
     return 1;
 }

@@ -940,35 +940,12 @@ void NetJoinProgress()
         return;
     }
     local->seconds = 60.0f;
-    // Players found lying dead while joining are out of sight until they play again.
-    for (int32_t i = 0; i < remotes; ++i) {
-        NetPlayer* p = NetRemotePlayerAt(i);
-        if (p->player != nullptr && p->player->state == 15) {
-            p->player->body.header.position[0] = NET_PARKED_POSITION;
-            p->player->body.header.position[1] = NET_PARKED_POSITION;
-            p->player->body.header.position[2] = NET_PARKED_POSITION;
-            p->flags |= NETP_JOIN_PARKED;
-        }
-    }
-    if (g_GameState.currentMode != MODE_NET_CONNECT) {
-        // A join again in play (after a break): in the arena types the player waits its turn.
-        if ((g_NetGameType == 2 || g_NetGameType == 3) && local->player != nullptr) {
-            local->flags |= NETP_OBSERVING | NETP_QUEUED | NETP_INFO_CHANGED;
-            PlayerRestart(local->player);
-        }
-    } else {
-        if (local->player != nullptr) {
-            PlayerRespawn(local->player);
-        }
-        NetArmQuietTimer();
-    }
     if (remotes == 0 && g_NetHosting == 0) {
         MessageLogPrint("No remote players found.");
     }
     ConnectLogClose();
     g_NetJoining = 0;
     local->flags |= NETP_INFO_CHANGED;
-    NetRepeatInfo(5);
     local->lastSentPosition[0] = -1000000.0f;
 }
 

@@ -14,6 +14,7 @@
 #include "input/input.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
 #include "net_pool.h"
@@ -396,6 +397,21 @@ TEST_F(NetPlayers, TheBoardsShowEveryPlayerAndTheKeysChangeThem)
     EXPECT_TRUE(list);
     EXPECT_EQ(NetScoreBoardKey(3), 1);
     EXPECT_EQ(state_->boardPage, 1);
+    EXPECT_EQ(NetScoreBoardKey(2), 1);   // the list is put away
+
+    // A death asks for the player statistics; they show while the player is dead.
+    const auto statsShown = [] {
+        NetDrawOverlay();
+        const auto& drawn = NetOverlayDrawn();
+        return std::any_of(drawn.begin(), drawn.end(), [](const NetOverlayText& t) { return t.text == "PLAYER STATS"; });
+    };
+    EXPECT_FALSE(statsShown());
+    g_NetLevel.scoreBoardRequested = 1;
+    local_->flags |= NETP_DEAD;
+    EXPECT_TRUE(statsShown());
+    local_->flags &= ~NETP_DEAD;
+    EXPECT_FALSE(statsShown());
+    g_NetLevel.scoreBoardRequested = 0;
     g_NetSessionOpen = 0;
 }
 
@@ -481,6 +497,24 @@ TEST_F(NetPlayers, EachTypesBoardHasItsRowsAndItsColumn)
             EXPECT_LT(blue->y, red->y);
         }
     }
+    // Team Vull Match: teams by frags, then points (the blue side's 45 before 7); F3's pages list
+    // the players of each team in that order.
+    g_NetGameType = 1;
+    const auto drawnFrom = [](const std::string& prefix) {
+        for (const NetOverlayText& t : NetOverlayDrawn()) {
+            if (t.text.rfind(prefix, 0) == 0) return t.y;
+        }
+        return -1.0f;
+    };
+    for (const int32_t page : {0, 1, 2}) {
+        state_->boardPage = page;
+        DrawMessageOverlay(10);
+        DrawScoreBoard(40);
+        EXPECT_LT(drawnFrom(team1), drawnFrom(team0)) << page;
+        EXPECT_EQ(drawnFrom("Anna ") > 0.0f, page != 1) << page;
+        EXPECT_EQ(drawnFrom("Me ") > 0.0f, page == 1) << page;
+    }
+    state_->boardPage = 0;
     // Team Arena without any team says so.
     g_NetGameType = 3;
     anna->info.team = NET_TEAM_NONE;
