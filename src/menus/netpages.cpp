@@ -7,6 +7,7 @@
 #include "menus/menus.h"
 #include "menus/provisional_netpages.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "world/world.h"
 
 using namespace menupages;

@@ -9,20 +9,16 @@ struct PlayerRecord;
 
 // Leaves observer mode (noted "NetLeaveObserver"; 1 near a random other player).
 void NetLeaveObserver(PlayerRecord* player, int32_t nearOther);
-// The local player's team (-1 none), the running game's team count, and the team set (noted
-// "NetSetLocalTeam").
+// The local player's team (team 8 reads 0), the running game's team count; the team is set with
+// NetSetLocalTeam (multiplayer/netrules.h).
 int32_t NetLocalTeam();
 int32_t NetTeamCount();
-void NetSetLocalTeam(int32_t team);
-// The local player's character and colour (-1 none), set with a note ("NetSetLocalCharacter",
-// "NetSetLocalColour").
+// The local player's character and colour (-1 none); the character is set with
+// NetSetLocalCharacter (multiplayer/netrules.h).
 int32_t NetLocalCharacter();
-void NetSetLocalCharacter(int32_t character);
 int32_t NetLocalColour();
 void NetSetLocalColour(int32_t colour);
 // The local player's waiting mark cleared (noted "NetClearWaitingMark").
 void NetClearWaitingMark();
 // The marks of an open team (0) or character (1) page cleared (noted "NetClearPageMark").
 void NetClearPageMark(int32_t page);
-// Tests set the session's answers.
-void NetPagesStandInSet(int32_t team, int32_t teamCount, int32_t character, int32_t colour);

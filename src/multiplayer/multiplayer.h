@@ -348,6 +348,37 @@ void NetHitLogSetMelee(NetPlayer* shooter, int32_t mark);
 NetPlayer* NetHitLogShooter();
 bool NetHitLogCounts(NetPlayer* victim);
 
+// ---- Network start ammunition ----------------------------------------------------------------
+// A network player's start ammunition from its character's row: each owned weapon with a start
+// count fills its ammunition types (in the arena types with maximum ammunition on, to the rows'
+// maximum; the shotgun's explosive shells only in the arena types).
+void SetNetStartAmmo(PlayerRecord* player);
+// The start point the rules chose for the local player (its 20-byte destination): 1 with it, and
+// it is taken; 0 when none waits or the player is not the local one.
+int32_t NetTakeForcedDestination(PlayerRecord* player, uint8_t out[20]);
+
+// ---- Pickups in network games -----------------------------------------------------------------
+// The player is a remote network player (stands in: 0 until the remote bodies' ticking uses it).
+int32_t PlayerIsRemote(const PlayerRecord* player);
+// A live remote player could take the item too: the pickup is deferred (1).
+int32_t NetPickupDefer(PlayerRecord* player, ObjectHeader* item);
+// Drops the newest deferred pickup (its item was given at once).
+void NetPickupDropNewest();
+// A network world object may be taken: it is not marked taken.
+int32_t NetWorldObjectAvailable(const ObjectHeader* item);
+// A local player took a network world object: a dropped item's owner is told and the copy
+// freed; a world object's entry announces the change.
+void NetWorldObjectTaken(ObjectHeader* item);
+// The weapons-remain switch of the network game (game flag 0x1).
+int32_t NetWeaponsRemain();
+// Capture the flag: the player's own flag lies within 10.24 units of its base; the own flag is
+// returned with the rescue bonus; the other team's flag is taken with the pick-up bonus; a flag
+// taken in a silent pass is marked available again.
+int32_t CtfFlagAtBase(const PlayerRecord* player, const ObjectHeader* flag);
+void CtfReturnOwnFlag(PlayerRecord* player, ObjectHeader* flag);
+void CtfTakeFlag(PlayerRecord* player, ObjectHeader* flag, int32_t flagType);
+void CtfFlagAvailable(ObjectHeader* flag);
+
 // ---- Positions and smoothing ----------------------------------------------------------------
 // The 7-byte packed orientation of the position object.
 inline constexpr int32_t NET_PACKED_ORIENTATION = 7;

@@ -181,8 +181,11 @@ uint8_t* SenderPass(Sender& s, uint32_t mask[2], uint8_t* out)
     }
     field(s.record->strafeSpeed, &d.strafe, 100.0f, 4.0f, 22);
     field(s.record->forwardSpeed, &d.forward, 100.0f, 4.0f, 23);
-    const uint8_t weapon = static_cast<uint8_t>(s.record->currentWeapon);
-    if (changed(weapon != d.weapon, 24)) {
+    // A restarted player has no weapon in hand (-1) until its switch: the others take the weapon
+    // it switches to.
+    const int32_t inHand = s.record->currentWeapon >= 0 ? s.record->currentWeapon : s.record->pendingWeapon;
+    const uint8_t weapon = static_cast<uint8_t>(inHand);
+    if (inHand >= 0 && inHand < WEAPON_COUNT && changed(weapon != d.weapon, 24)) {
         SetBit(mask, 24);
         if (!c.trial) {
             d.weapon = weapon;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/standin.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
@@ -176,7 +176,8 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
     }
     pool->keptIds[localIndex][0] = 0;
     NetStartLevel(1);
-    StandInNote("NetJoinGame", 0);
+    PlayerSetCharacter(record, p->info.character);
+    NetApplyCharacterTables(record);
     if (g_NetHosting == 0) {
         MessageLogPrint("Looking for remote players.");
     }

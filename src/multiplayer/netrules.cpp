@@ -2,8 +2,10 @@
 // of a level 20 s after a limit, the level rotation and following another machine's level, the
 // time warning, the local player's team, character and colour, and the network ammunition tables.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "audio/audio.h"
 #include "base/math.h"
@@ -106,6 +108,8 @@ void LevelOverTick(NetPlayer* local, uint32_t now)
         static_cast<int32_t>(L.switchTime - now) <= 10000) {
         if (g_NetGameType == 4) TeamScoreAnnouncement();
         L.startPointsChosen = 1;
+        // Without a start point of the next level the switch waits 5 s more (once).
+        if (PickStartPoints(0) == 0) L.switchTime += 5000;
     }
     if (Passed(now, L.switchTime)) {
         g_NetGame.levelIndex = (g_NetGame.levelIndex + 1) % RotationLength();
@@ -120,6 +124,189 @@ void LevelOverTick(NetPlayer* local, uint32_t now)
 }
 
 } // namespace
+
+namespace {
+
+constexpr int32_t START_POINT_BYTES = 20;
+constexpr int32_t START_POINTS_AT_LEVEL_START = 64;
+constexpr int32_t CTF_KEY_RED = 999;
+constexpr int32_t CTF_KEY_BLUE = 888;
+
+uint8_t s_StartPoint[START_POINT_BYTES] = {};
+
+} // namespace
+
+int32_t PickStartPoints(int32_t levelStart)
+{
+    NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr) return 0;
+    const int32_t localTeam = local->info.team & 0x7F;
+    const bool ctfTeam = g_NetGameType == 4 && localTeam < 2;
+    // The players in id order; in Capture the Flag only the local player's team when it plays.
+    std::vector<uint32_t> ids;
+    NetForEachPlayer([&](NetPlayer* p) {
+        if (ctfTeam && (p->info.team & 0x7F) != localTeam) return;
+        ids.push_back(p->playerId);
+    });
+    if (levelStart != 0) {
+        for (int32_t i = 0; i < g_NetArena.count && i < ARENA_QUEUE_SIZE; ++i) {
+            const uint32_t id = g_NetArena.queue[i];
+            if (NetPlayerById(id) != nullptr && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    int32_t key = 0;
+    if (g_NetGameType == 4) {
+        if (localTeam == 0) key = CTF_KEY_RED;
+        else if (localTeam == 1) key = CTF_KEY_BLUE;
+        else key = RandomInt() % 2 == 0 ? CTF_KEY_RED : CTF_KEY_BLUE;
+    }
+    // At a level start the points of the running level, else those of the level the rotation plays next.
+    const int32_t length = RotationLength();
+    const int32_t index = levelStart != 0 ? g_NetGame.levelIndex : (g_NetGame.levelIndex + 1) % length;
+    const int32_t slot = index >= 0 && index < g_NetGame.levelCount ? g_NetGame.levels[index] : 0;
+    const int32_t wanted =
+        levelStart != 0 ? START_POINTS_AT_LEVEL_START : std::clamp(static_cast<int32_t>(ids.size()), 1, START_POINTS_AT_LEVEL_START);
+    std::vector<uint8_t> points(static_cast<size_t>(wanted) * START_POINT_BYTES);
+    int32_t found = PickWarpDests(&g_WorldState, slot, key, points.data(), wanted);
+    if (found < wanted) {
+        found += PickWarpDests(&g_WorldState, slot, -1, points.data() + static_cast<size_t>(found) * START_POINT_BYTES,
+                               wanted - found);
+    }
+    // Without a point the player's respawn finds its own.
+    if (found <= 0) return 1;
+    const auto at = std::find(ids.begin(), ids.end(), local->playerId);
+    int32_t rank = at != ids.end() ? static_cast<int32_t>(at - ids.begin()) : 0;
+    if (levelStart != 0) rank += g_NetArena.key;
+    std::memcpy(s_StartPoint, points.data() + static_cast<size_t>(rank % found) * START_POINT_BYTES, START_POINT_BYTES);
+    g_NetLevel.startPointPending = 1;
+    return 1;
+}
+
+int32_t NetTakeForcedDestination(PlayerRecord* player, uint8_t out[20])
+{
+    const NetPlayer* local = NetLocalPlayer();
+    if (g_NetLevel.startPointPending == 0 || local == nullptr || player == nullptr || player != local->player) return 0;
+    std::memcpy(out, s_StartPoint, START_POINT_BYTES);
+    g_NetLevel.startPointPending = 0;
+    return 1;
+}
+
+const uint8_t* NetChosenStartPoint() { return g_NetLevel.startPointPending != 0 ? s_StartPoint : nullptr; }
+
+int32_t NetJoinGame(int32_t leave, int32_t find)
+{
+    NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr) return NET_TEAM_NONE;
+    if (ArenaType() && leave != 0) {
+        // The arena types queue the player; it watches until its bout.
+        local->flags |= NETP_QUEUED | NETP_INFO_CHANGED;
+        if (g_NetGameType == 2) local->info.team = 0;
+    } else if (leave != 0 && (local->flags & NETP_OBSERVING) != 0 && (g_NetGameType != 4 || g_NetArena.state == 2)) {
+        local->flags &= ~NETP_OBSERVING;
+        local->flags |= NETP_INFO_CHANGED;
+        if ((local->info.team & 0x7F) == NET_TEAM_NONE) local->info.team = 0;
+    }
+    PlayerRecord* record = local->player;
+    if (record != nullptr) PlayerRestart(record);
+    if (find != 0 && record != nullptr && NetRemotePlayerCount() > 0) {
+        // Near the next remote player in turn that plays, facing its way or a little aside.
+        static int32_t s_Next = 0;
+        const int32_t n = NetRemotePlayerCount();
+        for (int32_t tries = 0; tries < n; ++tries) {
+            NetPlayer* other = NetRemotePlayerAt(s_Next % n);
+            s_Next = (s_Next + 1) % n;
+            if (other == nullptr || (other->flags & NETP_OBSERVING) != 0 || other->player == nullptr) continue;
+            const ActorRecord& body = other->player->body;
+            const float yaw = body.yaw;
+            const int32_t pick = RandomInt() & 3;
+            const float facing = pick == 0 ? yaw - 0.6f : pick == 1 ? yaw + 0.6f : yaw;
+            const float at[3] = {body.header.position[0] + std::sin(yaw) * 358.4f, body.header.position[1] + 51.2f,
+                                 body.header.position[2] + std::cos(yaw) * 358.4f};
+            for (ActorRecord* a : {&record->body, &record->weaponActor}) {
+                for (int32_t k = 0; k < 3; ++k) a->header.position[k] = at[k];
+                a->yaw = facing;
+                a->header.region = body.header.region;
+            }
+            break;
+        }
+    }
+    return ArenaQueueAdd(local);
+}
+
+void NetSetLocalTeam(int32_t team)
+{
+    NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr || team < 0 || team > NET_TEAM_NONE) return;
+    const int32_t old = local->info.team & 0x7F;
+    if (old == team) return;
+    local->info.team = static_cast<uint8_t>(team);
+    if (local->player != nullptr) local->player->team = team < NET_TEAM_NONE ? team : -1;
+    local->flags |= NETP_INFO_CHANGED;
+    local->flags &= ~NETP_IN_BOUT;
+    if (team < NET_TEAM_NONE) MessageLogPrintf("You have joined %s.", g_TeamNames[team]);
+    if (g_NetGameType == 4 && local->player != nullptr) {
+        if (ObjectHeader* flag = local->player->carriedFlag) {
+            CtfDropFlag(local, 7);
+            CtfReturnFlag(flag, local, 1, 7);
+        }
+        local->player->ownTeamFlag = nullptr;
+        local->player->ownTeamFlagType = -1;
+    }
+    if (old == NET_TEAM_NONE) NetJoinGame(1, 0);
+    if (ArenaType()) {
+        ArenaQueuePrune();
+        if (team != NET_TEAM_NONE) ArenaQueueAdd(local);
+        ArenaTakeTeamScore(local);
+        if ((local->flags & NETP_OBSERVING) == 0) {
+            local->flags |= NETP_OBSERVING | NETP_QUEUED | NETP_INFO_CHANGED;
+            if (local->player != nullptr) PlayerRestart(local->player);
+        }
+    }
+}
+
+int32_t NetGetLocalTeam(int32_t raw)
+{
+    const NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr) return 0;
+    const int32_t team = local->info.team & 0x7F;
+    return raw == 0 && team == NET_TEAM_NONE ? 0 : team;
+}
+
+void NetSetLocalCharacter(int32_t character)
+{
+    NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr || character < 0 || character >= NET_CHARACTERS || local->info.character == character) return;
+    local->info.character = static_cast<uint8_t>(character);
+    local->flags |= NETP_INFO_CHANGED;
+    g_NetArena.forcedWeapon = -1;
+    if (PlayerRecord* r = local->player) {
+        PlayerSetCharacter(r, character);
+        const CharacterHandicap& row = g_CharacterHandicaps[character];
+        r->health = std::min(r->health, std::min(row.v[4].i, row.v[5].i) * 256);
+    }
+}
+
+int32_t NetGetLocalCharacter()
+{
+    const NetPlayer* local = NetLocalPlayer();
+    return local != nullptr ? local->info.character : 0;
+}
+
+void NetSetLocalColor(int32_t colour)
+{
+    NetPlayer* local = NetLocalPlayer();
+    if (local == nullptr || colour < -1 || colour > 8) return;
+    local->info.colour = static_cast<int8_t>(colour);
+    if (local->player != nullptr) local->player->team = colour;
+    local->flags |= NETP_INFO_CHANGED;
+}
+
+int32_t NetGetLocalColor()
+{
+    const NetPlayer* local = NetLocalPlayer();
+    return local != nullptr ? local->info.colour : -1;
+}
 
 void NetRulesInit()
 {
@@ -143,6 +330,10 @@ void NetRulesInit()
     }
     if ((g_NetGameFlags & NET_FLAG_ALL_SAME) != 0) {
         for (int32_t i = 1; i < NET_HANDICAP_ROWS; ++i) g_CharacterHandicaps[i] = g_CharacterHandicaps[0];
+    }
+    // The player code's regeneration per character: none when every character is the same.
+    for (int32_t i = 0; i < CHARACTER_COUNT && i < NET_HANDICAP_ROWS; ++i) {
+        g_CharacterRegeneration[i] = (g_NetGameFlags & NET_FLAG_ALL_SAME) != 0 ? 0.0f : g_CharacterHandicaps[i].v[1].f;
     }
     g_NetGame.teamCount = std::clamp(g_NetGame.teamCount, 2, 8);
     if (g_NetDamageMultiplier == 0.0f) g_NetDamageMultiplier = 1.0f;
@@ -441,6 +632,82 @@ int32_t NetShotCost(int32_t weapon)
     case 10: return 10;
     case 16: return 0;
     default: return -1;
+    }
+}
+
+namespace {
+
+const CharacterHandicap& HandicapRow(const PlayerRecord* player)
+{
+    const int32_t c = player != nullptr ? player->character : 0;
+    return g_CharacterHandicaps[c >= 0 && c < NET_HANDICAP_ROWS ? c : 0];
+}
+
+int16_t ToAmmo(int32_t count) { return static_cast<int16_t>(std::clamp(count, 0, 32767)); }
+
+} // namespace
+
+void SetNetStartAmmo(PlayerRecord* player)
+{
+    if (player == nullptr) return;
+    const CharacterHandicap& row = HandicapRow(player);
+    const bool arena = ArenaType();
+    const bool arenaMaximum = arena && (g_NetGameFlags & NET_FLAG_ARENA_MAX_AMMO) != 0;
+    for (int32_t w = 0; w < WEAPON_COUNT; ++w) {
+        const int32_t slot = NetStartAmmoSlot(w);
+        if (player->owned[w] == 0 || slot < 0) continue;
+        const int32_t count = row.v[6 + slot].i;
+        if (count == -1) continue;
+        for (const AmmoSpec* spec : g_Weapons[w]->ammoSpecs) {
+            if (spec == nullptr) break;
+            if (NetMaxAmmoSlot(spec->ammoType) < 0) continue;
+            // The shotgun's explosive shells are an arena start only.
+            if (!arena && spec->projectile == 8) continue;
+            player->ammo[spec->ammoType] = ToAmmo(arenaMaximum ? spec->maximum : count);
+        }
+    }
+}
+
+void NetApplyCharacterTables(PlayerRecord* player)
+{
+    if (player == nullptr) return;
+    const CharacterHandicap& row = HandicapRow(player);
+    for (int32_t w = 0; w < WEAPON_COUNT; ++w) {
+        const int32_t slot = NetStartAmmoSlot(w);
+        if (slot >= 0 && row.v[6 + slot].i != -1) {
+            WeaponPickupSetAmount(w, static_cast<int16_t>(std::clamp(row.v[6 + slot].i, -32768, 32767)));
+        }
+        for (int32_t k = 0; k < AMMO_SPECS_PER_WEAPON; ++k) {
+            const AmmoSpec* spec = g_Weapons[w]->ammoSpecs[k];
+            if (spec == nullptr) break;
+            const int32_t m = NetMaxAmmoSlot(spec->ammoType);
+            if (m >= 0) WeaponSetAmmoMaximum(w, k, ToAmmo(row.v[22 + m].i));
+        }
+    }
+    SetNetStartAmmo(player);
+    for (int32_t t = 0; t < AMMO_TYPE_COUNT; ++t) {
+        const int32_t m = NetMaxAmmoSlot(t);
+        if (m >= 0 && player->ammo[t] > row.v[22 + m].i) player->ammo[t] = ToAmmo(row.v[22 + m].i);
+    }
+}
+
+void NetAdjustWeapons()
+{
+    for (int32_t w = 0; w < WEAPON_COUNT; ++w) {
+        WeaponRecord* r = g_Weapons[w];
+        // Everything but the riding gun and the flame thrower fires under water too.
+        if (r->objectId != 1500 && r->objectId != 1510) r->flags |= WEAPON_UNDER_WATER;
+        if (r->objectId == 1218 || r->objectId == 1510) r->crosshair = r->lockCrosshair = 730;
+        if (r->objectId == 1211) r->fireDelay = 1.9f;
+        if (r->objectId == 1218) {
+            r->fireDelay = 1.75f;
+            r->stateList = &g_WeaponListScorpionNet;
+        }
+        const int32_t cost = NetShotCost(w);
+        if (cost < 0) continue;
+        for (int32_t k = 0; k < AMMO_SPECS_PER_WEAPON && r->ammoSpecs[k] != nullptr; ++k) {
+            WeaponSetPerShot(w, k, static_cast<int16_t>(r->ammoSpecs[k]->ammoType == 7 ? 1 : cost));
+        }
     }
 }
 

@@ -127,6 +127,7 @@ struct NetLevelState {
     float quietTicks = 0;           // level-start quiet timer
     int32_t teamMenuPending = 0;
     int32_t levelsStarted = 0;      // NetStartLevel calls that changed the level
+    int32_t startPointPending = 0;  // a chosen start point waits for the local player
 };
 extern NetLevelState g_NetLevel;
 
@@ -158,3 +159,27 @@ int32_t NetStartAmmoSlot(int32_t weapon);
 int32_t NetMaxAmmoSlot(int32_t ammoType);
 // The network cost per shot of a weapon (-1: the weapon keeps its own).
 int32_t NetShotCost(int32_t weapon);
+// The character's network tables: the weapon pickups give its start counts, the ammunition rows
+// take its maximum counts, the player starts with its start ammunition and holds no more than the
+// maximum of any type.
+void NetApplyCharacterTables(PlayerRecord* player);
+// The weapon table of network games (once at connect): fire under water, crosshairs, the plasma
+// rifle's and scorpion launcher's fire delays, the scorpion's faster list and the shot costs.
+void NetAdjustWeapons();
+// Joins the local player to the game: leave 1 takes it out of watching (the arena types queue it
+// instead; Capture the Flag only while its round runs); it restarts, with find near the next
+// remote player that plays; its place in the arena queue (8 without a team).
+int32_t NetJoinGame(int32_t leave, int32_t find);
+// The local player's team (0-7, 8 none): "You have joined %s."; a carried flag goes home; leaving
+// team 8 joins the game; the arena types queue it again. Read back raw (team 8 as 8) or not (team
+// 8 as 0); 0 without a local player.
+void NetSetLocalTeam(int32_t team);
+int32_t NetGetLocalTeam(int32_t raw);
+// The local player's character (0-11; 0 without a local player) and colour (-1 none; -1 without
+// a local player).
+void NetSetLocalCharacter(int32_t character);
+int32_t NetGetLocalCharacter();
+void NetSetLocalColor(int32_t colour);
+int32_t NetGetLocalColor();
+// The chosen start point (20-byte destination) while it waits for the local player, else null.
+const uint8_t* NetChosenStartPoint();

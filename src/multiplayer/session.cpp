@@ -419,8 +419,8 @@ int32_t NetConnectStep()
     case 11:
         NetPlayerPoolInit(&s.pool);
         NetRulesInit();
-        StandInNote("NetAdjustWeapons", 0);
-        StandInNote("AmmoPickupsForNetwork", 0);
+        NetAdjustWeapons();
+        AmmoPickupsForNetwork();
         MessageLogPrint("Net is open.");
         if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0) {
             MessageLogPrint("Connecting as spectator.");

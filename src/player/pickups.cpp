@@ -57,7 +57,9 @@ constexpr PickupEntry P(const char* text, int16_t id, int16_t sound, int16_t spe
     return {text, id, sound, speech, {0, 0, 0}, PickupPowerUp};
 }
 
-constexpr PickupEntry WEAPON_PICKUPS[] = {
+// Network games give the character's start count as the amount of a weapon's pickup; the
+// originals stay.
+constexpr std::array<PickupEntry, 31> WEAPON_PICKUP_ORIGINALS = {{
     W("long knife", 2001, 310, 1, -1, 0),        W("bow", 2003, 0, 2, 0, 20),
     W("volt bow", 2002, 311, 3, 1, 20),          W("pistol", 2004, 312, 4, 2, 20),
     W("mag 45", 2005, 313, 5, 2, 20),            W("tranquilizer gun", 2006, 316, 6, 4, 10),
@@ -75,8 +77,8 @@ constexpr PickupEntry WEAPON_PICKUPS[] = {
     W("plasma rifle", 2117, -1, 27, 26, 50),     W("skull drill", 2118, -1, 29, 27, 1),
     W("grenade launcher", 2119, -1, 30, 28, 10), W("scorpion launcher", 2120, -1, 31, 29, 10),
     W("harpoon gun", 2121, -1, 32, -1, 0),       W("torpedo launcher", 2122, -1, 33, 30, 10),
-};
-static_assert(std::size(WEAPON_PICKUPS) == 31);
+}};
+std::array<PickupEntry, 31> s_WeaponPickups = WEAPON_PICKUP_ORIGINALS;
 
 // Network games change some amounts and texts of these rows once per run; the originals stay.
 constexpr std::array<PickupEntry, 36> AMMO_PICKUP_ORIGINALS = {{
@@ -153,7 +155,7 @@ constexpr bool ItemIdsAreUnique()
 {
     std::array<int32_t, 93> ids{};
     size_t n = 0;
-    for (const PickupEntry& r : WEAPON_PICKUPS) ids[n++] = r.itemId;
+    for (const PickupEntry& r : WEAPON_PICKUP_ORIGINALS) ids[n++] = r.itemId;
     for (const PickupEntry& r : AMMO_PICKUP_ORIGINALS) ids[n++] = r.itemId;
     for (const PickupEntry& r : HEALTH_PICKUPS) ids[n++] = r.itemId;
     for (const PickupEntry& r : LIFE_FORCE_PICKUPS) ids[n++] = r.itemId;
@@ -172,7 +174,7 @@ struct PickupTable {
 
 // In the order the dispatcher searches them.
 const PickupTable TABLES[] = {
-    {WEAPON_PICKUPS, std::size(WEAPON_PICKUPS)},
+    {s_WeaponPickups.data(), s_WeaponPickups.size()},
     {s_AmmoPickups.data(), s_AmmoPickups.size()},
     {HEALTH_PICKUPS, std::size(HEALTH_PICKUPS)},
     {LIFE_FORCE_PICKUPS, std::size(LIFE_FORCE_PICKUPS)},
@@ -519,6 +521,23 @@ void AmmoPickupsForNetwork()
 void AmmoPickupsRestore()
 {
     s_AmmoPickups = AMMO_PICKUP_ORIGINALS;
+    s_WeaponPickups = WEAPON_PICKUP_ORIGINALS;
+}
+
+void WeaponPickupSetAmount(int32_t weapon, int16_t amount)
+{
+    for (PickupEntry& row : s_WeaponPickups) {
+        if (row.values[0] == WEAPON_FIRST_SPLIT_SCREEN) break;
+        if (row.values[0] == weapon) row.values[2] = amount;
+    }
+}
+
+const PickupEntry* PickupWeaponRow(int32_t id)
+{
+    for (const PickupEntry& row : s_WeaponPickups) {
+        if (row.itemId == id) return &row;
+    }
+    return nullptr;
 }
 
 int32_t PickupSpentProjectile(PlayerRecord* player, const SpentProjectilePickup* row)

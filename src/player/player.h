@@ -594,6 +594,8 @@ void WeaponsRestore();
 // Writes the ammunition used per shot into the working copy of a weapon's row (the shock dart's
 // charge); nothing for a slot without a row.
 void WeaponSetPerShot(int32_t weapon, int32_t slot, int16_t perShot);
+// Writes the maximum of an ammunition row into the working copy (network handicaps).
+void WeaponSetAmmoMaximum(int32_t weapon, int32_t slot, int16_t maximum);
 
 // HUD icon by ammunition type (-1 none).
 extern const int16_t AmmoIconTable[AMMO_TYPE_COUNT];
@@ -698,6 +700,8 @@ extern const StateTable g_WeaponListFlameThrower;
 extern const StateTable g_WeaponListNuke;
 extern const StateTable g_WeaponListShockDart;
 extern const StateTable g_WeaponListScorpion;
+// The scorpion launcher's list in network games.
+extern const StateTable g_WeaponListScorpionNet;
 extern const StateTable g_WeaponListScorpionSplit;
 extern const StateTable g_WeaponListFlare;
 // The node and frame routines of the weapons that have them.
@@ -749,8 +753,12 @@ uint32_t IsWeaponPickupBit(uint32_t word);
 uint32_t IsHealthPickupBit(uint32_t word);
 // Network amounts and texts of the ammunition rows.
 void AmmoPickupsForNetwork();
-// The ammunition rows' original amounts and texts (outside network games).
+// The ammunition and weapon rows' original amounts and texts (outside network games).
 void AmmoPickupsRestore();
+// The amount of ammunition the pickup rows of a weapon give (the rows before the split-screen set).
+void WeaponPickupSetAmount(int32_t weapon, int16_t amount);
+// The weapon pickup row of an item id (null none).
+const PickupEntry* PickupWeaponRow(int32_t id);
 
 // A spent projectile that can be picked up (20 bytes stored: text, particle type, sound, a zero
 // word, ammunition type, amount, handler).

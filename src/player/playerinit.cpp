@@ -376,6 +376,8 @@ void PlayerResetWeapons(PlayerRecord* player)
             hand = WEAPON_SHOTGUN;
         }
     }
+    // The ammunition cleared above is refilled from the character's network start counts.
+    if (!keepArenaAmmo) SetNetStartAmmo(p);
     p->mediumWeapon[0] = p->mediumWeapon[1] = static_cast<int16_t>(hand);
     p->mediumWeapon[2] = -1;
     p->pendingWeapon = static_cast<int16_t>(hand);

@@ -13,8 +13,6 @@ namespace {
 
 uint32_t s_HubsDone = 0;
 int32_t s_FriendlyFire = 0;
-bool s_ForcedHeld = false;
-uint8_t s_Forced[20] = {};
 
 } // namespace
 
@@ -54,20 +52,6 @@ void NetNoteWarpDestination(PlayerRecord* /*player*/, const uint8_t* destination
 }
 
 void NetClearTeamWait() { StandInNote("NetClearTeamWait", 0); }
-
-int32_t NetTakeForcedDestination(PlayerRecord* /*player*/, uint8_t out[20])
-{
-    if (!s_ForcedHeld) return 0;
-    std::memcpy(out, s_Forced, sizeof s_Forced);
-    s_ForcedHeld = false;
-    return 1;
-}
-
-void NetForcedDestinationStandInSet(const uint8_t* destination)
-{
-    s_ForcedHeld = destination != nullptr;
-    if (destination != nullptr) std::memcpy(s_Forced, destination, sizeof s_Forced);
-}
 
 void NetForcePositionSend(PlayerRecord* /*player*/) { StandInNote("NetForcePositionSend", 0); }
 void ProjectileExtendLife(ObjectHeader* /*projectile*/, float ticks)

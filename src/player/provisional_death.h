@@ -45,9 +45,6 @@ void NetOnLocalPlayerDeath(PlayerRecord* player);
 void NetNoteWarpDestination(PlayerRecord* player, const uint8_t* destination);
 // The session's team-wait flag cleared (noted "NetClearTeamWait").
 void NetClearTeamWait();
-// A forced respawn destination for the local player: 1 with its 20 bytes (the hold is cleared).
-int32_t NetTakeForcedDestination(PlayerRecord* player, uint8_t out[20]);
-void NetForcedDestinationStandInSet(const uint8_t* destination);
 // The next position send of the player forced (noted "NetForcePositionSend").
 void NetForcePositionSend(PlayerRecord* player);
 // A projectile's life extended by ticks (noted "ProjectileExtendLife", the ticks).

@@ -1,6 +1,5 @@
-// provisional_hooks.cpp -- the sound, level and network calls of the players' pickups, weapons and
-// loop sounds, standing in until the sound engine, the level events and transitions and the
-// network session land.
+// provisional_hooks.cpp -- the sound and level calls of the players' pickups, weapons and loop
+// sounds, standing in until the sound engine and the level events and transitions land.
 #include "player/provisional_hooks.h"
 
 #include <cstdint>
@@ -63,32 +62,3 @@ int32_t LevelChangePending() { return s_LevelChangePending; }
 void LevelChangePendingStandInSet(int32_t pending) { s_LevelChangePending = pending; }
 
 int32_t PlayerIsRemote(const PlayerRecord* /*player*/) { return 0; }
-
-int32_t NetPickupDefer(PlayerRecord* /*player*/, ObjectHeader* /*item*/)
-{
-    StandInNote("NetPickupDefer", 0);
-    return 0;
-}
-
-void NetPickupDropNewest() { StandInNote("NetPickupDropNewest", 0); }
-
-int32_t NetWorldObjectAvailable(const ObjectHeader* /*item*/)
-{
-    StandInNote("NetWorldObjectAvailable", 0);
-    return 1;
-}
-
-void NetWorldObjectTaken(ObjectHeader* /*item*/) { StandInNote("NetWorldObjectTaken", 0); }
-
-int32_t NetWeaponsRemain() { return 0; }
-
-int32_t CtfFlagAtBase(const PlayerRecord* /*player*/, const ObjectHeader* /*flag*/) { return 0; }
-
-void CtfReturnOwnFlag(PlayerRecord* /*player*/, ObjectHeader* /*flag*/) { StandInNote("CtfReturnOwnFlag", 0); }
-
-void CtfTakeFlag(PlayerRecord* /*player*/, ObjectHeader* /*flag*/, int32_t flagType)
-{
-    StandInNote("CtfTakeFlag", flagType);
-}
-
-void CtfFlagAvailable(ObjectHeader* /*flag*/) { StandInNote("CtfFlagAvailable", 0); }

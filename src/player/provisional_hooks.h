@@ -28,23 +28,3 @@ void PlayerFireRegionEvents(CollisionRegion* region, int32_t bits, ObjectHeader*
 int32_t LevelChangePending();
 void LevelChangePendingStandInSet(int32_t pending);
 
-// ---- Network session --------------------------------------------------------------------------
-// The player is a remote network player (no remote players yet: 0).
-int32_t PlayerIsRemote(const PlayerRecord* player);
-// A live remote player is close: the pickup is deferred (noted "NetPickupDefer"; answers 0).
-int32_t NetPickupDefer(PlayerRecord* player, ObjectHeader* item);
-// Drops the newest deferred pickup (noted "NetPickupDropNewest").
-void NetPickupDropNewest();
-// A network world object may be taken (noted "NetWorldObjectAvailable"; answers 1).
-int32_t NetWorldObjectAvailable(const ObjectHeader* item);
-// A taken network world object: reported, marked and freed (noted "NetWorldObjectTaken").
-void NetWorldObjectTaken(ObjectHeader* item);
-// The weapons-remain switch of the network game (0).
-int32_t NetWeaponsRemain();
-// Capture the flag: the player's own flag lies at its base (0); returns it to its base with the
-// bonus (noted "CtfReturnOwnFlag"); takes the other team's flag: carrying flag and bonus (noted
-// "CtfTakeFlag", the flag's type); marks a flag taken in a silent pass available again (noted "CtfFlagAvailable").
-int32_t CtfFlagAtBase(const PlayerRecord* player, const ObjectHeader* flag);
-void CtfReturnOwnFlag(PlayerRecord* player, ObjectHeader* flag);
-void CtfTakeFlag(PlayerRecord* player, ObjectHeader* flag, int32_t flagType);
-void CtfFlagAvailable(ObjectHeader* flag);

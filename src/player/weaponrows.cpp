@@ -368,6 +368,12 @@ constexpr StateEntry SCORPION_ROWS[] = {
     Row(4, ScorpionEnter, WeaponFireUpdate, FireAnim, 3),
     End(),
 };
+// Network games fire and put away the scorpion launcher three times as fast.
+constexpr StateEntry SCORPION_NET_ROWS[] = {
+    Row(4, ScorpionEnter, WeaponFireUpdate, FireAnim, 3, 3.0f),
+    Row(7, nullptr, WeaponLowered, AnimKey<ANIM_PUT_AWAY>, 3, 3.0f),
+    End(),
+};
 constexpr StateEntry SCORPION_SPLIT_ROWS[] = {
     Row(4, ScorpionSplitEnter, WeaponFireUpdate, FireAnim, 3),
     End(),
@@ -392,6 +398,7 @@ const StateTable g_WeaponListFlameThrower = StateNode(&g_WeaponListBase, FLAME_R
 const StateTable g_WeaponListNuke = StateNode(&g_WeaponListBow, NUKE_ROWS);
 const StateTable g_WeaponListShockDart = StateNode(&g_WeaponListBow, SHOCK_ROWS);
 const StateTable g_WeaponListScorpion = StateNode(&g_WeaponListBase, SCORPION_ROWS);
+const StateTable g_WeaponListScorpionNet = StateNode(&g_WeaponListBase, SCORPION_NET_ROWS);
 const StateTable g_WeaponListScorpionSplit = StateNode(&g_WeaponListBase, SCORPION_SPLIT_ROWS);
 const StateTable g_WeaponListFlare = StateNode(&g_WeaponListBase, FLARE_ROWS);
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/gamewords.h"
+#include "multiplayer/multiplayer.h"
 #include "player/provisional_hooks.h"
 
 namespace {
@@ -187,6 +188,14 @@ void WeaponSetPerShot(int32_t weapon, int32_t slot, int16_t perShot)
     const AmmoSpec* spec = g_Weapons[weapon]->ammoSpecs[slot];
     if (spec == nullptr) return;
     s_AmmoSpecs[static_cast<size_t>(spec - s_AmmoSpecs.data())].perShot = perShot;
+}
+
+void WeaponSetAmmoMaximum(int32_t weapon, int32_t slot, int16_t maximum)
+{
+    if (!ValidWeapon(weapon) || slot < 0 || slot >= AMMO_SPECS_PER_WEAPON) return;
+    const AmmoSpec* spec = g_Weapons[weapon]->ammoSpecs[slot];
+    if (spec == nullptr) return;
+    s_AmmoSpecs[static_cast<size_t>(spec - s_AmmoSpecs.data())].maximum = maximum;
 }
 
 const int16_t AmmoIconTable[AMMO_TYPE_COUNT] = {200, 201, 202, 203, 204, 205, 206, 207, -1,  208, 209,

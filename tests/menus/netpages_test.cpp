@@ -2,8 +2,13 @@
 // character page with its model, and the colour page.
 #include "save_fixture.h"
 
+#include <memory>
+
 #include "menus/flowpages.h"
 #include "menus/provisional_netpages.h"
+#include "multiplayer/netrules.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/session.h"
 
 namespace {
 
@@ -30,15 +35,37 @@ protected:
     {
         SaveFlowTest::SetUp();
         g_NetSessionOpen = 1;
+        // The session's local player the pages read and set.
+        program_ = g_Net;
+        g_Net = session_.get();
+        NetPlayerPoolInit(&session_->pool);
+        local_ = static_cast<NetPlayer*>(session_->pool.freeList.head);
+        ListRemove(&session_->pool.freeList, local_);
+        ListPushTail(&session_->pool.localList, local_);
+        local_->player = &record_;
+        record_.netPlayer = local_;
         NetPagesStandInSet(0, 2, 0, -1);
     }
     void TearDown() override
     {
         g_NetSessionOpen = 0;
         g_NetGameType = 0;
-        NetPagesStandInSet(0, 2, 0, -1);
+        g_NetGame.teamCount = 0;
+        g_Net = program_;
         SaveFlowTest::TearDown();
     }
+    // The local player's team, the game's team count, character and colour.
+    void NetPagesStandInSet(int32_t team, int32_t teamCount, int32_t character, int32_t colour)
+    {
+        local_->info.team = static_cast<uint8_t>(team);
+        g_NetGame.teamCount = teamCount;
+        local_->info.character = static_cast<uint8_t>(character);
+        local_->info.colour = static_cast<int8_t>(colour);
+    }
+    std::unique_ptr<NetSessionState> session_ = std::make_unique<NetSessionState>();
+    NetSessionState* program_ = nullptr;
+    PlayerRecord record_{};
+    NetPlayer* local_ = nullptr;
 
     // Steps the page until it is fully grown.
     static void Grow(MenuPage* page)
@@ -84,18 +111,19 @@ TEST_F(NetPagesTest, TeamPageShowsTheRunningGamesTeamsAndSelectsTheCurrentOne)
     page->def->update(page, &g_MenuPages);
     EXPECT_EQ(TeamPageChosen(), 1);
     EXPECT_EQ(Choose(page, 13), 1);
-    EXPECT_EQ(StandInLastArgument("NetSetLocalTeam", -1), 1);
+    EXPECT_EQ(NetGetLocalTeam(1), 1);
     EXPECT_EQ(TeamPageChosen(), -1);
     MenuCloseAll(&g_MenuPages);
     EXPECT_EQ(StandInLastArgument("NetClearPageMark", -1), 0);
 
     // The other team games name theirs from the table.
     g_NetGameType = 1;
+    NetPagesStandInSet(0, 2, 0, -1);
     page = Open(&g_TeamPage);
     EXPECT_STREQ(static_cast<const char*>(page->items[4].data), "team ozone");
     EXPECT_STREQ(static_cast<const char*>(page->items[11].data), "team lag");
     Choose(page, 5);
-    EXPECT_EQ(StandInLastArgument("NetSetLocalTeam", -1), 1);
+    EXPECT_EQ(NetGetLocalTeam(1), 1);
 }
 
 TEST_F(NetPagesTest, ObservingEndsTheWaitButJoiningATeamKeepsIt)
@@ -142,7 +170,7 @@ TEST_F(NetPagesTest, CharacterPageShowsTheModelOnceGrownAndFollowsTheSelection)
     EXPECT_EQ(CharacterPageShown(), 8);
     EXPECT_EQ(static_cast<const MenuModelDef*>(model->data)->classWord, 8);
     EXPECT_EQ(Choose(page, 9), 1);
-    EXPECT_EQ(StandInLastArgument("NetSetLocalCharacter", -1), 8);
+    EXPECT_EQ(NetGetLocalCharacter(), 8);
     MenuCloseAll(&g_MenuPages);
     EXPECT_EQ(StandInLastArgument("NetClearPageMark", -1), 1);
 }

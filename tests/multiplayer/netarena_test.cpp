@@ -46,7 +46,6 @@ TEST_F(ArenaBout, ABoutRunsFromCountdownToTheLoserAtTheEnd)
     EXPECT_NE(local_->flags & NETP_IN_BOUT, 0u);
     EXPECT_NE(remotes_[0]->flags & NETP_IN_BOUT, 0u);
     EXPECT_EQ(remotes_[1]->flags & NETP_IN_BOUT, 0u);
-    EXPECT_EQ(StandInLastArgument("PickStartPoints", -1), 1);
     local_->boutWins = 2;
     ArenaFighterOut(remotes_[0]);
     EXPECT_EQ(g_NetArena.state, 3);

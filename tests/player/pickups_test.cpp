@@ -111,7 +111,6 @@ TEST_F(PlayerTest, PowerUpsAndFlags)
     UsePlay(Play::Network);
     p().ownTeamFlagType = 1804;
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 1804), 0) << "the own flag is returned, not taken";
-    EXPECT_EQ(StandInCount("CtfReturnOwnFlag"), 1);
     EXPECT_EQ(p().carriedFlag, nullptr);
     MessageLogReset(0, 0.0f);
     SimpleInstance flag{};

@@ -1,0 +1,118 @@
+// What the players' pickups ask of the network game: the weapons-remain switch,
+// world objects and dropped items taken, and the flags a player touches.
+#include "networld_fixture.h"
+
+namespace networld_test {
+namespace {
+
+class NetPickups : public NetWorld {
+protected:
+    void SetUp() override
+    {
+        NetWorld::SetUp();
+        red_.header.objectClass = OBJECT_SIMPLE;
+        blue_.header.objectClass = OBJECT_SIMPLE;
+        Place(red_, 0, 1000.0f);
+        Place(blue_, 1, -1000.0f);
+    }
+    void Place(SimpleInstance& flag, int32_t team, float x)
+    {
+        flag.header.position[0] = x;
+        flag.flags = CTF_FLAG_STANDING;
+        g_CtfFlags[team].flag = &flag.header;
+        g_CtfFlags[team].base[0] = x;
+        g_CtfFlags[team].hasBase = 1;
+    }
+    SimpleInstance red_{};
+    SimpleInstance blue_{};
+};
+
+TEST_F(NetPickups, TheWeaponsRemainSwitch)
+{
+    EXPECT_EQ(NetWeaponsRemain(), 0);
+    g_NetGameFlags = NET_FLAG_WEAPONS_REMAIN;
+    EXPECT_EQ(NetWeaponsRemain(), 1);
+}
+
+TEST_F(NetPickups, ADroppedItemTakenTellsItsOwnerAndAFlagStaysWithItsCarrier)
+{
+    SimpleInstance item{};
+    item.header.objectClass = OBJECT_SIMPLE;
+    EXPECT_EQ(NetWorldObjectAvailable(&item.header), 1);
+    item.flags = ITEM_TAKEN;
+    EXPECT_EQ(NetWorldObjectAvailable(&item.header), 0);
+    EXPECT_EQ(NetWorldObjectAvailable(nullptr), 0);
+
+    remotes_[1]->droppedObject = &item.header;
+    remotes_[1]->droppedWeapon = 8;
+    NetWorldObjectTaken(&item.header);
+    NetPickupTaken taken[PICKUPS_TAKEN_MAX];
+    ASSERT_EQ(TakePickupsTaken(taken), 1);
+    EXPECT_EQ(taken[0].owner, 900u);
+    EXPECT_EQ(taken[0].weapon, 8);
+    EXPECT_EQ(remotes_[1]->droppedObject, nullptr);
+    EXPECT_EQ(remotes_[1]->droppedWeapon, 255);
+
+    // A flag object is never reported nor freed.
+    remotes_[1]->droppedObject = &blue_.header;
+    NetWorldObjectTaken(&blue_.header);
+    EXPECT_EQ(TakePickupsTaken(taken), 0);
+    EXPECT_EQ(remotes_[1]->droppedObject, &blue_.header);
+    remotes_[1]->droppedObject = nullptr;
+}
+
+TEST_F(NetPickups, TouchingTheFlags)
+{
+    g_NetGameType = 4;
+    local_->info.team = 0;
+    records_[0].team = 0;
+    // The own flag counts as at its base within 10.24 units.
+    red_.header.position[0] = 1010.0f;
+    EXPECT_EQ(CtfFlagAtBase(&records_[0], &red_.header), 1);
+    red_.header.position[0] = 1011.0f;
+    EXPECT_EQ(CtfFlagAtBase(&records_[0], &red_.header), 0);
+    SimpleInstance other{};
+    EXPECT_EQ(CtfFlagAtBase(&records_[0], &other.header), 0) << "not a flag";
+
+    // Rescued: back to its base with 5 points.
+    red_.header.position[0] = 400.0f;
+    red_.flags = 0;
+    CtfReturnOwnFlag(&records_[0], &red_.header);
+    EXPECT_FLOAT_EQ(red_.header.position[0], 1000.0f);
+    EXPECT_EQ(red_.flags & CTF_FLAG_STANDING, CTF_FLAG_STANDING);
+    EXPECT_EQ(local_->info.points, 5);
+    EXPECT_TRUE(LogHas("Rescued flag: 5 points."));
+
+    // Taken: carried, 5 points, and the next event message goes out.
+    local_->flags = 0;
+    CtfTakeFlag(&records_[0], &blue_.header, CTF_FLAG_BLUE);
+    EXPECT_EQ(blue_.flags & (CTF_FLAG_CARRIED | CTF_FLAG_STANDING), CTF_FLAG_CARRIED | CTF_FLAG_STANDING);
+    EXPECT_EQ(local_->info.points, 10);
+    EXPECT_TRUE(LogHas("Picked up flag: 5 points."));
+    EXPECT_NE(local_->flags & NETP_KEEP_ALIVE, 0u);
+
+    // A flag taken in a silent pass is available again.
+    CtfFlagAvailable(&blue_.header);
+    EXPECT_EQ(blue_.flags & CTF_FLAG_CARRIED, 0);
+    EXPECT_EQ(NetWorldObjectAvailable(&blue_.header), 1);
+}
+
+TEST_F(NetPickups, AContestedPickupIsDeferredAndTheNewestDropped)
+{
+    SimpleInstance item{};
+    item.header.objectClass = OBJECT_SIMPLE;
+    item.header.position[0] = 0.0f;
+    remotes_[0]->droppedObject = &item.header;
+    remotes_[0]->droppedWeapon = 4;
+    records_[1].body.header.position[0] = 500.0f;   // within 81.92 + 931.60704
+    EXPECT_EQ(NetPickupDefer(&records_[0], &item.header), 1);
+    EXPECT_EQ(DeferredPickupCount(), 1);
+    NetPickupDropNewest();
+    EXPECT_EQ(DeferredPickupCount(), 0);
+    records_[1].body.header.position[0] = 5000.0f;
+    EXPECT_EQ(NetPickupDefer(&records_[0], &item.header), 0) << "nobody close";
+    remotes_[0]->droppedObject = nullptr;
+}
+
+} // namespace
+} // namespace networld_test
