@@ -1,8 +1,8 @@
-// netplay_process_test.cpp -- two copies of the program playing one LAN game on loopback: a host
-// (-Net -Server -LAN, the game server in process) and a player who joins it from the command line
-// (+connect). Each walks by its pad script for a while and then
-// stands, and the host fires; each traces where it sees the other and every shot fired and
-// replayed. Both run headless at the game's real frame rate, quit by themselves and leave no crash
+// netplay_process_test.cpp -- two copies of the program playing one Internet game on loopback
+// (compact deltas, smoothed positions): a host (-Net -Server, the game server in process) and a
+// player who joins it from the command line (+connect). Each walks by its pad script for a while
+// and then stands, and the host fires; each traces where it sees the other and every shot fired
+// and replayed. Both run headless at the game's real frame rate, quit by themselves and leave no crash
 // report.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -146,11 +146,11 @@ TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
 {
     WriteWalk("host", 900, 1050, 1200, 5);
     WriteWalk("guest", 300, 450);
-    const pid_t host = Start("host", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1800);
+    const pid_t host = Start("host", "-SkipConfig -Net -Server +name Host -MaxFramerate 30", 1800);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
-        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 -LAN +name Guest -MaxFramerate 30", 1400);
+        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 +name Guest -MaxFramerate 30", 1400);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
@@ -198,8 +198,8 @@ TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
     }
 
     // The guest replays each of the host's shots once, with its stamp and kind; the host sees
-    // none of its own come back. (A network player's weapons are loaded by the game's start
-    // ammunition; until a player has some, its fire key swings the long knife and fires no shot.)
+    // none of its own come back. (The host holds its start weapon with ammunition, but the sample
+    // weapon models' firing animations carry no firing event yet, so no projectile leaves them.)
     const std::vector<std::string> fired = ReadShots(tree_ / "host" / "trace.txt", false);
     const std::vector<std::string> replayed = ReadShots(tree_ / "guest" / "trace.txt", true);
     EXPECT_EQ(replayed, fired) << ReadText(tree_ / "guest" / "trace.txt");
