@@ -135,7 +135,7 @@ extern int32_t g_NetItemSwitches;
 // (0 at start); null is no spectator.
 int32_t NetPlayerIsSpectator(const NetPlayer* player);
 void NetPlayerIsSpectatorStandInSet(int32_t answer);
-// The kill cause the next kill message names (noted "NetSetKillCause", kind x 10 + second kind).
+// The kill cause the next kill message names: kind and cause of the pending network hit.
 void NetSetKillCause(ObjectHeader* attacker, int32_t kind, int32_t secondKind);
 // Links an object's world-object entry to another object, e.g. its dropped item (nothing for an
 // object without an entry).

@@ -1,4 +1,5 @@
-// netpickups.cpp -- what the players' pickups ask of the network game: deferring a contested pickup, the world objects and dropped items a local player
+// netpickups.cpp -- what the players' pickups and hazards ask of the network game: the kill cause
+// of a hazard, deferring a contested pickup, the world objects and dropped items a local player
 // takes, and the Capture-the-Flag flags it touches.
 #include <cstdint>
 
@@ -83,6 +84,21 @@ void CtfTakeFlag(PlayerRecord* player, ObjectHeader* flag, int32_t /*flagType*/)
     p->flags |= NETP_KEEP_ALIVE;
     if (SimpleInstance* s = Simple(flag)) s->flags = static_cast<uint16_t>(s->flags | CTF_FLAG_CARRIED | CTF_FLAG_STANDING);
     CtfAwardBonus(p, BONUS_PICKED_UP);
+}
+
+void NetSetKillCause(ObjectHeader* attacker, int32_t kind, int32_t secondKind)
+{
+    // The kill message of the next death names this cause (a hazard has no attacker).
+    NetPlayer* by = nullptr;
+    if (attacker != nullptr && g_Net != nullptr) {
+        NetForEachPlayer([&](NetPlayer* p) {
+            if (by == nullptr && p->player != nullptr &&
+                (attacker == &p->player->body.header || attacker == &p->player->weaponActor.header)) {
+                by = p;
+            }
+        });
+    }
+    g_PendingNetHit = PendingNetHit{kind, secondKind, by, 1};
 }
 
 void CtfFlagAvailable(ObjectHeader* flag)

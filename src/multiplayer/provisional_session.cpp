@@ -27,8 +27,4 @@ int32_t NetPlayerIsSpectator(const NetPlayer* player)
 
 void NetPlayerIsSpectatorStandInSet(int32_t answer) { s_SpectatorAnswer = answer; }
 
-void NetSetKillCause(ObjectHeader* /*attacker*/, int32_t kind, int32_t secondKind)
-{
-    StandInNote("NetSetKillCause", kind * 10 + secondKind);
-}
 

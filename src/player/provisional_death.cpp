@@ -1,5 +1,5 @@
-// provisional_death.cpp -- the mission objectives, match sounds and network session calls
-// of damage, death, lives and the split-screen match, standing in until those land.
+// provisional_death.cpp -- the mission objectives, match sounds and projectile calls of damage,
+// death, lives and the split-screen match, standing in until those land.
 #include "player/provisional_death.h"
 
 #include <cstring>
@@ -12,7 +12,6 @@
 namespace {
 
 uint32_t s_HubsDone = 0;
-int32_t s_FriendlyFire = 0;
 
 } // namespace
 
@@ -28,32 +27,6 @@ void MatchSound(int32_t effect)
     SoundPlay(effect);
 }
 
-int32_t NetFriendlyFire() { return s_FriendlyFire; }
-void NetFriendlyFireStandInSet(int32_t on) { s_FriendlyFire = on; }
-NetPlayer* NetPlayerOfObject(const ObjectHeader* /*object*/) { return nullptr; }
-void NetSetDamageTaken() { StandInNote("NetDamageTaken", 1); }
-
-void NetFilterWholeLevel(PlayerRecord* player)
-{
-    StandInNote("NetFilterWholeLevel", 0);
-    if (player != nullptr) NetFilterWholeLevel(player->netPlayer);
-}
-void NetFilterAround(PlayerRecord* player)
-{
-    StandInNote("NetFilterAround", 0);
-    NetFilterAroundPlayer(player);
-}
-
-void NetNoteWarpDestination(PlayerRecord* /*player*/, const uint8_t* destination)
-{
-    int32_t slot = 0;
-    if (destination != nullptr) slot = destination[16] | (destination[17] << 8);
-    StandInNote("NetNoteWarpDestination", slot);
-}
-
-void NetClearTeamWait() { StandInNote("NetClearTeamWait", 0); }
-
-void NetForcePositionSend(PlayerRecord* /*player*/) { StandInNote("NetForcePositionSend", 0); }
 void ProjectileExtendLife(ObjectHeader* /*projectile*/, float ticks)
 {
     StandInNote("ProjectileExtendLife", static_cast<int32_t>(ticks));

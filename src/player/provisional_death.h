@@ -19,15 +19,14 @@ void MissionObjectivesDoneStandInSet(uint32_t hubBits);
 void MatchSound(int32_t effect);
 
 // ---- Network session ----------------------------------------------------------------------------
-// Friendly fire (game switch 0x2): off at start.
+// The network game's calls (player/netcalls.cpp). Friendly fire (game switch 0x2).
 int32_t NetFriendlyFire();
-void NetFriendlyFireStandInSet(int32_t on);
-// The net player that owns a projectile's shooter (none until the session lands).
+// The net player whose body or weapon actor the object is (null none).
 NetPlayer* NetPlayerOfObject(const ObjectHeader* object);
 // The network level is over (a limit was reached); the point limit checked (the game rules).
 int32_t NetGameEnded();
 void NetCheckPointLimit(NetPlayer* attacker);
-// The session's damage-taken flag for the arena announcer (noted "NetDamageTaken").
+// The local player took damage in an arena bout (the announcer's note).
 void NetSetDamageTaken();
 // The kill event of a local player's death (the game rules).
 void HandleKillEvent(PlayerRecord* victim);
@@ -35,17 +34,16 @@ void HandleKillEvent(PlayerRecord* victim);
 void CtfDropFlag(PlayerRecord* player, int32_t reason);
 // The deferred pickups forgotten (the session's, multiplayer/networld.h).
 void DeferredPickupsFlush();
-// The network filter widened to the whole level (noted "NetFilterWholeLevel") or put around the
-// player ("NetFilterAround").
+// The network filter widened to the whole level or put around the player.
 void NetFilterWholeLevel(PlayerRecord* player);
 void NetFilterAround(PlayerRecord* player);
 // A local player's death in a network game (the game rules).
 void NetOnLocalPlayerDeath(PlayerRecord* player);
-// A warp destination handed to the session (noted "NetNoteWarpDestination", the key).
+// A warp destination kept by the session for after the level load (a position send forced).
 void NetNoteWarpDestination(PlayerRecord* player, const uint8_t* destination);
-// The session's team-wait flag cleared (noted "NetClearTeamWait").
+// The local player without a team stops waiting in the queue.
 void NetClearTeamWait();
-// The next position send of the player forced (noted "NetForcePositionSend").
+// The next position send of the player forced.
 void NetForcePositionSend(PlayerRecord* player);
 // A projectile's life extended by ticks (noted "ProjectileExtendLife", the ticks).
 void ProjectileExtendLife(ObjectHeader* projectile, float ticks);

@@ -436,7 +436,8 @@ TEST_F(Hazards, NoHitAboveTheGroundOnObjectsForSafeCreaturesOrSpectators)
     StandInClear();
     for (int32_t i = 0; i < 10; ++i) ActorUpdateEnvironment(body, &body->ai);
     EXPECT_EQ(SimHits().size(), 1u);
-    EXPECT_EQ(StandInLastArgument("NetSetKillCause", -1), 45) << "kill cause 4, 5 before a network hazard hit";
+    EXPECT_EQ(g_PendingNetHit.kind * 10 + g_PendingNetHit.id, 45) << "kill cause 4, 5 before a network hazard hit";
+    g_PendingNetHit = PendingNetHit{};
     player->netPlayer = nullptr;
 }
 

@@ -2,6 +2,8 @@
 // world objects and dropped items taken, and the flags a player touches.
 #include "networld_fixture.h"
 
+#include "player/provisional_death.h"
+
 namespace networld_test {
 namespace {
 
@@ -112,6 +114,45 @@ TEST_F(NetPickups, AContestedPickupIsDeferredAndTheNewestDropped)
     records_[1].body.header.position[0] = 5000.0f;
     EXPECT_EQ(NetPickupDefer(&records_[0], &item.header), 0) << "nobody close";
     remotes_[0]->droppedObject = nullptr;
+}
+
+TEST_F(NetPickups, TheSessionCallsOfDamageDeathAndRespawn)
+{
+    // Friendly fire is the game's switch; the net player behind a body or a weapon actor.
+    EXPECT_EQ(NetFriendlyFire(), 0);
+    g_NetGameFlags = NET_FLAG_FRIENDLY_FIRE;
+    EXPECT_EQ(NetFriendlyFire(), 1);
+    EXPECT_EQ(NetPlayerOfObject(&records_[2].body.header), remotes_[1]);
+    EXPECT_EQ(NetPlayerOfObject(&records_[0].weaponActor.header), local_);
+    EXPECT_EQ(NetPlayerOfObject(&red_.header), nullptr);
+
+    // A hazard's kill cause waits for the next death, naming the attacker's player when there is one.
+    NetSetKillCause(nullptr, 4, 5);
+    EXPECT_EQ(g_PendingNetHit.kind, 4);
+    EXPECT_EQ(g_PendingNetHit.id, 5);
+    EXPECT_EQ(g_PendingNetHit.attacker, nullptr);
+    EXPECT_EQ(g_PendingNetHit.valid, 1);
+    NetSetKillCause(&records_[3].body.header, 1, 11);
+    EXPECT_EQ(g_PendingNetHit.attacker, remotes_[2]);
+    g_PendingNetHit = PendingNetHit{};
+
+    // A warp destination is kept for after the load and the position goes out at once.
+    uint8_t destination[20] = {};
+    destination[16] = 3;
+    local_->lastSentPosition[0] = 5.0f;
+    NetNoteWarpDestination(&records_[0], destination);
+    EXPECT_EQ(state_->warpPending, 1);
+    EXPECT_EQ(state_->warpDestination[16], 3);
+    EXPECT_EQ(local_->lastSentPosition[0], -1000000.0f);
+
+    // Only a player without a team stops waiting in the queue.
+    local_->info.team = 2;
+    local_->flags = NETP_QUEUED;
+    NetClearTeamWait();
+    EXPECT_EQ(local_->flags, NETP_QUEUED);
+    local_->info.team = NET_TEAM_NONE;
+    NetClearTeamWait();
+    EXPECT_EQ(local_->flags, 0u);
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+// netcalls.cpp -- what damage, death and the respawn ask of the network game: friendly fire, the
+// network player behind an object, the arena's damage note, the distance filters, the warp
+// destination kept for after a level load, the team wait and a forced position send.
+#include <cstring>
+
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/networld.h"
+#include "multiplayer/session.h"
+#include "player/player.h"
+#include "player/provisional_death.h"
+
+int32_t NetFriendlyFire() { return (g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) != 0 ? 1 : 0; }
+
+NetPlayer* NetPlayerOfObject(const ObjectHeader* object)
+{
+    NetPlayer* found = nullptr;
+    if (object == nullptr || g_Net == nullptr) return nullptr;
+    NetForEachPlayer([&](NetPlayer* p) {
+        if (found == nullptr && p->player != nullptr &&
+            (object == &p->player->body.header || object == &p->player->weaponActor.header)) {
+            found = p;
+        }
+    });
+    return found;
+}
+
+void NetSetDamageTaken() { ArenaNoteDamage(); }
+
+void NetFilterWholeLevel(PlayerRecord* player)
+{
+    if (player != nullptr && player->netPlayer != nullptr) NetFilterWholeLevel(player->netPlayer);
+}
+
+void NetFilterAround(PlayerRecord* player)
+{
+    if (player != nullptr) NetFilterAroundPlayer(player);
+}
+
+void NetNoteWarpDestination(PlayerRecord* player, const uint8_t* destination)
+{
+    if (g_Net == nullptr || destination == nullptr) return;
+    std::memcpy(g_Net->warpDestination, destination, sizeof g_Net->warpDestination);
+    g_Net->warpPending = 1;
+    NetForcePositionSend(player);
+}
+
+void NetClearTeamWait()
+{
+    NetPlayer* local = g_Net != nullptr ? NetLocalPlayer() : nullptr;
+    if (local != nullptr && (local->info.team & 0x7F) == NET_TEAM_NONE) local->flags &= ~NETP_QUEUED;
+}
+
+void NetForcePositionSend(PlayerRecord* player)
+{
+    if (player != nullptr && player->netPlayer != nullptr) player->netPlayer->lastSentPosition[0] = -1000000.0f;
+}
