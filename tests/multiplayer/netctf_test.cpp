@@ -13,10 +13,7 @@ protected:
     {
         NetWorld::SetUp();
         g_NetGameType = 4;
-        red_.header.objectClass = OBJECT_SIMPLE;
-        blue_.header.objectClass = OBJECT_SIMPLE;
-        Place(red_, 0, 1000.0f);
-        Place(blue_, 1, -1000.0f);
+        PlaceFlags();
         records_[0].team = 0;
         local_->info.team = 0;
         remotes_[0]->info.team = 1;
@@ -24,16 +21,6 @@ protected:
         remotes_[2]->info.team = 0;
         records_[0].ownTeamFlag = &red_.header;
     }
-    void Place(SimpleInstance& flag, int32_t team, float x)
-    {
-        flag.header.position[0] = x;
-        flag.flags = CTF_FLAG_STANDING;
-        g_CtfFlags[team].flag = &flag.header;
-        g_CtfFlags[team].base[0] = x;
-        g_CtfFlags[team].hasBase = 1;
-    }
-    SimpleInstance red_{};
-    SimpleInstance blue_{};
 };
 
 TEST_F(Ctf, ACarrierScoresOnlyWithItsOwnFlagHome)

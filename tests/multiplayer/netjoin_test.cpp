@@ -17,6 +17,7 @@
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
+#include "net_pool.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
 #include "world/world_fixture.h"
@@ -47,14 +48,7 @@ protected:
         program_ = g_Net;
         g_Net = state_.get();
         plat::SetTickSource(Clock);
-        const size_t prev = offsetof(PlayerRecord, links) + offsetof(ListLinks, prev);
-        const size_t next = offsetof(PlayerRecord, links) + offsetof(ListLinks, next);
-        ListInit(&players_.inactive, prev, next);
-        ListInit(&players_.active, prev, next);
-        ListInit(&players_.parked, prev, next);
-        ListInit(&players_.corpses, prev, next);
-        state_->players = &players_;
-        NetPlayerPoolInit(&state_->pool);
+        net_pool::OpenPool(state_.get(), &players_);
         local_ = Take(&state_->pool.localList, &records_[0], 700, "Me");
         g_NetSessionOpen = 1;
         g_NetJoining = 0;
@@ -90,16 +84,10 @@ protected:
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
     {
-        auto* p = static_cast<NetPlayer*>(state_->pool.freeList.head);
-        ListRemove(&state_->pool.freeList, p);
-        ListPushTail(list, p);
-        p->player = record;
-        p->playerId = id;
+        NetPlayer* p = net_pool::TakeNetPlayer(state_.get(), list, record, id, name);
         p->standingObject = -1;
         p->droppedWeapon = 255;
         p->contestedWeapon = 255;
-        std::snprintf(p->name, sizeof p->name, "%s", name);
-        record->netPlayer = p;
         record->health = 100 * 256;
         return p;
     }

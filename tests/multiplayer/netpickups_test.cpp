@@ -12,21 +12,8 @@ protected:
     void SetUp() override
     {
         NetWorld::SetUp();
-        red_.header.objectClass = OBJECT_SIMPLE;
-        blue_.header.objectClass = OBJECT_SIMPLE;
-        Place(red_, 0, 1000.0f);
-        Place(blue_, 1, -1000.0f);
+        PlaceFlags();
     }
-    void Place(SimpleInstance& flag, int32_t team, float x)
-    {
-        flag.header.position[0] = x;
-        flag.flags = CTF_FLAG_STANDING;
-        g_CtfFlags[team].flag = &flag.header;
-        g_CtfFlags[team].base[0] = x;
-        g_CtfFlags[team].hasBase = 1;
-    }
-    SimpleInstance red_{};
-    SimpleInstance blue_{};
 };
 
 TEST_F(NetPickups, TheWeaponsRemainSwitch)

@@ -103,6 +103,21 @@ protected:
         record->body.header.position[0] = 100000.0f;   // far away until a test places it
         return p;
     }
+    // The two teams' flags standing at their bases, red at x 1000, blue at x -1000.
+    void PlaceFlags()
+    {
+        PlaceFlag(red_, 0, 1000.0f);
+        PlaceFlag(blue_, 1, -1000.0f);
+    }
+    void PlaceFlag(SimpleInstance& flag, int32_t team, float x)
+    {
+        flag.header.objectClass = OBJECT_SIMPLE;
+        flag.header.position[0] = x;
+        flag.flags = CTF_FLAG_STANDING;
+        g_CtfFlags[team].flag = &flag.header;
+        g_CtfFlags[team].base[0] = x;
+        g_CtfFlags[team].hasBase = 1;
+    }
     // A bare actor of a state chain without routines, in state 0.
     ActorRecord* Actor(ClassAreaTag tag = ClassAreaTag::Switch)
     {
@@ -126,6 +141,8 @@ protected:
     int32_t LogCount() const { return MessageLogCount(); }
     void Advance(uint32_t ms) { g_ClockMs += ms; }
 
+    SimpleInstance red_{};
+    SimpleInstance blue_{};
     std::unique_ptr<NetSessionState> state_ = std::make_unique<NetSessionState>();
     NetSessionState* program_ = nullptr;
     int32_t stage_ = 0;
