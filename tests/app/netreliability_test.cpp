@@ -265,9 +265,11 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     const Trace::Seen& seenFirst = second.last.at("First");
     EXPECT_GT(first.sent, 20) << firstText;
     ASSERT_EQ(second.receivedAtLeaving.count("First"), 1u) << secondText;
-    // The last delta, sent just before its sender quit, may be lost with no later datagram to
-    // show the gap; every earlier one arrives, and none is counted twice.
-    EXPECT_GE(second.receivedAtLeaving.at("First"), first.sent - 1) << secondText;
+    // A lost delta is repaired once a later datagram shows the gap; the last few, sent as their
+    // sender quit, have none after them. At one fifth loss the tail loses two in a row about one
+    // run in 25, three about one in 125, four one in 625: up to three may go; every earlier one
+    // arrives, and none is counted twice.
+    EXPECT_GE(second.receivedAtLeaving.at("First"), first.sent - 3) << secondText;
     EXPECT_LE(second.receivedAtLeaving.at("First"), first.sent) << secondText;
     EXPECT_LT(std::fabs(seenFirst.x - first.x) + std::fabs(seenFirst.z - first.z), 1.0f) << secondText << firstText;
     // The first program saw the second walk and counted no more deltas than it had sent.
