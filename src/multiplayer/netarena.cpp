@@ -277,7 +277,8 @@ void ArenaBoutWon(int32_t side)
     if (g_NetArena.winner == side) return;
     g_NetArena.winner = side;
     std::snprintf(g_NetArena.winnerName, sizeof g_NetArena.winnerName, "%s", g_NetArena.names[side]);
-    g_NetArena.pendingLoser = side ^ 1;
+    // The loser leaves the queue once the bout ends; a side without a queue entry has none.
+    g_NetArena.pendingLoser = (side ^ 1) < g_NetArena.count ? side ^ 1 : -1;
     if (Arena() && g_NetArena.opponentId < 0 && side < g_NetArena.count) {
         g_NetArena.opponentId = static_cast<int32_t>(g_NetArena.queue[side]);
     }
