@@ -347,7 +347,9 @@ void ParticleHitObject(ParticleSlot* p)
             NetHitNoteVictim(victimNet, p->shooter, p->serial);
     }
 
-    // 7. Events: the slot's, and the damaging object-hit event for another material.
+    // 7. Events: the slot's, and the damaging object-hit event for another material. The damage
+    //    reads the struck node from the contact, which the part-hit routine may have moved over.
+    *g_CollisionResult = r;
     const ImpactItems items = ImpactSlot(&p->effect, m);
     auto send = [&](const ImpactItems& it) {
         if (it.event == IMPACT_NONE) return;

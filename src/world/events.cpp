@@ -404,6 +404,17 @@ void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a
     }
 }
 
+// The node a particle source struck when its recorded contact is this victim: copied out, since
+// the damage routine may move things and reuse the contact record.
+bool DirectHitNode(const ObjectHeader* victim, const ObjectHeader* source, uint8_t out[NODE_RECORD_SIZE])
+{
+    if (!source || source->objectClass != OBJECT_PARTICLE) return false;
+    const CollisionResult& r = *g_CollisionResult;
+    if (r.object != victim || r.objectValue < 0) return false;
+    std::memcpy(out, r.objectNode, NODE_RECORD_SIZE);
+    return true;
+}
+
 } // namespace
 
 void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const float point[3], int32_t a1,
@@ -432,7 +443,12 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
     }
     const int32_t damage = static_cast<int32_t>(static_cast<uint32_t>(a1) >> 16);
     float factor = 1.0f;
-    if (falloff) {
+    // A particle's direct hit on this victim carries the model node it struck, and strikes in
+    // full: the damage routine reads the struck part from it (bosses are hurt only through
+    // their parts).
+    uint8_t struck[NODE_RECORD_SIZE];
+    const bool direct = DirectHitNode(victim, source, struck);
+    if (falloff && !direct) {
         const float base = victim->position[1] + ObjectVerticalOffset(victim);
         float y = p[1];
         if (y < base) y = base;
@@ -465,7 +481,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
     if (melee) push[0] = push[1] = push[2] = 0.0f;
     ActorRecord* v = AsActor(victim);
     if (v && v->ai.TakeDamage) {
-        DamageRecord record{source, total, radius, kind, nullptr};
+        DamageRecord record{source, total, radius, kind, direct ? struck : nullptr};
         ActorDeliverDamage(v, &v->ai, &record);
     }
     if (sourceActor) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "actors/bosses.h"
 #include "actors/particles.h"
 #include "datagen/particle_effects_writer.h"
 #include "tests/actors/sim_world.h"
@@ -405,6 +406,47 @@ TEST_F(Impacts, AnArrowsDamagingEventHasItsSecondWordScaledByTheHitScale)
         EXPECT_NEAR(creature->velocity[0], c.push, 1e-3f);
     }
     g_ParticleHitScale = 1.0f;
+}
+
+TEST_F(Impacts, AShotIntoABossPartsNodeHurtsThatPart)
+{
+    // The giant takes damage only through the part mask of the struck node (bytes 108-111 of
+    // the part record): a kind-0 part (10 or 11) fills from pool 2 in stage 0.
+    datagen::EffectLayerSpec shot = Shot();
+    shot.objectResponse = 3;
+    shot.impact[4].event = 2;                             // damage to creatures
+    shot.impact[4].params[0] = (5u << 24) | 100u;         // 5 x 256 points within 4 units
+    Load({shot}, {Place(T_CREATURE_A, SimGroupX(1), SIM_Z)});
+    ActorRecord* creature = Placed(0);
+    const GiantBoss saved = g_Giant;
+    const ActorDamageRoutine ownDamage = creature->ai.TakeDamage;
+    creature->ai.TakeDamage = GiantTakeDamage;
+    struct Case {
+        int32_t node;
+        uint32_t partMask;
+        int32_t taken;                                    // points x 256 out of pool 2
+    };
+    const Case cases[] = {{0, 1u << 11, 5 * 256}, {3, 1u << 10 | 1u << 2, 5 * 256}, {-1, 1u << 11, 0},
+                          {0, 1u << 2, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "node " << c.node << " parts 0x" << std::hex << c.partMask);
+        g_Giant = GiantBoss{};
+        g_Giant.boss = creature;
+        g_Giant.hurtParts = 0x7C00u;
+        g_Giant.livePools = 0x7FFFu;
+        for (int32_t& h : g_Giant.health) h = 100 * 256;
+        ParticleSlot* p = Make(SHOT, creature->header.position[0], creature->header.position[1] + 10.0f);
+        ObjectContact(p, &creature->header, c.node, 4);
+        std::memcpy(g_CollisionResult->objectNode + 108, &c.partMask, sizeof c.partMask);
+        ParticleHitObject(p);
+        EXPECT_EQ(100 * 256 - g_Giant.health[2], c.taken);
+        int32_t elsewhere = 0;
+        for (int32_t pool = 0; pool < GIANT_PARTS; ++pool)
+            if (pool != 2) elsewhere += 100 * 256 - g_Giant.health[pool];
+        EXPECT_EQ(elsewhere, 0);
+    }
+    g_Giant = saved;
+    creature->ai.TakeDamage = ownDamage;
 }
 
 // ---- Sticking -----------------------------------------------------------------------------------
