@@ -197,11 +197,11 @@ TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
         EXPECT_LE(last.applied, last.received);
     }
 
-    // The guest replays each of the host's shots once, with its stamp and kind; the host sees
-    // none of its own come back. (The host holds its start weapon with ammunition, but the sample
-    // weapon models' firing animations carry no firing event yet, so no projectile leaves them.)
+    // The host's pistol fires through its firing animation; the guest replays each of the host's
+    // shots once, with its stamp and kind; the host sees none of its own come back.
     const std::vector<std::string> fired = ReadShots(tree_ / "host" / "trace.txt", false);
     const std::vector<std::string> replayed = ReadShots(tree_ / "guest" / "trace.txt", true);
+    EXPECT_FALSE(fired.empty()) << ReadText(tree_ / "host" / "trace.txt");
     EXPECT_EQ(replayed, fired) << ReadText(tree_ / "guest" / "trace.txt");
     EXPECT_TRUE(ReadShots(tree_ / "host" / "trace.txt", true).empty());
     EXPECT_TRUE(ReadShots(tree_ / "guest" / "trace.txt", false).empty());

@@ -65,12 +65,12 @@ protected:
         WeaponHarness::TearDown();
     }
 
-    // Settles the player with the weapon in hand, idle.
-    void Hold(int32_t weapon)
+    // Settles the player with the weapon in hand, idle (settle frames after it is current).
+    void Hold(int32_t weapon, int32_t settle = 8)
     {
         p().pendingWeapon = static_cast<int16_t>(weapon);
         ASSERT_GE(RunUntilCurrent(weapon), 0) << weapon;
-        Run({{8, 0}});
+        Run({{settle, 0}});
         ASSERT_TRUE(WeaponState() == 2 || WeaponState() == 3) << WeaponState();
     }
 };
@@ -351,6 +351,39 @@ TEST_F(WeaponActorTest, FlameThrowerSendsAFlameEverySecondFrameAndBurnsFuelEvery
     g_FrameParity = 0;
     Frame(0);
     EXPECT_EQ(WeaponState(), 2);
+}
+
+// The sample data's weapon models: a firearm's firing animation sends exactly one shot of its
+// ammunition's projectile per press, using one round; the weapons that fire from their own
+// routines send nothing from the animation (the heatwave's barrels have not spun yet on the
+// press, and the flame thrower sends flames on odd frames only).
+TEST_F(WeaponActorTest, SampleFirearmsFireOnceThroughTheirFiringAnimation)
+{
+    struct Case {
+        int32_t weapon;
+        int32_t projectile;   // -1: nothing leaves on the press
+        int32_t used;
+    };
+    const Case cases[] = {{4, 5, 1}, {5, 6, 1}, {8, 8, 1}, {15, 13, 1}, {16, 14, 1}, {11, -1, 0}, {20, -1, 0}};
+    std::vector<int32_t> weapons = {0};
+    for (const Case& c : cases) weapons.push_back(c.weapon);
+    LoadWith(weapons, {}, true);
+    for (const Case& c : cases) {
+        Give({c.weapon}, 10);
+        Hold(c.weapon, 20);   // the sample's models take 8 ticks to raise
+        const AmmoSpec* spec = g_Weapons[c.weapon]->ammoSpecs[0];
+        const int16_t before = p().ammo[spec->ammoType];
+        Spawned().clear();
+        g_FrameParity = 0;
+        Frame(BUTTON_FIRE);
+        EXPECT_EQ(WeaponState(), 4) << c.weapon;
+        if (c.projectile >= 0) Run({{12, 0}});
+        const std::vector<int32_t> expected =
+            c.projectile >= 0 ? std::vector<int32_t>{c.projectile} : std::vector<int32_t>{};
+        EXPECT_EQ(Spawned(), expected) << c.weapon;
+        EXPECT_EQ(before - p().ammo[spec->ammoType], c.used) << c.weapon;
+        Run({{12, 0}});
+    }
 }
 
 TEST_F(WeaponActorTest, ScopeZoomsWithinItsRangeOnceItsHudItemIsUp)

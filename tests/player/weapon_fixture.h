@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "actors/particles.h"
+#include "datagen/sample.h"
 #include "harness_fixture.h"
 #include "multiplayer/multiplayer.h"
 
@@ -20,8 +21,10 @@ protected:
     }
 
     // The harness level with models for the weapons listed (by weapon index) and object types
-    // of the other ids (the scope's HUD items).
-    void LoadWith(const std::vector<int32_t>& weapons, const std::vector<int16_t>& otherIds = {})
+    // of the other ids (the scope's HUD items). With sampleModels the weapons get the sample
+    // data's models (whose firearms fire through their firing animation's event).
+    void LoadWith(const std::vector<int32_t>& weapons, const std::vector<int16_t>& otherIds = {},
+                  bool sampleModels = false)
     {
         datagen::CartridgeSpec spec = Spec();
         spec.intelligence[T_PLAYER] = harness::Character();
@@ -30,7 +33,8 @@ protected:
         for (int32_t w : weapons) {
             datagen::ObjectTypeSpec t;
             t.id = g_Weapons[w]->objectId;
-            t.objectIndex = datagen::AnimObjectIndex(box, T_PROP, 1.0f, keys);
+            t.objectIndex = sampleModels ? datagen::SampleWeaponModel(t.id, T_PROP)
+                                         : datagen::AnimObjectIndex(box, T_PROP, 1.0f, keys);
             spec.objectTypes.push_back(t);
         }
         for (int16_t id : otherIds) {

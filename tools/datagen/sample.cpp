@@ -991,6 +991,39 @@ Bytes InHandWeaponGeometry(int16_t id, const std::vector<BoneSpec>& skeleton)
     return g.Build();
 }
 
+// The firearms: the weapons whose shot leaves through the weapon-fire event (11) of their first
+// firing animation (key 675570), with the projectile of their first ammunition. The weapons that
+// send their shots from their own routines (the heatwave cannons, the flame thrower, the riding
+// gun) or play no firing animation (the bows, the flash pod, the shock dart rifle and the nuke
+// draw and release) have none, so nothing leaves them twice; nor have the weapons without
+// ammunition of their own (the crossbow, the second harpoon gun) and the flare and blade wheel.
+struct FirearmShot {
+    int16_t id;
+    int32_t projectile;
+};
+constexpr FirearmShot kFirearmShots[] = {
+    {1205, 5},   {1206, 6},   {1207, 3},   {1209, 8},   {1210, 257}, {1211, 9},   {1215, 11},
+    {1216, 12},  {1217, 13},  {1218, 14},  {1300, 15},  {1301, 16},  {1515, 296}, {1517, 305},
+    {1518, 303}, {1519, 297}, {1520, 302}, {1521, 295}, {1523, 307}};
+constexpr int32_t WEAPON_FIRE_EVENT = 11;
+constexpr int32_t WEAPON_FIRST_FIRE_KEY = 675570;
+
+// A still firing animation whose first key sends the weapon's shot from the muzzle; its four keys
+// (0.2 s) pace a held trigger at five shots a second.
+Bytes FirearmFiring(int32_t bones, int32_t projectile)
+{
+    AnimationWriter w;
+    w.Keys(4).Codec(2);
+    for (int32_t b = 0; b < bones; ++b) w.Bone(-1, -1);
+    AnimEventSpec shot;
+    shot.key = 0;
+    shot.id = WEAPON_FIRE_EVENT;
+    shot.offset = {0.0f, 0.0f, 20.0f};
+    shot.parameter1 = projectile;
+    w.Event(shot);
+    return w.Build();
+}
+
 Bytes WeaponModelIndex(uint16_t attributes, int16_t id)
 {
     constexpr int32_t BONES = 2;
@@ -999,8 +1032,14 @@ Bytes WeaponModelIndex(uint16_t attributes, int16_t id)
     for (int32_t b = 0; b < BONES; ++b) move.Bone(-1, -1);
     const Bytes moving = move.Build();
     const std::array<float, 6> box = {-5.0f, -5.0f, -5.0f, 5.0f, 5.0f, 5.0f};
+    int32_t projectile = -1;
+    for (const FirearmShot& f : kFirearmShots)
+        if (f.id == id) projectile = f.projectile;
     OffsetTableWriter animations;
-    for (size_t i = 0; i < kWeaponModelKeys.size(); ++i) animations.Add(i < 2 ? moving : StillAnimation(BONES));
+    for (size_t i = 0; i < kWeaponModelKeys.size(); ++i) {
+        if (kWeaponModelKeys[i] == WEAPON_FIRST_FIRE_KEY && projectile >= 0) animations.Add(FirearmFiring(BONES, projectile));
+        else animations.Add(i < 2 ? moving : StillAnimation(BONES));
+    }
     OffsetTableWriter t;
     t.Add(AnimObjectInfo(box, attributes, 1.0f, kWeaponModelKeys))
         .Add(InHandWeaponGeometry(id, BoneChain(BONES)))
@@ -1033,8 +1072,28 @@ EffectLayerSpec FlameLayer(int16_t spriteSet)
     return flame;
 }
 
-// The weapons' models (with the prop's attributes) and the flame thrower's effect, ahead of the
-// other effects (the table is ordered by id).
+// The pistol's round (effect 5): a small bright tracer that leaves fast along the shot and dies
+// where it meets a wall or the floor. (A shot whose effect the data lacks is refused by the
+// players it is sent to.)
+EffectLayerSpec PistolRoundLayer(int16_t spriteSet)
+{
+    EffectLayerSpec round;
+    round.id = 5;
+    round.count = 1;
+    round.lifetime = 20;
+    round.direction = {{{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}}};
+    round.launchSpeed = {600.0f, 0.0f};
+    round.size = {{{0.5f, 0.0f}, {0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    round.colours = {{255, 250, 200, 255, 240, 160, 255, 220, 120, 255, 200, 80}};
+    round.wallResponse = 3;
+    round.floorResponse = 3;
+    round.textureSet = spriteSet;
+    round.drawList = 1;
+    return round;
+}
+
+// The weapons' models (with the prop's attributes), the pistol's round and the flame thrower's
+// effect, ahead of the other effects (the table is ordered by id).
 void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
 {
     for (const int16_t id : kWeaponModelIds) {
@@ -1047,9 +1106,12 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
     for (const EffectLayerSpec& l : spec->particleEffects)
         if (l.textureSet >= 0) sprites = l.textureSet;
     spec->particleEffects.insert(spec->particleEffects.begin(), FlameLayer(sprites));
+    spec->particleEffects.insert(spec->particleEffects.begin(), PistolRoundLayer(sprites));
 }
 
 }  // namespace
+
+Bytes SampleWeaponModel(int16_t objectId, uint16_t attributes) { return WeaponModelIndex(attributes, objectId); }
 
 // The weapon pickup of the network levels (the pistol).
 constexpr int16_t NETWORK_WEAPON_PICKUP = 2004;

@@ -1,6 +1,7 @@
 // sample.h -- the sample data tree that ulmar2-mkdata writes and the program runs on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "datagen/writer.h"
@@ -35,6 +36,11 @@ std::string SampleExitPadScript();
 // screen and the title picture, "start game", "new game", the hub's briefing on entering it,
 // then the pause page's inventory and objectives, each held open for a while.
 std::string SampleBriefingPadScript();
+
+// The sample's first-person model of the weapon with object id objectId (with the given type
+// attributes): the weapon actor's animation keys; the firearms' first firing animation sends the
+// weapon's shot (weapon-fire event 11 carrying the projectile).
+Bytes SampleWeaponModel(int16_t objectId, uint16_t attributes);
 
 // Writes every file of the sample tree below dir; false (with a message) when one fails.
 bool WriteSampleTree(const std::string& dir);
