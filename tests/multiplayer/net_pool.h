@@ -1,13 +1,41 @@
-// net_pool.h -- the set-up every session fixture shares: a players manager of plain records whose
-// four lists start empty, a fresh net-player pool on the session, and net players taken from it.
+// net_pool.h -- the set-up every session fixture shares: the session's globals as a fresh program
+// has them, a players manager of plain records whose four lists start empty, a fresh net-player
+// pool on the session, and net players taken from it.
 #pragma once
 
 #include <cstdio>
 
+#include "base/gamewords.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
+#include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
 
 namespace net_pool {
+
+// Puts the session's globals back as a fresh program has them: no session open, joining, hosting,
+// connecting or on a LAN; no game type, flags or limits; no level running, over or listed; and an
+// empty message log. A fixture sets what its tests need after this.
+inline void ResetSession()
+{
+    g_NetSessionOpen = 0;
+    g_NetJoining = 0;
+    g_NetHosting = 0;
+    g_NetConnectStep = 0;
+    g_NetConnectionBroken = 0;
+    g_NetIsLan = 0;
+    g_NetGameType = 0;
+    g_NetGameFlags = 0;
+    g_NetFragLimit = 0;
+    g_NetTimeLimit = 0;
+    g_NetPointLimit = 0;
+    g_NetLevelOver = 0;
+    g_NetLevel = NetLevelState{};
+    g_NetGame.levelCount = 0;
+    g_NetGame.levelIndex = 0;
+    MessageLogReset(112, 60.0f);
+}
 
 // Empties the manager's lists and gives the session a fresh pool over it.
 inline void OpenPool(NetSessionState* state, PlayersManager* players)

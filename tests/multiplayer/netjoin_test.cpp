@@ -50,19 +50,12 @@ protected:
         plat::SetTickSource(Clock);
         net_pool::OpenPool(state_.get(), &players_);
         local_ = Take(&state_->pool.localList, &records_[0], 700, "Me");
+        net_pool::ResetSession();
         g_NetSessionOpen = 1;
-        g_NetJoining = 0;
-        g_NetHosting = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetLevelOver = 0;
-        g_NetLevel = NetLevelState{};
         g_NetGame.levelCount = 2;
-        g_NetGame.levelIndex = 0;
         g_NetGame.levels[0] = 0;
         g_NetGame.levels[1] = 1;
         g_NetOrderedWarpPick = 1;
-        MessageLogReset(112, 60.0f);
         ArenaReset();
         CtfReset();
     }
@@ -73,13 +66,7 @@ protected:
         g_NetOrderedWarpPick = 0;
         g_Net = program_;
         plat::SetTickSource(nullptr);
-        g_NetSessionOpen = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetLevelOver = 0;
-        g_NetLevel = NetLevelState{};
-        g_NetGame.levelCount = 0;
-        g_NetGame.levelIndex = 0;
+        net_pool::ResetSession();
         WorldTest::TearDown();
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)

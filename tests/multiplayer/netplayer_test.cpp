@@ -38,19 +38,15 @@ protected:
             ListPushTail(&players_.inactive, &r);
         }
         local_ = net_pool::TakeNetPlayer(state_.get(), &state_->pool.localList, &localRecord_, 700, "Me");
-        g_NetGameType = 0;
+        net_pool::ResetSession();
         g_NetGame.levelCount = 3;
         g_NetGame.levelIndex = 1;
-        MessageLogReset(112, 60.0f);
         InitPacket();
     }
     void TearDown() override
     {
         g_Net = program_;
-        g_NetGameType = 0;
-        g_NetSessionOpen = 0;
-        g_NetGame.levelCount = 0;
-        g_NetGame.levelIndex = 0;
+        net_pool::ResetSession();
         GmFolder::TearDown();
     }
     NetPlayer* AddRemote(uint32_t id, const char* name, NetInfoBlock info = {})

@@ -58,17 +58,11 @@ protected:
                                i == 0 ? "Peer" : i == 1 ? "Other" : "Third");
             remotes_[i]->flags |= NETP_REMOTE;
         }
+        net_pool::ResetSession();
         g_NetSessionOpen = 1;
-        g_NetJoining = 0;
         g_NetIsLan = 1;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetLevelOver = 0;
-        g_NetLevel = NetLevelState{};
-        g_NetGame.levelIndex = 0;
         g_NetGame.levelCount = 2;
         g_NetGame.speedMultiplier = 0.0f;
-        MessageLogReset(112, 60.0f);
         StandInClear();
         WorldObjectsReset();
         NetClearDroppedItems();
@@ -84,14 +78,7 @@ protected:
         g_Net = program_;
         g_WorldState.stage = stage_;
         plat::SetTickSource(nullptr);
-        g_NetSessionOpen = 0;
-        g_NetJoining = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetLevelOver = 0;
-        g_NetLevel = NetLevelState{};
-        g_NetIsLan = 0;
-        g_NetGame.levelCount = 0;
+        net_pool::ResetSession();
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
     {

@@ -48,36 +48,20 @@ protected:
         for (PlayerRecord& r : records_) ListPushTail(&players_.inactive, &r);
         local_ = net_pool::TakeNetPlayer(state_.get(), &state_->pool.localList, &localRecord_, 700, "Me");
         localRecord_.health = 100 * 256;
+        net_pool::ResetSession();
         g_NetSessionOpen = 1;
-        g_NetJoining = 0;
-        g_NetHosting = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetFragLimit = 0;
-        g_NetTimeLimit = 0;
-        g_NetPointLimit = 0;
         g_NetGame.levelCount = 3;
-        g_NetGame.levelIndex = 0;
         for (int32_t i = 0; i < 3; ++i) g_NetGame.levels[i] = static_cast<uint8_t>(i);
         g_ConsoleLevel = -1;
         for (std::string& t : g_ObituaryTexts) t.clear();
-        g_NetLevel = NetLevelState{};
-        g_NetLevelOver = 0;
         state_->frameTicks = 1.0f;
-        MessageLogReset(112, 60.0f);
         StandInClear();
     }
     void TearDown() override
     {
         g_Net = program_;
         rt_DeleteInstance(engine_);
-        g_NetSessionOpen = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetGame.levelCount = 0;
-        g_NetGame.levelIndex = 0;
-        g_NetLevel = NetLevelState{};
-        g_NetLevelOver = 0;
+        net_pool::ResetSession();
         g_ConsoleLevel = -1;
         for (std::string& t : g_ObituaryTexts) t.clear();
         GmFolder::TearDown();

@@ -20,6 +20,7 @@
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
 #include "net/net.h"
+#include "net_pool.h"
 #include "player/player.h"
 
 struct SessionClock {
@@ -207,11 +208,7 @@ protected:
         current_ = nullptr;
         g_Net = ProgramSession();
         NetUseEngine(nullptr);
-        g_NetSessionOpen = 0;
-        g_NetConnectStep = 0;
-        g_NetJoining = 0;
-        g_NetConnectionBroken = 0;
-        g_NetHosting = 0;
+        net_pool::ResetSession();
         if (server_ != nullptr) {
             GameServerDestroy(server_);
         }
