@@ -59,4 +59,17 @@ inline NetPlayer* TakeNetPlayer(NetSessionState* state, ListHeader* list, Player
     return p;
 }
 
+// As TakeNetPlayer, for a player in the world: standing on no object, with no weapon dropped or
+// contested, and at full health.
+inline NetPlayer* TakePlayingNetPlayer(NetSessionState* state, ListHeader* list, PlayerRecord* record,
+                                       uint32_t id, const char* name)
+{
+    NetPlayer* p = TakeNetPlayer(state, list, record, id, name);
+    p->standingObject = -1;
+    p->droppedWeapon = 255;
+    p->contestedWeapon = 255;
+    record->health = 100 * 256;
+    return p;
+}
+
 }   // namespace net_pool

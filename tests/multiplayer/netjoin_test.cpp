@@ -71,12 +71,7 @@ protected:
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
     {
-        NetPlayer* p = net_pool::TakeNetPlayer(state_.get(), list, record, id, name);
-        p->standingObject = -1;
-        p->droppedWeapon = 255;
-        p->contestedWeapon = 255;
-        record->health = 100 * 256;
-        return p;
+        return net_pool::TakePlayingNetPlayer(state_.get(), list, record, id, name);
     }
     NetPlayer* Remote(uint32_t id, uint8_t team = 0)
     {

@@ -82,11 +82,7 @@ protected:
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
     {
-        NetPlayer* p = net_pool::TakeNetPlayer(state_.get(), list, record, id, name);
-        p->standingObject = -1;
-        p->droppedWeapon = 255;
-        p->contestedWeapon = 255;
-        record->health = 100 * 256;
+        NetPlayer* p = net_pool::TakePlayingNetPlayer(state_.get(), list, record, id, name);
         record->body.header.position[0] = 100000.0f;   // far away until a test places it
         return p;
     }
