@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "base/gamewords.h"
 #include "multiplayer/multiplayer.h"
@@ -70,6 +71,24 @@ inline NetPlayer* TakePlayingNetPlayer(NetSessionState* state, ListHeader* list,
     p->contestedWeapon = 255;
     record->health = 100 * 256;
     return p;
+}
+
+// Adds the remote player `id` (its info object 100 + id) with the info block `info`, named
+// `name`; null when the pool refuses it.
+inline NetPlayer* AddRemotePlayer(NetSessionState* state, uint32_t id, const char* name, const NetInfoBlock& info = {})
+{
+    NetPlayer* p = NetAddRemotePlayer(&state->pool, 100 + id, id, reinterpret_cast<const uint8_t*>(&info), 1);
+    if (p != nullptr) std::snprintf(p->name, sizeof p->name, "%s", name);
+    return p;
+}
+
+// Whether `line` is one of the message log's lines.
+inline bool MessageLogHas(const std::string& line)
+{
+    for (int32_t i = 0; i < MessageLogCount(); ++i) {
+        if (line == MessageLogLine(i)) return true;
+    }
+    return false;
 }
 
 }   // namespace net_pool

@@ -93,13 +93,7 @@ protected:
         if (NetTakeForcedDestination(local_->player, out) == 0) return -1.0f;
         return ReadF32(out);
     }
-    bool Logged(const std::string& line) const
-    {
-        for (int32_t i = 0; i < MessageLogCount(); ++i) {
-            if (line == MessageLogLine(i)) return true;
-        }
-        return false;
-    }
+    bool Logged(const std::string& line) const { return net_pool::MessageLogHas(line); }
 
     std::unique_ptr<NetSessionState> state_ = std::make_unique<NetSessionState>();
     NetSessionState* program_ = nullptr;

@@ -51,11 +51,7 @@ protected:
     }
     NetPlayer* AddRemote(uint32_t id, const char* name, NetInfoBlock info = {})
     {
-        NetPlayer* p = NetAddRemotePlayer(&state_->pool, 100 + id, id, reinterpret_cast<const uint8_t*>(&info), 1);
-        if (p != nullptr) {
-            std::snprintf(p->name, sizeof p->name, "%s", name);
-        }
-        return p;
+        return net_pool::AddRemotePlayer(state_.get(), id, name, info);
     }
 
     std::unique_ptr<NetSessionState> state_ = std::make_unique<NetSessionState>();

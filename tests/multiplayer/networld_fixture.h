@@ -114,13 +114,7 @@ protected:
         return a;
     }
     WorldObjectEntry* Register(ActorRecord* a, int32_t kind) { return WorldObjectRegister(&a->header, &a->ai, kind); }
-    bool LogHas(const std::string& text) const
-    {
-        for (int32_t i = 0; i < MessageLogCount(); ++i) {
-            if (text == MessageLogLine(i)) return true;
-        }
-        return false;
-    }
+    bool LogHas(const std::string& text) const { return net_pool::MessageLogHas(text); }
     int32_t LogCount() const { return MessageLogCount(); }
     void Advance(uint32_t ms) { g_ClockMs += ms; }
 

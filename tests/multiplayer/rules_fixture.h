@@ -70,9 +70,7 @@ protected:
     {
         NetInfoBlock info{};
         info.team = team;
-        NetPlayer* p = NetAddRemotePlayer(&state_->pool, 100 + id, id, reinterpret_cast<const uint8_t*>(&info), 1);
-        if (p != nullptr) std::snprintf(p->name, sizeof p->name, "%s", name);
-        return p;
+        return net_pool::AddRemotePlayer(state_.get(), id, name, info);
     }
     std::vector<std::string> Lines() const
     {
@@ -80,13 +78,7 @@ protected:
         for (int32_t i = 0; i < MessageLogCount(); ++i) out.emplace_back(MessageLogLine(i));
         return out;
     }
-    bool Printed(const std::string& line) const
-    {
-        for (const std::string& l : Lines()) {
-            if (l == line) return true;
-        }
-        return false;
-    }
+    bool Printed(const std::string& line) const { return net_pool::MessageLogHas(line); }
     int32_t CountContaining(const std::string& part) const
     {
         int32_t n = 0;
