@@ -1,6 +1,7 @@
 // net_pool.h -- the set-up every session fixture shares: the session's globals as a fresh program
 // has them, a players manager of plain records whose four lists start empty, a fresh net-player
-// pool on the session, and net players taken from it.
+// pool on the session, net players taken from it or added to it as remote players, and a look-up
+// in the message log.
 #pragma once
 
 #include <cstdio>
