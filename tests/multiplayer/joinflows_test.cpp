@@ -8,6 +8,7 @@
 #include "launcher/settingsfile.h"
 #include "multiplayer/gm_fixture.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/net_pool.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
@@ -56,10 +57,7 @@ protected:
         plat::DestroyWindow(window_);
         SetSettingsFile(nullptr);
         SetListingProgramPath(nullptr);
-        g_NetHosting = 0;
-        g_NetSessionOpen = 0;
-        g_NetConnectStep = 0;
-        g_NetJoining = 0;
+        net_pool::ResetSession();
         GmFolder::TearDown();
     }
     plat::Window* Control(int32_t id) { return plat::FindControl(window_, id); }

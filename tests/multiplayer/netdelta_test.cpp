@@ -56,13 +56,10 @@ protected:
         local_ = Take(&state_->pool.localList, &localRecord_, 700, "Me");
         remote_ = Take(&state_->pool.remoteList, &remoteRecord_, 800, "Peer");
         remote_->flags |= NETP_REMOTE;
-        g_NetIsLan = 0;
-        g_NetGameType = 0;
-        g_NetJoining = 0;
+        net_pool::ResetSession();
         g_NetSessionOpen = 1;
         g_NetDamageMultiplier = 1.0f;
         for (auto& row : g_CharacterHandicaps) row.v[2].f = 1.0f;
-        MessageLogReset(112, 60.0f);
         NetClearReceivedHits();
         InitPacket();
         state_->frameTicks = 1.5f;
@@ -70,9 +67,7 @@ protected:
     void TearDown() override
     {
         g_Net = program_;
-        g_NetIsLan = 0;
-        g_NetSessionOpen = 0;
-        g_NetGameFlags = 0;
+        net_pool::ResetSession();
         g_MenuPages.header.count = 0;
         WorldObjectsReset();
         NetSyncWeaponShotStandInSet(-1);

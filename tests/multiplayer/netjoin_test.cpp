@@ -50,19 +50,12 @@ protected:
         plat::SetTickSource(Clock);
         net_pool::OpenPool(state_.get(), &players_);
         local_ = Take(&state_->pool.localList, &records_[0], 700, "Me");
+        net_pool::ResetSession();
         g_NetSessionOpen = 1;
-        g_NetJoining = 0;
-        g_NetHosting = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetLevelOver = 0;
-        g_NetLevel = NetLevelState{};
         g_NetGame.levelCount = 2;
-        g_NetGame.levelIndex = 0;
         g_NetGame.levels[0] = 0;
         g_NetGame.levels[1] = 1;
         g_NetOrderedWarpPick = 1;
-        MessageLogReset(112, 60.0f);
         ArenaReset();
         CtfReset();
     }
@@ -73,23 +66,12 @@ protected:
         g_NetOrderedWarpPick = 0;
         g_Net = program_;
         plat::SetTickSource(nullptr);
-        g_NetSessionOpen = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetLevelOver = 0;
-        g_NetLevel = NetLevelState{};
-        g_NetGame.levelCount = 0;
-        g_NetGame.levelIndex = 0;
+        net_pool::ResetSession();
         WorldTest::TearDown();
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
     {
-        NetPlayer* p = net_pool::TakeNetPlayer(state_.get(), list, record, id, name);
-        p->standingObject = -1;
-        p->droppedWeapon = 255;
-        p->contestedWeapon = 255;
-        record->health = 100 * 256;
-        return p;
+        return net_pool::TakePlayingNetPlayer(state_.get(), list, record, id, name);
     }
     NetPlayer* Remote(uint32_t id, uint8_t team = 0)
     {
@@ -111,13 +93,7 @@ protected:
         if (NetTakeForcedDestination(local_->player, out) == 0) return -1.0f;
         return ReadF32(out);
     }
-    bool Logged(const std::string& line) const
-    {
-        for (int32_t i = 0; i < MessageLogCount(); ++i) {
-            if (line == MessageLogLine(i)) return true;
-        }
-        return false;
-    }
+    bool Logged(const std::string& line) const { return net_pool::MessageLogHas(line); }
 
     std::unique_ptr<NetSessionState> state_ = std::make_unique<NetSessionState>();
     NetSessionState* program_ = nullptr;

@@ -38,28 +38,20 @@ protected:
             ListPushTail(&players_.inactive, &r);
         }
         local_ = net_pool::TakeNetPlayer(state_.get(), &state_->pool.localList, &localRecord_, 700, "Me");
-        g_NetGameType = 0;
+        net_pool::ResetSession();
         g_NetGame.levelCount = 3;
         g_NetGame.levelIndex = 1;
-        MessageLogReset(112, 60.0f);
         InitPacket();
     }
     void TearDown() override
     {
         g_Net = program_;
-        g_NetGameType = 0;
-        g_NetSessionOpen = 0;
-        g_NetGame.levelCount = 0;
-        g_NetGame.levelIndex = 0;
+        net_pool::ResetSession();
         GmFolder::TearDown();
     }
     NetPlayer* AddRemote(uint32_t id, const char* name, NetInfoBlock info = {})
     {
-        NetPlayer* p = NetAddRemotePlayer(&state_->pool, 100 + id, id, reinterpret_cast<const uint8_t*>(&info), 1);
-        if (p != nullptr) {
-            std::snprintf(p->name, sizeof p->name, "%s", name);
-        }
-        return p;
+        return net_pool::AddRemotePlayer(state_.get(), id, name, info);
     }
 
     std::unique_ptr<NetSessionState> state_ = std::make_unique<NetSessionState>();

@@ -58,17 +58,11 @@ protected:
                                i == 0 ? "Peer" : i == 1 ? "Other" : "Third");
             remotes_[i]->flags |= NETP_REMOTE;
         }
+        net_pool::ResetSession();
         g_NetSessionOpen = 1;
-        g_NetJoining = 0;
         g_NetIsLan = 1;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetLevelOver = 0;
-        g_NetLevel = NetLevelState{};
-        g_NetGame.levelIndex = 0;
         g_NetGame.levelCount = 2;
         g_NetGame.speedMultiplier = 0.0f;
-        MessageLogReset(112, 60.0f);
         StandInClear();
         WorldObjectsReset();
         NetClearDroppedItems();
@@ -84,22 +78,11 @@ protected:
         g_Net = program_;
         g_WorldState.stage = stage_;
         plat::SetTickSource(nullptr);
-        g_NetSessionOpen = 0;
-        g_NetJoining = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetLevelOver = 0;
-        g_NetLevel = NetLevelState{};
-        g_NetIsLan = 0;
-        g_NetGame.levelCount = 0;
+        net_pool::ResetSession();
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
     {
-        NetPlayer* p = net_pool::TakeNetPlayer(state_.get(), list, record, id, name);
-        p->standingObject = -1;
-        p->droppedWeapon = 255;
-        p->contestedWeapon = 255;
-        record->health = 100 * 256;
+        NetPlayer* p = net_pool::TakePlayingNetPlayer(state_.get(), list, record, id, name);
         record->body.header.position[0] = 100000.0f;   // far away until a test places it
         return p;
     }
@@ -131,13 +114,7 @@ protected:
         return a;
     }
     WorldObjectEntry* Register(ActorRecord* a, int32_t kind) { return WorldObjectRegister(&a->header, &a->ai, kind); }
-    bool LogHas(const std::string& text) const
-    {
-        for (int32_t i = 0; i < MessageLogCount(); ++i) {
-            if (text == MessageLogLine(i)) return true;
-        }
-        return false;
-    }
+    bool LogHas(const std::string& text) const { return net_pool::MessageLogHas(text); }
     int32_t LogCount() const { return MessageLogCount(); }
     void Advance(uint32_t ms) { g_ClockMs += ms; }
 

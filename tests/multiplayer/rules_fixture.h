@@ -48,36 +48,20 @@ protected:
         for (PlayerRecord& r : records_) ListPushTail(&players_.inactive, &r);
         local_ = net_pool::TakeNetPlayer(state_.get(), &state_->pool.localList, &localRecord_, 700, "Me");
         localRecord_.health = 100 * 256;
+        net_pool::ResetSession();
         g_NetSessionOpen = 1;
-        g_NetJoining = 0;
-        g_NetHosting = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetFragLimit = 0;
-        g_NetTimeLimit = 0;
-        g_NetPointLimit = 0;
         g_NetGame.levelCount = 3;
-        g_NetGame.levelIndex = 0;
         for (int32_t i = 0; i < 3; ++i) g_NetGame.levels[i] = static_cast<uint8_t>(i);
         g_ConsoleLevel = -1;
         for (std::string& t : g_ObituaryTexts) t.clear();
-        g_NetLevel = NetLevelState{};
-        g_NetLevelOver = 0;
         state_->frameTicks = 1.0f;
-        MessageLogReset(112, 60.0f);
         StandInClear();
     }
     void TearDown() override
     {
         g_Net = program_;
         rt_DeleteInstance(engine_);
-        g_NetSessionOpen = 0;
-        g_NetGameType = 0;
-        g_NetGameFlags = 0;
-        g_NetGame.levelCount = 0;
-        g_NetGame.levelIndex = 0;
-        g_NetLevel = NetLevelState{};
-        g_NetLevelOver = 0;
+        net_pool::ResetSession();
         g_ConsoleLevel = -1;
         for (std::string& t : g_ObituaryTexts) t.clear();
         GmFolder::TearDown();
@@ -86,9 +70,7 @@ protected:
     {
         NetInfoBlock info{};
         info.team = team;
-        NetPlayer* p = NetAddRemotePlayer(&state_->pool, 100 + id, id, reinterpret_cast<const uint8_t*>(&info), 1);
-        if (p != nullptr) std::snprintf(p->name, sizeof p->name, "%s", name);
-        return p;
+        return net_pool::AddRemotePlayer(state_.get(), id, name, info);
     }
     std::vector<std::string> Lines() const
     {
@@ -96,13 +78,7 @@ protected:
         for (int32_t i = 0; i < MessageLogCount(); ++i) out.emplace_back(MessageLogLine(i));
         return out;
     }
-    bool Printed(const std::string& line) const
-    {
-        for (const std::string& l : Lines()) {
-            if (l == line) return true;
-        }
-        return false;
-    }
+    bool Printed(const std::string& line) const { return net_pool::MessageLogHas(line); }
     int32_t CountContaining(const std::string& part) const
     {
         int32_t n = 0;

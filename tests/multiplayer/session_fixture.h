@@ -20,6 +20,7 @@
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
 #include "net/net.h"
+#include "net_pool.h"
 #include "player/player.h"
 
 struct SessionClock {
@@ -158,6 +159,42 @@ protected:
         return result == 0 && g_NetConnectStep == 0 ? 1 : 0;
     }
 
+    // Starts the server for `test`, adds the sides Anna and Bert and connects both, then runs
+    // `frames` frames (120: long enough for each to find the other). False when a side did not
+    // open; Side("Anna") and Side("Bert") are the two sides.
+    bool ConnectAnnaAndBert(int32_t test, int32_t frames = 120)
+    {
+        StartServer(test);
+        if (HasFatalFailure()) {
+            return false;
+        }
+        SessionSide& anna = AddSide("Anna");
+        SessionSide& bert = AddSide("Bert");
+        for (SessionSide* side : {&anna, &bert}) {
+            const int32_t opened = Connect(*side);
+            EXPECT_EQ(opened, 1) << side->name;
+            if (opened != 1) {
+                return false;
+            }
+        }
+        if (frames > 0) {
+            Frame(frames);
+        }
+        return true;
+    }
+
+    // The side added under `name`.
+    SessionSide& Side(const std::string& name)
+    {
+        for (auto& side : sides_) {
+            if (side->name == name) {
+                return *side;
+            }
+        }
+        ADD_FAILURE() << "no side " << name;
+        return *sides_.front();
+    }
+
     // One frame of 26 ms: the server, then each side's update and its script.
     void Frame(int32_t count = 1)
     {
@@ -207,11 +244,7 @@ protected:
         current_ = nullptr;
         g_Net = ProgramSession();
         NetUseEngine(nullptr);
-        g_NetSessionOpen = 0;
-        g_NetConnectStep = 0;
-        g_NetJoining = 0;
-        g_NetConnectionBroken = 0;
-        g_NetHosting = 0;
+        net_pool::ResetSession();
         if (server_ != nullptr) {
             GameServerDestroy(server_);
         }

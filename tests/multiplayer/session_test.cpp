@@ -27,11 +27,9 @@ using Session = SessionPair;
 
 TEST_F(Session, TwoPlayersSeeEachOtherMoveAndLeave)
 {
-    StartServer(1);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_EQ(Connect(bert), 1);
+    ASSERT_TRUE(ConnectAnnaAndBert(1, 0));
+    SessionSide& anna = Side("Anna");
+    SessionSide& bert = Side("Bert");
     EXPECT_TRUE(Has(anna, "Opening net.") && Has(anna, "Connected to RTLink server.") && Has(anna, "Net is open."));
     EXPECT_TRUE(Has(bert, "Net is open."));
     Frame(120);
@@ -88,11 +86,9 @@ TEST_F(Session, TwoPlayersSeeEachOtherMoveAndLeave)
 
 TEST_F(Session, ASilentPlayerStopsMovingAndFades)
 {
-    StartServer(4);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_EQ(Connect(bert), 1);
+    ASSERT_TRUE(ConnectAnnaAndBert(4, 0));
+    SessionSide& anna = Side("Anna");
+    SessionSide& bert = Side("Bert");
     anna.records[0].input.held = 0x8;
     anna.records[0].forwardSpeed = 5.0f;
     Frame(120);
@@ -269,12 +265,9 @@ TEST_F(Session, TheFirstPingAndTheNamingWaitOfAHost)
 // and starts a new join in which every remote player waits for its full information again.
 TEST_F(Session, TwentyFailedTicksBreakOnceAndTheNextGoodOneRevives)
 {
-    StartServer(7);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_EQ(Connect(bert), 1);
-    Frame(120);
+    ASSERT_TRUE(ConnectAnnaAndBert(7));
+    SessionSide& anna = Side("Anna");
+    SessionSide& bert = Side("Bert");
     Use(bert);
     ASSERT_EQ(g_NetJoining, 0);
     ASSERT_EQ(NetRemotePlayerCount(), 1);
@@ -318,11 +311,9 @@ TEST_F(Session, TwentyFailedTicksBreakOnceAndTheNextGoodOneRevives)
 // its info object removes it with one line.
 TEST_F(Session, ADeletedPositionParksThePlayer)
 {
-    StartServer(8);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_EQ(Connect(bert), 1);
+    ASSERT_TRUE(ConnectAnnaAndBert(8, 0));
+    SessionSide& anna = Side("Anna");
+    SessionSide& bert = Side("Bert");
     anna.records[0].body.header.position[0] = 300.0f;
     Frame(120);
     Use(bert);
@@ -424,12 +415,8 @@ namespace {
 // Escape belongs to the connect mode, and Escape stays with the game.
 TEST_F(Session, ABreakInPlayIsShownWithoutTheConnectModesEscape)
 {
-    StartServer(10);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_EQ(Connect(bert), 1);
-    Frame(120);
+    ASSERT_TRUE(ConnectAnnaAndBert(10));
+    SessionSide& bert = Side("Bert");
     g_GameState.currentMode = MODE_GAMEPLAY;
     bert.engine->client.control.open = false;
     Frame(25);
@@ -489,12 +476,9 @@ struct CloseTrace {
 // then the link, the engine and the integrated server. A failing server exit fails the close.
 TEST_F(Session, TheCloseRemovesThePlayersThenTheObjectsTheLinkTheEngineAndTheServer)
 {
-    StartServer(11);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_EQ(Connect(bert), 1);
-    Frame(120);
+    ASSERT_TRUE(ConnectAnnaAndBert(11));
+    SessionSide& anna = Side("Anna");
+    SessionSide& bert = Side("Bert");
     for (const int32_t exitResult : {1, 0}) {
         SessionSide& side = exitResult == 1 ? bert : anna;
         Use(side);
@@ -545,12 +529,9 @@ TEST_F(Session, TheCloseRemovesThePlayersThenTheObjectsTheLinkTheEngineAndTheSer
 // the leaver's entry goes from the queue.
 TEST_F(Session, AFighterWhoLeavesAnArenaBoutLosesIt)
 {
-    StartServer(12);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_EQ(Connect(bert), 1);
-    Frame(120);
+    ASSERT_TRUE(ConnectAnnaAndBert(12));
+    SessionSide& anna = Side("Anna");
+    SessionSide& bert = Side("Bert");
     Use(bert);
     NetPlayer* seenAnna = RemoteNamed("Anna");
     ASSERT_NE(seenAnna, nullptr);

@@ -120,18 +120,39 @@ Bytes SampleSpriteSet()
     return BuildTextureSet(frames);
 }
 
+namespace {
+
+// A layer of effect `id`: `count` particles (plus up to `countSpread` more), each living
+// `lifetime` ticks (plus up to `lifetimeSpread` more).
+EffectLayerSpec Layer(int32_t id, uint32_t flags, int8_t count, int8_t countSpread, int16_t lifetime,
+                      int16_t lifetimeSpread)
+{
+    EffectLayerSpec layer;
+    layer.id = id;
+    layer.flags = flags;
+    layer.count = count;
+    layer.countSpread = countSpread;
+    layer.lifetime = lifetime;
+    layer.lifetimeSpread = lifetimeSpread;
+    return layer;
+}
+
+// Draws the layer from the frames of `spriteSet` in `frameMode`, at `framesPerSecond`.
+void Frames(EffectLayerSpec& layer, int16_t spriteSet, uint8_t frameMode, int8_t framesPerSecond)
+{
+    layer.textureSet = spriteSet;
+    layer.frameMode = frameMode;
+    layer.framesPerSecond = framesPerSecond;
+}
+
+}  // namespace
+
 std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
 {
     std::vector<EffectLayerSpec> layers;
     // 274: rain: a shower of long pale-blue drops falling from where it starts (1024 up) to the
     // floor, where they splash in puffs (652).
-    EffectLayerSpec rain;
-    rain.id = 274;
-    rain.flags = 0x1;   // alpha falls over the lifetime
-    rain.count = 24;
-    rain.countSpread = 6;
-    rain.lifetime = 45;
-    rain.lifetimeSpread = 10;
+    EffectLayerSpec rain = Layer(274, 0x1, 24, 6, 45, 10);   // alpha falls over the lifetime
     rain.offset = {{{-240.0f, 480.0f}, {0.0f, 120.0f}, {-240.0f, 480.0f}}};
     rain.direction = {{{-0.05f, 0.1f}, {-1.0f, 0.0f}, {-0.05f, 0.1f}}};
     rain.gravity = {-600.0f, 0.0f};
@@ -141,20 +162,12 @@ std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
     rain.floorResponse = 3;
     rain.wallResponse = 3;
     rain.impact[0].effect = 652;
-    rain.textureSet = spriteSet;
-    rain.frameMode = 1;
-    rain.framesPerSecond = 4;
+    Frames(rain, spriteSet, 1, 4);
     rain.drawList = 1;
     layers.push_back(rain);
     // 284: the giant's armour spilling: bronze shards thrown out of the model's effect points,
     // falling and bouncing.
-    EffectLayerSpec shards;
-    shards.id = 284;
-    shards.flags = 0x1;
-    shards.count = 3;
-    shards.countSpread = 2;
-    shards.lifetime = 24;
-    shards.lifetimeSpread = 8;
+    EffectLayerSpec shards = Layer(284, 0x1, 3, 2, 24, 8);
     shards.direction = {{{-1.0f, 2.0f}, {0.2f, 1.0f}, {-1.0f, 2.0f}}};
     shards.gravity = {-900.0f, 0.0f};
     shards.launchSpeed = {150.0f, 80.0f};
@@ -165,19 +178,11 @@ std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
     shards.hueJitter = 6;
     shards.wallResponse = 3;
     shards.floorResponse = 3;
-    shards.textureSet = spriteSet;
-    shards.frameMode = 2;
-    shards.framesPerSecond = 20;
+    Frames(shards, spriteSet, 2, 20);
     shards.drawList = 1;
     layers.push_back(shards);
     // 285: an item appears: a short ring of flat sparkles rising from the floor.
-    EffectLayerSpec appear;
-    appear.id = 285;
-    appear.flags = 0x1;   // alpha falls over the lifetime
-    appear.count = 6;
-    appear.countSpread = 2;
-    appear.lifetime = 20;
-    appear.lifetimeSpread = 5;
+    EffectLayerSpec appear = Layer(285, 0x1, 6, 2, 20, 5);   // alpha falls over the lifetime
     appear.offset = {{{-20.0f, 40.0f}, {0.0f, 10.0f}, {-20.0f, 40.0f}}};
     appear.launchSpeed = {60.0f, 30.0f};
     appear.size = {{{8.0f, 0.0f}, {0.0f, 0.0f}, {8.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.96f, 0.0f}}};
@@ -186,13 +191,7 @@ std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
     appear.floorResponse = 3;
     layers.push_back(appear);
     // 650: sparks (fast, falling, bouncing) and a slower smoke puff rising and growing.
-    EffectLayerSpec sparks;
-    sparks.id = 650;
-    sparks.flags = 0x1;
-    sparks.count = 4;
-    sparks.countSpread = 3;
-    sparks.lifetime = 12;
-    sparks.lifetimeSpread = 6;
+    EffectLayerSpec sparks = Layer(650, 0x1, 4, 3, 12, 6);
     sparks.direction = {{{-1.0f, 2.0f}, {0.5f, 1.0f}, {-1.0f, 2.0f}}};
     sparks.gravity = {-1200.0f, 0.0f};
     sparks.launchSpeed = {180.0f, 120.0f};
@@ -205,22 +204,14 @@ std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
     sparks.floorResponse = 3;
     sparks.drawList = 1;
     // Drawn as looping blob frames with a ground shadow; landing puffs with a tick.
-    sparks.textureSet = spriteSet;
-    sparks.frameMode = 2;
-    sparks.framesPerSecond = 30;
+    Frames(sparks, spriteSet, 2, 30);
     sparks.flags |= 0x100000;
     sparks.shadowSize = 1.0f;
     sparks.impact[0].effect = 652;
     sparks.impact[0].sound = 414;
     layers.push_back(sparks);
-    EffectLayerSpec smoke;
-    smoke.id = 650;
-    smoke.flags = 0x1 | 0x1000;   // alpha falls, linear growth
-    smoke.count = 1;
-    smoke.countSpread = 1;
+    EffectLayerSpec smoke = Layer(650, 0x1 | 0x1000, 1, 1, 40, 10);   // alpha falls, linear growth
     smoke.chance = 80;
-    smoke.lifetime = 40;
-    smoke.lifetimeSpread = 10;
     smoke.direction = {{{-0.2f, 0.4f}, {1.0f, 0.0f}, {-0.2f, 0.4f}}};
     smoke.launchSpeed = {30.0f, 10.0f};
     smoke.size = {{{12.0f, 4.0f}, {0.2f, 0.0f}, {12.0f, 4.0f}, {0.2f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
@@ -229,23 +220,16 @@ std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
     smoke.wallResponse = 2;
     smoke.floorResponse = 2;
     smoke.startDelay = 2;
-    smoke.textureSet = spriteSet;
-    smoke.frameMode = 1;
-    smoke.framesPerSecond = 4;
+    Frames(smoke, spriteSet, 1, 4);
     layers.push_back(smoke);
     // 652: a puff where a spark lands: one flat grey blob lying on the surface, growing and fading.
-    EffectLayerSpec puff;
-    puff.id = 652;
-    puff.flags = 0x1 | 0x1000 | 0x400;   // alpha falls, linear growth, snaps onto the floor
+    // Alpha falls, linear growth, snaps onto the floor.
+    EffectLayerSpec puff = Layer(652, 0x1 | 0x1000 | 0x400, 1, 0, 14, 4);
     puff.chance = 60;
-    puff.lifetime = 14;
-    puff.lifetimeSpread = 4;
     puff.size = {{{4.0f, 0.0f}, {0.05f, 0.0f}, {4.0f, 0.0f}, {0.05f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
     puff.colours = {{160, 150, 140, 120, 110, 100, 90, 90, 90, 60, 60, 60}};
-    puff.orientationKind = 2;            // floor-aligned: the impact's surface
-    puff.textureSet = spriteSet;
-    puff.frameMode = 1;
-    puff.framesPerSecond = 8;
+    puff.orientationKind = 2;   // floor-aligned: the impact's surface
+    Frames(puff, spriteSet, 1, 8);
     puff.drawList = 1;
     layers.push_back(puff);
     return layers;

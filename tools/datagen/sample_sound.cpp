@@ -120,21 +120,26 @@ Bytes ToneBank(int32_t entries, const char* namePattern, double baseHz, uint32_t
     return bank.Build();
 }
 
+// The row's program: one layer playing its sample with its flags.
+SoundProgramDesc ProgramOf(const SampleProgram& p)
+{
+    SoundProgramDesc program;
+    program.effectId = p.effectId;
+    program.name = p.name;
+    SoundLayerDesc layer;
+    layer.sampleId = p.sampleId;
+    layer.flags = p.flags;
+    program.layers.push_back(layer);
+    return program;
+}
+
 }  // namespace
 
 SoundProgramWriter SampleSoundPrograms()
 {
     SoundProgramWriter table;
-    for (const SampleProgram& p : SAMPLE_PROGRAMS) {
-        SoundProgramDesc program;
-        program.effectId = p.effectId;
-        program.name = p.name;
-        SoundLayerDesc layer;
-        layer.sampleId = p.sampleId;
-        layer.flags = p.flags;
-        program.layers.push_back(layer);
-        table.programs.push_back(program);
-    }
+    for (const SampleProgram& p : SAMPLE_PROGRAMS)
+        table.programs.push_back(ProgramOf(p));
     for (int32_t i = static_cast<int32_t>(table.programs.size()); i <= SAMPLE_REWRITTEN_PROGRAM;
          ++i) {
         SoundProgramDesc program;
@@ -148,16 +153,8 @@ SoundProgramWriter SampleSoundPrograms()
     layer.sampleId = SAMPLE_REWRITTEN_FROM;
     table.programs.back().name = "Rewritten822";
     table.programs.back().layers.push_back(layer);
-    for (const SampleProgram& p : BOSS_PROGRAMS) {
-        SoundProgramDesc program;
-        program.effectId = p.effectId;
-        program.name = p.name;
-        SoundLayerDesc boss;
-        boss.sampleId = p.sampleId;
-        boss.flags = p.flags;
-        program.layers.push_back(boss);
-        table.programs.push_back(program);
-    }
+    for (const SampleProgram& p : BOSS_PROGRAMS)
+        table.programs.push_back(ProgramOf(p));
     return table;
 }
 
