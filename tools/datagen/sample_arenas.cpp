@@ -385,8 +385,9 @@ constexpr int32_t MINION_MELEE_REACH = 76;
 
 // A spawned creature that comes on: a chaser on the ground (behaviour kind 1; a creature of kind
 // 0 stands where it spawned), alert from the start (no calm flag), idling, walking and running
-// with the strides of its model and striking at what it reaches within 80 units. It chooses its
-// goal as every chaser does: the nearest of the totem and the player it sees.
+// with the strides of its model and striking at what it reaches within 80 units; its body is 24
+// wide and 48 tall, about its model's size, so that a wave finds its way round the first to arrive.
+// It chooses its goal as every chaser does: the nearest of the totem and the player it sees.
 TypeAttributesBuilder Minion(int16_t word)
 {
     TypeAttributesBuilder b = Creature(word);
