@@ -3,16 +3,20 @@
 // its minion's record, and drops a pickup before the demo ends; in 7602 the last boss finds its
 // five devices, its prop and its minion's record, shows its meter and sends out its first
 // minions, which land on the arena's floor; every point the fights use lies over their floors;
-// the sample holds the fights' effects and sounds.
+// the creatures the arenas 7400, 7401 and 7501 spawn run at the totem and the player and stop in
+// front of them; the sample holds the fights' effects and sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "actors/arena_fight.h"
 #include "actors/bosses.h"
+#include "actors/creatures.h"
 #include "actors/particles.h"
 #include "datagen/particle_effects_writer.h"
 #include "datagen/sample_sound.h"
@@ -24,6 +28,7 @@
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
 #include "support/temp_settings.h"
+#include "support/wide_view.h"
 #include "thread_run.h"
 #include "world/collision.h"
 #include "world/objects.h"
@@ -169,6 +174,157 @@ TEST_F(ArenaDemos, TheGiantsArenaHoldsEveryPointOfItsFight)
     for (const GiantSpot& s : g_GiantDropSpots) EXPECT_TRUE(OverFloor(s.x, s.z)) << s.x << ", " << s.z;
     EXPECT_TRUE(OverFloor(0.0f, -2078.72f)) << "the stage-1 stand";
     EXPECT_TRUE(OverFloor(2304.0f, 0.0f)) << "the widest drop radius";
+}
+
+// ---- The creatures the sample's arenas spawn --------------------------------------------------------
+// The sample world with one of its arenas loaded by name (the hub first, as the image starts),
+// walked frame by frame with the cut-scene player, the player standing at the arena's start where
+// the creatures see it.
+class SampleArenaCreatures : public ArenaFight {
+protected:
+    void SetUp() override
+    {
+        // The views a game-thread run of this program left behind are not this world's.
+        g_Views = ViewManager{};
+        ArenaFight::SetUp();
+    }
+
+    void LoadSampleArena(const char* name)
+    {
+        datagen::CartridgeSpec spec;
+        datagen::AddSampleWorld(&spec);
+        ASSERT_NO_FATAL_FAILURE(LoadSim(spec));
+        int32_t slot = -1;
+        for (int32_t s = 0; s < g_WorldState.levelCount && slot < 0; ++s) {
+            char level[64] = {};
+            GetLevelName(&g_WorldState, s, level, sizeof level - 1);
+            if (std::string(level) == name) slot = s;
+        }
+        ASSERT_GE(slot, 0) << name;
+        ASSERT_TRUE(LoadLevel(&g_WorldState, slot, 0));
+        g_ArenaLevel = IsSpecialLevelId(g_CurrentLevelId);
+        ScriptWideView();
+        PlayerRecord* player = PlayersFirst(&g_Players);
+        ASSERT_NE(player, nullptr);
+        player->cameraMode = 1;
+        player->state = 2;
+    }
+
+    // One spawned creature: where it came on, what it ran at and when it stopped running (state
+    // 4) in front of it.
+    struct Runner {
+        const ActorRecord* actor;
+        uint32_t serial;
+        int32_t cameOn;          // the first frame it ran with a goal
+        float from[3];           // where it was then
+        int32_t arrived = -1;    // the frame it left state 4 with a goal
+        const ObjectHeader* goal = nullptr;   // its goal then (or at the end, still running)
+        float before = 0.0f;     // its flat distance to that goal from where it came on, and then
+        float after = 0.0f;
+    };
+
+    static float Flat(const float a[3], const float b[3])
+    {
+        return std::hypot(a[0] - b[0], a[2] - b[2]);
+    }
+
+    // Frames of the arena, following every spawned creature of the type ids (any creature
+    // without them: a generator's products keep no type id).
+    std::vector<Runner> Follow(int32_t frames, std::initializer_list<int16_t> types = {})
+    {
+        std::vector<Runner> runners;
+        for (int32_t f = 1; f <= frames; ++f) {
+            g_FrameCounter += 1;
+            CinemaTick();
+            g_FrameTicks = 1.0f;
+            WorldTick(&g_WorldState);
+            for (auto* s = static_cast<PooledActorSlot*>(g_WorldState.actorPool.activeList.head); s; s = s->towardTail) {
+                const ActorRecord& a = s->actor;
+                if (!a.header.attributes || a.header.attributes->objectClass != CLASS_CREATURE) continue;
+                if (types.size() && std::find(types.begin(), types.end(), ObjectTypeId(&a.header)) == types.end()) continue;
+                auto known = std::find_if(runners.begin(), runners.end(),
+                                          [&](const Runner& r) { return r.actor == &a && r.serial == a.serial; });
+                if (known == runners.end()) {
+                    if (a.ai.State != CS_RUN || !a.ai.PerceivedTarget) continue;
+                    Runner r{&a, a.serial, f, {a.header.position[0], a.header.position[1], a.header.position[2]}};
+                    runners.push_back(r);
+                    continue;
+                }
+                if (known->arrived >= 0 || !a.ai.PerceivedTarget) continue;
+                known->goal = a.ai.PerceivedTarget;
+                known->before = Flat(known->from, known->goal->position);
+                known->after = Flat(a.header.position, known->goal->position);
+                if (a.ai.State != CS_RUN) known->arrived = f;
+            }
+        }
+        return runners;
+    }
+
+    // At least `least` creatures came on and left state 4 within `most` frames of coming on
+    // (those that come on later may find the way blocked by the first); every creature that left
+    // state 4 had come nearer its goal and stands by it (its radius, the goal's and the chase's
+    // arrival distance: 160 units); every creature that came on `most` frames before the end
+    // left state 4 or is nearer its goal by `closer`.
+    static void ExpectArrivals(const std::vector<Runner>& runners, int32_t frames, int32_t least, int32_t most,
+                               float closer)
+    {
+        int32_t inTime = 0;
+        for (const Runner& r : runners) {
+            SCOPED_TRACE(testing::Message() << "the creature that came on at frame " << r.cameOn);
+            inTime += r.arrived >= 0 && r.arrived - r.cameOn <= most ? 1 : 0;
+            if (r.arrived >= 0) {
+                EXPECT_LT(r.after, r.before) << "no nearer its goal";
+                EXPECT_LT(r.after, 160.0f) << "stopped short of its goal";
+            } else if (r.cameOn + most <= frames) {
+                EXPECT_LT(r.after, r.before - closer) << "no nearer its goal";
+            }
+        }
+        EXPECT_GE(inTime, least) << "too few creatures came on and stopped by their goals in time";
+    }
+};
+
+// The totem's runners come out of the two generators and run at the totem, but for
+// the two it sends at the player.
+TEST_F(SampleArenaCreatures, TheTotemsRunnersRunAtTheTotem)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadSampleArena("sample totem arena"));
+    ASSERT_EQ(g_CurrentLevelId, 7400);
+    const std::vector<Runner> runners = Follow(240);
+    ExpectArrivals(runners, 240, 3, 120, 60.0f);
+    int32_t atTotem = 0;
+    for (const Runner& r : runners) {
+        if (!r.goal) continue;
+        const bool totem = ObjectTypeId(r.goal) == 1613;
+        atTotem += totem ? 1 : 0;
+        EXPECT_TRUE(totem || r.goal == &PlayersFirst(&g_Players)->body.header) << "came on at frame " << r.cameOn;
+    }
+    EXPECT_GE(atTotem, 1) << "no runner reached the totem";
+}
+
+// The pale watcher's first wave (types 7401, 7402) runs at the player.
+TEST_F(SampleArenaCreatures, ThePaleWatchersMinionsRunAtThePlayer)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadSampleArena("sample eye arena"));
+    ASSERT_EQ(g_CurrentLevelId, 7401);
+    const std::vector<Runner> runners = Follow(600, {7401, 7402});
+    ExpectArrivals(runners, 600, 2, 180, 60.0f);
+    for (const Runner& r : runners) {
+        if (!r.goal) continue;
+        EXPECT_EQ(r.goal, &PlayersFirst(&g_Players)->body.header) << "came on at frame " << r.cameOn;
+    }
+}
+
+// The Queen's hatchlings (types 707, 708) run from the pods at the player.
+TEST_F(SampleArenaCreatures, TheQueensMinionsRunAtThePlayer)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadSampleArena("sample queen arena"));
+    ASSERT_EQ(g_CurrentLevelId, 7501);
+    const std::vector<Runner> runners = Follow(600, {707, 708});
+    ExpectArrivals(runners, 600, 2, 120, 60.0f);
+    for (const Runner& r : runners) {
+        if (!r.goal) continue;
+        EXPECT_EQ(r.goal, &PlayersFirst(&g_Players)->body.header) << "came on at frame " << r.cameOn;
+    }
 }
 
 // The sample holds what the fights show and play: the rain (274), the giant's spilling armour

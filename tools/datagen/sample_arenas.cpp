@@ -1,7 +1,7 @@
 // sample_arenas.cpp -- the sample's fight arenas: the totem arena 7400 (defend the totem for 20
 // seconds against the creatures of two generators, six kills to win), the pale watcher's arena
 // 7401 (the body and its eleven eyes) and the Queen's arena 7501 (the Queen, her spot, the nest
-// and eight pods). Each is a flat floor of 32 x 32 cells of 15 units around the origin with the
+// and eight pods). Each is a flat floor of 8 x 8 cells of 60 units around the origin with the
 // player start at (0, -150) facing the fight; every model animation lasts 10 frames, the pods'
 // hatching one firing the boss animation event (22) half-way. The armoured giant's arena 7601 and
 // the last fight's arena 7602 are the same kind of floor, wider.
@@ -22,7 +22,12 @@ namespace datagen {
 
 namespace {
 
-constexpr int32_t CELLS = 32;
+// The small arenas' floors: 8 x 8 cells of 60 units (2048 stored units). The creatures find their
+// way over the floor's regions with a search of at most 150 of them: a floor of 128 regions lets
+// the spawned creatures find the way to the totem or the player from anywhere in the arena (on a
+// floor of 15-unit cells, 2048 regions, the search gives out a few cells away and they wander).
+constexpr int32_t CELLS = 8;
+constexpr int32_t CELL_STORED = MESH_CELL_STORED * 4;
 constexpr float START_X = 0.0f;
 constexpr float START_Z = -150.0f;
 constexpr float FACING_NORTH_TO_SOUTH = 3.1415927f;   // facing +z, toward the fight
@@ -85,11 +90,32 @@ Bytes TenFrames(bool event)
     return w.Build();
 }
 
+// The keys a spawned creature covers ground with: its walk and its run.
+constexpr int32_t KEY_WALK = 2000;
+constexpr int32_t KEY_RUN = 2010;
+
+// A stride of a two-bone model: a second (16 keys) whose root travels `distance` units forward
+// (the model's -y, the way it faces), so that a creature playing it moves by its root motion.
+Bytes Stride(float distance)
+{
+    constexpr int32_t keys = 16;
+    std::vector<std::array<float, 3>> root;
+    for (int32_t k = 0; k < keys; ++k)
+        root.push_back({0.0f, -distance * static_cast<float>(k) / static_cast<float>(keys - 1), 0.0f});
+    AnimationWriter w;
+    w.Keys(keys).Codec(2);
+    w.Bone(0, -1).Bone(-1, -1);
+    w.Header(4, 0xFFFF, 1, 1, 15.0f);
+    w.Translation(root);
+    return w.Build();
+}
+
 struct ArenaType {
     int16_t id;
     TypeAttributesBuilder attributes;
     std::vector<int32_t> keys;
     int32_t eventKey = 0;
+    bool strides = false;   // the walk and the run travel (a creature that comes on)
 };
 
 struct Placed {
@@ -233,7 +259,11 @@ AddedTypes AddTypes(CartridgeSpec* spec, const std::vector<ArenaType>& types)
         std::vector<int32_t> keys = t.keys;
         std::sort(keys.begin(), keys.end());
         std::vector<Bytes> animations;
-        for (int32_t k : keys) animations.push_back(TenFrames(k == t.eventKey));
+        for (int32_t k : keys) {
+            if (t.strides && k == KEY_WALK) animations.push_back(Stride(30.0f));
+            else if (t.strides && k == KEY_RUN) animations.push_back(Stride(60.0f));
+            else animations.push_back(TenFrames(k == t.eventKey));
+        }
         ObjectTypeSpec o;
         o.id = t.id;
         const std::vector<std::vector<ModelBlock>> skins = ArenaSkins(t.id);
@@ -272,7 +302,7 @@ struct ArenaLevel {
     float startZ = START_Z;
     float startYaw = FACING_NORTH_TO_SOUTH;
     bool tiledFloor = true;
-    int32_t cellStored = MESH_CELL_STORED;
+    int32_t cellStored = CELL_STORED;
     float tile = 30.0f;
     bool haze = false;
 };
@@ -336,7 +366,7 @@ void AddArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests, const Arena
 
 // The keys of the arenas' creatures that others spawn (the totem's runners, the watcher's and the
 // Queen's minions): idle, walk, run and a blow, so they are posed, drawn and move as they come on.
-const std::vector<int32_t> kMinionKeys = {1, 2000, 2010, 4000};
+const std::vector<int32_t> kMinionKeys = {1, KEY_WALK, KEY_RUN, 4000};
 
 TypeAttributesBuilder Creature(int16_t word = 0)
 {
@@ -345,12 +375,34 @@ TypeAttributesBuilder Creature(int16_t word = 0)
     return b;
 }
 
+// The creature record's animation masks (ground variant 1 of each: keys 1, 2010, 2000 and 4000)
+// and its melee reach.
+constexpr int32_t MINION_MASK_IDLE = 118;
+constexpr int32_t MINION_MASK_RUN = 120;
+constexpr int32_t MINION_MASK_WALK = 122;
+constexpr int32_t MINION_MASK_MELEE = 126;
+constexpr int32_t MINION_MELEE_REACH = 76;
+
+// A spawned creature that comes on: a chaser on the ground (behaviour kind 1; a creature of kind
+// 0 stands where it spawned), alert from the start (no calm flag), idling, walking and running
+// with the strides of its model and striking at what it reaches within 80 units; its body is 24
+// wide and 48 tall, about its model's size, so that a wave finds its way round the first to arrive.
+// It chooses its goal as every chaser does: the nearest of the totem and the player it sees.
+TypeAttributesBuilder Minion(int16_t word)
+{
+    TypeAttributesBuilder b = Creature(word);
+    b.Kinds(1, 0, 0);
+    for (int32_t mask : {MINION_MASK_IDLE, MINION_MASK_RUN, MINION_MASK_WALK, MINION_MASK_MELEE}) b.Mask(mask, 0x1);
+    b.Float(MINION_MELEE_REACH, 80.0f).Size(12.0f, 48.0f);
+    return b;
+}
+
 // 7400: the totem (1613) in the middle, two generators of creatures (type 300) to its left and
 // right, switched on by the totem; 20 seconds, two creatures sent at the player, a quota of six.
 void AddTotemArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 {
     constexpr int16_t RUNNER = 300;
-    std::vector<ArenaType> types = {{RUNNER, Creature(RUNNER), kMinionKeys}};
+    std::vector<ArenaType> types = {{RUNNER, Minion(RUNNER), kMinionKeys, 0, true}};
     const AddedTypes runner = AddTypes(spec, types);
     TypeAttributesBuilder totem(7);
     totem.Word(TOTEM_TIME, 20).Short(TOTEM_AT_PLAYER, 2).Short(TOTEM_KILLS, 6);
@@ -377,8 +429,8 @@ void AddEyeArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
                                           {1108, Creature(), eye},
                                           {1109, Creature(), eye},
                                           {1110, Creature(), eye},
-                                          {7401, Creature(7401), kMinionKeys},
-                                          {7402, Creature(7402), kMinionKeys}};
+                                          {7401, Minion(7401), kMinionKeys, 0, true},
+                                          {7402, Minion(7402), kMinionKeys, 0, true}};
     std::vector<Placed> places = {{0, 0.0f, 150.0f}};
     for (int32_t i = 0; i < 4; ++i) places.push_back({1, -150.0f + 100.0f * static_cast<float>(i), 100.0f});
     for (int32_t i = 0; i < 4; ++i) places.push_back({2, -150.0f + 100.0f * static_cast<float>(i), 50.0f});
@@ -402,8 +454,8 @@ void AddQueenArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
                                           {1105, spot, {9400}},
                                           {1111, nest, {23210, 23220, 23230, 23260}},
                                           {1617, pod, kSwitchModelKeys, 21020},
-                                          {707, Creature(7501), kMinionKeys},
-                                          {708, Creature(7502), kMinionKeys}};
+                                          {707, Minion(7501), kMinionKeys, 0, true},
+                                          {708, Minion(7502), kMinionKeys, 0, true}};
     std::vector<Placed> places = {{0, 60.0f, 120.0f}, {1, 0.0f, 0.0f}, {2, 0.0f, 0.0f}};
     for (int32_t i = 0; i < 8; ++i)
         places.push_back({3, -200.0f + 50.0f * static_cast<float>(i), 100.0f + 10.0f * static_cast<float>(i)});
