@@ -324,7 +324,7 @@ TEST(NetLinks, DatagramsDropExactlyTheirBadPart)
     e->client.continuous[0] = RtContinuousEntry{5, 0, NoteUpdate};
     e->client.continuousCount = 1;
     static int32_t s_sequences = 0;
-    e->recovery.sequenceCheck = [](RtEngine*, RtLink*, uint8_t) {
+    e->recovery.sequenceCheck = [](RtEngine*, RtLink*, uint8_t, uint32_t) {
         ++s_sequences;
         return true;
     };
