@@ -928,7 +928,7 @@ void HandleDatagram(GameServer* s, int32_t index, const uint8_t* bytes, int32_t 
         }
         const int32_t size = rest[0];
         RtLink* update = &p.link->client.update;
-        if (!msg_CheckOverdue(p.link, update, rest[2])) {
+        if (!msg_CheckOverdue(p.link, update, rest[2], msg_Signature(rest.first(static_cast<size_t>(size))))) {
             ++s->stats.duplicates;
         } else {
             uint8_t copy[RT_MSG_MAX_SIZE];

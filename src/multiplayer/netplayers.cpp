@@ -314,6 +314,7 @@ void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint
     player->flags &= ~NETP_DAZED;
     player->receivedMasks[0] = player->receivedMasks[1] = 0;
     player->flags |= NETP_WAIT_FULL;
+    player->fullInfoWait = 0.0f;
 }
 
 void NetParkRemotePlayer(NetPlayer* player)

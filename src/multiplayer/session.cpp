@@ -897,8 +897,18 @@ void NetJoinProgress()
     NetPlayer* candidate = nullptr;
     for (int32_t i = 0; i < remotes; ++i) {
         NetPlayer* p = NetRemotePlayerAt(i);
-        if ((p->flags & NETP_WAIT_FULL) != 0) {
-            allFull = false;
+        if ((p->flags & NETP_WAIT_FULL) != 0 && !complete) {
+            // Every sender forces a full delta each 5 s and at once on finding this machine, so
+            // the wait is short; a sender that never fills every field (one that keeps a stick
+            // value the delta cannot carry) would hold the join for ever: after the time-out the
+            // join goes on with what it has.
+            p->fullInfoWait += seconds;
+            if (p->fullInfoWait > NET_FULL_INFO_WAIT_SECONDS) {
+                p->flags &= ~NETP_WAIT_FULL;
+                MessageLogPrintf("Gave up waiting for full info for %s.", p->name);
+            } else {
+                allFull = false;
+            }
         }
         if (p->info.minutes >= 1 && static_cast<int32_t>(p->playerId) != s.requestAsked &&
             (candidate == nullptr || p->info.minutes > candidate->info.minutes)) {
@@ -991,6 +1001,7 @@ int32_t NetFrameUpdate()
                 break;
             }
             p->flags |= NETP_WAIT_FULL;
+            p->fullInfoWait = 0.0f;
         }
     }
     s.failedTicks = 0;

@@ -32,6 +32,9 @@ inline constexpr int32_t NET_REMEMBERED_MAX = NET_POOL_SIZE;
 inline constexpr float NET_PARKED_POSITION = 1000000.0f;
 inline constexpr int32_t NET_CHARACTERS = 12;
 inline constexpr int32_t NET_TEAM_NONE = 8;
+// The longest a joining machine waits for one remote player's full information: six of the
+// senders' forced full deltas.
+inline constexpr float NET_FULL_INFO_WAIT_SECONDS = 30.0f;
 
 // NetPlayer flags.
 inline constexpr uint32_t NETP_REMOTE = 0x1;
@@ -177,6 +180,8 @@ struct NetPlayer {
     int32_t deltasStale;
     uint32_t deltaTick;
     int32_t deltasSent;
+    // Seconds a joining machine has waited for this remote player's full information (flag 2).
+    float fullInfoWait;
 };
 
 struct NetPlayerPool {

@@ -827,7 +827,7 @@ bool Apply(RtEngine* engine, RtLink* link, std::span<const uint8_t> message, boo
         return false;
     }
     if (datagram && engine->recovery.sequenceCheck != nullptr &&
-        !engine->recovery.sequenceCheck(engine, link, received.header.sequence)) {
+        !engine->recovery.sequenceCheck(engine, link, received.header.sequence, msg_Signature(message))) {
         return false;   // already parsed once
     }
     clt_ParseMessage(engine, link, received);

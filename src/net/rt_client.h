@@ -75,7 +75,8 @@ struct RtIntServerTable {
 struct RtRecoveryHooks {
     // Every message of the update link that passed its checks, before it is applied: false
     // drops it unparsed (a duplicate).
-    bool (*sequenceCheck)(RtEngine* engine, RtLink* link, uint8_t sequence) = nullptr;
+    // signature: msg_Signature of the whole message.
+    bool (*sequenceCheck)(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t signature) = nullptr;
     void (*retransmit)(RtEngine* engine, const RtRetransmitMsg& message) = nullptr;
 };
 

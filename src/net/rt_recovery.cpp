@@ -213,7 +213,16 @@ bool msg_InWindow(const RtReceiveHistory& h, uint8_t sequence)
     return at > 0 && at < span;
 }
 
-bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s)
+uint32_t msg_Signature(std::span<const uint8_t> message)
+{
+    uint32_t hash = 2166136261u;
+    for (const uint8_t b : message) {
+        hash = (hash ^ b) * 16777619u;
+    }
+    return hash != 0 ? hash : 1;
+}
+
+bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signature)
 {
     RtReceiveHistory* found = msg_ReceiveHistory(engine, link);
     if (found == nullptr) {
@@ -225,18 +234,45 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s)
     }
     const uint32_t now = rt_ClockMs(engine);
     RtReceiveHistoryEntry& e = h.entries[s];
-    if (Behind(h, s) < RT_HISTORY_GIVE_UP) {
-        // Not newer than the newest: a gap filled late, or a copy of what was parsed already.
-        if (!msg_InWindow(h, s) || e.received) {
+    // A number at most 192 behind the newest is a gap filled late or a copy of what was parsed
+    // already, unless it lies behind the window and the message parsed under it was another one
+    // (or none): then the sender went on by more than the 64 numbers ahead of the window while
+    // everything in between was lost (one lost datagram can carry that many), and the arrival is
+    // the newest. Taken for a copy, every later message would be dropped until the numbers came
+    // round again, and nothing would show the gap to repair.
+    const bool behind = Behind(h, s) < RT_HISTORY_GIVE_UP;
+    const bool inWindow = msg_InWindow(h, s);
+    const bool another = !e.received || (signature != 0 && e.signature != 0 && signature != e.signature);
+    if (behind && (inWindow || !another)) {
+        if (!inWindow || e.received) {
             ++h.duplicates;
             return false;
         }
         rt_Log(engine, "out-of-order sequence %d, socket %d, between %d and %d\n", s, link->socketId, h.low, h.high);
         e.received = true;
         e.arrival = now;
+        e.signature = signature;
         ++h.outOfOrder;
         MoveLow(h);
         return true;
+    }
+    if (behind) {
+        rt_Log(engine, "sequence %d, socket %d went round: %d to %d lost on the way\n", s, link->socketId, h.high,
+               Mod(s - 1));
+        for (uint8_t i = h.high; i != s; i = Mod(i + 1)) {
+            h.entries[i] = RtReceiveHistoryEntry{};
+        }
+        h.high = s;
+        // What now lies 192 or more behind the newest is given up, as the repair would.
+        for (uint8_t i = Mod(h.low + 1); i != s && Mod(s - i) >= RT_HISTORY_GIVE_UP; i = Mod(i + 1)) {
+            if (!h.entries[i].received) {
+                rt_Log(engine, "sequence %d, socket %d given up\n", i, link->socketId);
+                ++h.given;
+            }
+            h.entries[i].received = true;
+            h.entries[i].signature = 0;
+            h.low = i;
+        }
     }
     // Newer: the numbers skipped on the way are gaps.
     for (uint8_t i = h.high; i != s; i = Mod(i + 1)) {
@@ -245,6 +281,7 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s)
     e = RtReceiveHistoryEntry{};
     e.received = true;
     e.arrival = now;
+    e.signature = signature;
     h.high = Mod(s + 1);
     for (int32_t k = 0; k < RT_HISTORY_CLEAR_AHEAD; ++k) {
         h.entries[Mod(h.high + k)] = RtReceiveHistoryEntry{};
@@ -274,6 +311,7 @@ void msg_RepairGaps(RtEngine* engine, RtLink* link)
         if (!h.entries[lost].received) {
             rt_Log(engine, "sequence %d, socket %d given up\n", lost, link->socketId);
             ++h.given;
+            h.entries[lost].signature = 0;
         }
         h.entries[lost].received = true;
         h.low = lost;
@@ -312,9 +350,9 @@ void msg_RepairGaps(RtEngine* engine, RtLink* link)
     }
 }
 
-bool msg_CheckOverdue(RtEngine* engine, RtLink* link, uint8_t sequence)
+bool msg_CheckOverdue(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t signature)
 {
-    const bool parse = msg_NoteReceived(engine, link, sequence);
+    const bool parse = msg_NoteReceived(engine, link, sequence, signature);
     msg_RepairGaps(engine, link);
     return parse;
 }

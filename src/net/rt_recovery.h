@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "net/rt_message.h"
@@ -44,6 +45,7 @@ struct RtReceiveHistoryEntry {
     uint32_t arrival = 0;       // millisecond clock
     uint32_t asked = 0;         // when a RETRANSMIT last asked for it
     bool askedOnce = false;
+    uint32_t signature = 0;     // of the message parsed under this number (0: not known)
 };
 
 struct RtReceiveHistory {
@@ -90,15 +92,20 @@ void msg_ResetHistories(RtEngine* engine, RtLink* link);
 RtReceiveHistory* msg_ReceiveHistory(RtEngine* engine, RtLink* link);
 bool msg_InWindow(const RtReceiveHistory& history, uint8_t sequence);
 
-// Notes an arrival: true when the message is to be parsed, false for a duplicate.
-bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t sequence);
+// A non-zero digest of a whole message as it arrived: a copy or a resend of it has the same one.
+uint32_t msg_Signature(std::span<const uint8_t> message);
+// Notes an arrival: true when the message is to be parsed, false for a duplicate. With the
+// message's signature (0: not known) a number behind the window that names another message than
+// the one parsed under it is told apart from a copy: the sender's numbers went round past a run
+// of lost messages, and the arrival is the newest.
+bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t signature = 0);
 // The repair interval: three latencies, at least 50 ms.
 uint32_t msg_RepairInterval(RtEngine* engine);
 // Asks for every overdue gap of the link (RETRANSMIT {i, i}); gaps 192 behind the newest are
 // given up.
 void msg_RepairGaps(RtEngine* engine, RtLink* link);
 // Note the arrival, then ask for what is overdue: true when the message is to be parsed.
-bool msg_CheckOverdue(RtEngine* engine, RtLink* link, uint8_t sequence);
+bool msg_CheckOverdue(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t signature = 0);
 
 // ---- Recovery ----------------------------------------------------------------------------------
 uint8_t msg_LastAssociated(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t current, uint32_t objectId);

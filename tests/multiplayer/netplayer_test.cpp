@@ -946,3 +946,56 @@ TEST_F(NetPlayers, UnansweredWorldStateRequestsMoveOnAndGiveUpAfterThree)
 }
 
 } // namespace
+
+namespace {
+
+// A player found while joining is waited for until its full information is there, which its
+// forced full deltas bring within seconds; one whose deltas never fill every field holds the join
+// no longer than the time-out, and the join then goes on.
+TEST_F(NetPlayers, JoinWaitsForFullInformationUpToItsTimeOut)
+{
+    struct Case {
+        const char* name;
+        int32_t fullAtFrame;    // -1: never
+        float joinedBy;         // seconds
+        int32_t gaveUp;
+    };
+    const Case cases[] = {
+        {"full information at 5 s", 50, 5.0f, 0},
+        {"never full", -1, NET_FULL_INFO_WAIT_SECONDS, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (NetRemotePlayerCount() > 0) {
+            NetRemoveRemotePlayer(&state_->pool, NetRemotePlayerAt(0));
+        }
+        state_->worldStateRequested = state_->worldStateDone = state_->requestTries = 0;
+        state_->requestAsked = -1;
+        state_->joinedTime = state_->requestTimer = 0.0f;
+        NetInfoBlock info{};   // no minutes played: nobody to ask for the world state
+        NetPlayer* p = AddRemote(1, "Slow", info);
+        ASSERT_NE(p, nullptr);
+        p->flags |= NETP_WAIT_FULL;
+        g_NetJoining = 1;
+        g_NetHosting = 0;
+        state_->frameTicks = 1.5f;   // 0.1 s
+        int32_t gaveUp = 0;
+        for (int32_t frame = 0; frame < 400 && g_NetJoining != 0; ++frame) {
+            if (frame == c.fullAtFrame) {
+                p->flags &= ~NETP_WAIT_FULL;
+            }
+            const int32_t before = MessageLogCount();
+            NetJoinProgress();
+            for (int32_t i = before; i < MessageLogCount(); ++i) {
+                gaveUp += std::string(MessageLogLine(i)) == "Gave up waiting for full info for Slow." ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(g_NetJoining, 0);
+        EXPECT_NEAR(state_->joinedTime, c.joinedBy, 0.25f);
+        EXPECT_EQ(gaveUp, c.gaveUp);
+        EXPECT_EQ(p->flags & NETP_WAIT_FULL, 0u);
+        g_NetJoining = 0;
+    }
+}
+
+} // namespace

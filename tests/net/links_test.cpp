@@ -324,7 +324,7 @@ TEST(NetLinks, DatagramsDropExactlyTheirBadPart)
     e->client.continuous[0] = RtContinuousEntry{5, 0, NoteUpdate};
     e->client.continuousCount = 1;
     static int32_t s_sequences = 0;
-    e->recovery.sequenceCheck = [](RtEngine*, RtLink*, uint8_t) {
+    e->recovery.sequenceCheck = [](RtEngine*, RtLink*, uint8_t, uint32_t) {
         ++s_sequences;
         return true;
     };
@@ -382,6 +382,49 @@ TEST(NetLinks, DatagramsDropExactlyTheirBadPart)
         EXPECT_EQ(s_sequences, static_cast<int32_t>(c.applied.size()));   // bad bytes never reach it
         EXPECT_TRUE(e->client.control.open);
     }
+}
+
+// A datagram that carried more than the 64 numbers ahead of the window is lost: the next one's
+// first number then lies "behind" the window. Each message is told from a copy by its bytes, so
+// what follows the lost run is parsed, a copy still is not, and the run is asked for.
+TEST(NetLinks, DatagramsAfterALostRunPastTheWindowAreParsed)
+{
+    Linked l(32);
+    RtEngine* e = l.h.engine;
+    msg_CreateModule(e);
+    l.Deliver(l.w.Create(5, RT_CLASS_DATA));
+    const std::string text = plat::FormatIpv4(l.address);
+    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), 2010, l.server.UdpPort()), 1);
+    e->client.continuous[0] = RtContinuousEntry{5, 0, NoteUpdate};
+    e->client.continuousCount = 1;
+    e->recovery.sequenceCheck = msg_CheckOverdue;
+    Writer datagrams;   // numbers from 0 on the update link
+    std::vector<std::vector<uint8_t>> sent;
+    for (int32_t n = 0; n < 390; ++n) {
+        sent.push_back(datagrams.DataUpdate(5, static_cast<uint8_t>(n), static_cast<uint16_t>(n)));
+    }
+    auto deliver = [&](int32_t from, int32_t to) {
+        for (int32_t n = from; n < to; ++n) {
+            l.server.Inject(sent[static_cast<size_t>(n)], l.address, 2010);
+            if (n % 16 == 15 || n + 1 == to) {
+                clt_ReceiveAll(e);
+            }
+        }
+    };
+    deliver(0, 300);
+    ASSERT_EQ(g_updates.size(), 300u);
+    g_updates.clear();
+    // 300 to 369 are lost; 370 carries number 114, 186 behind the newest (43).
+    deliver(370, 390);
+    deliver(375, 376);   // a copy
+    std::vector<uint32_t> expected;
+    for (int32_t n = 370; n < 390; ++n) {
+        expected.push_back(static_cast<uint8_t>(n));
+    }
+    EXPECT_EQ(g_updates, expected);
+    l.h.Step(100);
+    msg_RepairGaps(e, &e->client.update);
+    EXPECT_EQ(msg_ReceiveHistory(e, &e->client.update)->asked, 70);
 }
 
 TEST(NetLinks, StaleRealUpdatesAreDropped)

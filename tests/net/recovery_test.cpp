@@ -22,6 +22,12 @@ struct Repairing {
         h.sent.clear();
     }
     bool Arrive(uint8_t sequence) { return msg_CheckOverdue(h.engine, link, sequence); }
+    // The n-th message the sender sent: its number n % 256, and a signature of its own.
+    bool ArriveMessage(int32_t n)
+    {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0x5A, 0xC3};
+        return msg_CheckOverdue(h.engine, link, static_cast<uint8_t>(n), msg_Signature(bytes));
+    }
     RtReceiveHistory& History() { return *msg_ReceiveHistory(h.engine, link); }
     std::vector<std::vector<uint8_t>> Requests() const
     {
@@ -147,6 +153,57 @@ TEST(NetRecovery, GapGivenUpOnce192NumbersBehind)
     EXPECT_EQ(r.History().low, 193);
     EXPECT_EQ(r.History().given, 1);
     EXPECT_EQ(r.h.CountLines("sequence 1, socket 0 given up\n"), 1);
+}
+
+// One lost datagram can carry more messages than the 64 numbers ahead of the window: the next
+// number to arrive then lies "behind" it. Telling it from a copy by its signature keeps the link
+// going: it and everything after it is parsed, and the lost run is asked for and repaired.
+TEST(NetRecovery, RunLostPastTheWindowIsRepairedAndWhatFollowsIsParsed)
+{
+    struct Case {
+        const char* name;
+        int32_t before;   // messages through in order first (300: the numbers have gone round)
+        int32_t lost;
+    };
+    const Case cases[] = {
+        {"first round, 70 lost", 10, 70},
+        {"after going round, 70 lost", 300, 70},
+        {"after going round, 180 lost", 300, 180},
+        {"after going round, 200 lost", 300, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Repairing r;
+        for (int32_t n = 0; n < c.before; ++n) {
+            ASSERT_TRUE(r.ArriveMessage(n)) << n;
+            r.h.Step(1);
+        }
+        const int32_t resume = c.before + c.lost;
+        for (int32_t n = resume; n < resume + 20; ++n) {
+            EXPECT_TRUE(r.ArriveMessage(n)) << n;
+        }
+        EXPECT_EQ(r.History().high, static_cast<uint8_t>(resume + 20));
+        // What of the lost run lies 192 or more behind the newest of the 20 is given up.
+        const int32_t given = std::max(0, c.lost + 20 - RT_HISTORY_GIVE_UP);
+        EXPECT_EQ(r.History().given, given);
+        EXPECT_EQ(r.h.CountLines("went round"), 1);
+        // A copy of an arrival, and of one from before the loss while it lies within the 192
+        // numbers behind the newest, are still copies.
+        EXPECT_FALSE(r.ArriveMessage(resume + 3));
+        const bool oldCopy = resume + 19 - (c.before - 1) < RT_HISTORY_GIVE_UP;
+        if (oldCopy) {
+            EXPECT_FALSE(r.ArriveMessage(c.before - 1));
+        }
+        r.h.Step(60);
+        msg_RepairGaps(r.h.engine, r.link);
+        ASSERT_FALSE(r.Requests().empty());
+        EXPECT_EQ(r.Requests()[0][6], static_cast<uint8_t>(c.before + given));
+        for (int32_t n = c.before + given; n < resume; ++n) {
+            EXPECT_TRUE(r.ArriveMessage(n)) << n;
+        }
+        EXPECT_EQ(r.History().low, static_cast<uint8_t>(resume + 19));
+        EXPECT_EQ(r.History().duplicates, oldCopy ? 2 : 1);
+    }
 }
 
 TEST(NetRecovery, NoGapAfterTheLinkOpensAgain)

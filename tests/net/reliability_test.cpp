@@ -16,9 +16,10 @@ constexpr int32_t LEAVERS = 2;             // the last two leave at 50 s
 constexpr int32_t RUN_MS = 60000;
 constexpr int32_t SETTLE_MS = 6000;        // a full delta and the last repairs: a loss shows at the next message
 
-std::vector<PeerScriptLine> Script(int32_t n)
+// infoChange: every player also changes its info block once, at 2 s (a scripted death).
+std::vector<PeerScriptLine> Script(int32_t n, bool infoChange = false)
 {
-    std::string text = "0.5 move " + std::to_string(1 + n % 3) + " " + std::to_string(2 - n % 4) + "\n" +
+    std::string text = std::string(infoChange ? "2 die cause 5\n" : "") + "0.5 move " + std::to_string(1 + n % 3) + " " + std::to_string(2 - n % 4) + "\n" +
                        "20 stop\n25 move -2 " + std::to_string(n % 2 == 0 ? 1 : -1) + "\n48 stop\n";
     if (n >= PLAYERS - LEAVERS) {
         text += "50 leave\n";
@@ -36,12 +37,10 @@ struct Mix {
 };
 
 class Reliability : public testing::TestWithParam<int32_t> {};
+class ReliabilityWithInfoChange : public testing::TestWithParam<int32_t> {};
 
-} // namespace
-
-TEST_P(Reliability, EverythingArrivesOnceAndThePointsAgree)
+void RunMix(int32_t index, bool infoChange)
 {
-    const int32_t index = GetParam();
     static constexpr int32_t LOSS[3] = {0, 5, 20};
     const Mix mix{LOSS[index / 4], (index / 2) % 2 == 0 ? 0 : 25, index % 2 == 0 ? 0 : 5};
     SCOPED_TRACE("loss " + std::to_string(mix.loss) + ", reorder " + std::to_string(mix.reorder) + ", dup " +
@@ -56,7 +55,7 @@ TEST_P(Reliability, EverythingArrivesOnceAndThePointsAgree)
     std::vector<std::unique_ptr<ScriptedPeer>> peers;
     for (int32_t n = 0; n < PLAYERS; ++n) {
         HarnessClient& c = h.Join("player" + std::to_string(n), 140, PEER_CLIENT_OBJECTS, PEER_SERVER_OBJECTS);
-        peers.push_back(std::make_unique<ScriptedPeer>(c.e, n + 1, Script(n)));
+        peers.push_back(std::make_unique<ScriptedPeer>(c.e, n + 1, Script(n, infoChange)));
         ASSERT_EQ(peers.back()->Start(h.time.ms), 1);
         ScriptedPeer* peer = peers.back().get();
         c.script = [peer, &h] { peer->Step(h.time.ms); };
@@ -113,4 +112,19 @@ TEST_P(Reliability, EverythingArrivesOnceAndThePointsAgree)
     }
 }
 
+} // namespace
+
+TEST_P(Reliability, EverythingArrivesOnceAndThePointsAgree)
+{
+    RunMix(GetParam(), false);
+}
+
 INSTANTIATE_TEST_SUITE_P(LossReorderDup, Reliability, testing::Range(0, 12));
+
+// Every player's info block changes at 2 s, while the links are busiest with the start.
+TEST_P(ReliabilityWithInfoChange, EverythingArrivesOnceAndThePointsAgree)
+{
+    RunMix(GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(LossReorderDup, ReliabilityWithInfoChange, testing::Range(0, 12));
