@@ -293,12 +293,18 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // Each program replays every shot the other fired while both played, once, with its stamp
     // and kind, and receives each hit note the other sent. (Shots need loaded weapons: the
     // game's start ammunition loads them; without it the fire key swings the long knife.)
+    // A delta repaired after a later one has passed it replays its shot after that one's: the
+    // lists hold the same lines once each, in either order.
+    auto sorted = [](std::vector<std::string> lines) {
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
     EXPECT_FALSE(first.fired.empty()) << firstText;
     EXPECT_FALSE(second.fired.empty()) << secondText;
-    EXPECT_EQ(second.replayed, first.fired) << secondText << firstText;
-    EXPECT_EQ(first.replayed, second.fired) << firstText << secondText;
-    EXPECT_EQ(second.hits, first.notes) << secondText << firstText;
-    EXPECT_EQ(first.hits, second.notes) << firstText << secondText;
+    EXPECT_EQ(sorted(second.replayed), sorted(first.fired)) << secondText << firstText;
+    EXPECT_EQ(sorted(first.replayed), sorted(second.fired)) << firstText << secondText;
+    EXPECT_EQ(sorted(second.hits), sorted(first.notes)) << secondText << firstText;
+    EXPECT_EQ(sorted(first.hits), sorted(second.notes)) << firstText << secondText;
 
     // The scripted peers: each got in, saw players leave at most once each, and received every
     // event message of the others once.
