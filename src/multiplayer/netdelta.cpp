@@ -301,6 +301,25 @@ void Refuse(const NetPlayer* player, const char* why)
     MessageLogPrintf("Refused a delta from %s: %s.", player->name[0] != '\0' ? player->name : "a player", why);
 }
 
+// A received shot is replayed here unless its kind names no projectile this machine has: that
+// one is left out (the rest of its delta stands) and said once for each player and kind in a row.
+void ReplayReceivedShot(NetPlayer* player, const DecodedDelta& delta)
+{
+    static const NetPlayer* s_ToldPlayer = nullptr;
+    static int32_t s_ToldKind = -1;
+    const bool full = MaskBit(delta.mask, 30);
+    if (delta.shotUnknown) {
+        if (s_ToldPlayer != player || s_ToldKind != delta.shot[2]) {
+            s_ToldPlayer = player;
+            s_ToldKind = delta.shot[2];
+            MessageLogPrintf("Left out a shot from %s: kind %d is no projectile here.",
+                             player->name[0] != '\0' ? player->name : "a player", delta.shot[2]);
+        }
+        return;
+    }
+    NetReplayShot(player, delta.shot, delta.shotTarget, full);
+}
+
 } // namespace
 
 int32_t InitPacket()
@@ -509,7 +528,13 @@ int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer)
         mask[0] = mask[1] = 0;
         s.ctx.trial = false;
     }
+    const uint8_t stateBefore = d.state;
+    const uint8_t weaponBefore = d.weapon;
     uint8_t* const end = SenderPass(s, mask, payload);
+    // The trace's record of what the others are told of the player's state and weapon.
+    if (d.state != stateBefore || d.weapon != weaponBefore) {
+        NetTraceEvent("%d sends %d %d", g_Net != nullptr ? g_Net->frames : 0, d.state, d.weapon);
+    }
     // 9. Nothing changed.
     if (mask[0] == 0 && mask[1] == 0) {
         return 0;
@@ -601,6 +626,9 @@ int32_t DecodePlayerDelta(const uint8_t* payload, int32_t size, DecodedDelta* ou
             break;
         case 25: case 30:
             if (!NetShotRead(in, n, bit == 30, out->shot, &out->shotTarget)) return fail("bad shot");
+            // The record's size does not rest on its kind being known: the fields after it
+            // still read, and only the shot is left out.
+            out->shotUnknown = !NetShotKindKnown(in[2]);
             break;
         case 28:
             out->noteCount = n / NET_HIT_NOTE;
@@ -642,7 +670,7 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
         if (MaskBit(mask, 28) && !holding) NetReceiveHitNotes(player, delta.notes, delta.noteCount);
         if (MaskBit(mask, 40)) TriggerRemoteProjectile(delta.triggerKey, delta.triggerOwner);
         if ((MaskBit(mask, 25) || MaskBit(mask, 30)) && !holding && record != nullptr) {
-            NetReplayShot(player, delta.shot, delta.shotTarget, MaskBit(mask, 30));
+            ReplayReceivedShot(player, delta);
         }
         return 1;
     }
@@ -660,6 +688,8 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     player->receivedButtons = buttons;
     NetDeltaState& d = player->delta;
     d.buttons = buttons;
+    const uint8_t stateBefore = d.state;
+    const uint8_t weaponBefore = d.weapon;
     const bool placed = MaskBit(mask, 9) || MaskBit(mask, 39);
     // A full delta (every field group, as the sender's forced one every 75 ticks) sets the body
     // where its sender is: a correction spread by pushes can be held back by walls for ever.
@@ -780,6 +810,10 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     if (MaskBit(mask, 40)) {
         TriggerRemoteProjectile(delta.triggerKey, delta.triggerOwner);
     }
+    // The trace's record of the state and weapon this player's deltas said last.
+    if (d.state != stateBefore || d.weapon != weaponBefore) {
+        NetTraceEvent("%d state %s %d %d", g_Net != nullptr ? g_Net->frames : 0, player->name, d.state, d.weapon);
+    }
     // 5. Placement, daze, crouch, the reserved bit, idle buttons and the join parking.
     if (MaskBit(mask, 9) && record != nullptr) {
         NetPlacementEffect(record);
@@ -801,7 +835,7 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     }
     // 6. The shot, replayed at once.
     if ((MaskBit(mask, 25) || MaskBit(mask, 30)) && !holding && record != nullptr) {
-        NetReplayShot(player, delta.shot, delta.shotTarget, MaskBit(mask, 30));
+        ReplayReceivedShot(player, delta);
     }
     return 1;
 }

@@ -117,6 +117,15 @@ bool KindIsProjectile(int32_t kind)
     return ParticleEffectRange(&system->effects, ProjectileOfKind(kind), &first, &last) != 0;
 }
 
+// Whether a local player's shot of a projectile can travel as a shot record: its kind names the
+// same projectile on the other machines (kind 253 stands for the alternate fire's projectile) and
+// the effect table holds it.
+bool ShotDescribable(const PlayerRecord* player, int32_t projectile)
+{
+    const int32_t kind = KindOfProjectile(player, projectile);
+    return (ProjectileOfKind(kind) == projectile || (kind == 253 && projectile == 2)) && KindIsProjectile(kind);
+}
+
 void QuatAboutAxis(float out[4], int32_t axis, float angle)
 {
     out[0] = out[1] = out[2] = 0.0f;
@@ -177,13 +186,12 @@ int32_t NetShotWriteFull(NetPlayer* player, uint8_t* out)
     return n;
 }
 
+bool NetShotKindKnown(int32_t kind) { return KindIsProjectile(kind); }
+
 bool NetShotRead(const uint8_t* in, int32_t n, bool full, uint8_t shot[40], int32_t* target)
 {
     std::memset(shot, 0, NET_SHOT_RECORD);
     const int32_t kind = in[2];
-    if (!KindIsProjectile(kind)) {
-        return false;
-    }
     *target = 0;
     if (full) {
         const int32_t size = in[3] != 0 ? NET_SHOT_RECORD : 32;
@@ -257,8 +265,10 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
             ComputeShotOrientation(player, origin, direction);
             std::memcpy(orientation, direction, sizeof direction);
         }
-    } else if (synced) {
-        // 3. A local shot leaves its record for the next delta.
+    } else if (synced && ShotDescribable(player, projectile)) {
+        // 3. A local shot leaves its record for the next delta. One the record cannot name (a
+        // projectile whose kind byte names another, or one without an effect here) fires here
+        // without a record: the other machines could only fire something else or nothing.
         uint8_t* shot = net->shotBuffer;
         stamp = RandomInt2() & 0x7FFF;
         Put16(shot, stamp);

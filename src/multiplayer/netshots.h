@@ -13,9 +13,11 @@ struct PlayerRecord;
 int32_t NetShotWriteShort(NetPlayer* player, uint8_t* out);
 int32_t NetShotWriteFull(NetPlayer* player, uint8_t* out);
 // Reads a received shot record of n bytes into a 40-byte full record (a short record gets its
-// scales from its parameter) and the kind-11 target id: false for a kind that is no projectile
-// or a number that is not finite.
+// scales from its parameter) and the kind-11 target id: false for a number that is not finite.
 bool NetShotRead(const uint8_t* in, int32_t n, bool full, uint8_t shot[40], int32_t* target);
+// Whether a shot kind names a projectile this machine can fire (its effect is in the table; true
+// while no table is loaded).
+bool NetShotKindKnown(int32_t kind);
 // Keeps a received delta's hit notes for this frame (a direct hit on the local player is
 // applied at once).
 void NetReceiveHitNotes(NetPlayer* shooter, const uint8_t notes[][6], int32_t count);

@@ -395,14 +395,15 @@ struct DecodedDelta {
     int32_t word[NET_DELTA_BITS];  // region, state, weapons, stick byte, standing object
     uint8_t shot[NET_SHOT_RECORD]; // the shot as a full record (a short one: scales from its parameter)
     int32_t shotTarget;            // kind 11: the target's player id
+    bool shotUnknown;              // the shot's kind names no projectile here: it is not replayed
     int32_t noteCount;
     uint8_t notes[NET_HIT_NOTES][NET_HIT_NOTE];   // count bits cleared
     int16_t triggerKey;
     int16_t triggerOwner;
 };
 // Reads a delta of size bytes: 1, or 0 with the reason when it must be refused (width code 5-7,
-// a field past the end, a state of 37 or more, a weapon outside the table, a shot kind that is no
-// projectile, a non-finite float).
+// a field past the end, a state of 37 or more, a weapon outside the table, a non-finite float).
+// A shot whose kind names no projectile here is marked unknown; the rest of the delta stands.
 int32_t DecodePlayerDelta(const uint8_t* payload, int32_t size, DecodedDelta* out, const char** why);
 // Decodes one delta into a remote player: 0 when it is refused (nothing applied, one log line),
 // else 1. A stale delta (older than one already applied) applies its shot, hit notes and

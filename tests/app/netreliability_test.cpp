@@ -3,9 +3,9 @@
 // copies of the program join it from the command line, walk, fire and stand by their pad scripts,
 // and two scripted peers play beside them. The traces and logs show that every name, change and
 // departure arrives once, every delta is counted once, every shot and hit note of the other
-// program is replayed once with its stamp, each remote player ends where its own program left
-// it, and every kill, chat line and level change of the peers' event lines reaches every machine
-// once.
+// program is replayed once with its stamp, each remote player ends where and as (state and
+// weapon) its own program left it, and every kill, chat line and level change of the peers'
+// event lines reaches every machine once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,6 +63,8 @@ struct Trace {
     std::vector<std::string> notes;               // "target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
     std::vector<std::string> log;                 // the message-log lines, in order
+    std::map<std::string, std::string> state;     // the last "state weapon" each remote player's deltas said
+    std::string sends;                            // ... and the last this program's deltas said
     int32_t sent = -1;                            // the last "sent" line: deltas and position
     float x = 0, y = 0, z = 0;
 };
@@ -88,6 +90,10 @@ Trace ReadTrace(const fs::path& path)
             switched = switched || t.log.back().rfind("Switching to level", 0) == 0;
         } else if (what == "found" && switched) {
             continue;
+        } else if (what == "state" && w.size() == 5) {
+            t.state[w[2]] = w[3] + " " + w[4];
+        } else if (what == "sends" && w.size() == 4) {
+            t.sends = w[2] + " " + w[3];
         } else if (w.size() == 7) {
             Trace::Seen& s = t.last[w[1]];
             s.x = std::stof(w[2]);
@@ -271,7 +277,14 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // arrives, and none is counted twice.
     EXPECT_GE(second.receivedAtLeaving.at("First"), first.sent - 3) << secondText;
     EXPECT_LE(second.receivedAtLeaving.at("First"), first.sent) << secondText;
+    // It stood for its last 20 s, well past a forced full delta (5 s) after its last change, so
+    // where the second sees it is where it stands, height too.
     EXPECT_LT(std::fabs(seenFirst.x - first.x) + std::fabs(seenFirst.z - first.z), 1.0f) << secondText << firstText;
+    EXPECT_LT(std::fabs(seenFirst.y - first.y), 1.0f) << secondText << firstText;
+    // So with its player state and weapon: the last the second heard is the last it sent.
+    EXPECT_FALSE(first.sends.empty()) << firstText;
+    ASSERT_EQ(second.state.count("First"), 1u) << secondText;
+    EXPECT_EQ(second.state.at("First"), first.sends) << secondText << firstText;
     // The first program saw the second walk and counted no more deltas than it had sent.
     ASSERT_EQ(first.last.count("Second"), 1u) << firstText;
     EXPECT_GT(first.last.at("Second").received, 10) << firstText;
@@ -280,12 +293,14 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // Each program replays every shot the other fired while both played, once, with its stamp
     // and kind, and receives each hit note the other sent. (Shots need loaded weapons: the
     // game's start ammunition loads them; without it the fire key swings the long knife.)
-    // A lost delta's shots are replayed when its repair arrives, after later deltas' shots,
-    // so the lists are compared in stamp order.
-    const auto sorted = [](std::vector<std::string> v) {
-        std::sort(v.begin(), v.end());
-        return v;
+    // A delta repaired after a later one has passed it replays its shot after that one's: the
+    // lists hold the same lines once each, in either order.
+    auto sorted = [](std::vector<std::string> lines) {
+        std::sort(lines.begin(), lines.end());
+        return lines;
     };
+    EXPECT_FALSE(first.fired.empty()) << firstText;
+    EXPECT_FALSE(second.fired.empty()) << secondText;
     EXPECT_EQ(sorted(second.replayed), sorted(first.fired)) << secondText << firstText;
     EXPECT_EQ(sorted(first.replayed), sorted(second.fired)) << firstText << secondText;
     EXPECT_EQ(sorted(second.hits), sorted(first.notes)) << secondText << firstText;

@@ -16,6 +16,7 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "base/standin.h"
+#include "datagen/particle_effects_writer.h"
 #include "menus/menus.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
@@ -861,3 +862,89 @@ TEST_F(Delta, AFullDeltaSetsTheBodyWhereItsSenderIs)
 }
 
 } // namespace
+
+// A machine whose effect table lacks a shot's projectile leaves that shot out and keeps the rest
+// of its delta; a sender records only the shots whose kind names its projectile on the other
+// machines and whose effect it has.
+TEST_F(Delta, ShotsTheRecordCannotNameStayOutAndAnUnknownKindLosesOnlyItsShot)
+{
+    datagen::ParticleEffectsWriter writer;
+    for (int32_t id : {5, 273, 296}) {
+        datagen::EffectLayerSpec layer;
+        layer.id = id;
+        writer.Add(layer);
+    }
+    const datagen::Bytes bytes = writer.Build();
+    auto system = std::make_unique<ParticleSystem>();
+    char why[160] = "";
+    ASSERT_TRUE(ParticleEffectsOpen(ByteView{bytes.data(), static_cast<uint32_t>(bytes.size())}, -1, &system->effects,
+                                    why, sizeof why))
+        << why;
+    ParticleSystem* kept = g_ParticleSystem;
+    g_ParticleSystem = system.get();
+
+    // The sender: which weapon fires a projectile through its ammunition is the weapon table's.
+    auto weaponFiring = [&](int32_t projectile) {
+        for (int32_t w = 0; w < WEAPON_COUNT; ++w) {
+            if (WeaponFindAmmoSpec(&localRecord_, w, projectile).found != 0) return w;
+        }
+        return -1;
+    };
+    struct Sent {
+        int32_t projectile;
+        int32_t alt;
+        int32_t kind;   // -1: no record
+    };
+    const Sent sent[] = {
+        {5, 0, 5},       // in the table
+        {6, 0, -1},      // no effect here
+        {296, 0, -1},    // its kind byte (40) would name another projectile
+        {2, 1, 253},     // the alternate fire's projectile (273) travels as 253
+        {2, 0, -1},      // projectile 2 itself has no effect here
+    };
+    for (const Sent& c : sent) {
+        localRecord_.currentWeapon = static_cast<int16_t>(weaponFiring(c.projectile));
+        ASSERT_GE(localRecord_.currentWeapon, 0) << c.projectile;
+        localRecord_.altAmmo = c.alt;
+        local_->shotWaiting = 0;
+        float origin[3] = {1, 2, 3};
+        float orientation[4] = {0, 0, 0, 1};
+        EXPECT_EQ(NetSyncWeaponShot(&localRecord_, c.projectile, origin, orientation, nullptr), 1) << c.projectile;
+        NetShotRandomRestore(&localRecord_);
+        EXPECT_EQ(local_->shotWaiting, c.kind >= 0 ? 1 : 0) << c.projectile;
+        if (c.kind >= 0) {
+            EXPECT_EQ(local_->shotBuffer[2], c.kind) << c.projectile;
+        }
+    }
+    localRecord_.altAmmo = 0;
+
+    // The receiver: a short shot of kind 6 beside x as a float (bit 31); then one of kind 5.
+    NetSyncWeaponShotStandInSet(0);   // the replay asks; nothing is spawned here
+    remote_->flags &= ~NETP_WAIT_FULL;
+    remoteRecord_.currentWeapon = -1;
+    remoteRecord_.body.header.position[0] = 1.0f;
+    auto delta = [](uint8_t kind, float x) {
+        std::vector<uint8_t> d = {0x02, 0x00, 0x00, 0x82, 0x21, 0x00, kind, 0x00, 0, 0, 0, 0};
+        std::memcpy(d.data() + 8, &x, 4);
+        return d;
+    };
+    std::memset(remote_->shotBuffer, 0, NET_SHOT_RECORD);
+    const int32_t lines = MessageLogCount();
+    EXPECT_EQ(Apply(delta(6, 5000.0f)), 1);
+    EXPECT_EQ(remote_->deltasApplied, 1);
+    EXPECT_EQ(remoteRecord_.body.header.position[0], 5000.0f);
+    EXPECT_EQ(remote_->shotBuffer[2], 0);
+    ASSERT_EQ(MessageLogCount(), lines + 1);
+    EXPECT_STREQ(MessageLogLine(MessageLogCount() - 1), "Left out a shot from Peer: kind 6 is no projectile here.");
+    // The same kind again is said no more; its position still arrives.
+    EXPECT_EQ(Apply(delta(6, 6200.0f)), 1);
+    EXPECT_EQ(remoteRecord_.body.header.position[0], 6200.0f);
+    EXPECT_EQ(MessageLogCount(), lines + 1);
+    // A kind this machine has is replayed.
+    EXPECT_EQ(Apply(delta(5, 7400.0f)), 1);
+    EXPECT_EQ(remote_->shotBuffer[2], 5);
+    EXPECT_EQ(remote_->shotBuffer[0], 0x21);
+    EXPECT_EQ(remote_->deltasApplied, 3);
+
+    g_ParticleSystem = kept;
+}

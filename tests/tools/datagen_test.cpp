@@ -7,10 +7,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "actors/particles.h"
 #include "base/bytes.h"
+#include "datagen/cartridge.h"
+#include "datagen/particle_effects_writer.h"
 #include "datagen/sample.h"
 #include "datagen/tables.h"
 #include "datagen/writer.h"
+#include "player/player.h"
 
 using datagen::Bytes;
 
@@ -128,6 +132,36 @@ TEST(SampleTree, HoldsACartridgeIndexOfEveryEntry)
     EXPECT_EQ(image, datagen::BuildSampleDataImage());
     ASSERT_GE(image.size(), 4u);
     EXPECT_EQ(image[0], 21);   // the 21 root entries, count little-endian
+}
+
+// Each firearm whose sample model fires sends a projectile of its weapon's ammunition, and the
+// sample's effects (a table the game opens only with its ids in order) hold that projectile, so
+// its shot shows here and on the other machines of a network game.
+TEST(SampleTree, EveryFirearmsShotHasItsEffect)
+{
+    datagen::CartridgeSpec spec = datagen::DefaultCartridgeSpec();
+    datagen::AddSampleWorld(&spec);
+    datagen::ParticleEffectsWriter writer;
+    for (const datagen::EffectLayerSpec& layer : spec.particleEffects) writer.Add(layer);
+    const Bytes bytes = writer.Build();
+    ParticleEffectsTable table;
+    char why[160] = "";
+    ASSERT_TRUE(ParticleEffectsOpen(ByteView{bytes.data(), static_cast<uint32_t>(bytes.size())}, -1, &table, why,
+                                    sizeof why))
+        << why;
+    const std::vector<datagen::SampleFirearm> firearms = datagen::SampleFirearms();
+    ASSERT_FALSE(firearms.empty());
+    for (const datagen::SampleFirearm& f : firearms) {
+        int32_t weapon = -1;
+        for (int32_t w = 0; w < WEAPON_COUNT && weapon < 0; ++w) {
+            if (g_Weapons[w]->objectId == f.objectId) weapon = w;
+        }
+        ASSERT_GE(weapon, 0) << f.objectId;
+        EXPECT_NE(WeaponFindAmmoSpec(nullptr, weapon, f.projectile).found, 0) << f.objectId;
+        int32_t first = 0;
+        int32_t last = 0;
+        EXPECT_EQ(ParticleEffectRange(&table, f.projectile, &first, &last), 1) << f.projectile;
+    }
 }
 
 TEST(SampleTree, ReportsAFolderThatCannotBeMade)

@@ -1073,8 +1073,8 @@ EffectLayerSpec FlameLayer(int16_t spriteSet)
 }
 
 // The pistol's round (effect 5): a small bright tracer that leaves fast along the shot and dies
-// where it meets a wall or the floor. (A shot whose effect the data lacks is refused by the
-// players it is sent to.)
+// where it meets a wall or the floor. (A player whose data lacks a shot's effect neither sends
+// that shot nor replays it.)
 EffectLayerSpec PistolRoundLayer(int16_t spriteSet)
 {
     EffectLayerSpec round;
@@ -1092,8 +1092,61 @@ EffectLayerSpec PistolRoundLayer(int16_t spriteSet)
     return round;
 }
 
-// The weapons' models (with the prop's attributes), the pistol's round and the flame thrower's
-// effect, ahead of the other effects (the table is ordered by id).
+// The other firearms' shots: one sprite each that leaves along the shot and dies where it meets
+// a wall or the floor, told apart by speed, size, colour and, for the thrown kinds (mines and
+// grenades), a fall. The split-screen weapons' shots look like their single-screen kin.
+struct FirearmShotLook {
+    int32_t projectile;
+    float speed;
+    float fall;               // gravity, units per second per second (negative: down)
+    int16_t lifetime;
+    float size;
+    std::array<uint8_t, 3> colour;
+};
+constexpr FirearmShotLook kFirearmShotLooks[] = {
+    {3, 500.0f, 0.0f, 24, 0.6f, {120, 255, 160}},      // tranquilizer dart
+    {6, 650.0f, 0.0f, 20, 0.6f, {255, 230, 170}},      // mag 45 round
+    {8, 550.0f, 0.0f, 14, 0.5f, {255, 210, 140}},      // shotgun shell
+    {9, 420.0f, 0.0f, 30, 1.5f, {120, 180, 255}},      // plasma bolt
+    {11, 300.0f, 0.0f, 45, 1.2f, {230, 230, 255}},     // skull drill
+    {12, 120.0f, -600.0f, 60, 2.0f, {200, 60, 40}},    // mine
+    {13, 260.0f, -700.0f, 75, 1.6f, {120, 140, 90}},   // grenade
+    {14, 350.0f, 0.0f, 60, 1.4f, {255, 140, 60}},      // scorpion missile
+    {15, 450.0f, 0.0f, 40, 1.0f, {200, 200, 210}},     // harpoon
+    {16, 220.0f, 0.0f, 90, 1.8f, {160, 200, 255}},     // torpedo
+    {257, 600.0f, 0.0f, 18, 0.5f, {220, 240, 255}},    // shredder flechette
+    {295, 350.0f, 0.0f, 60, 1.4f, {255, 140, 60}},     // split-screen scorpion missile
+    {296, 520.0f, 0.0f, 24, 0.6f, {140, 220, 255}},    // split-screen shock dart
+    {297, 300.0f, 0.0f, 45, 1.2f, {230, 230, 255}},    // split-screen skull drill
+    {302, 260.0f, -700.0f, 75, 1.6f, {120, 140, 90}},  // split-screen grenade
+    {303, 420.0f, 0.0f, 30, 1.5f, {120, 180, 255}},    // split-screen plasma bolt
+    {305, 650.0f, 0.0f, 20, 0.5f, {255, 240, 180}},    // assault rifle round
+    {307, 220.0f, 0.0f, 90, 1.8f, {160, 200, 255}},    // split-screen torpedo
+};
+
+EffectLayerSpec FirearmShotLayer(const FirearmShotLook& look, int16_t spriteSet)
+{
+    EffectLayerSpec shot;
+    shot.id = look.projectile;
+    shot.count = 1;
+    shot.lifetime = look.lifetime;
+    shot.direction = {{{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}}};
+    shot.launchSpeed = {look.speed, 0.0f};
+    shot.gravity = {look.fall, 0.0f};
+    shot.size = {{{look.size, 0.0f}, {0.0f, 0.0f}, {look.size, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    const auto [r, g, b] = look.colour;
+    shot.colours = {{255, 255, 255, r, g, b, r, g, b, static_cast<uint8_t>(r / 2), static_cast<uint8_t>(g / 2),
+                     static_cast<uint8_t>(b / 2)}};
+    shot.wallResponse = 3;
+    shot.floorResponse = 3;
+    shot.textureSet = spriteSet;
+    shot.drawList = 1;
+    return shot;
+}
+
+// The weapons' models (with the prop's attributes), the pistol's round, the other firearms'
+// shots and the flame thrower's effect among the other effects (the table is ordered by id; a
+// stable sort keeps each effect's layers in their order).
 void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
 {
     for (const int16_t id : kWeaponModelIds) {
@@ -1107,11 +1160,21 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
         if (l.textureSet >= 0) sprites = l.textureSet;
     spec->particleEffects.insert(spec->particleEffects.begin(), FlameLayer(sprites));
     spec->particleEffects.insert(spec->particleEffects.begin(), PistolRoundLayer(sprites));
+    for (const FirearmShotLook& look : kFirearmShotLooks) spec->particleEffects.push_back(FirearmShotLayer(look, sprites));
+    std::stable_sort(spec->particleEffects.begin(), spec->particleEffects.end(),
+                     [](const EffectLayerSpec& a, const EffectLayerSpec& b) { return a.id < b.id; });
 }
 
 }  // namespace
 
 Bytes SampleWeaponModel(int16_t objectId, uint16_t attributes) { return WeaponModelIndex(attributes, objectId); }
+
+std::vector<SampleFirearm> SampleFirearms()
+{
+    std::vector<SampleFirearm> out;
+    for (const FirearmShot& f : kFirearmShots) out.push_back({f.id, f.projectile});
+    return out;
+}
 
 // The weapon pickup of the network levels (the pistol).
 constexpr int16_t NETWORK_WEAPON_PICKUP = 2004;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "datagen/writer.h"
 
@@ -41,6 +42,13 @@ std::string SampleBriefingPadScript();
 // attributes): the weapon actor's animation keys; the firearms' first firing animation sends the
 // weapon's shot (weapon-fire event 11 carrying the projectile).
 Bytes SampleWeaponModel(int16_t objectId, uint16_t attributes);
+// The sample's firearms: the object id of each weapon model whose firing animation sends a shot,
+// and the projectile it sends (each has its effect in the sample's effects).
+struct SampleFirearm {
+    int16_t objectId;
+    int32_t projectile;
+};
+std::vector<SampleFirearm> SampleFirearms();
 
 // Writes every file of the sample tree below dir; false (with a message) when one fails.
 bool WriteSampleTree(const std::string& dir);
