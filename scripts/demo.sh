@@ -272,7 +272,9 @@ for side in host guest; do
   cp -R "$sample" "$pair/$side"
   mkdir -p "$pair/$side/frames"
 done
-printf '150 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
+# The host walks from its first frames, off the level's start point: the guest's join ends with
+# its placement there, and a player standing in a placed player's teleport zone dies.
+printf '5 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
 for f in 500 560 620 680 740; do
   printf '%d key 1D down\n%d key 1D up\n' "$f" $((f + 15)) >>"$pair/host/walk.txt"
 done
@@ -299,6 +301,9 @@ for side in host guest; do
   echo "  $side: connect_log.txt, RT_Log.txt, trace.txt, $(find "$pair/$side/frames" -type f | wc -l) frames in $root/$pair/$side/frames"
   grep -E "Opening net|Launched|Connected to|Found|Net is open|disconnected" "$pair/$side/connect_log.txt" 2>/dev/null \
     | head -8 | sed "s/^/    /" || true
+  echo "    the end of $side's join (trace log lines):"
+  grep -E " log (Received full info|Requested world state|World state|No remote players|.* teleport zone)" \
+    "$pair/$side/trace.txt" 2>/dev/null | head -6 | sed "s/^/      /" || true
   echo "    where $side saw the other (frame name x y z received applied), every 5 s:"
   awk 'NF == 7 && ++n % 5 == 1' "$pair/$side/trace.txt" 2>/dev/null | head -8 | sed "s/^/      /" || true
   echo "    shots $side fired: $(awk '$2 == "shot" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"

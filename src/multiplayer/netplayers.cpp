@@ -336,6 +336,7 @@ void NetParkRemotePlayer(NetPlayer* player)
             record->carriedFlag->position[2] = NET_PARKED_POSITION;
         }
     }
+    NetReturnLocalCamera(player);
     ParkBody(player->player);
     RTLinkUnbindObjects(player, NET_OBJ_POSITION);
     RTLinkUnregisterObjects(player, NET_OBJ_DELTA);
@@ -345,6 +346,25 @@ void NetParkRemotePlayer(NetPlayer* player)
     // parked body back to where the player was.
     NetForgetQueuedDeltas(player);
     std::memset(player->smoothing, 0, sizeof player->smoothing);
+}
+
+void NetCameraFollow(PlayerRecord* target)
+{
+    if (g_Net != nullptr) g_Net->cameraFollows = target;
+}
+
+PlayerRecord* NetCameraFollowed() { return g_Net != nullptr ? g_Net->cameraFollows : nullptr; }
+
+void NetReturnLocalCamera(const NetPlayer* player)
+{
+    if (g_Net == nullptr || player == nullptr || player->player == nullptr || g_Net->cameraFollows != player->player) {
+        return;
+    }
+    g_Net->cameraFollows = nullptr;
+    NetPlayer* local = NetLocalPlayer();
+    if (local != nullptr && local->player != nullptr && local->player->view != nullptr) {
+        PlayerPlaceCamera(local->player);
+    }
 }
 
 int32_t NetRemoveRemotePlayer(NetPlayerPool* pool, NetPlayer* player)
@@ -358,6 +378,7 @@ int32_t NetRemoveRemotePlayer(NetPlayerPool* pool, NetPlayer* player)
             record->carriedFlag = nullptr;
         }
         PlayerStopLoopSounds(record);
+        NetReturnLocalCamera(player);
         record->cameraMode = 0;
         MoveRecord(m->active, m->inactive, record);
         MoveRecord(m->parked, m->inactive, record);

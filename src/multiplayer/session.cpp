@@ -873,6 +873,43 @@ void NetOnPlayerData(RtObject* object)
     }
 }
 
+// The join's end: the player counts as one minute in, players found dead are parked, the local
+// player is placed (or, after a break in an arena game, queued), and its info goes out again.
+static void NetJoinComplete(NetPlayer* local, int32_t remotes)
+{
+    local->seconds = 60.0f;
+    // Players found lying dead while joining stay out of sight until they play again.
+    for (int32_t i = 0; i < remotes; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p != nullptr && p->player != nullptr && p->player->state == 15) {
+            p->player->body.header.position[0] = NET_PARKED_POSITION;
+            p->player->body.header.position[1] = NET_PARKED_POSITION;
+            p->player->body.header.position[2] = NET_PARKED_POSITION;
+            p->flags |= NETP_JOIN_PARKED;
+        }
+    }
+    if (remotes == 0 && g_NetHosting == 0) {
+        MessageLogPrint("No remote players found.");
+    }
+    if (g_GameState.currentMode != MODE_NET_CONNECT) {
+        // A join again in play (after a break): in the arena types the player waits its turn.
+        if ((g_NetGameType == 2 || g_NetGameType == 3) && local->player != nullptr) {
+            local->flags |= NETP_OBSERVING | NETP_QUEUED | NETP_INFO_CHANGED;
+            PlayerRestart(local->player);
+        }
+    } else {
+        if (local->player != nullptr) {
+            PlayerRespawn(local->player);
+        }
+        NetArmQuietTimer();
+    }
+    ConnectLogClose();
+    g_NetJoining = 0;
+    local->flags |= NETP_INFO_CHANGED;
+    NetRepeatInfo(5);
+    local->lastSentPosition[0] = -1000000.0f;
+}
+
 void NetJoinProgress()
 {
     NetSessionState& s = S();
@@ -949,14 +986,7 @@ void NetJoinProgress()
     if (!complete || s.joinedTime < 2.0f) {
         return;
     }
-    local->seconds = 60.0f;
-    if (remotes == 0 && g_NetHosting == 0) {
-        MessageLogPrint("No remote players found.");
-    }
-    ConnectLogClose();
-    g_NetJoining = 0;
-    local->flags |= NETP_INFO_CHANGED;
-    local->lastSentPosition[0] = -1000000.0f;
+    NetJoinComplete(local, remotes);
 }
 
 int32_t NetFrameUpdate()

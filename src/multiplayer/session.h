@@ -268,6 +268,8 @@ struct NetSessionState {
     // for the whole-level filter; set when a level of the rotation starts.
     float levelExtent;
     int32_t levelSmall;
+    // The player whose body the local view follows; null: the local player's own.
+    PlayerRecord* cameraFollows;
 };
 
 // The running session's record (the program has one; tests may point it at another).
@@ -298,6 +300,12 @@ int32_t NetRemoveAllPlayers(NetPlayerPool* pool);
 void NetSyncLocalPlayers(NetPlayerPool* pool);
 void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* orientation);
 void NetParkRemotePlayer(NetPlayer* player);
+// The local view follows another player's body (null: the local player's own again).
+void NetCameraFollow(PlayerRecord* target);
+PlayerRecord* NetCameraFollowed();
+// A player leaves sight (parked or removed): when the local view follows it, the view returns to
+// the local player and its camera is placed at the local player's eye again.
+void NetReturnLocalCamera(const NetPlayer* player);
 // Network data filters of a local player: around its position to the level's extent + 512
 // (not with the no-filter flag, on a small level or without a net player), or the whole level
 // (900000.0 from the origin). 1 when a filter was installed.

@@ -112,11 +112,14 @@ protected:
 
     // A pad script that waits, walks forward for a while and then stands; from fireFrame on it
     // fires (the fire key, left Ctrl, held for half a second) every 60 frames, shots times.
+    // stepFrames > 0: first a step of that many frames forward from frame 5 (off the start point).
     void WriteWalk(const std::string& side, int32_t startFrame, int32_t stopFrame, int32_t fireFrame = 0,
-                   int32_t shots = 0)
+                   int32_t shots = 0, int32_t stepFrames = 0)
     {
         std::ofstream script(tree_ / side / "walk.txt");
-        script << "# walks forward, then stands\n" << startFrame << " key C8 down\n" << stopFrame << " key C8 up\n";
+        script << "# walks forward, then stands\n";
+        if (stepFrames > 0) script << "5 key C8 down\n" << 5 + stepFrames << " key C8 up\n";
+        script << startFrame << " key C8 down\n" << stopFrame << " key C8 up\n";
         for (int32_t i = 0; i < shots; ++i) {
             script << fireFrame + i * 60 << " key 1D down\n" << fireFrame + i * 60 + 15 << " key 1D up\n";
         }
@@ -141,10 +144,12 @@ protected:
 // second); the host walks during its frames 900-1050 (30 s to 35 s), late enough that a guest
 // that takes long to start and join on a loaded machine is already there to see it. Both play on
 // long after their walks, so each is seen to stand at the end. The host fires five times from its
-// frame 1200 on, when the guest has long joined.
+// frame 1200 on, when the guest has long joined. The host first steps off the level's start point
+// (frames 5-125): the guest's join ends with its placement on that point, and a player standing
+// within the teleport zone of a placed player dies there.
 TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
 {
-    WriteWalk("host", 900, 1050, 1200, 5);
+    WriteWalk("host", 900, 1050, 1200, 5, 120);
     WriteWalk("guest", 300, 450);
     const pid_t host = Start("host", "-SkipConfig -Net -Server +name Host -MaxFramerate 30", 1800);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
