@@ -10,6 +10,11 @@
 #include "player/player.h"
 #include "player/provisional_death.h"
 
+int32_t PlayerIsRemote(const PlayerRecord* player)
+{
+    return player != nullptr && NetPlayerIsRemote(player->netPlayer) != 0 ? 1 : 0;
+}
+
 int32_t NetFriendlyFire() { return (g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) != 0 ? 1 : 0; }
 
 NetPlayer* NetPlayerOfObject(const ObjectHeader* object)
