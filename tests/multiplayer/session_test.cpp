@@ -69,7 +69,7 @@ TEST_F(Session, TwoPlayersSeeEachOtherMoveAndLeave)
     Use(anna);
     NetPlayer* seenBert = RemoteNamed("Bert");
     ASSERT_NE(seenBert, nullptr);
-    EXPECT_FLOAT_EQ(seenBert->player->body.header.position[0], 0.0f);
+    EXPECT_FLOAT_EQ(seenBert->player->body.header.position[0], bert.records[0].body.header.position[0]);
 
     // Anna leaves: Bert is told once and his record returns to the free list.
     Use(anna);
@@ -326,8 +326,9 @@ TEST_F(Session, ADeletedPositionParksThePlayer)
     SessionSide& bert = AddSide("Bert");
     ASSERT_EQ(Connect(anna), 1);
     ASSERT_EQ(Connect(bert), 1);
+    Frame(1);   // her set-up places her first
     anna.records[0].body.header.position[0] = 300.0f;
-    Frame(120);
+    Frame(119);
     Use(bert);
     NetPlayer* seen = RemoteNamed("Anna");
     ASSERT_NE(seen, nullptr);
