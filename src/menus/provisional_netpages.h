@@ -1,13 +1,14 @@
 // provisional_netpages.h -- what the network pages ask of the session layer (the local player's
-// team, character and colour, leaving observer mode, the waiting mark and the open-page marks),
-// standing in until the session layer lands. Each call is noted (base/standin.h).
+// team, character and colour, leaving observer mode, the waiting mark and the open-page marks);
+// the open-page marks stand in until they land, each call noted (base/standin.h).
 #pragma once
 
 #include <cstdint>
 
 struct PlayerRecord;
 
-// Leaves observer mode (noted "NetLeaveObserver"; 1 near a random other player).
+// The local player leaves observer mode and joins the game (nearOther 1: near another player
+// in turn); nothing for a remote or a non-network player.
 void NetLeaveObserver(PlayerRecord* player, int32_t nearOther);
 // The local player's team (team 8 reads 0), the running game's team count; the team is set with
 // NetSetLocalTeam (multiplayer/netrules.h).
@@ -18,7 +19,7 @@ int32_t NetTeamCount();
 int32_t NetLocalCharacter();
 int32_t NetLocalColour();
 void NetSetLocalColour(int32_t colour);
-// The local player's waiting mark cleared (noted "NetClearWaitingMark").
+// The local player's waiting mark cleared while it has no team.
 void NetClearWaitingMark();
 // The marks of an open team (0) or character (1) page cleared (noted "NetClearPageMark").
 void NetClearPageMark(int32_t page);

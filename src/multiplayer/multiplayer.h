@@ -362,7 +362,8 @@ void SetNetStartAmmo(PlayerRecord* player);
 int32_t NetTakeForcedDestination(PlayerRecord* player, uint8_t out[20]);
 
 // ---- Pickups in network games -----------------------------------------------------------------
-// The player is a remote network player (stands in: 0 until the remote bodies' ticking uses it).
+// The player is played on another machine: its network player is a remote one (a body copy's
+// counts too); 0 without a network player.
 int32_t PlayerIsRemote(const PlayerRecord* player);
 // A live remote player could take the item too: the pickup is deferred (1).
 int32_t NetPickupDefer(PlayerRecord* player, ObjectHeader* item);

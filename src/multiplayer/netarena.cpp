@@ -219,6 +219,8 @@ void ArenaReset()
 int32_t ArenaQueueAdd(NetPlayer* player)
 {
     if (player == nullptr || TeamOf(player) >= NET_TEAM_NONE) return NET_TEAM_NONE;
+    // A player whose id the server has not given yet has no entry to stand for.
+    if (!TeamArena() && player->playerId == 0) return NET_TEAM_NONE;
     const uint32_t entry = EntryOf(player);
     int32_t at = QueueIndex(entry);
     if (at >= 0) return at;

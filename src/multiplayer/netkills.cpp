@@ -206,7 +206,7 @@ void HandleKillEvent(PlayerRecord* victim)
 void NetCheckPointLimit(NetPlayer* shooter)
 {
     if (shooter == nullptr || g_NetGameType == 4 || (g_NetGameFlags & NET_FLAG_POINT_LIMIT) == 0) return;
-    const int32_t owed = shooter->damageDealt - static_cast<int32_t>(shooter->awardClaimed);
+    const int32_t owed = shooter->damageDealt - static_cast<int32_t>(shooter->awardOwed);
     if (static_cast<int32_t>(shooter->info.points) + owed + 100 >= g_NetPointLimit) NetSendClaimsNow();
 }
 

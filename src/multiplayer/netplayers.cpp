@@ -149,6 +149,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
         if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0) {
             g_NetGameFlags = (g_NetGameFlags & ~NET_FLAG_SPECTATOR) | 0x80;
         }
+        if (teamGame) g_NetLevel.teamMenuPending = 1;
     } else if (g_NetGameType == 2 || g_NetGameType == 3 || g_NetGameType == 4) {
         p->flags |= NETP_OBSERVING | NETP_QUEUED;
     }
@@ -179,6 +180,9 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
     NetStartLevel(1);
     PlayerSetCharacter(record, p->info.character);
     NetApplyCharacterTables(record);
+    // The player takes its place as set above: an observer keeps watching, a queued arena player
+    // keeps waiting, anyone else starts playing.
+    NetJoinGame(0, 0);
     if (g_NetHosting == 0) {
         MessageLogPrint("Looking for remote players.");
     }

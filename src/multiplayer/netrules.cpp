@@ -9,10 +9,14 @@
 
 #include "audio/audio.h"
 #include "base/math.h"
+#include "game/gamestate.h"
 #include "input/input.h"
+#include "menus/flowpages.h"
+#include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/netshots.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
@@ -194,6 +198,19 @@ int32_t NetTakeForcedDestination(PlayerRecord* player, uint8_t out[20])
 
 const uint8_t* NetChosenStartPoint() { return g_NetLevel.startPointPending != 0 ? s_StartPoint : nullptr; }
 
+void NetScoreClaimCheck(NetPlayer* player)
+{
+    // Every few seconds the damage dealt to the local player that no claim has carried yet is
+    // claimed again for its dealer, so that a dealer's points catch up however the hits came.
+    if (player == nullptr || (player->flags & NETP_REMOTE) != 0 || g_NetGameType == 4) return;
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* r = NetRemotePlayerAt(i);
+        if (r == nullptr) break;
+        const uint32_t amount = static_cast<uint32_t>(std::clamp(r->damageDealt, 0, 0xFFFE));
+        if (amount != r->awardOwed) r->flags |= NETP_CLAIM_WAITS;
+    }
+}
+
 int32_t NetJoinGame(int32_t leave, int32_t find)
 {
     NetPlayer* local = NetLocalPlayer();
@@ -351,6 +368,12 @@ void NetRulesTick()
     NetLevelState& L = g_NetLevel;
     const uint32_t now = NetTickMs();
     if (g_NetHosting != 0) local->info.reserved |= NET_INFO_HOST;
+    // A player who must pick a side is asked once it plays.
+    if (L.teamMenuPending != 0 && g_GameState.currentMode == MODE_GAMEPLAY && local->player != nullptr) {
+        L.teamMenuPending = 0;
+        MenuOpen(&g_MenuPages, &g_JoinObservePage, static_cast<int32_t>(PlayerIndex(&g_Players, local->player)),
+                 local->player->input.pad, 0);
+    }
     if (L.over != 0) {
         LevelOverTick(local, now);
     } else {

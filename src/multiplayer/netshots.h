@@ -33,7 +33,8 @@ void NetSmoothSetAxis(NetPlayer* player, int32_t axis, float* coordinate, float 
 // ---- World objects and score claims (stand in until the world-object table lands) ----------
 // The position of world-object entry index: false when there is none.
 bool NetWorldObjectPosition(int32_t index, float out[3]);
-// The score-claim check of a forced full delta (does nothing yet; noted "NetScoreClaimCheck").
+// The score-claim check of a forced full delta: every remote player whose damage to the local
+// player is more than its last claim carried gets its claim sent again (not in capture the flag).
 void NetScoreClaimCheck(NetPlayer* player);
 // Leaves a dead remote player's body copy from its kept record (noted "NetSpawnCorpse").
 void NetLeaveBodyCopy(NetPlayer* player, const PlayerRecord* kept);

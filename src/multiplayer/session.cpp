@@ -584,8 +584,12 @@ int32_t NetSendLocalState()
         // The position object: on its timer, or at once after a long move; never without a filter.
         s.positionTimer += s.frameTicks;
         float where[3] = {NET_PARKED_POSITION, NET_PARKED_POSITION, NET_PARKED_POSITION};
+        const uint8_t* startPoint = NetChosenStartPoint();
         if (s.warpPending != 0) {
             std::memcpy(where, s.warpDestination, sizeof where);
+        } else if ((p->flags & NETP_OBSERVING) == 0 && startPoint != nullptr) {
+            // The start point chosen for the next level: the others see the player where it starts.
+            std::memcpy(where, startPoint, sizeof where);
         } else if ((p->flags & NETP_OBSERVING) == 0 && p->player != nullptr) {
             std::memcpy(where, p->player->body.header.position, sizeof where);
         }

@@ -452,6 +452,9 @@ struct NetOverlayText {
 };
 const std::vector<NetOverlayText>& NetOverlayDrawn();
 bool NetLocalIsObserving();
+// The local player without a team no longer waits in the arena queue (defined with the player's
+// network calls).
+void NetClearTeamWait();
 bool NetLocalIsSpectator();
 // What the arena and Capture-the-Flag banner shows, kept by the arena rules: the state (0 waiting,
 // 1 a bout about to start, 2 a bout on, 4 won, 5 a draw, 6 one player or team left), the two

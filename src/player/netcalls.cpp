@@ -1,6 +1,7 @@
-// netcalls.cpp -- what damage, death and the respawn ask of the network game: friendly fire, the
-// network player behind an object, the arena's damage note, the distance filters, the warp
-// destination kept for after a level load, the team wait and a forced position send.
+// netcalls.cpp -- what damage, death and the respawn ask of the network game: whether a player is
+// remote, friendly fire, the network player behind an object, the arena's damage note, the
+// distance filters, the warp destination kept for after a level load, the team wait and a forced
+// position send.
 #include <cstring>
 
 #include "multiplayer/multiplayer.h"
@@ -9,6 +10,11 @@
 #include "multiplayer/session.h"
 #include "player/player.h"
 #include "player/provisional_death.h"
+
+int32_t PlayerIsRemote(const PlayerRecord* player)
+{
+    return player != nullptr && NetPlayerIsRemote(player->netPlayer) != 0 ? 1 : 0;
+}
 
 int32_t NetFriendlyFire() { return (g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) != 0 ? 1 : 0; }
 

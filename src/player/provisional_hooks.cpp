@@ -61,4 +61,3 @@ void PlayerFireRegionEvents(CollisionRegion* /*region*/, int32_t bits, ObjectHea
 int32_t LevelChangePending() { return s_LevelChangePending; }
 void LevelChangePendingStandInSet(int32_t pending) { s_LevelChangePending = pending; }
 
-int32_t PlayerIsRemote(const PlayerRecord* /*player*/) { return 0; }

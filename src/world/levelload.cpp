@@ -17,6 +17,7 @@
 #include "game/gamestate.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 #include "player/player.h"
 #include "render/draw2d.h"
 #include "render/effects.h"
@@ -352,6 +353,29 @@ void IntelligenceFixup(WorldState* world)
     }
 }
 
+namespace {
+
+// A character row's values: speed, health and maximum health (netsettings.h).
+constexpr int32_t NET_ROW_SPEED = 0;
+constexpr int32_t NET_ROW_HEALTH = 4;
+constexpr int32_t NET_ROW_MAX_HEALTH = 5;
+
+void NetCharacterAttributes(TypeAttributes* a)
+{
+    // The character's network row: its speed (times the game's speed multiplier when set), its
+    // health and its maximum health, both raised by the arena health in the arena games.
+    if (a->typeWord < 0 || a->typeWord >= NET_HANDICAP_ROWS) return;
+    const CharacterHandicap& row = g_CharacterHandicaps[a->typeWord];
+    float speed = row.v[NET_ROW_SPEED].f;
+    if (g_NetGame.speedMultiplier > 0.0f) speed *= g_NetGame.speedMultiplier;
+    AttrSetFloat(a, 28, speed);
+    const int32_t bonus = g_NetGameType == 2 || g_NetGameType == 3 ? g_NetGame.arenaHealth : 0;
+    AttrSetWord(a, 24, static_cast<uint32_t>(row.v[NET_ROW_HEALTH].i + bonus));
+    AttrSetWord(a, 68, static_cast<uint32_t>(row.v[NET_ROW_MAX_HEALTH].i + bonus));
+}
+
+} // namespace
+
 void IntelligenceNetworkAdjust(WorldState* world)
 {
     if (!world->intelligenceOriginal || !world->intelligenceOriginal->data) return;
@@ -377,6 +401,28 @@ void IntelligenceNetworkAdjust(WorldState* world)
         AttrSetFloat(a, 48, AttrFloat(a, 60) * factor * (AttrFloat(a, 48) * 2.0f / 3.0f) * 1.25f);
         const int32_t scaled[] = {40, 44, 56, 60, 64};
         for (int32_t offset : scaled) AttrSetFloat(a, offset, AttrFloat(a, offset) * 1.25f);
+        NetCharacterAttributes(a);
+    }
+    if ((g_NetGameFlags & NET_FLAG_ALL_SAME) == 0) return;
+    // Every character plays like the first one; the record of kind 10 is set apart first.
+    const TypeAttributes* first = nullptr;
+    for (int32_t i = 0; i < world->intelligenceCount && first == nullptr; ++i) {
+        const TypeAttributes* a = &world->intelligence[i];
+        if (a->objectClass == CLASS_PLAYER && a->typeWord == 0) first = a;
+    }
+    for (int32_t i = 0; i < world->intelligenceCount; ++i) {
+        TypeAttributes* a = &world->intelligence[i];
+        if (a->objectClass != CLASS_PLAYER || a->typeWord != 10) continue;
+        AttrSetWord(a, 24, 100);
+        AttrSetFloat(a, 28, 1.0f);
+        AttrSetFloat(a, 32, 1.0f);
+        AttrSetFloat(a, 36, 0.0f);
+    }
+    if (first == nullptr) return;
+    for (int32_t i = 0; i < world->intelligenceCount; ++i) {
+        TypeAttributes* a = &world->intelligence[i];
+        if (a->objectClass != CLASS_PLAYER || a == first || a->typeWord == 10) continue;
+        std::memcpy(a->params, first->params, 68 + 4 - 20);
     }
 }
 

@@ -129,14 +129,16 @@ TEST_F(NetPagesTest, TeamPageShowsTheRunningGamesTeamsAndSelectsTheCurrentOne)
 TEST_F(NetPagesTest, ObservingEndsTheWaitButJoiningATeamKeepsIt)
 {
     g_NetGameType = 1;
+    NetPagesStandInSet(NET_TEAM_NONE, 2, 0, -1);
+    local_->flags |= NETP_OBSERVING | NETP_QUEUED;
     MenuPage* join = Open(&g_JoinObservePage);
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(join->selected, 0) << "join team";
     Choose(join, 1);
     MenuCloseAll(&g_MenuPages);
-    EXPECT_EQ(StandInCount("NetClearWaitingMark"), 1);
+    EXPECT_EQ(local_->flags & (NETP_OBSERVING | NETP_QUEUED), NETP_OBSERVING) << "watching, no longer waiting";
 
-    StandInClear();
+    local_->flags |= NETP_QUEUED;
     join = Open(&g_JoinObservePage);
     Choose(join, 0);
     MenuPage* team = Find(&g_TeamPage);
@@ -145,7 +147,29 @@ TEST_F(NetPagesTest, ObservingEndsTheWaitButJoiningATeamKeepsIt)
     // The team page's first update records the team in view before the join page goes.
     team->def->update(team, &g_MenuPages);
     join->def->close(join, &g_MenuPages);
-    EXPECT_EQ(StandInCount("NetClearWaitingMark"), 0);
+    EXPECT_NE(local_->flags & NETP_QUEUED, 0u) << "a team is being chosen";
+}
+
+// "join game" and "find the action" make the local observer a player; a remote record asks
+// nothing of the session.
+TEST_F(NetPagesTest, LeavingObserverModeJoinsTheLocalPlayerOnly)
+{
+    g_NetGameType = 0;
+    PlayerRecord remote{};
+    NetPlayer other{};
+    other.flags = NETP_REMOTE;
+    remote.netPlayer = &other;
+    for (int32_t nearOther : {0, 1}) {
+        NetPagesStandInSet(NET_TEAM_NONE, 2, 0, -1);
+        local_->flags = NETP_OBSERVING;
+        NetLeaveObserver(&remote, nearOther);
+        NetLeaveObserver(nullptr, nearOther);
+        EXPECT_EQ(local_->flags, NETP_OBSERVING) << nearOther;
+        NetLeaveObserver(&record_, nearOther);
+        EXPECT_EQ(local_->flags & NETP_OBSERVING, 0u) << nearOther;
+        EXPECT_NE(local_->flags & NETP_INFO_CHANGED, 0u) << nearOther;
+        EXPECT_EQ(local_->info.team, 0) << nearOther;
+    }
 }
 
 TEST_F(NetPagesTest, CharacterPageShowsTheModelOnceGrownAndFollowsTheSelection)

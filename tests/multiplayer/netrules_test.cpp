@@ -1,6 +1,9 @@
 // netrules_test.cpp -- the limits, the end of a level and its switch 20 s later, the rotation, the
-// host's requested level, following another machine's level and the time warning.
+// host's requested level, following another machine's level and the time warning; the claim
+// check of a forced full delta and who counts as remote.
 #include "rules_fixture.h"
+
+#include "multiplayer/netshots.h"
 
 namespace {
 
@@ -135,6 +138,65 @@ TEST_F(NetRules, OnEqualCountsTheSideWithTheLowerHighestIdKeepsItsLevel)
         }
         NetRemoveRemotePlayer(&state_->pool, other);
     }
+}
+
+// The check of a forced full delta claims again the damage that no claim has carried yet, for
+// each dealer alone; never in capture the flag, never asked for a remote player.
+TEST_F(NetRules, TheClaimCheckFlagsOnlyDealersWithUnclaimedDamage)
+{
+    NetPlayer* dealer = AddRemote(800, "Dealer");
+    NetPlayer* idle = AddRemote(900, "Idle");
+    ASSERT_NE(dealer, nullptr);
+    ASSERT_NE(idle, nullptr);
+    struct Case {
+        const char* what;
+        int32_t gameType;
+        int32_t dealt;
+        uint32_t claimed;
+        NetPlayer* asker;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"unclaimed damage", 0, 50, 0, local_, true},
+        {"all claimed", 0, 50, 50, local_, false},
+        {"more since the claim", 1, 80, 50, local_, true},
+        {"capped claims match", 0, 70000, 0xFFFE, local_, false},
+        {"capture the flag", 4, 50, 0, local_, false},
+        {"asked for a remote player", 0, 50, 0, dealer, false},
+    };
+    for (const Case& c : cases) {
+        g_NetGameType = c.gameType;
+        dealer->flags &= ~NETP_CLAIM_WAITS;
+        dealer->damageDealt = c.dealt;
+        dealer->awardOwed = c.claimed;
+        NetScoreClaimCheck(c.asker);
+        EXPECT_EQ((dealer->flags & NETP_CLAIM_WAITS) != 0, c.flagged) << c.what;
+        EXPECT_EQ(idle->flags & NETP_CLAIM_WAITS, 0u) << c.what;
+    }
+    // A flagged claim goes out in the next event message and is not flagged again.
+    g_NetGameType = 0;
+    dealer->damageDealt = 40;
+    dealer->awardOwed = 0;
+    NetScoreClaimCheck(local_);
+    NetSendClaimsNow();
+    uint8_t buffer[256] = {};
+    ASSERT_GT(BuildEventMessage(local_, buffer), 0);
+    EXPECT_EQ(dealer->awardOwed, 40u);
+    EXPECT_EQ(dealer->flags & NETP_CLAIM_WAITS, 0u);
+    NetScoreClaimCheck(local_);
+    EXPECT_EQ(dealer->flags & NETP_CLAIM_WAITS, 0u);
+}
+
+// A player record is remote when its network player is; body copies point at a remote one.
+TEST_F(NetRules, APlayerIsRemoteByItsNetworkPlayer)
+{
+    NetPlayer* other = AddRemote(800, "Other");
+    ASSERT_NE(other, nullptr);
+    PlayerRecord bare{};
+    EXPECT_EQ(PlayerIsRemote(nullptr), 0);
+    EXPECT_EQ(PlayerIsRemote(&bare), 0);
+    EXPECT_EQ(PlayerIsRemote(&localRecord_), 0);
+    EXPECT_EQ(PlayerIsRemote(other->player), 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/networld.h"
 #include "session_fixture.h"
 
@@ -66,7 +67,7 @@ TEST_F(Session, TwoPlayersSeeEachOtherMoveAndLeave)
     Use(anna);
     NetPlayer* seenBert = RemoteNamed("Bert");
     ASSERT_NE(seenBert, nullptr);
-    EXPECT_FLOAT_EQ(seenBert->player->body.header.position[0], 0.0f);
+    EXPECT_FLOAT_EQ(seenBert->player->body.header.position[0], bert.records[0].body.header.position[0]);
 
     // Anna leaves: Bert is told once and his record returns to the free list.
     Use(anna);
@@ -86,12 +87,13 @@ TEST_F(Session, TwoPlayersSeeEachOtherMoveAndLeave)
 
 TEST_F(Session, ASilentPlayerStopsMovingAndFades)
 {
-    ASSERT_TRUE(ConnectAnnaAndBert(4, 0));
+    // Her first frame sets her player up (a restart clears the controls); then she walks.
+    ASSERT_TRUE(ConnectAnnaAndBert(4, 1));
     SessionSide& anna = Side("Anna");
     SessionSide& bert = Side("Bert");
     anna.records[0].input.held = 0x8;
     anna.records[0].forwardSpeed = 5.0f;
-    Frame(120);
+    Frame(119);
     Use(bert);
     NetPlayer* seen = RemoteNamed("Anna");
     ASSERT_NE(seen, nullptr);
@@ -311,11 +313,11 @@ TEST_F(Session, TwentyFailedTicksBreakOnceAndTheNextGoodOneRevives)
 // its info object removes it with one line.
 TEST_F(Session, ADeletedPositionParksThePlayer)
 {
-    ASSERT_TRUE(ConnectAnnaAndBert(8, 0));
+    ASSERT_TRUE(ConnectAnnaAndBert(8, 1));   // her set-up places her first
     SessionSide& anna = Side("Anna");
     SessionSide& bert = Side("Bert");
     anna.records[0].body.header.position[0] = 300.0f;
-    Frame(120);
+    Frame(119);
     Use(bert);
     NetPlayer* seen = RemoteNamed("Anna");
     ASSERT_NE(seen, nullptr);
@@ -564,6 +566,44 @@ TEST_F(Session, AFighterWhoLeavesAnArenaBoutLosesIt)
     EXPECT_EQ(g_NetArena.queue[0], bertId);
     ArenaReset();
     g_NetGameType = 0;
+}
+
+// The set-up joins the local player as its game type says: in Vull Match it plays, in the arena
+// it watches in the queue once its id is known, in a team game it watches and is asked for a side.
+TEST_F(Session, TheSetUpJoinsTheLocalPlayerAsTheGameTypeSays)
+{
+    StartServer(14);
+    struct Case {
+        const char* name;
+        int32_t gameType;
+        uint32_t flags;
+        int32_t teamPage;
+    };
+    const Case cases[] = {
+        {"Vull", 0, 0, 0},
+        {"Arena", 2, NETP_OBSERVING | NETP_QUEUED, 0},
+        {"Team", 1, NETP_OBSERVING, 1},
+    };
+    for (const Case& c : cases) {
+        g_NetGameType = c.gameType;
+        g_NetLevel = NetLevelState{};
+        ArenaReset();
+        SessionSide& side = AddSide(c.name);
+        ASSERT_EQ(Connect(side), 1) << c.name;
+        Frame(3);
+        Use(side);
+        const NetPlayer* local = NetLocalPlayer();
+        ASSERT_NE(local, nullptr) << c.name;
+        EXPECT_EQ(local->flags & (NETP_OBSERVING | NETP_QUEUED), c.flags) << c.name;
+        EXPECT_EQ(g_NetLevel.teamMenuPending, c.teamPage) << c.name;
+        for (int32_t i = 0; i < g_NetArena.count; ++i) EXPECT_NE(g_NetArena.queue[i], 0u) << c.name << ": no id yet";
+        EXPECT_EQ(NetClose(), 1);
+        side.open = 0;
+        side.ticking = false;
+    }
+    ArenaReset();
+    g_NetGameType = 0;
+    g_NetLevel = NetLevelState{};
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "data/unpack.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 #include "render/draw2d.h"
 #include "render/effects.h"
 #include "level_fixture.h"
@@ -454,6 +456,65 @@ TEST_F(LevelTest, PlatformsOfTheStandardSizeLoseBitZeroAndNetworkChangesNeverCom
     IntelligenceNetworkAdjust(&w);
     EXPECT_FLOAT_EQ(AttrFloat(p, 40), 30.0f);
     EXPECT_EQ(AttrWord(TypeAttributesAt(&w, 7), 20), 0x2u) << "the copy keeps the platform edit";
+}
+
+// In a network game each character's record takes its row's speed, health and maximum health
+// (the arena health on top in the arena games); with every character the same, all take the
+// first character's values, except the record of kind 10.
+TEST_F(LevelTest, NetworkCharactersTakeTheirRowsSpeedAndHealth)
+{
+    CartridgeSpec spec = Spec();
+    for (int16_t kind : {0, 4, 10}) {
+        IntelligenceSpec r = Record(11, 0, 30, 90);
+        r.typeWord = kind;
+        spec.intelligence.push_back(r);
+    }
+    LoadGame(spec);
+    WorldState& w = g_WorldState;
+    const int32_t first = w.intelligenceCount - 3;
+    const TypeAttributes* ulmar = TypeAttributesAt(&w, first);
+    const TypeAttributes* gorr = TypeAttributesAt(&w, first + 1);
+    const TypeAttributes* ten = TypeAttributesAt(&w, first + 2);
+    const NetGameSettings savedGame = g_NetGame;
+    const int32_t savedType = g_NetGameType;
+    const uint32_t savedFlags = g_NetGameFlags;
+    g_NetSessionOpen = 1;
+    struct Case {
+        int32_t type;
+        float multiplier;
+        float speed;
+        uint32_t health;
+        uint32_t most;
+    };
+    // Row 4: speed 0.9, health 140, maximum 220; arena health 50.
+    for (const Case& c : {Case{0, 0.0f, 0.9f, 140, 220}, Case{0, 2.0f, 1.8f, 140, 220}, Case{2, 0.0f, 0.9f, 190, 270},
+                          Case{3, 1.0f, 0.9f, 190, 270}, Case{4, 0.0f, 0.9f, 140, 220}}) {
+        g_NetGameType = c.type;
+        g_NetGame.speedMultiplier = c.multiplier;
+        g_NetGame.arenaHealth = 50;
+        IntelligenceNetworkAdjust(&w);
+        EXPECT_FLOAT_EQ(AttrFloat(gorr, 28), c.speed) << c.type;
+        EXPECT_EQ(AttrWord(gorr, 24), c.health) << c.type;
+        EXPECT_EQ(AttrWord(gorr, 68), c.most) << c.type;
+    }
+    g_NetGameType = 0;
+    g_NetGame.speedMultiplier = 0.0f;
+    g_NetGameFlags |= NET_FLAG_ALL_SAME;
+    IntelligenceNetworkAdjust(&w);
+    EXPECT_EQ(std::memcmp(gorr->params, ulmar->params, 52), 0);
+    EXPECT_EQ(AttrWord(gorr, 24), 100u);
+    EXPECT_FLOAT_EQ(AttrFloat(gorr, 28), 1.25f);
+    EXPECT_EQ(AttrWord(ten, 24), 100u);
+    EXPECT_FLOAT_EQ(AttrFloat(ten, 28), 1.0f);
+    EXPECT_FLOAT_EQ(AttrFloat(ten, 32), 1.0f);
+    EXPECT_FLOAT_EQ(AttrFloat(ten, 36), 0.0f);
+    // Outside a network game the records are as read.
+    g_NetSessionOpen = 0;
+    IntelligenceNetworkAdjust(&w);
+    EXPECT_FLOAT_EQ(AttrFloat(gorr, 28), 90.0f);
+    g_NetGame = savedGame;
+    g_NetGameType = savedType;
+    g_NetGameFlags = savedFlags;
 }
 
 TEST_F(LevelTest, LevelPathsResolveRegionsAndWrapAngles)
