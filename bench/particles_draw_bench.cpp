@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int ROUNDS = 9;
+constexpr int ROUNDS = 25;   // best of many: a loaded machine leaves some rounds undisturbed
 constexpr int32_t REPEATS = 20;
 constexpr int32_t EFFECT = 1;
 constexpr int32_t LIST_COMMANDS = 40000;

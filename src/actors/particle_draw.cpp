@@ -771,8 +771,10 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
 // colours, whether it is drawn in green, the texture scale's doubling flags and the render modes
 // it can take.
 struct EffectRun {
-    const uint8_t* spawn = nullptr;      // what it was worked out from
-    const uint8_t* colour = nullptr;
+    // What it was worked out from: the record (whose spawn parameters and colours lie in the
+    // record's sub-records, so that a particle of the same record has the same ones; comparing
+    // the record leaves the slot's line of sub-record pointers unread), and the flags.
+    const uint8_t* record = nullptr;
     uint32_t flags = 0;
     bool known = false;
     FadeBytes fade;
@@ -787,17 +789,17 @@ struct EffectRun {
     void For(const ParticleSlot* p, const SpriteWalk& walk)
     {
         const ParticleEffectView& e = p->effect;
-        if (!known || e.spawn != spawn || e.colour != colour || e.flags != flags) Start(p, walk);
+        if (!known || e.record != record || e.flags != flags) Start(p, walk);
     }
 
     __attribute__((noinline)) void Start(const ParticleSlot* p, const SpriteWalk& walk)
     {
         const ParticleEffectView& e = p->effect;
         known = true;
-        spawn = e.spawn;
-        colour = e.colour;
+        record = e.record;
         flags = e.flags;
-        fade = FadeBytes(spawn);
+        fade = FadeBytes(e.spawn);
+        const uint8_t* colour = e.colour;
         hasEnd = colour != nullptr;
         endA = hasEnd ? ColourWord(colour + 6) : 0;
         endB = hasEnd ? ColourWord(colour + 9) : 0;

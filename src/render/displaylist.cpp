@@ -5,20 +5,12 @@
 
 int32_t g_ScreenWidth = 320;
 int32_t g_ScreenHeight = 240;
+DisplayListWriter g_DisplayListWriter = {};
 DisplayVertex g_UnitQuad[4] = {};
 
 namespace {
 
-struct ListWriter {
-    DisplayListCommand* start;
-    DisplayListCommand* position;   // null: no list open
-    DisplayListCommand* limit;      // end of what drawing may use
-    DisplayListCommand* end;        // end of the buffer, reserve included
-    int32_t dropped;
-    int32_t reports;
-};
-
-ListWriter s_Writer = {};
+DisplayListWriter& s_Writer = g_DisplayListWriter;
 
 int32_t s_CurrentPreset = -1;
 int32_t s_CurrentModeWord = -1;
@@ -121,17 +113,15 @@ bool DisplayListRoomFor(int32_t n)
     return false;
 }
 
-DisplayListCommand* DisplayListTake(int32_t n)
+DisplayListCommand* DisplayListTakeRefused(int32_t n)
 {
-    if (n < 0 || !DisplayListRoomFor(n)) {
-        return nullptr;
-    }
-    DisplayListCommand* at = s_Writer.position;
-    s_Writer.position += n;
-    return at;
+    if (n >= 0) DisplayListRoomFor(n);   // counts the n as refused when a list is open and they do not fit
+    return nullptr;
 }
 
-bool DlEmit(uint32_t w0, uint32_t w1)
+// Starts on a cache line of its own: the routine every drawing loop calls runs at one speed
+// wherever the link happens to place it.
+__attribute__((aligned(64))) bool DlEmit(uint32_t w0, uint32_t w1)
 {
     if (s_Writer.position == nullptr) {
         return false;

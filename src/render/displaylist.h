@@ -62,9 +62,34 @@ int32_t DisplayListFree();
 // For an item of several commands that must not be cut: true when n commands fit now; else the
 // n are counted as refused and nothing is written.
 bool DisplayListRoomFor(int32_t n);
+// The writer's state: where the open list starts, the write position (null: no list open), the
+// end of what drawing may use, the end of the buffer (reserve included), the refusals since the
+// last report and the reports made. Only the writer's routines change it; it is visible here so
+// that DisplayListTake runs in line in drawing loops.
+struct DisplayListWriter {
+    DisplayListCommand* start;
+    DisplayListCommand* position;
+    DisplayListCommand* limit;
+    DisplayListCommand* end;
+    int32_t dropped;
+    int32_t reports;
+};
+extern DisplayListWriter g_DisplayListWriter;
+// DisplayListTake's way out when the n commands are not taken: null, the n counted as refused
+// while a list is open and n is not negative.
+DisplayListCommand* DisplayListTakeRefused(int32_t n);
 // For an item of n commands written in place: the n commands to fill, the write position moved
 // past them; null (and the n counted as refused) when they do not fit now.
-DisplayListCommand* DisplayListTake(int32_t n);
+inline DisplayListCommand* DisplayListTake(int32_t n)
+{
+    DisplayListWriter& w = g_DisplayListWriter;
+    DisplayListCommand* at = w.position;
+    if (n >= 0 && at != nullptr && w.limit - at >= n) {
+        w.position = at + n;
+        return at;
+    }
+    return DisplayListTakeRefused(n);
+}
 // Appends one command; false (and the refusal counted) when the list is full.
 bool DlEmit(uint32_t w0, uint32_t w1);
 // Commands refused since the last report.
