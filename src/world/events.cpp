@@ -433,6 +433,18 @@ float PartDamageFactor(const uint8_t part[NODE_RECORD_SIZE], const ObjectHeader*
     return m;
 }
 
+// The damage of a hit: factor x D, truncated. A part's multiplier comes from the model data: a
+// value that is not a number deals nothing, and one beyond the 32-bit range deals its limit.
+int32_t DamageTotal(float factor, int32_t damage)
+{
+    const float product = factor * static_cast<float>(damage);
+    if (std::isnan(product)) return 0;
+    constexpr float LIMIT = 2147483520.0f;   // the largest float below 2^31
+    if (product >= LIMIT) return 2147483520;
+    if (product <= -LIMIT) return -2147483520;
+    return static_cast<int32_t>(product);
+}
+
 } // namespace
 
 void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const float point[3], int32_t a1,
@@ -486,7 +498,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
             factor *= 1.0f - share * d / reach;
         }
     }
-    int32_t total = static_cast<int32_t>(factor * static_cast<float>(damage));
+    int32_t total = DamageTotal(factor, damage);
     if (total == 0) return;
     if (g_FixedDamage != -1) {
         if (!IsPlayer(victim)) return;
