@@ -1073,9 +1073,8 @@ EffectLayerSpec FlameLayer(int16_t spriteSet)
 }
 
 // The pistol's round (effect 5): a small bright tracer that leaves fast along the shot and dies
-// where it meets a wall or the floor, or strikes an object, which takes 10 points (area damage
-// within 4 units of the hit; the part struck in full). (A shot whose effect the data lacks is
-// refused by the players it is sent to.)
+// where it meets a wall or the floor. (A shot whose effect the data lacks is refused by the
+// players it is sent to.)
 EffectLayerSpec PistolRoundLayer(int16_t spriteSet)
 {
     EffectLayerSpec round;
@@ -1088,16 +1087,13 @@ EffectLayerSpec PistolRoundLayer(int16_t spriteSet)
     round.colours = {{255, 250, 200, 255, 240, 160, 255, 220, 120, 255, 200, 80}};
     round.wallResponse = 3;
     round.floorResponse = 3;
-    round.objectResponse = 3;
-    round.impact[4].event = 2;
-    round.impact[4].params[0] = (10u << 24) | 100u;
     round.textureSet = spriteSet;
     round.drawList = 1;
     return round;
 }
 
-// The weapons' models (with the prop's attributes), the pistol's round and the flame thrower's
-// effect, ahead of the other effects (the table is ordered by id).
+// The weapons' models (with the prop's attributes), the pistol's and the second firearm's rounds
+// and the flame thrower's effect, ahead of the other effects (the table is ordered by id).
 void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
 {
     for (const int16_t id : kWeaponModelIds) {
@@ -1110,9 +1106,14 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
     for (const EffectLayerSpec& l : spec->particleEffects)
         if (l.textureSet >= 0) sprites = l.textureSet;
     spec->particleEffects.insert(spec->particleEffects.begin(), FlameLayer(sprites));
-    // The second firearm on the drum (weapon 5) fires the same round as effect 6.
+    // The second firearm on the drum (weapon 5) fires the same tracer as effect 6, which also
+    // strikes objects: each takes 10 points (area damage within 4 units of the hit; a struck
+    // part in full), so the bosses of the sample's arenas can be shot part by part.
     EffectLayerSpec second = PistolRoundLayer(sprites);
     second.id = 6;
+    second.objectResponse = 3;
+    second.impact[4].event = 2;
+    second.impact[4].params[0] = (10u << 24) | 100u;
     spec->particleEffects.insert(spec->particleEffects.begin(), second);
     spec->particleEffects.insert(spec->particleEffects.begin(), PistolRoundLayer(sprites));
 }
