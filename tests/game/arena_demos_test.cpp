@@ -2,8 +2,8 @@
 // the sample data: in 7601 the giant finds its six arena objects, its gate, its four props and
 // its minion's record and drops a pickup, and the player's shots take it to stage 1 and its
 // rain; in 7602 the last boss finds its five devices, its prop and its minion's record, shows
-// its meter and sends out its first minions, which land on the arena's floor; every point the fights use lies over their floors;
-// the sample holds the fights' effects and sounds.
+// its meter and sends out its first minions, which land on the arena's floor; every point the
+// fights use lies over their floors; the sample holds the fights' effects and sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -183,7 +183,8 @@ std::vector<NodeBoxSpec> BossNodes(int16_t id, const std::vector<std::vector<Mod
             n.mask = 1u << part;
             n.partMask = n.mask | covered(static_cast<int32_t>(part));
             n.bone = static_cast<int32_t>(b.bone);
-            n.box = {b.centreX - b.halfX, b.centreY - b.halfY, b.bottom, b.centreX + b.halfX, b.centreY + b.halfY, b.top};
+            n.box = {b.centreX - b.halfX, b.centreY - b.halfY, b.bottom,
+                     b.centreX + b.halfX, b.centreY + b.halfY, b.top};
             n.factor = 0.0f;
             for (float v : n.box) n.factor = std::max(n.factor, std::abs(v));
             nodes.push_back(n);
