@@ -466,11 +466,13 @@ if [ -f "$run/bench-actors.log" ]; then
     END { flush() }' "$run/bench-actors.log"
 fi
 # Built-in demos 5 and 6 in the wide arenas: 7601 (the giant's entry cut-scene 200, its first
-# states and the pickups it drops around the arena, each appearing in effect 285) and 7602 (the
-# last boss, its "Vorgath" meter, the doors 202 and 203 opening and the minions of its first
-# wave); the levels' loads and draw counts, the first state changes of the giant and the boss.
-grep -E '^Level [0-9]+ "sample (giant|final) arena" (loaded|frame)|^Cinema [0-9]+: key 200' "$run/bench.log" |
-  sed 's/^/benchmark: /' | head -6 || true
+# states and the pickups it drops around the arena, each appearing in effect 285; the player
+# shoots the plates off both its arms, and it leaves stage 0 through cut-scene 210 into its rain,
+# effect 274) and 7602 (the last boss, its "Vorgath" meter, the doors 202 and 203 opening and the
+# minions of its first wave); the levels' loads and draw counts, the first state changes of the
+# giant and the boss.
+grep -E '^Level [0-9]+ "sample (giant|final) arena" (loaded|frame)|^Cinema [0-9]+: key 2[01]0' "$run/bench.log" |
+  sed 's/^/benchmark: /' | head -7 || true
 if [ -f "$run/bench-actors.log" ]; then
   # Serials are reused from level to level: each list runs from the boss's (or the devices') first
   # build to the next build of the same serial.

@@ -29,6 +29,7 @@ constexpr uint32_t CHEAT_HIGH_PITCH = 0x40;
 constexpr uint32_t CHEAT_LOW_PITCH = 0x20;
 constexpr uint32_t AI_HIT_SOMETHING = 0x4000000;
 constexpr uint32_t AI_KNOCK_UP = 0x2000;
+constexpr int32_t PART_MULTIPLIER_BYTE = 104;   // a model part record's damage multiplier (f32)
 
 ActorRecord* AsActor(ObjectHeader* o)
 {
@@ -415,6 +416,35 @@ bool DirectHitNode(const ObjectHeader* victim, const ObjectHeader* source, uint8
     return true;
 }
 
+// The damage factor of a struck part: its multiplier (the float at byte 104), except for blasts
+// in split-screen or network play and, in network play, the splash shots of type 20; there the
+// shots of types 5 and 6 double a multiplier of exactly 2 and type 7 strikes at 1.
+float PartDamageFactor(const uint8_t part[NODE_RECORD_SIZE], const ObjectHeader* source, uint32_t kind)
+{
+    const int32_t particleType = source && source->objectClass == OBJECT_PARTICLE ? source->typeIndex : -1;
+    if ((kind & KIND_BLAST) && NetOrSplit()) return 1.0f;
+    if (g_NetSessionOpen && particleType == 20) return 1.0f;
+    float m = 1.0f;
+    std::memcpy(&m, part + PART_MULTIPLIER_BYTE, sizeof m);
+    if (g_NetSessionOpen) {
+        if ((particleType == 5 || particleType == 6) && m == 2.0f) m = 4.0f;
+        if (particleType == 7) m = 1.0f;
+    }
+    return m;
+}
+
+// The damage of a hit: factor x D, truncated. A part's multiplier comes from the model data: a
+// value that is not a number deals nothing, and one beyond the 32-bit range deals its limit.
+int32_t DamageTotal(float factor, int32_t damage)
+{
+    const float product = factor * static_cast<float>(damage);
+    if (std::isnan(product)) return 0;
+    constexpr float LIMIT = 2147483520.0f;   // the largest float below 2^31
+    if (product >= LIMIT) return 2147483520;
+    if (product <= -LIMIT) return -2147483520;
+    return static_cast<int32_t>(product);
+}
+
 } // namespace
 
 void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const float point[3], int32_t a1,
@@ -445,9 +475,13 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
     float factor = 1.0f;
     // A particle's direct hit on this victim carries the model node it struck, and strikes in
     // full: the damage routine reads the struck part from it (bosses are hurt only through
-    // their parts).
+    // their parts). Any other hit strikes the visible part nearest the point, when the victim
+    // has a posed model.
     uint8_t struck[NODE_RECORD_SIZE];
     const bool direct = DirectHitNode(victim, source, struck);
+    ActorRecord* v = AsActor(victim);
+    const bool hasPart = direct || (v && ActorNearestBone(v, p[0], p[1], p[2], struck));
+    if (hasPart) factor = PartDamageFactor(struck, source, kind);
     if (falloff && !direct) {
         const float base = victim->position[1] + ObjectVerticalOffset(victim);
         float y = p[1];
@@ -464,7 +498,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
             factor *= 1.0f - share * d / reach;
         }
     }
-    int32_t total = static_cast<int32_t>(factor * static_cast<float>(damage));
+    int32_t total = DamageTotal(factor, damage);
     if (total == 0) return;
     if (g_FixedDamage != -1) {
         if (!IsPlayer(victim)) return;
@@ -479,9 +513,8 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
     float push[3];
     KnockBack(victim, source, a2, push);
     if (melee) push[0] = push[1] = push[2] = 0.0f;
-    ActorRecord* v = AsActor(victim);
     if (v && v->ai.TakeDamage) {
-        DamageRecord record{source, total, radius, kind, direct ? struck : nullptr};
+        DamageRecord record{source, total, radius, kind, hasPart ? struck : nullptr};
         ActorDeliverDamage(v, &v->ai, &record);
     }
     if (sourceActor) {

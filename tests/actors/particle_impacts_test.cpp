@@ -128,6 +128,9 @@ public:
         SetPoint(r.objectPoint, p);
         r.objectNode[PARTICLE_NODE_MATERIAL_BYTE] = first;
         r.objectNode[PARTICLE_NODE_SECOND_MATERIAL_BYTE] = second;
+        // A struck node hurts by its damage multiplier (the float at byte 104): 1 as written.
+        const float whole = 1.0f;
+        std::memcpy(r.objectNode + 104, &whole, sizeof whole);
         const float n[3] = {0.0f, 0.0f, 1.0f};
         std::memcpy(r.normal, n, sizeof n);
     }
@@ -421,15 +424,20 @@ TEST_F(Impacts, AShotIntoABossPartsNodeHurtsThatPart)
     const GiantBoss saved = g_Giant;
     const ActorDamageRoutine ownDamage = creature->ai.TakeDamage;
     creature->ai.TakeDamage = GiantTakeDamage;
+    // The node's damage multiplier (the float at byte 104) scales the hit.
     struct Case {
         int32_t node;
         uint32_t partMask;
+        float multiplier;
         int32_t taken;                                    // points x 256 out of pool 2
     };
-    const Case cases[] = {{0, 1u << 11, 5 * 256}, {3, 1u << 10 | 1u << 2, 5 * 256}, {-1, 1u << 11, 0},
-                          {0, 1u << 2, 0}, {0, 0, 0}};
+    const Case cases[] = {{0, 1u << 11, 1.0f, 5 * 256}, {3, 1u << 10 | 1u << 2, 1.0f, 5 * 256},
+                          {-1, 1u << 11, 1.0f, 0},      {0, 1u << 2, 1.0f, 0},
+                          {0, 0, 1.0f, 0},              {0, 1u << 10, 2.0f, 10 * 256},
+                          {0, 1u << 10, 0.0f, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "node " << c.node << " parts 0x" << std::hex << c.partMask);
+        SCOPED_TRACE(testing::Message() << "node " << c.node << " x" << c.multiplier << " parts 0x" << std::hex
+                                        << c.partMask);
         g_Giant = GiantBoss{};
         g_Giant.boss = creature;
         g_Giant.hurtParts = 0x7C00u;
@@ -437,6 +445,7 @@ TEST_F(Impacts, AShotIntoABossPartsNodeHurtsThatPart)
         for (int32_t& h : g_Giant.health) h = 100 * 256;
         ParticleSlot* p = Make(SHOT, creature->header.position[0], creature->header.position[1] + 10.0f);
         ObjectContact(p, &creature->header, c.node, 4);
+        std::memcpy(g_CollisionResult->objectNode + 104, &c.multiplier, sizeof c.multiplier);
         std::memcpy(g_CollisionResult->objectNode + 108, &c.partMask, sizeof c.partMask);
         ParticleHitObject(p);
         EXPECT_EQ(100 * 256 - g_Giant.health[2], c.taken);

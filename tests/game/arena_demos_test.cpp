@@ -1,10 +1,11 @@
 // arena_demos_test.cpp -- the built-in demos into the sample's wide arenas on the game thread with
 // the sample data: in 7601 the giant finds its six arena objects, its gate, its four props and
-// its minion's record, and drops a pickup before the demo ends; in 7602 the last boss finds its
-// five devices, its prop and its minion's record, shows its meter and sends out its first
-// minions, which land on the arena's floor; every point the fights use lies over their floors;
-// the creatures the arenas 7400, 7401 and 7501 spawn run at the totem and the player and stop in
-// front of them; the sample holds the fights' effects and sounds.
+// its minion's record and drops a pickup, and the player's shots take it to stage 1 and its
+// rain; in 7602 the last boss finds its five devices, its prop and its minion's record, shows
+// its meter and sends out its first minions, which land on the arena's floor; every point the
+// fights use lies over their floors; the creatures the arenas 7400, 7401 and 7501 spawn run at
+// the totem and the player and stop in front of them; the sample holds the fights' effects and
+// sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,14 +41,17 @@ namespace {
 // leaves the fights' records as the arena demo's end left them.
 constexpr int32_t DEMO_PASSES = 820;
 constexpr int32_t ITEM_APPEARS = 285;
+constexpr int32_t RAIN_DROP = 274;
 
 std::mutex s_Lock;
 int32_t s_GiantDrops = 0;      // pickups appearing in arena 7601
+int32_t s_GiantRain = 0;       // rain drops falling in arena 7601
 std::string s_LastBossMeter;   // the primary meter's label when a pickup appears in arena 7602
 
 void KeepAppearances(int32_t effect)
 {
     std::lock_guard<std::mutex> hold(s_Lock);
+    if (effect == RAIN_DROP && g_CurrentLevelId == 7601) ++s_GiantRain;
     if (effect != ITEM_APPEARS) return;
     if (g_CurrentLevelId == 7601) ++s_GiantDrops;
     if (g_CurrentLevelId == 7602 && g_Draw2D.meters.primary.label) s_LastBossMeter = g_Draw2D.meters.primary.label;
@@ -60,6 +64,7 @@ void PlayDemo(const std::vector<uint8_t>& bytes, int32_t passes = DEMO_PASSES)
     {
         std::lock_guard<std::mutex> hold(s_Lock);
         s_GiantDrops = 0;
+        s_GiantRain = 0;
         s_LastBossMeter.clear();
     }
     const DemoRecord record = {bytes.data(), static_cast<uint32_t>(bytes.size())};
@@ -98,17 +103,23 @@ protected:
     datagen::Bytes image_;
 };
 
-TEST_F(ArenaDemos, TheGiantFindsItsArenaAndDropsAPickup)
+// The demo's shots strike the giant's arms through their node boxes: every stage-0 plate goes,
+// and the giant leaves stage 0 for stage 1 with its rain. The run stops in the totem demo after
+// it, before the list comes round to the giant's arena again.
+constexpr int32_t GIANT_DEMO_PASSES = 430;
+
+TEST_F(ArenaDemos, TheGiantFindsItsArenaDropsAPickupAndItsArmsAreShotToStageOne)
 {
     g_Giant = GiantBoss{};
-    PlayDemo(DemoArena7601Record());
+    PlayDemo(DemoArena7601Record(), GIANT_DEMO_PASSES);
     EXPECT_EQ(g_Giant.arenaObjectCount, GIANT_ARENA_OBJECTS);
     EXPECT_NE(g_Giant.gate, nullptr);
     EXPECT_EQ(g_Giant.propCount, GIANT_PROPS);
     EXPECT_NE(g_Giant.minion, nullptr);
-    EXPECT_EQ(g_Giant.stage, 0);
+    EXPECT_EQ(g_Giant.stage, 1) << "the shots left pools of " << g_Giant.totalHealth;
     std::lock_guard<std::mutex> hold(s_Lock);
     EXPECT_GE(s_GiantDrops, 1) << "no pickup dropped";
+    EXPECT_GE(s_GiantRain, 1) << "no rain in stage 1";
 }
 
 TEST_F(ArenaDemos, TheLastBossFindsItsDevicesShowsItsMeterAndSendsOutMinions)
@@ -349,3 +360,4 @@ TEST(ArenaSample, HoldsTheFightsEffectsAndSounds)
 }
 
 } // namespace
+

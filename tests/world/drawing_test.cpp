@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/framestate.h"
 #include "data/cache_state.h"
@@ -264,6 +265,80 @@ TEST_F(DrawTest, ANegativeSkinDrawsNothingAndClearsTheSkinMask)
 }
 
 // ---- Queries ---------------------------------------------------------------------------------------
+struct PartHit {
+    int32_t amount;
+    uint32_t partMask;   // of the hit part; 0xFFFFFFFF without one
+};
+std::vector<PartHit> s_PartHits;
+
+int32_t RecordPartHit(ActorRecord*, ActorAI*, DamageRecord* d)
+{
+    uint32_t mask = 0xFFFFFFFFu;
+    if (d->HitPart) std::memcpy(&mask, d->HitPart + 108, sizeof mask);
+    s_PartHits.push_back({d->Amount, mask});
+    return 1;
+}
+
+TEST_F(DrawTest, AHitWithoutANodeStrikesTheNearestDrawnBoneByItsMultiplier)
+{
+    // The creature's chain: bone 0 (part mask 1) at its feet, bone 1 (mask 2) 30 above with a
+    // damage multiplier of 2, bone 2 (mask 4) 60 above with one that is not a number and bone 3
+    // (mask 8) 90 above with one past any damage.
+    CartridgeSpec spec = Spec();
+    std::vector<BoneSpec> bones = BoneChain(4);
+    bones[1].multiplier = 2.0f;
+    bones[2].multiplier = std::nanf("");
+    bones[2].partMask = 4;
+    bones[3].multiplier = 1e30f;
+    bones[3].partMask = 8;
+    spec.objectTypes[T_CREATURE_B].objectIndex =
+        AnimObjectIndex({-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f}, T_CREATURE_B, 1.0f, {100, 200}, bones, {});
+    spec.levels[0] = Level("first", {Row(T_PLAYER, 7, 0, 7), Row(T_CREATURE_B, 37, 0, 37)});
+    LoadGame(spec);
+    ASSERT_GE(g_WorldState.actorCount, 2);
+    ActorRecord* a = &g_WorldState.levelActors[1];
+    a->header.region = FindRegionAtPoint(&g_WorldState, a->header.position);
+    a->flags &= ~ACTOR_POSED;
+    ViewRecord view = WideView();
+    ActorDraw(a, &view);
+    ASSERT_NE(a->pose, nullptr);
+    a->ai.TakeDamage = RecordPartHit;
+    struct Case {
+        uint32_t skinMask;
+        float y;
+        uint32_t kind;
+        uint8_t split;
+        int32_t amount;
+        uint32_t partMask;
+    };
+    const Case cases[] = {
+        {3, 25.0f, 0x100000, 0, 2000, 2},   // nearest bone 1: twice the damage
+        {3, 5.0f, 0x100000, 0, 1000, 1},    // nearest bone 0
+        {1, 25.0f, 0x100000, 0, 1000, 1},   // bone 1 not drawn: bone 0
+        {3, 25.0f, 0x400000, 1, 1000, 2},   // a blast in split-screen play ignores the multiplier
+        {3, 25.0f, 0x400000, 0, 2000, 2},
+        {7, 60.0f, 0x100000, 0, -1, 4},           // a multiplier that is not a number: no hit
+        {15, 90.0f, 0x100000, 0, 2147483520, 8},   // one past any damage: the largest
+    };
+    const float* p = a->header.position;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.skinMask << " y " << c.y << " split " << c.split);
+        s_PartHits.clear();
+        a->ai.SkinMask = c.skinMask;
+        g_GameState.settings.splitScreen = c.split;
+        const float at[3] = {p[0], p[1] + c.y, p[2]};
+        AreaDamage(&a->header, nullptr, 3, at, 1000 << 16, 0, 0, 0, c.kind);
+        if (c.amount < 0) {
+            EXPECT_TRUE(s_PartHits.empty());
+            continue;
+        }
+        ASSERT_EQ(s_PartHits.size(), 1u);
+        EXPECT_EQ(s_PartHits[0].amount, c.amount);
+        EXPECT_EQ(s_PartHits[0].partMask, c.partMask);
+    }
+    g_GameState.settings.splitScreen = 0;
+}
+
 TEST_F(DrawTest, NearestBoneOfTheSkinAndTheModelQueries)
 {
     ActorRecord* a = LoadCreature();

@@ -243,9 +243,22 @@ std::vector<uint8_t> DemoArena7501Record()
 
 std::vector<uint8_t> DemoArena7601Record()
 {
-    // The giant's entry cut-scene, a few steps toward it, then the first drop comes (151 frames
-    // after the cut-scene) while the player stands.
-    return OnePlayerRun(7601, {{0, 40}, {DEMO_FORWARD, 10}, {0, 250}});
+    // The giant's entry cut-scene; the weapon drum stepped down three times (tusk, 1, 3, 5: the
+    // second firearm); a step to the right, in line with the giant's right arm, and forward up
+    // to the arena objects in front of it; look up a little and fire at the arm until its three
+    // plates are gone, then step left, in line with the other arm, and fire until the last
+    // plate goes: the giant leaves stage 0 through cut-scene 210 and its rain begins while the
+    // player stands. The first drop comes while the player fires.
+    constexpr int32_t WEAPON_DOWN = 0x4000, FIRE = 0x2000, RIGHT = 0x0001, LEFT = 0x0002;
+    std::vector<PadStep> steps = {{40, 0, 0, 0}};
+    for (int32_t press = 0; press < 3; ++press) {
+        steps.push_back({1, WEAPON_DOWN, 0, 0});
+        steps.push_back({3, 0, 0, 0});
+    }
+    const std::vector<PadStep> rest = {{5, RIGHT, 0, 0}, {20, DEMO_FORWARD, 0, 0}, {2, 0, 0, -40}, {60, FIRE, 0, 0},
+                                       {7, LEFT, 0, 0},  {10, 0, 0, 0},            {60, FIRE, 0, 0}, {150, 0, 0, 0}};
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return OnePlayerPadRun(7601, steps);
 }
 
 std::vector<uint8_t> DemoArena7602Record()

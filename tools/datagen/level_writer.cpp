@@ -202,7 +202,7 @@ Bytes BoneTable(const std::vector<BoneSpec>& bones)
         }
         for (int32_t k = 96; k < 100; ++k) record.U8(0);
         record.U8(static_cast<uint8_t>(b.parent)).U8(b.flags).U8(b.material).U8(0);
-        record.U32(0).U32(b.partMask);
+        record.F32(b.multiplier).U32(b.partMask);
         OffsetTableWriter bone;
         bone.Add(children.Data()).Add(record.Data());
         table.Add(bone.Build());
@@ -277,7 +277,8 @@ Bytes AnimObjectInfo(const std::array<float, 6>& box, uint16_t attributes, float
         for (const NodeBoxSpec& n : nodes) {
             table.U32(n.mask).F32(n.factor).U32(static_cast<uint32_t>(n.bone));
             for (float b : n.box) table.F32(b);
-            for (int32_t pad = 36; pad < 112; pad += 4) table.U32(0);
+            for (int32_t pad = 36; pad < 100; pad += 4) table.U32(0);
+            table.U8(0).U8(n.flags).U8(n.material).U8(0).F32(n.multiplier).U32(n.partMask);
         }
         t.AddEmpty().Add(table.Take());
     }

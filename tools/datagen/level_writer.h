@@ -171,6 +171,7 @@ struct BoneSpec {
     uint8_t material = 0;
     uint32_t partMask = 1;
     std::vector<int32_t> children;
+    float multiplier = 1.0f;   // the damage multiplier of a hit on the bone's part (byte 104)
 };
 // Entry 3 of "anim geometry": one table per bone {0 child list {int32, count, indices}, 1 the
 // 112-byte bone record}.
@@ -189,12 +190,20 @@ Bytes ModelGeometry(const std::vector<BoneSpec>& skeleton, uint16_t topVertexFla
 // The material flag of a model drawn with its vertex colours, without the frame's lights.
 inline constexpr uint32_t MODEL_UNLIT = 0x40;
 // A model node's collision box (a 112-byte record of the node table): the mask tested against
-// the actor's node mask, the size factor, the bone whose matrix places it, its box.
+// the actor's node mask (+0), the size factor (+4), the bone whose matrix places it (+8), its box
+// (+12, six floats). A struck node is the hit part of the damage it takes, read as a bone record
+// is: so its last bytes are laid out as a bone record's: the part's flags at byte 101 (bits 0-1
+// kind, bit 2 side), its material at 102, the damage multiplier (f32) at 104 and the model parts
+// it stands for at 108.
 struct NodeBoxSpec {
     uint32_t mask = 1;
     float factor = 10.0f;
     int32_t bone = 0;
     std::array<float, 6> box = {-10.0f, -10.0f, -10.0f, 10.0f, 10.0f, 10.0f};
+    uint8_t flags = 0;
+    uint8_t material = 0;
+    float multiplier = 1.0f;
+    uint32_t partMask = 1;
 };
 // "anim object info": {0 the 32-byte model info (local box, attributes index at +28, scale short
 // float at +30), 1 the sorted animation key table}; with node boxes also 2 (empty) and 3 the node

@@ -1092,7 +1092,8 @@ EffectLayerSpec PistolRoundLayer(int16_t spriteSet)
     return round;
 }
 
-// The other firearms' shots: one sprite each that leaves along the shot and dies where it meets
+// The other firearms' shots (the second firearm's round, 6, is the pistol's tracer that strikes
+// objects, below): one sprite each that leaves along the shot and dies where it meets
 // a wall or the floor, told apart by speed, size, colour and, for the thrown kinds (mines and
 // grenades), a fall. The split-screen weapons' shots look like their single-screen kin.
 struct FirearmShotLook {
@@ -1105,7 +1106,6 @@ struct FirearmShotLook {
 };
 constexpr FirearmShotLook kFirearmShotLooks[] = {
     {3, 500.0f, 0.0f, 24, 0.6f, {120, 255, 160}},      // tranquilizer dart
-    {6, 650.0f, 0.0f, 20, 0.6f, {255, 230, 170}},      // mag 45 round
     {8, 550.0f, 0.0f, 14, 0.5f, {255, 210, 140}},      // shotgun shell
     {9, 420.0f, 0.0f, 30, 1.5f, {120, 180, 255}},      // plasma bolt
     {11, 300.0f, 0.0f, 45, 1.2f, {230, 230, 255}},     // skull drill
@@ -1144,8 +1144,8 @@ EffectLayerSpec FirearmShotLayer(const FirearmShotLook& look, int16_t spriteSet)
     return shot;
 }
 
-// The weapons' models (with the prop's attributes), the pistol's round, the other firearms'
-// shots and the flame thrower's effect among the other effects (the table is ordered by id; a
+// The weapons' models (with the prop's attributes), the pistol's and the second firearm's rounds,
+// the other firearms' shots and the flame thrower's effect among the other effects (the table is ordered by id; a
 // stable sort keeps each effect's layers in their order).
 void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
 {
@@ -1159,6 +1159,15 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
     for (const EffectLayerSpec& l : spec->particleEffects)
         if (l.textureSet >= 0) sprites = l.textureSet;
     spec->particleEffects.insert(spec->particleEffects.begin(), FlameLayer(sprites));
+    // The second firearm on the drum (weapon 5) fires the same tracer as effect 6, which also
+    // strikes objects: each takes 10 points (area damage within 4 units of the hit; a struck
+    // part in full), so the bosses of the sample's arenas can be shot part by part.
+    EffectLayerSpec second = PistolRoundLayer(sprites);
+    second.id = 6;
+    second.objectResponse = 3;
+    second.impact[4].event = 2;
+    second.impact[4].params[0] = (10u << 24) | 100u;
+    spec->particleEffects.insert(spec->particleEffects.begin(), second);
     spec->particleEffects.insert(spec->particleEffects.begin(), PistolRoundLayer(sprites));
     for (const FirearmShotLook& look : kFirearmShotLooks) spec->particleEffects.push_back(FirearmShotLayer(look, sprites));
     std::stable_sort(spec->particleEffects.begin(), spec->particleEffects.end(),

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <initializer_list>
 
 #include "datagen/animation_writer.h"
@@ -182,6 +183,42 @@ std::vector<std::vector<ModelBlock>> LastBossSkins()
     return parts;
 }
 
+// A boss's node boxes: one per block of each drawn part, around the block, placed by the block's
+// bone and tested while its part is drawn (node mask 1 << part); the parts a hit on it strikes
+// are the part's own and, for the giant's armour, the limb it covers, so a shot into a plate
+// hurts the arm beneath. The cull cube about the bone reaches the block's farthest corner.
+std::vector<NodeBoxSpec> BossNodes(int16_t id, const std::vector<std::vector<ModelBlock>>& skins)
+{
+    // The giant's plates: 2-4 on the left arm (upper 10, lower 11), 6-8 on the right (12, 14).
+    auto covered = [id](int32_t part) -> uint32_t {
+        if (id != 1102) return 0;
+        switch (part) {
+        case 2:
+        case 4: return 1u << 10;
+        case 3: return 1u << 11;
+        case 6:
+        case 8: return 1u << 12;
+        case 7: return 1u << 14;
+        default: return 0;
+        }
+    };
+    std::vector<NodeBoxSpec> nodes;
+    for (size_t part = 0; part < skins.size() && part < 32; ++part) {
+        for (const ModelBlock& b : skins[part]) {
+            NodeBoxSpec n;
+            n.mask = 1u << part;
+            n.partMask = n.mask | covered(static_cast<int32_t>(part));
+            n.bone = static_cast<int32_t>(b.bone);
+            n.box = {b.centreX - b.halfX, b.centreY - b.halfY, b.bottom,
+                     b.centreX + b.halfX, b.centreY + b.halfY, b.top};
+            n.factor = 0.0f;
+            for (float v : n.box) n.factor = std::max(n.factor, std::abs(v));
+            nodes.push_back(n);
+        }
+    }
+    return nodes;
+}
+
 // The drawn look of the arenas' types: coloured blocks (model -y is the way a model faces), one
 // skin per drawn part: the body's second skin is its vulnerable look, the eyes' their open (or,
 // for the C eyes, lid) look, the Queen's five skins her five parts. Empty for a type without one.
@@ -283,7 +320,10 @@ AddedTypes AddTypes(CartridgeSpec* spec, const std::vector<ArenaType>& types)
                     blocks[5] = std::max(blocks[5], b.top);
                 }
             }
-            o.objectIndex = BlockModelIndex(blocks, out.attributes.back(), keys, BlockModelGeometry(skins), animations);
+            // The bosses are hurt part by part: their shots strike node boxes.
+            const bool parts = t.id == 1102 || t.id == 1107;
+            o.objectIndex = BlockModelIndex(blocks, out.attributes.back(), keys, BlockModelGeometry(skins), animations,
+                                            parts ? BossNodes(t.id, skins) : std::vector<NodeBoxSpec>{});
         }
         out.typeIndex.push_back(static_cast<uint16_t>(spec->objectTypes.size()));
         spec->objectTypes.push_back(o);

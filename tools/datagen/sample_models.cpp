@@ -115,12 +115,13 @@ Bytes BlockSimpleGeometry(const std::vector<ModelBlock>& blocks)
 }
 
 Bytes BlockModelIndex(const std::array<float, 6>& box, uint16_t attributes, const std::vector<int32_t>& keys,
-                      const Bytes& geometry, const std::vector<Bytes>& animations)
+                      const Bytes& geometry, const std::vector<Bytes>& animations,
+                      const std::vector<NodeBoxSpec>& nodes)
 {
     OffsetTableWriter table;
     for (const Bytes& a : animations) table.Add(a);
     OffsetTableWriter t;
-    t.Add(AnimObjectInfo(box, attributes, 1.0f, keys)).Add(geometry).Add(table);
+    t.Add(AnimObjectInfo(box, attributes, 1.0f, keys, nodes)).Add(geometry).Add(table);
     return t.Build();
 }
 

@@ -14,6 +14,7 @@ namespace datagen {
 
 struct LevelSpec;
 struct CartridgeSpec;
+struct NodeBoxSpec;
 
 // One block of a model: its half sizes across (model x) and in depth (model y, the world's z),
 // its bottom and top (model z is up), its colour and the bone whose matrix places it.
@@ -30,9 +31,11 @@ Bytes BlockModelGeometry(const std::vector<std::vector<ModelBlock>>& skins);
 // The geometry of a model without bones (a pickup or a static): one part of the blocks.
 Bytes BlockSimpleGeometry(const std::vector<ModelBlock>& blocks);
 // An animated model's index with the given geometry: its info, geometry and one stored animation
-// per key (keys ascending, as AnimObjectInfo sorts them).
+// per key (keys ascending, as AnimObjectInfo sorts them); with node boxes, the shots collide with
+// them instead of the model's box.
 Bytes BlockModelIndex(const std::array<float, 6>& box, uint16_t attributes, const std::vector<int32_t>& keys,
-                      const Bytes& geometry, const std::vector<Bytes>& animations);
+                      const Bytes& geometry, const std::vector<Bytes>& animations,
+                      const std::vector<NodeBoxSpec>& nodes = {});
 
 // A flat floor of tiles in two colours over [x0, x1] x [z0, z1], with its scenery type, its
 // attributes (no collision) and one grid section holding it and a soft light, added to the level.
