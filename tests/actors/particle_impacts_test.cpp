@@ -47,6 +47,16 @@ datagen::EffectLayerSpec Shot(int32_t id = SHOT)
     return l;
 }
 
+// A shot whose object hits send damage to creatures: 5 x 256 points within 4 units.
+datagen::EffectLayerSpec DamagingShot()
+{
+    datagen::EffectLayerSpec l = Shot();
+    l.objectResponse = 3;
+    l.impact[4].event = 2;
+    l.impact[4].params[0] = (5u << 24) | 100u;
+    return l;
+}
+
 class Impacts : public SimWorld {
 public:
     void SetUp() override
@@ -352,10 +362,7 @@ TEST_F(Impacts, ObjectHitMaterialsBloodAndTheObjectHitEvent)
 
 TEST_F(Impacts, TheDamagingObjectHitEventIsAlsoSentForOtherMaterials)
 {
-    datagen::EffectLayerSpec shot = Shot();
-    shot.objectResponse = 3;
-    shot.impact[4].event = 2;                             // damage to creatures
-    shot.impact[4].params[0] = (5u << 24) | 100u;         // 5 x 256 points within 4 units
+    const datagen::EffectLayerSpec shot = DamagingShot();
     Load({shot}, {Place(T_CREATURE_A, SimGroupX(1), SIM_Z)});
     ActorRecord* creature = Placed(0);
     struct Case {
@@ -415,10 +422,7 @@ TEST_F(Impacts, AShotIntoABossPartsNodeHurtsThatPart)
 {
     // The giant takes damage only through the part mask of the struck node (bytes 108-111 of
     // the part record): a kind-0 part (10 or 11) fills from pool 2 in stage 0.
-    datagen::EffectLayerSpec shot = Shot();
-    shot.objectResponse = 3;
-    shot.impact[4].event = 2;                             // damage to creatures
-    shot.impact[4].params[0] = (5u << 24) | 100u;         // 5 x 256 points within 4 units
+    const datagen::EffectLayerSpec shot = DamagingShot();
     Load({shot}, {Place(T_CREATURE_A, SimGroupX(1), SIM_Z)});
     ActorRecord* creature = Placed(0);
     const GiantBoss saved = g_Giant;
