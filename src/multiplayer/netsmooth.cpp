@@ -197,8 +197,8 @@ void NetPlacementEffect(PlayerRecord* player)
         if (d2 >= PLACEMENT_RADIUS_SQUARED) {
             continue;
         }
+        // The death's obituary (kill kind 3) prints the teleport-zone line.
         local->invulnerable = 0.0f;
-        MessageLogPrintf("%s was in %s's teleport zone.", p->name, placed != nullptr ? placed->name : "someone");
         g_PendingNetHit = {3, 3, placed, 1};
         PlayerApplyDamage(local, &local->body, local->health, 0, -1);
     }

@@ -590,8 +590,14 @@ TEST_F(Delta, APlacedRemotePlayerKillsLocalPlayersInItsTeleportZone)
     localRecord_.body.header.position[0] = 30.0f;
     localRecord_.invulnerable = 50.0f;
     remoteRecord_.body.header.position[0] = 0.0f;
+    const int32_t before = MessageLogCount();
     NetPlacementEffect(&remoteRecord_);
-    EXPECT_STREQ(MessageLogLine(MessageLogCount() - 1), "Me was in Peer's teleport zone.");
+    // The death's obituary says it, once.
+    int32_t said = 0;
+    for (int32_t i = before; i < MessageLogCount(); ++i) {
+        said += std::string(MessageLogLine(i)) == "Me was in Peer's teleport zone." ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1);
     EXPECT_EQ(localRecord_.invulnerable, 0.0f);
     EXPECT_LE(localRecord_.health, 0);
     // The death code's kill record still overlays the net record's first words.
