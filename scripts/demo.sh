@@ -274,6 +274,7 @@ for side in host guest; do
 done
 # The host walks from its first frames, off the level's start point: the guest's join ends with
 # its placement there, and a player standing in a placed player's teleport zone dies.
+# The guest plays on past the host's last shot (its frame 755), so it replays every one.
 printf '5 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
 for f in 500 560 620 680 740; do
   printf '%d key 1D down\n%d key 1D up\n' "$f" $((f + 15)) >>"$pair/host/walk.txt"
@@ -294,7 +295,7 @@ for _ in $(seq 1 600); do
   grep -q "Launched Game Manager." "$pair/host/connect_log.txt" 2>/dev/null && break
   sleep 0.1
 done
-play_side guest 700 -SkipConfig +connect 127.0.0.1:12888 +name Guest -MaxFramerate 30 || guest_status=$?
+play_side guest 850 -SkipConfig +connect 127.0.0.1:12888 +name Guest -MaxFramerate 30 || guest_status=$?
 wait "$host_pid" || host_status=$?
 echo "network pair (host exit code $host_status, guest exit code $guest_status): $root/$pair/{host,guest}"
 for side in host guest; do

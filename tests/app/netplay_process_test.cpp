@@ -144,9 +144,10 @@ protected:
 // second); the host walks during its frames 900-1050 (30 s to 35 s), late enough that a guest
 // that takes long to start and join on a loaded machine is already there to see it. Both play on
 // long after their walks, so each is seen to stand at the end. The host fires five times from its
-// frame 1200 on, when the guest has long joined. The host first steps off the level's start point
-// (frames 5-125): the guest's join ends with its placement on that point, and a player standing
-// within the teleport zone of a placed player dies there.
+// frame 1200 on, when the guest has long joined; the guest, started after the host, plays until
+// past the host's frame 1600, so the last shot has long reached it when it quits. The host first
+// steps off the level's start point (frames 5-125): the guest's join ends with its placement on
+// that point, and a player standing within the teleport zone of a placed player dies there.
 TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
 {
     WriteWalk("host", 900, 1050, 1200, 5, 120);
@@ -155,7 +156,7 @@ TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
-        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 +name Guest -MaxFramerate 30", 1400);
+        guest = Start("guest", "-SkipConfig +connect " + address_ + ":12888 +name Guest -MaxFramerate 30", 1600);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
