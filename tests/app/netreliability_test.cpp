@@ -299,8 +299,9 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    EXPECT_FALSE(first.fired.empty()) << firstText;
-    EXPECT_FALSE(second.fired.empty()) << secondText;
+    // Both are placed on the level's one start point, so a program can die in the other's
+    // teleport zone as its shots begin and fire none of them; between them they fire.
+    EXPECT_FALSE(first.fired.empty() && second.fired.empty()) << firstText << secondText;
     EXPECT_EQ(sorted(second.replayed), sorted(first.fired)) << secondText << firstText;
     EXPECT_EQ(sorted(first.replayed), sorted(second.fired)) << firstText << secondText;
     EXPECT_EQ(sorted(second.hits), sorted(first.notes)) << secondText << firstText;
