@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "datagen/level_writer.h"
 #include "datagen/writer.h"
 
 namespace datagen {
 
 struct LevelSpec;
 struct CartridgeSpec;
-struct NodeBoxSpec;
 
 // One block of a model: its half sizes across (model x) and in depth (model y, the world's z),
 // its bottom and top (model z is up), its colour and the bone whose matrix places it.
