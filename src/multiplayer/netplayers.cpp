@@ -21,16 +21,6 @@ namespace {
 NetPlayer* Head(const ListHeader& list) { return static_cast<NetPlayer*>(list.head); }
 NetPlayer* Next(const NetPlayer* p) { return static_cast<NetPlayer*>(p->links.next); }
 
-void ParkBody(PlayerRecord* record)
-{
-    if (record == nullptr) {
-        return;
-    }
-    record->body.header.position[0] = NET_PARKED_POSITION;
-    record->body.header.position[1] = NET_PARKED_POSITION;
-    record->body.header.position[2] = NET_PARKED_POSITION;
-}
-
 PlayersManager* Players() { return g_Net->players != nullptr ? g_Net->players : &g_Players; }
 
 bool OnList(const ListHeader& list, const PlayerRecord* record)
@@ -224,7 +214,7 @@ NetPlayer* NetAddRemotePlayer(NetPlayerPool* pool, uint32_t infoId, uint32_t pla
     std::snprintf(p->name, sizeof p->name, "Player");
     record->bodyAlpha = 255;
     record->team = -1;
-    ParkBody(record);
+    NetParkBody(record);
     NetApplyInfoBlock(p, info);
     record->character = p->info.character;
     ArenaQueueAdd(p);
@@ -270,7 +260,7 @@ void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
         }
         player->flags |= NETP_OBSERVING;
         player->flags &= ~NETP_WAIT_FULL;
-        ParkBody(record);
+        NetParkBody(record);
     } else {
         player->flags &= ~NETP_OBSERVING;
     }
@@ -302,7 +292,7 @@ void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint
         return;
     }
     if ((player->flags & NETP_OBSERVING) != 0) {
-        ParkBody(record);
+        NetParkBody(record);
         return;
     }
     std::memcpy(record->body.header.position, location, sizeof(float) * 3);
@@ -319,6 +309,16 @@ void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint
     player->receivedMasks[0] = player->receivedMasks[1] = 0;
     player->flags |= NETP_WAIT_FULL;
     player->fullInfoWait = 0.0f;
+}
+
+void NetParkBody(PlayerRecord* record)
+{
+    if (record == nullptr) {
+        return;
+    }
+    record->body.header.position[0] = NET_PARKED_POSITION;
+    record->body.header.position[1] = NET_PARKED_POSITION;
+    record->body.header.position[2] = NET_PARKED_POSITION;
 }
 
 void NetParkRemotePlayer(NetPlayer* player)
@@ -341,7 +341,7 @@ void NetParkRemotePlayer(NetPlayer* player)
         }
     }
     NetReturnLocalCamera(player);
-    ParkBody(player->player);
+    NetParkBody(player->player);
     RTLinkUnbindObjects(player, NET_OBJ_POSITION);
     RTLinkUnregisterObjects(player, NET_OBJ_DELTA);
     NetDropPendingBinding(player, NET_OBJ_DELTA);

@@ -104,7 +104,7 @@ void ApplyPlayerRealState(PlayerRecord* player, const uint8_t packed[NET_PACKED_
         SetHealthFromState(player, state);
     }
     if (state == 15 || parkedBit) {
-        for (float& c : player->body.header.position) c = NET_PARKED_POSITION;
+        NetParkBody(player);
         player->netParked = 1;
     }
     if (packed[6] < WEAPON_COUNT) {

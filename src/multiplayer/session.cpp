@@ -886,9 +886,7 @@ static void NetJoinComplete(NetPlayer* local, int32_t remotes)
     for (int32_t i = 0; i < remotes; ++i) {
         NetPlayer* p = NetRemotePlayerAt(i);
         if (p != nullptr && p->player != nullptr && p->player->state == 15) {
-            p->player->body.header.position[0] = NET_PARKED_POSITION;
-            p->player->body.header.position[1] = NET_PARKED_POSITION;
-            p->player->body.header.position[2] = NET_PARKED_POSITION;
+            NetParkBody(p->player);
             p->flags |= NETP_JOIN_PARKED;
         }
     }
@@ -1089,9 +1087,7 @@ int32_t NetFrameUpdate()
             break;
         }
         if ((p->flags & NETP_OBSERVING) != 0 && p->player != nullptr) {
-            p->player->body.header.position[0] = NET_PARKED_POSITION;
-            p->player->body.header.position[1] = NET_PARKED_POSITION;
-            p->player->body.header.position[2] = NET_PARKED_POSITION;
+            NetParkBody(p->player);
         }
     }
     s.frames += 1;

@@ -300,6 +300,8 @@ int32_t NetRemoveAllPlayers(NetPlayerPool* pool);
 void NetSyncLocalPlayers(NetPlayerPool* pool);
 void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* orientation);
 void NetParkRemotePlayer(NetPlayer* player);
+// Moves a body out of the world, where it is neither drawn nor struck (nothing for null).
+void NetParkBody(PlayerRecord* record);
 // The local view follows another player's body (null: the local player's own again).
 void NetCameraFollow(PlayerRecord* target);
 PlayerRecord* NetCameraFollowed();
