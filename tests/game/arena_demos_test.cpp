@@ -193,13 +193,6 @@ TEST_F(ArenaDemos, TheGiantsArenaHoldsEveryPointOfItsFight)
 // the creatures see it.
 class SampleArenaCreatures : public ArenaFight {
 protected:
-    void SetUp() override
-    {
-        // The views a game-thread run of this program left behind are not this world's.
-        g_Views = ViewManager{};
-        ArenaFight::SetUp();
-    }
-
     void LoadSampleArena(const char* name)
     {
         datagen::CartridgeSpec spec;
