@@ -19,7 +19,7 @@ constexpr int32_t G_COUNT = 28;
 constexpr int32_t G_MOST_ALIVE = 30;
 constexpr int32_t G_WAIT_MIN = 32;
 constexpr int32_t G_WAIT_MAX = 36;
-constexpr int32_t G_TYPE = 40;
+constexpr int32_t G_TYPE_INDEX = 40;
 constexpr int32_t G_ATTRIBUTES = 42;
 constexpr int32_t G_EFFECT = 56;
 constexpr uint8_t G_UNLIMITED = 0x1;
@@ -168,14 +168,14 @@ void ReportBadProduct(ActorRecord* object, GeneratorArea* g, const char* table, 
 // The type id of the product the record names by its type index (-1 none or unknown).
 int32_t ProductTypeId(const TypeAttributes* a)
 {
-    return TypeIdByIndex(&g_WorldState, AttrShort(a, G_TYPE));
+    return TypeIdByIndex(&g_WorldState, AttrShort(a, G_TYPE_INDEX));
 }
 
 void ProduceObject(ActorRecord* object, ActorAI* ai)
 {
     GeneratorArea* g = Area(ai);
     const TypeAttributes* a = object->header.attributes;
-    const int32_t typeIndex = AttrShort(a, G_TYPE);
+    const int32_t typeIndex = AttrShort(a, G_TYPE_INDEX);
     const int32_t typeId = ProductTypeId(a);
     if (typeId == -1) {
         ReportBadProduct(object, g, "type index", typeIndex);
@@ -232,7 +232,8 @@ void GeneratorUpdateWait(ActorRecord* object, ActorAI* ai)
 {
     GeneratorArea* g = Area(ai);
     const TypeAttributes* a = object->header.attributes;
-    const bool nothing = AttrWord(a, G_KIND) == KIND_OBJECT && (AttrShort(a, G_TYPE) == -1 || AttrShort(a, G_ATTRIBUTES) == -1);
+    const bool nothing = AttrWord(a, G_KIND) == KIND_OBJECT &&
+                         (AttrShort(a, G_TYPE_INDEX) == -1 || AttrShort(a, G_ATTRIBUTES) == -1);
     // At or above the limit: a counter past it would otherwise produce without bound.
     if (nothing || g->OwnerCounter >= AttrShort(a, G_MOST_ALIVE)) {
         ai->TimeInState = 0.0f;

@@ -89,14 +89,12 @@ TEST_F(Generators, TheProductIsTheTypeItsIndexNames)
         EXPECT_EQ(made, c.id ? 1 : 0);
         EXPECT_EQ(log.Count(" produces "), c.id ? 1u : 0u);
         EXPECT_EQ(log.Count(" produces " + std::to_string(c.id)), c.id ? 1u : 0u);
-        auto* slot = static_cast<PooledActorSlot*>(g_WorldState.actorPool.activeList.head);
+        const auto* slot = static_cast<const PooledActorSlot*>(g_WorldState.actorPool.activeList.head);
+        const SimpleInstance* item = g_WorldState.simples.activeHead;
         const ObjectHeader* product = c.actor ? (slot ? &slot->actor.header : nullptr)
-                                              : (g_WorldState.simples.activeHead ? &g_WorldState.simples.activeHead->header : nullptr);
-        if (!c.id) {
-            EXPECT_EQ(product, nullptr);
-            continue;
-        }
-        ASSERT_NE(product, nullptr);
+                                              : (item ? &item->header : nullptr);
+        EXPECT_EQ(product != nullptr, c.id != 0);
+        if (!product) continue;
         EXPECT_EQ(product->typeIndex, c.product);
         EXPECT_EQ(ObjectTypeId(product), c.id);
     }
