@@ -449,11 +449,12 @@ if [ -f "$run/bench-actors.log" ]; then
   # The creatures these arenas spawn (the totem's runners, the watcher's and the Queen's minions),
   # the first four of each arena's first load: each comes on running (2 -> 4) at the totem or the
   # player and stops by it (4 -> 10) or strikes (14); after the totem's "mission failed." they all
-  # run at the player (4 again).
+  # run at the player (4 again). The totem's generators name their runners' type, 300.
   awk '
-    function flush(   i) {
+    function flush(   i, t) {
+      for (t in made) print "benchmark: arena " cur " generators produce type " t ": " made[t] " creatures"
       for (i = 1; i <= n; i++) print "benchmark: arena " cur " creature " ser[i] ": states" st[ser[i]]
-      n = 0; split("", st); split("", cnt)
+      n = 0; split("", st); split("", cnt); split("", made)
       if (cur != "") done[cur] = 1
       cur = ""
     }
@@ -462,6 +463,7 @@ if [ -f "$run/bench-actors.log" ]; then
       if ($5 == 1613) cur = "7400"; else if ($5 == 1104) cur = "7401"; else if ($5 == 1105) cur = "7501"
     }
     { prev = $3 == "built:" }
+    cur != "" && !(cur in done) && $3 == "produces" { made[$4]++ }
     cur != "" && !(cur in done) && $3 == "state" && $4 == "-1" && $6 == "2" && n < 4 { ser[++n] = $2; st[$2] = ""; next }
     cur != "" && ($2 in st) && $3 == "state" && cnt[$2]++ < 5 { st[$2] = st[$2] " " $4 "->" $6 " at " $9 }
     END { flush() }' "$run/bench-actors.log"

@@ -15,7 +15,7 @@ void ActorLogDamage(const ActorRecord* victim, const DamageRecord* damage);
 void ActorLogDrop(const ActorRecord* actor, int32_t item);
 // An object taken out of play (no longer ticked, moved or drawn).
 void ActorLogDeactivate(const ActorRecord* actor);
-// A generator's product (an item type id, or an actor's type index).
+// A generator's product: the type id of the item or actor it made.
 void ActorLogProduce(const ActorRecord* generator, int32_t product);
 // An object's own event (a device's open or close) fired at its position.
 void ActorLogFireEvent(const ActorRecord* actor, int32_t event);

@@ -19,7 +19,7 @@ constexpr int32_t G_COUNT = 28;
 constexpr int32_t G_MOST_ALIVE = 30;
 constexpr int32_t G_WAIT_MIN = 32;
 constexpr int32_t G_WAIT_MAX = 36;
-constexpr int32_t G_TYPE = 40;
+constexpr int32_t G_TYPE_INDEX = 40;
 constexpr int32_t G_ATTRIBUTES = 42;
 constexpr int32_t G_EFFECT = 56;
 constexpr uint8_t G_UNLIMITED = 0x1;
@@ -158,32 +158,44 @@ void GeneratorSpawnItem(ActorRecord* object, ActorAI* ai, int32_t typeId)
 }
 
 // A product index outside its table: reported once per generator.
-void ReportBadProduct(ActorRecord* object, GeneratorArea* g, int32_t index)
+void ReportBadProduct(ActorRecord* object, GeneratorArea* g, const char* table, int32_t index)
 {
     if (g->Reported) return;
     g->Reported = 1;
-    WorldReport("Generator type %d: product attributes %d out of range; it produces nothing", object->typeId, index);
+    WorldReport("Generator type %d: product %s %d out of range; it produces nothing", object->typeId, table, index);
+}
+
+// The type id of the product the record names by its type index (-1 none or unknown).
+int32_t ProductTypeId(const TypeAttributes* a)
+{
+    return TypeIdByIndex(&g_WorldState, AttrShort(a, G_TYPE_INDEX));
 }
 
 void ProduceObject(ActorRecord* object, ActorAI* ai)
 {
     GeneratorArea* g = Area(ai);
     const TypeAttributes* a = object->header.attributes;
-    const int32_t type = AttrShort(a, G_TYPE);
+    const int32_t typeIndex = AttrShort(a, G_TYPE_INDEX);
+    const int32_t typeId = ProductTypeId(a);
+    if (typeId == -1) {
+        ReportBadProduct(object, g, "type index", typeIndex);
+        return;
+    }
     const int32_t index = AttrShort(a, G_ATTRIBUTES);
     TypeAttributes* product = TypeAttributesAt(&g_WorldState, index);
     if (!product) {
-        ReportBadProduct(object, g, index);
+        ReportBadProduct(object, g, "attributes", index);
         return;
     }
     const int32_t c = product->objectClass;
     if (c == CLASS_SIMPLE) {
-        if (PickupWeaponAllowed(type)) GeneratorSpawnItem(object, ai, type);
+        if (PickupWeaponAllowed(typeId)) GeneratorSpawnItem(object, ai, typeId);
         return;
     }
     if (c < CLASS_CREATURE || c > CLASS_SWITCH) return;
     SpawnArgs args;
-    args.typeIndex = type;
+    args.typeIndex = typeIndex;
+    args.typeId = typeId;
     args.attributes = product;
     args.region = object->header.region;
     for (int32_t i = 0; i < 3; ++i) {
@@ -198,7 +210,7 @@ void ProduceObject(ActorRecord* object, ActorAI* ai)
     args.ownerCounter = &g->OwnerCounter;
     if (ActorSpawn(&g_WorldState.actorPool, args)) {
         g->ProductsLeft -= 1;
-        ActorLogProduce(object, type);
+        ActorLogProduce(object, typeId);
     }
 }
 
@@ -212,7 +224,7 @@ void GeneratorEnterWait(ActorRecord* object, ActorAI* ai)
         const float factor = (100.0f - 5.0f * static_cast<float>(g_NetRemotePlayerCount)) * 0.01f * 5.0f;
         g->WaitTimer *= factor > 1.0f ? factor : 1.0f;
     }
-    if ((g_NetGameFlags & NET_FLAG_WEAPONS_REMAIN) && IsWeaponPickupBit(PickupKind(AttrShort(a, G_TYPE))))
+    if ((g_NetGameFlags & NET_FLAG_WEAPONS_REMAIN) && IsWeaponPickupBit(PickupKind(ProductTypeId(a))))
         g->WaitTimer = 0.0f;
 }
 
@@ -220,7 +232,8 @@ void GeneratorUpdateWait(ActorRecord* object, ActorAI* ai)
 {
     GeneratorArea* g = Area(ai);
     const TypeAttributes* a = object->header.attributes;
-    const bool nothing = AttrWord(a, G_KIND) == KIND_OBJECT && (AttrShort(a, G_TYPE) == -1 || AttrShort(a, G_ATTRIBUTES) == -1);
+    const bool nothing = AttrWord(a, G_KIND) == KIND_OBJECT &&
+                         (AttrShort(a, G_TYPE_INDEX) == -1 || AttrShort(a, G_ATTRIBUTES) == -1);
     // At or above the limit: a counter past it would otherwise produce without bound.
     if (nothing || g->OwnerCounter >= AttrShort(a, G_MOST_ALIVE)) {
         ai->TimeInState = 0.0f;
@@ -302,7 +315,7 @@ void GeneratorPostLoad(ActorRecord* object, ActorAI* ai)
     if (object->typeId == TYPE_INVISIBLE_GENERATOR || (flags & G_INVISIBLE)) object->flags &= ~ACTOR_ACTIVE;
     ActorSetState(object, ai, 0);
     if (g_NetSessionOpen && AttrWord(a, G_KIND) == KIND_OBJECT) {
-        const int32_t type = AttrShort(a, G_TYPE);
+        const int32_t type = ProductTypeId(a);
         if (!(g_NetItemSwitches & NET_PICKUP_HEALTH) && IsHealthPickupBit(PickupKind(type))) object->flags &= ~ACTOR_IN_PLAY;
         if (g_NetGameType == GAME_ARENA || g_NetGameType == GAME_TEAM_ARENA) object->flags &= ~ACTOR_IN_PLAY;
         if (g_NetGameType != GAME_CAPTURE_THE_FLAG && (type == TYPE_RED_FLAG_BASE || type == TYPE_BLUE_FLAG_BASE))

@@ -1,5 +1,6 @@
-// generators_test.cpp -- timed generators: the count, the limit, the network wait, random items
-// for the player's needs, the weapon switches and split-screen parking.
+// generators_test.cpp -- timed generators: the product named by its type index, the count, the
+// limit, the network wait, random items for the player's needs, the weapon switches and
+// split-screen parking.
 #include "multiplayer/networld.h"
 #include "game/gamestate.h"
 #include "multiplayer/netsettings.h"
@@ -10,15 +11,24 @@ namespace {
 constexpr int16_t GENERATOR_ID = 1670;
 constexpr int16_t PICKUP_RECORD = T_PICKUP;   // the cartridge's class-8 attribute record
 
-ObjectTypeSpec Generator(uint8_t flags, int16_t count, int16_t limit, int16_t item = 1701, int32_t kind = 0,
-                         float waitMin = 10.0f, float waitMax = 10.0f)
+// A generator of the product type index (by default the health pickup 1701 of the sim cartridge)
+// with its attribute record.
+ObjectTypeSpec Generator(uint8_t flags, int16_t count, int16_t limit,
+                         int16_t product = ObjectWorld::SimItemIndex(1701), int32_t kind = 0,
+                         float waitMin = 10.0f, float waitMax = 10.0f, int16_t attributes = PICKUP_RECORD)
 {
     datagen::TypeAttributesBuilder a(CLASS_GENERATOR);
     a.ClassFlags(flags).Word(datagen::GENERATOR_KIND, static_cast<uint32_t>(kind));
     a.Short(datagen::GENERATOR_COUNT, count).Short(datagen::GENERATOR_MOST_ALIVE, limit);
     a.Float(datagen::GENERATOR_WAIT_MIN, waitMin).Float(datagen::GENERATOR_WAIT_MAX, waitMax);
-    a.Short(datagen::GENERATOR_TYPE, item).Short(datagen::GENERATOR_ATTRIBUTES, PICKUP_RECORD);
+    a.Short(datagen::GENERATOR_TYPE, product).Short(datagen::GENERATOR_ATTRIBUTES, attributes);
     return {GENERATOR_ID, a, datagen::kGeneratorModelKeys, 2};
+}
+
+// An item type of the cartridge that no sim level places (a pickup's attribute record).
+ObjectTypeSpec Item(int16_t id)
+{
+    return {id, datagen::TypeAttributesBuilder(CLASS_SIMPLE), {}};
 }
 
 int32_t ActiveSimples()
@@ -43,6 +53,54 @@ protected:
         ObjectWorld::TearDown();
     }
 };
+
+// The record names its product by type index; what it makes carries that index and the type's
+// id, and the log names the id. An index outside the object types, or a weapon pickup whose
+// switch is off, makes nothing.
+TEST_F(Generators, TheProductIsTheTypeItsIndexNames)
+{
+    uint8_t* switches = g_GameState.settings.weaponSwitches;
+    uint8_t saved[sizeof g_GameState.settings.weaponSwitches];
+    std::memcpy(saved, switches, sizeof saved);
+    std::memset(switches, 1, sizeof saved);
+    switches[5] = 0;   // the switch of pickup 1519
+    struct Case {
+        int16_t product;       // type index
+        int16_t attributes;
+        int16_t id;            // the type id made, 0 nothing
+        bool actor;
+    } cases[] = {
+        {T_CREATURE_A, T_CREATURE_A, kTypeIds[T_CREATURE_A], true},
+        {T_CREATURE_B, T_CREATURE_B, kTypeIds[T_CREATURE_B], true},
+        {SimItemIndex(1701), PICKUP_RECORD, 1701, false},
+        {SimItemIndex(1703), PICKUP_RECORD, 1703, false},
+        {LoadedTypeIndex(1), PICKUP_RECORD, 0, false},   // 1519, switched off
+        {LoadedTypeIndex(2), PICKUP_RECORD, 0, false},   // past the last type
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        ActorLogFile log;
+        WorldReports().clear();
+        LoadObjects({Generator(0, 1, 1, c.product, 0, 10.0f, 10.0f, c.attributes), Item(1519)}, {{0, 40.0f, SIM_Z}});
+        ActorRecord* g = Placed(0);
+        React(g, 1);
+        Step(70);   // the first wait after loading is 45 to 60 ticks
+        const int32_t made = g->ai.classArea.generator.OwnerCounter;
+        EXPECT_EQ(made, c.id ? 1 : 0);
+        EXPECT_EQ(log.Count(" produces "), c.id ? 1u : 0u);
+        EXPECT_EQ(log.Count(" produces " + std::to_string(c.id)), c.id ? 1u : 0u);
+        const auto* slot = static_cast<const PooledActorSlot*>(g_WorldState.actorPool.activeList.head);
+        const SimpleInstance* item = g_WorldState.simples.activeHead;
+        const ObjectHeader* product = c.actor ? (slot ? &slot->actor.header : nullptr)
+                                              : (item ? &item->header : nullptr);
+        EXPECT_EQ(product != nullptr, c.id != 0);
+        if (!product) continue;
+        EXPECT_EQ(product->typeIndex, c.product);
+        EXPECT_EQ(ObjectTypeId(product), c.id);
+    }
+    EXPECT_EQ(CountWorldReports("product type index"), 1) << "the unknown index, once";
+    std::memcpy(switches, saved, sizeof saved);
+}
 
 TEST_F(Generators, TheCountEndsProductionUnlessUnlimited)
 {
@@ -80,7 +138,8 @@ TEST_F(Generators, AtTheLimitTheWaitDoesNotRun)
 TEST_F(Generators, TheNetworkWaitShrinksWithMorePlayersAndWeaponsComeAtOnce)
 {
     g_NetSessionOpen = 1;
-    LoadObjects({Generator(0, 5, 1), Generator(0, 5, 1, 2100)}, {{0, 40.0f, SIM_Z}, {1, 100.0f, SIM_Z}});
+    LoadObjects({Generator(0, 5, 1), Generator(0, 5, 1, LoadedTypeIndex(2)), Item(2100)},
+                {{0, 40.0f, SIM_Z}, {1, 100.0f, SIM_Z}});
     ActorRecord* g = Placed(0);
     EXPECT_EQ(WaitTimer(g), 1.0f) << "a network game's timed objects restart when the level loads";
     ASSERT_NE(WorldObjectEntryOf(&g->header), nullptr);

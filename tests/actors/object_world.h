@@ -113,6 +113,14 @@ public:
         LoadSim(s);
     }
 
+    // The type index LoadObjects gives the n-th of the types it is handed, and that of an item of
+    // the sim cartridge (what a generator names as its product).
+    static int16_t LoadedTypeIndex(int32_t n)
+    {
+        return static_cast<int16_t>(SimCartridge({}).objectTypes.size() + static_cast<size_t>(n));
+    }
+    static int16_t SimItemIndex(int16_t id) { return datagen::TypeIndexOf(SimCartridge({}), id); }
+
     // Loads the level again (its persistent bits kept).
     void Reload()
     {

@@ -30,7 +30,7 @@ protected:
         datagen::TypeAttributesBuilder generator(CLASS_GENERATOR);
         generator.Short(datagen::GENERATOR_COUNT, 3).Short(datagen::GENERATOR_MOST_ALIVE, 5);
         generator.Float(datagen::GENERATOR_WAIT_MIN, 20.0f).Float(datagen::GENERATOR_WAIT_MAX, 40.0f);
-        generator.Short(datagen::GENERATOR_TYPE, 1701).Short(datagen::GENERATOR_ATTRIBUTES, T_PICKUP);
+        generator.Short(datagen::GENERATOR_TYPE, SimItemIndex(1701)).Short(datagen::GENERATOR_ATTRIBUTES, T_PICKUP);
         datagen::TypeAttributesBuilder platform(CLASS_PLATFORM);
         platform.Short(datagen::PLATFORM_TRAVEL_KIND, 1).Float(datagen::PLATFORM_DISTANCE, 40.0f);
         datagen::TypeAttributesBuilder lift(CLASS_PLATFORM);

@@ -193,13 +193,6 @@ TEST_F(ArenaDemos, TheGiantsArenaHoldsEveryPointOfItsFight)
 // the creatures see it.
 class SampleArenaCreatures : public ArenaFight {
 protected:
-    void SetUp() override
-    {
-        // The views a game-thread run of this program left behind are not this world's.
-        g_Views = ViewManager{};
-        ArenaFight::SetUp();
-    }
-
     void LoadSampleArena(const char* name)
     {
         datagen::CartridgeSpec spec;
@@ -240,7 +233,7 @@ protected:
     }
 
     // Frames of the arena, following every spawned creature of the type ids (any creature
-    // without them: a generator's products keep no type id).
+    // without them).
     std::vector<Runner> Follow(int32_t frames, std::initializer_list<int16_t> types = {})
     {
         std::vector<Runner> runners;
@@ -294,13 +287,13 @@ protected:
     }
 };
 
-// The totem's runners come out of the two generators and run at the totem, but for
+// The totem's runners (type 300) come out of the two generators and run at the totem, but for
 // the two it sends at the player.
 TEST_F(SampleArenaCreatures, TheTotemsRunnersRunAtTheTotem)
 {
     ASSERT_NO_FATAL_FAILURE(LoadSampleArena("sample totem arena"));
     ASSERT_EQ(g_CurrentLevelId, 7400);
-    const std::vector<Runner> runners = Follow(240);
+    const std::vector<Runner> runners = Follow(240, {300});
     ExpectArrivals(runners, 240, 3, 120, 60.0f);
     int32_t atTotem = 0;
     for (const Runner& r : runners) {

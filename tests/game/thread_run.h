@@ -13,6 +13,7 @@
 #include "game/gamemodes.h"
 #include "game/gamethread.h"
 #include "platform/kernel/kernel.h"
+#include "player/player.h"
 #include "render/renderdriver.h"
 
 // Binds the null render driver (built beside the program, in src/app) and adopts the sample data
@@ -28,7 +29,8 @@ inline void BindNullDriverWithSampleImage(const datagen::Bytes& image)
 }
 
 // Starts the game thread with a pass limit, waits (two minutes at most) for the loop to end,
-// stops the thread and the streaming, and returns the modes the loop went through.
+// stops the thread and the streaming, and returns the modes the loop went through. The run's
+// views lived in the cache it stopped: they are dropped with it, so no later test reaches them.
 inline std::vector<ModeLogEntry> RunGameThreadPasses(int32_t passes)
 {
     SetGameLoopPassLimit(passes);
@@ -38,6 +40,7 @@ inline std::vector<ModeLogEntry> RunGameThreadPasses(int32_t passes)
     }
     EXPECT_TRUE(StopGameThread(5000));
     StopStreaming();
+    g_Views = ViewManager{};
     SetGameLoopPassLimit(0);
     std::vector<ModeLogEntry> log;
     for (int32_t i = 0; i < ModeLogCount(); ++i) log.push_back(ModeLogAt(i));

@@ -65,7 +65,7 @@ inline constexpr int32_t GENERATOR_COUNT = 28;         // s16
 inline constexpr int32_t GENERATOR_MOST_ALIVE = 30;    // s16
 inline constexpr int32_t GENERATOR_WAIT_MIN = 32;      // f32 ticks
 inline constexpr int32_t GENERATOR_WAIT_MAX = 36;
-inline constexpr int32_t GENERATOR_TYPE = 40;          // s16
+inline constexpr int32_t GENERATOR_TYPE = 40;          // s16: the product's type index (TypeIndexOf)
 inline constexpr int32_t GENERATOR_ATTRIBUTES = 42;    // s16
 inline constexpr int32_t GENERATOR_EFFECT = 56;        // s16
 // Props (class 9): u32 the key played at start.

@@ -68,6 +68,14 @@ Bytes LevelInfoRecord(const uint8_t directional[3], const uint8_t ambient[3], ui
     return r;
 }
 
+int16_t TypeIndexOf(const CartridgeSpec& spec, int16_t id)
+{
+    for (size_t i = 0; i < spec.objectTypes.size(); ++i) {
+        if (spec.objectTypes[i].id == id) return static_cast<int16_t>(i);
+    }
+    return -1;
+}
+
 CartridgeSpec DefaultCartridgeSpec()
 {
     CartridgeSpec s;

@@ -94,6 +94,9 @@ struct CartridgeSpec {
     uint32_t templateBPadding = 0;
 };
 
+// The type index of an object type id: its position in the spec's object types, -1 when absent.
+int16_t TypeIndexOf(const CartridgeSpec& spec, int16_t id);
+
 // Object types 3500-3504 (and 311, 1102), attribute records of classes 0, 1, 2, 6, 7, 10 and
 // 11, graphicset types [5, 9, 12] with picture sets of 3, 4 and 5 tiles, link groups [20, 40]
 // with counters 2 and 0, two swooshes, two dynamic lights, one curve, and one level.

@@ -864,7 +864,7 @@ void SampleWorldObjects(CartridgeSpec* spec)
                                      .Short(GENERATOR_MOST_ALIVE, 2)
                                      .Float(GENERATOR_WAIT_MIN, 30.0f)
                                      .Float(GENERATOR_WAIT_MAX, 45.0f)
-                                     .Short(GENERATOR_TYPE, 1701)
+                                     .Short(GENERATOR_TYPE, TypeIndexOf(*spec, 1701))
                                      .Short(GENERATOR_ATTRIBUTES, 8)
                                      .Spec());
     spec->intelligence.push_back(TypeAttributesBuilder(7).Health(10).ClassFlags(0x1).Word(DESTRUCTIBLE_DROPS, 0x1).Spec());
