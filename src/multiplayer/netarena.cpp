@@ -214,6 +214,9 @@ void ArenaReset()
     g_NetArena.announcer = -1;
     g_NetArena.forcedWeapon = -1;
     g_NetArena.lastSecond = -1;
+    // The banner shows the state just reset, not the last level's bout: arena ticks do not run
+    // while a joining player loads, and the body copies ask the banner whether a bout counts down.
+    g_NetArenaBanner = NetArenaBanner{};
 }
 
 int32_t ArenaQueueAdd(NetPlayer* player)

@@ -201,6 +201,23 @@ TEST_F(ArenaBout, TheLevelClockStandsWhileNobodyCanFight)
     EXPECT_EQ(NetLevelEndTick(), static_cast<uint32_t>(g_ClockMs) + 59999 - 1001);
 }
 
+// A reset (a new level, the rules set up again) leaves no banner of the last bout: the arena
+// ticks that would redraw it do not run while a player joins, and a stale countdown would keep
+// refusing body copies.
+TEST_F(ArenaBout, AResetLeavesNoBannerOfTheLastBout)
+{
+    Queue({700, 800, 900});
+    Tick(1);
+    ASSERT_EQ(g_NetArenaBanner.state, 1);
+    ASSERT_STREQ(g_NetArenaBanner.first, "Me");
+    ArenaReset();
+    EXPECT_EQ(g_NetArenaBanner.state, 0);
+    EXPECT_STREQ(g_NetArenaBanner.first, "");
+    EXPECT_STREQ(g_NetArenaBanner.second, "");
+    EXPECT_STREQ(g_NetArenaBanner.winner, "");
+    EXPECT_EQ(g_NetArenaBanner.msLeft, 0);
+}
+
 TEST_F(ArenaBout, TeamArenaWinsWhenTheLastOfATeamIsOut)
 {
     g_NetGameType = 3;
