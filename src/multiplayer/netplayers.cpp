@@ -284,6 +284,11 @@ void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
         }
         record->team = t;
     }
+    // In Arena the remembered opponent's health is the one its last info block told.
+    if (g_NetGameType == 2 && g_NetArena.opponentId >= 0 &&
+        player->playerId == static_cast<uint32_t>(g_NetArena.opponentId)) {
+        g_NetArena.opponentHealth = info.health;
+    }
 }
 
 void NetAnnounceFound(NetPlayer* player)

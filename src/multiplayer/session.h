@@ -468,7 +468,8 @@ bool NetLocalIsSpectator();
 // and the winner with its health.
 struct NetArenaBanner {
     int32_t state;
-    int32_t levelOver;       // the level is over or locked: no waiting banner, no "one remains"
+    int32_t levelOver;       // the level is over: no waiting banner, no "one remains"
+    int32_t levelLocked;     // level changes are locked: no waiting banner
     int32_t waitingForBlue;  // Capture the Flag waiting: 1 for the blue team, 0 for the red
     char first[20];
     char second[20];
