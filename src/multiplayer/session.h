@@ -313,8 +313,7 @@ void NetReturnLocalCamera(const NetPlayer* player);
 void NetResetLocalCamera();
 // Network data filters of a local player: around its position to the level's extent + 512
 // (not with the no-filter flag, on a small level, while a local player is being set up or without
-// a net player), or the whole level
-// (900000.0 from the origin). 1 when a filter was installed.
+// a net player), or the whole level (900000.0 from the origin). 1 when a filter was installed.
 int32_t NetFilterAroundPlayer(PlayerRecord* player);
 int32_t NetFilterWholeLevel(NetPlayer* player);
 // Measures the running level for the distance filters, unless the no-filter flag is set: its
