@@ -196,11 +196,36 @@ void ResendSeconds()
     }
 }
 
-void UpdateBanner()
+// What the banner shows of the bout for the local player; locked: level changes are locked.
+void UpdateBanner(bool locked)
 {
-    g_NetArenaBanner.state = g_NetArena.state;
-    g_NetArenaBanner.msLeft = std::max(0, static_cast<int32_t>(g_NetArena.timer - NetTickMs()));
-    CopyText(g_NetArenaBanner.winner, sizeof g_NetArenaBanner.winner, g_NetArena.winnerName);
+    NetArenaBanner& b = g_NetArenaBanner;
+    const NetPlayer* local = NetLocalPlayer();
+    b.state = g_NetArena.state;
+    b.msLeft = std::max(0, static_cast<int32_t>(g_NetArena.timer - NetTickMs()));
+    CopyText(b.winner, sizeof b.winner, g_NetArena.winnerName);
+    b.levelOver = g_NetLevelOver != 0 ? 1 : 0;
+    b.levelLocked = locked ? 1 : 0;
+    // Capture the Flag waits for the team that has nobody: blue when red has players (or the
+    // local player plays red), else red.
+    bool red = false;
+    bool blue = false;
+    NetForEachPlayer([&](NetPlayer* p) {
+        red = red || TeamOf(p) == 0;
+        blue = blue || TeamOf(p) == 1;
+    });
+    b.waitingForBlue = !blue && (red || (local != nullptr && TeamOf(local) == 0)) ? 1 : 0;
+    // A dead Team Arena fighter watches its team fight on until it presses fire to observe; a
+    // queued watcher sees who fights.
+    b.deadFighter = local != nullptr && TeamArena() && (local->flags & NETP_DEAD) != 0 && ArenaIsFighter(local) ? 1 : 0;
+    b.watching = local != nullptr && (local->flags & NETP_QUEUED) != 0 && b.deadFighter == 0 ? 1 : 0;
+    b.queuePosition = local != nullptr ? QueueIndex(EntryOf(local)) : -1;
+    // The winner's health: the local player's own, else the remembered opponent's.
+    b.winnerHealth = g_NetArena.opponentHealth;
+    if (local != nullptr && local->player != nullptr && g_NetArena.winner >= 0 &&
+        ArenaQueueOwner(g_NetArena.winner, false) == local) {
+        b.winnerHealth = std::clamp(local->player->health / 256, 0, 255);
+    }
 }
 
 } // namespace
@@ -214,6 +239,9 @@ void ArenaReset()
     g_NetArena.announcer = -1;
     g_NetArena.forcedWeapon = -1;
     g_NetArena.lastSecond = -1;
+    // The banner shows the state just reset, not the last level's bout: arena ticks do not run
+    // while a joining player loads, and the body copies ask the banner whether a bout counts down.
+    g_NetArenaBanner = NetArenaBanner{};
 }
 
 int32_t ArenaQueueAdd(NetPlayer* player)
@@ -283,6 +311,8 @@ void ArenaBoutWon(int32_t side)
     g_NetArena.pendingLoser = (side ^ 1) < g_NetArena.count ? side ^ 1 : -1;
     if (Arena() && g_NetArena.opponentId < 0 && side < g_NetArena.count) {
         g_NetArena.opponentId = static_cast<int32_t>(g_NetArena.queue[side]);
+        const NetPlayer* winner = NetPlayerById(g_NetArena.queue[side]);
+        g_NetArena.opponentHealth = winner != nullptr ? winner->info.health : 0;
     }
     if (NetPlayer* local = NetLocalPlayer()) {
         if (ArenaQueueOwner(side, false) == local) SetInfoBytes(local, local->boutWins + 1, local->boutLosses);
@@ -536,5 +566,5 @@ void ArenaTick()
         SetState(PAUSE, 8000);
         if (Ctf()) CtfResetFlags();
     }
-    UpdateBanner();
+    UpdateBanner(locked);
 }

@@ -167,12 +167,14 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
         NetFilterWholeLevel(p);
     }
     pool->keptIds[localIndex][0] = 0;
+    s.settingUpPlayer = 1;
     NetStartLevel(1);
     PlayerSetCharacter(record, p->info.character);
     NetApplyCharacterTables(record);
     // The player takes its place as set above: an observer keeps watching, a queued arena player
     // keeps waiting, anyone else starts playing.
     NetJoinGame(0, 0);
+    s.settingUpPlayer = 0;
     if (g_NetHosting == 0) {
         MessageLogPrint("Looking for remote players.");
     }
@@ -272,6 +274,11 @@ void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
         }
         record->team = t;
     }
+    // In Arena the remembered opponent's health is the one its last info block told.
+    if (g_NetGameType == 2 && g_NetArena.opponentId >= 0 &&
+        player->playerId == static_cast<uint32_t>(g_NetArena.opponentId)) {
+        g_NetArena.opponentHealth = info.health;
+    }
 }
 
 void NetAnnounceFound(NetPlayer* player)
@@ -364,6 +371,12 @@ void NetReturnLocalCamera(const NetPlayer* player)
     if (g_Net == nullptr || player == nullptr || player->player == nullptr || g_Net->cameraFollows != player->player) {
         return;
     }
+    NetResetLocalCamera();
+}
+
+void NetResetLocalCamera()
+{
+    if (g_Net == nullptr) return;
     g_Net->cameraFollows = nullptr;
     NetPlayer* local = NetLocalPlayer();
     if (local != nullptr && local->player != nullptr && local->player->view != nullptr) {
@@ -487,7 +500,7 @@ int32_t NetFilterAroundPlayer(PlayerRecord* player)
 {
     const NetSessionState& s = *g_Net;
     NetPlayer* p = player != nullptr ? player->netPlayer : nullptr;
-    if (p == nullptr || s.noFilter != 0 || s.levelSmall != 0) {
+    if (p == nullptr || s.noFilter != 0 || s.levelSmall != 0 || s.settingUpPlayer != 0) {
         return 0;
     }
     if (RTLinkFilterData(static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), player->body.header.position,

@@ -270,6 +270,8 @@ void NetSetLocalTeam(int32_t team)
         local->player->ownTeamFlag = nullptr;
         local->player->ownTeamFlagType = -1;
     }
+    // A watcher that followed another player's body sees through its own eyes on the new team.
+    NetResetLocalCamera();
     if (old == NET_TEAM_NONE) NetJoinGame(1, 0);
     if (ArenaType()) {
         ArenaQueuePrune();

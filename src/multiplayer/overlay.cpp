@@ -411,7 +411,7 @@ void DrawArenaBanner(const NetArenaBanner& b)
     constexpr float SCALE = 0.6f;
     switch (b.state) {
     case 0:
-        if (b.levelOver != 0) {
+        if (b.levelOver != 0 || b.levelLocked != 0) {
             return;
         }
         if (type == 4) {

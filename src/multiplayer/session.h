@@ -268,6 +268,9 @@ struct NetSessionState {
     // for the whole-level filter; set when a level of the rotation starts.
     float levelExtent;
     int32_t levelSmall;
+    // A local player is being set up (added to the session): its first placement installs no
+    // filter around it, so the whole-level filter of its set-up stands until it respawns.
+    int32_t settingUpPlayer;
     // The player whose body the local view follows; null: the local player's own.
     PlayerRecord* cameraFollows;
 };
@@ -308,9 +311,11 @@ PlayerRecord* NetCameraFollowed();
 // A player leaves sight (parked or removed): when the local view follows it, the view returns to
 // the local player and its camera is placed at the local player's eye again.
 void NetReturnLocalCamera(const NetPlayer* player);
+// The local view follows the local player again, its camera at the player's eye (a team change).
+void NetResetLocalCamera();
 // Network data filters of a local player: around its position to the level's extent + 512
-// (not with the no-filter flag, on a small level or without a net player), or the whole level
-// (900000.0 from the origin). 1 when a filter was installed.
+// (not with the no-filter flag, on a small level, while a local player is being set up or without
+// a net player), or the whole level (900000.0 from the origin). 1 when a filter was installed.
 int32_t NetFilterAroundPlayer(PlayerRecord* player);
 int32_t NetFilterWholeLevel(NetPlayer* player);
 // Measures the running level for the distance filters, unless the no-filter flag is set: its
@@ -464,7 +469,8 @@ bool NetLocalIsSpectator();
 // and the winner with its health.
 struct NetArenaBanner {
     int32_t state;
-    int32_t levelOver;       // the level is over or locked: no waiting banner, no "one remains"
+    int32_t levelOver;       // the level is over: no waiting banner, no "one remains"
+    int32_t levelLocked;     // level changes are locked: no waiting banner
     int32_t waitingForBlue;  // Capture the Flag waiting: 1 for the blue team, 0 for the red
     char first[20];
     char second[20];

@@ -201,6 +201,107 @@ TEST_F(ArenaBout, TheLevelClockStandsWhileNobodyCanFight)
     EXPECT_EQ(NetLevelEndTick(), static_cast<uint32_t>(g_ClockMs) + 59999 - 1001);
 }
 
+// A reset (a new level, the rules set up again) leaves no banner of the last bout: the arena
+// ticks that would redraw it do not run while a player joins, and a stale countdown would keep
+// refusing body copies.
+TEST_F(ArenaBout, AResetLeavesNoBannerOfTheLastBout)
+{
+    Queue({700, 800, 900});
+    Tick(1);
+    ASSERT_EQ(g_NetArenaBanner.state, 1);
+    ASSERT_STREQ(g_NetArenaBanner.first, "Me");
+    ArenaReset();
+    EXPECT_EQ(g_NetArenaBanner.state, 0);
+    EXPECT_STREQ(g_NetArenaBanner.first, "");
+    EXPECT_STREQ(g_NetArenaBanner.second, "");
+    EXPECT_STREQ(g_NetArenaBanner.winner, "");
+    EXPECT_EQ(g_NetArenaBanner.msLeft, 0);
+}
+
+// The banner follows the bout as the local player sees it: a queued watcher sees who fights, then
+// who won with the health the winner's info told, and its own place in the queue.
+TEST_F(ArenaBout, TheBannerShowsAWatcherTheBoutAndItsPlace)
+{
+    local_->flags |= NETP_OBSERVING | NETP_QUEUED;
+    remotes_[0]->info.health = 37;
+    Queue({800, 900, 700, 1000});
+    Tick(1);
+    ASSERT_EQ(g_NetArena.state, 1);
+    Tick(8000);
+    ASSERT_EQ(g_NetArena.state, 2);
+    EXPECT_EQ(g_NetArenaBanner.state, 2);
+    EXPECT_EQ(g_NetArenaBanner.watching, 1);
+    EXPECT_STREQ(g_NetArenaBanner.first, "Peer");
+    EXPECT_STREQ(g_NetArenaBanner.second, "Other");
+    ArenaFighterOut(remotes_[1]);
+    Tick(2000);
+    ASSERT_EQ(g_NetArena.state, 4);
+    const auto drawn = [] {
+        const size_t before = NetOverlayDrawn().size();
+        DrawArenaBanner(g_NetArenaBanner);
+        std::vector<std::string> texts;
+        for (size_t i = before; i < NetOverlayDrawn().size(); ++i) texts.push_back(NetOverlayDrawn()[i].text);
+        return texts;
+    };
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"Peer WINS!", "YOU ARE UP NEXT!", "Peer HAS 37 HEALTH LEFT"}));
+    // The winner's next info block tells its health now.
+    NetInfoBlock info = remotes_[0]->info;
+    info.health = 20;
+    uint8_t block[NET_INFO_SIZE];
+    std::memcpy(block, &info, sizeof block);
+    NetApplyInfoBlock(remotes_[0], block);
+    Tick(1);
+    EXPECT_EQ(g_NetArenaBanner.winnerHealth, 20);
+    // Over, the level shows no waiting banner.
+    Tick(8000);
+    Tick(1);
+    g_NetLevelOver = 1;
+    Queue({700});
+    Tick(1);
+    EXPECT_EQ(g_NetArenaBanner.state, 0);
+    EXPECT_EQ(g_NetArenaBanner.levelOver, 1);
+    EXPECT_TRUE(drawn().empty());
+    g_NetLevelOver = 0;
+}
+
+// The local player's side of the banner in the other types: a dead Team Arena fighter is told to
+// press fire (not shown the fight as a watcher), and Capture the Flag waits for the team that has
+// nobody.
+TEST_F(ArenaBout, TheBannerKnowsADeadFighterAndTheMissingFlagTeam)
+{
+    g_NetGameType = 3;
+    local_->info.team = 0;
+    remotes_[0]->info.team = 1;
+    remotes_[1]->info.team = 0;
+    remotes_[2]->info.team = 1;
+    Queue({0, 1});
+    Tick(1);
+    Tick(8000);
+    ASSERT_EQ(g_NetArena.state, 2);
+    local_->flags |= NETP_DEAD | NETP_OBSERVING | NETP_QUEUED;
+    Tick(1);
+    EXPECT_EQ(g_NetArenaBanner.deadFighter, 1);
+    EXPECT_EQ(g_NetArenaBanner.watching, 0);
+    local_->flags &= ~NETP_DEAD;
+    Tick(1);
+    EXPECT_EQ(g_NetArenaBanner.deadFighter, 0);
+    EXPECT_EQ(g_NetArenaBanner.watching, 1);
+
+    struct Case {
+        uint8_t local, others;
+        int32_t waitingForBlue;
+    };
+    for (const Case c : {Case{0, 0, 1}, Case{1, 1, 0}, Case{NET_TEAM_NONE, NET_TEAM_NONE, 0}, Case{0, NET_TEAM_NONE, 1}}) {
+        ArenaReset();
+        g_NetGameType = 4;
+        local_->info.team = c.local;
+        for (NetPlayer* r : remotes_) r->info.team = c.others;
+        Tick(1);
+        EXPECT_EQ(g_NetArenaBanner.state, 0);
+        EXPECT_EQ(g_NetArenaBanner.waitingForBlue, c.waitingForBlue) << int(c.local) << " " << int(c.others);
+    }
+}
+
 TEST_F(ArenaBout, TeamArenaWinsWhenTheLastOfATeamIsOut)
 {
     g_NetGameType = 3;

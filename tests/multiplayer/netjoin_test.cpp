@@ -283,6 +283,34 @@ TEST_F(NetJoin, TeamCharacterAndColourOfTheLocalPlayer)
     g_Net = state_.get();
 }
 
+// A watcher following another player's body changes team: the view is the local player's own
+// again, its camera at the local eye; an unchanged team leaves the view where it is.
+TEST_F(NetJoin, ATeamChangeTurnsTheViewBackToTheLocalPlayer)
+{
+    Image({Dest(0, 0, 5.0f)});
+    g_NetGameType = 1;
+    local_->info.team = 0;
+    local_->flags = 0;
+    NetPlayer* peer = Remote(900, 1);
+    auto view = std::make_unique<ViewRecord>();
+    PlayerRecord* me = local_->player;
+    me->view = view.get();
+    me->body.header.position[0] = 123.0f;
+    me->body.header.position[2] = -45.0f;
+
+    NetCameraFollow(peer->player);
+    view->inputEye[0] = 555.0f;
+    NetSetLocalTeam(0);
+    EXPECT_EQ(NetCameraFollowed(), peer->player) << "unchanged team: nothing";
+    EXPECT_EQ(view->inputEye[0], 555.0f);
+
+    NetSetLocalTeam(1);
+    EXPECT_EQ(NetCameraFollowed(), nullptr);
+    EXPECT_FLOAT_EQ(view->inputEye[0], 123.0f + me->eyeOffsetX);
+    EXPECT_FLOAT_EQ(view->inputEye[2], -45.0f + me->eyeOffsetZ);
+    me->view = nullptr;
+}
+
 TEST_F(NetJoin, ArenaTeamChangeQueuesAPlayingPlayerAgain)
 {
     Image({Dest(0, 0, 5.0f)});

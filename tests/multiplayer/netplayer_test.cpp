@@ -245,6 +245,32 @@ TEST_F(NetPlayers, PingsAnswerOnLoopbackAndReportMissingSupport)
     g_NetHosting = 0;
 }
 
+// A client pings the connected server on its own, each failed ping entering 32000; a host runs no
+// periodic ping (its console pings answer, above).
+TEST_F(NetPlayers, OnlyAClientPingsTheServerPeriodically)
+{
+    NetPingDisableIcmp(true);
+    std::strcpy(state_->connectedAddress, "127.0.0.1");
+    for (const int32_t hosting : {0, 1}) {
+        NetPingJoin();
+        state_->pingWrite = 0;
+        state_->pingValid = 0;
+        g_NetHosting = hosting;
+        for (int32_t i = 0; i < 200 && state_->pingWrite == 0; ++i) {
+            NetPingService();
+            usleep(5000);
+        }
+        EXPECT_EQ(state_->pingWrite, hosting != 0 ? 0 : 1) << hosting;
+        EXPECT_EQ(state_->pingValid, hosting != 0 ? 0 : 1) << hosting;
+        if (hosting == 0) {
+            EXPECT_EQ(state_->pings[0], NET_PING_FAILED);
+        }
+    }
+    NetPingJoin();
+    NetPingDisableIcmp(false);
+    g_NetHosting = 0;
+}
+
 TEST_F(NetPlayers, ConsoleReportsPrintTheGameSettings)
 {
     g_NetGameType = 1;
@@ -548,6 +574,12 @@ TEST_F(NetPlayers, TheArenaBannerShowsTheBoutByState)
     fifth.queuePosition = 5;
     NetArenaBanner over{};
     over.levelOver = 1;
+    NetArenaBanner locked{};
+    locked.levelLocked = 1;
+    NetArenaBanner overAlone = over;
+    overAlone.state = 6;
+    NetArenaBanner lockedAlone = locked;
+    lockedAlone.state = 6;
     NetArenaBanner blue{};
     blue.waitingForBlue = 1;
     NetArenaBanner dead{};
@@ -563,6 +595,9 @@ TEST_F(NetPlayers, TheArenaBannerShowsTheBoutByState)
         {4, NetArenaBanner{}, {"CTF   WAITING FOR RED TEAM"}},
         {4, blue, {"CTF   WAITING FOR BLUE TEAM"}},
         {2, over, {}},
+        {2, locked, {}},
+        {2, overAlone, {}},
+        {2, lockedAlone, {"ARENA   ONLY ONE PLAYER REMAINS"}},
         {0, NetArenaBanner{}, {}},
         {2, vs, {"Anna VS Bert", "GET READY TO VULL"}},
         {2, counting, {"Anna VS Bert", "GET READY TO VULL", "...5"}},

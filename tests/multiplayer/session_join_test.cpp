@@ -1,7 +1,7 @@
 // session_join_test.cpp -- sessions against the game server on loopback: the end of a join (the
 // local player placed, the quiet start, its info sent five more times, players found dead parked,
-// an arena player queued after a break), the distance filters as the engine sends them, and the
-// local view that follows a player who goes.
+// an arena player queued after a break), the distance filters as the engine sends them (none around
+// a player still being set up), and the local view that follows a player who goes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "multiplayer/networld.h"
 #include "net/rt_message.h"
 #include "session_fixture.h"
+#include "world/worldstate.h"
 
 namespace {
 
@@ -307,6 +308,53 @@ TEST_F(SessionJoin, TheFiltersSentCarryTheirDistances)
     EXPECT_EQ(filters[1].object, NetLocalPlayer()->objectIds[NET_OBJ_POSITION]);
     EXPECT_EQ(filters[0].count, 0);
     EXPECT_EQ(filters[1].count, 0);
+}
+
+// A local player being set up keeps the whole-level filter of its set-up: placing it for the
+// first time installs no filter around it. Once set up, a respawn filters around the player (the
+// level's extent + 512) and clears the whole-level flag.
+TEST_F(SessionJoin, APlayerBeingSetUpKeepsTheWholeLevelFilter)
+{
+    // A level too wide for the whole-level filter: 5000 units across, regions reaching 300.
+    RegionInfo info{};
+    info.levelExtent = 300.0f;
+    CollisionVertex vertices[3] = {{0.0f, 0.0f, 0.0f, 0.0f}, {5000.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 10.0f, 0.0f}};
+    CollisionRegion region{};
+    for (int32_t k = 0; k < 3; ++k) region.vertex[k] = &vertices[k];
+    const CollisionMesh kept = g_WorldContext.mesh;
+    g_WorldContext.mesh.infos = &info;
+    g_WorldContext.mesh.infoCount = 1;
+    g_WorldContext.mesh.regions = &region;
+    g_WorldContext.mesh.regionCount = 1;
+
+    StartServer(44);
+    g_NetGame.fromConfigFile = 0;
+    g_NetGame.internet = 1;
+    SessionSide& ada = AddSide("Ada");
+    ASSERT_EQ(Connect(ada), 1);
+    Use(ada);
+    sent_.Watch(ada.engine, &clock_);
+    Frame(3);
+    Use(ada);
+    NetPlayer* local = NetLocalPlayer();
+    ASSERT_NE(local, nullptr);
+    ASSERT_EQ(ada.state->levelSmall, 0);
+    ASSERT_FLOAT_EQ(ada.state->levelExtent, 300.0f);
+    std::vector<FilterSent> filters = Filters(sent_);
+    ASSERT_EQ(filters.size(), 1u) << "the set-up sends the whole-level filter alone";
+    EXPECT_EQ(filters[0].object, local->objectIds[NET_OBJ_INFO]);
+    EXPECT_EQ(filters[0].entries[1].value, 900000.0f);
+    EXPECT_NE(local->flags & NETP_WHOLE_LEVEL_FILTER, 0u);
+    EXPECT_EQ(ada.state->settingUpPlayer, 0);
+
+    sent_.sent.clear();
+    PlayerRespawn(local->player);
+    filters = Filters(sent_);
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0].object, local->objectIds[NET_OBJ_POSITION]);
+    EXPECT_EQ(filters[0].entries[1].value, 300.0f + 512.0f);
+    EXPECT_EQ(local->flags & NETP_WHOLE_LEVEL_FILTER, 0u);
+    g_WorldContext.mesh = kept;
 }
 
 // When the player that the local view follows goes out of sight (parked when its position object
