@@ -345,12 +345,10 @@ __attribute__((always_inline)) inline int32_t SpriteAlpha(const ParticleSlot* p,
     if (sp.fadeOut > std::max(0, remaining))
         e = static_cast<float>(std::max(0, static_cast<int32_t>(remaining * e)) / (sp.fadeOut + 1));
     if (far > 0.0f) {
-        switch (sp.fadeMode) {
-        case 0: e *= std::min(1.0f, (far - d) * 5.0f / far); break;
-        case 1: e *= (far / 2.0f - std::fabs(far / 2.0f - d)) / (far / 2.0f); break;
-        case 2: e *= std::min(1.0f, (far - d) * 10.0f / far); break;
-        default: break;
-        }
+        // (Mode 0, the usual one, tested first.)
+        if (sp.fadeMode == 0) e *= std::min(1.0f, (far - d) * 5.0f / far);
+        else if (sp.fadeMode == 1) e *= (far / 2.0f - std::fabs(far / 2.0f - d)) / (far / 2.0f);
+        else if (sp.fadeMode == 2) e *= std::min(1.0f, (far - d) * 10.0f / far);
     }
     return static_cast<int32_t>(std::clamp(e, 0.0f, 255.0f));
 }
@@ -656,11 +654,11 @@ struct HeldHeader {
 
 // What the sprites of one walk share, read once: the view, and the one view whose matrices the
 // particles keep (null in split screen), the buffer parity, the quad's address, the view's drawn
-// bit and far plane, the size factor of a sprite of no screen size, the cheat and blood settings,
-// and the stretch of memory (the pool's slots) whose addresses are known to fit in a command word.
+// bit and far plane, the size factor of a sprite of no screen size, the cheat and blood settings.
 struct SpriteWalk {
     const ViewRecord* view;
     const ViewRecord* single = ParticleSingleView();
+    bool own = single == view;           // the particles' own matrices serve this view
     int32_t parity = g_FrameParity & 1;
     uint32_t quad = Addr32(s_SpriteVertices);
     uint32_t drawnBit;
@@ -668,54 +666,56 @@ struct SpriteWalk {
     float plainScale;
     bool cheat = (g_GameState.settings.activeCheats & CHEAT_RENDER_ALT) != 0;
     bool greenBlood = g_GameState.settings.bloodColour == 2;
-    uintptr_t low = 0;
-    uintptr_t high = 0;
 
-    SpriteWalk(const ViewRecord* v, const ParticleSystem* system)
+    explicit SpriteWalk(const ViewRecord* v)
         : view(v), drawnBit(PARTICLE_DRAWN_VIEWS & (0x8u << v->index)), far(v->farPlane)
     {
         // DistanceScale's product for b = 1, in its order.
         const float b = 1.0f;
         const float fov = v->fieldOfView;
         plainScale = b * (fov + (47.5f - fov) * 0.25f) * 0.021052632f;
-        if (system) {
-            const uintptr_t from = reinterpret_cast<uintptr_t>(system->slots);
-            const uintptr_t to = reinterpret_cast<uintptr_t>(system->slots + PARTICLE_COUNT);
-            if (to - 1 <= 0xFFFFFFFFu) {
-                low = from;
-                high = to;
-            }
-        }
-    }
-
-    // Addr32 of p, without the call for the pool's slots.
-    uint32_t Address(const void* p) const
-    {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-        return a - low < high - low ? static_cast<uint32_t>(a) : Addr32(p);
     }
 };
 
-// What a walk knows of the display list while only its sprites write to it: the room that
-// DisplayListFree gives at a write position, and the mode word and render mode its sprites last
-// set. Every command a sprite writes moves the position and lowers the room by one alike, so the
-// room is known without asking again; and a mode set again is a command not written, so a
-// sprite in the modes of the last one takes all its commands at once. Anything else that draws
-// in between (a model, a shadow) makes it forget.
+// Whether every slot of the pool lies below 4 GB, so that the address of a particle's matrix fits
+// a command word as it stands (Addr32's check made once for the whole pool).
+bool PoolFitsCommandWords(const ParticleSystem* system)
+{
+    const uintptr_t to = reinterpret_cast<uintptr_t>(system->slots + PARTICLE_COUNT);
+    return to - 1 <= 0xFFFFFFFFu;
+}
+
+// The command word of a particle's own matrix: the address as it stands when the walk knows the
+// pool fits (InPool), else through Addr32.
+template <bool InPool>
+uint32_t MatrixWord(const float* m)
+{
+    if constexpr (InPool) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m));
+    else return Addr32(m);
+}
+
+// What a walk knows of the display list while only its sprites write to it: the last write
+// position at which a sprite still finds PARTICLE_SPRITE_RESERVE commands free, and the mode word
+// and render mode its sprites last set. Every command written moves the position and lowers what
+// DisplayListFree gives (the budget left and the room before the reserve) by one alike, so one
+// call of it tells where sprites must stop; and a mode set again is a command not written, so a
+// sprite in the modes of the last one writes all its commands at once, into room known to be
+// there. Anything else that draws in between (a model, a shadow) makes it forget.
 struct ListState {
-    int32_t free = -1;                   // -1: not known
-    int32_t modeWord = -1;               // -1: not known
+    const DisplayListCommand* last = nullptr;   // null: not known
+    int32_t modeWord = -1;                      // -1: not known
     int32_t renderMode = -1;
 
     void Forget() { *this = ListState{}; }
 
-    // DisplayListFree, without the call while the room is known.
-    int32_t Free() const { return free >= 0 ? free : DisplayListFree(); }
-
-    // The sprite's commands end at `end`, having found `room` free where they began at `from`.
-    void Wrote(int32_t room, const DisplayListCommand* from, const DisplayListCommand* end)
+    // Whether a sprite starting at the write position `at` finds the commands it needs free.
+    bool Room(const DisplayListCommand* at)
     {
-        free = room - static_cast<int32_t>(end - from);
+        if (last) return at <= last;
+        const int32_t free = DisplayListFree();
+        if (free < PARTICLE_SPRITE_RESERVE) return false;
+        last = at + (free - PARTICLE_SPRITE_RESERVE);
+        return true;
     }
 };
 
@@ -727,7 +727,7 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
 {
     const int32_t mode = p->orientationMode;
     const uint32_t effect = p->effect.flags;
-    if (walk.single != walk.view || !(mode == -1 || mode == -4 || mode == -6) || (effect & EFFECT_BOTTOM_PIVOT) ||
+    if (!walk.own || !(mode == -1 || mode == -4 || mode == -6) || (effect & EFFECT_BOTTOM_PIVOT) ||
         (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_CARRIED)) || p->angles[2] != 0.0f ||
         (p->age > 0.0f && (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)))
         return false;
@@ -829,13 +829,14 @@ __attribute__((noinline)) bool FlareStep(ParticleSlot* p, const ViewRecord* view
 
 // The sprite of the particle at depth d in the walk's view (ParticleDrawSprite's steps); h keeps
 // the texture header and list what is known of the display list, between sprites in a walk.
+template <bool InPool>
 __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, HeldHeader* h, const SpriteWalk& walk,
                                                       ListState* list, EffectRun* run)
 {
     const ViewRecord* view = walk.view;
+    DisplayListWriter& writer = g_DisplayListWriter;
     // 1. Room, age and the texture header.
-    const int32_t room = list->Free();
-    if (room < PARTICLE_SPRITE_RESERVE || p->age < 0.0f) return;
+    if (!list->Room(writer.position) || p->age < 0.0f) return;
     CacheBlock* header = h->For(&p->texture);
     if (!header) return;
     run->For(p, walk);
@@ -858,8 +859,8 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
     p->frame = static_cast<uint8_t>(frame);
     // 8. The matrix: the particle's own with one view, a pool matrix per view in split screen.
     uint32_t matrix = 0;
-    if (walk.single == view) {
-        matrix = walk.Address(p->trail.matrix[walk.parity]);
+    if (walk.own) {
+        matrix = MatrixWord<InPool>(p->trail.matrix[walk.parity]);
     } else {
         float* m = MatrixPoolAlloc(&g_WorldState.matrices, 1);
         if (!m) return;   // the header goes back with its holder
@@ -867,7 +868,7 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         matrix = Addr32(m);
     }
     // 9. Texture frame, scale and mode word; 10. render mode. (The room found in step 1 holds
-    // every command of the sprite.)
+    // every command of the sprite, mode commands included.)
     const int32_t format = h->format;
     const uint32_t scale = h->scale[run->scaleIndex];
     const int32_t modeWord = (format == 0 || format == 1) ? 24 : format == 3 ? 29 : -1;
@@ -881,9 +882,10 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
     DisplayListCommand* from = nullptr;   // the first three commands
     DisplayListCommand* c = nullptr;      // the rest
     if ((modeWord < 0 || modeWord == list->modeWord) && renderMode == list->renderMode) {
-        // Both modes are in force already: all in one piece.
-        from = DisplayListTake(3 + n);
-        c = from ? from + 3 : nullptr;
+        // Both modes are in force already: all in one piece, in the room found in step 1.
+        from = writer.position;
+        writer.position = from + 3 + n;
+        c = from + 3;
     } else {
         from = DisplayListTake(3);
         if (modeWord >= 0) SetModeWord(modeWord);
@@ -908,8 +910,7 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         c[2] = {0x020100B1, 0x30200};
         if (lying) c[3] = {TEXTURE_SCALE, scale};
     }
-    if (from && c) list->Wrote(room, from, c + 3 + lying);
-    else list->Forget();
+    if (!from || !c) list->Forget();
 }
 
 } // namespace
@@ -919,7 +920,7 @@ void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
     HeldHeader own;   // asked for and given back by this sprite alone
     ListState list;   // nothing known of the list
     EffectRun run;
-    DrawSprite(p, ParticleViewDepth(p->header.position, view), &own, SpriteWalk(view, nullptr), &list, &run);
+    DrawSprite<false>(p, ParticleViewDepth(p->header.position, view), &own, SpriteWalk(view), &list, &run);
 }
 
 void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
@@ -966,15 +967,13 @@ void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
     DlEmit(0x021400BA, 0);
 }
 
-void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
+namespace {
+
+// ParticlesDraw's steps 2 to 5 over the active list; InPool when the whole pool lies below 4 GB.
+template <bool InPool>
+void DrawActive(ParticleSystem* system, ViewRecord* view)
 {
-    if (!system || !view || system->activeList.count == 0 || !system->activeList.head) return;
-    DlEmit(DL_PIPE_SYNC, 0);
-    DlEmit(0x020400BA, 0x20);
-    DlEmit(0x020600BA, 0x80);
-    DlEmit(0x021400BA, 0);
-    DlEmit(0xB6, 0x62000);
-    const SpriteWalk walk(view, system);
+    const SpriteWalk walk(view);
     const int32_t parity = walk.parity;
     const ViewRecord* single = walk.single;
     HeldHeader held;
@@ -1011,7 +1010,7 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
                 DrawSimpObject(ObjectIndexAddress(&g_WorldState, p->effect.model), matrix, &p->lightSet[parity], 0,
                                -1);
             } else {
-                DrawSprite(p, depth, &held, walk, &state, &run);
+                DrawSprite<InPool>(p, depth, &held, walk, &state, &run);
             }
             if (p->effect.flags & EFFECT_SHADOW) {
                 state.Forget();
@@ -1025,6 +1024,20 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
             AppendTrailsFromMatrix(&g_RenderEffects, &p->trail, matrix);
         }
     }
+}
+
+} // namespace
+
+void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
+{
+    if (!system || !view || system->activeList.count == 0 || !system->activeList.head) return;
+    DlEmit(DL_PIPE_SYNC, 0);
+    DlEmit(0x020400BA, 0x20);
+    DlEmit(0x020600BA, 0x80);
+    DlEmit(0x021400BA, 0);
+    DlEmit(0xB6, 0x62000);
+    if (PoolFitsCommandWords(system)) DrawActive<true>(system, view);
+    else DrawActive<false>(system, view);
     DlEmit(DL_PIPE_SYNC, 0);
     DlEmit(0x021400BA, 0x100000);
     DlEmit(0x020600BA, 0);
