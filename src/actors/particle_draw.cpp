@@ -604,6 +604,8 @@ struct HeldHeader {
     CacheBlock* block = nullptr;
     TextureSetInfo info{};
     int32_t format = 0;
+    int32_t modeWord = -1;               // 24 for formats 0 and 1, 29 for format 3, else -1 (none)
+    bool environment = false;            // format 3: the environment colour is drawn too
     int32_t sExponent = 0;
     int32_t tExponent = 0;
     uint32_t select = 0;                 // the select command's first word (wraps 3 and 3)
@@ -641,6 +643,8 @@ struct HeldHeader {
         GetTextureSetInfo(block, &info, texture);
         const uint8_t* image = info.firstImage;
         format = image ? image[0] : 0;
+        modeWord = (format == 0 || format == 1) ? 24 : format == 3 ? 29 : -1;
+        environment = format == 3;
         sExponent = image ? static_cast<int8_t>(image[2]) : 0;
         tExponent = image ? static_cast<int8_t>(image[3]) : 0;
         select = TextureSelectWord0(texture->id, 3, 3);
@@ -652,9 +656,43 @@ struct HeldHeader {
     }
 };
 
+// One of the view's sprite frames (billboard or upright) as the plain sprite's matrix uses it. That
+// matrix's row r is (k_r e_r) x frame: per lane j the sum of k_r b_rj and the products 0 k_r b_ij
+// of the two other rows, in row order. With k_r and the b_ij finite those products are zeros
+// whose signs are k_r's sign times b_ij's, and a sum of terms of which all but one are zeros is
+// that one term, except that it is -0 only when every term is -0. So, for a k_r without its sign
+// bit, the row is k_r b_r plus a zero that is -0 in the lanes where both other rows' signs are
+// set, +0 elsewhere: the same bits with a third of the work.
+struct PlainFrame {
+    __m128 row[4];
+    __m128 zeros[3];                     // by row, for k without its sign bit
+    __m128 zeroRow2;                     // 0 x row 2, the translation's third product
+    __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    bool finite = false;                 // rows 0..2 finite in lanes 0..2
+
+    PlainFrame() = default;
+    explicit PlainFrame(const float* b)
+    {
+        for (int32_t r = 0; r < 4; ++r) row[r] = _mm_loadu_ps(b + 4 * r);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 s0 = _mm_and_ps(row[0], sign);
+        const __m128 s1 = _mm_and_ps(row[1], sign);
+        const __m128 s2 = _mm_and_ps(row[2], sign);
+        zeros[0] = _mm_and_ps(s1, s2);
+        zeros[1] = _mm_and_ps(s0, s2);
+        zeros[2] = _mm_and_ps(s0, s1);
+        zeroRow2 = _mm_mul_ps(_mm_set1_ps(0.0f), row[2]);
+        int32_t within = 0x7;
+        for (int32_t r = 0; r < 3; ++r)
+            within &= _mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(sign, row[r]), largest));
+        finite = within == 0x7;
+    }
+};
+
 // What the sprites of one walk share, read once: the view, and the one view whose matrices the
 // particles keep (null in split screen), the buffer parity, the quad's address, the view's drawn
-// bit and far plane, the size factor of a sprite of no screen size, the cheat and blood settings.
+// bit and far plane, the size factor of a sprite of no screen size, the cheat and blood settings
+// and the view's two sprite frames.
 struct SpriteWalk {
     const ViewRecord* view;
     const ViewRecord* single = ParticleSingleView();
@@ -666,9 +704,11 @@ struct SpriteWalk {
     float plainScale;
     bool cheat = (g_GameState.settings.activeCheats & CHEAT_RENDER_ALT) != 0;
     bool greenBlood = g_GameState.settings.bloodColour == 2;
+    PlainFrame frames[2];                // billboard (modes -1, -4), upright (-6)
 
     explicit SpriteWalk(const ViewRecord* v)
-        : view(v), drawnBit(PARTICLE_DRAWN_VIEWS & (0x8u << v->index)), far(v->farPlane)
+        : view(v), drawnBit(PARTICLE_DRAWN_VIEWS & (0x8u << v->index)), far(v->farPlane),
+          frames{PlainFrame(v->billboard), PlainFrame(v->upright)}
     {
         // DistanceScale's product for b = 1, in its order.
         const float b = 1.0f;
@@ -743,24 +783,38 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
     // 7. The scaled rows of the unturned frame: (1, 0, 0) x k, (0, 1, 0) x k, (0, 0, 1) x k.
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
-    const float k[3] = {c * p->size[0], c * p->size[1], c * 10.24f};
+    // (k as four lanes, the fourth c x 0: the products are those of the three below.)
+    const __m128 kv = _mm_mul_ps(_mm_set1_ps(c), _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p->size)),
+                                                             _mm_setr_ps(10.24f, 0.0f, 0.0f, 0.0f)));
     // 8. Times the view's frame, then moved to the position.
-    const float* b = mode == -6 ? walk.view->upright : walk.view->billboard;
-    const __m128 b0 = _mm_loadu_ps(b);
-    const __m128 b1 = _mm_loadu_ps(b + 4);
-    const __m128 b2 = _mm_loadu_ps(b + 8);
-    const __m128 b3 = _mm_loadu_ps(b + 12);
+    const PlainFrame& frame = walk.frames[mode == -6];
+    const __m128 b0 = frame.row[0];
+    const __m128 b1 = frame.row[1];
+    const __m128 b2 = frame.row[2];
+    const __m128 b3 = frame.row[3];
     const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-    for (int32_t row = 0; row < 3; ++row) {
-        const float on = 1.0f * k[row];
-        const float off = 0.0f * k[row];
-        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row == 0 ? on : off), b0),
-                                               _mm_mul_ps(_mm_set1_ps(row == 1 ? on : off), b1)),
-                                    _mm_mul_ps(_mm_set1_ps(row == 2 ? on : off), b2));
-        _mm_storeu_ps(out + 4 * row, _mm_and_ps(v, keep));
+    if (frame.finite && _mm_movemask_ps(kv) == 0 && _mm_movemask_ps(_mm_cmple_ps(kv, frame.largest)) == 0xF) {
+        // Every k finite without its sign bit: each row is k x its frame row plus the zeros that
+        // the two zero products add (PlainFrame).
+        const __m128 k0 = _mm_shuffle_ps(kv, kv, 0x00);
+        const __m128 k1 = _mm_shuffle_ps(kv, kv, 0x55);
+        const __m128 k2 = _mm_shuffle_ps(kv, kv, 0xAA);
+        _mm_storeu_ps(out, _mm_and_ps(_mm_add_ps(_mm_mul_ps(k0, b0), frame.zeros[0]), keep));
+        _mm_storeu_ps(out + 4, _mm_and_ps(_mm_add_ps(_mm_mul_ps(k1, b1), frame.zeros[1]), keep));
+        _mm_storeu_ps(out + 8, _mm_and_ps(_mm_add_ps(_mm_mul_ps(k2, b2), frame.zeros[2]), keep));
+    } else {
+        const float k[3] = {c * p->size[0], c * p->size[1], c * 10.24f};
+        for (int32_t row = 0; row < 3; ++row) {
+            const float on = 1.0f * k[row];
+            const float off = 0.0f * k[row];
+            const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row == 0 ? on : off), b0),
+                                                   _mm_mul_ps(_mm_set1_ps(row == 1 ? on : off), b1)),
+                                        _mm_mul_ps(_mm_set1_ps(row == 2 ? on : off), b2));
+            _mm_storeu_ps(out + 4 * row, _mm_and_ps(v, keep));
+        }
     }
     __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-p->angles[0]), b0), _mm_mul_ps(_mm_set1_ps(-p->angles[1]), b1)),
-                          _mm_mul_ps(_mm_set1_ps(0.0f), b2));
+                          frame.zeroRow2);
     v = _mm_add_ps(_mm_add_ps(v, b3), _mm_setr_ps(at[0], at[1], at[2], 0.0f));
     _mm_storeu_ps(out + 12, _mm_or_ps(_mm_and_ps(v, keep), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
     return true;
@@ -869,16 +923,16 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
     }
     // 9. Texture frame, scale and mode word; 10. render mode. (The room found in step 1 holds
     // every command of the sprite, mode commands included.)
-    const int32_t format = h->format;
+    const bool environment = h->environment;
     const uint32_t scale = h->scale[run->scaleIndex];
-    const int32_t modeWord = (format == 0 || format == 1) ? 24 : format == 3 ? 29 : -1;
+    const int32_t modeWord = h->modeWord;
     const bool lying = (p->flags & PARTICLE_ON_FLOOR) != 0;
     const int32_t renderMode = lying ? 15 : (p->netBits & PARTICLE_NET_REMOTE) ? run->remote : run->standing;
     // 11. Alpha.
     const int32_t e = SpriteAlpha(p, run->fade, walk.far, d);
     const uint32_t intensity = (static_cast<uint32_t>(p->visibility) * static_cast<uint32_t>(e)) >> 8;
     // 12, 13. The environment colour of format 3, then the quad.
-    const int32_t n = 3 + (format == 3) + lying;
+    const int32_t n = 3 + environment + lying;
     DisplayListCommand* from = nullptr;   // the first three commands
     DisplayListCommand* c = nullptr;      // the rest
     if ((modeWord < 0 || modeWord == list->modeWord) && renderMode == list->renderMode) {
@@ -900,7 +954,7 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         from[2] = {TEXTURE_SCALE, scale};
     }
     if (c) {
-        if (format == 3) {
+        if (environment) {
             const uint32_t fromB = p->colourB[0] | p->colourB[1] << 8 | p->colourB[2] << 16;
             const uint32_t b = MixColour(fromB, run->hasEnd ? run->endB : fromB, f);
             *c++ = {ENVIRONMENT_COLOUR, (run->green ? SwapRedGreen(b) : b) | 255u << 24};
@@ -995,7 +1049,6 @@ void DrawActive(ParticleSystem* system, ViewRecord* view)
             visible = cube.Sees(p->header.position, h);
         }
         float* matrix = p->trail.matrix[parity];
-        const bool trails = p->trail.trailCount != 0 && !drawnBefore;
         if (visible) {
             // The depth in this view; with one view it is also the one the matrix is built for.
             const float depth = DepthIn(view->cameraCopy, p->header.position);
@@ -1016,10 +1069,10 @@ void DrawActive(ParticleSystem* system, ViewRecord* view)
                 state.Forget();
                 ParticleDrawShadow(p, view);
             }
-        } else if (trails) {
+        } else if (!drawnBefore && p->trail.trailCount != 0) {
             ParticleBuildMatrix(p);
         }
-        if (trails && !(p->effect.flags & EFFECT_TRAIL_ON_OWNER)) {
+        if (!drawnBefore && p->trail.trailCount != 0 && !(p->effect.flags & EFFECT_TRAIL_ON_OWNER)) {
             state.Forget();
             AppendTrailsFromMatrix(&g_RenderEffects, &p->trail, matrix);
         }
