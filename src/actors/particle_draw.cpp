@@ -326,8 +326,11 @@ struct FadeBytes {
     int32_t fadeOut = 0;
 
     FadeBytes() = default;
+    bool plain = true;                   // mode 0 with no fade in or out
+
     explicit FadeBytes(const uint8_t* spawn)
-        : fadeMode(spawn ? spawn[5] : 0), fadeIn(spawn ? spawn[9] : 0), fadeOut(spawn ? spawn[10] : 0)
+        : fadeMode(spawn ? spawn[5] : 0), fadeIn(spawn ? spawn[9] : 0), fadeOut(spawn ? spawn[10] : 0),
+          plain(fadeMode == 0 && fadeIn == 0 && fadeOut == 0)
     {
     }
 };
@@ -340,6 +343,11 @@ __attribute__((always_inline)) inline int32_t SpriteAlpha(const ParticleSlot* p,
     float e = 255.0f;
     if ((p->effect.flags & EFFECT_ALPHA_FALLS) && lifetime > 0)
         e = static_cast<float>((lifetime - age) * 255 / lifetime);
+    if (sp.plain && age >= 0) {
+        // No fade in or out (mode 0): neither of their tests can pass.
+        if (far > 0.0f) e *= std::min(1.0f, (far - d) * 5.0f / far);
+        return static_cast<int32_t>(std::clamp(e, 0.0f, 255.0f));
+    }
     if (age < sp.fadeIn) e = static_cast<float>(static_cast<int32_t>((age + 1) * e) / (sp.fadeIn + 1));
     const int32_t remaining = lifetime - age;
     if (sp.fadeOut > std::max(0, remaining))
