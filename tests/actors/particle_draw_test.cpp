@@ -546,6 +546,39 @@ TEST_F(ParticleDraw, AWalkOfManySpritesWritesWhatEachSpriteAloneWrites)
 }
 
 // ---- The model matrix on the sim level ------------------------------------------------------------
+// A sprite facing the view has its matrix built in the walk from the view's frame by a shorter
+// product where the frame and sizes allow: the bits must still be ParticleBuildMatrix's, zeros'
+// signs included, for frames full of -0 and for negative and zero sizes.
+TEST_F(ParticleDraw, AFacingSpriteKeepsTheBitsOfTheFullProduct)
+{
+    Effects({Sprite(1200)});
+    const float z = -0.0f;
+    const std::array<std::array<float, 16>, 3> frames = {{
+        {z, z, -1.0f, 0.0f, z, 1.0f, z, 0.0f, 1.0f, z, z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {0.6f, z, -0.8f, 0.0f, z, -1.0f, 0.0f, 0.0f, -0.8f, z, -0.6f, 0.0f, z, 0.0f, z, 1.0f},
+        {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+    }};
+    const std::array<std::array<float, 3>, 5> sizes = {{
+        {2.0f, 3.0f, 1.0f}, {-2.0f, 3.0f, 1.0f}, {0.0f, z, 1.0f}, {z, 1.0f, -1.0f}, {1.0f, 1.0f, 0.0f},
+    }};
+    const int32_t parity = g_FrameParity & 1;
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "frame " << f << " sizes " << k);
+            std::memcpy(view_->billboard, frames[f].data(), sizeof view_->billboard);
+            ParticleSlot* p = One(1200, 50.0f);
+            ASSERT_EQ(p->orientationMode, -4);
+            std::memcpy(p->size, sizes[k].data(), sizeof p->size);
+            p->angles[0] = k % 2 ? z : 0.0f;
+            p->angles[1] = -1.5f;
+            Draw();
+            ASSERT_TRUE(p->flags & PARTICLE_MATRIX_BUILT);
+            float expected[16];
+            ParticleBuildMatrix(p, expected, view_, ParticleViewDepth(p->header.position, view_));
+            EXPECT_EQ(std::memcmp(p->trail.matrix[parity], expected, sizeof expected), 0);
+        }
+}
+
 class ParticleMatrix : public SimWorld {};
 
 TEST_F(ParticleMatrix, ModesKeepTheParticleOnItsSurfaceAndInTheWorld)
