@@ -340,14 +340,17 @@ __attribute__((always_inline)) inline int32_t SpriteAlpha(const ParticleSlot* p,
 {
     const int32_t age = static_cast<int32_t>(p->age);
     const int32_t lifetime = p->lifetime;
-    float e = 255.0f;
-    if ((p->effect.flags & EFFECT_ALPHA_FALLS) && lifetime > 0)
-        e = static_cast<float>((lifetime - age) * 255 / lifetime);
+    const int32_t falling = ((p->effect.flags & EFFECT_ALPHA_FALLS) && lifetime > 0) ? (lifetime - age) * 255 / lifetime : 255;
     if (sp.plain && age >= 0) {
-        // No fade in or out (mode 0): neither of their tests can pass.
-        if (far > 0.0f) e *= std::min(1.0f, (far - d) * 5.0f / far);
-        return static_cast<int32_t>(std::clamp(e, 0.0f, 255.0f));
+        // No fade in or out (mode 0): neither of their tests can pass. The distance fade's factor
+        // is 1 (the quotient of an x >= far, or a NaN x, as std::min takes it) for all but the
+        // farthest fifth, and then the alpha stays a whole number: clamped as it stands.
+        const float x = (far - d) * 5.0f;
+        if (far > 0.0f && x < far)
+            return static_cast<int32_t>(std::clamp(static_cast<float>(falling) * std::min(1.0f, x / far), 0.0f, 255.0f));
+        return std::clamp(falling, 0, 255);
     }
+    float e = static_cast<float>(falling);
     if (age < sp.fadeIn) e = static_cast<float>(static_cast<int32_t>((age + 1) * e) / (sp.fadeIn + 1));
     const int32_t remaining = lifetime - age;
     if (sp.fadeOut > std::max(0, remaining))

@@ -228,7 +228,10 @@ TEST_F(ParticleDraw, AlphaFadesByAgeAndDistance)
     datagen::EffectLayerSpec falling = Sprite(1032);
     falling.flags = EFFECT_ALPHA_FALLS;
     falling.fadeMode = 4;            // no distance fade
-    Effects({fadeIn, near, middle, falling});
+    datagen::EffectLayerSpec fallingNear = Sprite(1033);
+    fallingNear.flags = EFFECT_ALPHA_FALLS;
+    fallingNear.fadeMode = 0;
+    Effects({fadeIn, near, middle, falling, fallingNear});
     // Intensity = visibility (255) x alpha >> 8.
     auto seen = [](int32_t e) { return 255 * e >> 8; };
 
@@ -256,10 +259,22 @@ TEST_F(ParticleDraw, AlphaFadesByAgeAndDistance)
     }
     view_->farPlane = 0.0f;
 
-    // Falling alpha: 40 ticks of life, 10 gone.
-    p = One(1032);
-    p->age = 10.0f;
-    EXPECT_EQ(Alpha(Draw()), seen(30 * 255 / 40));
+    // Falling alpha: 40 ticks of life, 10 gone (or 50: none left), without and with the
+    // distance fade (near, then in the farthest fifth).
+    const Case fallen[] = {
+        {1032, 0.0f, 100.0f, seen(30 * 255 / 40)},   {1033, 1000.0f, 100.0f, seen(30 * 255 / 40)},
+        {1033, 1000.0f, 900.0f, seen(95)},          {1033, 0.0f, 100.0f, seen(30 * 255 / 40)},
+    };
+    for (const Case& c : fallen) {
+        SCOPED_TRACE(testing::Message() << c.id << " far " << c.far << " depth " << c.depth);
+        view_->farPlane = c.far;
+        p = One(c.id, c.depth);
+        p->age = 10.0f;
+        EXPECT_EQ(Alpha(Draw()), c.alpha);
+        p->age = 50.0f;
+        EXPECT_EQ(Alpha(Draw()), 0);
+    }
+    view_->farPlane = 0.0f;
 }
 
 TEST_F(ParticleDraw, BloodColourAndRenderModes)
