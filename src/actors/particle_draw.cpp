@@ -325,9 +325,9 @@ struct FadeBytes {
     int32_t fadeIn = 0;
     int32_t fadeOut = 0;
 
-    FadeBytes() = default;
     bool plain = true;                   // mode 0 with no fade in or out
 
+    FadeBytes() = default;
     explicit FadeBytes(const uint8_t* spawn)
         : fadeMode(spawn ? spawn[5] : 0), fadeIn(spawn ? spawn[9] : 0), fadeOut(spawn ? spawn[10] : 0),
           plain(fadeMode == 0 && fadeIn == 0 && fadeOut == 0)
@@ -340,7 +340,8 @@ __attribute__((always_inline)) inline int32_t SpriteAlpha(const ParticleSlot* p,
 {
     const int32_t age = static_cast<int32_t>(p->age);
     const int32_t lifetime = p->lifetime;
-    const int32_t falling = ((p->effect.flags & EFFECT_ALPHA_FALLS) && lifetime > 0) ? (lifetime - age) * 255 / lifetime : 255;
+    const bool falls = (p->effect.flags & EFFECT_ALPHA_FALLS) && lifetime > 0;
+    const int32_t falling = falls ? (lifetime - age) * 255 / lifetime : 255;
     if (sp.plain && age >= 0) {
         // No fade in or out (mode 0): neither of their tests can pass. The distance fade's factor
         // is 1 (the quotient of an x >= far, or a NaN x, as std::min takes it) for all but the
@@ -795,8 +796,8 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
     // (k as four lanes, the fourth c x 0: the products are those of the three below.)
-    const __m128 kv = _mm_mul_ps(_mm_set1_ps(c), _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p->size)),
-                                                             _mm_setr_ps(10.24f, 0.0f, 0.0f, 0.0f)));
+    const __m128 widthHeight = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p->size));
+    const __m128 kv = _mm_mul_ps(_mm_set1_ps(c), _mm_movelh_ps(widthHeight, _mm_setr_ps(10.24f, 0.0f, 0.0f, 0.0f)));
     // 8. Times the view's frame, then moved to the position.
     const PlainFrame& frame = walk.frames[mode == -6];
     const __m128 b0 = frame.row[0];
