@@ -325,9 +325,12 @@ struct FadeBytes {
     int32_t fadeIn = 0;
     int32_t fadeOut = 0;
 
+    bool plain = true;                   // mode 0 with no fade in or out
+
     FadeBytes() = default;
     explicit FadeBytes(const uint8_t* spawn)
-        : fadeMode(spawn ? spawn[5] : 0), fadeIn(spawn ? spawn[9] : 0), fadeOut(spawn ? spawn[10] : 0)
+        : fadeMode(spawn ? spawn[5] : 0), fadeIn(spawn ? spawn[9] : 0), fadeOut(spawn ? spawn[10] : 0),
+          plain(fadeMode == 0 && fadeIn == 0 && fadeOut == 0)
     {
     }
 };
@@ -337,20 +340,27 @@ __attribute__((always_inline)) inline int32_t SpriteAlpha(const ParticleSlot* p,
 {
     const int32_t age = static_cast<int32_t>(p->age);
     const int32_t lifetime = p->lifetime;
-    float e = 255.0f;
-    if ((p->effect.flags & EFFECT_ALPHA_FALLS) && lifetime > 0)
-        e = static_cast<float>((lifetime - age) * 255 / lifetime);
+    const bool falls = (p->effect.flags & EFFECT_ALPHA_FALLS) && lifetime > 0;
+    const int32_t falling = falls ? (lifetime - age) * 255 / lifetime : 255;
+    if (sp.plain && age >= 0) {
+        // No fade in or out (mode 0): neither of their tests can pass. The distance fade's factor
+        // is 1 (the quotient of an x >= far, or a NaN x, as std::min takes it) for all but the
+        // farthest fifth, and then the alpha stays a whole number: clamped as it stands.
+        const float x = (far - d) * 5.0f;
+        if (far > 0.0f && x < far)
+            return static_cast<int32_t>(std::clamp(static_cast<float>(falling) * std::min(1.0f, x / far), 0.0f, 255.0f));
+        return std::clamp(falling, 0, 255);
+    }
+    float e = static_cast<float>(falling);
     if (age < sp.fadeIn) e = static_cast<float>(static_cast<int32_t>((age + 1) * e) / (sp.fadeIn + 1));
     const int32_t remaining = lifetime - age;
     if (sp.fadeOut > std::max(0, remaining))
         e = static_cast<float>(std::max(0, static_cast<int32_t>(remaining * e)) / (sp.fadeOut + 1));
     if (far > 0.0f) {
-        switch (sp.fadeMode) {
-        case 0: e *= std::min(1.0f, (far - d) * 5.0f / far); break;
-        case 1: e *= (far / 2.0f - std::fabs(far / 2.0f - d)) / (far / 2.0f); break;
-        case 2: e *= std::min(1.0f, (far - d) * 10.0f / far); break;
-        default: break;
-        }
+        // (Mode 0, the usual one, tested first.)
+        if (sp.fadeMode == 0) e *= std::min(1.0f, (far - d) * 5.0f / far);
+        else if (sp.fadeMode == 1) e *= (far / 2.0f - std::fabs(far / 2.0f - d)) / (far / 2.0f);
+        else if (sp.fadeMode == 2) e *= std::min(1.0f, (far - d) * 10.0f / far);
     }
     return static_cast<int32_t>(std::clamp(e, 0.0f, 255.0f));
 }
@@ -606,6 +616,8 @@ struct HeldHeader {
     CacheBlock* block = nullptr;
     TextureSetInfo info{};
     int32_t format = 0;
+    int32_t modeWord = -1;               // 24 for formats 0 and 1, 29 for format 3, else -1 (none)
+    bool environment = false;            // format 3: the environment colour is drawn too
     int32_t sExponent = 0;
     int32_t tExponent = 0;
     uint32_t select = 0;                 // the select command's first word (wraps 3 and 3)
@@ -643,6 +655,8 @@ struct HeldHeader {
         GetTextureSetInfo(block, &info, texture);
         const uint8_t* image = info.firstImage;
         format = image ? image[0] : 0;
+        modeWord = (format == 0 || format == 1) ? 24 : format == 3 ? 29 : -1;
+        environment = format == 3;
         sExponent = image ? static_cast<int8_t>(image[2]) : 0;
         tExponent = image ? static_cast<int8_t>(image[3]) : 0;
         select = TextureSelectWord0(texture->id, 3, 3);
@@ -654,13 +668,47 @@ struct HeldHeader {
     }
 };
 
+// One of the view's sprite frames (billboard or upright) as the plain sprite's matrix uses it. That
+// matrix's row r is (k_r e_r) x frame: per lane j the sum of k_r b_rj and the products 0 k_r b_ij
+// of the two other rows, in row order. With k_r and the b_ij finite those products are zeros
+// whose signs are k_r's sign times b_ij's, and a sum of terms of which all but one are zeros is
+// that one term, except that it is -0 only when every term is -0. So, for a k_r without its sign
+// bit, the row is k_r b_r plus a zero that is -0 in the lanes where both other rows' signs are
+// set, +0 elsewhere: the same bits with a third of the work.
+struct PlainFrame {
+    __m128 row[4];
+    __m128 zeros[3];                     // by row, for k without its sign bit
+    __m128 zeroRow2;                     // 0 x row 2, the translation's third product
+    __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    bool finite = false;                 // rows 0..2 finite in lanes 0..2
+
+    PlainFrame() = default;
+    explicit PlainFrame(const float* b)
+    {
+        for (int32_t r = 0; r < 4; ++r) row[r] = _mm_loadu_ps(b + 4 * r);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 s0 = _mm_and_ps(row[0], sign);
+        const __m128 s1 = _mm_and_ps(row[1], sign);
+        const __m128 s2 = _mm_and_ps(row[2], sign);
+        zeros[0] = _mm_and_ps(s1, s2);
+        zeros[1] = _mm_and_ps(s0, s2);
+        zeros[2] = _mm_and_ps(s0, s1);
+        zeroRow2 = _mm_mul_ps(_mm_set1_ps(0.0f), row[2]);
+        int32_t within = 0x7;
+        for (int32_t r = 0; r < 3; ++r)
+            within &= _mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(sign, row[r]), largest));
+        finite = within == 0x7;
+    }
+};
+
 // What the sprites of one walk share, read once: the view, and the one view whose matrices the
 // particles keep (null in split screen), the buffer parity, the quad's address, the view's drawn
-// bit and far plane, the size factor of a sprite of no screen size, the cheat and blood settings,
-// and the stretch of memory (the pool's slots) whose addresses are known to fit in a command word.
+// bit and far plane, the size factor of a sprite of no screen size, the cheat and blood settings
+// and the view's two sprite frames.
 struct SpriteWalk {
     const ViewRecord* view;
     const ViewRecord* single = ParticleSingleView();
+    bool own = single == view;           // the particles' own matrices serve this view
     int32_t parity = g_FrameParity & 1;
     uint32_t quad = Addr32(s_SpriteVertices);
     uint32_t drawnBit;
@@ -668,54 +716,58 @@ struct SpriteWalk {
     float plainScale;
     bool cheat = (g_GameState.settings.activeCheats & CHEAT_RENDER_ALT) != 0;
     bool greenBlood = g_GameState.settings.bloodColour == 2;
-    uintptr_t low = 0;
-    uintptr_t high = 0;
+    PlainFrame frames[2];                // billboard (modes -1, -4), upright (-6)
 
-    SpriteWalk(const ViewRecord* v, const ParticleSystem* system)
-        : view(v), drawnBit(PARTICLE_DRAWN_VIEWS & (0x8u << v->index)), far(v->farPlane)
+    explicit SpriteWalk(const ViewRecord* v)
+        : view(v), drawnBit(PARTICLE_DRAWN_VIEWS & (0x8u << v->index)), far(v->farPlane),
+          frames{PlainFrame(v->billboard), PlainFrame(v->upright)}
     {
         // DistanceScale's product for b = 1, in its order.
         const float b = 1.0f;
         const float fov = v->fieldOfView;
         plainScale = b * (fov + (47.5f - fov) * 0.25f) * 0.021052632f;
-        if (system) {
-            const uintptr_t from = reinterpret_cast<uintptr_t>(system->slots);
-            const uintptr_t to = reinterpret_cast<uintptr_t>(system->slots + PARTICLE_COUNT);
-            if (to - 1 <= 0xFFFFFFFFu) {
-                low = from;
-                high = to;
-            }
-        }
-    }
-
-    // Addr32 of p, without the call for the pool's slots.
-    uint32_t Address(const void* p) const
-    {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-        return a - low < high - low ? static_cast<uint32_t>(a) : Addr32(p);
     }
 };
 
-// What a walk knows of the display list while only its sprites write to it: the room that
-// DisplayListFree gives at a write position, and the mode word and render mode its sprites last
-// set. Every command a sprite writes moves the position and lowers the room by one alike, so the
-// room is known without asking again; and a mode set again is a command not written, so a
-// sprite in the modes of the last one takes all its commands at once. Anything else that draws
-// in between (a model, a shadow) makes it forget.
+// Whether every slot of the pool lies below 4 GB, so that the address of a particle's matrix fits
+// a command word as it stands (Addr32's check made once for the whole pool).
+bool PoolFitsCommandWords(const ParticleSystem* system)
+{
+    const uintptr_t to = reinterpret_cast<uintptr_t>(system->slots + PARTICLE_COUNT);
+    return to - 1 <= 0xFFFFFFFFu;
+}
+
+// The command word of a particle's own matrix: the address as it stands when the walk knows the
+// pool fits (InPool), else through Addr32.
+template <bool InPool>
+uint32_t MatrixWord(const float* m)
+{
+    if constexpr (InPool) return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m));
+    else return Addr32(m);
+}
+
+// What a walk knows of the display list while only its sprites write to it: the last write
+// position at which a sprite still finds PARTICLE_SPRITE_RESERVE commands free, and the mode word
+// and render mode its sprites last set. Every command written moves the position and lowers what
+// DisplayListFree gives (the budget left and the room before the reserve) by one alike, so one
+// call of it tells where sprites must stop; and a mode set again is a command not written, so a
+// sprite in the modes of the last one writes all its commands at once, into room known to be
+// there. Anything else that draws in between (a model, a shadow) makes it forget.
 struct ListState {
-    int32_t free = -1;                   // -1: not known
-    int32_t modeWord = -1;               // -1: not known
+    const DisplayListCommand* last = nullptr;   // null: not known
+    int32_t modeWord = -1;                      // -1: not known
     int32_t renderMode = -1;
 
     void Forget() { *this = ListState{}; }
 
-    // DisplayListFree, without the call while the room is known.
-    int32_t Free() const { return free >= 0 ? free : DisplayListFree(); }
-
-    // The sprite's commands end at `end`, having found `room` free where they began at `from`.
-    void Wrote(int32_t room, const DisplayListCommand* from, const DisplayListCommand* end)
+    // Whether a sprite starting at the write position `at` finds the commands it needs free.
+    bool Room(const DisplayListCommand* at)
     {
-        free = room - static_cast<int32_t>(end - from);
+        if (last) return at <= last;
+        const int32_t free = DisplayListFree();
+        if (free < PARTICLE_SPRITE_RESERVE) return false;
+        last = at + (free - PARTICLE_SPRITE_RESERVE);
+        return true;
     }
 };
 
@@ -727,7 +779,7 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
 {
     const int32_t mode = p->orientationMode;
     const uint32_t effect = p->effect.flags;
-    if (walk.single != walk.view || !(mode == -1 || mode == -4 || mode == -6) || (effect & EFFECT_BOTTOM_PIVOT) ||
+    if (!walk.own || !(mode == -1 || mode == -4 || mode == -6) || (effect & EFFECT_BOTTOM_PIVOT) ||
         (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_CARRIED)) || p->angles[2] != 0.0f ||
         (p->age > 0.0f && (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)))
         return false;
@@ -743,24 +795,38 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
     // 7. The scaled rows of the unturned frame: (1, 0, 0) x k, (0, 1, 0) x k, (0, 0, 1) x k.
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
-    const float k[3] = {c * p->size[0], c * p->size[1], c * 10.24f};
+    // (k as four lanes, the fourth c x 0: the products are those of the three below.)
+    const __m128 widthHeight = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p->size));
+    const __m128 kv = _mm_mul_ps(_mm_set1_ps(c), _mm_movelh_ps(widthHeight, _mm_setr_ps(10.24f, 0.0f, 0.0f, 0.0f)));
     // 8. Times the view's frame, then moved to the position.
-    const float* b = mode == -6 ? walk.view->upright : walk.view->billboard;
-    const __m128 b0 = _mm_loadu_ps(b);
-    const __m128 b1 = _mm_loadu_ps(b + 4);
-    const __m128 b2 = _mm_loadu_ps(b + 8);
-    const __m128 b3 = _mm_loadu_ps(b + 12);
+    const PlainFrame& frame = walk.frames[mode == -6];
+    const __m128 b0 = frame.row[0];
+    const __m128 b1 = frame.row[1];
+    const __m128 b2 = frame.row[2];
+    const __m128 b3 = frame.row[3];
     const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-    for (int32_t row = 0; row < 3; ++row) {
-        const float on = 1.0f * k[row];
-        const float off = 0.0f * k[row];
-        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row == 0 ? on : off), b0),
-                                               _mm_mul_ps(_mm_set1_ps(row == 1 ? on : off), b1)),
-                                    _mm_mul_ps(_mm_set1_ps(row == 2 ? on : off), b2));
-        _mm_storeu_ps(out + 4 * row, _mm_and_ps(v, keep));
+    if (frame.finite && _mm_movemask_ps(kv) == 0 && _mm_movemask_ps(_mm_cmple_ps(kv, frame.largest)) == 0xF) {
+        // Every k finite without its sign bit: each row is k x its frame row plus the zeros that
+        // the two zero products add (PlainFrame).
+        const __m128 k0 = _mm_shuffle_ps(kv, kv, 0x00);
+        const __m128 k1 = _mm_shuffle_ps(kv, kv, 0x55);
+        const __m128 k2 = _mm_shuffle_ps(kv, kv, 0xAA);
+        _mm_storeu_ps(out, _mm_and_ps(_mm_add_ps(_mm_mul_ps(k0, b0), frame.zeros[0]), keep));
+        _mm_storeu_ps(out + 4, _mm_and_ps(_mm_add_ps(_mm_mul_ps(k1, b1), frame.zeros[1]), keep));
+        _mm_storeu_ps(out + 8, _mm_and_ps(_mm_add_ps(_mm_mul_ps(k2, b2), frame.zeros[2]), keep));
+    } else {
+        const float k[3] = {c * p->size[0], c * p->size[1], c * 10.24f};
+        for (int32_t row = 0; row < 3; ++row) {
+            const float on = 1.0f * k[row];
+            const float off = 0.0f * k[row];
+            const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(row == 0 ? on : off), b0),
+                                                   _mm_mul_ps(_mm_set1_ps(row == 1 ? on : off), b1)),
+                                        _mm_mul_ps(_mm_set1_ps(row == 2 ? on : off), b2));
+            _mm_storeu_ps(out + 4 * row, _mm_and_ps(v, keep));
+        }
     }
     __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-p->angles[0]), b0), _mm_mul_ps(_mm_set1_ps(-p->angles[1]), b1)),
-                          _mm_mul_ps(_mm_set1_ps(0.0f), b2));
+                          frame.zeroRow2);
     v = _mm_add_ps(_mm_add_ps(v, b3), _mm_setr_ps(at[0], at[1], at[2], 0.0f));
     _mm_storeu_ps(out + 12, _mm_or_ps(_mm_and_ps(v, keep), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
     return true;
@@ -829,13 +895,14 @@ __attribute__((noinline)) bool FlareStep(ParticleSlot* p, const ViewRecord* view
 
 // The sprite of the particle at depth d in the walk's view (ParticleDrawSprite's steps); h keeps
 // the texture header and list what is known of the display list, between sprites in a walk.
+template <bool InPool>
 __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, HeldHeader* h, const SpriteWalk& walk,
                                                       ListState* list, EffectRun* run)
 {
     const ViewRecord* view = walk.view;
+    DisplayListWriter& writer = g_DisplayListWriter;
     // 1. Room, age and the texture header.
-    const int32_t room = list->Free();
-    if (room < PARTICLE_SPRITE_RESERVE || p->age < 0.0f) return;
+    if (!list->Room(writer.position) || p->age < 0.0f) return;
     CacheBlock* header = h->For(&p->texture);
     if (!header) return;
     run->For(p, walk);
@@ -858,8 +925,8 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
     p->frame = static_cast<uint8_t>(frame);
     // 8. The matrix: the particle's own with one view, a pool matrix per view in split screen.
     uint32_t matrix = 0;
-    if (walk.single == view) {
-        matrix = walk.Address(p->trail.matrix[walk.parity]);
+    if (walk.own) {
+        matrix = MatrixWord<InPool>(p->trail.matrix[walk.parity]);
     } else {
         float* m = MatrixPoolAlloc(&g_WorldState.matrices, 1);
         if (!m) return;   // the header goes back with its holder
@@ -867,23 +934,24 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         matrix = Addr32(m);
     }
     // 9. Texture frame, scale and mode word; 10. render mode. (The room found in step 1 holds
-    // every command of the sprite.)
-    const int32_t format = h->format;
+    // every command of the sprite, mode commands included.)
+    const bool environment = h->environment;
     const uint32_t scale = h->scale[run->scaleIndex];
-    const int32_t modeWord = (format == 0 || format == 1) ? 24 : format == 3 ? 29 : -1;
+    const int32_t modeWord = h->modeWord;
     const bool lying = (p->flags & PARTICLE_ON_FLOOR) != 0;
     const int32_t renderMode = lying ? 15 : (p->netBits & PARTICLE_NET_REMOTE) ? run->remote : run->standing;
     // 11. Alpha.
     const int32_t e = SpriteAlpha(p, run->fade, walk.far, d);
     const uint32_t intensity = (static_cast<uint32_t>(p->visibility) * static_cast<uint32_t>(e)) >> 8;
     // 12, 13. The environment colour of format 3, then the quad.
-    const int32_t n = 3 + (format == 3) + lying;
+    const int32_t n = 3 + environment + lying;
     DisplayListCommand* from = nullptr;   // the first three commands
     DisplayListCommand* c = nullptr;      // the rest
     if ((modeWord < 0 || modeWord == list->modeWord) && renderMode == list->renderMode) {
-        // Both modes are in force already: all in one piece.
-        from = DisplayListTake(3 + n);
-        c = from ? from + 3 : nullptr;
+        // Both modes are in force already: all in one piece, in the room found in step 1.
+        from = writer.position;
+        writer.position = from + 3 + n;
+        c = from + 3;
     } else {
         from = DisplayListTake(3);
         if (modeWord >= 0) SetModeWord(modeWord);
@@ -898,7 +966,7 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         from[2] = {TEXTURE_SCALE, scale};
     }
     if (c) {
-        if (format == 3) {
+        if (environment) {
             const uint32_t fromB = p->colourB[0] | p->colourB[1] << 8 | p->colourB[2] << 16;
             const uint32_t b = MixColour(fromB, run->hasEnd ? run->endB : fromB, f);
             *c++ = {ENVIRONMENT_COLOUR, (run->green ? SwapRedGreen(b) : b) | 255u << 24};
@@ -908,8 +976,7 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         c[2] = {0x020100B1, 0x30200};
         if (lying) c[3] = {TEXTURE_SCALE, scale};
     }
-    if (from && c) list->Wrote(room, from, c + 3 + lying);
-    else list->Forget();
+    if (!from || !c) list->Forget();
 }
 
 } // namespace
@@ -919,7 +986,7 @@ void ParticleDrawSprite(ParticleSlot* p, ViewRecord* view)
     HeldHeader own;   // asked for and given back by this sprite alone
     ListState list;   // nothing known of the list
     EffectRun run;
-    DrawSprite(p, ParticleViewDepth(p->header.position, view), &own, SpriteWalk(view, nullptr), &list, &run);
+    DrawSprite<false>(p, ParticleViewDepth(p->header.position, view), &own, SpriteWalk(view), &list, &run);
 }
 
 void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
@@ -966,15 +1033,13 @@ void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
     DlEmit(0x021400BA, 0);
 }
 
-void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
+namespace {
+
+// ParticlesDraw's steps 2 to 5 over the active list; InPool when the whole pool lies below 4 GB.
+template <bool InPool>
+void DrawActive(ParticleSystem* system, ViewRecord* view)
 {
-    if (!system || !view || system->activeList.count == 0 || !system->activeList.head) return;
-    DlEmit(DL_PIPE_SYNC, 0);
-    DlEmit(0x020400BA, 0x20);
-    DlEmit(0x020600BA, 0x80);
-    DlEmit(0x021400BA, 0);
-    DlEmit(0xB6, 0x62000);
-    const SpriteWalk walk(view, system);
+    const SpriteWalk walk(view);
     const int32_t parity = walk.parity;
     const ViewRecord* single = walk.single;
     HeldHeader held;
@@ -996,7 +1061,6 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
             visible = cube.Sees(p->header.position, h);
         }
         float* matrix = p->trail.matrix[parity];
-        const bool trails = p->trail.trailCount != 0 && !drawnBefore;
         if (visible) {
             // The depth in this view; with one view it is also the one the matrix is built for.
             const float depth = DepthIn(view->cameraCopy, p->header.position);
@@ -1011,20 +1075,34 @@ void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
                 DrawSimpObject(ObjectIndexAddress(&g_WorldState, p->effect.model), matrix, &p->lightSet[parity], 0,
                                -1);
             } else {
-                DrawSprite(p, depth, &held, walk, &state, &run);
+                DrawSprite<InPool>(p, depth, &held, walk, &state, &run);
             }
             if (p->effect.flags & EFFECT_SHADOW) {
                 state.Forget();
                 ParticleDrawShadow(p, view);
             }
-        } else if (trails) {
+        } else if (!drawnBefore && p->trail.trailCount != 0) {
             ParticleBuildMatrix(p);
         }
-        if (trails && !(p->effect.flags & EFFECT_TRAIL_ON_OWNER)) {
+        if (!drawnBefore && p->trail.trailCount != 0 && !(p->effect.flags & EFFECT_TRAIL_ON_OWNER)) {
             state.Forget();
             AppendTrailsFromMatrix(&g_RenderEffects, &p->trail, matrix);
         }
     }
+}
+
+} // namespace
+
+void ParticlesDraw(ParticleSystem* system, ViewRecord* view)
+{
+    if (!system || !view || system->activeList.count == 0 || !system->activeList.head) return;
+    DlEmit(DL_PIPE_SYNC, 0);
+    DlEmit(0x020400BA, 0x20);
+    DlEmit(0x020600BA, 0x80);
+    DlEmit(0x021400BA, 0);
+    DlEmit(0xB6, 0x62000);
+    if (PoolFitsCommandWords(system)) DrawActive<true>(system, view);
+    else DrawActive<false>(system, view);
     DlEmit(DL_PIPE_SYNC, 0);
     DlEmit(0x021400BA, 0x100000);
     DlEmit(0x020600BA, 0);

@@ -228,7 +228,10 @@ TEST_F(ParticleDraw, AlphaFadesByAgeAndDistance)
     datagen::EffectLayerSpec falling = Sprite(1032);
     falling.flags = EFFECT_ALPHA_FALLS;
     falling.fadeMode = 4;            // no distance fade
-    Effects({fadeIn, near, middle, falling});
+    datagen::EffectLayerSpec fallingNear = Sprite(1033);
+    fallingNear.flags = EFFECT_ALPHA_FALLS;
+    fallingNear.fadeMode = 0;
+    Effects({fadeIn, near, middle, falling, fallingNear});
     // Intensity = visibility (255) x alpha >> 8.
     auto seen = [](int32_t e) { return 255 * e >> 8; };
 
@@ -256,10 +259,22 @@ TEST_F(ParticleDraw, AlphaFadesByAgeAndDistance)
     }
     view_->farPlane = 0.0f;
 
-    // Falling alpha: 40 ticks of life, 10 gone.
-    p = One(1032);
-    p->age = 10.0f;
-    EXPECT_EQ(Alpha(Draw()), seen(30 * 255 / 40));
+    // Falling alpha: 40 ticks of life, 10 gone (or 50: none left), without and with the
+    // distance fade (near, then in the farthest fifth).
+    const Case fallen[] = {
+        {1032, 0.0f, 100.0f, seen(30 * 255 / 40)},   {1033, 1000.0f, 100.0f, seen(30 * 255 / 40)},
+        {1033, 1000.0f, 900.0f, seen(95)},          {1033, 0.0f, 100.0f, seen(30 * 255 / 40)},
+    };
+    for (const Case& c : fallen) {
+        SCOPED_TRACE(testing::Message() << c.id << " far " << c.far << " depth " << c.depth);
+        view_->farPlane = c.far;
+        p = One(c.id, c.depth);
+        p->age = 10.0f;
+        EXPECT_EQ(Alpha(Draw()), c.alpha);
+        p->age = 50.0f;
+        EXPECT_EQ(Alpha(Draw()), 0);
+    }
+    view_->farPlane = 0.0f;
 }
 
 TEST_F(ParticleDraw, BloodColourAndRenderModes)
@@ -546,6 +561,39 @@ TEST_F(ParticleDraw, AWalkOfManySpritesWritesWhatEachSpriteAloneWrites)
 }
 
 // ---- The model matrix on the sim level ------------------------------------------------------------
+// A sprite facing the view has its matrix built in the walk from the view's frame by a shorter
+// product where the frame and sizes allow: the bits must still be ParticleBuildMatrix's, zeros'
+// signs included, for frames full of -0 and for negative and zero sizes.
+TEST_F(ParticleDraw, AFacingSpriteKeepsTheBitsOfTheFullProduct)
+{
+    Effects({Sprite(1200)});
+    const float z = -0.0f;
+    const std::array<std::array<float, 16>, 3> frames = {{
+        {z, z, -1.0f, 0.0f, z, 1.0f, z, 0.0f, 1.0f, z, z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {0.6f, z, -0.8f, 0.0f, z, -1.0f, 0.0f, 0.0f, -0.8f, z, -0.6f, 0.0f, z, 0.0f, z, 1.0f},
+        {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+    }};
+    const std::array<std::array<float, 3>, 5> sizes = {{
+        {2.0f, 3.0f, 1.0f}, {-2.0f, 3.0f, 1.0f}, {0.0f, z, 1.0f}, {z, 1.0f, -1.0f}, {1.0f, 1.0f, 0.0f},
+    }};
+    const int32_t parity = g_FrameParity & 1;
+    for (size_t f = 0; f < frames.size(); ++f)
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "frame " << f << " sizes " << k);
+            std::memcpy(view_->billboard, frames[f].data(), sizeof view_->billboard);
+            ParticleSlot* p = One(1200, 50.0f);
+            ASSERT_EQ(p->orientationMode, -4);
+            std::memcpy(p->size, sizes[k].data(), sizeof p->size);
+            p->angles[0] = k % 2 ? z : 0.0f;
+            p->angles[1] = -1.5f;
+            Draw();
+            ASSERT_TRUE(p->flags & PARTICLE_MATRIX_BUILT);
+            float expected[16];
+            ParticleBuildMatrix(p, expected, view_, ParticleViewDepth(p->header.position, view_));
+            EXPECT_EQ(std::memcmp(p->trail.matrix[parity], expected, sizeof expected), 0);
+        }
+}
+
 class ParticleMatrix : public SimWorld {};
 
 TEST_F(ParticleMatrix, ModesKeepTheParticleOnItsSurfaceAndInTheWorld)
