@@ -2,10 +2,11 @@
 // the sample data: in 7601 the giant finds its six arena objects, its gate, its four props and
 // its minion's record and drops a pickup, and the player's shots take it to stage 1 and its
 // rain; in 7602 the last boss finds its five devices, its prop and its minion's record, shows
-// its meter and sends out its first minions, which land on the arena's floor; every point the
-// fights use lies over their floors; the creatures the arenas 7400, 7401 and 7501 spawn run at
-// the totem and the player and stop in front of them; the sample holds the fights' effects and
-// sounds.
+// its meter and sends out its first minions, which land on the arena's floor, and the demo's
+// shots clear the wave and break one of its wings, after which its roar's sound scripts play;
+// every point the fights use lies over their floors; the creatures the arenas 7400, 7401 and 7501
+// spawn run at the totem and the player and stop in front of them; the sample holds the fights'
+// effects and sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,8 @@
 namespace {
 
 // Enough passes to play the arena demo through and stop inside the totem demo after it, which
-// leaves the fights' records as the arena demo's end left them.
+// leaves the fights' records as the arena demo's end left them (the last fight's demo, longer,
+// is still playing then, its first wave over).
 constexpr int32_t DEMO_PASSES = 820;
 constexpr int32_t ITEM_APPEARS = 285;
 constexpr int32_t RAIN_DROP = 274;
