@@ -271,7 +271,7 @@ std::vector<uint8_t> DemoArena7602Record()
     // end, where the player stands in front of the spawn point by the door 202 and fires in
     // sweeps to either side at the minions as they come on. With the last one down the boss
     // rises, lands and fights; the player backs away to the start, steps a little to the left,
-    // in line with one of the boss's wings, looks up a little and fires until the wing breaks
+    // in line with one of the boss's wings, looks up a little and fires across it until it breaks
     // (the boss is knocked back, roars and regrows it), then stands while the roar's sound
     // script goes on into its tail (no further break starts the roar again).
     constexpr int32_t WEAPON_DOWN = 0x4000, FIRE = 0x2000, RIGHT = 0x0001, LEFT = 0x0002, BACK = 0x0004;
@@ -287,9 +287,16 @@ std::vector<uint8_t> DemoArena7602Record()
         steps.push_back({30, FIRE, 12, 0});
         steps.push_back({15, FIRE, -12, 0});
     }
-    const std::vector<PadStep> toBoss = {{80, BACK, 0, 0}, {51, LEFT, 0, 0}, {2, 0, 0, -40}, {60, FIRE, 0, 0},
-                                         {345, 0, 0, 0}};
+    const std::vector<PadStep> toBoss = {{80, BACK, 0, 0}, {51, LEFT, 0, 0}, {3, 0, 0, -40}};
     steps.insert(steps.end(), toBoss.begin(), toBoss.end());
+    // Two slow sweeps across the wing, so that the shots cross it wherever the boss's turn to
+    // face the player has put it.
+    for (int32_t sweep = 0; sweep < 2; ++sweep) {
+        steps.push_back({10, FIRE, -3, 0});
+        steps.push_back({20, FIRE, 3, 0});
+        steps.push_back({10, FIRE, -3, 0});
+    }
+    steps.push_back({324, 0, 0, 0});
     return OnePlayerPadRun(7602, steps);
 }
 
