@@ -472,7 +472,8 @@ fi
 # states and the pickups it drops around the arena, each appearing in effect 285; the player
 # shoots the plates off both its arms, and it leaves stage 0 through cut-scene 210 into its rain,
 # effect 274) and 7602 (the last boss, its "Vorgath" meter, the doors 202 and 203 opening and the
-# minions of its first wave); the levels' loads and draw counts, the first state changes of the
+# minions of its first wave, which the player shoots down; the boss then fights, and the player's
+# shots break one of its wings); the levels' loads and draw counts, the first state changes of the
 # giant and the boss.
 grep -E '^Level [0-9]+ "sample (giant|final) arena" (loaded|frame)|^Cinema [0-9]+: key 2[01]0' "$run/bench.log" |
   sed 's/^/benchmark: /' | head -7 || true
@@ -486,6 +487,21 @@ if [ -f "$run/bench-actors.log" ]; then
       s != "" && $2 == s && $3 == "state" && n++ < 10 { list = list " " $4 "->" $6 }
       END { if (s != "") print "benchmark: boss type " t " (actor " s "): states" list }' "$run/bench-actors.log"
   done
+  # The last boss's break: the hits it took, the roar (16) that starts its roar sound script (a
+  # cry from one table, then the tail's cries from another, in the benchmark's WAV) and the
+  # regrowing (2: its break cry 10105 and regrow loop 15137) until the part is back.
+  awk '
+    $3 == "built:" && $5 == 1107 && $7 == 1 && s == "" { s = $2; next }
+    s != "" && $3 == "built:" && $2 == s { exit }
+    s != "" && $2 == s && $3 == "damage:" { hits++ }
+    s != "" && $2 == s && $3 == "state" && $6 == 16 && roar == "" { roar = $9 }
+    s != "" && $2 == s && $3 == "state" && $4 == 2 && regrown == "" { regrown = $9 }
+    END {
+      if (s == "") exit
+      if (roar == "") { print "benchmark: the last boss (actor " s ") broke no part (" hits + 0 " hits)"; exit }
+      print "benchmark: the last boss (actor " s ") took " hits + 0 " hits; a wing broke: it roared at frame " roar \
+        " (its roar sound script, then the tail script) and regrew the part by frame " regrown
+    }' "$run/bench-actors.log"
   awk '
     $3 == "built:" && $5 == 1650 && !closed { d[$2] = 1; next }
     length(d) && $3 != "built:" { closed = 1 }

@@ -2,10 +2,11 @@
 // the sample data: in 7601 the giant finds its six arena objects, its gate, its four props and
 // its minion's record and drops a pickup, and the player's shots take it to stage 1 and its
 // rain; in 7602 the last boss finds its five devices, its prop and its minion's record, shows
-// its meter and sends out its first minions, which land on the arena's floor; every point the
-// fights use lies over their floors; the creatures the arenas 7400, 7401 and 7501 spawn run at
-// the totem and the player and stop in front of them; the sample holds the fights' effects and
-// sounds.
+// its meter and sends out its first minions, which land on the arena's floor, and the demo's
+// shots clear the wave and break one of its wings, after which its roar's sound scripts play;
+// every point the fights use lies over their floors; the creatures the arenas 7400, 7401 and 7501
+// spawn run at the totem and the player and stop in front of them; the sample holds the fights'
+// effects and sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,8 @@
 namespace {
 
 // Enough passes to play the arena demo through and stop inside the totem demo after it, which
-// leaves the fights' records as the arena demo's end left them.
+// leaves the fights' records as the arena demo's end left them (the last fight's demo, longer,
+// is still playing then, its first wave over).
 constexpr int32_t DEMO_PASSES = 820;
 constexpr int32_t ITEM_APPEARS = 285;
 constexpr int32_t RAIN_DROP = 274;
@@ -47,11 +49,31 @@ std::mutex s_Lock;
 int32_t s_GiantDrops = 0;      // pickups appearing in arena 7601
 int32_t s_GiantRain = 0;       // rain drops falling in arena 7601
 std::string s_LastBossMeter;   // the primary meter's label when a pickup appears in arena 7602
+int32_t s_BrokenPart = -1;     // a part of the last boss seen broken (regrowing)
+bool s_LastBossFought = false; // the last boss seen vulnerable, its first wave over
+bool s_RoarPicked = false;     // the roar's sound script has played its pick from its table
+bool s_TailPicked = false;     // the tail script after it has played its pick
+
+// The last boss's sound scripts that follow a break open with a pick from a sound table (the
+// opening script opens with a wait): the roar's from its table 0, the tail's from table 2. A
+// script has played its first row once the row after it is current or it has come round again.
+void WatchLastBoss()
+{
+    const FinalBoss& f = g_FinalBoss;
+    if (g_CurrentLevelId != 7602 || !f.boss) return;
+    if (f.broken && f.lastBroken >= 3 && f.lastBroken <= 6) s_BrokenPart = f.lastBroken;
+    if (f.vulnerable && f.waveRow >= 2) s_LastBossFought = true;
+    const FinalSoundRow* script = f.sounds;
+    if (!script || script[0].kind != 2 || (f.soundRow == 0 && f.soundPassed == 0)) return;
+    if (script[0].value == 0) s_RoarPicked = true;
+    if (script[0].value == 2) s_TailPicked = true;
+}
 
 void KeepAppearances(int32_t effect)
 {
     std::lock_guard<std::mutex> hold(s_Lock);
     if (effect == RAIN_DROP && g_CurrentLevelId == 7601) ++s_GiantRain;
+    WatchLastBoss();
     if (effect != ITEM_APPEARS) return;
     if (g_CurrentLevelId == 7601) ++s_GiantDrops;
     if (g_CurrentLevelId == 7602 && g_Draw2D.meters.primary.label) s_LastBossMeter = g_Draw2D.meters.primary.label;
@@ -66,6 +88,10 @@ void PlayDemo(const std::vector<uint8_t>& bytes, int32_t passes = DEMO_PASSES)
         s_GiantDrops = 0;
         s_GiantRain = 0;
         s_LastBossMeter.clear();
+        s_BrokenPart = -1;
+        s_LastBossFought = false;
+        s_RoarPicked = false;
+        s_TailPicked = false;
     }
     const DemoRecord record = {bytes.data(), static_cast<uint32_t>(bytes.size())};
     const std::vector<uint8_t> after = DemoArena7400Record();
@@ -139,9 +165,34 @@ TEST_F(ArenaDemos, TheLastBossFindsItsDevicesShowsItsMeterAndSendsOutMinions)
     EXPECT_EQ(s_LastBossMeter, "Vorgath") << "no pickups, or no meter";
 }
 
-// Stops the last fight's demo near its end: its first minions are out (one landed, the next
-// dropping in) and the level still loaded.
-constexpr int32_t LAST_FIGHT_PASSES = 540;
+// The benchmark's demo into the last fight: the player shoots down the first wave's minions, and
+// the boss, the wave over, comes down to fight; the shots into one of its wings break it (a
+// stage-1 part), the boss roars, and the sound scripts that follow a break play: the roar's pick
+// and then its tail's. Its stage-1 parts all regrow, so it stays in stage 1.
+constexpr int32_t LAST_FIGHT_DEMO_PASSES = 1400;
+
+TEST_F(ArenaDemos, TheLastFightsDemoClearsTheWaveBreaksAWingAndPlaysTheRoarsSoundScripts)
+{
+    const DemoRecord* builtIn = nullptr;
+    for (const DemoRecord* const* d = g_BuiltInDemos; *d && !builtIn; ++d) {
+        if ((*d)->size >= 4 && ((*d)->bytes[2] << 8 | (*d)->bytes[3]) == 7602) builtIn = *d;
+    }
+    ASSERT_NE(builtIn, nullptr) << "no built-in demo into arena 7602";
+    const std::vector<uint8_t> bytes(builtIn->bytes, builtIn->bytes + builtIn->size);
+    EXPECT_EQ(bytes, DemoArena7602Record()) << "the built-in table is not the writer's recording";
+    g_FinalBoss = FinalBoss{};
+    PlayDemo(bytes, LAST_FIGHT_DEMO_PASSES);
+    EXPECT_EQ(g_FinalBoss.stage, 1);
+    std::lock_guard<std::mutex> hold(s_Lock);
+    EXPECT_TRUE(s_LastBossFought) << "the wave was never cleared, or the boss never took harm";
+    EXPECT_GE(s_BrokenPart, 3) << "no stage-1 part broke";
+    EXPECT_TRUE(s_RoarPicked) << "the roar's sound script never played";
+    EXPECT_TRUE(s_TailPicked) << "the tail script never played";
+}
+
+// Stops the last fight's demo as its first minions are out (one landed, the next dropping in),
+// before the player's shots take them down.
+constexpr int32_t LAST_FIGHT_PASSES = 560;
 constexpr int16_t LAST_FIGHT_MINION = 7602;
 
 // The points the two fights put things at, at floor height: the giant's drop spots and the

@@ -265,11 +265,39 @@ std::vector<uint8_t> DemoArena7602Record()
 {
     // The wave script's first row bursts on device 204 three times, 90-150 ticks apart, and
     // pauses 150 ticks; then the doors 202 and 203 open for its four minions (a little over 500
-    // ticks in): the demo ends soon after they are out. The player watches the boss, then goes
-    // forward and to the right, past it, and stands facing the far end with the door 202 and
-    // its spawn point ahead on the right, where the minions drop in.
-    constexpr int32_t RIGHT = 0x0001;
-    return OnePlayerRun(7602, {{0, 330}, {DEMO_FORWARD | RIGHT, 36}, {DEMO_FORWARD, 24}, {0, 180}});
+    // ticks in). The boss takes no harm until the wave is over, so the player clears it first:
+    // the weapon drum stepped down three times (tusk, 1, 3, 5: the second firearm), the boss
+    // watched while the first wave bursts, then a run to the right and forward toward the far
+    // end, where the player stands in front of the spawn point by the door 202 and fires in
+    // sweeps to either side at the minions as they come on. With the last one down the boss
+    // rises, lands and fights; the player backs away to the start, steps a little to the left,
+    // in line with one of the boss's wings, looks up a little and fires across it until it breaks
+    // (the boss is knocked back, roars and regrows it), then stands while the roar's sound
+    // script goes on into its tail (no further break starts the roar again).
+    constexpr int32_t WEAPON_DOWN = 0x4000, FIRE = 0x2000, RIGHT = 0x0001, LEFT = 0x0002, BACK = 0x0004;
+    std::vector<PadStep> steps = {{40, 0, 0, 0}};
+    for (int32_t press = 0; press < 3; ++press) {
+        steps.push_back({1, WEAPON_DOWN, 0, 0});
+        steps.push_back({3, 0, 0, 0});
+    }
+    const std::vector<PadStep> toWave = {{288, 0, 0, 0}, {50, RIGHT, 0, 0}, {80, DEMO_FORWARD, 0, 0}, {12, 0, 0, 0}};
+    steps.insert(steps.end(), toWave.begin(), toWave.end());
+    for (int32_t sweep = 0; sweep < 4; ++sweep) {
+        steps.push_back({15, FIRE, -12, 0});
+        steps.push_back({30, FIRE, 12, 0});
+        steps.push_back({15, FIRE, -12, 0});
+    }
+    const std::vector<PadStep> toBoss = {{80, BACK, 0, 0}, {51, LEFT, 0, 0}, {3, 0, 0, -40}};
+    steps.insert(steps.end(), toBoss.begin(), toBoss.end());
+    // Two slow sweeps across the wing, so that the shots cross it wherever the boss's turn to
+    // face the player has put it.
+    for (int32_t sweep = 0; sweep < 2; ++sweep) {
+        steps.push_back({10, FIRE, -3, 0});
+        steps.push_back({20, FIRE, 3, 0});
+        steps.push_back({10, FIRE, -3, 0});
+    }
+    steps.push_back({324, 0, 0, 0});
+    return OnePlayerPadRun(7602, steps);
 }
 
 std::vector<uint8_t> DemoHubWeaponsRecord()

@@ -60,7 +60,8 @@ std::vector<uint8_t> DemoArena7401Record();
 std::vector<uint8_t> DemoArena7501Record();
 // On 7601 the player watches the giant's entry, steps toward it and stands while the first
 // pickup drops; on 7602 the player watches the last boss while its meter shows and its first wave
-// bursts, then goes past it toward the far end and stands while the doors open for the wave's
-// minions.
+// bursts, goes toward the far end and shoots the wave's minions as they come out of the doors,
+// then goes back and shoots one of the boss's wings until it breaks, and stands while the boss
+// roars and its sound script plays on.
 std::vector<uint8_t> DemoArena7601Record();
 std::vector<uint8_t> DemoArena7602Record();

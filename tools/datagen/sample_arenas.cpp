@@ -557,6 +557,8 @@ void AddGiantArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 // 7602: the last boss (1107) in the middle with its prop (1107) beside it, the devices (1650)
 // keyed 200, 201 and 204 in a row to the south (204 bursts with each wave), the minions' doors
 // 202 and 203 just behind their spawn points at the far end; the minion 7602 and the pickups.
+// The minion comes on like the other arenas' minions (a chaser that runs at the player and can be
+// shot down), so that a player can clear the waves the boss waits for before it fights.
 // The player starts 300 north of the boss, facing it and the doors beyond.
 void AddFinalArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
 {
@@ -564,7 +566,7 @@ void AddFinalArena(CartridgeSpec* spec, std::vector<WarpDestSpec>* dests)
                                        4010, 4011, 4012, 4013, 4300, 4301, 6000, 7000, 9000, 9200};
     std::vector<ArenaType> types = {{1107, Creature(), boss},
                                     {1107, TypeAttributesBuilder(9), {1}},
-                                    {7602, Creature(7602), {}}};
+                                    {7602, Minion(7602), kMinionKeys, 0, true}};
     for (int16_t key = 200; key <= 204; ++key) {
         TypeAttributesBuilder device(6);
         device.TypeWord(key);
