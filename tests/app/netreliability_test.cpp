@@ -61,7 +61,7 @@ struct Trace {
     std::vector<std::string> infos;               // "info NAME ..." lines, words after the frame
     std::vector<std::string> fired;               // "stamp kind" of shots fired here
     std::vector<std::string> replayed;            // ... and of shots replayed from the others
-    std::vector<std::string> notes;               // "target damage" of hit notes sent
+    std::vector<std::string> notes;               // "key target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
     std::vector<std::string> log;                 // the message-log lines, in order
     std::map<std::string, std::string> state;     // the last "state weapon" each remote player's deltas said
@@ -138,10 +138,10 @@ Trace ReadTrace(const fs::path& path)
             t.fired.push_back(w[2] + " " + w[3]);
         } else if (what == "shot" && w.size() == 5) {
             t.replayed.push_back(w[2] + " " + w[3]);
-        } else if (what == "note" && w.size() == 4) {
-            t.notes.push_back(w[2] + " " + w[3]);
-        } else if (what == "hit" && w.size() == 4) {
-            t.hits.push_back(w[2] + " " + w[3]);
+        } else if (what == "note" && w.size() == 5) {
+            t.notes.push_back(Join(w, 2));
+        } else if (what == "hit" && w.size() == 5) {
+            t.hits.push_back(Join(w, 2));
         } else if (what == "sent" && w.size() == 6) {
             t.sent = std::stoi(w[2]);
             t.x = std::stof(w[3]);
