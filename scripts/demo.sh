@@ -309,7 +309,7 @@ for side in host guest; do
   awk 'NF == 7 && ++n % 5 == 1' "$pair/$side/trace.txt" 2>/dev/null | head -8 | sed "s/^/      /" || true
   echo "    shots $side fired: $(awk '$2 == "shot" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
   echo "    shots $side replayed: $(awk '$2 == "shot" && $5 == "replayed" {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
-  echo "    hit notes $side received (target/damage): $(awk '$2 == "hit" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
+  echo "    hit notes $side received (key/target/damage): $(awk '$2 == "hit" && NF == 5 {printf " %s/%s/%s", $3, $4, $5}' "$pair/$side/trace.txt" 2>/dev/null)"
 done
 # A scripted Vull Match: the host (the sample's integrated.cfg: frag limit 3, levels 0 and 1),
 # a joiner, and a scripted peer (ulmar2-netpeer "Vera") whose event messages say three times that

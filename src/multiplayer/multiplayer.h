@@ -53,7 +53,8 @@ void DrawMessageOverlay(int32_t topLine);
 int32_t NetScoreBoardKey(int32_t function);
 // The net trace (ULMAR2_NET_TRACE, read by the program): once a second, one line per remote
 // player "frame name x y z received applied" (deltas counted by update time); at once, every
-// message-log line, hidden ones too, as "frame log text"; "" or null: none.
+// message-log line, hidden ones too, as "frame log text"; before any line written in a later
+// millisecond of the host's monotonic clock than the last, "frame clock ms"; "" or null: none.
 void NetSetTraceFile(const char* path);
 
 // ---- Message log --------------------------------------------------------------------------

@@ -215,8 +215,8 @@ uint8_t* SenderPass(Sender& s, uint32_t mask[2], uint8_t* out)
             for (int32_t i = 0; i < count; ++i) {
                 std::memcpy(out + i * NET_HIT_NOTE, p->hitNotes[i], NET_HIT_NOTE);
                 const uint8_t* note = p->hitNotes[i];
-                NetTraceEvent("%d note %d %d", g_Net != nullptr ? g_Net->frames : 0, (note[2] | (note[3] << 8)) & 0x3FFF,
-                              note[4]);
+                NetTraceEvent("%d note %d %d %d", g_Net != nullptr ? g_Net->frames : 0, Get16(note),
+                              (note[2] | (note[3] << 8)) & 0x3FFF, note[4]);
             }
             out[3] = static_cast<uint8_t>((out[3] & 0x3F) | ((count - 1) << 6));
             out += count * NET_HIT_NOTE;

@@ -437,7 +437,7 @@ void NetReceiveHitNotes(NetPlayer* shooter, const uint8_t notes[][6], int32_t co
         if (PlayerWithId(hit.note.target) == nullptr) {
             continue;   // names nobody here
         }
-        NetTraceEvent("%d hit %d %d", CurrentFrame(), hit.note.target, hit.note.damage);
+        NetTraceEvent("%d hit %d %d %d", CurrentFrame(), hit.note.key, hit.note.target, hit.note.damage);
         if ((hit.note.key == -1 || hit.note.key == -2) && local != nullptr && NetPlayerIdIs(local, hit.note.target)) {
             ApplyReceivedHit(&hit);
             continue;
@@ -638,7 +638,7 @@ int32_t NetHitRedirect(MoveContext* ctx, ObjectHeader* projectile, int32_t* node
     g_FixedDamage = hit->note.damage;
     p->netBits = static_cast<uint8_t>((p->netBits & ~0x3) | PARTICLE_NET_REDIRECTED);
     ContactClear(ctx);
-    NetTraceEvent("%d hit %d %d redirected", CurrentFrame(), hit->note.target, hit->note.damage);
+    NetTraceEvent("%d hit %d %d %d redirected", CurrentFrame(), hit->note.key, hit->note.target, hit->note.damage);
     return index;
 }
 

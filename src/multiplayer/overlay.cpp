@@ -18,6 +18,7 @@
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
+#include "platform/kernel/kernel.h"
 #include "player/player.h"
 #include "render/draw2d.h"
 #include "text/text.h"
@@ -576,6 +577,36 @@ std::string s_TracePath;
 std::FILE* s_TraceFile = nullptr;
 uint32_t s_TraceLast = 0;
 int32_t s_TraceFrame = 0;
+uint64_t s_TraceClock = 0;   // the host clock of the last "clock" line, 0 none yet
+
+// Opens the trace file on first use: false when there is none (or it cannot be written).
+bool TraceOpen()
+{
+    if (s_TracePath.empty() || g_NetSessionOpen == 0) {
+        return false;
+    }
+    if (s_TraceFile == nullptr) {
+        s_TraceFile = std::fopen(s_TracePath.c_str(), "w");
+        if (s_TraceFile == nullptr) {
+            s_TracePath.clear();
+            return false;
+        }
+        s_TraceClock = 0;
+    }
+    return true;
+}
+
+// The lines that follow happened at this host time: "frame clock ms" whenever the millisecond
+// moved on. The host's monotonic clock is shared by every program on the machine, so the traces
+// of several programs can be laid on one time line (their frame counts cannot).
+void TraceClock()
+{
+    const uint64_t now = plat::TickMs();
+    if (now != s_TraceClock) {
+        s_TraceClock = now;
+        std::fprintf(s_TraceFile, "%d clock %llu\n", s_TraceFrame, static_cast<unsigned long long>(now));
+    }
+}
 } // namespace
 
 void NetSetTraceFile(const char* path)
@@ -597,14 +628,11 @@ void NetTraceFrame(int32_t frame)
     if (s_TraceFile != nullptr && now - s_TraceLast < 1000) {
         return;
     }
-    if (s_TraceFile == nullptr) {
-        s_TraceFile = std::fopen(s_TracePath.c_str(), "w");
-        if (s_TraceFile == nullptr) {
-            s_TracePath.clear();
-            return;
-        }
+    if (!TraceOpen()) {
+        return;
     }
     s_TraceLast = now;
+    TraceClock();
     for (int32_t i = 0;; ++i) {
         const NetPlayer* p = NetRemotePlayerAt(i);
         if (p == nullptr) {
@@ -634,16 +662,10 @@ void NetTraceLogLine(const char* text)
 
 void NetTraceEvent(const char* format, ...)
 {
-    if (s_TracePath.empty() || g_NetSessionOpen == 0) {
+    if (!TraceOpen()) {
         return;
     }
-    if (s_TraceFile == nullptr) {
-        s_TraceFile = std::fopen(s_TracePath.c_str(), "w");
-        if (s_TraceFile == nullptr) {
-            s_TracePath.clear();
-            return;
-        }
-    }
+    TraceClock();
     va_list args;
     va_start(args, format);
     std::vfprintf(s_TraceFile, format, args);

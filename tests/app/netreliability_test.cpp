@@ -4,8 +4,9 @@
 // and two scripted peers play beside them. The traces and logs show that every name, change and
 // departure arrives once, every delta is counted once, every shot and hit note of the other
 // program is replayed once with its stamp, each remote player ends where and as (state and
-// weapon) its own program left it, and every kill, chat line and level change of the peers'
-// event lines reaches every machine once.
+// weapon) its own program left it and, through the run, shows a state and weapon its program
+// told at most one forced full delta before (on the host clock the traces share), and every
+// kill, chat line and level change of the peers' event lines reaches every machine once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,11 +61,21 @@ struct Trace {
     std::vector<std::string> infos;               // "info NAME ..." lines, words after the frame
     std::vector<std::string> fired;               // "stamp kind" of shots fired here
     std::vector<std::string> replayed;            // ... and of shots replayed from the others
-    std::vector<std::string> notes;               // "target damage" of hit notes sent
+    std::vector<std::string> notes;               // "key target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
     std::vector<std::string> log;                 // the message-log lines, in order
     std::map<std::string, std::string> state;     // the last "state weapon" each remote player's deltas said
     std::string sends;                            // ... and the last this program's deltas said
+    // The same through the run, on the host clock the "clock" lines give (ms).
+    struct Change {
+        int64_t at = 0;
+        int32_t frame = 0;
+        std::string value;
+    };
+    std::map<std::string, std::vector<Change>> stateAt;   // what each remote player's deltas said
+    std::vector<Change> sendsAt;                          // what this program's deltas said
+    std::vector<std::pair<int32_t, int64_t>> clock;       // (frame, ms) of each "clock" line
+    std::map<std::string, int32_t> foundAt;               // the frame each player was first found
     int32_t sent = -1;                            // the last "sent" line: deltas and position
     float x = 0, y = 0, z = 0;
 };
@@ -82,8 +93,23 @@ Trace ReadTrace(const fs::path& path)
 {
     Trace t;
     bool switched = false;
+    int64_t now = 0;
+    int32_t frame = 0;
     for (const std::vector<std::string>& w : ReadWords(path)) {
         const std::string& what = w.size() > 1 ? w[1] : std::string();
+        if (what == "clock" && w.size() == 3) {
+            frame = std::stoi(w[0]);
+            now = std::stoll(w[2]);
+            t.clock.emplace_back(frame, now);
+            continue;
+        }
+        if (what == "state" && w.size() == 5) {
+            t.stateAt[w[2]].push_back({now, frame, w[3] + " " + w[4]});
+        } else if (what == "sends" && w.size() == 4) {
+            t.sendsAt.push_back({now, frame, w[2] + " " + w[3]});
+        } else if (what == "found" && w.size() == 3 && t.foundAt.count(w[2]) == 0) {
+            t.foundAt[w[2]] = frame;
+        }
         if (what == "log") {
             t.log.push_back(Join(w, 2));
             // A new level finds every player again: the names are counted on the first level.
@@ -112,10 +138,10 @@ Trace ReadTrace(const fs::path& path)
             t.fired.push_back(w[2] + " " + w[3]);
         } else if (what == "shot" && w.size() == 5) {
             t.replayed.push_back(w[2] + " " + w[3]);
-        } else if (what == "note" && w.size() == 4) {
-            t.notes.push_back(w[2] + " " + w[3]);
-        } else if (what == "hit" && w.size() == 4) {
-            t.hits.push_back(w[2] + " " + w[3]);
+        } else if (what == "note" && w.size() == 5) {
+            t.notes.push_back(Join(w, 2));
+        } else if (what == "hit" && w.size() == 5) {
+            t.hits.push_back(Join(w, 2));
         } else if (what == "sent" && w.size() == 6) {
             t.sent = std::stoi(w[2]);
             t.x = std::stof(w[3]);
@@ -124,6 +150,95 @@ Trace ReadTrace(const fs::path& path)
         }
     }
     return t;
+}
+
+// A forced full delta goes out every 75 ticks of its sender's game time: 150 frames at 30 frames
+// a second. Under load a program's frames fall behind the host clock, so the sender's own trace
+// says when its 150 frames after a change had passed.
+constexpr int32_t FULL_DELTA_FRAMES = 150;
+// What the network adds: the server holds a datagram back or drops it (then the receiver asks for
+// it again once a later one shows the gap, within a few hundred ms while anything flows), and the
+// receiver applies it at its next frame. Measured runs stay well under a second; two allow for a
+// loaded machine.
+constexpr int64_t NETWORK_MARGIN_MS = 2000;
+
+// When a program had played `frames` frames after `frame`, by its trace; -1 past its end.
+int64_t ClockAfterFrames(const Trace& trace, int32_t frame, int32_t frames)
+{
+    for (const auto& [f, ms] : trace.clock) {
+        if (f >= frame + frames) {
+            return ms;
+        }
+    }
+    return -1;
+}
+
+// Every state and weapon the receiver held for the sender through the run was one the sender had
+// told within a forced full delta (plus the network's margin) before: at each change the receiver
+// saw, and each time a sender's change fell due. Empty when it was so; else the first moment it
+// was not.
+std::string CheckStateWithinFullDelta(const Trace& sender, const Trace& receiver, const std::string& name)
+{
+    if (receiver.foundAt.count(name) == 0 || sender.sendsAt.empty() || sender.clock.empty() ||
+        receiver.clock.empty()) {
+        return "no time line for " + name;
+    }
+    const std::vector<Trace::Change>& told = sender.sendsAt;
+    const std::vector<Trace::Change> none;
+    const std::vector<Trace::Change>& seen = receiver.stateAt.count(name) ? receiver.stateAt.at(name) : none;
+    // When each change of the sender was due at the receiver: the next forced full delta after it.
+    std::vector<int64_t> due;
+    for (const Trace::Change& c : told) {
+        const int64_t at = ClockAfterFrames(sender, c.frame, FULL_DELTA_FRAMES);
+        due.push_back(at < 0 ? -1 : at + NETWORK_MARGIN_MS);
+    }
+    // Checked from one forced full delta after the receiver found the sender, while both played.
+    const int64_t found = ClockAfterFrames(receiver, receiver.foundAt.at(name), FULL_DELTA_FRAMES);
+    if (found < 0) {
+        return "the run ended within a forced full delta of finding " + name;
+    }
+    const int64_t from = found + NETWORK_MARGIN_MS;
+    const int64_t to = std::min(sender.clock.back().second, receiver.clock.back().second);
+    std::vector<int64_t> moments;
+    for (const Trace::Change& c : seen) {
+        moments.push_back(c.at);
+    }
+    for (const int64_t d : due) {
+        if (d >= 0) {
+            moments.push_back(d);
+        }
+    }
+    std::sort(moments.begin(), moments.end());
+    int32_t checked = 0;
+    for (const int64_t t : moments) {
+        if (t < from || t > to) {
+            continue;
+        }
+        // What the receiver held at t ...
+        const Trace::Change* held = nullptr;
+        for (const Trace::Change& c : seen) {
+            if (c.at <= t) {
+                held = &c;
+            }
+        }
+        // ... must be the sender's latest change already due at t, or one it told after that.
+        size_t first = 0;
+        for (size_t i = 0; i < told.size(); ++i) {
+            if (due[i] >= 0 && due[i] <= t) {
+                first = i;
+            }
+        }
+        bool matched = false;
+        for (size_t i = first; i < told.size() && told[i].at <= t; ++i) {
+            matched = matched || (held != nullptr && held->value == told[i].value);
+        }
+        if (!matched) {
+            return "at " + std::to_string(t) + " ms " + name + " was seen as \"" + (held ? held->value : "nothing") +
+                   "\"; it had told \"" + told[first].value + "\" at " + std::to_string(told[first].at) + " ms";
+        }
+        checked += 1;
+    }
+    return checked > 0 ? std::string() : "nothing to check for " + name;
 }
 
 class NetReliability : public ::testing::Test {
@@ -184,13 +299,23 @@ protected:
     std::string world_ = "140";   // the one game world the configured server takes
 };
 
-// A walk, a few shots a second apart, then standing: frames at 30 a second.
-std::string PadScript(int32_t walkFrom, int32_t walkTo, int32_t fireFrom, int32_t shots)
+// A pad script from its steps: a key held from one frame to another, frames at 30 a second.
+struct Hold {
+    int32_t from;
+    int32_t to;
+    const char* key;   // scan code: C8 forward, CD turn right, 1D fire
+};
+std::string PadScript(std::initializer_list<Hold> holds)
 {
+    std::vector<std::pair<int32_t, std::string>> lines;
+    for (const Hold& h : holds) {
+        lines.push_back({h.from, std::string(" key ") + h.key + " down"});
+        lines.push_back({h.to, std::string(" key ") + h.key + " up"});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::ostringstream s;
-    s << walkFrom << " key C8 down\n" << walkTo << " key C8 up\n";
-    for (int32_t i = 0; i < shots; ++i) {
-        s << fireFrom + i * 45 << " key 1D down\n" << fireFrom + i * 45 + 15 << " key 1D up\n";
+    for (const auto& [frame, text] : lines) {
+        s << frame << text << "\n";
     }
     return s.str();
 }
@@ -219,8 +344,11 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
                                  "35 leave\n");
     const pid_t bert = StartPeer("bert", 5,
                                  "0.5 move 0 -1.5\n6 stop\n13 die killer Second cause 5\n17 chat bert here\n45 leave\n");
-    const pid_t one = StartProgram("one", "First", 2, 900, PadScript(150, 300, 420, 4));
-    const pid_t two = StartProgram("two", "Second", 3, 1300, PadScript(200, 360, 470, 3));
+    const pid_t one = StartProgram("one", "First", 2, 900,
+                                   PadScript({{150, 300, "C8"}, {420, 435, "1D"}, {465, 480, "1D"}, {510, 525, "1D"},
+                                              {555, 570, "1D"}}));
+    const pid_t two = StartProgram("two", "Second", 3, 1300,
+                                   PadScript({{200, 360, "C8"}, {470, 485, "1D"}, {515, 530, "1D"}, {560, 575, "1D"}}));
     const int oneStatus = FinishChild(one, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int twoStatus = FinishChild(two, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int annaStatus = FinishChild(anna, (RUN_LIMIT_SECONDS + 10) * 1000);
@@ -285,6 +413,11 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     EXPECT_FALSE(first.sends.empty()) << firstText;
     ASSERT_EQ(second.state.count("First"), 1u) << secondText;
     EXPECT_EQ(second.state.at("First"), first.sends) << secondText << firstText;
+    // Through the run, not only at its end: whatever state and weapon each program held for the
+    // other was one the other had told at most one forced full delta (and the network's delay)
+    // before.
+    EXPECT_EQ(CheckStateWithinFullDelta(first, second, "First"), "") << secondText << firstText;
+    EXPECT_EQ(CheckStateWithinFullDelta(second, first, "Second"), "") << firstText << secondText;
     // The first program saw the second walk and counted no more deltas than it had sent.
     ASSERT_EQ(first.last.count("Second"), 1u) << firstText;
     EXPECT_GT(first.last.at("Second").received, 10) << firstText;
