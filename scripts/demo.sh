@@ -502,6 +502,14 @@ if [ -f "$run/bench-actors.log" ]; then
       print "benchmark: the last boss (actor " s ") took " hits + 0 " hits; a wing broke: it roared at frame " roar \
         " (its roar sound script, then the tail script) and regrew the part by frame " regrown
     }' "$run/bench-actors.log"
+  # The giant's fight in the benchmark: each plate's pool emptied by the shots (7 or 8), the way
+  # into stage 1 (9, cut-scene 210, then 10) and its rain (16), with their frames.
+  awk '
+    $3 == "built:" && $5 == 1102 && $7 == 1 && s == "" { s = $2; next }
+    s != "" && $3 == "built:" && $2 == s { exit }
+    s != "" && $2 == s && $3 == "state" && $6 ~ /^(7|8|9|10|16)$/ && n++ < 10 { list = list " " $4 "->" $6 " at " $9 }
+    END { if (s != "") print "benchmark: the giant'"'"'s plates and stage 1 (7, 8: a plate'"'"'s pool emptied; 9, 10: into stage 1; 16: its rain):" list }' \
+    "$run/bench-actors.log"
   awk '
     $3 == "built:" && $5 == 1650 && !closed { d[$2] = 1; next }
     length(d) && $3 != "built:" { closed = 1 }

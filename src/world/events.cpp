@@ -30,6 +30,9 @@ constexpr uint32_t CHEAT_LOW_PITCH = 0x20;
 constexpr uint32_t AI_HIT_SOMETHING = 0x4000000;
 constexpr uint32_t AI_KNOCK_UP = 0x2000;
 constexpr int32_t PART_MULTIPLIER_BYTE = 104;   // a model part record's damage multiplier (f32)
+constexpr int32_t PART_KIND_BYTE = 101;         // a model part record's kind byte
+constexpr int32_t MELEE_STRIKE_EFFECT = 233;    // a melee blow striking a hard part
+constexpr uint32_t MELEE_STRIKE_RUMBLE = 3;
 
 ActorRecord* AsActor(ObjectHeader* o)
 {
@@ -445,6 +448,16 @@ int32_t DamageTotal(float factor, int32_t damage)
     return static_cast<int32_t>(product);
 }
 
+// A melee blow on a part of kind 4 or 5 strikes sparks at the hit (their variant by the kind) and
+// shakes the striking player's pad.
+void MeleeStrike(ObjectHeader* victim, PlayerRecord* player, uint8_t partKind, const float at[3])
+{
+    if (partKind != 4 && partKind != 5) return;
+    SpawnEffectAtObject(victim, MELEE_STRIKE_EFFECT, at[0], at[1], at[2], partKind == 5 ? 3 : 1);
+    if (player->input.pad)
+        RumbleStartType(&g_WorldState, &player->input.pad->rumble, MELEE_STRIKE_RUMBLE, 0, nullptr, 0.0f, 1.0f);
+}
+
 } // namespace
 
 void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const float point[3], int32_t a1,
@@ -453,14 +466,14 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
     if (!CanDamage(victim, source)) return;
     float p[3] = {point[0], point[1], point[2]};
     ActorRecord* sourceActor = AsActor(source);
-    bool melee = false;
+    PlayerRecord* meleePlayer = nullptr;   // the player whose melee weapon strikes
     float radius = static_cast<float>(static_cast<uint32_t>(a1) & 0xFFFF) * 0.04f * SourceScale(source);
     if (sourceActor && (sourceActor->flags & ACTOR_PLAYER_WEAPON)) {
-        const PlayerRecord* player = static_cast<const PlayerRecord*>(sourceActor->ai.Owner);
+        PlayerRecord* player = static_cast<PlayerRecord*>(sourceActor->ai.Owner);
         const int32_t weapon = player ? PlayerCurrentWeapon(player) : -1;
         if (player && (weapon == 0 || weapon == 1 || weapon == 34)) {
             // A melee weapon strikes near the body, raised by half its height.
-            melee = true;
+            meleePlayer = player;
             const float* body = player->body.header.position;
             const float raise = ObjectHeight(&player->body.header) * 0.5f;
             const float target[3] = {body[0], body[1] + raise, body[2]};
@@ -512,7 +525,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
     }
     float push[3];
     KnockBack(victim, source, a2, push);
-    if (melee) push[0] = push[1] = push[2] = 0.0f;
+    if (meleePlayer) push[0] = push[1] = push[2] = 0.0f;
     if (v && v->ai.TakeDamage) {
         DamageRecord record{source, total, radius, kind, hasPart ? struck : nullptr};
         ActorDeliverDamage(v, &v->ai, &record);
@@ -529,6 +542,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
                 ViewSetShake(player->view, amplitude, amplitude * 5.0f, 0.0f, HIT_SHAKE_RADIUS, 0, at[0], at[1], at[2]);
             }
         }
+        if (meleePlayer && hasPart) MeleeStrike(victim, meleePlayer, struck[PART_KIND_BYTE], p);
         if (IsPlayer(source) && (kind & KIND_BLAST) && v) FireInstanceEvents(v, 16, source);
     }
     const int32_t victimClass = ClassOf(victim);

@@ -24,6 +24,7 @@ struct ArenaType {
     datagen::TypeAttributesBuilder attributes;
     std::vector<int32_t> keys;
     int32_t eventKey = 0;             // a key whose animation fires event 22 at frame 5
+    std::vector<datagen::BoneSpec> skeleton = {};   // none: a chain of two bones with ten-frame animations
 };
 
 struct ArenaPlace {
@@ -133,10 +134,13 @@ public:
             std::vector<int32_t> keys = t.keys;
             std::sort(keys.begin(), keys.end());
             std::vector<datagen::Bytes> animations;
-            for (int32_t k : keys) animations.push_back(TenFrames(k == t.eventKey));
+            // A skeleton of its own keeps still animations, which fit any number of bones.
+            if (t.skeleton.empty())
+                for (int32_t k : keys) animations.push_back(TenFrames(k == t.eventKey));
             datagen::ObjectTypeSpec o;
             o.id = t.id;
-            o.objectIndex = datagen::AnimObjectIndex(box, attributeIndex.back(), 1.0f, keys, datagen::BoneChain(2), animations);
+            o.objectIndex = datagen::AnimObjectIndex(box, attributeIndex.back(), 1.0f, keys,
+                                                     t.skeleton.empty() ? datagen::BoneChain(2) : t.skeleton, animations);
             s.objectTypes.push_back(o);
         }
         std::vector<datagen::InstanceRow> rows = {Row(T_PLAYER, playerX, 0.0f, playerZ, ArenaRegion(playerX, playerZ, cells_))};

@@ -1,9 +1,13 @@
 // giant_test.cpp -- the armoured giant of arena 7601 in a wide ArenaFight: its armour pools and
 // parts by stage, the choosers' weights, the drops and the rain, the minions it clears, its
-// touch and its animation events, and whole scripted fights at three frame lengths.
+// touch, the sparks of a melee blow on its hard parts and its animation events, and whole scripted
+// fights at three frame lengths.
+#include <algorithm>
 #include <cmath>
 
+#include "actors/particles.h"
 #include "arena_fight.h"
+#include "pads/pads.h"
 
 namespace {
 
@@ -12,7 +16,7 @@ constexpr int32_t WIDE = 160;                 // cells: +-1200 units
 constexpr float GIANT_Z = -1000.0f;
 constexpr int16_t kPickups[] = {2500, 2501, 2502, 2503, 2504, 2600, 2601, 2703, 1701, 1702};
 
-std::vector<ArenaType> GiantTypes()
+std::vector<ArenaType> GiantTypes(const std::vector<datagen::BoneSpec>& skeleton = {})
 {
     std::vector<int32_t> keys;
     for (int32_t k = 22010; k <= 22230; k += 10) keys.push_back(k);
@@ -21,7 +25,7 @@ std::vector<ArenaType> GiantTypes()
     object.TypeWord(7601);
     datagen::TypeAttributesBuilder gate(CLASS_SWITCH);
     gate.TypeWord(7602);
-    std::vector<ArenaType> t = {{1102, ArenaFight::Creature(), keys},
+    std::vector<ArenaType> t = {{1102, ArenaFight::Creature(), keys, 0, skeleton},
                                 {1616, object, datagen::kSwitchModelKeys},
                                 {1616, gate, datagen::kSwitchModelKeys},
                                 {1102, datagen::TypeAttributesBuilder(CLASS_PROP), {22190}},
@@ -39,7 +43,7 @@ int32_t ActiveSimples()
 
 class GiantArena : public ArenaFight {
 protected:
-    void LoadGiant()
+    void LoadGiant(const std::vector<datagen::BoneSpec>& skeleton = {})
     {
         ArenaCells(WIDE);
         std::vector<ArenaPlace> places = {{G_GIANT, 0.0f, GIANT_Z}};
@@ -47,7 +51,7 @@ protected:
             places.push_back({G_OBJECT, -300.0f + 100.0f * static_cast<float>(i), -600.0f});
         places.push_back({G_GATE, 0.0f, -700.0f});
         for (int32_t i = 0; i < GIANT_PROPS; ++i) places.push_back({G_PROP, -300.0f + 200.0f * static_cast<float>(i), -500.0f});
-        LoadArena(7601, GiantTypes(), places, 0.0f, 300.0f);
+        LoadArena(7601, GiantTypes(skeleton), places, 0.0f, 300.0f);
     }
 
     ActorRecord* Giant() { return Placed(0); }
@@ -323,6 +327,61 @@ TEST_F(GiantArena, TheTouchHurtsOnlyInTheChargingStates)
             EXPECT_NEAR(body->velocity[2], -1536.0f, 1e-2f);
         }
     }
+}
+
+// A melee blow that lands on a part of kind 4 or 5 strikes sparks (effect 233) at the hit and
+// shakes the striking player's pad; a blow on a part of another kind, or a shot, does neither.
+std::vector<int32_t> s_Spawned;
+void KeepSpawn(int32_t effect) { s_Spawned.push_back(effect); }
+
+TEST_F(GiantArena, AMeleeBlowOnAHardPartStrikesSparksAndShakesThePad)
+{
+    // The giant's bones stand 0, 30 and 60 above its feet, of part kinds 4, 5 and 1.
+    std::vector<datagen::BoneSpec> skeleton = datagen::BoneChain(3);
+    const uint8_t kinds[] = {4, 5, 1};
+    for (size_t b = 0; b < skeleton.size(); ++b) {
+        skeleton[b].flags = kinds[b];
+        skeleton[b].partMask = 1u << (10 + b);
+    }
+    LoadGiant(skeleton);
+    ActorRecord* giant = Giant();
+    ActorNewFrame(giant);
+    ASSERT_EQ(ActorBuildPose(giant, 1), 1);
+    PlayerRecord* player = FirstPlayer();
+    ASSERT_NE(player->weaponActor.flags & ACTOR_PLAYER_WEAPON, 0u);
+    std::memcpy(player->body.header.position, giant->header.position, sizeof giant->header.position);
+    const uint32_t rumbleKey = 3;
+    const RumbleEntry rumbleEntry = {{0, 0}};
+    g_RumbleTables.typeKeys = &rumbleKey;
+    g_RumbleTables.entries = &rumbleEntry;
+    g_RumbleTables.entryCount = 1;
+    PadInit();
+    player->input.pad = &g_Pads[0];
+    ParticleSpawnWatch(KeepSpawn);
+    struct Case {
+        int16_t weapon;
+        float height;     // of the struck bone above the giant's feet
+        bool sparks;
+    };
+    // Weapon 0 is a melee weapon (its blow lands a quarter of the way from the point to the
+    // striker's middle), weapon 5 a firearm.
+    const Case cases[] = {{0, 0.0f, true}, {0, 30.0f, true}, {0, 60.0f, false}, {5, 30.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "weapon " << c.weapon << " at " << c.height);
+        s_Spawned.clear();
+        RumbleStopAll(&g_Pads[0].rumble);
+        player->currentWeapon = c.weapon;
+        const float middle = ObjectHeight(&player->body.header) * 0.5f;
+        const float y = c.weapon == 0 ? 4.0f * c.height - 3.0f * middle : c.height;
+        const float at[3] = {giant->header.position[0], giant->header.position[1] + y, giant->header.position[2]};
+        AreaDamage(&giant->header, &player->weaponActor.header, 2, at, 1000 << 16 | 100, 0, 0, 0, 0x100000);
+        const auto sparks = std::count(s_Spawned.begin(), s_Spawned.end(), 233);
+        EXPECT_EQ(sparks, c.sparks ? 1 : 0);
+        EXPECT_EQ(g_Pads[0].rumble.active.count, c.sparks ? 1 : 0);
+    }
+    ParticleSpawnWatch(nullptr);
+    player->input.pad = nullptr;
+    g_RumbleTables = RumbleTables{};
 }
 
 TEST_F(GiantArena, TheStrikeEventsReachThePlayerByDistanceAndState)

@@ -11,15 +11,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "actors/arena_fight.h"
 #include "actors/bosses.h"
 #include "actors/creatures.h"
 #include "actors/particles.h"
+#include "base/switches.h"
+#include "data/dataimage.h"
 #include "datagen/particle_effects_writer.h"
 #include "datagen/sample_sound.h"
 #include "datagen/demo_writer.h"
@@ -125,6 +130,21 @@ protected:
         g_Draw2D.meters = HudMeters{};
     }
 
+    // As the program's start-up does, from the image's file: the driver then knows the sample's
+    // texture sets, and a sprite that plays its frames once (the firearm's shots among them) ends
+    // with its last frame. Without them every sprite lives its whole lifetime.
+    void HandTexturesToDriver()
+    {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / ("arena_demos_" + std::to_string(getpid()) + ".lss")).string();
+        ASSERT_TRUE(datagen::WriteFile(path, image_));
+        ASSERT_TRUE(SetLevelSetPath(path));
+        ASSERT_EQ(OpenDataImage(), 0);
+        EXPECT_GT(EnumerateTexturesToDriver(nullptr), 1) << "no texture set handed over";
+        CloseOpenedDataImage();
+        std::filesystem::remove(path);
+    }
+
     TempSettingsFile settings_;
     datagen::Bytes image_;
 };
@@ -137,6 +157,7 @@ constexpr int32_t GIANT_DEMO_PASSES = 430;
 TEST_F(ArenaDemos, TheGiantFindsItsArenaDropsAPickupAndItsArmsAreShotToStageOne)
 {
     g_Giant = GiantBoss{};
+    ASSERT_NO_FATAL_FAILURE(HandTexturesToDriver());
     PlayDemo(DemoArena7601Record(), GIANT_DEMO_PASSES);
     EXPECT_EQ(g_Giant.arenaObjectCount, GIANT_ARENA_OBJECTS);
     EXPECT_NE(g_Giant.gate, nullptr);
@@ -145,6 +166,31 @@ TEST_F(ArenaDemos, TheGiantFindsItsArenaDropsAPickupAndItsArmsAreShotToStageOne)
     EXPECT_EQ(g_Giant.stage, 1) << "the shots left pools of " << g_Giant.totalHealth;
     std::lock_guard<std::mutex> hold(s_Lock);
     EXPECT_GE(s_GiantDrops, 1) << "no pickup dropped";
+    EXPECT_GE(s_GiantRain, 1) << "no rain in stage 1";
+}
+
+// The benchmark plays the built-in list from its first demo, the driver holding the sample's
+// texture sets: the giant's demo comes after six others, on a data cache and a frame clock they
+// have used, and its shots must still take the giant to stage 1 and its rain. The run stops
+// inside the last fight's demo that follows it.
+constexpr int32_t BENCHMARK_TO_LAST_FIGHT_PASSES = 2600;
+
+TEST_F(ArenaDemos, TheBenchmarksListTakesTheGiantToStageOneAfterTheDemosBeforeIt)
+{
+    g_Giant = GiantBoss{};
+    {
+        std::lock_guard<std::mutex> hold(s_Lock);
+        s_GiantDrops = 0;
+        s_GiantRain = 0;
+    }
+    ASSERT_NO_FATAL_FAILURE(HandTexturesToDriver());
+    g_DemoList = g_BuiltInDemos;
+    g_GameState = {};
+    g_Draw2D.meters = HudMeters{};
+    RunGameThreadPasses(BENCHMARK_TO_LAST_FIGHT_PASSES);
+    EXPECT_EQ(g_Giant.arenaObjectCount, GIANT_ARENA_OBJECTS) << "the giant's demo never ran";
+    EXPECT_EQ(g_Giant.stage, 1) << "the shots left pools of " << g_Giant.totalHealth;
+    std::lock_guard<std::mutex> hold(s_Lock);
     EXPECT_GE(s_GiantRain, 1) << "no rain in stage 1";
 }
 

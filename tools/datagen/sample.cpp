@@ -1088,6 +1088,9 @@ EffectLayerSpec PistolRoundLayer(int16_t spriteSet)
     round.wallResponse = 3;
     round.floorResponse = 3;
     round.textureSet = spriteSet;
+    // The round holds its last sprite frame: played once, the frames would end it after four
+    // ticks wherever the driver knows the sprites, long before its lifetime.
+    round.frameMode = 1;
     round.drawList = 1;
     return round;
 }
