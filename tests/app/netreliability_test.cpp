@@ -4,8 +4,8 @@
 // and two scripted peers play beside them. The traces and logs show that every name, change and
 // departure arrives once, every delta is counted once, every shot and hit note of the other
 // program is replayed once with its stamp, each remote player ends where and as (state and
-// weapon) its own program left it, and every kill, chat line and level change of the peers'
-// event lines reaches every machine once.
+// weapon) its own program left it, every kill, chat line and level change of the peers' event
+// lines reaches every machine once, and so does every pickup a program takes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,6 +63,9 @@ struct Trace {
     std::vector<std::string> notes;               // "target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
     std::vector<std::string> log;                 // the message-log lines, in order
+    std::vector<std::string> took;                // the world-object entries of pickups taken here
+    std::vector<std::string> objects;             // "level entry value" of world-object changes sent
+    std::map<std::string, std::vector<std::string>> heardObjects;   // ... and received, by sender
     std::map<std::string, std::string> state;     // the last "state weapon" each remote player's deltas said
     std::string sends;                            // ... and the last this program's deltas said
     int32_t sent = -1;                            // the last "sent" line: deltas and position
@@ -112,6 +115,12 @@ Trace ReadTrace(const fs::path& path)
             t.fired.push_back(w[2] + " " + w[3]);
         } else if (what == "shot" && w.size() == 5) {
             t.replayed.push_back(w[2] + " " + w[3]);
+        } else if (what == "took" && w.size() == 3) {
+            t.took.push_back(w[2]);
+        } else if (what == "object" && w.size() == 5) {
+            t.objects.push_back(Join(w, 2));
+        } else if (what == "object" && w.size() == 6) {
+            t.heardObjects[w[2]].push_back(Join(w, 3));
         } else if (what == "note" && w.size() == 4) {
             t.notes.push_back(w[2] + " " + w[3]);
         } else if (what == "hit" && w.size() == 4) {
@@ -299,8 +308,9 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    // Both are placed on the level's one start point, so a program can die in the other's
-    // teleport zone as its shots begin and fire none of them; between them they fire.
+    // Each machine draws its program's start point at random: placed on one, a program can die
+    // in the other's teleport zone as its shots begin and fire none of them; between them they
+    // fire.
     EXPECT_FALSE(first.fired.empty() && second.fired.empty()) << firstText << secondText;
     EXPECT_EQ(sorted(second.replayed), sorted(first.fired)) << secondText << firstText;
     EXPECT_EQ(sorted(first.replayed), sorted(second.fired)) << firstText << secondText;
@@ -370,6 +380,58 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     EXPECT_EQ(heard(bertLog, "chat anna:hello all"), 1) << bertLog;
     // bert follows at the announced switch, or on seeing the second program's level move.
     EXPECT_EQ(heard(bertLog, "switch to level index 1") + heard(bertLog, "follow Second to level index 1"), 1) << bertLog;
+
+    // Pickups: the start points have them up and down the corridor from them, where the programs
+    // walk. A pickup a program takes is announced as a change of its world object; each change
+    // reaches the other program and both peers once.
+    struct Taker {
+        const char* name;
+        const Trace* trace;
+        const Trace* other;
+    };
+    for (const Taker& t : {Taker{"First", &first, &second}, Taker{"Second", &second, &first}}) {
+        std::vector<std::string> entries = sorted(t.trace->took);
+        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+        // The "level entry value" lines of one entry, sorted.
+        auto ofEntry = [](const std::vector<std::string>& lines, const std::string& entry) {
+            std::vector<std::string> out;
+            for (const std::string& line : lines) {
+                std::istringstream words(line);
+                std::string level, index;
+                words >> level >> index;
+                if (index == entry) out.push_back(line);
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto heard = t.other->heardObjects.find(t.name);
+        const std::vector<std::string> otherHeard =
+            heard != t.other->heardObjects.end() ? heard->second : std::vector<std::string>{};
+        for (const std::string& entry : entries) {
+            const std::vector<std::string> sent = ofEntry(t.trace->objects, entry);
+            EXPECT_FALSE(sent.empty()) << t.name << " took " << entry;
+            EXPECT_EQ(ofEntry(otherHeard, entry), sent) << t.name << " took " << entry << "\n" << firstText << secondText;
+            for (const std::string* peerLog : {&annaLog, &bertLog}) {
+                const std::string prefix = ": heard object " + std::string(t.name) + " ";
+                std::vector<std::string> peerHeard;
+                std::istringstream lines(*peerLog);
+                for (std::string line; std::getline(lines, line);) {
+                    const size_t at = line.find(prefix);
+                    if (at != std::string::npos) peerHeard.push_back(line.substr(at + prefix.size()));
+                }
+                EXPECT_EQ(ofEntry(peerHeard, entry), sent) << t.name << " took " << entry << "\n" << *peerLog;
+            }
+        }
+    }
+    // Placed on different start points, the programs both walk and take pickups. The point is
+    // drawn at random on each machine: placed on one, each dies in the other's teleport zone
+    // and takes none.
+    const bool placedApart =
+        std::count(first.log.begin(), first.log.end(), "First was in Second's teleport zone.") == 0 &&
+        std::count(second.log.begin(), second.log.end(), "Second was in First's teleport zone.") == 0;
+    if (placedApart) {
+        EXPECT_FALSE(first.took.empty() || second.took.empty()) << firstText << secondText;
+    }
 }
 
 } // namespace
