@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
@@ -63,8 +65,10 @@ struct Trace {
     std::vector<std::string> notes;               // "target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
     std::vector<std::string> log;                 // the message-log lines, in order
-    std::vector<std::string> took;                // the world-object entries of pickups taken here
-    std::vector<std::string> objects;             // "level entry value" of world-object changes sent
+    std::map<std::string, int32_t> placedAt;      // the frame each remote player was first seen placed
+    std::map<std::string, int32_t> leftAt;        // ... and seen leave
+    std::vector<std::pair<int32_t, std::string>> took;   // the frame and world-object entry of each pickup taken here
+    std::vector<std::pair<int32_t, std::string>> objects;   // the frame and "level entry value" of world-object changes sent
     std::map<std::string, std::vector<std::string>> heardObjects;   // ... and received, by sender
     std::map<std::string, std::string> state;     // the last "state weapon" each remote player's deltas said
     std::string sends;                            // ... and the last this program's deltas said
@@ -104,10 +108,13 @@ Trace ReadTrace(const fs::path& path)
             s.z = std::stof(w[4]);
             s.received = std::stoi(w[5]);
             s.lines += 1;
+            // A joining player is parked far away until it is placed (its join done).
+            if (s.x < 900000.0f && t.placedAt.count(w[1]) == 0) t.placedAt[w[1]] = std::stoi(w[0]);
         } else if (what == "found" && w.size() == 3) {
             t.found[w[2]] += 1;
         } else if (what == "left" && w.size() == 4) {
             t.left[w[2]] += 1;
+            t.leftAt[w[2]] = std::stoi(w[0]);
             t.receivedAtLeaving[w[2]] = std::stoi(w[3]);
         } else if (what == "info") {
             t.infos.push_back(Join(w, 2));
@@ -116,9 +123,9 @@ Trace ReadTrace(const fs::path& path)
         } else if (what == "shot" && w.size() == 5) {
             t.replayed.push_back(w[2] + " " + w[3]);
         } else if (what == "took" && w.size() == 3) {
-            t.took.push_back(w[2]);
+            t.took.emplace_back(std::stoi(w[0]), w[2]);
         } else if (what == "object" && w.size() == 5) {
-            t.objects.push_back(Join(w, 2));
+            t.objects.emplace_back(std::stoi(w[0]), Join(w, 2));
         } else if (what == "object" && w.size() == 6) {
             t.heardObjects[w[2]].push_back(Join(w, 3));
         } else if (what == "note" && w.size() == 4) {
@@ -382,45 +389,55 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     EXPECT_EQ(heard(bertLog, "switch to level index 1") + heard(bertLog, "follow Second to level index 1"), 1) << bertLog;
 
     // Pickups: the start points have them up and down the corridor from them, where the programs
-    // walk. A pickup a program takes is announced as a change of its world object; each change
-    // reaches the other program and both peers once.
+    // walk. A pickup a program takes is announced as its world object's change to "taken" (3);
+    // each such change reaches both peers once, and the other program once while it plays: a
+    // machine still joining passes event messages by (its world state tells it what they said),
+    // so that is from the frame the taker saw it placed until the taker saw it leave.
     struct Taker {
         const char* name;
+        const char* otherName;
         const Trace* trace;
         const Trace* other;
     };
-    for (const Taker& t : {Taker{"First", &first, &second}, Taker{"Second", &second, &first}}) {
-        std::vector<std::string> entries = sorted(t.trace->took);
-        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-        // The "level entry value" lines of one entry, sorted.
-        auto ofEntry = [](const std::vector<std::string>& lines, const std::string& entry) {
+    for (const Taker& t : {Taker{"First", "Second", &first, &second}, Taker{"Second", "First", &second, &first}}) {
+        std::set<std::string> entries;
+        for (const auto& [frame, entry] : t.trace->took) entries.insert(entry);
+        // The "level entry 3" lines of the entries it took, sorted.
+        auto taken = [&entries](const std::vector<std::string>& lines) {
             std::vector<std::string> out;
             for (const std::string& line : lines) {
                 std::istringstream words(line);
-                std::string level, index;
-                words >> level >> index;
-                if (index == entry) out.push_back(line);
+                std::string level, index, value;
+                words >> level >> index >> value;
+                if (value == "3" && entries.count(index) != 0) out.push_back(line);
             }
             std::sort(out.begin(), out.end());
             return out;
         };
-        const auto heard = t.other->heardObjects.find(t.name);
-        const std::vector<std::string> otherHeard =
-            heard != t.other->heardObjects.end() ? heard->second : std::vector<std::string>{};
-        for (const std::string& entry : entries) {
-            const std::vector<std::string> sent = ofEntry(t.trace->objects, entry);
-            EXPECT_FALSE(sent.empty()) << t.name << " took " << entry;
-            EXPECT_EQ(ofEntry(otherHeard, entry), sent) << t.name << " took " << entry << "\n" << firstText << secondText;
-            for (const std::string* peerLog : {&annaLog, &bertLog}) {
-                const std::string prefix = ": heard object " + std::string(t.name) + " ";
-                std::vector<std::string> peerHeard;
-                std::istringstream lines(*peerLog);
-                for (std::string line; std::getline(lines, line);) {
-                    const size_t at = line.find(prefix);
-                    if (at != std::string::npos) peerHeard.push_back(line.substr(at + prefix.size()));
-                }
-                EXPECT_EQ(ofEntry(peerHeard, entry), sent) << t.name << " took " << entry << "\n" << *peerLog;
+        const auto placed = t.trace->placedAt.find(t.otherName);
+        const auto left = t.trace->leftAt.find(t.otherName);
+        std::vector<std::string> sent;
+        std::vector<std::string> sentWhileIn;
+        for (const auto& [frame, line] : t.trace->objects) {
+            sent.push_back(line);
+            if (placed != t.trace->placedAt.end() && placed->second <= frame &&
+                (left == t.trace->leftAt.end() || frame < left->second)) {
+                sentWhileIn.push_back(line);
             }
+        }
+        EXPECT_EQ(taken(sent).size(), t.trace->took.size()) << t.name << "\n" << (t.trace == &first ? firstText : secondText);
+        const auto heard = t.other->heardObjects.find(t.name);
+        EXPECT_EQ(taken(heard != t.other->heardObjects.end() ? heard->second : std::vector<std::string>{}), taken(sentWhileIn))
+            << t.name << "'s pickups\n" << firstText << secondText;
+        for (const std::string* peerLog : {&annaLog, &bertLog}) {
+            const std::string prefix = ": heard object " + std::string(t.name) + " ";
+            std::vector<std::string> peerHeard;
+            std::istringstream lines(*peerLog);
+            for (std::string line; std::getline(lines, line);) {
+                const size_t at = line.find(prefix);
+                if (at != std::string::npos) peerHeard.push_back(line.substr(at + prefix.size()));
+            }
+            EXPECT_EQ(taken(peerHeard), taken(sent)) << t.name << "'s pickups\n" << *peerLog;
         }
     }
     // Placed on different start points, the programs both walk and take pickups. The point is
