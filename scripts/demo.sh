@@ -310,6 +310,15 @@ for side in host guest; do
   echo "    shots $side fired: $(awk '$2 == "shot" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
   echo "    shots $side replayed: $(awk '$2 == "shot" && $5 == "replayed" {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
   echo "    hit notes $side received (target/damage): $(awk '$2 == "hit" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
+  # The pickups by the network start points (world objects): each one the other took arrives
+  # as its object's change to "taken" (3).
+  other=host
+  other_name=Host
+  [ "$side" = host ] && other=guest && other_name=Guest
+  echo "    pickups $side took (world-object entries): $(awk '$2 == "took" && NF == 3 {printf " %s", $3}' "$pair/$side/trace.txt" 2>/dev/null)"
+  echo "    pickups $other took, as $side heard them: $(awk -v who="$other_name" 'FNR == NR { if ($2 == "took" && NF == 3) took[$3] = 1; next }
+      $2 == "object" && NF == 6 && $3 == who && $6 == 3 && ($5 in took) {printf " %s", $5}' \
+      "$pair/$other/trace.txt" "$pair/$side/trace.txt" 2>/dev/null)"
 done
 # A scripted Vull Match: the host (the sample's integrated.cfg: frag limit 3, levels 0 and 1),
 # a joiner, and a scripted peer (ulmar2-netpeer "Vera") whose event messages say three times that
