@@ -272,8 +272,9 @@ for side in host guest; do
   cp -R "$sample" "$pair/$side"
   mkdir -p "$pair/$side/frames"
 done
-# The host walks from its first frames, off the level's start point: the guest's join ends with
-# its placement there, and a player standing in a placed player's teleport zone dies.
+# The host walks from its first frames, off its start point: the guest's join ends with its
+# placement on one of the level's two, drawn at random, and a player standing in a placed
+# player's teleport zone dies.
 # The guest plays on past the host's last shot (its frame 755), so it replays every one.
 printf '5 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
 for f in 500 560 620 680 740; do
