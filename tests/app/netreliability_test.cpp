@@ -108,8 +108,11 @@ Trace ReadTrace(const fs::path& path)
             s.z = std::stof(w[4]);
             s.received = std::stoi(w[5]);
             s.lines += 1;
-            // A joining player is parked far away until it is placed (its join done).
-            if (s.x < 900000.0f && t.placedAt.count(w[1]) == 0) t.placedAt[w[1]] = std::stoi(w[0]);
+            // A joining player is parked far away, or seen far out of the level, until it is
+            // placed with its join done (the levels lie within a few hundred units).
+            if (std::fabs(s.x) < 5000.0f && std::fabs(s.z) < 5000.0f && t.placedAt.count(w[1]) == 0) {
+                t.placedAt[w[1]] = std::stoi(w[0]);
+            }
         } else if (what == "found" && w.size() == 3) {
             t.found[w[2]] += 1;
         } else if (what == "left" && w.size() == 4) {
