@@ -272,8 +272,9 @@ for side in host guest; do
   cp -R "$sample" "$pair/$side"
   mkdir -p "$pair/$side/frames"
 done
-# The host walks from its first frames, off the level's start point: the guest's join ends with
-# its placement there, and a player standing in a placed player's teleport zone dies.
+# The host walks from its first frames, off its start point: the guest's join ends with its
+# placement on one of the level's two, drawn at random, and a player standing in a placed
+# player's teleport zone dies.
 # The guest plays on past the host's last shot (its frame 755), so it replays every one.
 printf '5 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
 for f in 500 560 620 680 740; do
@@ -310,6 +311,15 @@ for side in host guest; do
   echo "    shots $side fired: $(awk '$2 == "shot" && NF == 4 {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
   echo "    shots $side replayed: $(awk '$2 == "shot" && $5 == "replayed" {printf " %s/%s", $3, $4}' "$pair/$side/trace.txt" 2>/dev/null)"
   echo "    hit notes $side received (key/target/damage): $(awk '$2 == "hit" && NF == 5 {printf " %s/%s/%s", $3, $4, $5}' "$pair/$side/trace.txt" 2>/dev/null)"
+  # The pickups by the network start points (world objects): each one the other took arrives
+  # as its object's change to "taken" (3).
+  other=host
+  other_name=Host
+  [ "$side" = host ] && other=guest && other_name=Guest
+  echo "    pickups $side took (world-object entries): $(awk '$2 == "took" && NF == 3 {printf " %s", $3}' "$pair/$side/trace.txt" 2>/dev/null)"
+  echo "    pickups $other took, as $side heard them: $(awk -v who="$other_name" 'FNR == NR { if ($2 == "took" && NF == 3) took[$3] = 1; next }
+      $2 == "object" && NF == 6 && $3 == who && $6 == 3 && ($5 in took) {printf " %s", $5}' \
+      "$pair/$other/trace.txt" "$pair/$side/trace.txt" 2>/dev/null)"
 done
 # A scripted Vull Match: the host (the sample's integrated.cfg: frag limit 3, levels 0 and 1),
 # a joiner, and a scripted peer (ulmar2-netpeer "Vera") whose event messages say three times that

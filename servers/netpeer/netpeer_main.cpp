@@ -1,7 +1,8 @@
 // netpeer_main.cpp -- ulmar2-netpeer: one scripted player against a game server, printing what it
 // sees: its own join, the other players' points each second, their departures, what their event
-// messages say (kills, chat lines, taunts, level changes, pickups taken), the level it follows,
-// and at its end the numbered event messages it received from each sender.
+// messages say (world-object changes, kills, chat lines, taunts, level changes, dropped weapons
+// taken), the level it follows, and at its end the numbered event messages it received from each
+// sender.
 #include <unistd.h>
 
 #include <cstdio>

@@ -469,10 +469,15 @@ void ReadPeerEventMessage(const uint8_t* b, int32_t size, const std::string& sen
         switch (section) {
         case 1: {
             if (!has(2)) return refuse(section);
-            at += 1;
+            const uint32_t level = u8();
             const int32_t n = static_cast<int32_t>(u8());
             if (!has(4 * n)) return refuse(section);
-            at += 4 * n;
+            for (int32_t i = 0; i < n; ++i) {
+                const uint32_t word = ReadU32(b + at);
+                at += 4;
+                out->lines.push_back("object " + sender + " " + std::to_string(level) + " " + std::to_string(word >> 24) +
+                                     " " + std::to_string(word & 0xFFFFFF));
+            }
             break;
         }
         case 2:

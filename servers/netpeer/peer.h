@@ -3,7 +3,8 @@
 // script says and streams as player-state deltas (floats; a full delta every 75 ticks), event
 // messages in the game's own form on its event object (a numbered one each second, and its
 // scripted deaths, chat lines and taunts), and what it receives by sender: the numbered messages,
-// and each kill, chat line, taunt, level change and pickup taken of the others' event messages.
+// and each world-object change, kill, chat line, taunt, level change and dropped weapon taken of
+// the others' event messages.
 // It plays the level the others play: it follows the announced ends of levels and the first
 // player seen to switch.
 #pragma once
@@ -77,9 +78,11 @@ public:
     // Remote objects by name suffix: how many of the five are known.
     std::map<uint32_t, int32_t> RemoteObjects() const;
     int32_t Deleted() const { return m_deleted; }
-    // What the others' event messages said, one line each, in arrival order: "kill VICTIM KILLER
-    // CAUSE" (KILLER "-" for none), "chat SENDER:TEXT", "taunt SENDER N", "level SENDER KIND MS",
-    // "pickup SENDER OWNER WEAPON", "refused SENDER SECTION" for a section that does not fit;
+    // What the others' event messages said, one line each, in arrival order: "object SENDER LEVEL
+    // ENTRY VALUE" for each world-object change (a pickup taken, a door moved), "kill VICTIM
+    // KILLER CAUSE" (KILLER "-" for none), "chat SENDER:TEXT", "taunt SENDER N", "level SENDER
+    // KIND MS", "pickup SENDER OWNER WEAPON", "refused SENDER SECTION" for a section that does
+    // not fit;
     // and its own level changes: "switch to level index N" at an announced switch, "follow NAME
     // to level index N" after a player seen to move.
     // Names the peer does not know yet read "?ID".

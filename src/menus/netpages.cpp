@@ -89,6 +89,8 @@ void TeamClose(MenuPage*, MenuPageList*)
 int32_t TeamItemSelect(MenuItem* item, MenuPage*, MenuPageList*)
 {
     NetSetLocalTeam(TeamOfItem(item->index));
+    // The session remembers that a team was picked here (a new join forgets it).
+    g_NetTeamChosen = 1;
     s_TeamChosen = -1;
     return 1;
 }

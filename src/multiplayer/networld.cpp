@@ -252,8 +252,10 @@ void WorldObjectSetFlag(ObjectHeader* object, int32_t value) { WorldObjectSetFla
 void WorldObjectMarkTaken(ObjectHeader* object)
 {
     for (int32_t i = 0; object != nullptr && i < s_Table.count; ++i) {
-        if (s_Table.entries[static_cast<size_t>(i)].linked == object) {
-            WorldObjectSetState(&s_Table.entries[static_cast<size_t>(i)], TAKEN);
+        WorldObjectEntry& e = s_Table.entries[static_cast<size_t>(i)];
+        if (e.linked == object) {
+            WorldObjectSetState(&e, TAKEN);
+            if (e.state == TAKEN) NetTraceEvent("%d took %d", g_Net != nullptr ? g_Net->frames : 0, i);
             return;
         }
     }

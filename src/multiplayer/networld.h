@@ -34,7 +34,10 @@ WorldObjectEntry* WorldObjectEntryOf(const ObjectHeader* object);
 // The entry's flag word (0 for null).
 int32_t WorldObjectGetFlag(const WorldObjectEntry* entry);
 void WorldObjectSetFlag(WorldObjectEntry* entry, int32_t value);
-// For the entry whose linked object it is: the change becomes 3 (taken) or 0 (available).
+// For the entry whose linked object it is: the change becomes 3 (taken) or 0 (available). A
+// pickup marked taken shows in the net trace as "FRAME took ENTRY"; the changes the event
+// messages carry as "FRAME object LEVEL ENTRY VALUE" (sent) and "FRAME object NAME LEVEL ENTRY
+// VALUE" (received from NAME).
 void WorldObjectMarkTaken(ObjectHeader* object);
 void WorldObjectMarkAvailable(ObjectHeader* object);
 // The position of the entry's object: false past the count.

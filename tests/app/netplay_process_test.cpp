@@ -146,8 +146,9 @@ protected:
 // long after their walks, so each is seen to stand at the end. The host fires five times from its
 // frame 1200 on, when the guest has long joined; the guest, started after the host, plays until
 // past the host's frame 1600, so the last shot has long reached it when it quits. The host first
-// steps off the level's start point (frames 5-125): the guest's join ends with its placement on
-// that point, and a player standing within the teleport zone of a placed player dies there.
+// steps off its start point (frames 5-125): the guest's join ends with its placement on one of the
+// level's two, drawn at random, and a player standing within the teleport zone of a placed player
+// dies there.
 TEST_F(NetPlay, AHostAndAJoinerSeeEachOtherWalkAndTheHostsShots)
 {
     WriteWalk("host", 900, 1050, 1200, 5, 120);

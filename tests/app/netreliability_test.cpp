@@ -6,7 +6,8 @@
 // program is replayed once with its stamp, each remote player ends where and as (state and
 // weapon) its own program left it and, through the run, shows a state and weapon its program
 // told at most one forced full delta before (on the host clock the traces share), and every
-// kill, chat line and level change of the peers' event lines reaches every machine once.
+// kill, chat line and level change of the peers' event lines reaches every machine once, and so
+// does every pickup a program takes.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
@@ -64,6 +67,11 @@ struct Trace {
     std::vector<std::string> notes;               // "key target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
     std::vector<std::string> log;                 // the message-log lines, in order
+    std::map<std::string, int32_t> placedAt;      // the frame each remote player was first seen placed
+    std::map<std::string, int32_t> leftAt;        // ... and seen leave
+    std::vector<std::pair<int32_t, std::string>> took;   // the frame and world-object entry of each pickup taken here
+    std::vector<std::pair<int32_t, std::string>> objects;   // the frame and "level entry value" of world-object changes sent
+    std::map<std::string, std::vector<std::string>> heardObjects;   // ... and received, by sender
     std::map<std::string, std::string> state;     // the last "state weapon" each remote player's deltas said
     std::string sends;                            // ... and the last this program's deltas said
     // The same through the run, on the host clock the "clock" lines give (ms).
@@ -127,10 +135,16 @@ Trace ReadTrace(const fs::path& path)
             s.z = std::stof(w[4]);
             s.received = std::stoi(w[5]);
             s.lines += 1;
+            // A joining player is parked far away, or seen far out of the level, until it is
+            // placed with its join done (the levels lie within a few hundred units).
+            if (std::fabs(s.x) < 5000.0f && std::fabs(s.z) < 5000.0f && t.placedAt.count(w[1]) == 0) {
+                t.placedAt[w[1]] = std::stoi(w[0]);
+            }
         } else if (what == "found" && w.size() == 3) {
             t.found[w[2]] += 1;
         } else if (what == "left" && w.size() == 4) {
             t.left[w[2]] += 1;
+            t.leftAt[w[2]] = std::stoi(w[0]);
             t.receivedAtLeaving[w[2]] = std::stoi(w[3]);
         } else if (what == "info") {
             t.infos.push_back(Join(w, 2));
@@ -138,6 +152,12 @@ Trace ReadTrace(const fs::path& path)
             t.fired.push_back(w[2] + " " + w[3]);
         } else if (what == "shot" && w.size() == 5) {
             t.replayed.push_back(w[2] + " " + w[3]);
+        } else if (what == "took" && w.size() == 3) {
+            t.took.emplace_back(std::stoi(w[0]), w[2]);
+        } else if (what == "object" && w.size() == 5) {
+            t.objects.emplace_back(std::stoi(w[0]), Join(w, 2));
+        } else if (what == "object" && w.size() == 6) {
+            t.heardObjects[w[2]].push_back(Join(w, 3));
         } else if (what == "note" && w.size() == 5) {
             t.notes.push_back(Join(w, 2));
         } else if (what == "hit" && w.size() == 5) {
@@ -432,8 +452,9 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    // Both are placed on the level's one start point, so a program can die in the other's
-    // teleport zone as its shots begin and fire none of them; between them they fire.
+    // Each machine draws its program's start point at random: placed on one, a program can die
+    // in the other's teleport zone as its shots begin and fire none of them; between them they
+    // fire.
     EXPECT_FALSE(first.fired.empty() && second.fired.empty()) << firstText << secondText;
     EXPECT_EQ(sorted(second.replayed), sorted(first.fired)) << secondText << firstText;
     EXPECT_EQ(sorted(first.replayed), sorted(second.fired)) << firstText << secondText;
@@ -503,6 +524,68 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     EXPECT_EQ(heard(bertLog, "chat anna:hello all"), 1) << bertLog;
     // bert follows at the announced switch, or on seeing the second program's level move.
     EXPECT_EQ(heard(bertLog, "switch to level index 1") + heard(bertLog, "follow Second to level index 1"), 1) << bertLog;
+
+    // Pickups: the start points have them up and down the corridor from them, where the programs
+    // walk. A pickup a program takes is announced as its world object's change to "taken" (3);
+    // each such change reaches both peers once, and the other program once while it plays: a
+    // machine still joining passes event messages by (its world state tells it what they said),
+    // so that is from the frame the taker saw it placed until the taker saw it leave.
+    struct Taker {
+        const char* name;
+        const char* otherName;
+        const Trace* trace;
+        const Trace* other;
+    };
+    for (const Taker& t : {Taker{"First", "Second", &first, &second}, Taker{"Second", "First", &second, &first}}) {
+        std::set<std::string> entries;
+        for (const auto& [frame, entry] : t.trace->took) entries.insert(entry);
+        // The "level entry 3" lines of the entries it took, sorted.
+        auto taken = [&entries](const std::vector<std::string>& lines) {
+            std::vector<std::string> out;
+            for (const std::string& line : lines) {
+                std::istringstream words(line);
+                std::string level, index, value;
+                words >> level >> index >> value;
+                if (value == "3" && entries.count(index) != 0) out.push_back(line);
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto placed = t.trace->placedAt.find(t.otherName);
+        const auto left = t.trace->leftAt.find(t.otherName);
+        std::vector<std::string> sent;
+        std::vector<std::string> sentWhileIn;
+        for (const auto& [frame, line] : t.trace->objects) {
+            sent.push_back(line);
+            if (placed != t.trace->placedAt.end() && placed->second <= frame &&
+                (left == t.trace->leftAt.end() || frame < left->second)) {
+                sentWhileIn.push_back(line);
+            }
+        }
+        EXPECT_EQ(taken(sent).size(), t.trace->took.size()) << t.name << "\n" << (t.trace == &first ? firstText : secondText);
+        const auto heard = t.other->heardObjects.find(t.name);
+        EXPECT_EQ(taken(heard != t.other->heardObjects.end() ? heard->second : std::vector<std::string>{}), taken(sentWhileIn))
+            << t.name << "'s pickups\n" << firstText << secondText;
+        for (const std::string* peerLog : {&annaLog, &bertLog}) {
+            const std::string prefix = ": heard object " + std::string(t.name) + " ";
+            std::vector<std::string> peerHeard;
+            std::istringstream lines(*peerLog);
+            for (std::string line; std::getline(lines, line);) {
+                const size_t at = line.find(prefix);
+                if (at != std::string::npos) peerHeard.push_back(line.substr(at + prefix.size()));
+            }
+            EXPECT_EQ(taken(peerHeard), taken(sent)) << t.name << "'s pickups\n" << *peerLog;
+        }
+    }
+    // Placed on different start points, the programs both walk and take pickups. The point is
+    // drawn at random on each machine: placed on one, each dies in the other's teleport zone
+    // and takes none.
+    const bool placedApart =
+        std::count(first.log.begin(), first.log.end(), "First was in Second's teleport zone.") == 0 &&
+        std::count(second.log.begin(), second.log.end(), "Second was in First's teleport zone.") == 0;
+    if (placedApart) {
+        EXPECT_FALSE(first.took.empty() || second.took.empty()) << firstText << secondText;
+    }
 }
 
 } // namespace

@@ -51,6 +51,7 @@ protected:
         g_NetSessionOpen = 0;
         g_NetGameType = 0;
         g_NetGame.teamCount = 0;
+        g_NetTeamChosen = 0;
         g_Net = program_;
         SaveFlowTest::TearDown();
     }
@@ -110,9 +111,11 @@ TEST_F(NetPagesTest, TeamPageShowsTheRunningGamesTeamsAndSelectsTheCurrentOne)
     page->selected = 13;
     page->def->update(page, &g_MenuPages);
     EXPECT_EQ(TeamPageChosen(), 1);
+    g_NetTeamChosen = 0;
     EXPECT_EQ(Choose(page, 13), 1);
     EXPECT_EQ(NetGetLocalTeam(1), 1);
     EXPECT_EQ(TeamPageChosen(), -1);
+    EXPECT_EQ(g_NetTeamChosen, 1);
     MenuCloseAll(&g_MenuPages);
     EXPECT_EQ(StandInLastArgument("NetClearPageMark", -1), 0);
 

@@ -1191,6 +1191,28 @@ std::vector<SampleFirearm> SampleFirearms()
 // The weapon pickup of the network levels (the pistol).
 constexpr int16_t NETWORK_WEAPON_PICKUP = 2004;
 
+// The hub's key-0 start points of network games: in the corridor's column 2, twelve rows (180
+// units) apart, and a pickup's generator four rows (60 units) up and down the corridor from each,
+// beyond the reach of a player standing on the point (its radius 30 and the pickup's 20).
+constexpr int32_t NETWORK_START_COLUMN = 2;
+constexpr int32_t NETWORK_START_ROWS[2] = {12, 24};
+constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 4;
+
+// A generator of a single "2 health" pickup (1701): it makes it at once when the level starts
+// and never again, so each pickup is taken once in a level.
+uint16_t NetworkHealthGenerator(CartridgeSpec* spec)
+{
+    spec->intelligence.push_back(TypeAttributesBuilder(3)
+                                     .Short(GENERATOR_COUNT, 1)
+                                     .Short(GENERATOR_MOST_ALIVE, 1)
+                                     .Float(GENERATOR_WAIT_MIN, 30.0f)
+                                     .Float(GENERATOR_WAIT_MAX, 45.0f)
+                                     .Short(GENERATOR_TYPE, 1701)
+                                     .Short(GENERATOR_ATTRIBUTES, 8)
+                                     .Spec());
+    return static_cast<uint16_t>(spec->intelligence.size() - 1);
+}
+
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -1474,11 +1496,23 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // start running (their instance bits set). The second creature (2) stands in cell (6, 1), at
     // the foot of the ramp, with the throwable (11) in the cell south of it: its first run takes
     // it onto the throwable. From the ramp itself (column 7) the climb carries it away east first.
-    hub.animatedInstances = AnimatedInstancesEntry({row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 6, 1, 2), row(3, 5, 2, 3),
-                                                    row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)), row(6, 4, 4, 6, 0),
-                                                    row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
-                                                    row(17, 3, 1, 23), row(18, 6, 2, 24),
-                                                    row(14, 0, 1, SampleSparksGenerator(spec))});
+    std::vector<InstanceRow> hubRows = {row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 6, 1, 2), row(3, 5, 2, 3),
+                                        row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)), row(6, 4, 4, 6, 0),
+                                        row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
+                                        row(17, 3, 1, 23), row(18, 6, 2, 24),
+                                        row(14, 0, 1, SampleSparksGenerator(spec))};
+    if (networkStarts) {
+        // The network players' start points in the corridor have a generator of one health
+        // pickup each way along it, out of reach where the player stands, so that a player who
+        // walks from the start takes one and every machine hears of it.
+        const uint16_t oneHealth = NetworkHealthGenerator(spec);
+        for (const int32_t startRow : NETWORK_START_ROWS) {
+            for (const int32_t away : {-NETWORK_PICKUP_ROWS_AWAY, NETWORK_PICKUP_ROWS_AWAY}) {
+                hubRows.push_back(row(14, NETWORK_START_COLUMN, startRow + away, oneHealth));
+            }
+        }
+    }
+    hub.animatedInstances = AnimatedInstancesEntry(hubRows);
     hub.instanceBits = {0x08, 0x04};
     hub.instanceBits[1] |= 0x10;   // the sparks generator (instance 12) runs from the start
     PathPointSpec a;
@@ -1664,18 +1698,37 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // the network level set holds the hub and the arena).
     if (!networkStarts) AddSampleArenas(spec, hubDest, &dests);
     if (networkStarts) {
-        // Three start points a network game picks from, a cell apart, in each level.
-        const int32_t keys[3] = {0, 999, 888};
-        for (int32_t i = 0; i < 3; ++i) {
+        // The start points a network game picks from in each level: the two teams' (keys 999 and
+        // 888) a cell apart, and two of key 0 further apart than a placed player's teleport zone
+        // (40), so that two players placed on different points both live. The hub's key-0 points
+        // stand in the corridor, between its pickups.
+        const int32_t keys[2] = {999, 888};
+        for (int32_t i = 0; i < 2; ++i) {
             WarpDestSpec hubStart = hubDest;
             hubStart.key = keys[i];
-            hubStart.position[0] = at(1 + i);
-            hubStart.region = static_cast<int16_t>(region(1 + i, 1));
+            hubStart.position[0] = at(2 + i);
+            hubStart.region = static_cast<int16_t>(region(2 + i, 1));
             WarpDestSpec arenaStart = arenaDest;
             arenaStart.key = keys[i];
-            arenaStart.position[0] = at(1 + i);
-            arenaStart.region = static_cast<int16_t>(MeshRegionIndex(arenaMesh, 1 + i, 1, 0));
+            arenaStart.position[0] = at(2 + i);
+            arenaStart.region = static_cast<int16_t>(MeshRegionIndex(arenaMesh, 2 + i, 1, 0));
             dests.push_back(hubStart);
+            dests.push_back(arenaStart);
+        }
+        for (const int32_t startRow : NETWORK_START_ROWS) {
+            WarpDestSpec hubStart = hubDest;
+            hubStart.key = 0;
+            hubStart.position[0] = at(NETWORK_START_COLUMN);
+            hubStart.position[2] = at(startRow);
+            hubStart.region = static_cast<int16_t>(region(NETWORK_START_COLUMN, startRow));
+            dests.push_back(hubStart);
+        }
+        for (const int32_t cell : {1, 3}) {
+            WarpDestSpec arenaStart = arenaDest;
+            arenaStart.key = 0;
+            arenaStart.position[0] = at(cell);
+            arenaStart.position[2] = at(cell);
+            arenaStart.region = static_cast<int16_t>(MeshRegionIndex(arenaMesh, cell, cell, 0));
             dests.push_back(arenaStart);
         }
     }

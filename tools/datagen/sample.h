@@ -22,7 +22,8 @@ struct CartridgeSpec;
 // a 2 x 2 grid with one empty cell holding statics, a grid object and a light; a player start,
 // two partnered creatures, a platform, a device, a switch and a prop on a 3-point path; links),
 // slot 1 "sample arena", and warp keys 1000 (slot 0) and 2000 (slot 1).
-// With networkStarts both levels also get the network start points of keys 0, 999 and 888.
+// With networkStarts both levels also get the network start points of keys 0 (two in each level,
+// apart), 999 and 888, and the hub's corridor the pickups of its key-0 points.
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts = false);
 // The sample cut-scenes (its "Cinemas index"): flights over the sample hub for keys 100 and 90
 // (the intro modes; 90 fires the hub's first instance event), 111, 141, 400 and 80.
