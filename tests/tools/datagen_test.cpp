@@ -9,6 +9,7 @@
 
 #include "actors/particles.h"
 #include "base/bytes.h"
+#include "datagen/attributes.h"
 #include "datagen/cartridge.h"
 #include "datagen/particle_effects_writer.h"
 #include "datagen/sample.h"
@@ -161,6 +162,27 @@ TEST(SampleTree, EveryFirearmsShotHasItsEffect)
         int32_t first = 0;
         int32_t last = 0;
         EXPECT_EQ(ParticleEffectRange(&table, f.projectile, &first, &last), 1) << f.projectile;
+    }
+}
+
+// A generator's product word holds a type index: an object type id written there instead names
+// no type (the game reports it and the generator makes nothing), as the network start points'
+// health generators once did.
+TEST(SampleTree, EveryGeneratorsProductIsATypeIndex)
+{
+    for (const bool network : {false, true}) {
+        datagen::CartridgeSpec spec = datagen::DefaultCartridgeSpec();
+        datagen::AddSampleWorld(&spec, network);
+        int32_t generators = 0;
+        for (const datagen::IntelligenceSpec& record : spec.intelligence) {
+            const size_t at = datagen::GENERATOR_TYPE - 20;   // params start at +20
+            if (record.objectClass != 3 || record.params.size() < at + 2) continue;
+            const int16_t product = static_cast<int16_t>(record.params[at] | record.params[at + 1] << 8);
+            EXPECT_TRUE(product == -1 || (product >= 0 && static_cast<size_t>(product) < spec.objectTypes.size()))
+                << "network " << network << ": product " << product;
+            ++generators;
+        }
+        EXPECT_GT(generators, 0) << "network " << network;
     }
 }
 

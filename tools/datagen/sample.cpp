@@ -1207,7 +1207,7 @@ uint16_t NetworkHealthGenerator(CartridgeSpec* spec)
                                      .Short(GENERATOR_MOST_ALIVE, 1)
                                      .Float(GENERATOR_WAIT_MIN, 30.0f)
                                      .Float(GENERATOR_WAIT_MAX, 45.0f)
-                                     .Short(GENERATOR_TYPE, 1701)
+                                     .Short(GENERATOR_TYPE, TypeIndexOf(*spec, 1701))
                                      .Short(GENERATOR_ATTRIBUTES, 8)
                                      .Spec());
     return static_cast<uint16_t>(spec->intelligence.size() - 1);
