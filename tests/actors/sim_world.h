@@ -13,6 +13,7 @@
 
 #include "actors/actors.h"
 #include "base/framestate.h"
+#include "base/gamewords.h"
 #include "base/math.h"
 #include "base/standin.h"
 #include "datagen/attributes.h"
@@ -80,6 +81,9 @@ public:
         g_GameState.settings.difficulty = 16;
         g_FrameTicks = 1.0f;
         g_RandomState = 12345;
+        // A demo left playing by an earlier test in the process would have every draw of a frame
+        // give the same value.
+        g_DemoPlaying = 0;
         g_NetSessionOpen = 0;
         NetPlayerIsSpectatorStandInSet(0);
         ActorLogReset();
