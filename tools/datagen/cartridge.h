@@ -94,7 +94,7 @@ struct CartridgeSpec {
     uint32_t templateBPadding = 0;
 };
 
-// The type index of an object type id: its position in the spec's object types, -1 when absent.
+// The type index of an object type id: its position among the image's object types, -1 when absent.
 int16_t TypeIndexOf(const CartridgeSpec& spec, int16_t id);
 
 // Object types 3500-3504 (and 311, 1102), attribute records of classes 0, 1, 2, 6, 7, 10 and

@@ -823,6 +823,20 @@ void PutField(IntelligenceSpec* a, int32_t offset, const void* value, size_t siz
     std::memcpy(a->params.data() + at, value, size);
 }
 
+// A generator of "2 health" pickups (1701): `count` in all, at most `mostAlive` at once, each
+// 30-45 ticks after the last was taken.
+IntelligenceSpec HealthGeneratorRecord(const CartridgeSpec& spec, int16_t count, int16_t mostAlive)
+{
+    return TypeAttributesBuilder(3)
+        .Short(GENERATOR_COUNT, count)
+        .Short(GENERATOR_MOST_ALIVE, mostAlive)
+        .Float(GENERATOR_WAIT_MIN, 30.0f)
+        .Float(GENERATOR_WAIT_MAX, 45.0f)
+        .Short(GENERATOR_TYPE, TypeIndexOf(spec, 1701))
+        .Short(GENERATOR_ATTRIBUTES, 8)
+        .Spec();
+}
+
 // The hub's world objects: the platform (record 3) slides 30 along +z in 30 ticks and waits 15
 // at each end; the device (4) fires events 6 and 7 at 64/127 of its animations and re-arms 30
 // ticks after its first one; the switch (5) goes on when the player comes within 40; records
@@ -859,14 +873,7 @@ void SampleWorldObjects(CartridgeSpec* spec)
     PutField(&sw, SWITCH_PART_ON + 1, &onSkin, 1);
     PutField(&sw, GATE_ITEM, &none, 2);
     PutField(&sw, GATE_MESSAGE, &none, 2);
-    spec->intelligence.push_back(TypeAttributesBuilder(3)
-                                     .Short(GENERATOR_COUNT, 3)
-                                     .Short(GENERATOR_MOST_ALIVE, 2)
-                                     .Float(GENERATOR_WAIT_MIN, 30.0f)
-                                     .Float(GENERATOR_WAIT_MAX, 45.0f)
-                                     .Short(GENERATOR_TYPE, TypeIndexOf(*spec, 1701))
-                                     .Short(GENERATOR_ATTRIBUTES, 8)
-                                     .Spec());
+    spec->intelligence.push_back(HealthGeneratorRecord(*spec, 3, 2));
     spec->intelligence.push_back(TypeAttributesBuilder(7).Health(10).ClassFlags(0x1).Word(DESTRUCTIBLE_DROPS, 0x1).Spec());
     spec->intelligence.push_back(TypeAttributesBuilder(4)
                                      .ClassFlags(0x800)
@@ -1202,14 +1209,7 @@ constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 4;
 // and never again, so each pickup is taken once in a level.
 uint16_t NetworkHealthGenerator(CartridgeSpec* spec)
 {
-    spec->intelligence.push_back(TypeAttributesBuilder(3)
-                                     .Short(GENERATOR_COUNT, 1)
-                                     .Short(GENERATOR_MOST_ALIVE, 1)
-                                     .Float(GENERATOR_WAIT_MIN, 30.0f)
-                                     .Float(GENERATOR_WAIT_MAX, 45.0f)
-                                     .Short(GENERATOR_TYPE, TypeIndexOf(*spec, 1701))
-                                     .Short(GENERATOR_ATTRIBUTES, 8)
-                                     .Spec());
+    spec->intelligence.push_back(HealthGeneratorRecord(*spec, 1, 1));
     return static_cast<uint16_t>(spec->intelligence.size() - 1);
 }
 
