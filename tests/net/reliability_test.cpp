@@ -39,6 +39,7 @@ struct Mix {
 class Reliability : public testing::TestWithParam<int32_t> {};
 class ReliabilityWithInfoChange : public testing::TestWithParam<int32_t> {};
 
+// Each suite's runs have loopback addresses of their own (ctest runs them side by side).
 void RunMix(int32_t index, bool infoChange)
 {
     static constexpr int32_t LOSS[3] = {0, 5, 20};
@@ -50,7 +51,7 @@ void RunMix(int32_t index, bool infoChange)
     setup.impairment.reorderPct = mix.reorder;
     setup.impairment.dupPct = mix.dup;
     setup.impairment.seed = static_cast<uint32_t>(7 + index);
-    ServerHarness h(40 + index, setup);
+    ServerHarness h((infoChange ? 60 : 40) + index, setup);
     h.serverLines.reserve(1 << 16);
     std::vector<std::unique_ptr<ScriptedPeer>> peers;
     for (int32_t n = 0; n < PLAYERS; ++n) {
