@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -63,7 +64,7 @@ struct Trace {
     std::map<std::string, int32_t> left;          // "left NAME received" lines
     std::map<std::string, int32_t> receivedAtLeaving;   // ... and their counts of deltas
     std::vector<std::string> infos;               // "info NAME ..." lines, words after the frame
-    std::vector<std::string> fired;               // "stamp kind" of shots fired here
+    std::vector<std::pair<int32_t, std::string>> fired;   // the frame and "stamp kind" of shots fired here
     std::vector<std::string> replayed;            // ... and of shots replayed from the others
     std::vector<std::string> notes;               // "key target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
@@ -150,7 +151,7 @@ Trace ReadTrace(const fs::path& path)
         } else if (what == "info") {
             t.infos.push_back(Join(w, 2));
         } else if (what == "shot" && w.size() == 4) {
-            t.fired.push_back(w[2] + " " + w[3]);
+            t.fired.emplace_back(std::stoi(w[0]), w[2] + " " + w[3]);
         } else if (what == "shot" && w.size() == 5) {
             t.replayed.push_back(w[2] + " " + w[3]);
         } else if (what == "took" && w.size() == 3) {
@@ -326,7 +327,7 @@ struct Hold {
     int32_t to;
     const char* key;   // scan code: C8 forward, CD turn right, 1D fire
 };
-std::string PadScript(std::initializer_list<Hold> holds)
+std::string PadScript(const std::vector<Hold>& holds)
 {
     std::vector<std::pair<int32_t, std::string>> lines;
     for (const Hold& h : holds) {
@@ -341,10 +342,28 @@ std::string PadScript(std::initializer_list<Hold> holds)
     return s.str();
 }
 
+// A key pressed again and again from one frame to another (20 frames down, 10 up), so that a
+// player placed or brought back to life at any point of it still gets presses.
+std::vector<Hold> Presses(int32_t from, int32_t to, const char* key)
+{
+    std::vector<Hold> holds;
+    for (int32_t at = from; at + 20 <= to; at += 30) {
+        holds.push_back({at, at + 20, key});
+    }
+    return holds;
+}
+
+std::vector<Hold> operator+(std::vector<Hold> a, const std::vector<Hold>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // The first program plays 900 frames (30 s at 30 frames a second) and leaves; the second plays
-// on to 1300 frames and sees it go. Each walks early, fires in the middle while both are in, and
-// stands for its last seconds well past a forced full delta (5 s), so where the other sees it
-// at the end is where it stood. The two peers leave at 35 s and 45 s.
+// on to 1300 frames and sees it go. The first walks off its start point as soon as it is placed,
+// taking the pickups on its way; each turns on the spot firing in the middle while both are in,
+// and stands for its last seconds well past a forced full delta (5 s), so where the other sees
+// it at the end is where it stood. The two peers leave at 35 s and 45 s.
 TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
 {
     const std::string server = "env ULMAR2_BIND_ADDRESS=" + net_ + "1 timeout -k 5 " + std::to_string(RUN_LIMIT_SECONDS) +
@@ -365,11 +384,14 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
                                  "35 leave\n");
     const pid_t bert = StartPeer("bert", 5,
                                  "0.5 move 0 -1.5\n6 stop\n13 die killer Second cause 5\n17 chat bert here\n45 leave\n");
+    // Placed at once, the two programs can draw one start point, and each then dies in the
+    // other's teleport zone; a dead player plays on when it fires. So the first presses fire
+    // between its steps (its shots before the second is in reach no one), and the second, if
+    // dead, plays on when its firing starts.
     const pid_t one = StartProgram("one", "First", 2, 900,
-                                   PadScript({{150, 300, "C8"}, {420, 435, "1D"}, {465, 480, "1D"}, {510, 525, "1D"},
-                                              {555, 570, "1D"}}));
-    const pid_t two = StartProgram("two", "Second", 3, 1300,
-                                   PadScript({{200, 360, "C8"}, {470, 485, "1D"}, {515, 530, "1D"}, {560, 575, "1D"}}));
+                                   PadScript(Presses(30, 410, "C8") + Presses(50, 410, "1D") +
+                                             std::vector<Hold>{{420, 780, "CD"}, {420, 780, "1D"}}));
+    const pid_t two = StartProgram("two", "Second", 3, 1300, PadScript({{470, 830, "CD"}, {470, 830, "1D"}}));
     const int oneStatus = FinishChild(one, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int twoStatus = FinishChild(two, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int annaStatus = FinishChild(anna, (RUN_LIMIT_SECONDS + 10) * 1000);
@@ -453,12 +475,36 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    // Each machine draws its program's start point at random: placed on one, a program can die
-    // in the other's teleport zone as its shots begin and fire none of them; between them they
-    // fire.
-    EXPECT_FALSE(first.fired.empty() && second.fired.empty()) << firstText << secondText;
-    EXPECT_EQ(sorted(second.replayed), sorted(first.fired)) << secondText << firstText;
-    EXPECT_EQ(sorted(first.replayed), sorted(second.fired)) << firstText << secondText;
+    // A shot fired before the shooter saw the other placed may come before the other is in:
+    // the other replays only shots fired, each once, and surely every one fired after that.
+    auto checkShots = [&](const Trace& shooter, const char* other, const Trace& receiver, const std::string& texts) {
+        std::vector<std::string> fired;
+        std::vector<std::string> owed;
+        const auto placed = shooter.placedAt.find(other);
+        for (const auto& [frame, shot] : shooter.fired) {
+            fired.push_back(shot);
+            if (placed != shooter.placedAt.end() && frame >= placed->second) owed.push_back(shot);
+        }
+        const std::set<std::string> replayed(receiver.replayed.begin(), receiver.replayed.end());
+        EXPECT_EQ(replayed.size(), receiver.replayed.size()) << texts;
+        const std::vector<std::string> firedSorted = sorted(fired);
+        std::vector<std::string> extra;
+        std::set_difference(replayed.begin(), replayed.end(), firedSorted.begin(), firedSorted.end(),
+                            std::back_inserter(extra));
+        EXPECT_EQ(extra, std::vector<std::string>{}) << texts;
+        std::vector<std::string> missed;
+        const std::vector<std::string> owedSorted = sorted(owed);
+        std::set_difference(owedSorted.begin(), owedSorted.end(), replayed.begin(), replayed.end(),
+                            std::back_inserter(missed));
+        EXPECT_EQ(missed, std::vector<std::string>{}) << texts;
+        return owed.size();
+    };
+    // Each turns on the spot while it fires, so its rounds sweep across the other: between them
+    // they fire while both are in, and some round strikes the other.
+    const size_t owedToSecond = checkShots(first, "Second", second, secondText + firstText);
+    const size_t owedToFirst = checkShots(second, "First", first, firstText + secondText);
+    EXPECT_GT(owedToSecond + owedToFirst, 0u) << firstText << secondText;
+    EXPECT_FALSE(first.notes.empty() && second.notes.empty()) << firstText << secondText;
     EXPECT_EQ(sorted(second.hits), sorted(first.notes)) << secondText << firstText;
     EXPECT_EQ(sorted(first.hits), sorted(second.notes)) << firstText << secondText;
 
@@ -589,10 +635,11 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
             EXPECT_EQ(taken(peerHeard), taken(sent)) << t.name << "'s pickups\n" << *peerLog;
         }
     }
-    // Whether a program takes a pickup at all rests on its join ending before its walk does (a
-    // loaded machine joins later) and on the start point it drew: the pickups taken are checked
-    // above, and how many there were is only told.
-    std::printf("pickups taken: First %zu, Second %zu\n", first.took.size(), second.took.size());
+    // The first walks from its start point along the corridor, past a pickup whichever point it
+    // drew; how many each took is told.
+    EXPECT_FALSE(first.took.empty()) << firstText;
+    std::printf("pickups taken: First %zu, Second %zu; hit notes sent: First %zu, Second %zu\n", first.took.size(),
+                second.took.size(), first.notes.size(), second.notes.size());
 }
 
 } // namespace

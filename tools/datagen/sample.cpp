@@ -1178,7 +1178,14 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
     second.impact[4].event = 2;
     second.impact[4].params[0] = (10u << 24) | 100u;
     spec->particleEffects.insert(spec->particleEffects.begin(), second);
-    spec->particleEffects.insert(spec->particleEffects.begin(), PistolRoundLayer(sprites));
+    // The pistol's round (effect 5) strikes objects too and hurts what it strikes, players among
+    // them: 10 points through the area damage with fall-off (event 3; event 2 hurts creatures
+    // only), within 4 units of the hit beyond the victim's radius.
+    EffectLayerSpec pistol = PistolRoundLayer(sprites);
+    pistol.objectResponse = 3;
+    pistol.impact[4].event = 3;
+    pistol.impact[4].params[0] = (10u << 24) | 100u;
+    spec->particleEffects.insert(spec->particleEffects.begin(), pistol);
     for (const FirearmShotLook& look : kFirearmShotLooks) spec->particleEffects.push_back(FirearmShotLayer(look, sprites));
     std::stable_sort(spec->particleEffects.begin(), spec->particleEffects.end(),
                      [](const EffectLayerSpec& a, const EffectLayerSpec& b) { return a.id < b.id; });
@@ -1245,6 +1252,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     torch.offset[2] = 60.0f;
     torch.parameter1 = 60;
     const std::array<float, 6> box = {-30.0f, 0.0f, -30.0f, 30.0f, 90.0f, 30.0f};
+    // The player's model (z up, as every model) stands as tall as a network player's eyes (92.16 x
+    // 0.9 x the characters' eye factor 2.25: 186.6 units), so that a shot aimed level from one
+    // player's eyes strikes another's body.
+    const std::array<float, 6> playerBox = {-30.0f, -30.0f, 0.0f, 30.0f, 30.0f, 200.0f};
     for (const Type& t : types) {
         ObjectTypeSpec type;
         type.id = t.id;
@@ -1254,6 +1265,8 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         } else if (t.kind == 0 && t.id == 501) {
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
+        } else if (t.kind == 0 && t.id == 11) {
+            type.objectIndex = AnimObjectIndex(playerBox, t.attributes, 1.0f, {100, 200, 200, 300});
         } else if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
         else if (t.kind == 5) {
             type.objectIndex = HubObjectModel(t.id, box, t.attributes, WorldObjectKeys(t.id));
