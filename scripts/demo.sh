@@ -262,7 +262,7 @@ grep -hE "joined|sees player|left|event messages" "$net/anna.log" "$net/bert.log
 # Two copies of the game play one Internet game (compact deltas, smoothed positions): a host
 # (-Net -Server, the game server in process) and a player who joins it from the command line once
 # the host's Game Manager runs. Both walk by their pad scripts for a while and then stand, and the
-# host fires five times; each traces once a second where it sees the other (frame name x y z
+# host turns on the spot firing; each traces once a second where it sees the other (frame name x y z
 # received applied) and every shot fired (frame shot stamp kind) or replayed (... replayed) and
 # hit note received (frame hit target damage). Headless network play keeps real time.
 pair="$run/netpair"
@@ -275,11 +275,10 @@ done
 # The host walks from its first frames, off its start point: the guest's join ends with its
 # placement on one of the level's two, drawn at random, and a player standing in a placed
 # player's teleport zone dies.
-# The guest plays on past the host's last shot (its frame 755), so it replays every one.
-printf '5 key C8 down\n450 key C8 up\n' >"$pair/host/walk.txt"
-for f in 500 560 620 680 740; do
-  printf '%d key 1D down\n%d key 1D up\n' "$f" $((f + 15)) >>"$pair/host/walk.txt"
-done
+# Then it turns on the spot firing, so its rounds sweep across the guest and strike it (hit
+# notes). The guest plays on past the host's last shot (its frame 755), so it replays every one.
+printf '5 key C8 down\n450 key C8 up\n500 key CD down\n500 key 1D down\n755 key 1D up\n755 key CD up\n' \
+  >"$pair/host/walk.txt"
 printf '300 key C8 down\n450 key C8 up\n' >"$pair/guest/walk.txt"
 play_side() {  # side frames arguments...
   local side=$1 frames=$2

@@ -401,11 +401,10 @@ bool NetHasFullInfo(const uint32_t masks[2]);
 // After a level load every remote body takes the region of its region index.
 void NetRebindRemoteRegions();
 
-// ---- Network projectile services (provisional) ----------------------------------------------
-// Stand-ins for the session layer's projectile rules that the particle pool asks for: which
-// players are remote, which projectile kinds the firing machine decides or tracks, the approach
-// table of tracked projectiles, the two damage switches and the hit scratch every particle move
-// clears. Each notes its call (base/standin.h) until the session layer lands.
+// ---- Network projectile services -------------------------------------------------------------
+// The session layer's projectile rules that the particle pool asks for: which players are
+// remote, which projectile kinds the firing machine decides or tracks, the two damage switches
+// and the hit scratch every particle move clears.
 struct ParticleSlot;
 struct ListHeader;
 // 1 when the network player is a remote one (bit 0x1 of its record's flags); 0 for null.

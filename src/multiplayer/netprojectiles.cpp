@@ -1,11 +1,11 @@
-// provisional_projectiles.cpp -- the network projectile rules the particle pool asks of the
-// session layer, kept here until the session layer lands. Each notes its call.
+// netprojectiles.cpp -- the network projectile rules the particle pool asks of the session
+// layer: which players are remote, which projectile kinds the firing machine decides or tracks,
+// the two damage switches and the hit scratch of one particle move.
 #include <array>
 #include <cstring>
 
 #include "actors/particles.h"
 #include "base/lists.h"
-#include "base/standin.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
