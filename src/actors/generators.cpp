@@ -316,7 +316,7 @@ void GeneratorPostLoad(ActorRecord* object, ActorAI* ai)
     ActorSetState(object, ai, 0);
     if (g_NetSessionOpen && AttrWord(a, G_KIND) == KIND_OBJECT) {
         const int32_t type = ProductTypeId(a);
-        if (!(g_NetItemSwitches & NET_PICKUP_HEALTH) && IsHealthPickupBit(PickupKind(type))) object->flags &= ~ACTOR_IN_PLAY;
+        if (!(g_NetGame.pickupFlags & NET_PICKUP_HEALTH) && IsHealthPickupBit(PickupKind(type))) object->flags &= ~ACTOR_IN_PLAY;
         if (g_NetGameType == GAME_ARENA || g_NetGameType == GAME_TEAM_ARENA) object->flags &= ~ACTOR_IN_PLAY;
         if (g_NetGameType != GAME_CAPTURE_THE_FLAG && (type == TYPE_RED_FLAG_BASE || type == TYPE_BLUE_FLAG_BASE))
             object->flags &= ~ACTOR_IN_PLAY;

@@ -10,6 +10,7 @@
 #include "audio/soundengine.h"
 #include "base/math.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 #include "player/player.h"
 #include "world/world.h"
 
@@ -24,7 +25,6 @@ constexpr float SIDE_MAX = 1.9198623f;                  // 110 degrees
 constexpr float SHOOTER_EYE = 0.9f;
 constexpr uint32_t NET_DROP_MASK = 0x8FAFE70F;
 constexpr uint32_t HEALTH_DROP_BITS = 0xF;
-constexpr uint32_t NET_ITEMS_HEALTH = 0x1;
 constexpr float DROP_LIFE_MIN = 450.0f;
 constexpr float DROP_LIFE_MAX = 600.0f;
 constexpr uint16_t DROP_LINKED = 0x8000;               // bit 0x80 of the byte after the flags byte
@@ -209,7 +209,7 @@ void DropItemsByMask(ActorRecord* object, ActorAI* /*ai*/, uint32_t mask, const 
         // World objects belong to the server; it alone drops, and only from the first table.
         if (g_NetClient || table != g_ItemDropTable) return;
         mask &= NET_DROP_MASK;
-        if (!(g_NetItemSwitches & NET_ITEMS_HEALTH)) mask &= ~HEALTH_DROP_BITS;
+        if (!(g_NetGame.pickupFlags & NET_PICKUP_HEALTH)) mask &= ~HEALTH_DROP_BITS;
         if (mask == 0) return;
     }
     const float* p = object->header.position;

@@ -123,15 +123,12 @@ int32_t NoteStandingWorldObject(PlayerRecord* player, WorldObjectEntry* entry);
 extern int32_t g_NetOrderedWarpPick;
 
 // ---- Actor services (provisional) ---------------------------------------------------------
-// Stand-ins for what the actor runtime asks of the session layer: the client and item words,
-// spectators, the kill cause of hazard damage and the dropped item of a world object. Calls are
-// noted (base/standin.h).
+// Stand-ins for what the actor runtime asks of the session layer: the client word, spectators,
+// the kill cause of hazard damage and the dropped item of a world object. (Whether health
+// pickups are on is the game's pick-up flags, multiplayer/netsettings.h.)
 struct NetPlayer;
 // Non-zero on a machine whose world objects are the server's (no item drops are made there).
 extern int32_t g_NetClient;
-// The network game's item switches: 0x1 health pickups on (also keeps the four lowest drop bits),
-// 0x2 relics on.
-extern int32_t g_NetItemSwitches;
 // Whether a network player only watches (takes no hazard damage): what the stand-in was given
 // (0 at start); null is no spectator.
 int32_t NetPlayerIsSpectator(const NetPlayer* player);

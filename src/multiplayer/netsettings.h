@@ -38,7 +38,7 @@ extern float g_NetDamageMultiplier;
 
 struct NetGameSettings {
     std::string gameTypeName;
-    uint32_t pickupFlags = 0;
+    uint32_t pickupFlags = 0;   // NET_PICKUP_HEALTH: health pickups and the low item drops on
     uint32_t arenaWeapons = 0;
     int32_t teamCount = 0;
     int32_t arenaHealth = 0;

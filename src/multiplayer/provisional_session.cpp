@@ -14,7 +14,6 @@ int32_t NetSessionHoldsWorld() { return 0; }
 
 // ---- Actor services ---------------------------------------------------------------------------
 int32_t g_NetClient = 0;
-int32_t g_NetItemSwitches = 0x3;
 
 namespace {
 int32_t s_SpectatorAnswer = 0;

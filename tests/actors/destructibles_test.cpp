@@ -1,6 +1,7 @@
 // destructibles_test.cpp -- destructible objects: which hits count, breaking once either way,
 // the drops, a reload, and the network rules.
 #include "multiplayer/networld.h"
+#include "multiplayer/netsettings.h"
 #include "actors/particles.h"
 #include "object_world.h"
 #include "support/quiet_sound_engine.h"
@@ -137,6 +138,7 @@ TEST_F(Destructibles, ABrokenAnimationOfZeroHidesAtOnce)
 TEST_F(Destructibles, NetworkDropsFollowTheObjectsPlaceAndSkipMarkedHits)
 {
     g_NetSessionOpen = 1;
+    g_NetGame.pickupFlags = NET_PICKUP_HEALTH;   // the crate drops health
     std::array<float, 3> first{};
     for (uint32_t seed : {11u, 977u}) {
         SCOPED_TRACE(seed);
@@ -144,6 +146,7 @@ TEST_F(Destructibles, NetworkDropsFollowTheObjectsPlaceAndSkipMarkedHits)
             TearDown();
             SetUp();
             g_NetSessionOpen = 1;
+            g_NetGame.pickupFlags = NET_PICKUP_HEALTH;
         }
         // Without a sound or an effect, only the drop draws random numbers.
         LoadObjects({Crate(0x1, 21300, 0x1, true)}, {{0, 40.0f, SIM_Z}});

@@ -49,6 +49,7 @@ protected:
     {
         g_NetRemotePlayerCount = 0;
         g_NetGameFlags = 0;
+        g_NetGame.pickupFlags = 0;
         g_GameState.settings.localPlayerCount = 1;
         ObjectWorld::TearDown();
     }
@@ -162,6 +163,19 @@ TEST_F(Generators, TheNetworkWaitShrinksWithMorePlayersAndWeaponsComeAtOnce)
     ActorSetState(g, &g->ai, 1);
     ActorSetState(g, &g->ai, 0);
     EXPECT_GT(WaitTimer(g), 0.0f) << "only weapons";
+}
+
+// In a network game a generator of health pickups plays only when the game's pick-up flags
+// have health on (the host's "Health" setting).
+TEST_F(Generators, HealthPickupsFollowTheGamesPickupFlags)
+{
+    for (const uint32_t flags : {NET_PICKUP_RELICS, NET_PICKUP_HEALTH}) {
+        SCOPED_TRACE(flags);
+        g_NetSessionOpen = 1;
+        g_NetGame.pickupFlags = flags;
+        LoadObjects({Generator(0, 5, 1)}, {{0, 40.0f, SIM_Z}});
+        EXPECT_EQ((Placed(0)->flags & ACTOR_IN_PLAY) != 0, flags == NET_PICKUP_HEALTH);
+    }
 }
 
 TEST_F(Generators, ARandomItemIsWhatThePlayerLacks)

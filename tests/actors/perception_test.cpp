@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/soundengine.h"
+#include "multiplayer/netsettings.h"
 #include "sim_world.h"
 
 namespace {
@@ -151,7 +152,7 @@ protected:
     void TearDown() override
     {
         g_NetClient = 0;
-        g_NetItemSwitches = 0x3;
+        g_NetGame.pickupFlags = NET_PICKUP_HEALTH | NET_PICKUP_RELICS;
         SimWorld::TearDown();
     }
     int32_t Items() const { return SimpleCount(); }
@@ -206,7 +207,7 @@ TEST_F(Drops, NetworkGamesDropFromTheServerWithTheNetworkMask)
             s = next;
         }
         g_NetClient = c.client;
-        g_NetItemSwitches = c.switches;
+        g_NetGame.pickupFlags = static_cast<uint32_t>(c.switches);
         victim->networkHandle = c.handle;
         StandInClear();
         // The victim's world-object entry, which the dropped item of an object with a handle links to.

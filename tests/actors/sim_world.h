@@ -19,6 +19,7 @@
 #include "datagen/attributes.h"
 #include "datagen/level_writer.h"
 #include "game/gamestate.h"
+#include "multiplayer/netsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "world/level_fixture.h"
@@ -85,6 +86,7 @@ public:
         // give the same value.
         g_DemoPlaying = 0;
         g_NetSessionOpen = 0;
+        g_NetGame.pickupFlags = 0;
         NetPlayerIsSpectatorStandInSet(0);
         ActorLogReset();
     }
@@ -94,6 +96,7 @@ public:
         g_Views = ViewManager{};
         g_FrameTicks = 1.0f;
         g_NetSessionOpen = 0;
+        g_NetGame.pickupFlags = 0;
         NetPlayerIsSpectatorStandInSet(0);
         ActorLogReset();
         LevelTest::TearDown();
