@@ -454,7 +454,9 @@ void ActorUpdateEnvironment(ActorRecord* object, ActorAI* ai)
 
     if (g_NetSessionOpen && (object->flags & ACTOR_PLAYER_BODY)) {
         const PlayerRecord* player = PlayerOfBody(&object->header);
-        if (player && NetPlayerIsSpectator(player->netPlayer)) return;
+        // The record's remote bit also marks a spectator here: only this machine's own players
+        // take hazard damage on it.
+        if (player && NetPlayerIsRemote(player->netPlayer)) return;
     }
     if (!(group & GROUP_HAZARD)) {
         ai->Flags |= AI_OUT_OF_HAZARD;

@@ -25,7 +25,7 @@ extern int32_t g_NetHosting;
 inline constexpr int32_t NET_GAME_TYPE_TEXT_SIZE = 32;
 extern char g_NetGameTypeText[NET_GAME_TYPE_TEXT_SIZE];
 
-// ---- Session words the emulated controllers read (provisional until the session layer lands) --
+// ---- Session words the emulated controllers read ----------------------------------------------
 // Non-zero while a level change is under way in a network game (a limit was hit).
 extern int32_t g_NetLevelOver;
 // Non-zero while the connection is broken (twenty failed engine ticks in a row).
@@ -82,16 +82,16 @@ extern int32_t g_NetGameType;
 // The overlay text's alternate character map.
 extern int32_t g_NetOverlayAltCharMap;
 
-// ---- Level services (provisional) ---------------------------------------------------------
-// Stand-ins for what level loading and the world's objects ask of the session layer; each
-// notes its call until the session layer lands.
+// ---- Level services --------------------------------------------------------------------------
+// What level loading and the world's objects ask of the session layer.
 struct ObjectHeader;
 // Keeps the remote players' update times and removes them before a level load.
 void NetRememberRemotePlayers();
 // Resets the synchronised world-object table (and the deferred pickups), and its timed objects.
 void WorldObjectsReset();
 void WorldObjectsResetTimed();
-// Non-zero while the session layer holds the world (the world walk then ticks nothing): 0.
+// Non-zero while the session layer holds the world (the world walk then ticks nothing): no rule
+// of the network game holds it, so 0.
 int32_t NetSessionHoldsWorld();
 // The flag word of the object's world-object entry (0 for an object without one).
 int32_t WorldObjectGetFlag(const ObjectHeader* object);
@@ -122,17 +122,16 @@ int32_t NoteStandingWorldObject(PlayerRecord* player, WorldObjectEntry* entry);
 // instead of a random one.
 extern int32_t g_NetOrderedWarpPick;
 
-// ---- Actor services (provisional) ---------------------------------------------------------
-// Stand-ins for what the actor runtime asks of the session layer: the client word, spectators,
-// the kill cause of hazard damage and the dropped item of a world object. (Whether health
-// pickups are on is the game's pick-up flags, multiplayer/netsettings.h.)
+// ---- Actor services --------------------------------------------------------------------------
+// What the actor runtime asks of the session layer: the client word, spectators, the kill cause
+// of hazard damage and the dropped item of a world object. (Whether health pickups are on is the
+// game's pick-up flags, multiplayer/netsettings.h.)
 struct NetPlayer;
 // Non-zero on a machine whose world objects are the server's (no item drops are made there).
 extern int32_t g_NetClient;
-// Whether a network player only watches (takes no hazard damage): what the stand-in was given
-// (0 at start); null is no spectator.
+// Whether a network player is a spectator: it observes and is not queued for the arena (the
+// pause page then offers to join); null is none.
 int32_t NetPlayerIsSpectator(const NetPlayer* player);
-void NetPlayerIsSpectatorStandInSet(int32_t answer);
 // The kill cause the next kill message names: kind and cause of the pending network hit.
 void NetSetKillCause(ObjectHeader* attacker, int32_t kind, int32_t secondKind);
 // Links an object's world-object entry to another object, e.g. its dropped item (nothing for an

@@ -538,10 +538,14 @@ bool NetLocalIsObserving()
     return p != nullptr && (p->flags & NETP_OBSERVING) != 0;
 }
 
+int32_t NetPlayerIsSpectator(const NetPlayer* player)
+{
+    return player != nullptr && (player->flags & (NETP_OBSERVING | NETP_QUEUED)) == NETP_OBSERVING ? 1 : 0;
+}
+
 bool NetLocalIsSpectator()
 {
-    const NetPlayer* p = NetLocalPlayer();
-    return p != nullptr && (p->flags & (NETP_OBSERVING | NETP_QUEUED)) == NETP_OBSERVING;
+    return NetPlayerIsSpectator(NetLocalPlayer()) != 0;
 }
 
 int32_t NetWarpPending() { return g_Net->warpPending; }

@@ -16,3 +16,10 @@ int32_t g_NetTeamChosen = 0;
 
 int32_t g_NetGameType = 0;
 int32_t g_NetOverlayAltCharMap = 0;
+
+// Words that no rule of the network game sets: each keeps its start value (tests set them).
+// The ordered pick of warp destinations, the world hold, and the client word (a machine whose
+// world objects were the server's would make no item drops).
+int32_t g_NetOrderedWarpPick = 0;
+int32_t g_NetClient = 0;
+int32_t NetSessionHoldsWorld() { return 0; }

@@ -306,7 +306,7 @@ void PlayerRespawn(PlayerRecord* player)
 {
     PlayerRecord* p = player;
     NetPlayer* np = p->netPlayer;
-    const bool observer = NetPlayerIsSpectator(p->netPlayer) != 0 || (np != nullptr && (np->flags & NETP_OBSERVING) != 0);
+    const bool observer = np != nullptr && (np->flags & NETP_OBSERVING) != 0;
     uint8_t dest[WARP_DEST_BYTES] = {};
     bool found = NetTakeForcedDestination(p, dest) != 0;
     if (!found) {

@@ -10,6 +10,7 @@
 #include "base/math.h"
 #include "base/standin.h"
 #include "input/input.h"
+#include "multiplayer/session.h"
 #include "player/player.h"
 #include "player/weaponinternal.h"
 #include "render/simplebatch.h"
@@ -40,7 +41,7 @@ const WeaponRecord* Current(const PlayerRecord* p)
 
 bool LocalObserver(const PlayerRecord* p)
 {
-    return Network() && !Remote(p) && NetPlayerIsSpectator(p->netPlayer) != 0;
+    return Network() && !Remote(p) && NetLocalIsObserving();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "multiplayer/session.h"
 #include "sim_world.h"
 
 namespace {
@@ -418,21 +419,22 @@ TEST_F(Hazards, NoHitAboveTheGroundOnObjectsForSafeCreaturesOrSpectators)
     Group(SIM_GROUP_HAZARD).groupFlags |= 0x4;
     EXPECT_EQ(hitsOver(40), 0u) << "creatures are safe in this group";
     Group(SIM_GROUP_HAZARD).groupFlags &= ~0x4u;
-    // A spectator's body in a network game.
+    // A remote player's body in a network game (its record's remote bit also marks a spectator
+    // for hazard damage: only this machine's own players take it here).
     PlayerRecord* player = PlayersFirst(&g_Players);
     ASSERT_NE(player, nullptr);
     ActorRecord* body = &player->body;
     body->ai.TakeDamage = SimRecordHit;
     MoveTo(body, SimGroupX(SIM_GROUP_HAZARD), 0.0f, SIM_Z + 15.0f);
-    NetPlayer* net = reinterpret_cast<NetPlayer*>(&other);
-    player->netPlayer = net;
+    NetPlayer net{};
+    net.flags = NETP_REMOTE;
+    player->netPlayer = &net;
     g_NetSessionOpen = 1;
-    NetPlayerIsSpectatorStandInSet(1);
     SimHits().clear();
     body->ai.Flags |= AI_OUT_OF_HAZARD;
     for (int32_t i = 0; i < 40; ++i) ActorUpdateEnvironment(body, &body->ai);
-    EXPECT_TRUE(SimHits().empty()) << "a spectator";
-    NetPlayerIsSpectatorStandInSet(0);
+    EXPECT_TRUE(SimHits().empty()) << "a remote player";
+    net.flags = 0;
     StandInClear();
     for (int32_t i = 0; i < 10; ++i) ActorUpdateEnvironment(body, &body->ai);
     EXPECT_EQ(SimHits().size(), 1u);

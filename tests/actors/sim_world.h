@@ -87,7 +87,6 @@ public:
         g_DemoPlaying = 0;
         g_NetSessionOpen = 0;
         g_NetGame.pickupFlags = 0;
-        NetPlayerIsSpectatorStandInSet(0);
         ActorLogReset();
     }
 
@@ -97,7 +96,6 @@ public:
         g_FrameTicks = 1.0f;
         g_NetSessionOpen = 0;
         g_NetGame.pickupFlags = 0;
-        NetPlayerIsSpectatorStandInSet(0);
         ActorLogReset();
         LevelTest::TearDown();
     }

@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/session.h"
 
 namespace {
 
@@ -39,20 +40,24 @@ TEST_F(SaveFlowTest, PausePageShowsWhatEachKindOfGameAllows)
     platform.header.objectClass = 2;
     platform.header.attributes = &platformType;
     const float rise = 64.0f;
-    uint64_t netRecord = 0;
+    NetPlayer netRecord{};
     std::memcpy(reinterpret_cast<uint8_t*>(&platformType) + 64, &rise, 4);
 
     struct Row {
         const char* what;
-        int32_t network, arena, onPlatform, spectator, gameType;
+        int32_t network, arena, onPlatform;
+        uint32_t netFlags;   // the session's record: observing 0x1000, queued 0x2000
+        int32_t gameType;
         uint32_t visible, enabled;
     };
     const Row rows[] = {
         {"single player", 0, 0, 0, 0, 0, single, single},
         {"arena level", 0, 1, 0, 0, 0, single, single & ~Of({P_SAVE})},
         {"moving platform", 0, 0, 1, 0, 0, single, single & ~Of({P_SAVE})},
-        {"spectator, no teams", 1, 0, 0, 1, 0, general | Of({P_JOIN_GAME, P_FIND_ACTION, P_CHANGE_CHARACTER, P_CHANGE_COLOR}),
+        {"spectator, no teams", 1, 0, 0, NETP_OBSERVING, 0, general | Of({P_JOIN_GAME, P_FIND_ACTION, P_CHANGE_CHARACTER, P_CHANGE_COLOR}),
          general | Of({P_JOIN_GAME, P_FIND_ACTION, P_CHANGE_CHARACTER, P_CHANGE_COLOR})},
+        {"queued for the arena", 1, 0, 0, NETP_OBSERVING | NETP_QUEUED, 2,
+         general | Of({P_CHANGE_CHARACTER, P_CHANGE_COLOR}), general | Of({P_CHANGE_CHARACTER, P_CHANGE_COLOR})},
         {"team game", 1, 0, 0, 0, 3, general | Of({P_CHANGE_TEAM, P_CHANGE_CHARACTER}),
          general | Of({P_CHANGE_TEAM, P_CHANGE_CHARACTER})},
     };
@@ -60,10 +65,9 @@ TEST_F(SaveFlowTest, PausePageShowsWhatEachKindOfGameAllows)
         g_NetSessionOpen = r.network;
         g_ArenaLevel = r.arena;
         player->body.standingOn = r.onPlatform ? &platform.header : nullptr;
-        NetPlayerIsSpectatorStandInSet(r.spectator);
         g_NetGameType = r.gameType;
-        // The session's record of the player (opaque here; the spectator answer is the stand-in's).
-        player->netPlayer = r.network ? reinterpret_cast<NetPlayer*>(&netRecord) : nullptr;
+        netRecord.flags = r.netFlags;
+        player->netPlayer = r.network ? &netRecord : nullptr;
         MenuPage* page = Open(&g_PausePage);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->selected, P_RESUME) << r.what;
@@ -77,7 +81,6 @@ TEST_F(SaveFlowTest, PausePageShowsWhatEachKindOfGameAllows)
     g_NetSessionOpen = 0;
     g_ArenaLevel = 0;
     g_NetGameType = 0;
-    NetPlayerIsSpectatorStandInSet(0);
     player->body.standingOn = nullptr;
     player->netPlayer = nullptr;
 }
