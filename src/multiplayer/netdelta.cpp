@@ -215,8 +215,7 @@ uint8_t* SenderPass(Sender& s, uint32_t mask[2], uint8_t* out)
             for (int32_t i = 0; i < count; ++i) {
                 std::memcpy(out + i * NET_HIT_NOTE, p->hitNotes[i], NET_HIT_NOTE);
                 const uint8_t* note = p->hitNotes[i];
-                NetTraceEvent("%d note %d %d %d", g_Net != nullptr ? g_Net->frames : 0, Get16(note),
-                              (note[2] | (note[3] << 8)) & 0x3FFF, note[4]);
+                NetTraceEvent("note %d %d %d", Get16(note), (note[2] | (note[3] << 8)) & 0x3FFF, note[4]);
             }
             out[3] = static_cast<uint8_t>((out[3] & 0x3F) | ((count - 1) << 6));
             out += count * NET_HIT_NOTE;
@@ -533,7 +532,7 @@ int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer)
     uint8_t* const end = SenderPass(s, mask, payload);
     // The trace's record of what the others are told of the player's state and weapon.
     if (d.state != stateBefore || d.weapon != weaponBefore) {
-        NetTraceEvent("%d sends %d %d", g_Net != nullptr ? g_Net->frames : 0, d.state, d.weapon);
+        NetTraceEvent("sends %d %d", d.state, d.weapon);
     }
     // 9. Nothing changed.
     if (mask[0] == 0 && mask[1] == 0) {
@@ -812,7 +811,7 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     }
     // The trace's record of the state and weapon this player's deltas said last.
     if (d.state != stateBefore || d.weapon != weaponBefore) {
-        NetTraceEvent("%d state %s %d %d", g_Net != nullptr ? g_Net->frames : 0, player->name, d.state, d.weapon);
+        NetTraceEvent("state %s %d %d", player->name, d.state, d.weapon);
     }
     // 5. Placement, daze, crouch, the reserved bit, idle buttons and the join parking.
     if (MaskBit(mask, 9) && record != nullptr) {

@@ -294,8 +294,7 @@ int32_t BuildEventMessage(NetPlayer* p, uint8_t* buffer)
         w.U8(static_cast<uint32_t>(n));
         for (int32_t i = 0; i < n; ++i) {
             w.U32(words[i]);
-            NetTraceEvent("%d object %d %u %u", g_Net != nullptr ? g_Net->frames : 0, g_NetGame.levelIndex & 0xFF,
-                          words[i] >> 24, words[i] & 0xFFFFFF);
+            NetTraceEvent("object %d %u %u", g_NetGame.levelIndex & 0xFF, words[i] >> 24, words[i] & 0xFFFFFF);
         }
     }
     if (ClaimWaits()) {
@@ -430,8 +429,7 @@ void ApplyEventMessage(NetPlayer* sender, const uint8_t* payload, int32_t size, 
         }
         for (int32_t i = 0; i < n; ++i) {
             const uint32_t word = r.U32();
-            NetTraceEvent("%d object %s %u %u %u", g_Net != nullptr ? g_Net->frames : 0, sender->name, level, word >> 24,
-                          word & 0xFFFFFF);
+            NetTraceEvent("object %s %u %u %u", sender->name, level, word >> 24, word & 0xFFFFFF);
             if (level == static_cast<uint32_t>(g_NetGame.levelIndex)) WorldObjectApplyChange(word, updateTime, ageMs, sender);
         }
     }

@@ -286,7 +286,7 @@ void NetAnnounceFound(NetPlayer* player)
     char line[64];
     std::snprintf(line, sizeof line, "Found %s.", player->name);
     MessageLogPrint(line);
-    NetTraceEvent("%d found %s", g_Net != nullptr ? g_Net->frames : 0, player->name);
+    NetTraceEvent("found %s", player->name);
 }
 
 void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* orientation)

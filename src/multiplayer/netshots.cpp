@@ -292,7 +292,7 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
             }
         }
         net->shotWaiting = 1;
-        NetTraceEvent("%d shot %d %d", CurrentFrame(), stamp, shot[2]);
+        NetTraceEvent("shot %d %d", stamp, shot[2]);
     }
     // 4. The shot's random numbers follow its stamp on every machine, and so does the projectile's
     // serial: the key by which hit notes and triggers name the projectile is the same everywhere.
@@ -354,7 +354,7 @@ void NetReplayShot(NetPlayer* player, const uint8_t shot[40], int32_t target, bo
         std::memcpy(player->shotBuffer + 16, direction, sizeof direction);
     }
     player->flags |= NETP_SHOT_RECEIVED;
-    NetTraceEvent("%d shot %d %d replayed", CurrentFrame(), static_cast<uint16_t>(Get16(shot)), shot[2]);
+    NetTraceEvent("shot %d %d replayed", static_cast<uint16_t>(Get16(shot)), shot[2]);
     s_Replaying = true;
     PlayerFireProjectile(record, ProjectileOfKind(shot[2]));
     s_Replaying = false;
@@ -437,7 +437,7 @@ void NetReceiveHitNotes(NetPlayer* shooter, const uint8_t notes[][6], int32_t co
         if (PlayerWithId(hit.note.target) == nullptr) {
             continue;   // names nobody here
         }
-        NetTraceEvent("%d hit %d %d %d", CurrentFrame(), hit.note.key, hit.note.target, hit.note.damage);
+        NetTraceEvent("hit %d %d %d", hit.note.key, hit.note.target, hit.note.damage);
         if ((hit.note.key == -1 || hit.note.key == -2) && local != nullptr && NetPlayerIdIs(local, hit.note.target)) {
             ApplyReceivedHit(&hit);
             continue;
@@ -638,7 +638,7 @@ int32_t NetHitRedirect(MoveContext* ctx, ObjectHeader* projectile, int32_t* node
     g_FixedDamage = hit->note.damage;
     p->netBits = static_cast<uint8_t>((p->netBits & ~0x3) | PARTICLE_NET_REDIRECTED);
     ContactClear(ctx);
-    NetTraceEvent("%d hit %d %d %d redirected", CurrentFrame(), hit->note.key, hit->note.target, hit->note.damage);
+    NetTraceEvent("hit %d %d %d redirected", hit->note.key, hit->note.target, hit->note.damage);
     return index;
 }
 

@@ -255,7 +255,7 @@ void WorldObjectMarkTaken(ObjectHeader* object)
         WorldObjectEntry& e = s_Table.entries[static_cast<size_t>(i)];
         if (e.linked == object) {
             WorldObjectSetState(&e, TAKEN);
-            if (e.state == TAKEN) NetTraceEvent("%d took %d", g_Net != nullptr ? g_Net->frames : 0, i);
+            if (e.state == TAKEN) NetTraceEvent("took %d", i);
             return;
         }
     }

@@ -657,23 +657,41 @@ void NetTraceFrame(int32_t frame)
     std::fflush(s_TraceFile);
 }
 
-void NetTraceLogLine(const char* text)
-{
-    if (!s_TracePath.empty() && g_NetSessionOpen != 0 && text != nullptr) {
-        NetTraceEvent("%d log %s", s_TraceFrame, text);
-    }
-}
-
-void NetTraceEvent(const char* format, ...)
+namespace {
+// One trace line: "FRAME " and the formatted text.
+void TraceLine(int32_t frame, const char* format, va_list args)
 {
     if (!TraceOpen()) {
         return;
     }
     TraceClock();
-    va_list args;
-    va_start(args, format);
+    std::fprintf(s_TraceFile, "%d ", frame);
     std::vfprintf(s_TraceFile, format, args);
-    va_end(args);
     std::fputc('\n', s_TraceFile);
     std::fflush(s_TraceFile);
+}
+
+void TraceLineAt(int32_t frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void TraceLineAt(int32_t frame, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    TraceLine(frame, format, args);
+    va_end(args);
+}
+} // namespace
+
+void NetTraceLogLine(const char* text)
+{
+    if (!s_TracePath.empty() && g_NetSessionOpen != 0 && text != nullptr) {
+        TraceLineAt(s_TraceFrame, "log %s", text);
+    }
+}
+
+void NetTraceEvent(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    TraceLine(g_Net != nullptr ? g_Net->frames : 0, format, args);
+    va_end(args);
 }

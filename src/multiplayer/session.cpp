@@ -450,7 +450,7 @@ int32_t NetClose()
     // The trace's last word on the local player: every delta it sent, and where it stands.
     if (const NetPlayer* local = NetLocalPlayer(); local != nullptr && local->player != nullptr) {
         const float* at = local->player->body.header.position;
-        NetTraceEvent("%d sent %d %.1f %.1f %.1f", s.frames, local->deltasSent, at[0], at[1], at[2]);
+        NetTraceEvent("sent %d %.1f %.1f %.1f", local->deltasSent, at[0], at[1], at[2]);
     }
     NetRemoveAllPlayers(&s.pool);
     g_NetSessionOpen = 0;
@@ -663,7 +663,7 @@ void NetHandleDepartures()
                 NetRemoveRemotePlayer(&s.pool, p);
                 ArenaQueuePrune();
                 MessageLogPrintf("%s disconnected.", name);
-                NetTraceEvent("%d left %s %d", s.frames, name, received);
+                NetTraceEvent("left %s %d", name, received);
                 break;
             }
             if (p->objectIds[NET_OBJ_POSITION] == static_cast<uint32_t>(list[i].id)) {
@@ -747,7 +747,7 @@ void NetDiscoverRemotePlayers()
         const NetInfoBlock& b = p->previousInfo;
         if (a.team != b.team || a.character != b.character || a.colour != b.colour || a.frags != b.frags ||
             a.points != b.points || a.deaths != b.deaths || a.minutes != b.minutes) {
-            NetTraceEvent("%d info %s %d %d %d %d %d %d %d", s.frames, p->name, a.team, a.character, a.colour, a.frags,
+            NetTraceEvent("info %s %d %d %d %d %d %d %d", p->name, a.team, a.character, a.colour, a.frags,
                           a.points, a.deaths, a.minutes);
         }
         NetFollowLevelChange(p);

@@ -6,10 +6,11 @@
 
 struct NetPlayer;
 
-// One line of the net trace (ULMAR2_NET_TRACE) at once: each shot ("frame shot stamp kind", and
-// "... replayed" for another's), each hit note ("frame note key target damage" sent, "frame hit
-// key target damage" received), and each change of the state and weapon a delta tells ("frame
-// sends state weapon" sent, "frame state NAME state weapon" received).
+// One line of the net trace (ULMAR2_NET_TRACE) at once, after the session's frame count: each
+// shot ("frame shot stamp kind", and "... replayed" for another's), each hit note ("frame note
+// key target damage" sent, "frame hit key target damage" received), and each change of the state
+// and weapon a delta tells ("frame sends state weapon" sent, "frame state NAME state weapon"
+// received). The format leaves the frame out.
 void NetTraceEvent(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Copies a message-log line to the net trace as "FRAME log TEXT" (hidden lines too).
 void NetTraceLogLine(const char* text);

@@ -45,14 +45,28 @@ float WaitTimer(const ActorRecord* g)
 
 class Generators : public ObjectWorld {
 protected:
+    // The weapon switches, every one on; tear-down puts the game's back.
+    uint8_t* AllWeaponSwitchesOn()
+    {
+        std::memcpy(savedSwitches_, g_GameState.settings.weaponSwitches, sizeof savedSwitches_);
+        switchesSaved_ = true;
+        std::memset(g_GameState.settings.weaponSwitches, 1, sizeof savedSwitches_);
+        return g_GameState.settings.weaponSwitches;
+    }
+
     void TearDown() override
     {
+        if (switchesSaved_) std::memcpy(g_GameState.settings.weaponSwitches, savedSwitches_, sizeof savedSwitches_);
         g_NetRemotePlayerCount = 0;
         g_NetGameFlags = 0;
         g_NetGame.pickupFlags = 0;
         g_GameState.settings.localPlayerCount = 1;
         ObjectWorld::TearDown();
     }
+
+private:
+    uint8_t savedSwitches_[sizeof g_GameState.settings.weaponSwitches] = {};
+    bool switchesSaved_ = false;
 };
 
 // The record names its product by type index; what it makes carries that index and the type's
@@ -60,10 +74,7 @@ protected:
 // switch is off, makes nothing.
 TEST_F(Generators, TheProductIsTheTypeItsIndexNames)
 {
-    uint8_t* switches = g_GameState.settings.weaponSwitches;
-    uint8_t saved[sizeof g_GameState.settings.weaponSwitches];
-    std::memcpy(saved, switches, sizeof saved);
-    std::memset(switches, 1, sizeof saved);
+    uint8_t* switches = AllWeaponSwitchesOn();
     switches[5] = 0;   // the switch of pickup 1519
     struct Case {
         int16_t product;       // type index
@@ -100,7 +111,6 @@ TEST_F(Generators, TheProductIsTheTypeItsIndexNames)
         EXPECT_EQ(ObjectTypeId(product), c.id);
     }
     EXPECT_EQ(CountWorldReports("product type index"), 1) << "the unknown index, once";
-    std::memcpy(switches, saved, sizeof saved);
 }
 
 TEST_F(Generators, TheCountEndsProductionUnlessUnlimited)
@@ -200,10 +210,7 @@ TEST_F(Generators, ARandomItemIsWhatThePlayerLacks)
 
 TEST_F(Generators, WeaponSwitchesGovernWeaponPickups)
 {
-    uint8_t* switches = g_GameState.settings.weaponSwitches;
-    uint8_t saved[sizeof g_GameState.settings.weaponSwitches];
-    std::memcpy(saved, switches, sizeof saved);
-    std::memset(switches, 1, sizeof saved);
+    uint8_t* switches = AllWeaponSwitchesOn();
     switches[5] = 0;   // settings byte 53
     switches[9] = 1;   // byte 57
     struct Case {
@@ -213,7 +220,6 @@ TEST_F(Generators, WeaponSwitchesGovernWeaponPickups)
     for (const Case& c : cases) EXPECT_EQ(PickupWeaponAllowed(c.type), c.allowed) << c.type;
     switches[9] = 0;
     EXPECT_EQ(PickupWeaponAllowed(1523), 0);
-    std::memcpy(switches, saved, sizeof saved);
 }
 
 TEST_F(Generators, OneLocalPlayerSplitScreenGeneratorsParkElsewhere)

@@ -8,6 +8,7 @@
 #include "actors/particles.h"
 #include "arena_fight.h"
 #include "pads/pads.h"
+#include "support/one_rumble.h"
 
 namespace {
 
@@ -350,13 +351,7 @@ TEST_F(GiantArena, AMeleeBlowOnAHardPartStrikesSparksAndShakesThePad)
     PlayerRecord* player = FirstPlayer();
     ASSERT_NE(player->weaponActor.flags & ACTOR_PLAYER_WEAPON, 0u);
     std::memcpy(player->body.header.position, giant->header.position, sizeof giant->header.position);
-    const uint32_t rumbleKey = 3;
-    const RumbleEntry rumbleEntry = {{0, 0}};
-    g_RumbleTables.typeKeys = &rumbleKey;
-    g_RumbleTables.entries = &rumbleEntry;
-    g_RumbleTables.entryCount = 1;
-    PadInit();
-    player->input.pad = &g_Pads[0];
+    const OneRumbleType rumble(3, player);
     ParticleSpawnWatch(KeepSpawn);
     struct Case {
         int16_t weapon;

@@ -321,6 +321,28 @@ protected:
     std::string world_ = "140";   // the one game world the configured server takes
 };
 
+// What one machine heard of the lines another sent (shots, world-object changes): each heard
+// once, none that was not sent, and every one of `owed` (sent while the hearer was surely in)
+// heard. Empty when so; else what broke.
+std::string CheckHeardOnce(std::vector<std::string> sent, std::vector<std::string> owed, std::vector<std::string> heard)
+{
+    std::sort(sent.begin(), sent.end());
+    std::sort(owed.begin(), owed.end());
+    std::sort(heard.begin(), heard.end());
+    const auto twice = std::adjacent_find(heard.begin(), heard.end());
+    if (twice != heard.end()) {
+        return "heard twice: " + *twice;
+    }
+    std::vector<std::string> extra;
+    std::set_difference(heard.begin(), heard.end(), sent.begin(), sent.end(), std::back_inserter(extra));
+    if (!extra.empty()) {
+        return "heard but never sent: " + extra.front();
+    }
+    std::vector<std::string> missed;
+    std::set_difference(owed.begin(), owed.end(), heard.begin(), heard.end(), std::back_inserter(missed));
+    return missed.empty() ? std::string() : "sent while in and never heard: " + missed.front();
+}
+
 // A pad script from its steps: a key held from one frame to another, frames at 30 a second.
 struct Hold {
     int32_t from;
@@ -485,18 +507,7 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
             fired.push_back(shot);
             if (placed != shooter.placedAt.end() && frame >= placed->second) owed.push_back(shot);
         }
-        const std::set<std::string> replayed(receiver.replayed.begin(), receiver.replayed.end());
-        EXPECT_EQ(replayed.size(), receiver.replayed.size()) << texts;
-        const std::vector<std::string> firedSorted = sorted(fired);
-        std::vector<std::string> extra;
-        std::set_difference(replayed.begin(), replayed.end(), firedSorted.begin(), firedSorted.end(),
-                            std::back_inserter(extra));
-        EXPECT_EQ(extra, std::vector<std::string>{}) << texts;
-        std::vector<std::string> missed;
-        const std::vector<std::string> owedSorted = sorted(owed);
-        std::set_difference(owedSorted.begin(), owedSorted.end(), replayed.begin(), replayed.end(),
-                            std::back_inserter(missed));
-        EXPECT_EQ(missed, std::vector<std::string>{}) << texts;
+        EXPECT_EQ(CheckHeardOnce(fired, owed, receiver.replayed), "") << texts;
         return owed.size();
     };
     // Each turns on the spot while it fires, so its rounds sweep across the other: between them
@@ -616,14 +627,8 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         const auto heard = t.other->heardObjects.find(t.name);
         const std::vector<std::string> heardTaken =
             taken(heard != t.other->heardObjects.end() ? heard->second : std::vector<std::string>{});
-        const std::vector<std::string> sentTaken = taken(sent);
-        const std::vector<std::string> sentInTaken = taken(sentWhileIn);
-        EXPECT_TRUE(std::adjacent_find(heardTaken.begin(), heardTaken.end()) == heardTaken.end())
-            << t.name << "'s pickups heard twice\n" << firstText << secondText;
-        EXPECT_TRUE(std::includes(sentTaken.begin(), sentTaken.end(), heardTaken.begin(), heardTaken.end()))
-            << t.name << "'s pickups heard but never sent\n" << firstText << secondText;
-        EXPECT_TRUE(std::includes(heardTaken.begin(), heardTaken.end(), sentInTaken.begin(), sentInTaken.end()))
-            << t.name << "'s pickups sent while the other was in and not heard\n" << firstText << secondText;
+        EXPECT_EQ(CheckHeardOnce(taken(sent), taken(sentWhileIn), heardTaken), "")
+            << t.name << "'s pickups\n" << firstText << secondText;
         for (const std::string* peerLog : {&annaLog, &bertLog}) {
             const std::string prefix = ": heard object " + std::string(t.name) + " ";
             std::vector<std::string> peerHeard;

@@ -12,6 +12,7 @@
 #include "pads/pads.h"
 #include "player/provisional_death.h"
 #include "support/cinema_state.h"
+#include "support/one_rumble.h"
 
 namespace {
 
@@ -148,13 +149,7 @@ TEST_F(DamageTest, FeedbackOfAHit)
     EXPECT_EQ(Lines(), 0);
     EXPECT_EQ(SpeechCurrentPhrase(), -1);
     // The tint's strength: half a point 128 without rumble, 20 points 255 with it.
-    const uint32_t key = 17;
-    const RumbleEntry entry = {{0, 0}};
-    g_RumbleTables.typeKeys = &key;
-    g_RumbleTables.entries = &entry;
-    g_RumbleTables.entryCount = 1;
-    PadInit();
-    p().input.pad = &g_Pads[0];
+    const OneRumbleType rumble(17, &p());
     Lost(POINT / 2);
     EXPECT_EQ(static_cast<int32_t>(p().view->tintAlpha), 128);
     EXPECT_EQ(g_Pads[0].rumble.active.count, 0);
