@@ -66,7 +66,7 @@ struct Trace {
     std::vector<std::string> infos;               // "info NAME ..." lines, words after the frame
     std::vector<std::pair<int32_t, std::string>> fired;   // the frame and "stamp kind" of shots fired here
     std::vector<std::string> replayed;            // ... and of shots replayed from the others
-    std::vector<std::string> notes;               // "key target damage" of hit notes sent
+    std::vector<std::pair<int32_t, std::string>> notes;   // the frame and "key target damage" of hit notes sent
     std::vector<std::string> hits;                // ... and received
     std::vector<std::string> log;                 // the message-log lines, in order
     std::map<std::string, int32_t> placedAt;      // the frame each remote player was first seen placed
@@ -161,7 +161,7 @@ Trace ReadTrace(const fs::path& path)
         } else if (what == "object" && w.size() == 6) {
             t.heardObjects[w[2]].push_back(Join(w, 3));
         } else if (what == "note" && w.size() == 5) {
-            t.notes.push_back(Join(w, 2));
+            t.notes.emplace_back(std::stoi(w[0]), Join(w, 2));
         } else if (what == "hit" && w.size() == 5) {
             t.hits.push_back(Join(w, 2));
         } else if (what == "sent" && w.size() == 6) {
@@ -493,31 +493,28 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // game's start ammunition loads them; without it the fire key swings the long knife.)
     // A delta repaired after a later one has passed it replays its shot after that one's: the
     // lists hold the same lines once each, in either order.
-    auto sorted = [](std::vector<std::string> lines) {
-        std::sort(lines.begin(), lines.end());
-        return lines;
-    };
-    // A shot fired before the shooter saw the other placed may come before the other is in:
-    // the other replays only shots fired, each once, and surely every one fired after that.
-    auto checkShots = [&](const Trace& shooter, const char* other, const Trace& receiver, const std::string& texts) {
-        std::vector<std::string> fired;
+    // A shot or hit note sent before the sender saw the other placed may come before the other
+    // is in: the other hears only lines sent, each once, and surely every one sent after that.
+    auto checkSent = [](const std::vector<std::pair<int32_t, std::string>>& lines, const Trace& sender,
+                        const char* other, const std::vector<std::string>& heard, const std::string& texts) {
+        std::vector<std::string> sent;
         std::vector<std::string> owed;
-        const auto placed = shooter.placedAt.find(other);
-        for (const auto& [frame, shot] : shooter.fired) {
-            fired.push_back(shot);
-            if (placed != shooter.placedAt.end() && frame >= placed->second) owed.push_back(shot);
+        const auto placed = sender.placedAt.find(other);
+        for (const auto& [frame, line] : lines) {
+            sent.push_back(line);
+            if (placed != sender.placedAt.end() && frame >= placed->second) owed.push_back(line);
         }
-        EXPECT_EQ(CheckHeardOnce(fired, owed, receiver.replayed), "") << texts;
+        EXPECT_EQ(CheckHeardOnce(sent, owed, heard), "") << texts;
         return owed.size();
     };
     // Each turns on the spot while it fires, so its rounds sweep across the other: between them
     // they fire while both are in, and some round strikes the other.
-    const size_t owedToSecond = checkShots(first, "Second", second, secondText + firstText);
-    const size_t owedToFirst = checkShots(second, "First", first, firstText + secondText);
+    const size_t owedToSecond = checkSent(first.fired, first, "Second", second.replayed, secondText + firstText);
+    const size_t owedToFirst = checkSent(second.fired, second, "First", first.replayed, firstText + secondText);
     EXPECT_GT(owedToSecond + owedToFirst, 0u) << firstText << secondText;
     EXPECT_FALSE(first.notes.empty() && second.notes.empty()) << firstText << secondText;
-    EXPECT_EQ(sorted(second.hits), sorted(first.notes)) << secondText << firstText;
-    EXPECT_EQ(sorted(first.hits), sorted(second.notes)) << firstText << secondText;
+    checkSent(first.notes, first, "Second", second.hits, secondText + firstText);
+    checkSent(second.notes, second, "First", first.hits, firstText + secondText);
 
     // The scripted peers: each got in, saw players leave at most once each, and received every
     // event message of the others once.
