@@ -295,6 +295,49 @@ float SpeedFromInt16(int16_t v, int16_t exact, float exactValue)
 // A copy of a dead remote body's record, kept while a delta is applied.
 PlayerRecord s_KeptRecord;
 
+// Whether a delta of update time `time` is newer than the one that last set a field (`known` 0:
+// none has yet).
+bool SetsField(uint16_t time, uint8_t known, uint16_t last)
+{
+    return known == 0 || static_cast<int16_t>(time - last) > 0;
+}
+
+// The player state a delta carries: the body takes it (a body coming back to life from `dead`
+// leaves a copy of the dead one behind) with the health the state implies.
+void ApplyDeltaState(NetPlayer* player, PlayerRecord* record, int32_t state, bool dead)
+{
+    player->delta.state = static_cast<uint8_t>(state);
+    if (record == nullptr) {
+        return;
+    }
+    if (state != record->state) {
+        if (state == 2 && dead && (player->flags & NETP_JOIN_PARKED) == 0) {
+            NetLeaveBodyCopy(player, &s_KeptRecord);
+        }
+        PlayerSetState(record, &record->body, state);
+    }
+    const int32_t health = (state >= 15 && state <= 30) ? 0 : 100 * 256;
+    record->health = health;
+    record->body.ai.Health = health;
+    record->weaponActor.ai.Health = health;
+}
+
+void ApplyDeltaWeapon(NetPlayer* player, PlayerRecord* record, int32_t weapon)
+{
+    player->delta.weapon = static_cast<uint8_t>(weapon);
+    if (record != nullptr) {
+        record->pendingWeapon = static_cast<int16_t>(weapon);
+    }
+}
+
+// The trace's record of the state and weapon this player's deltas said last.
+void TraceStateChange(const NetPlayer* player, uint8_t stateBefore, uint8_t weaponBefore)
+{
+    if (player->delta.state != stateBefore || player->delta.weapon != weaponBefore) {
+        NetTraceEvent("state %s %d %d", player->name, player->delta.state, player->delta.weapon);
+    }
+}
+
 void Refuse(const NetPlayer* player, const char* why)
 {
     MessageLogPrintf("Refused a delta from %s: %s.", player->name[0] != '\0' ? player->name : "a player", why);
@@ -664,13 +707,33 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     const uint32_t* mask = delta.mask;
     PlayerRecord* record = player->player;
     const bool holding = g_NetJoining != 0 || (player->flags & NETP_WAIT_FULL) != 0;
+    NetDeltaState& d = player->delta;
+    const uint8_t stateBefore = d.state;
+    const uint8_t weaponBefore = d.weapon;
     if (stale) {
-        // Only the one-shot parts of an old delta count: its shot, hit notes and trigger.
+        // Of an old delta its shot, hit notes and trigger count, and its state and weapon when no
+        // newer delta has set them: the newer ones left them out as unchanged since (a forced
+        // full delta overtaken by a later one still corrects them).
         if (MaskBit(mask, 28) && !holding) NetReceiveHitNotes(player, delta.notes, delta.noteCount);
         if (MaskBit(mask, 40)) TriggerRemoteProjectile(delta.triggerKey, delta.triggerOwner);
         if ((MaskBit(mask, 25) || MaskBit(mask, 30)) && !holding && record != nullptr) {
             ReplayReceivedShot(player, delta);
         }
+        if (MaskBit(mask, 21) && SetsField(updateTime, d.stateTimeKnown, d.stateTime)) {
+            const bool dead = record != nullptr && record->health == 0;
+            if (dead) {
+                s_KeptRecord = *record;
+            }
+            ApplyDeltaState(player, record, delta.word[21], dead);
+            d.stateTime = updateTime;
+            d.stateTimeKnown = 1;
+        }
+        if (MaskBit(mask, 24) && SetsField(updateTime, d.weaponTimeKnown, d.weaponTime)) {
+            ApplyDeltaWeapon(player, record, delta.word[24]);
+            d.weaponTime = updateTime;
+            d.weaponTimeKnown = 1;
+        }
+        TraceStateChange(player, stateBefore, weaponBefore);
         return 1;
     }
     // 1. Arrival and the fields seen.
@@ -685,10 +748,7 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
         if (MaskBit(mask, 3 + i)) buttons |= MASK_BUTTONS[i];
     }
     player->receivedButtons = buttons;
-    NetDeltaState& d = player->delta;
     d.buttons = buttons;
-    const uint8_t stateBefore = d.state;
-    const uint8_t weaponBefore = d.weapon;
     const bool placed = MaskBit(mask, 9) || MaskBit(mask, 39);
     // A full delta (every field group, as the sender's forced one every 75 ticks) sets the body
     // where its sender is: a correction spread by pushes can be held back by walls for ever.
@@ -772,22 +832,10 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
             record->body.header.region = static_cast<CollisionRegion*>(d.region);
         }
         if (MaskBit(mask, 21)) {
-            const int32_t state = delta.word[21];
-            d.state = static_cast<uint8_t>(state);
-            if (state != record->state) {
-                if (state == 2 && dead && (player->flags & NETP_JOIN_PARKED) == 0) {
-                    NetLeaveBodyCopy(player, &s_KeptRecord);
-                }
-                PlayerSetState(record, &record->body, state);
-            }
-            const int32_t health = (state >= 15 && state <= 30) ? 0 : 100 * 256;
-            record->health = health;
-            record->body.ai.Health = health;
-            record->weaponActor.ai.Health = health;
+            ApplyDeltaState(player, record, delta.word[21], dead);
         }
         if (MaskBit(mask, 24)) {
-            d.weapon = static_cast<uint8_t>(delta.word[24]);
-            record->pendingWeapon = static_cast<int16_t>(delta.word[24]);
+            ApplyDeltaWeapon(player, record, delta.word[24]);
         }
         if (MaskBit(mask, 27)) {
             const int16_t fired = static_cast<int16_t>(delta.word[27]);
@@ -798,8 +846,8 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
             }
         }
     } else {
-        if (MaskBit(mask, 21)) d.state = static_cast<uint8_t>(delta.word[21]);
-        if (MaskBit(mask, 24)) d.weapon = static_cast<uint8_t>(delta.word[24]);
+        if (MaskBit(mask, 21)) ApplyDeltaState(player, nullptr, delta.word[21], false);
+        if (MaskBit(mask, 24)) ApplyDeltaWeapon(player, nullptr, delta.word[24]);
         if (hasYaw) player->targetYaw = d.yaw.value;
         if (hasPitch) player->targetPitch = d.pitch.value;
     }
@@ -809,10 +857,15 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     if (MaskBit(mask, 40)) {
         TriggerRemoteProjectile(delta.triggerKey, delta.triggerOwner);
     }
-    // The trace's record of the state and weapon this player's deltas said last.
-    if (d.state != stateBefore || d.weapon != weaponBefore) {
-        NetTraceEvent("state %s %d %d", player->name, d.state, d.weapon);
+    if (MaskBit(mask, 21)) {
+        d.stateTime = updateTime;
+        d.stateTimeKnown = 1;
     }
+    if (MaskBit(mask, 24)) {
+        d.weaponTime = updateTime;
+        d.weaponTimeKnown = 1;
+    }
+    TraceStateChange(player, stateBefore, weaponBefore);
     // 5. Placement, daze, crouch, the reserved bit, idle buttons and the join parking.
     if (MaskBit(mask, 9) && record != nullptr) {
         NetPlacementEffect(record);

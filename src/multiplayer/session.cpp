@@ -900,8 +900,15 @@ static void NetJoinComplete(NetPlayer* local, int32_t remotes)
             PlayerRestart(local->player);
         }
     } else {
-        if (local->player != nullptr) {
-            PlayerRespawn(local->player);
+        if (PlayerRecord* player = local->player) {
+            // A player killed while it still joined (its body stood where a placed player
+            // arrived) starts a new life: a respawn alone would put its dead body into play with
+            // no health, and a player without health takes no pickups and cannot die again.
+            if (player->health <= 0) {
+                PlayerRestart(player);
+            } else {
+                PlayerRespawn(player);
+            }
         }
         NetArmQuietTimer();
     }

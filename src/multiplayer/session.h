@@ -91,6 +91,12 @@ struct NetDeltaState {
     int16_t standing;
     uint8_t dazed;
     uint8_t crouching;
+    // The receiver's: the update times of the deltas that last set the state and the weapon, so
+    // that a delta arriving after a newer one still gives either when no newer delta did.
+    uint16_t stateTime;
+    uint16_t weaponTime;
+    uint8_t stateTimeKnown;
+    uint8_t weaponTimeKnown;
 };
 
 struct NetPlayer {

@@ -321,26 +321,37 @@ protected:
     std::string world_ = "140";   // the one game world the configured server takes
 };
 
-// What one machine heard of the lines another sent (shots, world-object changes): each heard
-// once, none that was not sent, and every one of `owed` (sent while the hearer was surely in)
-// heard. Empty when so; else what broke.
-std::string CheckHeardOnce(std::vector<std::string> sent, std::vector<std::string> owed, std::vector<std::string> heard)
+// What one machine heard of the lines another sent (shots, world-object changes): none heard more
+// often than it was sent, and every one of `owed` (sent while the hearer was surely in) heard.
+// Empty when so; else what broke.
+std::string CheckHeardOnce(const std::vector<std::string>& sent, const std::vector<std::string>& owed,
+                           const std::vector<std::string>& heard)
 {
-    std::sort(sent.begin(), sent.end());
-    std::sort(owed.begin(), owed.end());
-    std::sort(heard.begin(), heard.end());
-    const auto twice = std::adjacent_find(heard.begin(), heard.end());
-    if (twice != heard.end()) {
-        return "heard twice: " + *twice;
+    // Lines can repeat (a generator's pickup taken twice is announced twice alike): each is
+    // counted.
+    auto counts = [](const std::vector<std::string>& lines) {
+        std::map<std::string, int32_t> n;
+        for (const std::string& line : lines) n[line] += 1;
+        return n;
+    };
+    const std::map<std::string, int32_t> sentCount = counts(sent);
+    const std::map<std::string, int32_t> heardCount = counts(heard);
+    for (const auto& [line, n] : heardCount) {
+        const auto s = sentCount.find(line);
+        if (s == sentCount.end()) {
+            return "heard but never sent: " + line;
+        }
+        if (n > s->second) {
+            return "heard " + std::to_string(n) + " times, sent " + std::to_string(s->second) + ": " + line;
+        }
     }
-    std::vector<std::string> extra;
-    std::set_difference(heard.begin(), heard.end(), sent.begin(), sent.end(), std::back_inserter(extra));
-    if (!extra.empty()) {
-        return "heard but never sent: " + extra.front();
+    for (const auto& [line, n] : counts(owed)) {
+        const auto h = heardCount.find(line);
+        if (h == heardCount.end() || h->second < n) {
+            return "sent while in and never heard: " + line;
+        }
     }
-    std::vector<std::string> missed;
-    std::set_difference(owed.begin(), owed.end(), heard.begin(), heard.end(), std::back_inserter(missed));
-    return missed.empty() ? std::string() : "sent while in and never heard: " + missed.front();
+    return std::string();
 }
 
 // A pad script from its steps: a key held from one frame to another, frames at 30 a second.
@@ -409,11 +420,14 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // Placed at once, the two programs can draw one start point, and each then dies in the
     // other's teleport zone; a dead player plays on when it fires. So the first presses fire
     // between its steps (its shots before the second is in reach no one), and the second, if
-    // dead, plays on when its firing starts.
+    // dead, plays on when its firing starts. Before that the second takes one step, so that its
+    // state changes while both play also in a run where it lives (its weapon changes only as the
+    // first program leaves).
     const pid_t one = StartProgram("one", "First", 2, 900,
                                    PadScript(Presses(30, 410, "C8") + Presses(50, 410, "1D") +
                                              std::vector<Hold>{{420, 780, "CD"}, {420, 780, "1D"}}));
-    const pid_t two = StartProgram("two", "Second", 3, 1300, PadScript({{470, 830, "CD"}, {470, 830, "1D"}}));
+    const pid_t two = StartProgram("two", "Second", 3, 1300,
+                                   PadScript({{300, 315, "C8"}, {470, 830, "CD"}, {470, 830, "1D"}}));
     const int oneStatus = FinishChild(one, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int twoStatus = FinishChild(two, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int annaStatus = FinishChild(anna, (RUN_LIMIT_SECONDS + 10) * 1000);
@@ -581,43 +595,66 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     EXPECT_EQ(heard(bertLog, "switch to level index 1") + heard(bertLog, "follow Second to level index 1"), 1) << bertLog;
 
     // Pickups: the start points have them up and down the corridor from them, where the programs
-    // walk. A pickup a program takes is announced as its world object's change to "taken" (3);
-    // each such change reaches both peers once, and the other program once while it plays: a
-    // machine still joining passes event messages by (its world state tells it what they said),
-    // so that is from the frame the taker saw it placed until the taker saw it leave.
+    // walk. A pickup a program takes is announced as its world object's change to "taken" (3); a
+    // generator's pickup also, or instead, as the generator's respawn time (its change in the
+    // frame of the take replaces the 3 when both go out in one message). Each announcement
+    // reaches both peers once, and the other program once while it plays: a machine still
+    // joining passes event messages by (its world state tells it what they said), so that is from
+    // the frame the taker saw it placed until the taker saw it leave.
     struct Taker {
         const char* name;
         const char* otherName;
         const Trace* trace;
         const Trace* other;
     };
+    // An event message goes out at most half a second (15 frames) after a world object changed.
+    constexpr int32_t ANNOUNCED_WITHIN_FRAMES = 15;
     for (const Taker& t : {Taker{"First", "Second", &first, &second}, Taker{"Second", "First", &second, &first}}) {
-        std::set<std::string> entries;
-        for (const auto& [frame, entry] : t.trace->took) entries.insert(entry);
-        // The "level entry 3" lines of the entries it took, sorted.
-        auto taken = [&entries](const std::vector<std::string>& lines) {
-            std::vector<std::string> out;
-            for (const std::string& line : lines) {
-                std::istringstream words(line);
-                std::string level, index, value;
-                words >> level >> index >> value;
-                if (value == "3" && entries.count(index) != 0) out.push_back(line);
+        // Whether a "level entry value" change the taker sent at `frame` announces a take.
+        auto announces = [&t](int32_t frame, const std::string& line, const std::string* onlyEntry) {
+            std::istringstream words(line);
+            std::string level, index, value;
+            words >> level >> index >> value;
+            for (const auto& [tookAt, entry] : t.trace->took) {
+                if (entry != index || (onlyEntry != nullptr && *onlyEntry != entry)) continue;
+                if (value == "3" || (value != "0" && frame >= tookAt && frame <= tookAt + ANNOUNCED_WITHIN_FRAMES)) {
+                    return true;
+                }
             }
-            std::sort(out.begin(), out.end());
-            return out;
+            return false;
         };
         const auto placed = t.trace->placedAt.find(t.otherName);
         const auto left = t.trace->leftAt.find(t.otherName);
         std::vector<std::string> sent;
         std::vector<std::string> sentWhileIn;
+        std::set<std::string> texts;
         for (const auto& [frame, line] : t.trace->objects) {
+            if (!announces(frame, line, nullptr)) continue;
             sent.push_back(line);
+            texts.insert(line);
             if (placed != t.trace->placedAt.end() && placed->second <= frame &&
                 (left == t.trace->leftAt.end() || frame < left->second)) {
                 sentWhileIn.push_back(line);
             }
         }
-        EXPECT_EQ(taken(sent).size(), t.trace->took.size()) << t.name << "\n" << (t.trace == &first ? firstText : secondText);
+        // The announcements among received "level entry value" lines, sorted.
+        auto taken = [&texts](const std::vector<std::string>& lines) {
+            std::vector<std::string> out;
+            for (const std::string& line : lines) {
+                if (texts.count(line) != 0) out.push_back(line);
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        // Every take went out.
+        for (const auto& [tookAt, entry] : t.trace->took) {
+            bool out = false;
+            for (const auto& [frame, line] : t.trace->objects) {
+                out = out || (frame >= tookAt && frame <= tookAt + ANNOUNCED_WITHIN_FRAMES && announces(frame, line, &entry));
+            }
+            EXPECT_TRUE(out) << t.name << " took entry " << entry << " at " << tookAt << "\n"
+                             << (t.trace == &first ? firstText : secondText);
+        }
         // The other may have finished its join before the taker saw it placed, so it can hear
         // more than what was sent while it was seen in: every change heard was sent, none twice,
         // and all sent while it was seen in arrived.
@@ -638,9 +675,9 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         }
     }
     // The first walks from its start point along the corridor, past a pickup whichever point it
-    // drew, and most runs take one; a program that died in the other's teleport zone while it
-    // joined has been seen to walk past without taking it, so how many each took is told, not
-    // required.
+    // drew, also when it died in the other's teleport zone while it joined (its join's end gives
+    // it a new life), so it takes one.
+    EXPECT_FALSE(first.took.empty()) << firstText;
     std::printf("pickups taken: First %zu, Second %zu; hit notes sent: First %zu, Second %zu\n", first.took.size(),
                 second.took.size(), first.notes.size(), second.notes.size());
 }

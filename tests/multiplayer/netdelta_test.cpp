@@ -585,6 +585,42 @@ TEST_F(Delta, AStaleDeltaFiresItsOneShotPartsOnly)
     EXPECT_EQ(remote_->deltasApplied, 0);
 }
 
+// Deltas leave out a state and weapon that did not change, so one overtaken by a later delta still
+// gives the state and weapon it carries unless a newer delta gave them: a reordered forced full
+// delta corrects a receiver that missed the change, and an old one never undoes a newer change.
+TEST_F(Delta, AnOvertakenDeltaGivesItsStateAndWeaponOnlyWhereNoNewerOneDid)
+{
+    auto apply = [this](const std::vector<uint8_t>& d, uint16_t time, bool stale) {
+        return ApplyPlayerDelta(remote_, d.data(), static_cast<int32_t>(d.size()), time, stale);
+    };
+    const std::vector<uint8_t> full = Send(1.5f);   // the first delta is a forced full one
+    Send(3.0f);
+    ASSERT_EQ(apply(full, 5, false), 1);
+    localRecord_.state = 3;
+    localRecord_.currentWeapon = 4;
+    const std::vector<uint8_t> walking = Send();   // state 3, weapon 4
+    localRecord_.body.header.position[0] += 40.0f;
+    const std::vector<uint8_t> moved = Send();     // neither
+    ASSERT_EQ(apply(moved, 20, false), 1);
+    EXPECT_EQ(remote_->delta.state, 2);
+    ASSERT_EQ(apply(walking, 10, true), 1);
+    EXPECT_EQ(remote_->delta.state, 3);
+    EXPECT_EQ(remoteRecord_.state, 3);
+    EXPECT_EQ(remote_->delta.weapon, 4);
+    EXPECT_EQ(remoteRecord_.pendingWeapon, 4);
+
+    localRecord_.state = 2;
+    ASSERT_EQ(apply(Send(), 30, false), 1);        // state 2 again
+    ASSERT_EQ(apply(walking, 25, true), 1);        // older than that change
+    EXPECT_EQ(remote_->delta.state, 2);
+    EXPECT_EQ(remoteRecord_.state, 2);
+    EXPECT_EQ(remote_->delta.weapon, 4) << "no newer delta gave a weapon: the old one's stands";
+    // Across the wrap of the 16-bit update time.
+    localRecord_.currentWeapon = 5;
+    ASSERT_EQ(apply(Send(), 65530, true), 1) << "sent before the wrap, arriving after time 30";
+    EXPECT_EQ(remote_->delta.weapon, 4);
+}
+
 TEST_F(Delta, APlacedRemotePlayerKillsLocalPlayersInItsTeleportZone)
 {
     localRecord_.body.header.position[0] = 30.0f;

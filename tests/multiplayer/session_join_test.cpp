@@ -1,7 +1,8 @@
 // session_join_test.cpp -- sessions against the game server on loopback: the end of a join (the
 // local player placed, the quiet start, its info sent five more times, players found dead parked,
-// an arena player queued after a break), the distance filters as the engine sends them (none around
-// a player still being set up), and the local view that follows a player who goes.
+// a player killed while joining given a new life, an arena player queued after a break), the
+// distance filters as the engine sends them (none around a player still being set up), and the
+// local view that follows a player who goes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -195,6 +196,34 @@ TEST_F(SessionJoin, TheConnectModesJoinPlacesThePlayerParksTheDeadAndRepeatsTheI
     Use(bert);
     EXPECT_EQ(seen->flags & NETP_JOIN_PARKED, 0u);
     EXPECT_NE(seen->player->body.header.position[0], NET_PARKED_POSITION);
+}
+
+// A player killed while it still joins (its body stood where a placed player arrived) starts a new
+// life at the join's end: placed with its health back and no longer dead, so it can take pickups
+// and die again.
+TEST_F(SessionJoin, APlayerKilledWhileJoiningPlaysOnWithItsHealthBack)
+{
+    StartServer(45);
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    g_GameState.currentMode = MODE_NET_CONNECT;
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_TRUE(UntilJoined(anna));
+    ASSERT_EQ(Connect(bert), 1);
+    Frame(2);
+    Use(bert);
+    ASSERT_EQ(g_NetJoining, 1);
+    NetPlayer* local = NetLocalPlayer();
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(local->player, nullptr);
+    local->player->health = 0;
+    local->player->lives = 0;
+    local->flags |= NETP_DEAD;
+    ASSERT_TRUE(UntilJoined(bert));
+    EXPECT_GT(local->player->health, 0);
+    EXPECT_EQ(local->player->lives, 3);
+    EXPECT_EQ(local->flags & NETP_DEAD, 0u);
+    EXPECT_NE(local->flags & NETP_PLACED, 0u);
 }
 
 // A join again in play (after a break) places nobody, except that in the arena types the player
