@@ -120,6 +120,16 @@ protected:
         }
         return false;
     }
+    // The connect mode with Anna in alone; Bert is there to connect.
+    void AnnaInAlone(int32_t test)
+    {
+        StartServer(test);
+        anna_ = &AddSide("Anna");
+        bert_ = &AddSide("Bert");
+        g_GameState.currentMode = MODE_NET_CONNECT;
+        ASSERT_EQ(Connect(*anna_), 1);
+        ASSERT_TRUE(UntilJoined(*anna_));
+    }
     // The side joins again as after a break: every remote player waits for its full information.
     void JoinAgain(SessionSide& side)
     {
@@ -133,6 +143,8 @@ protected:
             NetRemotePlayerAt(i)->flags |= NETP_WAIT_FULL;
         }
     }
+    SessionSide* anna_ = nullptr;
+    SessionSide* bert_ = nullptr;
     // The recorders and the view outlive the test body: the close in TearDown still sends.
     SentMessages sent_;
     SentMessages lanSent_;
@@ -144,12 +156,9 @@ protected:
 // player found lying dead is parked until it plays again.
 TEST_F(SessionJoin, TheConnectModesJoinPlacesThePlayerParksTheDeadAndRepeatsTheInfo)
 {
-    StartServer(40);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    g_GameState.currentMode = MODE_NET_CONNECT;
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_TRUE(UntilJoined(anna));
+    ASSERT_NO_FATAL_FAILURE(AnnaInAlone(40));
+    SessionSide& anna = *anna_;
+    SessionSide& bert = *bert_;
     EXPECT_TRUE(Has(anna, "No remote players found."));
     Frame(300);   // Anna's own repeats are over
 
@@ -203,12 +212,8 @@ TEST_F(SessionJoin, TheConnectModesJoinPlacesThePlayerParksTheDeadAndRepeatsTheI
 // and die again.
 TEST_F(SessionJoin, APlayerKilledWhileJoiningPlaysOnWithItsHealthBack)
 {
-    StartServer(45);
-    SessionSide& anna = AddSide("Anna");
-    SessionSide& bert = AddSide("Bert");
-    g_GameState.currentMode = MODE_NET_CONNECT;
-    ASSERT_EQ(Connect(anna), 1);
-    ASSERT_TRUE(UntilJoined(anna));
+    ASSERT_NO_FATAL_FAILURE(AnnaInAlone(45));
+    SessionSide& bert = *bert_;
     ASSERT_EQ(Connect(bert), 1);
     Frame(2);
     Use(bert);
