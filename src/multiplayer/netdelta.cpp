@@ -295,18 +295,28 @@ float SpeedFromInt16(int16_t v, int16_t exact, float exactValue)
 // A copy of a dead remote body's record, kept while a delta is applied.
 PlayerRecord s_KeptRecord;
 
-// Whether a delta of update time `time` is newer than the one that last set a field (`known` 0:
-// none has yet).
-bool SetsField(uint16_t time, uint8_t known, uint16_t last)
+// Whether a delta of update time `time` is newer than the one that last set a field.
+bool NewerThan(uint16_t time, const NetFieldTime& set)
 {
-    return known == 0 || static_cast<int16_t>(time - last) > 0;
+    return set.known == 0 || static_cast<int16_t>(time - set.time) > 0;
 }
 
-// The player state a delta carries: the body takes it (a body coming back to life from `dead`
-// leaves a copy of the dead one behind) with the health the state implies.
-void ApplyDeltaState(NetPlayer* player, PlayerRecord* record, int32_t state, bool dead)
+// Whether the body is dead; a dead body's record is then kept for its body copy.
+bool KeepIfDead(const PlayerRecord* record)
+{
+    const bool dead = record != nullptr && record->health == 0;
+    if (dead) {
+        s_KeptRecord = *record;
+    }
+    return dead;
+}
+
+// The player state a delta of update time `time` carries: the body takes it (a body coming back
+// to life from `dead` leaves a copy of the dead one behind) with the health the state implies.
+void ApplyDeltaState(NetPlayer* player, PlayerRecord* record, int32_t state, bool dead, uint16_t time)
 {
     player->delta.state = static_cast<uint8_t>(state);
+    player->delta.stateSet = {time, 1};
     if (record == nullptr) {
         return;
     }
@@ -322,9 +332,10 @@ void ApplyDeltaState(NetPlayer* player, PlayerRecord* record, int32_t state, boo
     record->weaponActor.ai.Health = health;
 }
 
-void ApplyDeltaWeapon(NetPlayer* player, PlayerRecord* record, int32_t weapon)
+void ApplyDeltaWeapon(NetPlayer* player, PlayerRecord* record, int32_t weapon, uint16_t time)
 {
     player->delta.weapon = static_cast<uint8_t>(weapon);
+    player->delta.weaponSet = {time, 1};
     if (record != nullptr) {
         record->pendingWeapon = static_cast<int16_t>(weapon);
     }
@@ -719,19 +730,11 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
         if ((MaskBit(mask, 25) || MaskBit(mask, 30)) && !holding && record != nullptr) {
             ReplayReceivedShot(player, delta);
         }
-        if (MaskBit(mask, 21) && SetsField(updateTime, d.stateTimeKnown, d.stateTime)) {
-            const bool dead = record != nullptr && record->health == 0;
-            if (dead) {
-                s_KeptRecord = *record;
-            }
-            ApplyDeltaState(player, record, delta.word[21], dead);
-            d.stateTime = updateTime;
-            d.stateTimeKnown = 1;
+        if (MaskBit(mask, 21) && NewerThan(updateTime, d.stateSet)) {
+            ApplyDeltaState(player, record, delta.word[21], KeepIfDead(record), updateTime);
         }
-        if (MaskBit(mask, 24) && SetsField(updateTime, d.weaponTimeKnown, d.weaponTime)) {
-            ApplyDeltaWeapon(player, record, delta.word[24]);
-            d.weaponTime = updateTime;
-            d.weaponTimeKnown = 1;
+        if (MaskBit(mask, 24) && NewerThan(updateTime, d.weaponSet)) {
+            ApplyDeltaWeapon(player, record, delta.word[24], updateTime);
         }
         TraceStateChange(player, stateBefore, weaponBefore);
         return 1;
@@ -755,10 +758,7 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     const bool snap = placed || MaskBit(mask, 10) || player->snapNext != 0 || NetHasFullInfo(mask);
     player->snapNext = placed ? 1 : 0;
     // 3. A dead body's record is kept for its body copy.
-    const bool dead = record != nullptr && record->health == 0;
-    if (dead) {
-        s_KeptRecord = *record;
-    }
+    const bool dead = KeepIfDead(record);
     // 4. The fields in order.
     float position[3] = {d.x.value, d.y.value, d.z.value};
     bool hasAxis[3] = {false, false, false};
@@ -832,10 +832,10 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
             record->body.header.region = static_cast<CollisionRegion*>(d.region);
         }
         if (MaskBit(mask, 21)) {
-            ApplyDeltaState(player, record, delta.word[21], dead);
+            ApplyDeltaState(player, record, delta.word[21], dead, updateTime);
         }
         if (MaskBit(mask, 24)) {
-            ApplyDeltaWeapon(player, record, delta.word[24]);
+            ApplyDeltaWeapon(player, record, delta.word[24], updateTime);
         }
         if (MaskBit(mask, 27)) {
             const int16_t fired = static_cast<int16_t>(delta.word[27]);
@@ -846,8 +846,8 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
             }
         }
     } else {
-        if (MaskBit(mask, 21)) ApplyDeltaState(player, nullptr, delta.word[21], false);
-        if (MaskBit(mask, 24)) ApplyDeltaWeapon(player, nullptr, delta.word[24]);
+        if (MaskBit(mask, 21)) ApplyDeltaState(player, nullptr, delta.word[21], false, updateTime);
+        if (MaskBit(mask, 24)) ApplyDeltaWeapon(player, nullptr, delta.word[24], updateTime);
         if (hasYaw) player->targetYaw = d.yaw.value;
         if (hasPitch) player->targetPitch = d.pitch.value;
     }
@@ -856,14 +856,6 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
     }
     if (MaskBit(mask, 40)) {
         TriggerRemoteProjectile(delta.triggerKey, delta.triggerOwner);
-    }
-    if (MaskBit(mask, 21)) {
-        d.stateTime = updateTime;
-        d.stateTimeKnown = 1;
-    }
-    if (MaskBit(mask, 24)) {
-        d.weaponTime = updateTime;
-        d.weaponTimeKnown = 1;
     }
     TraceStateChange(player, stateBefore, weaponBefore);
     // 5. Placement, daze, crouch, the reserved bit, idle buttons and the join parking.

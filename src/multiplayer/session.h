@@ -79,6 +79,12 @@ struct NetDeltaValue {
     float previous;       // x, y, z: the value sent before the last one
 };
 
+// When a delta last set one field on the receiver: its update time (`known` 0: none has yet).
+struct NetFieldTime {
+    uint16_t time;
+    uint8_t known;
+};
+
 struct NetDeltaState {
     NetDeltaValue x, y, z;
     uint16_t buttons;
@@ -91,12 +97,10 @@ struct NetDeltaState {
     int16_t standing;
     uint8_t dazed;
     uint8_t crouching;
-    // The receiver's: the update times of the deltas that last set the state and the weapon, so
-    // that a delta arriving after a newer one still gives either when no newer delta did.
-    uint16_t stateTime;
-    uint16_t weaponTime;
-    uint8_t stateTimeKnown;
-    uint8_t weaponTimeKnown;
+    // The receiver's: when the state and the weapon were last set, so that a delta arriving after
+    // a newer one still gives either when no newer delta did.
+    NetFieldTime stateSet;
+    NetFieldTime weaponSet;
 };
 
 struct NetPlayer {

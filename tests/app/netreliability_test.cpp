@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -610,18 +609,19 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // An event message goes out at most half a second (15 frames) after a world object changed.
     constexpr int32_t ANNOUNCED_WITHIN_FRAMES = 15;
     for (const Taker& t : {Taker{"First", "Second", &first, &second}, Taker{"Second", "First", &second, &first}}) {
-        // Whether a "level entry value" change the taker sent at `frame` announces a take.
-        auto announces = [&t](int32_t frame, const std::string& line, const std::string* onlyEntry) {
+        // The entry whose take a "level entry value" change the taker sent at `frame` announces,
+        // or "" for none.
+        auto announced = [&t](int32_t frame, const std::string& line) {
             std::istringstream words(line);
             std::string level, index, value;
             words >> level >> index >> value;
             for (const auto& [tookAt, entry] : t.trace->took) {
-                if (entry != index || (onlyEntry != nullptr && *onlyEntry != entry)) continue;
-                if (value == "3" || (value != "0" && frame >= tookAt && frame <= tookAt + ANNOUNCED_WITHIN_FRAMES)) {
-                    return true;
+                if (entry == index &&
+                    (value == "3" || (value != "0" && frame >= tookAt && frame <= tookAt + ANNOUNCED_WITHIN_FRAMES))) {
+                    return entry;
                 }
             }
-            return false;
+            return std::string();
         };
         const auto placed = t.trace->placedAt.find(t.otherName);
         const auto left = t.trace->leftAt.find(t.otherName);
@@ -629,7 +629,7 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         std::vector<std::string> sentWhileIn;
         std::set<std::string> texts;
         for (const auto& [frame, line] : t.trace->objects) {
-            if (!announces(frame, line, nullptr)) continue;
+            if (announced(frame, line).empty()) continue;
             sent.push_back(line);
             texts.insert(line);
             if (placed != t.trace->placedAt.end() && placed->second <= frame &&
@@ -650,7 +650,7 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         for (const auto& [tookAt, entry] : t.trace->took) {
             bool out = false;
             for (const auto& [frame, line] : t.trace->objects) {
-                out = out || (frame >= tookAt && frame <= tookAt + ANNOUNCED_WITHIN_FRAMES && announces(frame, line, &entry));
+                out = out || (frame >= tookAt && frame <= tookAt + ANNOUNCED_WITHIN_FRAMES && announced(frame, line) == entry);
             }
             EXPECT_TRUE(out) << t.name << " took entry " << entry << " at " << tookAt << "\n"
                              << (t.trace == &first ? firstText : secondText);
