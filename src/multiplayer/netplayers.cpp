@@ -287,6 +287,10 @@ void NetAnnounceFound(NetPlayer* player)
     std::snprintf(line, sizeof line, "Found %s.", player->name);
     MessageLogPrint(line);
     NetTraceEvent("found %s", player->name);
+    // Deltas applied before the name came were traced without it: what they said goes under it.
+    if (player->deltasApplied > 0) {
+        NetTraceEvent("state %s %d %d", player->name, player->delta.state, player->delta.weapon);
+    }
 }
 
 void NetApplyRemotePosition(NetPlayer* player, const float* location, const uint8_t* orientation)

@@ -676,8 +676,8 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     }
     // The first walks from its start point along the corridor, past a pickup whichever point it
     // drew, also when it died in the other's teleport zone while it joined (its join's end gives
-    // it a new life), so it takes one.
-    EXPECT_FALSE(first.took.empty()) << firstText;
+    // it a new life); the second's step can take that pickup first. Between them they take one.
+    EXPECT_FALSE(first.took.empty() && second.took.empty()) << firstText << secondText;
     std::printf("pickups taken: First %zu, Second %zu; hit notes sent: First %zu, Second %zu\n", first.took.size(),
                 second.took.size(), first.notes.size(), second.notes.size());
 }
