@@ -2,7 +2,7 @@
 # fuzz.sh [seconds] [target...] -- builds every fuzz target with clang in build-fuzz/ (libFuzzer,
 # AddressSanitizer, UndefinedBehaviorSanitizer), writes their seed corpora with the datagen
 # writers, and runs each named target (default: all of fuzz/targets.txt) for the given time
-# (default 60 s), as many side by side as the machine has cores. A find is written to
+# (default 60 s), as many side by side as the machine has cores (or JOBS). A find is written to
 # build-fuzz/crashes/<target>/ and fails the run; once mended in the reader, keep it in the
 # target's cases folder (fuzz/targets.txt), where a GoogleTest replays it and this script feeds
 # it to the fuzzer too.
@@ -26,8 +26,12 @@ for t in "${targets[@]}"; do
   [ -n "${folder[$t]:-}" ] || { echo "unknown fuzz target: $t (see fuzz/targets.txt)"; exit 2; }
 done
 
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+jobs=${JOBS:-$(nproc)}
+if ! cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ >/dev/null ||
+   ! cmake --build build-fuzz -j "$jobs"; then
+  echo "fuzz targets did not build"
+  exit 1
+fi
 corpus=$(pwd)/build-fuzz/corpus   # absolute: a target may change its working directory
 crashes=$(pwd)/build-fuzz/crashes
 build-fuzz/fuzz_seed "$corpus" >/dev/null
@@ -59,17 +63,23 @@ run_one() {
   fi
 }
 
-jobs=$(nproc)
-status=0
-pids=()
-names=()
+# Each run leaves its verdict in a file of its own; the verdicts are read once every run has
+# ended. (A run's exit status is not taken from `wait PID`: a run that ended while the slot loop
+# was waiting may no longer be known to the shell by its PID, and that is no find.)
+verdicts=$(pwd)/build-fuzz/verdicts
+rm -rf "$verdicts"
+mkdir -p "$verdicts"
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
-  run_one "$t" &
-  pids+=($!)
-  names+=("$t")
+  ( if run_one "$t"; then echo found-nothing >"$verdicts/$t"; else echo found >"$verdicts/$t"; fi ) &
 done
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}" || status=1
+wait
+status=0
+for t in "${targets[@]}"; do
+  case "$(cat "$verdicts/$t" 2>/dev/null || true)" in
+    found-nothing) ;;
+    found) status=1 ;;
+    *) echo "$t: the run ended without a verdict"; status=1 ;;
+  esac
 done
 exit $status
