@@ -8,6 +8,13 @@
 // file first. Every operation first finishes what an interrupted one left: ".tmp" files go, a
 // directory ".new" is renamed into place (after a data ".new" if there is one), and a data
 // ".new" without a directory ".new" goes.
+//
+// A save is two changes: the note's creation (directory) and its first write (data file). A
+// creation first leaves "<directory>.unfilled", the new entry, and the write of that note
+// removes it once the note's bytes are in place. The first operation of a run (or of a store
+// chosen anew) that finds the file removes the note it names: an earlier run stopped between
+// listing the note and filling it, and its slot holds some other note's old bytes. So a note is
+// listed whole or not at all, whatever step a save stopped at.
 #include "menus/pakstore.h"
 
 #include "base/bytes.h"
@@ -25,6 +32,7 @@ struct StorePaths {
     std::string folder;
     std::string dir, dirTmp, dirNew;
     std::string data, dataTmp, dataNew;
+    std::string unfilled, unfilledTmp;
 };
 
 struct PakDirImage {
@@ -35,6 +43,14 @@ struct PakDirImage {
 enum class Load { Ok, Missing, Damaged, Failed };
 
 std::string g_PakStoreRoot;
+
+// Whether this run has removed what an earlier run left unfilled.
+bool g_UnfilledChecked = false;
+
+// The last complaint logged about each stored file: a damaged or unreadable file is reported
+// once, not at every one of the many reads a directory refresh makes, until it reads well.
+enum class StoredFile { Dir, Data, Unfilled, Count };
+std::string g_LastComplaint[static_cast<int>(StoredFile::Count)];
 
 // The scratch copies of the two files; the store keeps nothing else between calls.
 PakDirImage g_DirScratch;
@@ -51,6 +67,26 @@ void LogStore(const char* format, ...)
     std::fprintf(stderr, "Memory card store: %s\n", line);
 }
 
+void ComplainOnce(StoredFile file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void ComplainOnce(StoredFile file, const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::string& last = g_LastComplaint[static_cast<int>(file)];
+    if (last == line)
+        return;
+    last = line;
+    LogStore("%s", line);
+}
+
+void ReadWell(StoredFile file)
+{
+    g_LastComplaint[static_cast<int>(file)].clear();
+}
+
 StorePaths ResolveStorePaths()
 {
     const std::string prefix = g_PakStoreRoot.empty() ? std::string() : g_PakStoreRoot + "/";
@@ -62,6 +98,8 @@ StorePaths ResolveStorePaths()
     paths.dirNew = paths.dir + ".new";
     paths.dataTmp = paths.data + ".tmp";
     paths.dataNew = paths.data + ".new";
+    paths.unfilled = paths.dir + ".unfilled";
+    paths.unfilledTmp = paths.unfilled + ".tmp";
     return paths;
 }
 
@@ -111,31 +149,32 @@ void CopyCodes(uint8_t* out, const uint8_t* in, int32_t n)
 // ---- Reading --------------------------------------------------------------------------------
 
 // Reads a whole file of exactly `bytes` bytes; Damaged when its length differs.
-Load ReadWholeFile(const std::string& path, const char* storedName, uint8_t* out, size_t bytes)
+Load ReadWholeFile(const std::string& path, StoredFile which, const char* storedName,
+                   uint8_t* out, size_t bytes)
 {
     if (!plat::FileExists(path))
         return Load::Missing;
     plat::File* file = plat::FileOpen(path, plat::FileMode::Read);
     if (!file) {
-        LogStore("cannot open %s", storedName);
+        ComplainOnce(which, "cannot open %s", storedName);
         return Load::Failed;
     }
     uint64_t length = 0;
     if (!plat::FileLength(file, length)) {
         plat::FileClose(file);
-        LogStore("cannot read the length of %s", storedName);
+        ComplainOnce(which, "cannot read the length of %s", storedName);
         return Load::Failed;
     }
     if (length != bytes) {
         plat::FileClose(file);
-        LogStore("%s is damaged (%llu bytes, not %zu); saves are left untouched", storedName,
-                 static_cast<unsigned long long>(length), bytes);
+        ComplainOnce(which, "%s is damaged (%llu bytes, not %zu); saves are left untouched",
+                     storedName, static_cast<unsigned long long>(length), bytes);
         return Load::Damaged;
     }
     const bool read = plat::FileRead(file, out, bytes);
     const bool closed = plat::FileClose(file);
     if (!read || !closed) {
-        LogStore("cannot read %s", storedName);
+        ComplainOnce(which, "cannot read %s", storedName);
         return Load::Failed;
     }
     return Load::Ok;
@@ -147,32 +186,36 @@ Load LoadDirectory(const StorePaths& paths)
     std::memset(&g_DirScratch, 0, sizeof g_DirScratch);
     g_DirScratch.magic = PAK_STORE_MAGIC;
     uint8_t bytes[PAK_DIR_FILE_BYTES];
-    const Load load = ReadWholeFile(paths.dir, "data\\ulmar.dir", bytes, sizeof bytes);
+    const Load load = ReadWholeFile(paths.dir, StoredFile::Dir, "data\\ulmar.dir", bytes,
+                                    sizeof bytes);
     if (load != Load::Ok)
         return load;
     const int32_t magic = ReadI32(bytes);
     if (magic != PAK_STORE_MAGIC) {
-        LogStore("data\\ulmar.dir is damaged (magic %d, not %d); saves are left untouched",
-                 magic, PAK_STORE_MAGIC);
+        ComplainOnce(StoredFile::Dir,
+                     "data\\ulmar.dir is damaged (magic %d, not %d); saves are left untouched",
+                     magic, PAK_STORE_MAGIC);
         return Load::Damaged;
     }
     for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i) {
         PakNoteEntry& entry = g_DirScratch.entries[i];
         ParseEntry(bytes + 4 + i * PAK_NOTE_ENTRY_BYTES, entry);
         if (entry.size < 0 || entry.size > PAK_SLOT_BYTES) {
-            LogStore("data\\ulmar.dir is damaged (entry %d has size %d); saves are left "
-                     "untouched", i, entry.size);
+            ComplainOnce(StoredFile::Dir,
+                         "data\\ulmar.dir is damaged (entry %d has size %d); saves are left "
+                         "untouched", i, entry.size);
             return Load::Damaged;
         }
     }
+    ReadWell(StoredFile::Dir);
     return Load::Ok;
 }
 
 // Loads the data file into the scratch copy; a missing data file reads as zero slots.
 Load LoadData(const StorePaths& paths)
 {
-    const Load load = ReadWholeFile(paths.data, "data\\ulmar.fil", g_DataScratch,
-                                    sizeof g_DataScratch);
+    const Load load = ReadWholeFile(paths.data, StoredFile::Data, "data\\ulmar.fil",
+                                    g_DataScratch, sizeof g_DataScratch);
     if (load == Load::Missing) {
         std::memset(g_DataScratch, 0, sizeof g_DataScratch);
         PutI32(g_DataScratch, PAK_STORE_MAGIC);
@@ -182,10 +225,12 @@ Load LoadData(const StorePaths& paths)
         return load;
     const int32_t magic = ReadI32(g_DataScratch);
     if (magic != PAK_STORE_MAGIC) {
-        LogStore("data\\ulmar.fil is damaged (magic %d, not %d); saves are left untouched",
-                 magic, PAK_STORE_MAGIC);
+        ComplainOnce(StoredFile::Data,
+                     "data\\ulmar.fil is damaged (magic %d, not %d); saves are left untouched",
+                     magic, PAK_STORE_MAGIC);
         return Load::Damaged;
     }
+    ReadWell(StoredFile::Data);
     return Load::Ok;
 }
 
@@ -196,7 +241,7 @@ Load CheckData(const StorePaths& paths)
         return Load::Missing;
     plat::File* file = plat::FileOpen(paths.data, plat::FileMode::Read);
     if (!file) {
-        LogStore("cannot open data\\ulmar.fil");
+        ComplainOnce(StoredFile::Data, "cannot open data\\ulmar.fil");
         return Load::Failed;
     }
     uint64_t length = 0;
@@ -206,19 +251,22 @@ Load CheckData(const StorePaths& paths)
     const bool read = sized && plat::FileRead(file, head, sizeof head);
     const bool closed = plat::FileClose(file);
     if (haveLength && !sized) {
-        LogStore("data\\ulmar.fil is damaged (%llu bytes, not %d); saves are left untouched",
-                 static_cast<unsigned long long>(length), PAK_DATA_FILE_BYTES);
+        ComplainOnce(StoredFile::Data,
+                     "data\\ulmar.fil is damaged (%llu bytes, not %d); saves are left untouched",
+                     static_cast<unsigned long long>(length), PAK_DATA_FILE_BYTES);
         return Load::Damaged;
     }
     if (!haveLength || !read || !closed) {
-        LogStore("cannot read data\\ulmar.fil");
+        ComplainOnce(StoredFile::Data, "cannot read data\\ulmar.fil");
         return Load::Failed;
     }
     if (ReadI32(head) != PAK_STORE_MAGIC) {
-        LogStore("data\\ulmar.fil is damaged (magic %d, not %d); saves are left untouched",
-                 ReadI32(head), PAK_STORE_MAGIC);
+        ComplainOnce(StoredFile::Data,
+                     "data\\ulmar.fil is damaged (magic %d, not %d); saves are left untouched",
+                     ReadI32(head), PAK_STORE_MAGIC);
         return Load::Damaged;
     }
+    ReadWell(StoredFile::Data);
     return Load::Ok;
 }
 
@@ -259,7 +307,7 @@ bool FinishDirectoryChange(const StorePaths& paths)
 bool RecoverStore(const StorePaths& paths)
 {
     bool ok = true;
-    for (const std::string* tmp : {&paths.dirTmp, &paths.dataTmp}) {
+    for (const std::string* tmp : {&paths.dirTmp, &paths.dataTmp, &paths.unfilledTmp}) {
         if (plat::FileExists(*tmp) && !plat::FileRemove(*tmp))
             ok = false;
     }
@@ -297,6 +345,161 @@ void CompleteDirectoryChange(const StorePaths& paths)
         LogStore("the change is saved and will be put in place by the next operation");
 }
 
+// Removes entry `found` from the scratch directory: later entries move down until the list
+// end (a free entry) has moved, and with moveSlots their slots in the scratch data move too;
+// when no free entry followed, the last entry is cleared and its slot keeps its bytes.
+void CompactScratch(int32_t found, bool moveSlots)
+{
+    int32_t j = found + 1;
+    for (; j < PAK_NOTE_COUNT; ++j) {
+        g_DirScratch.entries[j - 1] = g_DirScratch.entries[j];
+        if (moveSlots)
+            std::memcpy(g_DataScratch + 4 + (j - 1) * PAK_SLOT_BYTES,
+                        g_DataScratch + 4 + j * PAK_SLOT_BYTES, PAK_SLOT_BYTES);
+        if (g_DirScratch.entries[j - 1].size == 0)
+            break;
+    }
+    if (j == PAK_NOTE_COUNT)
+        std::memset(&g_DirScratch.entries[PAK_NOTE_COUNT - 1], 0, sizeof(PakNoteEntry));
+}
+
+// ---- Notes listed but not yet filled ------------------------------------------------------------
+
+// "<directory>.unfilled": magic, then up to 16 entries as the directory stores them.
+struct UnfilledList {
+    int32_t count = 0;
+    PakNoteEntry entries[PAK_NOTE_COUNT];
+};
+
+bool SameNote(const PakNoteEntry& a, const PakNoteEntry& b)
+{
+    return a.size == b.size && a.gameCode == b.gameCode && a.company == b.company &&
+           CodesEqual(a.name, b.name, PAK_NAME_CODES) &&
+           CodesEqual(a.extension, b.extension, PAK_EXTENSION_CODES);
+}
+
+// Missing reads as an empty list; a file of the wrong length or magic is Damaged.
+Load LoadUnfilled(const StorePaths& paths, UnfilledList& list)
+{
+    list.count = 0;
+    if (!plat::FileExists(paths.unfilled))
+        return Load::Missing;
+    plat::File* file = plat::FileOpen(paths.unfilled, plat::FileMode::Read);
+    uint64_t length = 0;
+    if (!file || !plat::FileLength(file, length)) {
+        if (file)
+            plat::FileClose(file);
+        ComplainOnce(StoredFile::Unfilled, "cannot read data\\ulmar.dir.unfilled");
+        return Load::Failed;
+    }
+    uint8_t bytes[4 + PAK_NOTE_COUNT * PAK_NOTE_ENTRY_BYTES];
+    const bool sized = length >= 4 && length <= sizeof bytes &&
+                       (length - 4) % PAK_NOTE_ENTRY_BYTES == 0;
+    const bool read = sized && plat::FileRead(file, bytes, static_cast<size_t>(length));
+    const bool closed = plat::FileClose(file);
+    if (sized && (!read || !closed)) {
+        ComplainOnce(StoredFile::Unfilled, "cannot read data\\ulmar.dir.unfilled");
+        return Load::Failed;
+    }
+    if (!sized || ReadI32(bytes) != PAK_STORE_MAGIC) {
+        ComplainOnce(StoredFile::Unfilled, "data\\ulmar.dir.unfilled is damaged; it is removed");
+        return Load::Damaged;
+    }
+    list.count = static_cast<int32_t>((length - 4) / PAK_NOTE_ENTRY_BYTES);
+    for (int32_t i = 0; i < list.count; ++i)
+        ParseEntry(bytes + 4 + i * PAK_NOTE_ENTRY_BYTES, list.entries[i]);
+    ReadWell(StoredFile::Unfilled);
+    return Load::Ok;
+}
+
+// Replaces the list whole (an empty list removes the file); true when it is on the disk.
+bool StoreUnfilled(const StorePaths& paths, const UnfilledList& list)
+{
+    if (list.count == 0)
+        return plat::FileRemove(paths.unfilled) && plat::FolderSync(paths.folder);
+    uint8_t bytes[4 + PAK_NOTE_COUNT * PAK_NOTE_ENTRY_BYTES];
+    PutI32(bytes, PAK_STORE_MAGIC);
+    for (int32_t i = 0; i < list.count; ++i)
+        StoreEntry(bytes + 4 + i * PAK_NOTE_ENTRY_BYTES, list.entries[i]);
+    return PrepareReplacement(paths.unfilledTmp, paths.unfilled, bytes,
+                              4 + static_cast<size_t>(list.count) * PAK_NOTE_ENTRY_BYTES,
+                              "data\\ulmar.dir.unfilled") &&
+           plat::FolderSync(paths.folder);
+}
+
+// Takes a note off the list once it is filled or deleted; true when it is off (or never was).
+bool ForgetUnfilled(const StorePaths& paths, const PakNoteEntry& note)
+{
+    UnfilledList list;
+    const Load load = LoadUnfilled(paths, list);
+    if (load == Load::Missing)
+        return true;
+    if (load == Load::Failed)
+        return false;
+    UnfilledList kept;
+    for (int32_t i = 0; i < list.count; ++i) {
+        if (!SameNote(list.entries[i], note))
+            kept.entries[kept.count++] = list.entries[i];
+    }
+    if (load == Load::Ok && kept.count == list.count)
+        return true;
+    return StoreUnfilled(paths, kept);
+}
+
+// At the first operation of a run: every note an earlier run listed but never filled leaves
+// the directory (as a delete does), then the list goes. The scratch directory is current
+// afterwards. False when it could not be done; nothing is then touched.
+bool RemoveUnfilledNotes(const StorePaths& paths, Load dirLoad)
+{
+    UnfilledList list;
+    const Load load = LoadUnfilled(paths, list);
+    if (load == Load::Missing)
+        return true;
+    if (load == Load::Failed)
+        return false;
+    bool changed = false, slotsMove = false;
+    for (int32_t k = 0; k < list.count && dirLoad == Load::Ok; ++k) {
+        for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i) {
+            const PakNoteEntry& entry = g_DirScratch.entries[i];
+            if (entry.size == 0 || !SameNote(entry, list.entries[k]))
+                continue;
+            if (i + 1 < PAK_NOTE_COUNT && g_DirScratch.entries[i + 1].size != 0)
+                slotsMove = true;
+            break;
+        }
+    }
+    // A listed note followed by other notes takes their slots with it: the data file changes.
+    Load dataLoad = Load::Missing;
+    if (slotsMove) {
+        dataLoad = LoadData(paths);
+        if (dataLoad == Load::Damaged || dataLoad == Load::Failed)
+            return false;
+    }
+    for (int32_t k = 0; k < list.count && dirLoad == Load::Ok; ++k) {
+        for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i) {
+            const PakNoteEntry& entry = g_DirScratch.entries[i];
+            if (entry.size == 0 || !SameNote(entry, list.entries[k]))
+                continue;
+            LogStore("entry %d was listed but never filled when the program stopped; it is "
+                     "removed", i);
+            CompactScratch(i, dataLoad == Load::Ok);
+            changed = true;
+            break;
+        }
+    }
+    if (changed) {
+        if (dataLoad == Load::Ok && !WriteDataNew(paths))
+            return false;
+        if (!WriteDirectoryNew(paths)) {
+            if (dataLoad == Load::Ok)
+                plat::FileRemove(paths.dataNew);
+            return false;
+        }
+        CompleteDirectoryChange(paths);
+    }
+    return StoreUnfilled(paths, UnfilledList{});
+}
+
 // Starts every operation: the paths, recovery, and the directory in the scratch copy.
 // Answers 0, or -5 (nothing is touched).
 int32_t OpenStore(StorePaths& paths, Load& dirLoad)
@@ -307,6 +510,11 @@ int32_t OpenStore(StorePaths& paths, Load& dirLoad)
     dirLoad = LoadDirectory(paths);
     if (dirLoad == Load::Damaged || dirLoad == Load::Failed)
         return PAK_STORE_NOT_FOUND;
+    if (!g_UnfilledChecked) {
+        if (!RemoveUnfilledNotes(paths, dirLoad))
+            return PAK_STORE_NOT_FOUND;
+        g_UnfilledChecked = true;
+    }
     return 0;
 }
 
@@ -325,6 +533,9 @@ int32_t AdapterCode(int32_t answer)
 void PakStoreSetRoot(std::string_view hostFolder)
 {
     g_PakStoreRoot.assign(hostFolder);
+    g_UnfilledChecked = false;
+    for (std::string& complaint : g_LastComplaint)
+        complaint.clear();
 }
 
 int32_t PakFileCreate(uint16_t company, int32_t gameCode, const uint8_t* name,
@@ -367,8 +578,33 @@ int32_t PakFileCreate(uint16_t company, int32_t gameCode, const uint8_t* name,
     entry.company = company;
     std::memcpy(entry.extension, wantExtension, sizeof wantExtension);
     std::memcpy(entry.name, wantName, sizeof wantName);
-    if (!WriteDirectoryNew(paths))
+    // The note is on the unfilled list before it is listed, and leaves it with its first write.
+    // Entries the directory no longer lists are dropped.
+    UnfilledList listed, unfilled;
+    const Load listLoad = LoadUnfilled(paths, listed);
+    if (listLoad == Load::Failed)
         return PAK_STORE_WRITE_FAILED;
+    // A failed creation leaves the list as it found it.
+    const auto restoreList = [&] {
+        if (listLoad == Load::Ok && listed.count > 0)
+            StoreUnfilled(paths, listed);
+        else
+            plat::FileRemove(paths.unfilled);
+    };
+    for (int32_t k = 0; k < listed.count && unfilled.count < PAK_NOTE_COUNT - 1; ++k) {
+        for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i) {
+            if (i != freeIndex && g_DirScratch.entries[i].size != 0 &&
+                SameNote(g_DirScratch.entries[i], listed.entries[k])) {
+                unfilled.entries[unfilled.count++] = listed.entries[k];
+                break;
+            }
+        }
+    }
+    unfilled.entries[unfilled.count++] = entry;
+    if (!StoreUnfilled(paths, unfilled) || !WriteDirectoryNew(paths)) {
+        restoreList();
+        return PAK_STORE_WRITE_FAILED;
+    }
     CompleteDirectoryChange(paths);
     return freeIndex;
 }
@@ -399,18 +635,8 @@ int32_t PakFileDelete(uint16_t company, int32_t gameCode, const uint8_t* name,
     if (dataLoad == Load::Damaged || dataLoad == Load::Failed)
         return PAK_STORE_NOT_FOUND;
 
-    // Later entries move down with their slots until the list end (a free entry) has moved;
-    // when no free entry followed, the last entry is cleared and its slot keeps its bytes.
-    int32_t j = found + 1;
-    for (; j < PAK_NOTE_COUNT; ++j) {
-        g_DirScratch.entries[j - 1] = g_DirScratch.entries[j];
-        std::memcpy(g_DataScratch + 4 + (j - 1) * PAK_SLOT_BYTES,
-                    g_DataScratch + 4 + j * PAK_SLOT_BYTES, PAK_SLOT_BYTES);
-        if (g_DirScratch.entries[j - 1].size == 0)
-            break;
-    }
-    if (j == PAK_NOTE_COUNT)
-        std::memset(&g_DirScratch.entries[PAK_NOTE_COUNT - 1], 0, sizeof(PakNoteEntry));
+    const PakNoteEntry removed = g_DirScratch.entries[found];
+    CompactScratch(found, true);
 
     // A missing data file stays missing: its slots were all zero and still are.
     if (dataLoad == Load::Ok && !WriteDataNew(paths))
@@ -421,6 +647,9 @@ int32_t PakFileDelete(uint16_t company, int32_t gameCode, const uint8_t* name,
         return PAK_STORE_WRITE_FAILED;
     }
     CompleteDirectoryChange(paths);
+    // Left on the unfilled list, the entry would match nothing at the next start.
+    if (!ForgetUnfilled(paths, removed))
+        LogStore("cannot update data\\ulmar.dir.unfilled after a delete");
     return 0;
 }
 
@@ -446,7 +675,9 @@ int32_t PakFileFreeBytes(int32_t* outBytes)
     StorePaths paths;
     Load dirLoad = Load::Ok;
     if (OpenStore(paths, dirLoad) != 0) {
-        *outBytes = 0;   // a store that cannot be read offers no room
+        // A directory that cannot be read lists no note. Its room is offered, but no note is
+        // created on it (see PakFileCreate): a save ends as a failed save, not as a full pak.
+        *outBytes = PAK_STORE_BYTES;
         return 0;
     }
     int32_t used = 0;
@@ -490,6 +721,12 @@ int32_t PakFileReadWrite(int32_t index, int32_t mode, int32_t offset, uint32_t l
     }
     if (!plat::FolderSync(paths.folder))
         LogStore("cannot sync the data folder after a write");
+    // A note still on the unfilled list would be removed at the next start: the write counts
+    // only once it is off.
+    if (!ForgetUnfilled(paths, g_DirScratch.entries[index])) {
+        LogStore("cannot mark the note in entry %d as filled; the write is not kept", index);
+        return PAK_STORE_WRITE_FAILED;
+    }
     return 0;
 }
 

@@ -131,6 +131,64 @@ TEST_F(PakLayer, WritingOneByteMakesAOnePageNoteNamedInUpperCase)
     EXPECT_EQ(back[2], 3);      // nothing past the length asked for
 }
 
+// A save stopped at any step, as a killed program stops: the next start lists every note saved
+// before with its own bytes, and the new note whole (its bytes read back) or not at all.
+TEST_F(PakLayer, ASaveStoppedAtAnyStepLeavesOnlyWholeNotesAtTheNextStart)
+{
+    PakStoreWriter before;
+    for (int32_t i = 0; i < 3; ++i)
+        before.notes.push_back(MakeNote(i, "ULMAR 2", std::string(1, static_cast<char>('A' + i)),
+                                        1024 + 256 * i, static_cast<uint8_t>(40 * i + 3)));
+    std::vector<uint8_t> save(2000);
+    for (size_t i = 0; i < save.size(); ++i)
+        save[i] = static_cast<uint8_t>(i * 13 + 1);
+    int32_t stops = 0, listedWhole = 0;
+    for (int32_t step = 1; step < 400; ++step) {
+        SCOPED_TRACE("stopped at step " + std::to_string(step));
+        Write(before);
+        PakStoreSetRoot(m_Root.string());
+        PakProbe(0);
+        plat::FileHookStopAtStep(step);
+        testing::internal::CaptureStderr();
+        PakWriteNote(0, static_cast<uint32_t>(save.size()), save.data(), "ULMAR 2", "D", "NQ5E");
+        const bool stopped = plat::FileHookTriggered();
+        plat::FileHookClear();
+        PakStoreSetRoot(m_Root.string());   // the next start
+        PakInit();
+        PakProbe(0);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(g_PakStatus[0], PAK_STATUS_READY);
+
+        std::string extensions;
+        for (int32_t note = 0; note < PAK_NOTE_COUNT; ++note) {
+            std::string ext;
+            if (NoteName(0, note, &ext).empty())
+                continue;
+            extensions += ext;
+            const int32_t old = ext[0] - 'A';
+            const std::vector<uint8_t> want =
+                old < 3 ? before.notes[static_cast<size_t>(old)].slotBytes : save;
+            std::vector<uint8_t> got(want.size());
+            ASSERT_EQ(PakReadNote(0, note, got.data(), static_cast<uint32_t>(got.size())), 0);
+            EXPECT_EQ(got, want) << "note " << ext;
+        }
+        EXPECT_TRUE(extensions == "ABC" || extensions == "ABCD") << extensions;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(DataFolder()))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"ulmar.dir", "ulmar.fil"}));
+        if (!stopped) {
+            EXPECT_EQ(extensions, "ABCD");
+            break;
+        }
+        ++stops;
+        listedWhole += extensions == "ABCD";
+    }
+    EXPECT_GT(stops, 20);
+    EXPECT_GT(listedWhole, 0);   // stopped after the note was filled: it stays
+}
+
 TEST_F(PakLayer, ACharacterOutsideTheSetEndsTheName)
 {
     PakProbe(0);

@@ -164,8 +164,10 @@ TEST_F(PakStore, AdaptersTurnStoreAnswersIntoConsoleCodes)
     EXPECT_EQ(PakStoreDeleteFile(nullptr, COMPANY, GAME, name.data(), ext.data()), 5);
 }
 
-// Damaged stores: every operation gives its answer, logs at most one line, and both files stay
-// byte-identical. A missing data file is no damage: it reads as zero slots.
+// Damaged stores: every operation gives its answer, the damage is logged once for all of them,
+// and both files stay byte-identical. A missing data file is no damage: it reads as zero slots.
+// A directory that cannot be read offers the whole store's room, so a save fails as a failed
+// save rather than being refused as a full pak.
 TEST_F(PakStore, DamagedStoresAreNeverTouched)
 {
     struct Case {
@@ -174,10 +176,11 @@ TEST_F(PakStore, DamagedStoresAreNeverTouched)
     };
     const int32_t N = PAK_STORE_NOT_FOUND;
     const int32_t FREE = 0x80000 - 2 * 2048;
+    const int32_t ALL = 0x80000;
     const Case cases[] = {
-        {PakStoreDamage::DirBadMagic, N, N, N, 0, N, N},
-        {PakStoreDamage::DirShort, N, N, N, 0, N, N},
-        {PakStoreDamage::DirEntrySize40000, N, N, N, 0, N, N},
+        {PakStoreDamage::DirBadMagic, N, N, N, ALL, N, N},
+        {PakStoreDamage::DirShort, N, N, N, ALL, N, N},
+        {PakStoreDamage::DirEntrySize40000, N, N, N, ALL, N, N},
         {PakStoreDamage::DataBadMagic, N, N, 0, FREE, N, N},
         {PakStoreDamage::DataShort, N, N, 0, FREE, N, N},
     };
@@ -197,13 +200,22 @@ TEST_F(PakStore, DamagedStoresAreNeverTouched)
             [] { uint8_t b[16] = {}; return PakFileReadWrite(0, PAK_STORE_WRITE, 0, 16, b); },
         };
         const int32_t expected[] = {c.create, c.remove, c.state, c.freeBytes, c.read, c.write};
-        for (size_t i = 0; i < operations.size(); ++i) {
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(operations[i](), expected[i]) << "operation " << i;
-            const std::string log = testing::internal::GetCapturedStderr();
-            EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 1) << log;
-            EXPECT_EQ(Snapshot(), before) << "operation " << i;
+        PakStoreSetRoot(m_Root.string());   // a new run: nothing reported yet
+        testing::internal::CaptureStderr();
+        for (int32_t round = 0; round < 2; ++round) {
+            for (size_t i = 0; i < operations.size(); ++i) {
+                EXPECT_EQ(operations[i](), expected[i]) << "operation " << i;
+                EXPECT_EQ(Snapshot(), before) << "operation " << i;
+            }
+            // A directory refresh reads every entry, twice when it fails.
+            for (int32_t i = 0; i < 2 * PAK_NOTE_COUNT; ++i) {
+                PakNoteEntry e{};
+                PakFileState(i % PAK_NOTE_COUNT, &e);
+            }
         }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
     }
 }
 
@@ -372,12 +384,22 @@ const std::vector<ChangeCase>& ChangeCases()
 
 class PakStoreFailures : public StoreFolder {
 protected:
-    // The store after the operation ran without trouble.
-    StoreSnapshot Reference(const ChangeCase& change)
+    // The store after the operation ran without trouble, and what the next run finds of it.
+    StoreSnapshot Reference(const ChangeCase& change, bool restarted = false)
     {
         Write(FiveNotes());
         EXPECT_GE(change.run(), 0);
+        if (restarted)
+            Restart();
         return Snapshot();
+    }
+
+    // The program starts again and makes its first store call.
+    void Restart()
+    {
+        PakStoreSetRoot(m_Root.string());
+        int32_t freeBytes = 0;
+        PakFileFreeBytes(&freeBytes);
     }
 
     // The notes that stay in every outcome read back their own bytes.
@@ -428,7 +450,7 @@ TEST_F(PakStoreFailures, AFailedFileCallLeavesTheOldStoreOrCommitsTheWholeChange
 TEST_F(PakStoreFailures, AStopAtAnyStepLeavesTheStoreWhollyOldOrWhollyNew)
 {
     for (const ChangeCase& change : ChangeCases()) {
-        const StoreSnapshot after = Reference(change);
+        const StoreSnapshot after = Reference(change, true);
         int32_t stops = 0, sawNew = 0;
         for (int32_t n = 1; n < 200; ++n) {
             SCOPED_TRACE(std::string(change.what) + " stopped at step " + std::to_string(n));
@@ -439,8 +461,7 @@ TEST_F(PakStoreFailures, AStopAtAnyStepLeavesTheStoreWhollyOldOrWhollyNew)
             change.run();
             const bool triggered = plat::FileHookTriggered();
             plat::FileHookClear();
-            int32_t freeBytes = 0;
-            PakFileFreeBytes(&freeBytes);   // the program starts again
+            Restart();
             testing::internal::GetCapturedStderr();
             if (!triggered)
                 break;
@@ -453,4 +474,60 @@ TEST_F(PakStoreFailures, AStopAtAnyStepLeavesTheStoreWhollyOldOrWhollyNew)
         EXPECT_GT(stops, 8) << change.what;
         EXPECT_GT(sawNew, 0) << change.what;
     }
+}
+
+// A note created but never written was listed over a slot holding other bytes: the next run
+// takes it off the directory, as a delete would, and keeps every other note. Once written, or
+// deleted in the same run, a note is no longer on the unfilled list.
+TEST_F(PakStoreFailures, ANoteCreatedButNeverFilledIsRemovedByTheNextRun)
+{
+    const auto restartAndList = [this] {
+        testing::internal::CaptureStderr();
+        Restart();
+        const std::string log = testing::internal::GetCapturedStderr();
+        std::string names;
+        for (int32_t i = 0; i < PAK_NOTE_COUNT; ++i)
+            names += EntryName(i) + (EntryName(i).empty() ? "" : " ");
+        return std::make_pair(names, log);
+    };
+    Write(FiveNotes());
+    const StoreSnapshot before = Snapshot();
+    ASSERT_EQ(Create("FOXTROT", "A", 1024), 5);
+    EXPECT_EQ(EntryName(5), "FOXTROT");   // listed for the rest of this run
+    const auto [names, log] = restartAndList();
+    EXPECT_EQ(names, "ALPHA BRAVO CHARLIE DELTA ECHO ");
+    EXPECT_NE(log.find("never filled"), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(), before);
+
+    // Filled: it stays. Created and deleted again: nothing is left behind.
+    std::vector<uint8_t> bytes = Payload();
+    ASSERT_EQ(Create("FOXTROT", "A", 4096), 5);
+    ASSERT_EQ(PakFileReadWrite(5, PAK_STORE_WRITE, 0, 3000, bytes.data()), 0);
+    ASSERT_EQ(Create("GOLF", "A", 256), 6);
+    ASSERT_EQ(Delete("GOLF", "A"), 0);
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() / "ulmar.dir.unfilled"));
+    EXPECT_EQ(restartAndList().first, "ALPHA BRAVO CHARLIE DELTA ECHO FOXTROT ");
+    std::vector<uint8_t> back(3000);
+    ASSERT_EQ(PakFileReadWrite(5, PAK_STORE_READ, 0, 3000, back.data()), 0);
+    EXPECT_EQ(back, bytes);
+
+    // An unfilled note listed before others (left by some older run) takes its slot-mates down.
+    ASSERT_EQ(Create("HOTEL", "A", 256), 6);
+    std::filesystem::copy_file(DataFolder() / "ulmar.dir.unfilled", m_Root / "unfilled");
+    ASSERT_EQ(PakFileReadWrite(6, PAK_STORE_WRITE, 0, 3, bytes.data()), 0);
+    ASSERT_EQ(Delete("CHARLIE", "A"), 0);
+    ASSERT_EQ(Create("CHARLIE", "A", 1024), 6);
+    std::filesystem::copy_file(m_Root / "unfilled", DataFolder() / "ulmar.dir.unfilled",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(restartAndList().first, "ALPHA BRAVO DELTA ECHO FOXTROT CHARLIE ");
+    ASSERT_EQ(PakFileReadWrite(4, PAK_STORE_READ, 0, 3000, back.data()), 0);
+    EXPECT_EQ(back, bytes);
+
+    // A damaged list names nothing: it goes and every note stays.
+    {
+        std::ofstream damaged(DataFolder() / "ulmar.dir.unfilled", std::ios::binary);
+        damaged << "not a list";
+    }
+    EXPECT_EQ(restartAndList().first, "ALPHA BRAVO DELTA ECHO FOXTROT CHARLIE ");
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() / "ulmar.dir.unfilled"));
 }
