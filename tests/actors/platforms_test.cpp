@@ -114,6 +114,44 @@ TEST_F(Platforms, ACrumblingLedgeFallsOnlyAfterAWholeDelayStoodOn)
     EXPECT_EQ(p->ai.classArea.platform.FallState, 2) << "and it rises back";
 }
 
+// Touched once, a falling platform counts its delay, falls, rises back, and counts a whole new
+// delay from nothing: untouched it stays up, touched again it waits the delay before falling.
+TEST_F(Platforms, ARisenPlatformWaitsAWholeNewDelayBeforeFallingAgain)
+{
+    LoadRunning({Platform(PlatformAttributes(0x400000, 0.0f)
+                              .Float(datagen::PLATFORM_FALL_DELAY, 10.0f)
+                              .Float(datagen::PLATFORM_FALL_DEPTH, 50.0f)
+                              .Float(datagen::PLATFORM_FALL_TIME, 5.0f))},
+                {{0, 40.0f, SIM_Z}});
+    ActorRecord* p = Placed(0);
+    const auto fallState = [p] { return p->ai.classArea.platform.FallState; };
+    const auto framesUntilFalling = [&] {
+        int32_t frames = 0;
+        while (fallState() != 1 && frames < 100) {
+            Step(1);
+            ++frames;
+        }
+        return frames;
+    };
+    StepTouched(p, 1, AI_TOUCHED_ANY);
+    const int32_t firstWait = 1 + framesUntilFalling();
+    EXPECT_GE(firstWait, 9);
+    EXPECT_LE(firstWait, 11);
+    int32_t frames = 0;
+    while (fallState() != 0 && frames < 100) {
+        Step(1);
+        ++frames;
+    }
+    ASSERT_EQ(fallState(), 0) << "fallen and risen back";
+    EXPECT_NEAR(p->header.position[1], 0.0f, 1e-3f);
+    for (int32_t f = 0; f < 40; ++f) {
+        Step(1);
+        ASSERT_EQ(fallState(), 0) << "untouched, it stays up (frame " << f << ")";
+    }
+    StepTouched(p, 1, AI_TOUCHED_ANY);
+    EXPECT_EQ(1 + framesUntilFalling(), firstWait) << "a whole new delay";
+}
+
 TEST_F(Platforms, AShakeLastsFortyFiveTicks)
 {
     LoadRunning({Platform(PlatformAttributes(0x800000 | 0x1000000, 0.0f).Float(datagen::PLATFORM_FALL_DELAY, 1.0f))},

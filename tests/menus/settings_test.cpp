@@ -116,6 +116,25 @@ TEST_F(MenuTest, OptionsPageStepsItsValuesAndWritesOnlyTheChangedKey)
     EXPECT_EQ(label(6), "horz. sens.  :       15");
     EXPECT_NE(Ini().find("Horizontal=248"), std::string::npos);
 
+    // Opacity: steps of 16 up to 256, whose byte is 255 (not 0), down to 0 ("clear").
+    page->selected = 5;
+    g_GameState.settings.opacityStep = 224;
+    g_GameState.settings.opacity = 224;
+    for (int32_t i = 0; i < 3; ++i) Update(BTN_RIGHT);
+    EXPECT_EQ(g_GameState.settings.opacityStep, 256) << "clamped";
+    EXPECT_EQ(g_GameState.settings.opacity, 255);
+    EXPECT_NE(Ini().find("Opacity=255"), std::string::npos);
+    Update();
+    EXPECT_EQ(label(5), "opacity      :   opaque");
+    Update(BTN_LEFT);
+    EXPECT_EQ(g_GameState.settings.opacity, 240);
+    Update();
+    EXPECT_EQ(label(5), "opacity      :       15");
+    for (int32_t i = 0; i < 16; ++i) Update(BTN_LEFT);
+    EXPECT_EQ(g_GameState.settings.opacity, 0);
+    Update();
+    EXPECT_EQ(label(5), "opacity      :    clear");
+
     // Outside the title menu the difficulty is disabled and does not change.
     g_GameState.currentMode = MODE_GAMEPLAY;
     Update();

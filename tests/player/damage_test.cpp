@@ -243,6 +243,22 @@ TEST_F(DamageTest, SplitScreenKillsAreCountedOnceWithTheirObituaries)
     EXPECT_EQ(a->control->roundCounters[0], 1) << "a suicide";
     EXPECT_EQ(g_GameState.match.teamScores[0], 1) << "a frag and a tag, less the suicide";
     EXPECT_STREQ(a->obituaries[2], "you killed yourself");
+    // A team kill is a frag of the killer's but no point for its team, on either team.
+    for (int32_t team : {0, 1}) {
+        a->team = b->team = team;
+        a->state = b->state = 2;
+        a->health = b->health = HEALTH_FULL;
+        b->control->deathCounted = 0;
+        b->control->chosen = 0;
+        const int32_t frags = a->control->roundCounters[2];
+        const int32_t scores[2] = {g_GameState.match.teamScores[0], g_GameState.match.teamScores[1]};
+        DamageRecordFill(&hit, &shot.header, 200 * POINT, 0.0f, HIT_ORDINARY, nullptr);
+        PlayerOnDamage(&b->body, &b->body.ai, &hit);
+        ASSERT_EQ(b->health, 0);
+        EXPECT_EQ(a->control->roundCounters[2], frags + 1) << team;
+        EXPECT_EQ(g_GameState.match.teamScores[0], scores[0]) << team;
+        EXPECT_EQ(g_GameState.match.teamScores[1], scores[1]) << team;
+    }
     g_GameState.match = SplitScreenMatch{};
     PlayersClear(&g_Players);
 }

@@ -19,9 +19,15 @@ TEST_F(PlayerTest, ItemBytesCountHeldAndCollected)
     PlayerUseItem(&p(), 4200);
     EXPECT_EQ(p().items[200], 0x10) << "nothing held: nothing used";
 
-    PlayerGiveItem(&p(), 4380);
-    PlayerUseItem(&p(), 4380);
-    EXPECT_EQ(PlayerItemCount(&p(), 4380), 1) << "protective items are never used up";
+    // The protective items 4380-4384, the last one too, are never used up; their neighbours are.
+    for (int32_t id = 4379; id <= 4385; ++id) {
+        PlayerGiveItem(&p(), id);
+        PlayerUseItem(&p(), id);
+        PlayerUseItem(&p(), id);
+        const bool kept = id >= 4380 && id <= 4384;
+        EXPECT_EQ(PlayerItemCount(&p(), id), kept ? 1 : 0) << id;
+        EXPECT_EQ(PlayerItemCollected(&p(), id), 1) << id;
+    }
 
     for (int32_t id : {3999, 5024, -1}) {
         PlayerGiveItem(&p(), id);

@@ -37,8 +37,21 @@ inline size_t ReplayFuzzCases(const std::filesystem::path& dir, FuzzTargetRoutin
     return cases.size();
 }
 
-// The same for the finds kept in cases/<name>/ beside the test file (its __FILE__).
+// The same for the finds kept in cases/<name>/ beside the test file (its __FILE__). A compiler
+// cache may shorten __FILE__ to a path relative to the folder the compiler ran in: the build
+// folder (the test program's parent folder) or the test program's own folder, whatever folder
+// the test runs in.
 inline size_t ReplayFuzzCases(const char* testFile, const char* name, FuzzTargetRoutine target)
 {
-    return ReplayFuzzCases(std::filesystem::path(testFile).parent_path() / "cases" / name, target);
+    namespace fs = std::filesystem;
+    const fs::path cases = fs::path(testFile).parent_path() / "cases" / name;
+    if (cases.is_relative()) {
+        std::error_code error;
+        const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
+        for (const fs::path& base : {programFolder.parent_path(), programFolder}) {
+            if (!error && fs::is_directory(base / cases))
+                return ReplayFuzzCases(base / cases, target);
+        }
+    }
+    return ReplayFuzzCases(cases, target);
 }

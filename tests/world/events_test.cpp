@@ -363,6 +363,30 @@ TEST_F(EventsTest, AGroupOfTwoFiresBothAtTheSecondTrigger)
     EXPECT_TRUE(WatchedEvents().empty());
 }
 
+// While the level runs, an event without the may-fire-again flag fires at its trigger's first
+// coming only; one with it fires each time.
+TEST_F(EventsTest, AnEventFiresOnceUnlessItMayFireAgain)
+{
+    EventSpec once = Event(6, 1, 1, 3);
+    once.state = 0;
+    EventSpec again = Event(6, 1, 2, 4);
+    again.state = 0x1;
+    LoadRows({Row(T_CREATURE_A, 20, 0, 20), Row(T_CREATURE_A, 40, 0, 40)}, {{1, once}, {2, again}});
+    WorldState& w = g_WorldState;
+    WatchedEvents().clear();
+    for (int32_t round = 0; round < 3; ++round) {
+        FireInstanceEvents(&w.levelActors[1], 0x2, nullptr);
+        FireInstanceEvents(&w.levelActors[2], 0x2, nullptr);
+    }
+    int32_t fired[2] = {};
+    for (const WatchedEvent& e : WatchedEvents()) {
+        if (e.event == &w.instanceEvents[0]) ++fired[0];
+        if (e.event == &w.instanceEvents[1]) ++fired[1];
+    }
+    EXPECT_EQ(fired[0], 1);
+    EXPECT_EQ(fired[1], 3);
+}
+
 TEST_F(EventsTest, ASwitchEventWithoutTheItemStays)
 {
     LoadRows({Row(T_CREATURE_A, 20, 0, 20)}, {{1, Event(10, 1, 1, 3)}});

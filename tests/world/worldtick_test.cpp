@@ -349,6 +349,36 @@ void NoteDraw(ActorRecord*, ActorAI*, void*)
     DrawCount() += 1;
 }
 
+// The sorted draws (see-through things) go farthest from the eye first, so nearer ones blend
+// over farther ones; the list keeps that order afterwards.
+TEST_F(WorldTickTest, SortedDrawsGoFarthestFromTheEyeFirst)
+{
+    WorldState& w = g_WorldState;
+    const float offsets[] = {30.0f, 500.0f, -10.0f, 250.0f, -70.0f};
+    ObjectHeader objects[5]{};
+    ViewRecord view{};
+    for (const float eyeX : {100.0f, 1000.0f}) {
+        SCOPED_TRACE(eyeX);
+        view.eye[0] = eyeX;
+        view.eye[2] = 100.0f;
+        for (int32_t i = 0; i < 5; ++i) {
+            objects[i].objectClass = OBJECT_PARTICLE;   // drawn by no pass of its own
+            objects[i].position[0] = 100.0f + offsets[i];
+            objects[i].position[2] = 100.0f;
+            w.sortedDraws[i] = &objects[i];
+        }
+        w.sortedDrawCount = 5;
+        WorldDrawSortedObjects(&w, &view);
+        float last = 1e30f;
+        for (int32_t i = 0; i < 5; ++i) {
+            const float distance = std::fabs(w.sortedDraws[i]->position[0] - eyeX);
+            EXPECT_LT(distance, last) << "draw " << i;
+            last = distance;
+        }
+    }
+    w.sortedDrawCount = 0;
+}
+
 TEST_F(WorldTickTest, ListsKeepTheirCapacitiesAndDrawBeforeTicking)
 {
     CartridgeSpec cartridge = RegisteringCartridge(1);
