@@ -1,6 +1,6 @@
 // pakstore_fuzz.cpp -- fuzz target: any bytes as the memory-card store's directory and data files
-// (or as the ".new" files of an interrupted change, with ".tmp" leftovers), read through the store
-// operations and through the pak layer above them. Every operation first finishes or undoes the
+// (or as the ".new" files of an interrupted change, with ".tmp" leftovers and a list of notes left
+// unfilled), read through the store operations and through the pak layer above them. Every operation first finishes or undoes the
 // interrupted change and leaves no ".tmp" behind; a damaged store is refused by every operation
 // and left byte for byte as it is; an accepted one gives note sizes of 1..32,768 bytes, free bytes
 // inside the store and names in the pak character set; notes read into buffers of their exact
@@ -97,6 +97,12 @@ void WriteStore(const std::vector<uint8_t>& bytes, uint8_t choice)
         const uint8_t junk[3] = {1, 2, 3};
         WriteBytes(DataFolder() / "ulmar.dir.tmp", junk, sizeof junk);
         WriteBytes(DataFolder() / "ulmar.fil.tmp", junk, sizeof junk);
+        WriteBytes(DataFolder() / "ulmar.dir.unfilled.tmp", junk, sizeof junk);
+        // A list of notes left unfilled: the directory's first bytes (its magic and first
+        // entries), so that what it names may be listed; its length may be any.
+        const size_t listBytes = bytes.empty() ? 0 : std::min(bytes.size(), 4 + static_cast<size_t>(bytes[0] % 4) * 32 +
+                                                                               ((choice & 0x80) ? 1 : 0));
+        WriteBytes(DataFolder() / "ulmar.dir.unfilled", bytes.data(), listBytes);
     }
 }
 
