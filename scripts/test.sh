@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# test.sh -- builds everything with sanitizers and warnings as errors, then runs every test.
+# test.sh -- builds everything with sanitizers and warnings as errors, then runs every test, in a
+# random order (each test runs alone in its own process).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
@@ -7,7 +8,7 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_SANITIZE=ON -DULMAR_WERROR=ON
 cmake --build build-test -j "$jobs"
 cd build-test
-ctest --output-on-failure -j "$jobs"
+ctest --output-on-failure --schedule-random -j "$jobs"
 
 # The suites whose code shares state across threads run again under ThreadSanitizer: queues and
 # locks (base), streaming (data), pads and rumble, the game thread and frame loop (game), the

@@ -361,9 +361,13 @@ int32_t OpenEffectsBank(const char* path, plat::Window* launcherWindow)
         return 0;
     }
     if (mapped == plat::MapResult::MapFailed) {
-        // The start-up goes on; every entry of the bank is then none.
-        plat::MessageBox(launcherWindow, "CreateFileMapping() failed.", "Error",
-                         plat::MbButtons::Ok, plat::MbIcon::Warning);
+        // The start-up goes on; every entry of the bank is then none. The box names the file
+        // (an empty one, or a folder in its place, cannot be mapped).
+        char failed[512];
+        std::snprintf(failed, sizeof failed,
+                      "CreateFileMapping() failed.\n\n%s cannot be mapped: it is empty or not a "
+                      "readable file.", shown);
+        plat::MessageBox(launcherWindow, failed, "Error", plat::MbButtons::Ok, plat::MbIcon::Warning);
         s_Effects.open = true;
         return 1;
     }

@@ -569,8 +569,10 @@ MenuSet* ReadMenuSetFromBytes(std::span<const uint8_t> bytes, int32_t expectedVe
 MenuSet* LoadMenuFile(const char* path, int32_t expectedVersion)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes))
+    if (!ReadWholeFile(path, bytes)) {
+        std::fprintf(stderr, "%s: the menu file cannot be opened or read\n", path ? path : "");
         return nullptr;
+    }
     MenuSet* set = ReadMenuSetFromBytes(bytes, expectedVersion);
     if (!set)
         std::fprintf(stderr, "%s: not a readable menu file\n", path);
@@ -616,8 +618,10 @@ BitmapFont* ReadFontsFromBytes(std::span<const uint8_t> bytes)
 BitmapFont* LoadFontFile(const char* path)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes))
+    if (!ReadWholeFile(path, bytes)) {
+        std::fprintf(stderr, "%s: the font file cannot be opened or read\n", path ? path : "");
         return nullptr;
+    }
     BitmapFont* first = ReadFontsFromBytes(bytes);
     if (!first)
         std::fprintf(stderr, "%s: not a readable font file\n", path);

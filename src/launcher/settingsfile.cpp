@@ -50,11 +50,26 @@ void ReadText(const char* section, const char* key, const char* defaultText, cha
     ReadTextIn(g_SettingsFilePath, section, key, defaultText, buffer, chars, found);
 }
 
+// The settings file a write last failed on: the failure is reported once, not at every
+// setting, until a write to it works again.
+std::mutex g_UnwritableLock;
+std::string g_UnwritablePath;
+
 int32_t WriteTextIn(const std::string& path, const char* section, const char* key, const char* text)
 {
     if (!section || !key || !text)
         return 0;
-    return plat::ProfileWriteString(path, section, key, text) ? 1 : 0;
+    const bool written = plat::ProfileWriteString(path, section, key, text);
+    std::lock_guard<std::mutex> hold(g_UnwritableLock);
+    if (written) {
+        if (g_UnwritablePath == path)
+            g_UnwritablePath.clear();
+    } else if (g_UnwritablePath != path) {
+        g_UnwritablePath = path;
+        std::fprintf(stderr, "Settings cannot be written to %s (it is not a writable file): the "
+                     "settings changed in this run are not kept\n", path.c_str());
+    }
+    return written ? 1 : 0;
 }
 
 int32_t WriteText(const char* section, const char* key, const char* text)

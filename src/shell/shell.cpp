@@ -32,6 +32,7 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "text/text.h"
+#include "world/worldstate.h"
 
 ShellState g_Shell;
 MenuSet* g_LauncherMenu = nullptr;
@@ -432,9 +433,15 @@ StartResult StartGame(plat::Window* window)
     g_Shell.driverInitialised.store(1);
     CloseOpenedDataImage();
     // 11: the level-set file is mapped when it opened; the fallback copy already is the image.
-    if (MapDataImage() != 0) {
+    // An image that maps but holds no readable level index (cut short, damaged) could only run
+    // without a level: it is refused the same way, saying what is wrong.
+    const bool mapped = MapDataImage() == 0;
+    if (!mapped || !DataImageHoldsALevel()) {
         std::string text = "Can't load file ";
         text += g_LevelSetPath;
+        if (mapped) {
+            text += "\n\nIt holds no readable level index: the file is damaged or cut short.";
+        }
         plat::MessageBox(nullptr, text, "Problem with Necessary File", plat::MbButtons::Ok,
                          plat::MbIcon::Warning);
         QuitSequence();

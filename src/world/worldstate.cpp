@@ -3,6 +3,7 @@
 #include "actors/particles.h"
 #include "world/worldstate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -234,6 +235,27 @@ void ReleaseGameDataTables(WorldState* world)
 }
 
 } // namespace
+
+bool DataImageHoldsALevel()
+{
+    if (!g_DataImageBase || g_DataImageSize == 0) return false;
+    // The table at address, seen up to the end of the image (or its own size when known).
+    const auto tableAt = [](uint32_t address, uint32_t size) {
+        const uint32_t room = address <= g_DataImageSize ? g_DataImageSize - address : 0;
+        return ByteView{g_DataImageBase + (room ? address : 0), std::min(room, size)};
+    };
+    const ByteView root = tableAt(0, g_DataImageSize);
+    if (TableCount(root) < CARTRIDGE_ENTRY_COUNT) return false;
+    uint32_t levelsAddress = 0, levelsSize = 0;
+    if (!FileTableEntryChecked(root, 0, CART_LEVELS_INDEX, &levelsAddress, &levelsSize) || levelsSize < 8)
+        return false;
+    const ByteView levels = tableAt(levelsAddress, levelsSize);
+    if (TableCount(levels) < 1) return false;
+    uint32_t indexAddress = 0, indexSize = 0;
+    if (!FileTableEntryChecked(levels, levelsAddress, 0, &indexAddress, &indexSize) || indexSize < 8)
+        return false;
+    return TableCount(tableAt(indexAddress, indexSize)) >= 0;
+}
 
 int32_t LoadGameDataTables(WorldState* world, uint32_t root, const GameDataHooks* hooks)
 {

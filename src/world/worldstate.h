@@ -425,6 +425,9 @@ struct GameDataHooks {
 // mask, then g_GameDataReady. 0, or -1 when the root or a required table cannot be read
 // (reported through the cache's report handler; g_GameDataReady stays 0).
 int32_t LoadGameDataTables(WorldState* world, uint32_t root, const GameDataHooks* hooks = nullptr);
+// Whether the mapped data image (g_DataImageBase) holds a cartridge index at 0 whose levels
+// index lists a first level with a readable level index: without one no level can be played.
+bool DataImageHoldsALevel();
 
 // Fills g_DefaultLightSet, the level's light direction and the render variant from a level
 // info record (at least 20 bytes; shorter records change nothing).

@@ -380,7 +380,8 @@ TEST_F(SampleBanks, UnmappableEffectsBankLeavesItEmpty)
     const std::string path = Write("q5snd.11k", {});
     EXPECT_EQ(OpenEffectsBank(path.c_str(), nullptr), 1);
     ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
-    EXPECT_EQ(plat::MessageBoxLog()[0].text, "CreateFileMapping() failed.");
+    EXPECT_EQ(plat::MessageBoxLog()[0].text,
+              "CreateFileMapping() failed.\n\n" + path + " cannot be mapped: it is empty or not a readable file.");
     EXPECT_EQ(plat::MessageBoxLog()[0].title, "Error");
     EXPECT_EQ(EffectsBankCount(), 0);
     EXPECT_TRUE(EffectsBankEntry(0).empty());

@@ -12,6 +12,6 @@
 
 TEST(KeyMapFuzzCases, KeptFindsRunToTheirEnd)
 {
-    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "keymap_cases";
+    const std::filesystem::path dir = TestSourceFolder(std::filesystem::path(__FILE__).parent_path() / "keymap_cases");
     EXPECT_GT(ReplayFuzzCases(dir, KeyMapFuzzOneInput), 0u);
 }

@@ -12,8 +12,26 @@
 #include <iterator>
 #include <vector>
 
-inline std::vector<std::vector<uint8_t>> FuzzCasesIn(const std::filesystem::path& dir)
+// A folder named from a test's __FILE__. A compiler cache may shorten __FILE__ to a path
+// relative to the folder the compiler ran in: the build folder (the test program's parent
+// folder) or the test program's own folder, whatever folder the test runs in.
+inline std::filesystem::path TestSourceFolder(const std::filesystem::path& dir)
 {
+    namespace fs = std::filesystem;
+    if (!dir.is_relative())
+        return dir;
+    std::error_code error;
+    const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    for (const fs::path& base : {programFolder.parent_path(), programFolder}) {
+        if (!error && fs::is_directory(base / dir))
+            return base / dir;
+    }
+    return dir;
+}
+
+inline std::vector<std::vector<uint8_t>> FuzzCasesIn(const std::filesystem::path& named)
+{
+    const std::filesystem::path dir = TestSourceFolder(named);
     std::vector<std::vector<uint8_t>> cases;
     if (!std::filesystem::is_directory(dir))
         return cases;
@@ -37,21 +55,8 @@ inline size_t ReplayFuzzCases(const std::filesystem::path& dir, FuzzTargetRoutin
     return cases.size();
 }
 
-// The same for the finds kept in cases/<name>/ beside the test file (its __FILE__). A compiler
-// cache may shorten __FILE__ to a path relative to the folder the compiler ran in: the build
-// folder (the test program's parent folder) or the test program's own folder, whatever folder
-// the test runs in.
+// The same for the finds kept in cases/<name>/ beside the test file (its __FILE__).
 inline size_t ReplayFuzzCases(const char* testFile, const char* name, FuzzTargetRoutine target)
 {
-    namespace fs = std::filesystem;
-    const fs::path cases = fs::path(testFile).parent_path() / "cases" / name;
-    if (cases.is_relative()) {
-        std::error_code error;
-        const fs::path programFolder = fs::read_symlink("/proc/self/exe", error).parent_path();
-        for (const fs::path& base : {programFolder.parent_path(), programFolder}) {
-            if (!error && fs::is_directory(base / cases))
-                return ReplayFuzzCases(base / cases, target);
-        }
-    }
-    return ReplayFuzzCases(cases, target);
+    return ReplayFuzzCases(std::filesystem::path(testFile).parent_path() / "cases" / name, target);
 }
