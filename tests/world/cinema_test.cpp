@@ -67,6 +67,8 @@ protected:
     void SetUp() override
     {
         LevelTest::SetUp();
+        // No view of an earlier test's level: its region would not be of this one.
+        g_Views = ViewManager{};
         Calls().clear();
         g_FrameTicks = 1.0f;
         g_WorldFrozen = 0;
@@ -80,6 +82,7 @@ protected:
         CinemaAbort();
         CinemaReset();
         g_GameState.currentMode = 0;
+        g_Views = ViewManager{};
         LevelTest::TearDown();
     }
 
