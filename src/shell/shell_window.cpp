@@ -10,6 +10,7 @@
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "multiplayer/multiplayer.h"
+#include "platform/devices/desktopview.h"
 #include "platform/dynlib/search.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/bmp.h"
@@ -66,6 +67,7 @@ void BackToGame(plat::Window* window)
     g_LauncherShown.store(0);
     g_GameScreenActive.store(1);
     plat::ShowWindow(window, plat::ShowCommand::Restore);
+    plat::dev::DesktopViewShow(nullptr, false);
 }
 
 // The launcher shown from the running game (0x8007, 0x8008).
@@ -92,6 +94,8 @@ void ShowLauncherFromGame(plat::Window* window, bool controllerPage)
     MenuInputOn(g_LauncherMenu);
     SetStatus(window, " ");
     RepaintStatusStrip();
+    // On the desktop the launcher comes up in a window of its own over the game's.
+    plat::dev::DesktopViewShow(window, true);
 }
 
 void AskToExit(plat::Window* window)
@@ -578,6 +582,9 @@ void LeaveGameForDesktop(plat::Window* window, int32_t suspended, plat::ShowComm
     g_Shell.gameSuspended.store(suspended);
     g_GameScreenActive.store(0);
     plat::ShowWindow(window, show);
+    if (show == plat::ShowCommand::Restore) {
+        plat::dev::DesktopViewShow(window, true);
+    }
 }
 
 } // namespace
