@@ -169,7 +169,9 @@ void DisplayThread()
             SDL_SetHint(DISPLAY_THREAD_PUMPS_HINT, pumping ? "1" : "0");
         }
         if (pumping) SDL_PumpEvents();
-        const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        // The mouse is the game's while its window has the focus and no window of the program is
+        // over it.
+        const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0 && !programPumps;
         if (focused != relative) {
             SDL_SetRelativeMouseMode(focused ? SDL_TRUE : SDL_FALSE);
             relative = focused;

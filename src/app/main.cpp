@@ -20,6 +20,7 @@
 #include "net/net.h"
 #include "platform/devices/desktop.h"
 #include "platform/devices/desktopview.h"
+#include "platform/kernel/kernel.h"
 #include "platform/sound/sound.h"
 #include "platform/ui/uiscript.h"
 #include "platform/ui/window.h"
@@ -151,6 +152,9 @@ int64_t DesktopIdleWithScript()
 // settings saved, threads joined); a second one ends it at once. A thread of its own takes them,
 // so nothing else is interrupted.
 std::atomic<int32_t> s_QuitSignals{0};
+int s_FirstSignal = 0;          // the watcher thread's own
+uint64_t s_FirstSignalMs = 0;
+constexpr uint64_t SIGNAL_REPEAT_MS = 200;
 
 void WatchQuitSignals()
 {
@@ -167,11 +171,19 @@ void WatchQuitSignals()
             if (sigwait(&set, &sig) != 0) {
                 continue;
             }
+            // The same signal again at once is one request sent twice (a supervisor such as
+            // timeout(1) signals the program and then its process group): not a second one.
+            const uint64_t now = plat::TickMs();
+            if (s_QuitSignals.load() > 0 && sig == s_FirstSignal && now - s_FirstSignalMs < SIGNAL_REPEAT_MS) {
+                continue;
+            }
             if (s_QuitSignals.fetch_add(1) > 0) {
                 constexpr char text[] = "Second quit signal: ending at once\n";
                 [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
                 ::_exit(128 + sig);
             }
+            s_FirstSignal = sig;
+            s_FirstSignalMs = now;
             plat::DebugOutput(sig == SIGINT ? "Interrupt: quitting\n" : "Terminate request: quitting\n");
             // The quit goes to the main thread once it has its queue (it may still be starting).
             for (int i = 0; i < 3000 && g_MainThreadId.load() == 0; ++i) {

@@ -159,8 +159,16 @@ void SaveKeyMap(plat::Window* window)
     WriteKeyConfig(path.c_str());
 }
 
+void ActBackToGame(plat::Window* w, int32_t);
+
 void StartFromLauncher(plat::Window* window)
 {
+    // In the launcher of a running game, start only brings the game back (as action 951 does: the
+    // launcher shown from the game would otherwise keep it suspended).
+    if (g_Shell.driverInitialised.load() != 0 && g_Shell.shownFromGame.load() != 0) {
+        ActBackToGame(window, 951);
+        return;
+    }
     StoreLauncherRequest(MSG_BACK_TO_GAME);
     plat::PostMessage(window, MSG_START_GAME, 0, 0);
 }
@@ -506,6 +514,18 @@ intptr_t OnSysCommand(plat::Window* window, uint32_t message, uintptr_t wParam, 
     return plat::DefWindowProc(window, message, wParam, lParam);
 }
 
+// The window's close box: the launcher shown from the game gives the game back (as its "back to
+// the game" action does); before the game it quits as the system menu's Close does.
+intptr_t OnClose(plat::Window* window, uint32_t, uintptr_t, intptr_t)
+{
+    if (g_Shell.shownFromGame.load() != 0) {
+        ActBackToGame(window, 951);
+        return 0;
+    }
+    plat::PostMessage(window, plat::WM_QUIT, 0, 0);
+    return 0;
+}
+
 // The periodic mouse nudge against the screen saver has no screen saver to keep away here.
 intptr_t OnTimer(plat::Window*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
@@ -561,6 +581,7 @@ constexpr MessageRow MESSAGES[] = {
     {plat::WM_KEYDOWN, OnKeyDown},
     {plat::WM_COMMAND, OnCommand},
     {plat::WM_SYSCOMMAND, OnSysCommand},
+    {plat::WM_CLOSE, OnClose},
     {plat::WM_TIMER, OnTimer},
     {plat::WM_MENUSELECT, OnMenuSelect},
     {plat::MM_MCINOTIFY, OnCdNotify},

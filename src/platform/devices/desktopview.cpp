@@ -236,7 +236,7 @@ bool DesktopViewTake(const SDL_Event& e)
         if (e.window.windowID != id) return false;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             // Closing the launcher's window: a dialog over it ends as Cancel; else the window is
-            // closed as its own close box would.
+            // asked to close (WM_CLOSE), as by its own close box.
             plat::Window* dialog = nullptr;
             plat::Window* shown = nullptr;
             {
@@ -247,7 +247,7 @@ bool DesktopViewTake(const SDL_Event& e)
             if (dialog != nullptr) {
                 plat::PostMessage(dialog, plat::WM_KEYDOWN, plat::VK_ESCAPE, 1);
             } else if (shown != nullptr) {
-                plat::PostMessage(shown, plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);
+                plat::PostMessage(shown, plat::WM_CLOSE, 0, 0);
             }
         }
         return true;
