@@ -195,16 +195,18 @@ bool DesktopViewTake(const SDL_Event& e)
         id = s_View.windowId;
     }
     if (id == 0) return false;
+    // Mouse events that come before the desktop has given the view the mouse carry no window.
+    auto ours = [id](uint32_t windowId) { return windowId == id || windowId == 0; };
     switch (e.type) {
     case SDL_MOUSEMOTION: {
-        if (e.motion.windowID != id) return false;
+        if (!ours(e.motion.windowID)) return false;
         int32_t x = e.motion.x, y = e.motion.y;
         if (plat::Window* target = Target(x, y)) plat::InjectMouseMove(target, x, y);
         return true;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        if (e.button.windowID != id) return false;
+        if (!ours(e.button.windowID)) return false;
         // A click is whole at the release, where the UI takes it.
         if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
             int32_t x = e.button.x, y = e.button.y;
@@ -272,6 +274,8 @@ bool DesktopViewShow(plat::Window* window, bool show)
     const int32_t height = client.bottom - client.top;
     if (width <= 0 || height <= 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     TakeOverPumping();
+    // The click that brings the launcher's window to the front also counts, as in any dialog.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     s_View.title = plat::WindowTitle(window);
     s_View.window = SDL_CreateWindow(s_View.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                      height, SDL_WINDOW_SHOWN);
