@@ -608,6 +608,9 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     // 2
     if (!plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME)) {
         plat::DebugOutput("App already running.\n");
+        // This host has no window to bring forward: say how to run a second copy on purpose.
+        plat::DebugOutput("To run another copy beside it, give that copy a name of its own: "
+                          "ULMAR2_INSTANCE=<name> ulmar2 ...\n");
         return 0;
     }
     s_InstanceClaimed = true;
