@@ -28,6 +28,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// "1" while this driver's display thread pumps the desktop's events. The program sets the second
+// hint to "1" while a window of its own is up (its launcher over the game): it then pumps the
+// events on its own thread, and this thread stops pumping and says so by the first hint (SDL
+// wants one pumping thread: two would take each other's window replies).
+constexpr const char* DISPLAY_THREAD_PUMPS_HINT = "ULMAR2_DISPLAY_THREAD_PUMPS";
+constexpr const char* PROGRAM_PUMPS_HINT = "ULMAR2_PROGRAM_PUMPS";
+
 struct SdlDisplay {
     std::thread thread;
     std::mutex lock;                  // the fields below, between the game and display threads
@@ -140,6 +147,7 @@ void DisplayThread()
 
     std::vector<uint32_t> pixels(SOFT_PIXELS);
     bool relative = false;
+    bool pumping = false;
     for (;;) {
         bool draw = false;
         {
@@ -153,9 +161,17 @@ void DisplayThread()
                 draw = true;
             }
         }
-        // Events stay in SDL's queue for the input devices; pumping them belongs to this thread.
-        SDL_PumpEvents();
-        const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        // Events stay in SDL's queue for the input devices; pumping them belongs to this thread
+        // unless the program's own window is up.
+        const bool programPumps = SDL_GetHintBoolean(PROGRAM_PUMPS_HINT, SDL_FALSE) == SDL_TRUE;
+        if (programPumps == pumping) {
+            pumping = !programPumps;
+            SDL_SetHint(DISPLAY_THREAD_PUMPS_HINT, pumping ? "1" : "0");
+        }
+        if (pumping) SDL_PumpEvents();
+        // The mouse is the game's while its window has the focus and no window of the program is
+        // over it.
+        const bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0 && !programPumps;
         if (focused != relative) {
             SDL_SetRelativeMouseMode(focused ? SDL_TRUE : SDL_FALSE);
             relative = focused;
@@ -175,6 +191,7 @@ void DisplayThread()
             s_Display.changed.notify_all();
         }
     }
+    SDL_SetHint(DISPLAY_THREAD_PUMPS_HINT, "0");
     SDL_SetRelativeMouseMode(SDL_FALSE);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);

@@ -1,8 +1,15 @@
 // main.cpp -- the program's entry: hands control to the start-up shell.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "audio/audio.h"
 #include "base/requests.h"
@@ -12,10 +19,13 @@
 #include "multiplayer/multiplayer.h"
 #include "net/net.h"
 #include "platform/devices/desktop.h"
+#include "platform/devices/desktopview.h"
+#include "platform/kernel/kernel.h"
 #include "platform/sound/sound.h"
 #include "platform/ui/uiscript.h"
 #include "platform/ui/window.h"
 #include "render/renderdriver.h"
+#include "shell/cmdline.h"
 #include "shell/crash.h"
 #include "shell/shell.h"
 
@@ -117,6 +127,73 @@ void OnDesktopEvent(plat::dev::DesktopEvent event)
     }
 }
 
+// The main thread's idle time on the desktop: a UI script first (it drives the launcher in tests),
+// then the desktop's events and the launcher's view, so that focus changes, the close button and
+// the launcher's input arrive however long the main thread waits for a message.
+plat::IdleHook s_ScriptIdle = nullptr;
+
+int64_t DesktopIdleWithScript()
+{
+    int64_t wanted = -1;
+    if (s_ScriptIdle != nullptr) {
+        wanted = s_ScriptIdle();
+        if (wanted == 0) {
+            return 0;
+        }
+    }
+    const int64_t desktop = plat::dev::DesktopIdle();
+    if (desktop < 0) {
+        return wanted;
+    }
+    return wanted < 0 ? desktop : std::min(wanted, desktop);
+}
+
+// SIGINT and SIGTERM: the first asks the program to quit as its own exit does (the shell's quit:
+// settings saved, threads joined); a second one ends it at once. A thread of its own takes them,
+// so nothing else is interrupted.
+std::atomic<int32_t> s_QuitSignals{0};
+int s_FirstSignal = 0;          // the watcher thread's own
+uint64_t s_FirstSignalMs = 0;
+constexpr uint64_t SIGNAL_REPEAT_MS = 200;
+
+void WatchQuitSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    // Blocked before any other thread starts, so every thread inherits it and only the watcher
+    // takes them.
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set, &sig) != 0) {
+                continue;
+            }
+            // The same signal again at once is one request sent twice (a supervisor such as
+            // timeout(1) signals the program and then its process group): not a second one.
+            const uint64_t now = plat::TickMs();
+            if (s_QuitSignals.load() > 0 && sig == s_FirstSignal && now - s_FirstSignalMs < SIGNAL_REPEAT_MS) {
+                continue;
+            }
+            if (s_QuitSignals.fetch_add(1) > 0) {
+                constexpr char text[] = "Second quit signal: ending at once\n";
+                [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, sizeof text - 1);
+                ::_exit(128 + sig);
+            }
+            s_FirstSignal = sig;
+            s_FirstSignalMs = now;
+            plat::DebugOutput(sig == SIGINT ? "Interrupt: quitting\n" : "Terminate request: quitting\n");
+            // The quit goes to the main thread once it has its queue (it may still be starting).
+            for (int i = 0; i < 3000 && g_MainThreadId.load() == 0; ++i) {
+                ::usleep(10000);
+            }
+            RequestQuit();
+        }
+    }).detach();
+}
+
 bool DisplayPresent()
 {
     const char* x = std::getenv("DISPLAY");
@@ -147,6 +224,8 @@ void ChooseDesktopOrHeadless()
         return;
     }
     SetPreferredRenderDriver("Video_SDL");
+    s_ScriptIdle = plat::ThreadIdleHook();
+    plat::SetThreadIdleHook(DesktopIdleWithScript);
     const char* wav = std::getenv("ULMAR2_SOUND_WAV");
     if (wav == nullptr || *wav == '\0') {
         plat::SoundSetOutput(plat::SoundSinkKind::Live);
@@ -157,13 +236,34 @@ void ChooseDesktopOrHeadless()
 
 int main(int argc, char** argv)
 {
+    // The command line is the arguments joined by single blanks: words are split at blanks only.
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) {
+            commandLine += ' ';
+        }
+        commandLine += argv[i];
+    }
+    if (CommandLineAsksForHelp(commandLine)) {
+        std::fputs(CommandLineHelp().c_str(), stdout);
+        return 0;
+    }
     InstallCrashHandler();
+    WatchQuitSignals();
     ReadFrameLimit();
     ReadNetworkPacing();
     if (!ReadUiScript()) {
         return 2;
     }
     ReadPadScript();
+    // ULMAR2_KEY_TRACE=1: every key event the game reads is logged with its pass.
+    if (const char* trace = std::getenv("ULMAR2_KEY_TRACE"); trace != nullptr && std::strcmp(trace, "1") == 0) {
+        InputSetKeyTrace(1);
+    }
+    // ULMAR2_MODE_TRACE=1: each change of game mode is logged as it happens.
+    if (const char* trace = std::getenv("ULMAR2_MODE_TRACE"); trace != nullptr && std::strcmp(trace, "1") == 0) {
+        SetModeTrace(1);
+    }
     // ULMAR2_NET_TRACE=file: in a network game, once a second, where each remote player is; at
     // once, every message-log line.
     if (const char* trace = std::getenv("ULMAR2_NET_TRACE"); trace != nullptr && *trace != '\0') {
@@ -174,16 +274,16 @@ int main(int argc, char** argv)
     ChooseDesktopOrHeadless();
     // A hosting game runs the game server in process, through these entry points.
     rt_SetDefaultIntServer(GameServerIntegratedTable());
-    // The command line is the arguments joined by single blanks: words are split at blanks only.
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) {
-            commandLine += ' ';
-        }
-        commandLine += argv[i];
+    int status = WinMainEntry(nullptr, commandLine.c_str(), 1);
+    plat::dev::DesktopViewShow(nullptr, false);
+    if (plat::ThreadIdleHook() == DesktopIdleWithScript) {
+        plat::SetThreadIdleHook(nullptr);
     }
-    const int status = WinMainEntry(nullptr, commandLine.c_str(), 1);
     plat::dev::DesktopInputStop();
+    // A quit asked by a signal is the user's own quit, from the launcher as from the game.
+    if (s_QuitSignals.load() > 0 && QuitRequested() != 0) {
+        status = 0;
+    }
     if (std::getenv("ULMAR2_FRAMES") != nullptr) {
         PrintModeLog();
     }

@@ -3,7 +3,9 @@
 #include "actors/particles.h"
 #include "game/gamethread.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "data/streaming.h"
 #include "game/gamemodes.h"
 #include "input/input.h"
+#include "platform/ui/window.h"
 #include "menus/menus.h"
 #include "menus/paks.h"
 #include "multiplayer/multiplayer.h"
@@ -79,6 +82,7 @@ int32_t s_SubmittedFrames = 0;
 int32_t s_LastTextureResets = 0;
 int32_t s_LastLoggedMode = -1;
 ModeLogEntry s_ModeLog[MODE_LOG_ENTRIES];
+std::atomic<int32_t> s_ModeTrace{0};
 int32_t s_ModeLogCount = 0;
 
 // ---- Helpers ------------------------------------------------------------------------------
@@ -161,6 +165,11 @@ void NoteMode(const GameState* state)
         return;
     }
     s_LastLoggedMode = state->currentMode;
+    if (s_ModeTrace.load() != 0) {
+        char line[48];
+        std::snprintf(line, sizeof line, "Mode %d at pass %d\n", state->currentMode, g_PassCounter);
+        plat::DebugOutput(line);
+    }
     if (s_ModeLogCount < MODE_LOG_ENTRIES) {
         s_ModeLog[s_ModeLogCount] = {state->currentMode, g_PassCounter};
         s_ModeLogCount += 1;
@@ -738,6 +747,7 @@ int32_t LastReleasedFrameSet() { return s_LastReleasedSet; }
 int32_t SubmittedFrameCount() { return s_SubmittedFrames; }
 
 int32_t ModeLogCount() { return s_ModeLogCount; }
+void SetModeTrace(int32_t on) { s_ModeTrace.store(on != 0 ? 1 : 0); }
 ModeLogEntry ModeLogAt(int32_t i)
 {
     return i >= 0 && i < s_ModeLogCount ? s_ModeLog[i] : ModeLogEntry{-1, -1};

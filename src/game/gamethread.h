@@ -100,6 +100,8 @@ inline constexpr int32_t MODE_LOG_ENTRIES = 64;
 int32_t ModeLogCount();
 ModeLogEntry ModeLogAt(int32_t i);
 void ModeLogClear();
+// Each change of mode also written to the debug output as it happens ("Mode 8 at pass 412").
+void SetModeTrace(int32_t on);
 
 // Headless runs: after this many submitted frames the game thread asks the program to quit
 // (RequestQuit, shell/shell.h), once per run of the loop (0: never).

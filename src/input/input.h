@@ -155,6 +155,8 @@ inline constexpr int32_t TEXT_ENTRY_MAX = 99;
 
 int32_t CreateKeyboardDevice(plat::Window* window);
 int32_t ReadKeyboard();
+// Each key event a read takes, written to the debug output ("Key 0x1C down (pass 40)"); 0 stops it.
+void InputSetKeyTrace(int32_t on);
 void ApplyKeyBindings();
 void KeyToFunction(int32_t function, int32_t held, int32_t scanCode, int32_t player);
 void NumpadToDirection(int32_t scanCode, int32_t down, int32_t player);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/gamewords.h"
 #include "game/gamemodes.h"
@@ -17,6 +18,7 @@
 #include "multiplayer/multiplayer.h"
 #include "pads/pads.h"
 #include "platform/devices/devices.h"
+#include "platform/ui/window.h"
 
 int32_t g_KeyDown[256];
 
@@ -37,6 +39,11 @@ constexpr int32_t KEY_ESCAPE = 0x01, KEY_BACK = 0x0E, KEY_TAB = 0x0F, KEY_RETURN
 
 dev::Keyboard* s_Keyboard = nullptr;
 int32_t s_ReadErrors = 0;
+// Key events held over to the next read: a key pressed and released between two reads is seen
+// held for one read and released at the next, so that no tap, however short, goes unseen. (The
+// game thread's reads only.)
+std::vector<dev::KeyEvent> s_HeldOver;
+std::atomic<int32_t> s_KeyTrace{0};
 std::atomic<int32_t> s_EscReported{0};
 
 // Each entry its own copy of the text ("" types nothing).
@@ -192,6 +199,7 @@ void TextEntryReset()
 void KeyboardResetState()
 {
     std::memset(g_KeyDown, 0, sizeof g_KeyDown);
+    s_HeldOver.clear();
     s_ChatEntry = 0;
     TextEntryReset();
     s_ReadErrors = 0;
@@ -204,7 +212,10 @@ void KeyboardShutdown()
         dev::KeyboardRelease(s_Keyboard);
         s_Keyboard = nullptr;
     }
+    s_HeldOver.clear();
 }
+
+void InputSetKeyTrace(int32_t on) { s_KeyTrace.store(on != 0 ? 1 : 0); }
 
 int32_t InputEscReported() { return s_EscReported.load(); }
 
@@ -248,9 +259,26 @@ int32_t ReadKeyboard()
         }
         return 0;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t scan = events[i].scanCode;
-        const int32_t down = events[i].down != 0 ? 1 : 0;
+    // What the previous read held over comes first, in the order the keys were fed.
+    std::vector<dev::KeyEvent> taken;
+    taken.swap(s_HeldOver);
+    taken.insert(taken.end(), events, events + count);
+    bool pressedNow[256] = {};
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const int32_t scan = taken[i].scanCode;
+        const int32_t down = taken[i].down != 0 ? 1 : 0;
+        if (down == 0 && pressedNow[scan]) {
+            // Released in the read that pressed it: the release and all after it wait a read.
+            s_HeldOver.assign(taken.begin() + static_cast<std::ptrdiff_t>(i), taken.end());
+            break;
+        }
+        pressedNow[scan] = down != 0;
+        if (s_KeyTrace.load() != 0) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Key 0x%02X %s (pass %d)\n", scan, down != 0 ? "down" : "up",
+                          g_PassCounter);
+            plat::DebugOutput(line);
+        }
         InputNoteInput();
         g_KeyDown[scan] = down;
         if (scan == KEY_ESCAPE && down != 0 && g_GameState.currentMode == MODE_NETWORK_CONNECT &&

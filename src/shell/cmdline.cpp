@@ -360,3 +360,56 @@ void ParseCommandLine(std::string_view text)
         pos = end + 1;
     }
 }
+
+bool CommandLineAsksForHelp(std::string_view text)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view word = text.substr(pos, end - pos);
+        if (EqualsNoCase(word, "--help") || EqualsNoCase(word, "-help") || word == "/?") {
+            return true;
+        }
+        pos = end + 1;
+    }
+    return false;
+}
+
+std::string CommandLineHelp()
+{
+    std::string text = "Usage: ulmar2 [switch ...]   (switches are matched without regard to case)\n";
+    std::string seen;
+    for (const OptionRow& row : OPTION_TABLE) {
+        const std::string key = std::string("|") + row.name + "|";
+        if (seen.find(key) != std::string::npos) {
+            continue;   // a switch with two rows is listed once
+        }
+        seen += key;
+        std::string line = "  ";
+        line += row.name;
+        if (row.otherName != nullptr) {
+            line += ", ";
+            line += row.otherName;
+        }
+        switch (row.kind) {
+        case ArgKind::None: break;
+        case ArgKind::Word:
+        case ArgKind::WordRequired: line += " <word>"; break;
+        case ArgKind::Int:
+        case ArgKind::IntRequired: line += " <number>"; break;
+        case ArgKind::RealRequired: line += " <real>"; break;
+        }
+        text += line + "\n";
+    }
+    text += "  --help, -help, /?  this list\n"
+            "Environment:\n"
+            "  ULMAR2_VIDEO=SDL       play in a desktop window (the default when a display is there);\n"
+            "                         any other value runs headless\n"
+            "  ULMAR2_INSTANCE=TEXT   a name of its own for this copy, so that a second copy can run\n"
+            "                         beside the first on one machine\n"
+            "  ULMAR2_FRAMES=N        end after N frames\n";
+    return text;
+}

@@ -2,6 +2,7 @@
 // switches of base/switches.h.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/switches.h"
@@ -16,3 +17,10 @@ void ResetCommandLine();
 // blanks only; each is compared without regard to case with every option in table order.
 // Unknown words are ignored; nothing here stops the program.
 void ParseCommandLine(std::string_view text);
+
+// True when one word of the command line is "--help", "-help" or "/?" (any case): the program then
+// prints CommandLineHelp() and ends instead of starting.
+bool CommandLineAsksForHelp(std::string_view text);
+// Every switch of the option table, one a line with the kind of argument it takes, and the
+// environment settings a desktop user may need.
+std::string CommandLineHelp();

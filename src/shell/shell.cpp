@@ -18,6 +18,7 @@
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "menus/menus.h"
+#include "platform/devices/desktopview.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/draw.h"
@@ -367,6 +368,7 @@ bool BindDriver()
 StartResult StartGame(plat::Window* window)
 {
     // 1
+    plat::dev::DesktopViewShow(nullptr, false);
     SetStatusLine(" ");
     RepaintStatusStrip();
     MenuInputOff(g_LauncherMenu);
@@ -518,6 +520,7 @@ void TearDownLauncher()
         plat::TimerEndPeriod(g_Shell.soundTimerPeriod);
         g_Shell.soundTimer = 0;
     }
+    plat::dev::DesktopViewShow(nullptr, false);
     if (g_LauncherWindow != nullptr) {
         plat::KillTimer(g_LauncherWindow, LAUNCHER_TIMER_ID);
         plat::DestroyWindow(g_LauncherWindow);
@@ -612,6 +615,9 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     // 2
     if (!plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME)) {
         plat::DebugOutput("App already running.\n");
+        // This host has no window to bring forward: say how to run a second copy on purpose.
+        plat::DebugOutput("To run another copy beside it, give that copy a name of its own: "
+                          "ULMAR2_INSTANCE=<name> ulmar2 ...\n");
         return 0;
     }
     s_InstanceClaimed = true;
@@ -718,6 +724,8 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
             g_Shell.driverDialogPending = 0;
             RenderDriverSettingsDialog(window, 1);
         }
+        // On the desktop the pages show in a window of their own until the game starts.
+        plat::dev::DesktopViewShow(window, true);
         if (!LauncherLoop()) {
             return LauncherShutdown();
         }

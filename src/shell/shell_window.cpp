@@ -10,6 +10,7 @@
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "multiplayer/multiplayer.h"
+#include "platform/devices/desktopview.h"
 #include "platform/dynlib/search.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/bmp.h"
@@ -66,6 +67,7 @@ void BackToGame(plat::Window* window)
     g_LauncherShown.store(0);
     g_GameScreenActive.store(1);
     plat::ShowWindow(window, plat::ShowCommand::Restore);
+    plat::dev::DesktopViewShow(nullptr, false);
 }
 
 // The launcher shown from the running game (0x8007, 0x8008).
@@ -92,6 +94,8 @@ void ShowLauncherFromGame(plat::Window* window, bool controllerPage)
     MenuInputOn(g_LauncherMenu);
     SetStatus(window, " ");
     RepaintStatusStrip();
+    // On the desktop the launcher comes up in a window of its own over the game's.
+    plat::dev::DesktopViewShow(window, true);
 }
 
 void AskToExit(plat::Window* window)
@@ -155,8 +159,16 @@ void SaveKeyMap(plat::Window* window)
     WriteKeyConfig(path.c_str());
 }
 
+void ActBackToGame(plat::Window* w, int32_t);
+
 void StartFromLauncher(plat::Window* window)
 {
+    // In the launcher of a running game, start only brings the game back (as action 951 does: the
+    // launcher shown from the game would otherwise keep it suspended).
+    if (g_Shell.driverInitialised.load() != 0 && g_Shell.shownFromGame.load() != 0) {
+        ActBackToGame(window, 951);
+        return;
+    }
     StoreLauncherRequest(MSG_BACK_TO_GAME);
     plat::PostMessage(window, MSG_START_GAME, 0, 0);
 }
@@ -502,6 +514,18 @@ intptr_t OnSysCommand(plat::Window* window, uint32_t message, uintptr_t wParam, 
     return plat::DefWindowProc(window, message, wParam, lParam);
 }
 
+// The window's close box: the launcher shown from the game gives the game back (as its "back to
+// the game" action does); before the game it quits as the system menu's Close does.
+intptr_t OnClose(plat::Window* window, uint32_t, uintptr_t, intptr_t)
+{
+    if (g_Shell.shownFromGame.load() != 0) {
+        ActBackToGame(window, 951);
+        return 0;
+    }
+    plat::PostMessage(window, plat::WM_QUIT, 0, 0);
+    return 0;
+}
+
 // The periodic mouse nudge against the screen saver has no screen saver to keep away here.
 intptr_t OnTimer(plat::Window*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
@@ -557,6 +581,7 @@ constexpr MessageRow MESSAGES[] = {
     {plat::WM_KEYDOWN, OnKeyDown},
     {plat::WM_COMMAND, OnCommand},
     {plat::WM_SYSCOMMAND, OnSysCommand},
+    {plat::WM_CLOSE, OnClose},
     {plat::WM_TIMER, OnTimer},
     {plat::WM_MENUSELECT, OnMenuSelect},
     {plat::MM_MCINOTIFY, OnCdNotify},
@@ -578,6 +603,9 @@ void LeaveGameForDesktop(plat::Window* window, int32_t suspended, plat::ShowComm
     g_Shell.gameSuspended.store(suspended);
     g_GameScreenActive.store(0);
     plat::ShowWindow(window, show);
+    if (show == plat::ShowCommand::Restore) {
+        plat::dev::DesktopViewShow(window, true);
+    }
 }
 
 } // namespace

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/process.h"
 
 namespace {
 
@@ -326,3 +328,17 @@ TEST_F(PlatResolvePath, ResolvesRelativeToTheWorkingFolder)
 }
 
 } // namespace
+
+// A program started while the caller blocks SIGTERM (the game keeps its quit signals for a thread
+// of its own) still ends by it; its exit code tells otherwise.
+TEST(Process, AStartedProgramCanBeEndedBySignalsTheCallerBlocks)
+{
+    sigset_t term, previous;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, &previous), 0);
+    const int result = plat::RunProgramAndWait("/bin/sh", {"-c", "kill -TERM $$; exit 3"});
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    EXPECT_EQ(result, -1) << "the program ended normally: SIGTERM was blocked in it";
+    EXPECT_EQ(plat::RunProgramAndWait("/bin/sh", {"-c", "exit 3"}), 3);
+}

@@ -3,6 +3,7 @@
 
 #include <span>
 #include "datagen/cartridge.h"
+#include "platform/ui/glyphs.h"
 #include "input/input.h"
 
 namespace datagen {
@@ -362,9 +363,11 @@ MenuFileSpec SampleMenuFileSpec()
         s.page = SAMPLE_PAGE_SETUP;
         s.sound = click;
         s.clickSound = click;
-        s.helpInfo = "Setup " + std::to_string(setupIds[i]);
+        const std::string id = std::to_string(setupIds[i]);
+        s.helpInfo = setupIds[i] == 951 ? std::string("Back to the game") : std::string(SampleSetupButtonLabel(setupIds[i])) + " setup";
         const int32_t x = 40 + static_cast<int32_t>(i) * 95;
-        l[LIST_TBUTTON].push_back(TButtonSpec({x, 60, 80, 40}, {x, 60, 80, 40}, "141.bmp", "141.bmp", "", s));
+        l[LIST_TBUTTON].push_back(
+            TButtonSpec({x, 60, 80, 40}, {x, 60, 80, 40}, "setup" + id + ".bmp", "setup" + id + "h.bmp", "", s));
     }
     for (int32_t winId : {990, 995, 750}) {
         SelfDrawnSpec s;
@@ -409,20 +412,23 @@ MenuFileSpec SampleMenuFileSpec()
                                                 {0, 0, 0}, {192, 192, 192}, -1, page, "", 1));
         }
     }
+    // The join actions side by side: connect (the address of the command line), join, join as a
+    // spectator.
+    auto joinLabel = [](int32_t i) { return i == 0 ? "Connect" : i == 1 ? "Join Game" : "Join as Spectator"; };
     for (int32_t winId : {855, 860, 865}) {
         SelfDrawnSpec s;
         s.winId = winId;
         s.page = 3;
-        s.helpInfo = "Join " + std::to_string(winId);
-        l[LIST_TEXTBUTTON].push_back(
-            TextButtonSpec({40 + (winId - 855) * 20, 340, 180, 24}, {200, 200, 200}, {255, 255, 0}, s.helpInfo, font, s));
+        s.helpInfo = joinLabel(winId - 855 > 0 ? (winId - 855) / 5 : 0);
+        l[LIST_TEXTBUTTON].push_back(TextButtonSpec({40 + (winId - 855) / 5 * 190, 340, 180, 24}, {200, 200, 200},
+                                                    {255, 255, 0}, s.helpInfo, font, s));
     }
     // INTERNETJOINHOST and LANJOINHOST: host, list and join-by-address actions.
     for (const auto& [winId, page] : {std::pair{1000, 4}, {1010, 4}, {1020, 4}, {1100, 5}, {1110, 5}}) {
         SelfDrawnSpec s;
         s.winId = winId;
         s.page = page;
-        s.helpInfo = "Action " + std::to_string(winId);
+        s.helpInfo = winId % 100 == 0 ? "Host a Game" : winId % 100 == 10 ? "List of Games" : "Join by Address";
         l[LIST_TEXTBUTTON].push_back(TextButtonSpec({220, 100 + (winId % 100) * 4, 200, 24}, {200, 200, 200},
                                                     {255, 255, 0}, s.helpInfo, font, s));
     }
@@ -431,8 +437,8 @@ MenuFileSpec SampleMenuFileSpec()
         SelfDrawnSpec s;
         s.winId = winId;
         s.page = 7;
-        s.helpInfo = "Join " + std::to_string(winId);
-        l[LIST_TEXTBUTTON].push_back(TextButtonSpec({40 + (winId - 1255) * 20, 340, 180, 24}, {200, 200, 200},
+        s.helpInfo = joinLabel((winId - 1255) / 5);
+        l[LIST_TEXTBUTTON].push_back(TextButtonSpec({40 + (winId - 1255) / 5 * 190, 340, 180, 24}, {200, 200, 200},
                                                     {255, 255, 0}, s.helpInfo, font, s));
     }
     return spec;
@@ -479,6 +485,51 @@ Bytes BuildFramedPicture(int32_t width, int32_t height, uint32_t fill, uint32_t 
             if (x < 2 || y < 2 || x >= width - 2 || y >= height - 2)
                 pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = border;
     return BuildBmp(width, height, 24, pixels);
+}
+
+Bytes BuildLabelPicture(int32_t width, int32_t height, uint32_t fill, uint32_t border, uint32_t ink,
+                        std::string_view text)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    auto put = [&](int32_t x, int32_t y, uint32_t colour) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = colour;
+    };
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (x < 2 || y < 2 || x >= width - 2 || y >= height - 2)
+                put(x, y, border);
+    const int32_t textWidth = static_cast<int32_t>(text.size()) * 6 - 1;
+    const int32_t left = (width - textWidth) / 2, top = (height - 7) / 2;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ')
+            continue;
+        const uint8_t* rows = plat::GlyphRows(static_cast<uint8_t>(text[i]));
+        for (int32_t row = 0; row < 7; ++row)
+            for (int32_t column = 0; column < 5; ++column)
+                if ((rows[row] & (0x10 >> column)) != 0)
+                    put(left + static_cast<int32_t>(i) * 6 + column, top + row, ink);
+    }
+    return BuildBmp(width, height, 24, pixels);
+}
+
+std::string_view SampleSetupButtonLabel(int32_t winId)
+{
+    switch (winId) {
+    case 900: return "Keyboard";
+    case 910: return "Joystick";
+    case 920: return "Mouse";
+    case 930: return "Audio";
+    case 940: return "Video";
+    case 951: return "To Game";
+    default: return "";
+    }
+}
+
+Bytes BuildSampleSetupButton(int32_t winId, bool lit)
+{
+    return BuildLabelPicture(80, 40, 0x303848, lit ? 0xFFFF00 : 0xC0C0C0, lit ? 0xFFFF00 : 0xFFFFFF,
+                             SampleSetupButtonLabel(winId));
 }
 
 Bytes BuildChoicePicture(bool chosen)
@@ -542,6 +593,42 @@ FontSpec BarFontSpec(std::string_view name, std::string_view sheet, std::string_
         font.glyphs[static_cast<size_t>(code)] = GlyphSpec{1, (cell % 16) * 12, (cell / 16) * 12, 4 + code % 5, 10};
     }
     return font;
+}
+
+FontSpec LetterFontSpec(std::string_view name, std::string_view sheet, std::string_view mask)
+{
+    FontSpec font;
+    font.name = std::string(name);
+    font.bitmapName = std::string(sheet);
+    font.maskName = std::string(mask);
+    font.defaultWidth = 6;
+    font.height = 10;
+    for (int32_t code = 32; code < 127; ++code) {
+        const int32_t cell = code - 32;
+        font.glyphs[static_cast<size_t>(code)] = GlyphSpec{1, (cell % 16) * 12, (cell / 16) * 12, code == ' ' ? 4 : 6, 10};
+    }
+    return font;
+}
+
+Bytes BuildLetterSheet(const FontSpec& font, bool mask)
+{
+    constexpr int32_t WIDTH = 16 * 12, HEIGHT = 6 * 12;
+    std::vector<uint32_t> pixels(WIDTH * HEIGHT, mask ? 0x00FFFFFFu : 0u);
+    for (int32_t code = 33; code < 127; ++code) {
+        const GlyphSpec& g = font.glyphs[static_cast<size_t>(code)];
+        if (!g.defined)
+            continue;
+        const uint8_t* rows = plat::GlyphRows(static_cast<uint8_t>(code));
+        for (int32_t row = 0; row < 7; ++row)
+            for (int32_t column = 0; column < 5; ++column) {
+                if ((rows[row] & (0x10 >> column)) == 0)
+                    continue;
+                const int32_t x = g.x + column, y = g.y + 1 + row;
+                if (x < WIDTH && y < HEIGHT)
+                    pixels[static_cast<size_t>(y) * WIDTH + static_cast<size_t>(x)] = mask ? 0u : 0x00FFFFFFu;
+            }
+    }
+    return BuildBmp(WIDTH, HEIGHT, 24, pixels);
 }
 
 Bytes BuildGlyphSheet(const FontSpec& font, bool mask)

@@ -131,6 +131,13 @@ Bytes BuildBmp(int32_t width, int32_t height, int32_t bits, const std::vector<ui
 Bytes BuildGlyphSheet(const struct FontSpec& font, bool mask);
 // A picture of one colour with a border of another.
 Bytes BuildFramedPicture(int32_t width, int32_t height, uint32_t fill, uint32_t border);
+// A framed picture with a line of text in its middle, in 5 x 7 letters of the ink colour.
+Bytes BuildLabelPicture(int32_t width, int32_t height, uint32_t fill, uint32_t border, uint32_t ink,
+                        std::string_view text);
+// The sample launcher's setup buttons (900, 910, 920, 930, 940, 951): their labels and pictures
+// ("setup900.bmp", lit: "setup900h.bmp").
+std::string_view SampleSetupButtonLabel(int32_t winId);
+Bytes BuildSampleSetupButton(int32_t winId, bool lit);
 // The 13 x 13 row pictures of the arena weapons list: a box, filled when chosen.
 Bytes BuildChoicePicture(bool chosen);
 // A short silent PCM wave file.
@@ -159,6 +166,12 @@ FontSpec SampleFontSpec(std::string_view name);
 // The bar font: glyph c of 32..127 is a bar 4 + (c mod 5) pixels wide and 10 high in a cell of
 // 12 x 12 (16 cells a row); codes divisible by 11 have no glyph. Default width 8, height 10.
 FontSpec BarFontSpec(std::string_view name, std::string_view sheet, std::string_view mask);
+// The letter font of the sample launcher: every character 32..126 a readable 5 x 7 letter (one
+// pixel above, two below, one to its right: 6 x 10) in a cell of 12 x 12, 16 cells a row; a blank
+// is 4 wide. Default width 6, height 10.
+FontSpec LetterFontSpec(std::string_view name, std::string_view sheet, std::string_view mask);
+// Its sheet: white letters on black; its mask: black under each letter's pixels, white elsewhere.
+Bytes BuildLetterSheet(const FontSpec& font, bool mask);
 
 // ---- Settings and store texts -----------------------------------------------------------
 struct IniEntry {

@@ -34,21 +34,31 @@ Bytes SampleMenuFile()
     return BuildMenuFile(SampleMenuFileSpec());
 }
 
-FontSpec SampleSmallFont() { return BarFontSpec("Small", "fontsmall.bmp", "fontsmallmask.bmp"); }
-FontSpec SampleLargeFont() { return BarFontSpec("Large", "fontlarge.bmp", ""); }
+FontSpec SampleSmallFont() { return LetterFontSpec("Small", "fontsmall.bmp", "fontsmallmask.bmp"); }
+FontSpec SampleLargeFont() { return LetterFontSpec("Large", "fontlarge.bmp", "fontlargemask.bmp"); }
 
 Bytes SampleFontFile()
 {
     return BuildFontFile({SampleSmallFont(), SampleLargeFont()});
 }
 
-Bytes SmallSheet() { return BuildGlyphSheet(SampleSmallFont(), false); }
-Bytes SmallMask() { return BuildGlyphSheet(SampleSmallFont(), true); }
-Bytes LargeSheet() { return BuildGlyphSheet(SampleLargeFont(), false); }
+Bytes SmallSheet() { return BuildLetterSheet(SampleSmallFont(), false); }
+Bytes SmallMask() { return BuildLetterSheet(SampleSmallFont(), true); }
+Bytes LargeSheet() { return BuildLetterSheet(SampleLargeFont(), false); }
+Bytes LargeMask() { return BuildLetterSheet(SampleLargeFont(), true); }
+template <int32_t WinId, bool Lit>
+Bytes SetupButton() { return BuildSampleSetupButton(WinId, Lit); }
 // Launcher bitmap (121: black shows the button face), page background (140), button picture
 // (141) and the start-up picture (134); the arena weapons list's row pictures (122 chosen, 123
 // not chosen).
-Bytes LauncherBitmap() { return BuildFramedPicture(64, 48, 0x000000, 0x808080); }
+// The dialogs' backdrop: the button face of the sample menu file (0x202020) throughout, so every
+// dialog lies on one even face (a smaller picture would stand out as a square in its corner, and
+// black would show a shade darker than the face behind the dialogs' labels).
+Bytes LauncherBitmap()
+{
+    constexpr int32_t WIDTH = 640, HEIGHT = 480;
+    return BuildBmp(WIDTH, HEIGHT, 1, std::vector<uint32_t>(WIDTH * HEIGHT, 0), false, {0x202020, 0x202020});
+}
 Bytes PageBackground() { return BuildFramedPicture(160, 120, 0x101840, 0x4060C0); }
 Bytes ButtonPicture() { return BuildFramedPicture(40, 20, 0x206020, 0xC0E0C0); }
 Bytes SplashPicture() { return BuildFramedPicture(80, 60, 0x602020, 0xE0C0C0); }
@@ -270,6 +280,13 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"res/fontsmall.bmp", SmallSheet},
     {"res/fontsmallmask.bmp", SmallMask},
     {"res/fontlarge.bmp", LargeSheet},
+    {"res/fontlargemask.bmp", LargeMask},
+    {"res/setup900.bmp", SetupButton<900, false>}, {"res/setup900h.bmp", SetupButton<900, true>},
+    {"res/setup910.bmp", SetupButton<910, false>}, {"res/setup910h.bmp", SetupButton<910, true>},
+    {"res/setup920.bmp", SetupButton<920, false>}, {"res/setup920h.bmp", SetupButton<920, true>},
+    {"res/setup930.bmp", SetupButton<930, false>}, {"res/setup930h.bmp", SetupButton<930, true>},
+    {"res/setup940.bmp", SetupButton<940, false>}, {"res/setup940h.bmp", SetupButton<940, true>},
+    {"res/setup951.bmp", SetupButton<951, false>}, {"res/setup951h.bmp", SetupButton<951, true>},
     {"res/121.bmp", LauncherBitmap},
     {"res/140.bmp", PageBackground},
     {"res/141.bmp", ButtonPicture},

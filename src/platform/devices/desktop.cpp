@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/devices/desktop_internal.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/kernel.h"
 
@@ -135,6 +136,7 @@ const OpenJoystick* Find(SDL_JoystickID id)
 
 void Take(const SDL_Event& e)
 {
+    if (DesktopViewTake(e)) return;
     const uint32_t now = static_cast<uint32_t>(plat::TickMs());
     switch (e.type) {
     case SDL_KEYDOWN:

@@ -2,6 +2,7 @@
 #include "platform/kernel/process.h"
 
 #include <cerrno>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -19,8 +20,18 @@ int RunProgramAndWait(const std::string& hostPath, const std::vector<std::string
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    // The program starts with no signal blocked, whatever the calling thread blocks (the game
+    // keeps its quit signals for a thread of its own), so that it can be interrupted and ended.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    if (posix_spawn(&pid, hostPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    const int started = posix_spawn(&pid, hostPath.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (started != 0) {
         return -1;
     }
     int status = 0;

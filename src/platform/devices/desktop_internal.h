@@ -1,0 +1,18 @@
+// desktop_internal.h -- between the desktop's event source and the launcher's view.
+#pragma once
+
+#include <SDL.h>
+
+namespace plat::dev {
+
+// "1" while the display driver's thread pumps the desktop's events. The view sets the second to
+// "1" while its window is up: the driver's thread then stops pumping (and says so by the first),
+// and the view pumps on its own thread, since two pumping threads take each other's window
+// replies. The driver names the same hints.
+inline constexpr const char* DISPLAY_THREAD_PUMPS_HINT = "ULMAR2_DISPLAY_THREAD_PUMPS";
+inline constexpr const char* PROGRAM_PUMPS_HINT = "ULMAR2_PROGRAM_PUMPS";
+
+// An event of the view's desktop window, given to the UI window it shows; false for any other.
+bool DesktopViewTake(const SDL_Event& e);
+
+}  // namespace plat::dev

@@ -1,0 +1,335 @@
+// desktopview.cpp -- the launcher's window on the desktop: an SDL window of the UI window's client
+// size, its picture composed with its controls and the modal dialog over them, and the mouse and
+// keys of that window injected into the UI window (or the dialog) as clicks, key messages and
+// typed characters.
+#include "platform/devices/desktopview.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "platform/devices/desktop.h"
+#include "platform/devices/desktop_internal.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/surface.h"
+#include "platform/ui/window.h"
+
+namespace plat::dev {
+
+namespace {
+
+constexpr uint32_t PRESENT_EVERY_MS = 30;
+
+// The view's desktop window lives on the main thread; the routing fields are read by whichever
+// thread takes the desktop's events, so they sit under the lock.
+struct View {
+    // Main thread only.
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t lastPresent = 0;
+    std::string title;
+    // Routing, under the lock.
+    std::mutex lock;
+    plat::Window* shown = nullptr;
+    plat::Window* dialog = nullptr;   // the modal dialog over the shown window, if any
+    int32_t dialogX = 0;              // its place in the view
+    int32_t dialogY = 0;
+    uint32_t windowId = 0;
+    std::atomic<int32_t> presents{0};
+};
+
+View s_View;
+
+void Close()
+{
+    if (s_View.texture != nullptr) SDL_DestroyTexture(s_View.texture);
+    if (s_View.renderer != nullptr) SDL_DestroyRenderer(s_View.renderer);
+    if (s_View.window != nullptr) {
+        SDL_DestroyWindow(s_View.window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetHint(PROGRAM_PUMPS_HINT, "0");
+    }
+    s_View.texture = nullptr;
+    s_View.renderer = nullptr;
+    s_View.window = nullptr;
+    s_View.width = 0;
+    s_View.height = 0;
+    s_View.title.clear();
+    std::lock_guard<std::mutex> hold(s_View.lock);
+    s_View.shown = nullptr;
+    s_View.dialog = nullptr;
+    s_View.windowId = 0;
+}
+
+// The display driver's thread, when it runs, stops pumping the desktop's events before the view
+// makes its window (a reply the window waits for would otherwise be taken there).
+void TakeOverPumping()
+{
+    SDL_SetHint(PROGRAM_PUMPS_HINT, "1");
+    for (int32_t waited = 0; waited < 2000; waited += 2) {
+        const char* hint = SDL_GetHint(DISPLAY_THREAD_PUMPS_HINT);
+        if (hint == nullptr || hint[0] != '1') return;
+        SDL_Delay(2);
+    }
+}
+
+// Windows keys of the UI layer for the desktop's keys the launcher and its dialogs act on.
+uint32_t VirtualKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_ESCAPE: return plat::VK_ESCAPE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return plat::VK_RETURN;
+    case SDLK_TAB: return plat::VK_TAB;
+    case SDLK_BACKSPACE: return plat::VK_BACK;
+    case SDLK_SPACE: return plat::VK_SPACE;
+    case SDLK_LEFT: return plat::VK_LEFT;
+    case SDLK_RIGHT: return plat::VK_RIGHT;
+    case SDLK_UP: return plat::VK_UP;
+    case SDLK_DOWN: return plat::VK_DOWN;
+    default: break;
+    }
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint32_t>(0x70 + (key - SDLK_F1));
+    return 0;
+}
+
+// The UI window under a point of the view, with the point in its client coordinates: the modal
+// dialog where it lies, else nothing while a dialog is up (the launcher under it takes no input),
+// else the shown window.
+plat::Window* Target(int32_t& x, int32_t& y)
+{
+    std::lock_guard<std::mutex> hold(s_View.lock);
+    if (s_View.dialog != nullptr) {
+        x -= s_View.dialogX;
+        y -= s_View.dialogY;
+        return s_View.dialog;
+    }
+    return s_View.shown;
+}
+
+plat::Window* KeyTarget()
+{
+    plat::Window* top = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(s_View.lock);
+        top = s_View.dialog != nullptr ? s_View.dialog : s_View.shown;
+    }
+    if (top == nullptr) return nullptr;
+    plat::Window* focus = plat::FocusWindow();
+    return focus != nullptr && plat::IsWindow(focus) && plat::TopLevelWindow(focus) == top ? focus : top;
+}
+
+// Makes the desktop window and its picture the size given (a dialog larger than the launcher
+// widens the view while it is up).
+bool Resize(int32_t width, int32_t height)
+{
+    if (width == s_View.width && height == s_View.height && s_View.texture != nullptr) return true;
+    if (s_View.texture != nullptr) SDL_DestroyTexture(s_View.texture);
+    s_View.texture = SDL_CreateTexture(s_View.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                       height);
+    if (s_View.texture == nullptr) return false;
+    SDL_SetWindowSize(s_View.window, width, height);
+    s_View.width = width;
+    s_View.height = height;
+    return true;
+}
+
+// Puts the UI window's picture (and the modal dialog's, below and right of its corner as the UI
+// places it) into the desktop window.
+void Present(plat::Window* shown)
+{
+    plat::Surface base;
+    if (!plat::ComposeWindow(shown, base)) return;
+    plat::Window* dialog = plat::TopModalDialog();
+    int32_t dx = 0, dy = 0;
+    plat::Surface over;
+    if (dialog != nullptr && plat::ComposeWindow(dialog, over)) {
+        int32_t sx = 0, sy = 0, dlgX = 0, dlgY = 0;
+        plat::WindowPosition(shown, sx, sy);
+        plat::WindowPosition(dialog, dlgX, dlgY);
+        dx = std::max(0, dlgX - sx);
+        dy = std::max(0, dlgY - sy);
+    } else {
+        dialog = nullptr;
+    }
+    const int32_t width = std::max(base.width, dialog != nullptr ? dx + over.width : 0);
+    const int32_t height = std::max(base.height, dialog != nullptr ? dy + over.height : 0);
+    plat::Surface picture;
+    plat::SurfaceResize(picture, width, height, 0);
+    plat::SurfaceBlit(picture, 0, 0, base, plat::Rect{0, 0, base.width, base.height});
+    if (dialog != nullptr) plat::SurfaceBlit(picture, dx, dy, over, plat::Rect{0, 0, over.width, over.height});
+    if (picture.pixels.empty() || !Resize(width, height)) return;
+    {
+        std::lock_guard<std::mutex> hold(s_View.lock);
+        s_View.dialog = dialog;
+        s_View.dialogX = dx;
+        s_View.dialogY = dy;
+    }
+    const std::string title = plat::WindowTitle(dialog != nullptr ? dialog : shown);
+    if (title != s_View.title) {
+        s_View.title = title;
+        SDL_SetWindowTitle(s_View.window, title.c_str());
+    }
+    SDL_UpdateTexture(s_View.texture, nullptr, picture.pixels.data(), picture.width * 4);
+    SDL_RenderClear(s_View.renderer);
+    SDL_RenderCopy(s_View.renderer, s_View.texture, nullptr, nullptr);
+    SDL_RenderPresent(s_View.renderer);
+    s_View.presents += 1;
+}
+
+}  // namespace
+
+bool DesktopViewTake(const SDL_Event& e)
+{
+    uint32_t id = 0;
+    {
+        std::lock_guard<std::mutex> hold(s_View.lock);
+        id = s_View.windowId;
+    }
+    if (id == 0) return false;
+    // Mouse events that come before the desktop has given the view the mouse carry no window.
+    auto ours = [id](uint32_t windowId) { return windowId == id || windowId == 0; };
+    switch (e.type) {
+    case SDL_MOUSEMOTION: {
+        if (!ours(e.motion.windowID)) return false;
+        int32_t x = e.motion.x, y = e.motion.y;
+        if (plat::Window* target = Target(x, y)) plat::InjectMouseMove(target, x, y);
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (!ours(e.button.windowID)) return false;
+        // A click is whole at the release, where the UI takes it.
+        if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+            int32_t x = e.button.x, y = e.button.y;
+            if (plat::Window* target = Target(x, y)) plat::InjectClick(target, x, y);
+        }
+        return true;
+    }
+    case SDL_MOUSEWHEEL: return e.wheel.windowID == id;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (e.key.windowID != id) return false;
+        const uint32_t vk = VirtualKey(e.key.keysym.sym);
+        if (vk != 0) {
+            if (plat::Window* target = KeyTarget()) plat::InjectKey(target, vk, e.type == SDL_KEYDOWN);
+        }
+        return true;
+    }
+    case SDL_TEXTINPUT: {
+        if (e.text.windowID != id) return false;
+        if (plat::Window* target = KeyTarget()) {
+            for (const char* c = e.text.text; *c != '\0'; ++c) {
+                const auto ch = static_cast<unsigned char>(*c);
+                if (ch >= 0x20 && ch < 0x7F) plat::PostMessage(target, plat::WM_CHAR, ch, 1);
+            }
+        }
+        return true;
+    }
+    case SDL_WINDOWEVENT:
+        if (e.window.windowID != id) return false;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            // Closing the launcher's window: a dialog over it ends as Cancel; else the window is
+            // asked to close (WM_CLOSE), as by its own close box.
+            plat::Window* dialog = nullptr;
+            plat::Window* shown = nullptr;
+            {
+                std::lock_guard<std::mutex> hold(s_View.lock);
+                dialog = s_View.dialog;
+                shown = s_View.shown;
+            }
+            if (dialog != nullptr) {
+                plat::PostMessage(dialog, plat::WM_KEYDOWN, plat::VK_ESCAPE, 1);
+            } else if (shown != nullptr) {
+                plat::PostMessage(shown, plat::WM_CLOSE, 0, 0);
+            }
+        }
+        return true;
+    default: return false;
+    }
+}
+
+bool DesktopViewShow(plat::Window* window, bool show)
+{
+    if (!show || window == nullptr) {
+        if (s_View.window != nullptr) Close();
+        return true;
+    }
+    if (!DesktopInputRunning()) return false;
+    if (s_View.window != nullptr) {
+        std::lock_guard<std::mutex> hold(s_View.lock);
+        if (s_View.shown == window) return true;
+    }
+    Close();
+    const plat::Rect client = plat::ClientRect(window);
+    const int32_t width = client.right - client.left;
+    const int32_t height = client.bottom - client.top;
+    if (width <= 0 || height <= 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    TakeOverPumping();
+    // The click that brings the launcher's window to the front also counts, as in any dialog.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    s_View.title = plat::WindowTitle(window);
+    s_View.window = SDL_CreateWindow(s_View.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, SDL_WINDOW_SHOWN);
+    if (s_View.window == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetHint(PROGRAM_PUMPS_HINT, "0");
+        return false;
+    }
+    // Drawn in software: the launcher is a still picture, and no graphics context is needed.
+    s_View.renderer = SDL_CreateRenderer(s_View.window, -1, SDL_RENDERER_SOFTWARE);
+    if (s_View.renderer == nullptr || !Resize(width, height)) {
+        Close();
+        return false;
+    }
+    s_View.lastPresent = 0;
+    SDL_RaiseWindow(s_View.window);
+    {
+        std::lock_guard<std::mutex> hold(s_View.lock);
+        s_View.shown = window;
+        s_View.dialog = nullptr;
+        s_View.windowId = SDL_GetWindowID(s_View.window);
+    }
+    Present(window);
+    return true;
+}
+
+bool DesktopViewShown() { return s_View.window != nullptr; }
+
+std::string DesktopViewTitle() { return s_View.window != nullptr ? s_View.title : std::string(); }
+
+int32_t DesktopViewPresents() { return s_View.presents.load(); }
+
+int64_t DesktopIdle()
+{
+    if (!DesktopInputRunning()) return -1;
+    if (s_View.window != nullptr) {
+        plat::Window* shown = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(s_View.lock);
+            shown = s_View.shown;
+        }
+        if (shown == nullptr || !plat::IsWindow(shown)) {
+            Close();
+        } else {
+            SDL_PumpEvents();
+            const uint32_t now = SDL_GetTicks();
+            if (s_View.lastPresent == 0 || now - s_View.lastPresent >= PRESENT_EVERY_MS) {
+                s_View.lastPresent = now == 0 ? 1 : now;
+                Present(shown);
+            }
+        }
+    }
+    DesktopInputPump();
+    return DESKTOP_IDLE_MS;
+}
+
+}  // namespace plat::dev

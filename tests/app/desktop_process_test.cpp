@@ -1,0 +1,340 @@
+// desktop_process_test.cpp -- the program on a desktop as a player meets it, under a virtual display
+// of its own (Xvfb picks a free display number and says which): the focus goes to another window
+// and back, keys tapped for 20 ms, the title menu's options and their "setup controls" opening the
+// launcher over the game and its close box giving the game back, the launcher's own window with
+// START, quit signals, and --help. Every wait is for a line of the program's output or a window,
+// with a generous cap; a program that does not end is killed.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/child_process.h"
+#include "window_close.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+// Xvfb on the first free display number, which it writes to a pipe once it accepts clients.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (number.find('\n') == std::string::npos && ::poll(&p, 1, 60000) > 0) {
+            char c[16];
+            const ssize_t n = ::read(fds[0], c, sizeof c);
+            if (n <= 0) break;
+            number.append(c, static_cast<size_t>(n));
+        }
+        ::close(fds[0]);
+        if (!number.empty() && number.find('\n') != std::string::npos) {
+            name_ = ":" + number.substr(0, number.find('\n'));
+        }
+    }
+    ~VirtualDisplay()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Up() const { return !name_.empty(); }
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// What the desktop libraries keep until the process ends is not the program's leak.
+constexpr const char* DESKTOP_LEAKS = "leak:libdbus-1.so\nleak:libSDL2\nleak:libX11\nleak:libGLX\nleak:libGL\n"
+                                      "leak:libLLVM\nleak:dri\nleak:swrast\nleak:libasan.so\n";
+
+constexpr uint32_t END_WAIT_MS = 120000;
+constexpr int32_t LINE_WAIT_S = 120;
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xlogo >/dev/null") !=
+            0) {
+            GTEST_SKIP() << "Xvfb, xdotool and xlogo are needed (scripts/deps.sh installs them)";
+        }
+        tree_ = fs::temp_directory_path() / ("ulmar-desktop-" + std::to_string(::getpid()));
+        fs::remove_all(tree_);
+        const fs::path build = BuildFolder();
+        ASSERT_EQ(std::system(((build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + tree_.string() +
+                               " >/dev/null")
+                                  .c_str()),
+                  0);
+        fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "ulmar2");
+        fs::copy_file(build / "src" / "app" / "Video_SDL.so", tree_ / "Video_SDL.so");
+        std::ofstream(tree_ / "desktop.supp") << DESKTOP_LEAKS;
+        display_ = std::make_unique<VirtualDisplay>();
+        ASSERT_TRUE(display_->Up()) << "Xvfb did not start";
+    }
+    void TearDown() override
+    {
+        if (pid_ > 0) FinishChild(pid_, 0);
+        if (xlogo_ > 0) FinishChild(xlogo_, 0);
+        display_.reset();
+        fs::remove_all(tree_);
+    }
+
+    std::string X() const { return "DISPLAY=" + display_->Name() + " "; }
+
+    void Start(const std::string& arguments)
+    {
+        const std::string env = "env " + X() + "ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_KEY_TRACE=1 "
+                                "ULMAR2_MODE_TRACE=1 ULMAR2_INSTANCE=-desktop-test-" + std::to_string(::getpid()) +
+                                " LSAN_OPTIONS=suppressions=" + (tree_ / "desktop.supp").string() + " ";
+        pid_ = StartChild(env + "./ulmar2 " + arguments, (tree_ / "output.txt").string(), tree_.string());
+    }
+    int End()
+    {
+        const int status = FinishChild(pid_, END_WAIT_MS);
+        pid_ = -1;
+        return status;
+    }
+    std::string Output() const { return ReadText(tree_ / "output.txt"); }
+    // Whether the program has ended (it is left to End to collect).
+    bool Ended() const
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+    }
+    // Waits until the output holds the text at least n times.
+    bool WaitCount(const std::string& text, size_t n)
+    {
+        for (int32_t i = 0; i < LINE_WAIT_S * 20; ++i) {
+            if (Count(Output(), text) >= n) return true;
+            if (Ended()) return Count(Output(), text) >= n;
+            plat::Sleep(50);
+        }
+        return false;
+    }
+    // The first window whose name matches, waited for; "" when none came.
+    std::string Window(const std::string& pattern)
+    {
+        const fs::path out = tree_ / "window.txt";
+        const std::string command = X() + "timeout 120 xdotool search --sync --onlyvisible --name '" + pattern + "' >" +
+                                    out.string() + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0) return "";
+        const std::string id = ReadText(out);
+        return id.substr(0, id.find('\n'));
+    }
+    bool WindowGone(const std::string& pattern)
+    {
+        for (int32_t i = 0; i < LINE_WAIT_S * 20; ++i) {
+            if (std::system((X() + "xdotool search --onlyvisible --name '" + pattern + "' >/dev/null 2>&1").c_str()) != 0)
+                return true;
+            plat::Sleep(50);
+        }
+        return false;
+    }
+    void Xdo(const std::string& arguments) { std::system((X() + "xdotool " + arguments).c_str()); }
+    // A key pressed and released; answers once the game has read the release.
+    bool Press(const char* key, const char* scan)
+    {
+        const std::string up = std::string("Key ") + scan + " up";
+        const size_t before = Count(Output(), up);
+        Xdo(std::string("key ") + key);
+        return WaitCount(up, before + 1);
+    }
+    // The pass of the last key the game read.
+    int32_t LastPass() const
+    {
+        const std::string out = Output();
+        const size_t at = out.rfind("(pass ");
+        return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 6);
+    }
+    // Lets the game run this many more passes (a menu takes its moves only once it is shown),
+    // counted by the passes at which it reads taps of a key that does nothing in its menus.
+    bool Settle(int32_t passes)
+    {
+        const int32_t until = LastPass() + passes;
+        for (int32_t i = 0; i < 400 && LastPass() < until; ++i) {
+            if (!Press("shift", "0x2A")) return false;
+        }
+        return LastPass() >= until;
+    }
+    // The window's close box, as a window manager asks for it.
+    void CloseRequest(const std::string& id) { ASSERT_TRUE(SendWindowCloseRequest(display_->Name(), std::stoul(id))); }
+
+    fs::path tree_;
+    std::unique_ptr<VirtualDisplay> display_;
+    pid_t pid_ = -1;
+    pid_t xlogo_ = -1;
+};
+
+// Another window takes the focus and gives it back: the game says so both ways, then a key reaches
+// it, taps of 20 ms are each seen down and then up, and the close box ends it with 0.
+TEST_F(Desktop, FocusGoesAndComesBackAndTapsAndTheCloseBoxReachTheGame)
+{
+    Start("-SkipConfig");
+    const std::string game = Window("^ulmar2$");
+    ASSERT_FALSE(game.empty()) << Output();
+    ASSERT_TRUE(WaitCount("Mode 1 at pass", 1)) << Output();
+    Xdo("windowfocus " + game);
+    ASSERT_TRUE(WaitCount("Gained Focus", 1)) << Output();
+
+    xlogo_ = StartChild("env " + X() + "xlogo", (tree_ / "xlogo.txt").string());
+    const std::string other = Window("^xlogo$");
+    ASSERT_FALSE(other.empty());
+    const size_t gained = Count(Output(), "Gained Focus");
+    Xdo("windowfocus " + other);
+    ASSERT_TRUE(WaitCount("Became Inactive", 1)) << Output();
+    Xdo("windowfocus " + game);
+    ASSERT_TRUE(WaitCount("Gained Focus", gained + 1)) << Output();
+    EXPECT_TRUE(Press("Escape", "0x01")) << "a key after the focus came back: " << Output();
+
+    // Five taps of 20 ms: each down, then its up at a later pass, in order.
+    const size_t downs = Count(Output(), "Key 0xD0 down");
+    std::string taps = "keydown Down sleep 0.02 keyup Down";
+    for (int i = 1; i < 5; ++i) taps += " sleep 0.02 keydown Down sleep 0.02 keyup Down";
+    Xdo(taps);
+    ASSERT_TRUE(WaitCount("Key 0xD0 up", downs + 5)) << Output();
+    const std::string out = Output();
+    size_t at = 0;
+    for (size_t i = 0; i < downs; ++i) at = out.find("Key 0xD0 down", at) + 1;
+    int32_t lastPass = -1;
+    for (int i = 0; i < 10; ++i) {
+        const std::string want = i % 2 == 0 ? "Key 0xD0 down" : "Key 0xD0 up";
+        const size_t line = out.find("Key 0xD0 ", at);
+        ASSERT_NE(line, std::string::npos) << out;
+        EXPECT_EQ(out.compare(line, want.size(), want), 0) << "event " << i << ": " << out.substr(line, 30);
+        const int32_t pass = std::atoi(out.c_str() + out.find("(pass ", line) + 6);
+        EXPECT_GT(pass, lastPass) << "event " << i;
+        lastPass = pass;
+        at = line + 1;
+    }
+
+    CloseRequest(game);
+    EXPECT_EQ(End(), 0) << Output();
+    EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
+}
+
+// The title menu's options, then "setup controls": the launcher comes up in a window of its own on
+// its controller page; its close box gives the game back, whose keys work again.
+TEST_F(Desktop, SetupControlsOpensTheLauncherWhoseCloseBoxGivesTheGameBack)
+{
+    Start("-SkipConfig");
+    const std::string game = Window("^ulmar2$");
+    ASSERT_FALSE(game.empty()) << Output();
+    Xdo("windowfocus " + game);
+    ASSERT_TRUE(WaitCount("Gained Focus", 1)) << Output();
+    // Return skips the legal screen and the intro flights and opens the title menu (mode 8).
+    for (int i = 0; i < 60 && Count(Output(), "Mode 8 at pass") == 0; ++i) {
+        ASSERT_TRUE(Press("Return", "0x1C")) << Output();
+        ASSERT_TRUE(Settle(20)) << Output();
+    }
+    ASSERT_NE(Count(Output(), "Mode 8 at pass"), 0u) << Output();
+    ASSERT_TRUE(Settle(20));
+    // Options is the fourth item; "setup controls" the ninth of the options.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Press("Down", "0xD0"));
+    ASSERT_TRUE(Press("Return", "0x1C"));
+    ASSERT_TRUE(Settle(30));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(Press("Down", "0xD0"));
+    Xdo("key Return");
+    const std::string launcher = Window("Game Launcher");
+    ASSERT_FALSE(launcher.empty()) << Output();
+
+    CloseRequest(launcher);
+    ASSERT_TRUE(WindowGone("Game Launcher")) << Output();
+    Xdo("windowfocus " + game);
+    EXPECT_TRUE(Press("Escape", "0x01")) << "a key once the game is back: " << Output();
+
+    CloseRequest(game);
+    EXPECT_EQ(End(), 0) << Output();
+}
+
+// Without -SkipConfig the launcher's own window comes up (found by its title); a click on START
+// starts the game in the game's window; SIGINT then ends it through the quit, with 0.
+TEST_F(Desktop, TheLaunchersWindowStartsTheGameAndAnInterruptEndsIt)
+{
+    Start("");
+    const std::string launcher = Window("^Ulmar 2 Game Launcher");
+    ASSERT_FALSE(launcher.empty()) << Output();
+    // The pointer goes onto START (its help line shows); a click there starts the game. A click
+    // that comes with the window's first focus may be taken as focusing it only: then the next
+    // one counts.
+    Xdo("mousemove --window " + launcher + " 316 121");
+    bool started = false;
+    for (int i = 0; i < 10 && !started; ++i) {
+        Xdo("click 1");
+        started = std::system((X() + "timeout 15 xdotool search --sync --onlyvisible --name '^ulmar2$' >/dev/null 2>&1").c_str()) == 0;
+    }
+    ASSERT_TRUE(started) << Output();
+    ASSERT_TRUE(WaitCount("Mode 1 at pass", 1)) << Output();
+    ::kill(pid_, SIGINT);
+    EXPECT_EQ(End(), 0) << Output();
+    EXPECT_NE(Output().find("Interrupt: quitting"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
+}
+
+// SIGTERM in play ends the program through the quit with 0; so it does in the launcher.
+TEST_F(Desktop, TerminateEndsTheGameAndTheLauncherWithZero)
+{
+    Start("-SkipConfig");
+    ASSERT_TRUE(WaitCount("Mode 1 at pass", 1)) << Output();
+    ::kill(pid_, SIGTERM);
+    EXPECT_EQ(End(), 0) << Output();
+    EXPECT_NE(Output().find("Terminate request: quitting"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
+    EXPECT_EQ(Output().find("did not end"), std::string::npos) << Output();
+
+    Start("");
+    ASSERT_FALSE(Window("^Ulmar 2 Game Launcher").empty()) << Output();
+    ::kill(pid_, SIGTERM);
+    EXPECT_EQ(End(), 0) << Output();
+}
+
+// --help, -help and /? print the switches and end with 0 at once, with or without a display.
+TEST(ProgramHelp, EverySpellingPrintsTheSwitchesAndEndsWithZero)
+{
+    const fs::path program = BuildFolder() / "src" / "app" / "ulmar2";
+    const fs::path out = fs::temp_directory_path() / ("ulmar-help-" + std::to_string(::getpid()) + ".txt");
+    for (const char* spelling : {"--help", "-help", "/?", "-SkipConfig --HELP"}) {
+        SCOPED_TRACE(spelling);
+        const pid_t pid = StartChild(program.string() + " '" + spelling + "'", out.string());
+        EXPECT_EQ(FinishChild(pid, END_WAIT_MS), 0);
+        const std::string text = ReadText(out);
+        for (const char* line : {"Usage: ulmar2", "  -SkipConfig\n", "  -LevelSet <word>\n", "  +connect, -Connect <word>\n",
+                                 "ULMAR2_INSTANCE"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        }
+    }
+    fs::remove(out);
+}
+
+} // namespace
