@@ -334,9 +334,9 @@ constexpr int32_t HUB_ROWS = 6;
 constexpr int32_t WALK_ROWS = 30;
 constexpr int32_t POOL_COLUMN = 2;
 constexpr int32_t WALK_START_KEY = 1001;   // the walk's start: a warp destination in the hub's slot
-// The hub's start (warp 1000 and the start instance) in its north-west cell faces south (+z): yaw
-// 0 faces -z, out of the hub; turned by pi the eye looks down the hub and the corridor behind it.
-constexpr float HUB_START_YAW = 3.14159265f;
+// The hub's start instance in its north-west cell, where a new game places the player, faces
+// south (+z): yaw 0 faces -z, out of the hub; turned by pi (yaw word 32767) the eye looks down the
+// hub and the corridor behind it. Warp 1000 keeps yaw 0: built-in demo 1 walks from it.
 constexpr float WALK_START_Z = 510.0f;
 
 // The hub's sky textures (16-bit, 32 x 32): soft bands of cloud, light on blue; the haze has two
@@ -1753,7 +1753,6 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     hubDest.position[2] = at(1);
     hubDest.levelSlot = 0;
     hubDest.region = static_cast<int16_t>(region(1, 1));
-    hubDest.yaw = HUB_START_YAW;
     WarpDestSpec arenaDest;
     arenaDest.key = 2000;
     arenaDest.position[0] = at(1);
