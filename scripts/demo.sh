@@ -209,6 +209,53 @@ echo "briefing run (ulmar2-it, pads/briefing.txt): $root/$brief/ulmar2.log, fram
 grep -E "^(Briefing|Inventory) page" "$brief/ulmar2.log" | sed 's/^/  /' || true
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
+# The play frames (from frame 1100, after the title menu's "start game"): the share of each
+# picture's lower half that is not the clear colour (black), i.e. shows the level ahead.
+python3 - "$run/frames" <<'PY' || true
+import os, struct, sys, zlib
+def lower_half_drawn(path):
+    data = open(path, 'rb').read()
+    pos, idat, width, height, kind = 8, b'', 0, 0, 0
+    while pos < len(data):
+        length, tag = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if tag == b'IHDR':
+            width, height, depth, kind = struct.unpack('>IIBB', body[:10])
+        elif tag == b'IDAT':
+            idat += body
+        pos += 12 + length
+    channels = {2: 3, 6: 4}.get(kind)
+    if channels is None:
+        return None
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    drawn = sum(1 for line in rows[height // 2:] for x in range(width)
+                if any(line[x * channels:x * channels + 3]))
+    return drawn / (width * (height - height // 2))
+folder = sys.argv[1]
+names = sorted(n for n in os.listdir(folder) if n.startswith('frame') and n.endswith('.png') and int(n[5:-4]) >= 1100)
+shares = [(n, lower_half_drawn(os.path.join(folder, n))) for n in names]
+shares = [(n, s) for n, s in shares if s is not None]
+if shares:
+    print('play frames: share of the lower half showing the level')
+    for n, s in shares[::5]:
+        print('  %s %3.0f%%' % (n, 100 * s))
+    print('  %d play frames, %d with more than half the lower half drawn' % (len(shares), sum(s > 0.5 for _, s in shares)))
+PY
 if [ -f "$run/sound.wav" ]; then
   bytes=$(stat -c %s "$run/sound.wav")
   # 16-bit stereo at 22,050 Hz: 88,200 bytes a second after the 44-byte header.

@@ -16,9 +16,12 @@
 #include "data/cache.h"
 #include "game/gamestate.h"
 #include "input/input.h"
+#include "menus/saverecords.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "render/displaylist.h"
+#include "render/effects.h"
+#include "render/lights.h"
 #include "world/world.h"
 
 ViewManager g_Views = {};
@@ -826,16 +829,22 @@ void ViewStepFlash(ViewRecord* v)
 void ViewDrawWorld(ViewManager* /*m*/, ViewRecord* v, WorldState* world)
 {
     const bool cinema = CinemaCameraActive() != 0;
+    // The point lights of this view (muzzle flashes, particle lights) light what follows.
+    EmitDynamicLights(&g_LightPool, v->cameraCopy);
     WorldDrawStaticScenery(world, v);
     if (!cinema) PlayersPoseForView(&g_Players, v);
     if (IsGameplay()) PlayersDrawBodies(&g_Players, v);
     WorldDrawActors(world, v);
+    DrawDecals(&g_RenderEffects);
     if (!cinema) DrawSimpleInstances(&world->simples, v);
     WorldDrawSortedObjects(world, v);
     ViewDrawSkyLayers(v);
     WorldDrawParticles(world, v);
+    DrawTrails(&g_RenderEffects, v->cameraMatrix);
     ViewDrawFlares(v);
-    if (IsGameplay() && !cinema) PlayersDrawWeapons(&g_Players, v);
+    // The weapon belongs to play: a menu page over the view (its own or a global one) hides it.
+    const bool pageOpen = v->pages.header.count != 0 || g_MenuPages.header.count != 0;
+    if (IsGameplay() && !cinema && !pageOpen) PlayersDrawWeapons(&g_Players, v);
     if ((Cheats() & CHEAT_FULL_VIEWPORT) != 0) EmitFill(v, 255, 255, 255, 255);
 }
 
@@ -876,7 +885,8 @@ void ViewsDraw(ViewManager* m, WorldState* world)
     for (auto* v = static_cast<ViewRecord*>(m->usedViews.head); v != nullptr;
          v = static_cast<ViewRecord*>(v->links.next)) {
         ViewEmitViewport(v);
-        if (world != nullptr) ViewDrawWorld(m, v, world);
+        // The save pages hide the world while they read or write a note.
+        if (world != nullptr && g_SaveFlow.worldHidden == 0) ViewDrawWorld(m, v, world);
         ViewDrawEffects(m, v);
         if (CinemaCameraActive() != 0) {
             ViewDrawSubtitles(m, v);

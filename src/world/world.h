@@ -121,6 +121,8 @@ void CollectVisibleStatics(WorldState* world);
 void CollectVisibleSimpleInstances(SimpleInstancePool* pool, WorldState* world);
 // The event statics' static events: all of them on a tick frame, else only event 8.
 void StepEventStatics(WorldState* world);
+// The level transition's fade (state 1 or 2) over the whole screen in its kind's colour.
+void WorldDrawFade(const WorldState* world);
 // The draw passes each view runs when it draws.
 void WorldDrawStaticScenery(WorldState* world, ViewRecord* view);
 void WorldDrawActors(WorldState* world, ViewRecord* view);

@@ -329,6 +329,7 @@ void ApplyLevelInfoLights(WorldState* world, ByteView levelInfo)
     const uint8_t* p = levelInfo.data;
     SetLightColours(&g_DefaultLightSet, p + 13, p + 10);
     world->renderVariant = (p[16] & 0x4) ? 1 : 0;
+    g_LevelFogOn = world->renderVariant;   // the fog variants of the render-mode presets
     const float x = static_cast<int8_t>(p[17]);
     const float y = static_cast<int8_t>(p[18]);
     const float z = static_cast<int8_t>(p[19]);

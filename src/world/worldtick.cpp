@@ -395,15 +395,43 @@ void StepEventStatics(WorldState* w)
     }
 }
 
+// The level transition's fade over the whole screen, its alpha growing with the fade time.
+void WorldDrawFade(const WorldState* w)
+{
+    if (w->transitionState == 1 || w->transitionState == 2) {
+        const int32_t kind = w->transitionKind >= 0 && w->transitionKind < FADE_KINDS ? w->transitionKind : 0;
+        const FadeRow& row = g_FadeTable[kind];
+        if (row.time != 0.0f) {
+            float alpha = w->transitionFadeTime * 255.0f / row.time;
+            alpha = alpha < 0.0f ? 0.0f : (alpha > 255.0f ? 255.0f : alpha);
+            // The display list's colour word: red in the low byte, then green, blue, alpha on top.
+            const uint32_t rgba = static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(row.blue) << 16 |
+                                  static_cast<uint32_t>(row.green) << 8 | row.red;
+            FillScreenRect(&g_GameState, rgba, 0, 0, g_ScreenWidth, g_ScreenHeight);
+        }
+    }
+}
+
 // ---- Draw passes -------------------------------------------------------------------------------
+namespace {
+
+// The frustum clip ratio of the passes that follow: the four move words of the clip planes.
+void EmitClipRatio(uint32_t ratio)
+{
+    DlEmit(0x040004BC, ratio);
+    DlEmit(0x04000CBC, ratio);
+    DlEmit(0x040014BC, 0x10000u - ratio);
+    DlEmit(0x04001CBC, 0x10000u - ratio);
+}
+
+} // namespace
+
 void WorldDrawStaticScenery(WorldState* w, ViewRecord* view)
 {
     if (!view) return;
-    if (g_GameState.settings.splitScreen) {
-        // One sub-list for every view, built by the first view that draws.
-        if (w->splitSceneryBuilt) return;
-        w->splitSceneryBuilt = 1;
-    }
+    // Every view of a split-screen game draws the statics it sees: the sections are culled to
+    // each view's own box, so views 2-4 show the level as the first one does.
+    EmitClipRatio(2);
     for (int32_t i = 0; i < w->frameSectionCount; ++i) {
         if (!RectMeetsBox2d(w->frameSections[i].bounds, view->box2d)) continue;
         CachePinForFrame(w->frameSections[i].block);
@@ -414,6 +442,7 @@ void WorldDrawStaticScenery(WorldState* w, ViewRecord* view)
 
 void WorldDrawActors(WorldState* w, ViewRecord* view)
 {
+    EmitClipRatio(5);
     for (int32_t i = 0; i < w->tickedCount; ++i) {
         ActorRecord* a = AsActor(w->ticked[i]);
         if (!a || (a->flags & ACTOR_FROZEN)) continue;
@@ -424,6 +453,7 @@ void WorldDrawActors(WorldState* w, ViewRecord* view)
 
 void WorldDrawParticles(WorldState* /*w*/, ViewRecord* view)
 {
+    EmitClipRatio(1);
     ParticlesDraw(view);
 }
 
@@ -465,7 +495,9 @@ void SwapEntries(void* a, void* b)
 
 void WorldDrawSortedObjects(WorldState* w, ViewRecord* view)
 {
-    if (!view || w->sortedDrawCount == 0) return;
+    if (!view) return;
+    EmitClipRatio(1);
+    if (w->sortedDrawCount == 0) return;
     SortEntry entries[MAX_SORTED_DRAWS];
     const int32_t n = w->sortedDrawCount;
     for (int32_t i = 0; i < n; ++i) entries[i] = SortEntry{SortedDrawKey(w->sortedDraws[i], view->eye), w->sortedDraws[i]};
@@ -566,17 +598,7 @@ void WorldTick(WorldState* w)
     // 9
     ReleaseGridSections(w);
     // 10: the fade.
-    if (w->transitionState == 1 || w->transitionState == 2) {
-        const int32_t kind = w->transitionKind >= 0 && w->transitionKind < FADE_KINDS ? w->transitionKind : 0;
-        const FadeRow& row = g_FadeTable[kind];
-        if (row.time != 0.0f) {
-            float alpha = w->transitionFadeTime * 255.0f / row.time;
-            alpha = alpha < 0.0f ? 0.0f : (alpha > 255.0f ? 255.0f : alpha);
-            const uint32_t rgba = static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(row.red) << 16 |
-                                  static_cast<uint32_t>(row.green) << 8 | row.blue;
-            FillScreenRect(&g_GameState, rgba, 0, 0, g_ScreenWidth, g_ScreenHeight);
-        }
-    }
+    WorldDrawFade(w);
     w->levelFrameCounter += 1;
 }
 

@@ -15,6 +15,7 @@
 #include "base/math.h"
 #include "datagen/mesh_builder.h"
 #include "input/input.h"
+#include "pads/pads.h"
 #include "render/displaylist.h"
 #include "text/text.h"
 #include "support/cinema_state.h"
@@ -586,4 +587,37 @@ TEST(LevelTexts, RowsAndSpeech)
     EXPECT_STREQ(rows[LEVEL_TEXT_FADE_MARKER].text, "<use this to fade out cinema text>");
     EXPECT_STREQ(rows[88].text, "asssembly plant computer");
     EXPECT_EQ(rows[82].speech, 372);
+}
+
+// The look-down key adds a negative step to the pad's look delta; the player's pitch drops by it,
+// and the camera built from that pitch turns toward the floor: a floor point ahead of the eye
+// comes up toward the middle of the view, where at a level pitch it sat low in it.
+TEST_F(ViewsTest, ALookDownInputLowersThePitchAndTurnsTheCameraTowardTheFloor)
+{
+    UseViews(1);
+    ViewRecord* v = ViewAtSlot(0);
+    PadRecord* pad = &g_Pads[0];
+    const PadRecord savedPad = *pad;
+    p().input.pad = pad;
+    p().lookPitch = 0.0f;
+    PadExtAddLook(-0.15f, 0, 1);   // the look-down step of one 100-ms poll
+    PlayerLookControl(&p(), -1.5708f, 1.5708f);
+    const float pitch = p().lookPitch;
+    EXPECT_LT(pitch, 0.0f) << "looking down lowers the pitch";
+    EXPECT_EQ(pad->ext.lookDelta, 0.0f) << "the delta is consumed";
+
+    // The floor point 300 ahead of an eye 83 over the floor, in camera space (y up, z ahead).
+    auto floorAhead = [&](float viewPitch) {
+        ViewSetCamera(v, 0, 0, viewPitch, 0, 0, 0, 82.944f, 0, 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
+        ViewComputeCamera(&g_Views, v);
+        const float point[3] = {0.0f, 0.0f, -300.0f};   // yaw 0 faces -z
+        float c[3];
+        MatTransformPoint(v->cameraCopy, point, c);
+        return c[1] / c[2];   // below the middle when negative
+    };
+    const float level = floorAhead(0.0f);
+    const float down = floorAhead(pitch * 4.0f);
+    EXPECT_LT(level, 0.0f) << "at a level pitch the floor lies below the middle";
+    EXPECT_GT(down, level) << "looking down brings the floor up the view";
+    *pad = savedPad;
 }

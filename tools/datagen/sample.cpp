@@ -351,6 +351,9 @@ constexpr int32_t HUB_ROWS = 6;
 constexpr int32_t WALK_ROWS = 30;
 constexpr int32_t POOL_COLUMN = 2;
 constexpr int32_t WALK_START_KEY = 1001;   // the walk's start: a warp destination in the hub's slot
+// The hub's start instance in its north-west cell, where a new game places the player, faces
+// south (+z): yaw 0 faces -z, out of the hub; turned by pi (yaw word 32767) the eye looks down the
+// hub and the corridor behind it. Warp 1000 keeps yaw 0: built-in demo 1 walks from it.
 constexpr float WALK_START_Z = 510.0f;
 
 // The hub's sky textures (16-bit, 32 x 32): soft bands of cloud, light on blue; the haze has two
@@ -449,6 +452,47 @@ void AddKerb(std::vector<SceneryQuad>* quads, float x0, float z0, float x1, floa
     }
 }
 
+// The land round the hub, seen over its kerb: a ground of wide tiles a little below the hub's
+// floor out to APRON from the hub's edges, closed by a ring of cliffs CLIFF_HEIGHT high. It takes
+// no part in collision (the mesh keeps the player in the hub); it gives the eye, 83 units over the
+// floor, ground and a skyline in every direction, so the view's lower half shows the level.
+constexpr float APRON = 960.0f;
+constexpr float APRON_TILE = 120.0f;
+constexpr float APRON_DROP = -6.0f;
+constexpr float CLIFF_HEIGHT = 360.0f;
+
+void AddSurroundings(std::vector<SceneryQuad>* quads, float depth)
+{
+    const float x0 = -APRON, x1 = HUB_WIDTH + APRON, z0 = -APRON, z1 = depth + APRON;
+    for (float z = z0; z < z1; z += APRON_TILE) {
+        for (float x = x0; x < x1; x += APRON_TILE) {
+            const float xe = std::min(x + APRON_TILE, x1), ze = std::min(z + APRON_TILE, z1);
+            const bool dark = (static_cast<int32_t>((x - x0) / APRON_TILE) + static_cast<int32_t>((z - z0) / APRON_TILE)) % 2 != 0;
+            SceneryQuad q = {{{x, APRON_DROP, z}, {x, APRON_DROP, ze}, {xe, APRON_DROP, z}, {xe, APRON_DROP, ze}},
+                             {static_cast<uint8_t>(dark ? 60 : 80), static_cast<uint8_t>(dark ? 95 : 115),
+                              static_cast<uint8_t>(dark ? 45 : 60)}};
+            quads->push_back(q);
+        }
+    }
+    // The cliffs: four faces, in panels of one apron tile, alternately lighter and darker.
+    const float corners[5][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}, {x0, z0}};
+    for (int32_t side = 0; side < 4; ++side) {
+        const float ax = corners[side][0], az = corners[side][1];
+        const float bx = corners[side + 1][0], bz = corners[side + 1][1];
+        const int32_t panels = std::max(1, static_cast<int32_t>(std::ceil(std::hypot(bx - ax, bz - az) / APRON_TILE)));
+        for (int32_t i = 0; i < panels; ++i) {
+            const float a = static_cast<float>(i) / static_cast<float>(panels);
+            const float b = static_cast<float>(i + 1) / static_cast<float>(panels);
+            const float px = ax + (bx - ax) * a, pz = az + (bz - az) * a;
+            const float qx = ax + (bx - ax) * b, qz = az + (bz - az) * b;
+            const uint8_t k = (i + side) % 2 == 0 ? 0 : 20;
+            SceneryQuad q = {{{px, APRON_DROP, pz}, {px, CLIFF_HEIGHT, pz}, {qx, APRON_DROP, qz}, {qx, CLIFF_HEIGHT, qz}},
+                             {static_cast<uint8_t>(130 - k), static_cast<uint8_t>(115 - k), static_cast<uint8_t>(100 - k)}};
+            quads->push_back(q);
+        }
+    }
+}
+
 std::vector<SceneryQuad> HubSceneryQuads()
 {
     const float depth = 15.0f * (HUB_ROWS + WALK_ROWS);
@@ -462,6 +506,7 @@ std::vector<SceneryQuad> HubSceneryQuads()
     AddKerb(&quads, 0.0f, depth, HUB_WIDTH, depth, outer);
     AddKerb(&quads, 0.0f, hubDepth, POOL_COLUMN * 15.0f, hubDepth, inner);
     AddKerb(&quads, (POOL_COLUMN + 1) * 15.0f, hubDepth, HUB_WIDTH, hubDepth, inner);
+    AddSurroundings(&quads, depth);
     return quads;
 }
 
@@ -533,10 +578,11 @@ void AddHubScenery(CartridgeSpec* spec, GridSectionSpec* section, uint16_t attri
     scenery.typeIndex = static_cast<uint16_t>(spec->objectTypes.size() - 1);
     scenery.attributes = attributes;
     scenery.flags = 0x10;   // no collision
-    scenery.boxMin[0] = scenery.boxMin[1] = scenery.boxMin[2] = 0.0f;
-    scenery.boxMax[0] = HUB_WIDTH;
-    scenery.boxMax[1] = KERB_HEIGHT;
-    scenery.boxMax[2] = 15.0f * (HUB_ROWS + WALK_ROWS);
+    scenery.boxMin[0] = scenery.boxMin[2] = -APRON;
+    scenery.boxMin[1] = APRON_DROP;
+    scenery.boxMax[0] = HUB_WIDTH + APRON;
+    scenery.boxMax[1] = CLIFF_HEIGHT;
+    scenery.boxMax[2] = 15.0f * (HUB_ROWS + WALK_ROWS) + APRON;
     section->full.push_back(scenery);
 }
 
@@ -545,6 +591,13 @@ void AddHubScenery(CartridgeSpec* spec, GridSectionSpec* section, uint16_t attri
 InstanceRow ProximityTrigger(InstanceRow row)
 {
     row.flags |= 0x2;
+    return row;
+}
+
+// An instance row turned to face +z (its yaw word counts pi / 32767).
+InstanceRow FacingSouth(InstanceRow row)
+{
+    row.yaw = 32767;
     return row;
 }
 
@@ -1526,7 +1579,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // start running (their instance bits set). The second creature (2) stands in cell (6, 1), at
     // the foot of the ramp, with the throwable (11) in the cell south of it: its first run takes
     // it onto the throwable. From the ramp itself (column 7) the climb carries it away east first.
-    std::vector<InstanceRow> hubRows = {row(0, 1, 1, 0), row(1, 2, 1, 1), row(2, 6, 1, 2), row(3, 5, 2, 3),
+    std::vector<InstanceRow> hubRows = {FacingSouth(row(0, 1, 1, 0)), row(1, 2, 1, 1), row(2, 6, 1, 2), row(3, 5, 2, 3),
                                         row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)), row(6, 4, 4, 6, 0),
                                         row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
                                         row(17, 3, 1, 23), row(18, 6, 2, 24),
