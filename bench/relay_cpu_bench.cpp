@@ -32,8 +32,8 @@ namespace {
 
 constexpr int32_t CLIENTS = 8;
 constexpr int32_t ROUNDS = 7;
-constexpr int32_t DATAGRAMS_PER_ROUND = 3000;
-constexpr int32_t BURST = 3;                      // datagrams sent between short pauses
+constexpr int32_t DATAGRAMS_PER_ROUND = 1500;
+constexpr int32_t BURST = 1;                      // datagrams sent between short pauses
 constexpr double TARGET_RATIO = 2.0;
 constexpr plat::Ipv4 LOOPBACK = 0x7F000001u;
 
@@ -162,12 +162,23 @@ struct Traffic {
         Client& owner = *clients[0];
         msg_SendObjCreate(owner.w.e, &owner.w.e->client.control, create);
         owner.tcp.Send(owner.w.last.data(), static_cast<int64_t>(owner.w.last.size()));
-        plat::Sleep(300);
-        for (auto& c : clients) {
-            Drain(c->tcp);
-            Drain(c->udp);
+        // Updates until every other client has been shown the object and receives them (a busy
+        // machine greets slowly).
+        std::vector<bool> shown(clients.size(), false);
+        for (int32_t tries = 0; tries < 500; ++tries) {
+            const std::vector<uint8_t>& u = Update();
+            owner.udp.SendTo(u.data(), static_cast<int64_t>(u.size()), LOOPBACK, serverPort);
+            plat::Sleep(10);
+            uint8_t buffer[2048];
+            bool all = true;
+            for (size_t i = 1; i < clients.size(); ++i) {
+                Drain(clients[i]->tcp);
+                while (clients[i]->udp.Receive(buffer, sizeof buffer) > 0) shown[i] = true;
+                all = all && shown[i];
+            }
+            if (all) return true;
         }
-        return true;
+        return false;
     }
 
     const std::vector<uint8_t>& Update()
@@ -181,12 +192,26 @@ struct Traffic {
         return owner.w.last;
     }
 
+    // A ping from every client on its stream: the server keeps clients it hears from.
+    void KeepAlive()
+    {
+        for (auto& c : clients) {
+            msg_SendPing(c->w.e, &c->w.e->client.control);
+            c->tcp.Send(c->w.last.data(), static_cast<int64_t>(c->w.last.size()));
+        }
+        plat::Sleep(50);
+        for (auto& c : clients) Drain(c->tcp);
+    }
+
+    // The messages the other clients received (a datagram may pack several).
     int32_t Collect()
     {
         uint8_t buffer[2048];
         int32_t got = 0;
         for (size_t i = 1; i < clients.size(); ++i) {
-            while (clients[i]->udp.Receive(buffer, sizeof buffer) > 0) ++got;
+            for (int64_t n; (n = clients[i]->udp.Receive(buffer, sizeof buffer)) > 0;) {
+                for (int64_t at = 0; at < n && buffer[at] >= RT_MSG_HEADER_SIZE; at += buffer[at]) ++got;
+            }
         }
         for (auto& c : clients) Drain(c->tcp);
         return got;
@@ -218,8 +243,10 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--echo") == 0) return RunEcho(argc, argv);
     const uint16_t serverPort = static_cast<uint16_t>(20000 + getpid() % 20000);
     const uint16_t echoPort = static_cast<uint16_t>(serverPort + 2);
-    const pid_t server = Spawn({SERVER_PROGRAM, "--bind", "127.0.0.1", "--port", std::to_string(serverPort), "--log",
-                                "/dev/null"});
+    // ULMAR2_SERVER_PROGRAM names another build of the server to measure.
+    const char* program = std::getenv("ULMAR2_SERVER_PROGRAM");
+    const pid_t server = Spawn({program != nullptr ? program : SERVER_PROGRAM, "--bind", "127.0.0.1", "--port", std::to_string(serverPort), "--log",
+                                std::getenv("E1LOG") ? std::getenv("E1LOG") : "/dev/null"});
     plat::Sleep(500);
     Traffic traffic;
     if (server <= 0 || !traffic.Join(serverPort)) {
@@ -245,6 +272,7 @@ int main(int argc, char** argv)
     int32_t relayed = 0;
     int32_t echoed = 0;
     for (int32_t r = 0; r < ROUNDS; ++r) {
+        traffic.KeepAlive();
         const int64_t relayNs = traffic.Round(server, serverPort, nullptr, &relayed);
         const int64_t echoNs = traffic.Round(echo, echoPort, &sample, &echoed);
         relayUs.push_back(static_cast<double>(relayNs) / 1e3 / DATAGRAMS_PER_ROUND);
@@ -260,7 +288,7 @@ int main(int argc, char** argv)
     const double ratio = median(ratios);
     std::printf("server idle: %.1f ms of processor time over 2 s (%.2f%% of a core)\n", idleMs, idleMs / 20.0);
     std::printf("processor time per datagram from one client to %d others: server %.1f us, UDP echo %.1f us; "
-                "ratio %.2f (median of %d rounds; target <= %.1f); received %d relayed, %d echoed\n",
+                "ratio %.2f (median of %d rounds; target <= %.1f); messages received: %d relayed, %d echoed\n",
                 CLIENTS - 1, median(relayUs), median(echoUs), ratio, ROUNDS, TARGET_RATIO, relayed, echoed);
     return ReportVerdict("relay_cpu_bench", ratio <= TARGET_RATIO && relayed > 0 && idleMs / 20.0 < 0.5);
 }

@@ -87,6 +87,9 @@ struct GameServer {
     // After GameServerWait the next pass reads only the sockets the wait found ready; a pass
     // with no wait before it tries every socket.
     bool waited = false;
+    // Paths without impairment skip the hold: datagrams are handled and sent as they come.
+    bool incomingDirect = false;
+    bool outgoingDirect = false;
     bool listenerReady = true;
     bool datagramsReady = true;
 };
@@ -952,7 +955,14 @@ void FlushPack(GameServer* s, Peer& p)
     if (p.pack.empty()) {
         return;
     }
-    s->outgoing.Submit(Now(s), p.pack.data(), static_cast<int32_t>(p.pack.size()), p.address, p.udpPort);
+    if (s->outgoingDirect) {
+        // Nothing to impair: the datagram goes now, as Release would hand it over at once.
+        if (s->datagrams.Valid()) {
+            s->datagrams.SendTo(p.pack.data(), static_cast<int64_t>(p.pack.size()), p.address, p.udpPort);
+        }
+    } else {
+        s->outgoing.Submit(Now(s), p.pack.data(), static_cast<int32_t>(p.pack.size()), p.address, p.udpPort);
+    }
     p.pack.clear();
 }
 
@@ -1025,6 +1035,19 @@ void ReadStreams(GameServer* s)
     }
 }
 
+// A datagram as it arrives (after the impairment, if any): handled for the client it came from.
+void HandleArrival(GameServer* s, const uint8_t* bytes, int32_t length, plat::Ipv4 from, uint16_t port)
+{
+    const int32_t index = FindDatagramPeer(s, from, port);
+    if (index < 0) {
+        if (s->stats.foreignDatagrams++ < 10) {
+            Log(s, "datagram from %s port %d dropped: not a client's\n", plat::FormatIpv4(from).c_str(), port);
+        }
+        return;
+    }
+    HandleDatagram(s, index, bytes, length);
+}
+
 void ReadDatagrams(GameServer* s)
 {
     if (!s->datagrams.Valid()) {
@@ -1047,20 +1070,19 @@ void ReadDatagrams(GameServer* s)
             }
             continue;
         }
-        s->incoming.Submit(Now(s), buffer, static_cast<int32_t>(got), from, port);
+        if (s->incomingDirect) {
+            HandleArrival(s, buffer, static_cast<int32_t>(got), from, port);
+        } else {
+            s->incoming.Submit(Now(s), buffer, static_cast<int32_t>(got), from, port);
+        }
+    }
+    if (s->incomingDirect) {
+        return;
     }
     s->due.clear();
     s->incoming.Release(Now(s), &s->due);
     for (const ImpairedDatagram& d : s->due) {
-        const int32_t index = FindDatagramPeer(s, d.address, d.port);
-        if (index < 0) {
-            if (s->stats.foreignDatagrams++ < 10) {
-                Log(s, "datagram from %s port %d dropped: not a client's\n", plat::FormatIpv4(d.address).c_str(),
-                    d.port);
-            }
-            continue;
-        }
-        HandleDatagram(s, index, d.bytes.data(), static_cast<int32_t>(d.bytes.size()));
+        HandleArrival(s, d.bytes.data(), static_cast<int32_t>(d.bytes.size()), d.address, d.port);
     }
 }
 
@@ -1148,6 +1170,8 @@ GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error)
     GameServerImpairment in = setup.impairment;
     in.seed = setup.impairment.seed * 2 + 1;
     s->incoming = Impairer(in);
+    s->incomingDirect = !s->incoming.Active();
+    s->outgoingDirect = !s->outgoing.Active();
     s->objects.resize(GS_UNIQUE_MAX + 1);
     s->releasedAt.assign(GS_UNIQUE_MAX + 1, 0);
     s->everReleased.assign(GS_UNIQUE_MAX + 1, 0);
