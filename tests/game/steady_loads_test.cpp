@@ -64,6 +64,8 @@ TEST(SteadyLoads, TheHubsSteadyFramesLoadNothing)
     s_Placements = 0;
     g_GameState = {};
     PlayersSetReportHandler(NotePlacement);
+    g_StopGameThread.store(0);   // an earlier game-thread run in this process leaves it raised
+    SetGameLoopPassLimit(0);
     GameLoopStart(&g_GameState);
     std::vector<FrameLoads> frames;
     uint32_t firstFrame = 0;
