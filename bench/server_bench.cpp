@@ -1,7 +1,7 @@
 // server_bench.cpp -- the game server's relay cost: one DATA UPDATE from a client relayed to 31
 // others by datagram (receive, check, sequence window, id translation, 31 sends), against a plain
 // UDP echo of the same datagram (recvfrom, then sendto of the same bytes to the same 31 sockets)
-// in the same run, in turns. Target: at most 3 times the echo. Then the relay latency, from the
+// in the same run, in turns. Target: at most 2 times the echo. Then the relay latency, from the
 // send to the last peer's receive, at 2, 8 and 32 clients: p50 and p99.
 #include <algorithm>
 #include <chrono>
@@ -21,7 +21,7 @@ constexpr int32_t MAX_CLIENTS = 32;
 constexpr int32_t ROUNDS = 15;
 constexpr int32_t UPDATES_PER_ROUND = 400;
 constexpr int32_t LATENCY_SAMPLES = 2000;
-constexpr double TARGET_RATIO = 3.0;
+constexpr double TARGET_RATIO = 2.0;
 constexpr plat::Ipv4 SERVER_ADDRESS = 0x7F27FA01u;   // 127.39.250.1; clients follow it
 
 // Builds a client's messages with an engine's writers; the bytes of the last one.

@@ -40,6 +40,7 @@ struct Peer {
     std::vector<uint8_t> in;               // stream bytes not yet cut
     std::vector<uint8_t> out;              // stream bytes not yet sent (or read, when attached)
     std::vector<uint8_t> pack;             // datagram being filled
+    bool readable = true;                  // the last wait found bytes (or an end) on the stream
     bool greeted = false;
     bool player = false;                   // not a ping connection
     bool udp = false;                      // OPEN CHANNEL {1}: updates by datagram
@@ -83,6 +84,14 @@ struct GameServer {
     GameServerStats stats;
     uint32_t started = 0;
     int32_t handled = 0;
+    // After GameServerWait the next pass reads only the sockets the wait found ready; a pass
+    // with no wait before it tries every socket.
+    bool waited = false;
+    // Paths without impairment skip the hold: datagrams are handled and sent as they come.
+    bool incomingDirect = false;
+    bool outgoingDirect = false;
+    bool listenerReady = true;
+    bool datagramsReady = true;
 };
 
 namespace {
@@ -946,13 +955,20 @@ void FlushPack(GameServer* s, Peer& p)
     if (p.pack.empty()) {
         return;
     }
-    s->outgoing.Submit(Now(s), p.pack.data(), static_cast<int32_t>(p.pack.size()), p.address, p.udpPort);
+    if (s->outgoingDirect) {
+        // Nothing to impair: the datagram goes now, as Release would hand it over at once.
+        if (s->datagrams.Valid()) {
+            s->datagrams.SendTo(p.pack.data(), static_cast<int64_t>(p.pack.size()), p.address, p.udpPort);
+        }
+    } else {
+        s->outgoing.Submit(Now(s), p.pack.data(), static_cast<int32_t>(p.pack.size()), p.address, p.udpPort);
+    }
     p.pack.clear();
 }
 
 void Accept(GameServer* s)
 {
-    if (!s->listener.Valid()) {
+    if (!s->listener.Valid() || (s->waited && !s->listenerReady)) {
         return;
     }
     for (int32_t k = 0; k < ACCEPTS_PER_RUN; ++k) {
@@ -996,7 +1012,7 @@ void ReadStreams(GameServer* s)
         if (!p.used || p.closing || p.kind != PeerKind::Socket) {
             continue;
         }
-        for (;;) {
+        for (bool readable = !s->waited || p.readable; readable;) {
             const int64_t got = p.tcp.Receive(buffer, sizeof buffer);
             if (got == 0) {
                 Close(p, "connection closed");
@@ -1019,13 +1035,27 @@ void ReadStreams(GameServer* s)
     }
 }
 
+// A datagram as it arrives (after the impairment, if any): handled for the client it came from.
+void HandleArrival(GameServer* s, const uint8_t* bytes, int32_t length, plat::Ipv4 from, uint16_t port)
+{
+    const int32_t index = FindDatagramPeer(s, from, port);
+    if (index < 0) {
+        if (s->stats.foreignDatagrams++ < 10) {
+            Log(s, "datagram from %s port %d dropped: not a client's\n", plat::FormatIpv4(from).c_str(), port);
+        }
+        return;
+    }
+    HandleDatagram(s, index, bytes, length);
+}
+
 void ReadDatagrams(GameServer* s)
 {
     if (!s->datagrams.Valid()) {
         return;
     }
     uint8_t buffer[RT_RECEIVE_BUFFER_SIZE];
-    for (int32_t k = 0; k < DATAGRAMS_PER_RUN; ++k) {
+    const int32_t most = s->waited && !s->datagramsReady ? 0 : DATAGRAMS_PER_RUN;
+    for (int32_t k = 0; k < most; ++k) {
         plat::Ipv4 from = 0;
         uint16_t port = 0;
         const int64_t got = s->datagrams.ReceiveFrom(buffer, sizeof buffer, &from, &port);
@@ -1040,20 +1070,19 @@ void ReadDatagrams(GameServer* s)
             }
             continue;
         }
-        s->incoming.Submit(Now(s), buffer, static_cast<int32_t>(got), from, port);
+        if (s->incomingDirect) {
+            HandleArrival(s, buffer, static_cast<int32_t>(got), from, port);
+        } else {
+            s->incoming.Submit(Now(s), buffer, static_cast<int32_t>(got), from, port);
+        }
+    }
+    if (s->incomingDirect) {
+        return;
     }
     s->due.clear();
     s->incoming.Release(Now(s), &s->due);
     for (const ImpairedDatagram& d : s->due) {
-        const int32_t index = FindDatagramPeer(s, d.address, d.port);
-        if (index < 0) {
-            if (s->stats.foreignDatagrams++ < 10) {
-                Log(s, "datagram from %s port %d dropped: not a client's\n", plat::FormatIpv4(d.address).c_str(),
-                    d.port);
-            }
-            continue;
-        }
-        HandleDatagram(s, index, d.bytes.data(), static_cast<int32_t>(d.bytes.size()));
+        HandleArrival(s, d.bytes.data(), static_cast<int32_t>(d.bytes.size()), d.address, d.port);
     }
 }
 
@@ -1141,6 +1170,8 @@ GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error)
     GameServerImpairment in = setup.impairment;
     in.seed = setup.impairment.seed * 2 + 1;
     s->incoming = Impairer(in);
+    s->incomingDirect = !s->incoming.Active();
+    s->outgoingDirect = !s->outgoing.Active();
     s->objects.resize(GS_UNIQUE_MAX + 1);
     s->releasedAt.assign(GS_UNIQUE_MAX + 1, 0);
     s->everReleased.assign(GS_UNIQUE_MAX + 1, 0);
@@ -1209,7 +1240,64 @@ int32_t GameServerRun(GameServer* s)
     Watch(s);
     Reap(s);
     SendAll(s);
+    s->waited = false;
     return s->handled;
+}
+
+int32_t GameServerWait(GameServer* s, uint32_t mostMs)
+{
+    const uint32_t now = Now(s);
+    uint32_t wait = mostMs;
+    auto until = [&](uint32_t due) {
+        const int32_t left = static_cast<int32_t>(due - now);
+        wait = std::min(wait, static_cast<uint32_t>(std::max(left, 0)));
+    };
+    uint32_t due = 0;
+    if (s->incoming.NextDue(&due)) {
+        until(due);
+    }
+    if (s->outgoing.NextDue(&due)) {
+        until(due);
+    }
+    plat::SocketWait waits[GS_MAX_PEERS + 2];
+    int32_t index[GS_MAX_PEERS + 2];
+    int32_t n = 0;
+    waits[n++] = plat::SocketWait{&s->listener};
+    waits[n++] = plat::SocketWait{&s->datagrams};
+    for (int32_t i = 0; i < GS_MAX_PEERS; ++i) {
+        Peer& p = s->peers[i];
+        if (!p.used) {
+            continue;
+        }
+        if (p.closing || !p.pack.empty()) {
+            wait = 0;   // a departure or a datagram waits for the next pass
+        }
+        if (!p.closing && !p.host) {
+            until(p.lastHeard + GS_SILENCE_MS);
+        }
+        if (!p.closing && p.udpPort != 0) {
+            // An open gap in the client's numbers is asked for again after the repair interval.
+            const RtReceiveHistory* h = msg_ReceiveHistory(p.link, &p.link->client.update);
+            if (h != nullptr && static_cast<uint8_t>(h->low + 1) != h->high) {
+                wait = std::min(wait, std::max<uint32_t>(msg_RepairInterval(p.link) / 4, 1));
+            }
+        }
+        if (p.kind == PeerKind::Socket) {
+            index[n] = i;
+            waits[n++] = plat::SocketWait{&p.tcp, !p.out.empty()};
+        }
+    }
+    const int32_t ready = plat::WaitSockets(waits, n, wait);
+    if (ready < 0) {
+        return -1;   // every socket is tried on the next pass
+    }
+    s->waited = true;
+    s->listenerReady = waits[0].readable;
+    s->datagramsReady = waits[1].readable;
+    for (int32_t k = 2; k < n; ++k) {
+        s->peers[index[k]].readable = waits[k].readable;
+    }
+    return ready;
 }
 
 void GameServerSetWorld(GameServer* server, int32_t world)

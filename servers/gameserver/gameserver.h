@@ -2,8 +2,9 @@
 // listens on TCP port P + 1 and UDP port U, greets clients, hands out unique object ids, shows
 // every client's objects to the others under ids of their own, relays names, updates, child lists
 // and deletions, repairs its datagram links, and notices departures. GameServerRun pumps it: it
-// never blocks and starts no thread. Clients in the same process (the hosting game's own client,
-// fuzzers, benchmarks) attach without sockets and speak through a byte stream.
+// never blocks and starts no thread; GameServerWait sleeps until it has work. Clients in the
+// same process (the hosting game's own client, fuzzers, benchmarks) attach without sockets and
+// speak through a byte stream.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,11 @@ GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error);
 void GameServerDestroy(GameServer* server);
 // One pass: accepts, reads, relays, repairs, sends. Returns the messages handled.
 int32_t GameServerRun(GameServer* server);
+// Sleeps until a connection, a stream's bytes or a datagram arrives, a waiting send can go on,
+// or the server's next timer is due (a held datagram, a silent client, a gap to ask for again),
+// at most mostMs; the pass after it tries only the sockets found ready. The sockets found ready,
+// 0 when the time ran out, -1 on a failure (the next pass tries them all).
+int32_t GameServerWait(GameServer* server, uint32_t mostMs);
 // The worlds accepted from now on (the integrated server takes the host's).
 void GameServerSetWorld(GameServer* server, int32_t world);
 GameServerStats GameServerGetStats(const GameServer* server);

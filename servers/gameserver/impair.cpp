@@ -85,3 +85,18 @@ void Impairer::Release(uint32_t now, std::vector<ImpairedDatagram>* out)
         out->push_back(std::move(d));
     }
 }
+
+bool Impairer::NextDue(uint32_t* due) const
+{
+    if (m_held.empty()) {
+        return false;
+    }
+    uint32_t first = m_held.front().due;
+    for (const ImpairedDatagram& d : m_held) {
+        if (static_cast<int32_t>(d.due - first) < 0) {
+            first = d.due;
+        }
+    }
+    *due = first;
+    return true;
+}

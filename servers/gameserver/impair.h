@@ -42,6 +42,8 @@ public:
     void Submit(uint32_t now, const uint8_t* bytes, int32_t size, plat::Ipv4 address, uint16_t port);
     // The datagrams due at now, in due order.
     void Release(uint32_t now, std::vector<ImpairedDatagram>* out);
+    // The due time of the datagram held longest to come: false when none is held.
+    bool NextDue(uint32_t* due) const;
     const ImpairCounts& Counts() const { return m_counts; }
 
 private:

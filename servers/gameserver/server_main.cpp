@@ -1,5 +1,6 @@
 // server_main.cpp -- ulmar2-server: the game server on its own, with optional impairment of its
 // datagram paths for trying clients under loss, delay, reordering, duplication and corruption.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,9 @@ const char USAGE[] =
     "                     (its ServerPort and WorldID are the defaults of --port and --world)\n"
     "  --lan              a LAN game: the Game Manager sends no heartbeats\n"
     "Ends with 0 on SIGINT, SIGTERM or the time limit; 2 for a bad option; 1 when a port cannot be bound.\n";
+
+// Longest sleep of an idle server between looks at the stop flag and the time limit.
+constexpr uint64_t IDLE_WAIT_MS = 1000;
 
 volatile std::sig_atomic_t g_Stop = 0;
 
@@ -246,7 +250,8 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     const uint64_t start = plat::TickMs();
     while (g_Stop == 0) {
-        if (quitAfter > 0 && plat::TickMs() - start >= static_cast<uint64_t>(quitAfter) * 1000) {
+        const uint64_t ran = plat::TickMs() - start;
+        if (quitAfter > 0 && ran >= static_cast<uint64_t>(quitAfter) * 1000) {
             break;
         }
         int32_t handled = 0;
@@ -256,7 +261,14 @@ int main(int argc, char** argv)
             handled = GameServerRun(server);
         }
         if (handled == 0) {
-            plat::Sleep(1);
+            // Asleep until a socket or a timer wants the server (a signal ends the wait early).
+            uint64_t most = IDLE_WAIT_MS;
+            if (quitAfter > 0) {
+                most = std::min<uint64_t>(most, static_cast<uint64_t>(quitAfter) * 1000 - ran);
+            }
+            if (GameServerWait(server, static_cast<uint32_t>(most)) < 0) {
+                plat::Sleep(1);
+            }
         }
     }
     GameManagerStop();

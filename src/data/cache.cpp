@@ -884,6 +884,8 @@ CacheStats CacheGetStats()
     s.freeRequests = g_Cache.freeRequests.count;
     s.activeRequests = g_Cache.activeRequests.count;
     s.pendingRequests = g_Cache.pendingRequests.count;
+    s.imageLoads = g_Cache.imageLoads;
+    s.syncImageLoads = g_Cache.syncImageLoads;
     for (uint32_t i = 0; i < g_Cache.hashSlots; ++i) s.filedKeys += g_Cache.hash[i].value != 0;
     for (uint32_t o = g_Cache.heap.lowestFree; o != HEAP_NIL; o = ChunkAt(&g_Cache.heap, o)->freeNext)
         s.heapFree += ChunkAt(&g_Cache.heap, o)->freeTail;

@@ -164,6 +164,8 @@ struct CacheStats {
     int32_t pendingRequests;
     int32_t filedKeys;
     uint32_t heapFree;              // sum of the free tails
+    uint32_t imageLoads;            // requests that copied bytes out of the image since start
+    uint32_t syncImageLoads;        // of those, the ones the requester waited for
 };
 CacheStats CacheGetStats();
 // Checks every structure of the cache under its lock; false with a reason on the first fault.

@@ -55,6 +55,8 @@ struct CacheState {
     RejectedKey rejected[CACHE_REJECTED_KEYS];
     int32_t rejectedCount;
     int32_t rejectedNext;               // oldest entry once the set is full
+    uint32_t imageLoads;                // requests that copied bytes out of the image, since start
+    uint32_t syncImageLoads;            // of those, the ones the requester waited for
     bool threads;                       // false: pump mode, nothing runs on its own
     bool ready;                         // CacheInit has run
 };

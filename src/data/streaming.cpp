@@ -564,6 +564,8 @@ CacheBlock* CacheRequest(uint32_t key, uint32_t size, uint32_t flags, void* cont
     RequestListRemove(&g_Cache.activeRequests, r);
     RequestListAppend(&g_Cache.pendingRequests, r);
     uint8_t* destination = b->data;
+    g_Cache.imageLoads += 1;
+    if (sync) g_Cache.syncImageLoads += 1;
 
     if (!sync) {
         r->state |= REQUEST_LOADING;

@@ -397,7 +397,7 @@ int32_t AnimFindByKey(ActorRecord* actor, int32_t key, int32_t avoid)
             result = picks[n == 1 ? 0 : static_cast<uint32_t>(RandomInt()) % static_cast<uint32_t>(n)];
         }
     }
-    CacheFree(info);
+    CacheRelease(info);
     return result;
 }
 

@@ -355,6 +355,8 @@ struct StaticObject {
     uint32_t objectIndexAddress;      // the type's "stat object index"
     uint32_t geometryAddress;         // "stat geometry", found on first use
     uint32_t geometrySize;
+    uint32_t eventsAddress;           // "static events", found on first use
+    uint32_t eventsSize;
     CacheBlock* lightBlock;           // second source of the lit vertices
     CacheBlock* sectionBlock;         // the grid section while it is drawn
     float matrix[16];

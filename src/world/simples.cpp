@@ -244,6 +244,9 @@ CacheBlock* SimpleGeometryRequest(SimpleInstance* s)
     uint32_t size = 0;
     if (FileTableEntryChecked(view, s->objectIndexAddress, 1, &address, &size) && size >= 8)
         geometry = CacheRequest(address, size, 8, nullptr, ExpandSimpleGeometry, "simp geometry", 1);
+    // Held for the frame being built, the index stays cached once freed: the next frame that
+    // draws the instance finds it there instead of loading it again.
+    CachePinForFrame(index);
     CacheFree(index);
     return geometry;
 }

@@ -57,6 +57,8 @@ void Finish(StaticObject* o)
     o->sectionBlock = nullptr;
     o->geometryAddress = 0;
     o->geometrySize = 0;
+    o->eventsAddress = 0;
+    o->eventsSize = 0;
     std::memcpy(o->litParams.bounds, o->box, sizeof o->litParams.bounds);
     o->litParams.matrices = o->matrix;
     o->litParams.matrixCount = 1;
@@ -329,15 +331,25 @@ constexpr int32_t EVERY_FRAME_EVENT = 8;
 void StaticObjectEvents(StaticObject* o, int32_t all)
 {
     if (o->objectIndexAddress == 0) return;
-    const uint8_t* words = nullptr;
-    CacheBlock* index = CacheReadTable(&words, o->objectIndexAddress, "stat object index");
-    if (!index) return;
-    uint32_t address = 0;
-    uint32_t size = 0;
-    CacheBlock* events = nullptr;
-    if (FileTableEntryChecked(ByteView{words, index->size}, o->objectIndexAddress, 3, &address, &size) && size >= 8)
-        events = CacheRequest(address, size, 0, nullptr, nullptr, "static events", 1);
-    CacheFree(index);
+    if (o->eventsAddress == 0) {
+        // The index is read once: every later tick asks for the events block itself, which
+        // stays cached between ticks.
+        const uint8_t* words = nullptr;
+        CacheBlock* index = CacheReadTable(&words, o->objectIndexAddress, "stat object index");
+        if (!index) return;
+        uint32_t address = 0;
+        uint32_t size = 0;
+        // A type without events is remembered too (looked at, no bytes).
+        if (!FileTableEntryChecked(ByteView{words, index->size}, o->objectIndexAddress, 3, &address, &size)) {
+            address = o->objectIndexAddress;
+            size = 0;
+        }
+        o->eventsAddress = address;
+        o->eventsSize = size;
+        CacheFree(index);
+    }
+    if (o->eventsAddress == 0 || o->eventsSize < 8) return;
+    CacheBlock* events = CacheRequest(o->eventsAddress, o->eventsSize, 0, nullptr, nullptr, "static events", 1);
     if (!events) return;
     if (events->data && events->size >= 8) {
         int32_t count = 0;

@@ -279,6 +279,40 @@ int32_t Socket::WaitReadable(uint32_t timeoutMs)
     return n > 0 ? 1 : 0;
 }
 
+int32_t WaitSockets(SocketWait* waits, int32_t count, uint32_t timeoutMs)
+{
+    constexpr int32_t MOST = 256;
+    pollfd fds[MOST];
+    int32_t which[MOST];
+    nfds_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        waits[i].readable = false;
+        waits[i].writable = false;
+        if (waits[i].socket == nullptr || !waits[i].socket->Valid() || n == MOST) {
+            continue;
+        }
+        fds[n].fd = waits[i].socket->m_fd;
+        fds[n].events = static_cast<short>(POLLIN | (waits[i].wantWrite ? POLLOUT : 0));
+        fds[n].revents = 0;
+        which[n] = i;
+        ++n;
+    }
+    const int got = poll(fds, n, static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+    if (got < 0) {
+        Note(errno == EINTR);
+        return errno == EINTR ? 0 : -1;
+    }
+    Note(true);
+    int32_t ready = 0;
+    for (nfds_t k = 0; k < n; ++k) {
+        SocketWait& w = waits[which[k]];
+        w.readable = (fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        w.writable = (fds[k].revents & POLLOUT) != 0;
+        ready += (w.readable || w.writable) ? 1 : 0;
+    }
+    return ready;
+}
+
 int64_t Socket::Send(const void* bytes, int64_t size)
 {
     const ssize_t n = send(m_fd, bytes, static_cast<size_t>(size), MSG_NOSIGNAL);

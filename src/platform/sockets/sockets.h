@@ -29,6 +29,8 @@ int SocketLastError();
 
 enum class SocketKind { Stream, Datagram };
 
+struct SocketWait;
+
 // An owned socket; closed when destroyed. Created non-blocking, never raising SIGPIPE.
 class Socket {
 public:
@@ -69,8 +71,23 @@ public:
     int32_t WaitReadable(uint32_t timeoutMs);
 
 private:
+    friend int32_t WaitSockets(SocketWait* waits, int32_t count, uint32_t timeoutMs);
+
     int m_fd = -1;
     SocketKind m_kind = SocketKind::Stream;
 };
+
+// One socket of a wait: readable is always watched, writable when asked. The ready words tell
+// what the wait found.
+struct SocketWait {
+    const Socket* socket = nullptr;   // null or invalid: skipped
+    bool wantWrite = false;
+    bool readable = false;            // data, a connection, the far end closing or an error
+    bool writable = false;
+};
+
+// Sleeps until one of the sockets is ready or timeoutMs has passed (a signal ends it early):
+// the number of sockets ready, 0 when none is, -1 on a failure.
+int32_t WaitSockets(SocketWait* waits, int32_t count, uint32_t timeoutMs);
 
 } // namespace plat

@@ -1,0 +1,64 @@
+// server_idle_test.cpp -- ulmar2-server with nobody connected sleeps: over two seconds of idling
+// it spends almost no processor time. The figure is processor time the kernel charged to the
+// server's threads, so a busy machine delays the server without making it look busier.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "net/net_harness.h"
+#include "platform/kernel/kernel.h"
+#include "support/child_process.h"
+
+namespace {
+
+// Nanoseconds of processor time charged to every thread of the process (-1 when unreadable).
+int64_t ProcessCpuNs(pid_t pid)
+{
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    int64_t total = 0;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        int64_t ns = 0;
+        if (in >> ns) {
+            total += ns;
+            any = true;
+        }
+    }
+    return any ? total : -1;
+}
+
+} // namespace
+
+TEST(ServerIdle, AnIdleServerSleepsInsteadOfPolling)
+{
+    TestFolder folder("srvidle");
+    const int32_t port = 30001 + 2 * (static_cast<int32_t>(getpid()) % 5000);
+    const pid_t server =
+        StartChild(std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) + " --log server.log",
+                   "server.txt", folder.path);
+    ASSERT_GT(server, 0);
+    bool listening = false;
+    for (int32_t waited = 0; waited < 30000 && !listening; waited += 50) {
+        listening = folder.Read("server.log").find("game server on") != std::string::npos;
+        if (!listening) plat::Sleep(50);
+    }
+    ASSERT_TRUE(listening) << folder.Read("server.txt");
+    plat::Sleep(300);   // past its start-up
+
+    const int64_t before = ProcessCpuNs(server);
+    plat::Sleep(2000);
+    const int64_t after = ProcessCpuNs(server);
+    kill(server, SIGTERM);
+    EXPECT_EQ(FinishChild(server, 20000), 0);
+
+    ASSERT_GE(before, 0) << "no processor times for the server";
+    ASSERT_GE(after, before);
+    EXPECT_LT(after - before, 20'000'000) << "an idle server should sleep in its wait, not poll";
+}
