@@ -18,7 +18,6 @@
 #include "player/player.h"
 #include "multiplayer/session.h"
 #include "player/provisional_death.h"
-#include "player/provisional_hooks.h"
 #include "player/provisional_player.h"
 #include "world/world.h"
 
@@ -112,7 +111,7 @@ int32_t DifficultyAdjusted(int32_t amount)
 
 void PlayAtActor(int32_t effect, const ActorRecord* actor)
 {
-    PlayerSoundAt(effect, actor->header.position);
+    SoundPlayAt(effect, actor->header.position[0], actor->header.position[1], actor->header.position[2], nullptr, -1);
 }
 
 void Rumble(PlayerRecord* p, int32_t points)

@@ -13,7 +13,6 @@
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "player/provisional_death.h"
-#include "player/provisional_hooks.h"
 #include "player/provisional_player.h"
 #include "world/world.h"
 

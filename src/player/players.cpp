@@ -19,7 +19,6 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
-#include "player/provisional_hooks.h"
 #include "world/world.h"
 
 PlayersManager g_Players = {};

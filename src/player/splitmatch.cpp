@@ -14,7 +14,6 @@
 #include "player/player.h"
 #include "multiplayer/session.h"
 #include "player/provisional_death.h"
-#include "player/provisional_hooks.h"
 #include "player/provisional_player.h"
 #include "render/draw2d.h"
 #include "world/world.h"
