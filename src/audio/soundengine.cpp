@@ -23,6 +23,9 @@ SoundEngine g_SoundEngine;
 // -1 until the game asks for music: the game loop's first hand-over is then a stop, which leaves
 // the CD free to serve the first music asked for at once.
 int32_t g_MusicTrack = -1;
+namespace {
+std::atomic<int32_t> s_RegionMusicVolume{0};   // set by the game thread, read by the sound update
+}
 SoundLoopList g_SoundLoops;
 SoundLoopRecord g_SoundLoopRecords[SOUND_LOOP_RECORDS];
 
@@ -696,7 +699,9 @@ uint32_t SoundEngineUpdate()
     const uint32_t ticks = SoundTicks();
     {
         EngineLock hold;
-        SetMusicVolume(g_GameState.settings.musicVolume);
+        int32_t music = g_GameState.settings.musicVolume;
+        if (const int32_t region = s_RegionMusicVolume.load(); region > 0) music = music * region / 255;
+        SetMusicVolume(music);
         StopFadedChannels();
         VoicesUpdate(ticks);
     }
@@ -842,6 +847,9 @@ void MusicPlay(int32_t id)
 }
 
 int32_t MusicCurrent() { return g_MusicTrack; }
+
+void MusicSetVolume(int32_t volume) { s_RegionMusicVolume.store(std::clamp(volume, 0, 255)); }
+int32_t MusicRegionVolume() { return s_RegionMusicVolume.load(); }
 
 void MusicStop() { CdPlayGameMusic(-1); }
 

@@ -9,7 +9,7 @@
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
-#include "player/provisional_death.h"
+#include "player/netcalls.h"
 
 int32_t PlayerIsRemote(const PlayerRecord* player)
 {

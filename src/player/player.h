@@ -857,6 +857,9 @@ int32_t ShakeOscillatorStep(ShakeOscillator* oscillator);
 float ShakeOscillatorValue(const ShakeOscillator* oscillator);
 void ViewStepFlash(ViewRecord* view);
 void ViewRegionFog(ViewManager* manager, ViewRecord* view, PlayerRecord* player);
+// While set (the drowning cut-scene), the views' fog keeps the region's under-water colour.
+void ViewsKeepUnderWaterColour(int32_t keep);
+int32_t ViewsUnderWaterColourKept();
 void ViewRegionSway(ViewRecord* view, float angles[3]);
 void ViewDrawWorld(ViewManager* manager, ViewRecord* view, WorldState* world);
 void ViewDrawEffects(ViewManager* manager, ViewRecord* view);

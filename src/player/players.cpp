@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
@@ -223,7 +224,7 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
     // 7
     m->ready = 1;
     g_GameState.match.rouletteState = 1;
-    StandInNote("ParticlePlayerTracking", 1);
+    if (g_ParticleSystem != nullptr) g_ParticleSystem->playerTracking = 1;
     PlayersReport("Players: %d record(s) for the mode, %zu bytes each, saved part %d bytes", count,
                   sizeof(PlayerRecord), PLAYER_SAVED_SIZE);
 }
@@ -348,7 +349,7 @@ void PlayersUpdate(PlayersManager* manager)
         if (p->missionStatusDue != 0) {
             const int32_t world = LevelWorldNumber(g_CurrentLevelId);
             if (world >= 1 && world <= WORLD_COUNT && (p->visitedHubs & (1u << (world - 1))) != 0)
-                MenuOpen(&g_MenuPages, &g_MissionStatusPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
+                MenuOpen(&g_MenuPages, &g_MissionFailedPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
             p->missionStatusDue = 0;
         }
         // The save portal's page opens once its cinema holds at the end.
