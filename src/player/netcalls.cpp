@@ -61,3 +61,15 @@ void NetForcePositionSend(PlayerRecord* player)
 {
     if (player != nullptr && player->netPlayer != nullptr) player->netPlayer->lastSentPosition[0] = -1000000.0f;
 }
+
+NetPlayer* NetPlayerOfActor(const ActorRecord* actor)
+{
+    if (actor == nullptr || (actor->flags & (ACTOR_PLAYER_BODY | ACTOR_PLAYER_WEAPON)) == 0 || actor->ai.Owner == nullptr)
+        return nullptr;
+    return static_cast<const PlayerRecord*>(actor->ai.Owner)->netPlayer;
+}
+
+int32_t NetPlayerIsLocal(const NetPlayer* player)
+{
+    return player != nullptr && NetPlayerIsRemote(player) == 0 ? 1 : 0;
+}

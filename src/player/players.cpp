@@ -292,6 +292,9 @@ void PlayersUpdate(PlayersManager* manager)
     if (g_GameState.nextMode == MODE_TITLE_MENU || g_GameState.nextMode == MODE_MISSION_STATUS_BLOCKED) return;
     const float frameTicks = g_FrameTicks;
     g_WorldFrozen = g_GameState.paused != 0 ? 1 : 0;
+    // The sound engine hears the frame from the first player's view (the built-in view without one).
+    const PlayerRecord* listener = Head(m->active);
+    SoundSetListenerView(listener != nullptr && listener->view != nullptr ? listener->view : &g_Views.builtIn);
     // 2: a tick may park the record it ticks, so the next one is taken first.
     for (PlayerRecord* p = Head(m->active), *next = nullptr; p != nullptr; p = next) {
         next = Next(p);
@@ -473,3 +476,35 @@ PlayerRecord* PlayerByController(PlayersManager* manager, const PadRecord* pad)
         if (p->input.pad == pad) return p;
     return nullptr;
 }
+
+// ---- What the actors and the world ask of a player ----------------------------------------------
+
+PlayerRecord* PlayerOfBody(const ObjectHeader* object)
+{
+    if (!object || object->objectClass != OBJECT_ACTOR) return nullptr;
+    const ActorRecord* actor = reinterpret_cast<const ActorRecord*>(object);
+    return (actor->flags & ACTOR_PLAYER_BODY) ? static_cast<PlayerRecord*>(actor->ai.Owner) : nullptr;
+}
+
+int32_t PlayerFireHeld(const PlayerRecord* player) { return player && player->fireHold ? 1 : 0; }
+
+int32_t PlayerEndOfGame(const PlayerRecord* player) { return player != nullptr ? player->gameEnded : 0; }
+
+void PlayerSetEndOfGame(PlayerRecord* player, int32_t value)
+{
+    if (player != nullptr) player->gameEnded = value;
+}
+
+const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player)
+{
+    return player->mount != nullptr ? &player->mount->header : nullptr;
+}
+
+float PlayerHeightReductions(const PlayerRecord* player) { return player->crouch + player->heightReduction; }
+
+int32_t PlayerNotCollidable(const PlayerRecord* player)
+{
+    return g_GameState.settings.splitScreen != 0 && player->sittingOut != 0 ? 1 : 0;
+}
+
+float PlayerViewEyeOffset(const PlayerRecord* player) { return player->regionEyeOffset; }

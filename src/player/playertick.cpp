@@ -212,7 +212,7 @@ void AnimateBody(PlayerRecord* p, bool motion)
         ActorAlignToGround(body);
         return;
     }
-    ActorChangeTypeKeepAnim(body, PlayerBodyModel(p));
+    PlayerActorChangeType(body, PlayerBodyModel(p));
     if (p->animKey != p->lastAnimKey) {
         if (AnimPlayByKey(body, p->animKey, 0) == 0 && CinemaCameraActive()) AnimPlayByKey(body, 7000, 0);
     }
@@ -529,7 +529,7 @@ void PlayerTick(PlayerRecord* player)
     }
     // 23
     if (p->currentWeapon >= 0 && p->currentWeapon < WEAPON_COUNT)
-        ActorChangeTypeKeepAnim(weapon, g_Weapons[p->currentWeapon]->objectId);
+        PlayerActorChangeType(weapon, g_Weapons[p->currentWeapon]->objectId);
     // 24
     if (!(body->flags & ACTOR_BLENDING)) p->lastAnimKey = p->animKey;
     // 25

@@ -567,6 +567,18 @@ void ViewRegionSway(ViewRecord* v, float angles[3])
 namespace {
 int32_t s_KeepUnderWaterColour = 0;
 }
+
+void PlayerViewTransformPoint(const PlayerRecord* player, const float local[3], float out[3])
+{
+    if (player->view != nullptr) MatTransformPoint(player->view->cameraMatrix, local, out);
+    else MatTransformPoint(player->body.matrix, local, out);
+}
+
+void ViewCameraWords(const ViewRecord* v, int32_t out[4])
+{
+    const float words[4] = {v->yaw, v->inputEye[0], v->inputEye[1], v->inputEye[2]};
+    std::memcpy(out, words, sizeof words);
+}
 void ViewsKeepUnderWaterColour(int32_t keep) { s_KeepUnderWaterColour = keep != 0 ? 1 : 0; }
 int32_t ViewsUnderWaterColourKept() { return s_KeepUnderWaterColour; }
 

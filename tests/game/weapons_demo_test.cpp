@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actors/particles.h"
+#include "audio/soundengine.h"
 #include "base/framestate.h"
 #include "base/standin.h"
 #include "data/dataimage.h"
@@ -55,10 +56,16 @@ int32_t NamesQueued()
     return n;
 }
 
+// The loops the first player's two slots hold now (the sound engine's loop records), and the
+// flame thrower's loops among the engine's latest plays (a loop that ended since still counts).
 void NoteLoop()
 {
-    const int32_t loop = StandInLastArgument("SoundLoopStart", -1);
-    if (loop >= 0) s_Trace.loops.insert(loop);
+    const PlayerRecord* p = PlayersFirst(&g_Players);
+    if (p == nullptr) return;
+    for (const SoundLoopRecord* loop : p->loopSounds)
+        if (loop != nullptr && loop->effectId >= 0) s_Trace.loops.insert(loop->effectId);
+    for (int32_t age = 0; const SoundPlayNote* note = SoundPlayLogNote(age); ++age)
+        if (note->effectId == LOOP_FLAME_IDLE || note->effectId == LOOP_FLAME_FIRE) s_Trace.loops.insert(note->effectId);
 }
 
 void KeepWeaponLines(const char* text)

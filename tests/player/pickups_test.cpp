@@ -1,6 +1,7 @@
 // pickups_test.cpp -- the pickup tables, their handlers, the inventory rule, the feedback, silent
 // passes, the touch of a level item and spent projectiles.
 #include "player_fixture.h"
+#include "input/input.h"
 
 #include <string>
 #include <vector>
@@ -77,6 +78,16 @@ TEST_F(PlayerTest, WeaponPickupsGiveTheWeaponOrItsAmmunition)
     EXPECT_EQ(p().owned[25], 1);
     EXPECT_EQ(p().pendingWeapon, 0) << "split-screen play does not switch by itself";
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 2003), 0);
+
+    // With AUTOSWITCH off a new weapon is only owned, and its name shows.
+    UsePlay(Play::Single);
+    g_AutoSwitch = 0;
+    ClearView();
+    EXPECT_EQ(PickupDispatch(&p(), nullptr, 2008), 1);
+    g_AutoSwitch = 1;
+    EXPECT_EQ(p().owned[8], 1);
+    EXPECT_EQ(p().pendingWeapon, 0);
+    EXPECT_EQ(LastLine(), "shotgun");
 }
 
 TEST_F(PlayerTest, LifeForceTurnsEachHundredIntoALife)
