@@ -534,7 +534,7 @@ void PlayerKeepState(const PlayerRecord* player)
     if (player == nullptr) return;
     s_Kept.word = 1;
     s_Kept.player = player;
-    s_Kept.weapon = player->currentWeapon >= 0 ? player->currentWeapon : player->pendingWeapon;
+    s_Kept.weapon = player->currentWeapon;
     s_Kept.health = player->health;
     s_Kept.lifeForce = player->lifeForce;
     s_Kept.flags = player->stateFlags;
@@ -545,9 +545,8 @@ int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags)
 {
     if (player == nullptr || s_Kept.word == 0 || s_Kept.player != player) return 0;
     s_Kept.word = 0;
-    // The kept weapon is the one in hand again, with no change pending.
+    // The kept weapon is the one in hand again (a pending change stays pending).
     player->currentWeapon = s_Kept.weapon;
-    player->pendingWeapon = -1;
     player->health = s_Kept.health;
     player->lifeForce = s_Kept.lifeForce;
     player->stateFlags = s_Kept.flags;

@@ -18,11 +18,13 @@
 #include "data/dataimage.h"
 #include "datagen/demo_writer.h"
 #include "datagen/sample.h"
+#include "datagen/sample_sound.h"
 #include "game/gamestate.h"
 #include "pads/demo.h"
 #include "player/player.h"
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
+#include "support/quiet_sound_engine.h"
 #include "support/temp_settings.h"
 #include "thread_run.h"
 
@@ -84,6 +86,7 @@ void KeepFlames(int32_t effectId)
 {
     std::lock_guard<std::mutex> hold(s_Lock);
     if (s_Trace.placements != 1 || effectId != FLAME) return;
+    NoteLoop();   // the burning loop runs while the flames leave
     s_Trace.flameFrames.push_back(g_FrameCounter);
     NoteLoop();
 }
@@ -98,7 +101,11 @@ WeaponsTrace RunWeaponsDemo(const DemoRecord* record)
     g_DemoList = list;
     g_GameState = {};
     StandInClear();
+    // The sample's sound programs: the engine accepts the loops' plays and notes them.
+    StartQuietSoundEngine(datagen::SampleSoundPrograms());
     RunGameThreadPasses(DEMO_PASSES);
+    SoundReadProgramTable(nullptr);   // the suites that follow find no programs, as before
+    SoundEngineInit();
     g_DemoList = g_BuiltInDemos;
     std::lock_guard<std::mutex> hold(s_Lock);
     return s_Trace;
