@@ -940,7 +940,7 @@ int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item);
 // (the kept word is then cleared), else 0.
 int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags);
 // Keeps the player's weapon, health values and state flags (PSTATE_RIDING while it rides a
-// climbable) for PlayerRestoreKeptState after a level change.
+// climbable) for PlayerRestoreKeptState after a level change; single-player games only.
 void PlayerKeepState(const PlayerRecord* player);
 void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);
 

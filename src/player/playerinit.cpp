@@ -531,7 +531,8 @@ KeptState s_Kept;
 
 void PlayerKeepState(const PlayerRecord* player)
 {
-    if (player == nullptr) return;
+    // Split-screen and network games place their players themselves after a load.
+    if (player == nullptr || SplitScreen() || Network()) return;
     s_Kept.word = 1;
     s_Kept.player = player;
     s_Kept.weapon = player->currentWeapon;
