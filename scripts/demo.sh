@@ -79,6 +79,7 @@ bench_status=0
   cd "$run"
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-bench-$$" ULMAR2_FRAMES=${BENCH_FRAMES:-20000} \
     ULMAR2_ACTOR_LOG="$root/$run/bench-actors.log" ULMAR2_SOUND_WAV="$root/$bench/sound.wav" \
+    ULMAR2_SOUND_LOG="$root/$bench/sounds.log" \
     VIDEO_SOFT_DIR="$root/$bench" VIDEO_SOFT_EVERY=50 "$root/build/src/app/ulmar2" -GameIndex >bench.log 2>&1
 ) || bench_status=$?
 
@@ -479,6 +480,20 @@ fi
 # Built-in demo 2, the weapons: the drum stepped up four times (pending 23, 22, 21, 20), the tusk
 # lowered and the flame thrower raised with its name shown, then held fire: the first shot after
 # the raise and the flames (effect 20) of the benchmark's actor log.
+# The player's own sounds as the sound engine played them (its play log): the jump (15041), the
+# pickups (5000 items and ammunition, 5001 health and power-ups) and the flame thrower's loops
+# (424 held, 425 burning), each with the frame it started in.
+if [ -f "$bench/sounds.log" ]; then
+  echo "benchmark: the player's sounds from the sound engine's log ($root/$bench/sounds.log):"
+  for e in 15041 5000 5001 424 425; do
+    case $e in
+      15041) what="jump";; 5000) what="pickup (item)";; 5001) what="pickup (health)";;
+      424) what="weapon: flame thrower held";; 425) what="weapon: flame thrower burning";;
+    esac
+    awk -v e="$e" -v what="$what" '$3 == "play" && $4 == e { n++; if (n <= 3) print "  frame " $2 ": " what " (effect " e ") " $7 " " $8 " " $9 " " $10 }
+      END { if (n > 3) print "  ... " n " plays of " what " in all"; if (!n) print "  no " what " sound (effect " e ")" }' "$bench/sounds.log"
+  done
+fi
 echo "benchmark: demo 2's weapons (first lap):"
 awk '/^Player 0: pending weapon/ { on = 1 } on && /^(Player 0: (pending )?weapon|player 0 fires)/ { print "  " $0 }' \
   "$run/bench.log" | head -8

@@ -640,3 +640,11 @@ void ParticleFillPath(ParticleSlot* p)
                             at[2], p->header.region, -1, 0x20E001u);
     }
 }
+
+void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHeader* target)
+{
+    float d[3] = {target->position[0] - owner->position[0], target->position[1] - owner->position[1],
+                  target->position[2] - owner->position[2]};
+    if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) d[2] = 1.0f;
+    QuatFromDirection(out, d);
+}

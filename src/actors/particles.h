@@ -359,15 +359,9 @@ extern const SpentProjectilePickup g_SpentProjectilePickups[SPENT_PROJECTILE_ROW
 void ParticleLogSpawn(int32_t effectId, int32_t count);
 void ParticleLogEnd(const ParticleSlot* particle, const char* why);
 
-// ---- Services of other subsystems (provisional until they land) ------------------------------
-// The network game's view of a projectile's shooter (the received hit notes and their travel
-// scaling are the session layer's: multiplayer/multiplayer.h). The stand-ins note their calls.
-NetPlayer* NetPlayerOfActor(const ActorRecord* actor);
-int32_t NetPlayerIsLocal(const NetPlayer* player);
+// ---- Aim -----------------------------------------------------------------------------------
 // The rotation that aims from the owner toward its target.
 void AimQuatTowardTarget(float out[4], const ObjectHeader* owner, const ObjectHeader* target);
-// A point of the player's view frame in the world.
-void PlayerViewTransformPoint(const PlayerRecord* player, const float local[3], float out[3]);
 // The event table row's flags (0 for numbers outside the table).
 uint32_t EventRowFlags(int32_t event);
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "audio/banks.h"
 #include "audio/channels.h"
+#include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/helpers.h"
 #include "base/math.h"
@@ -21,6 +23,9 @@ SoundEngine g_SoundEngine;
 // -1 until the game asks for music: the game loop's first hand-over is then a stop, which leaves
 // the CD free to serve the first music asked for at once.
 int32_t g_MusicTrack = -1;
+namespace {
+std::atomic<int32_t> s_RegionMusicVolume{0};   // set by the game thread, read by the sound update
+}
 SoundLoopList g_SoundLoops;
 SoundLoopRecord g_SoundLoopRecords[SOUND_LOOP_RECORDS];
 
@@ -458,6 +463,46 @@ int32_t PickVariant(int32_t effectId, bool avoidRepeat)
     return pick;
 }
 
+// ---- The play log ---------------------------------------------------------------------------
+
+SoundPlayNote s_PlayNotes[SOUND_PLAY_LOG_NOTES];
+int32_t s_PlayNoteCount = 0;
+
+enum class PlayLogState : uint8_t { Unread, Open, Off };
+PlayLogState s_PlayLogState = PlayLogState::Unread;
+FILE* s_PlayLogFile = nullptr;
+
+FILE* PlayLogFile()
+{
+    if (s_PlayLogState == PlayLogState::Unread) {
+        s_PlayLogState = PlayLogState::Off;
+        const char* path = std::getenv("ULMAR2_SOUND_LOG");
+        if (path && *path) {
+            s_PlayLogFile = std::fopen(path, "a");
+            if (s_PlayLogFile) s_PlayLogState = PlayLogState::Open;
+            else std::fprintf(stderr, "sound log: cannot open %s; no sound log is kept\n", path);
+        }
+    }
+    return s_PlayLogState == PlayLogState::Open ? s_PlayLogFile : nullptr;
+}
+
+void NotePlay(SoundHandle handle, int32_t effectId, const float position[3], intptr_t owner)
+{
+    SoundPlayNote& n = s_PlayNotes[s_PlayNoteCount % SOUND_PLAY_LOG_NOTES];
+    n.frame = g_FrameCounter;
+    n.handle = handle;
+    n.effectId = effectId;
+    std::copy(position, position + 3, n.position);
+    n.owner = owner;
+    ++s_PlayNoteCount;
+    if (FILE* file = PlayLogFile()) {
+        std::fprintf(file, "frame %u play %d handle %d at (%.1f, %.1f, %.1f)\n", n.frame, effectId, handle,
+                     static_cast<double>(position[0]), static_cast<double>(position[1]),
+                     static_cast<double>(position[2]));
+        std::fflush(file);
+    }
+}
+
 SoundHandle EnginePlay(int32_t effectId, float position[3], const float* follow, intptr_t owner)
 {
     SoundEngine& e = g_SoundEngine;
@@ -497,6 +542,7 @@ SoundHandle EnginePlay(int32_t effectId, float position[3], const float* follow,
         if (id < SMALL_EFFECT_IDS)
             e.lastProgram = program;
     }
+    NotePlay(handle, id, position, owner);
     for (int32_t i = 0; i < p->layerCount; ++i) {
         SoundLayer* layer = &p->layers[i];
         const uint16_t sample = layer->sampleId;
@@ -653,7 +699,9 @@ uint32_t SoundEngineUpdate()
     const uint32_t ticks = SoundTicks();
     {
         EngineLock hold;
-        SetMusicVolume(g_GameState.settings.musicVolume);
+        int32_t music = g_GameState.settings.musicVolume;
+        if (const int32_t region = s_RegionMusicVolume.load(); region > 0) music = music * region / 255;
+        SetMusicVolume(music);
         StopFadedChannels();
         VoicesUpdate(ticks);
     }
@@ -677,6 +725,22 @@ SoundVoice* SoundEngineVoice(int32_t v)
 {
     return v >= 0 && v < SOUND_VOICE_RECORDS ? &Voices()[v] : nullptr;
 }
+
+const SoundPlayNote* SoundPlayLogNote(int32_t age)
+{
+    if (age < 0 || age >= SOUND_PLAY_LOG_NOTES || age >= s_PlayNoteCount) return nullptr;
+    return &s_PlayNotes[(s_PlayNoteCount - 1 - age) % SOUND_PLAY_LOG_NOTES];
+}
+
+const SoundPlayNote* SoundPlayLogFind(int32_t effectId)
+{
+    for (int32_t age = 0; const SoundPlayNote* n = SoundPlayLogNote(age); ++age)
+        if (n->effectId == effectId) return n;
+    return nullptr;
+}
+
+int32_t SoundPlayLogCount() { return s_PlayNoteCount; }
+void SoundPlayLogClear() { s_PlayNoteCount = 0; }
 
 int32_t SoundPendingCount()
 {
@@ -783,6 +847,9 @@ void MusicPlay(int32_t id)
 }
 
 int32_t MusicCurrent() { return g_MusicTrack; }
+
+void MusicSetVolume(int32_t volume) { s_RegionMusicVolume.store(std::clamp(volume, 0, 255)); }
+int32_t MusicRegionVolume() { return s_RegionMusicVolume.load(); }
 
 void MusicStop() { CdPlayGameMusic(-1); }
 

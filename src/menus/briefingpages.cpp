@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "audio/audio.h"
+#include "audio/soundengine.h"
 #include "menus/flowpages.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
@@ -41,6 +42,8 @@ void BriefingOpen(MenuPage* page, MenuPageList*)
 int32_t BriefingOkFromPause(MenuItem* item, MenuPage* page, MenuPageList* list)
 {
     SoundUnmute();
+    // Loops paused by the pause page play again; running ones are not started twice.
+    if (GetSoundLoops()->paused != 0) SoundLoopsResume(GetSoundLoops());
     MenuGoBack(item, page, list);
     return 1;
 }
@@ -49,6 +52,8 @@ int32_t BriefingOkFromPause(MenuItem* item, MenuPage* page, MenuPageList* list)
 int32_t BriefingOkAuto(MenuItem*, MenuPage*, MenuPageList*)
 {
     SoundUnmute();
+    // Loops paused by the pause page play again; running ones are not started twice.
+    if (GetSoundLoops()->paused != 0) SoundLoopsResume(GetSoundLoops());
     return 1;
 }
 

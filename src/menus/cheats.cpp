@@ -280,6 +280,8 @@ int32_t CheckCheatEntry(MenuItem* /*item*/, MenuPage* /*page*/, MenuPageList* /*
     for (int32_t i = 0; i < CHEAT_CODES; ++i) {
         if (CodeMatches(s_Table[i].code, e.text, e.length)) {
             g_GameState.settings.unlockedCheats |= s_Table[i].mask;
+            // The world's copy follows at once, not only at the next level load.
+            g_WorldState.unlockedCheats = g_GameState.settings.unlockedCheats;
             e.message = i;
             if (s_Table[i].sound != 0) {
                 SoundPlay(s_Table[i].sound);

@@ -1,6 +1,7 @@
 // gamepages.cpp -- the pages through which a single-player game starts and pauses: the
 // "start game" page and the pause page.
 #include "audio/audio.h"
+#include "audio/soundengine.h"
 #include "base/framestate.h"
 #include "game/gamestate.h"
 #include "menus/flowpages.h"
@@ -113,6 +114,7 @@ void PausePageOpen(MenuPage* page, MenuPageList*)
         g_SavedRumble[i][1] = g_Pads[i].rumbleWords[1];
     }
     PadStopAllRumble();
+    SoundLoopsPause(GetSoundLoops());
     static const int32_t GENERAL[] = {P_RESUME, P_OPTIONS, P_SOUND_OPTIONS, P_ENTER_CHEAT, P_CHEATS,
                                       P_SAVE,   P_LOAD,    P_QUIT,          P_EXIT};
     for (int32_t i = 0; i < page->itemCount; ++i) ShowItem(&page->items[i], false);
@@ -157,6 +159,8 @@ void PausePageClose(MenuPage*, MenuPageList*)
 
 int32_t ResumeSelect(MenuItem*, MenuPage*, MenuPageList*)
 {
+    // Loops paused by the pause page play again; running ones are not started twice.
+    if (GetSoundLoops()->paused != 0) SoundLoopsResume(GetSoundLoops());
     SoundUnmute();
     SoundAmbientOn();
     return 1;

@@ -11,6 +11,7 @@
 #include "base/framestate.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
+#include "input/input.h"
 #include "menus/flowpages.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/pads.h"
@@ -174,6 +175,8 @@ void BuildPage(MenuPage* page, CacheBlock* block, MenuPageList* list, const Menu
     page->owner = list->owner;
     page->list = list;
     ClearPadMasks(pad);
+    // The mouse motion of the frame the page appears does not move its selection.
+    SkipNextMouseMotion();
 
     if (def->open != nullptr) {
         def->open(page, list);

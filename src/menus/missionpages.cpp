@@ -1,6 +1,7 @@
 // missionpages.cpp -- the hubs' mission objectives: whether a hub's objectives are done, and the
 // "mission status" / "mission failed" page that lists what is left.
 #include "audio/audio.h"
+#include "audio/soundengine.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
 #include "menus/missionpages.h"
@@ -145,6 +146,8 @@ void MissionStatusLines(MenuItem*, MenuPage* page, MenuPageList*) { FillLines(pa
 int32_t MissionOk(MenuItem* item, MenuPage* page, MenuPageList* list)
 {
     SoundUnmute();
+    // Loops paused by the pause page play again; running ones are not started twice.
+    if (GetSoundLoops()->paused != 0) SoundLoopsResume(GetSoundLoops());
     if (g_MissionFailed != 0) {
         PadStopAllRumble();
         PadSetRumbleAll(1);

@@ -112,3 +112,8 @@ int32_t PlayerHealthBelowFull(const PlayerRecord* player)
 {
     return player->health < HEALTH_FULL ? 1 : 0;
 }
+
+int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item)
+{
+    return player != nullptr && PlayerItemCount(player, item) > 0 ? 1 : 0;
+}

@@ -2,8 +2,9 @@
 // their loops here, and the player code stops them on death, warps, level ends and game end.
 #include "player/player.h"
 
+#include "audio/soundengine.h"
 #include "game/gamestate.h"
-#include "player/provisional_hooks.h"
+#include "world/world.h"
 
 namespace {
 
@@ -16,14 +17,16 @@ const float* SlotPosition(PlayerRecord* player, int32_t slot)
 
 void Start(PlayerRecord* player, int32_t slot, int32_t sound)
 {
-    if (LevelChangePending() != 0 || g_GameState.paused != 0) return;
-    PlayerLoopStop(player->loopSounds[slot]);
-    player->loopSounds[slot] = PlayerLoopStart(sound, SlotPosition(player, slot));
+    if (LevelChangePending(&g_WorldState) != 0 || g_GameState.paused != 0) return;
+    SoundLoopStop(GetSoundLoops(), player->loopSounds[slot]);
+    // The loop follows the slot's point; it is no owner's (no uniqueness key).
+    const float* at = SlotPosition(player, slot);
+    player->loopSounds[slot] = SoundLoopStart(GetSoundLoops(), sound, at, at, -1);
 }
 
 void Stop(PlayerRecord* player, int32_t slot)
 {
-    PlayerLoopStop(player->loopSounds[slot]);
+    SoundLoopStop(GetSoundLoops(), player->loopSounds[slot]);
     player->loopSounds[slot] = nullptr;
 }
 

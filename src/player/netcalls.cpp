@@ -9,7 +9,7 @@
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
-#include "player/provisional_death.h"
+#include "player/netcalls.h"
 
 int32_t PlayerIsRemote(const PlayerRecord* player)
 {
@@ -60,4 +60,16 @@ void NetClearTeamWait()
 void NetForcePositionSend(PlayerRecord* player)
 {
     if (player != nullptr && player->netPlayer != nullptr) player->netPlayer->lastSentPosition[0] = -1000000.0f;
+}
+
+NetPlayer* NetPlayerOfActor(const ActorRecord* actor)
+{
+    if (actor == nullptr || (actor->flags & (ACTOR_PLAYER_BODY | ACTOR_PLAYER_WEAPON)) == 0 || actor->ai.Owner == nullptr)
+        return nullptr;
+    return static_cast<const PlayerRecord*>(actor->ai.Owner)->netPlayer;
+}
+
+int32_t NetPlayerIsLocal(const NetPlayer* player)
+{
+    return player != nullptr && NetPlayerIsRemote(player) == 0 ? 1 : 0;
 }

@@ -9,8 +9,8 @@
 #include "audio/audio.h"
 #include "base/gamewords.h"
 #include "game/gamestate.h"
+#include "input/input.h"
 #include "multiplayer/multiplayer.h"
-#include "player/provisional_hooks.h"
 #include "world/world.h"
 
 int32_t g_PickupSilent = 0;
@@ -212,7 +212,7 @@ void Feedback(PlayerRecord* player, const char* text, int32_t sound, int32_t spe
 {
     ViewStartFlash(player->view, 128, 50, 50, 75, 0, 0, 2);
     if (text != nullptr && text[0] != '\0') ViewShowMessage(&g_Views, player->view, text);
-    if (sound > 0) PlayerSoundAt(sound, player->body.header.position);
+    if (sound > 0) SoundPlayAt(sound, player->body.header.position[0], player->body.header.position[1], player->body.header.position[2], nullptr, -1);
     if (speech > 0) SpeechPlay(speech);
 }
 
@@ -244,8 +244,8 @@ int32_t PickupWeapon(PlayerRecord* player, const PickupEntry* row, ObjectHeader*
     const bool inLiquid = (player->body.ai.Flags & 0x80) != 0;
     const bool usable = (record->flags & (inLiquid ? WEAPON_UNDER_WATER : WEAPON_ON_LAND)) != 0;
     if (weapon > player->currentWeapon && usable) {
-        // The settings hold no auto-switch choice: a new weapon is always switched to.
-        if (!SplitScreen() && isNew) player->pendingWeapon = static_cast<int16_t>(weapon);
+        // A new weapon is switched to while the AUTOSWITCH console variable is on.
+        if (!SplitScreen() && isNew && g_AutoSwitch != 0) player->pendingWeapon = static_cast<int16_t>(weapon);
         // The weapon change shows its own name.
         if (player->pendingWeapon == weapon) notice = false;
     }
@@ -484,7 +484,7 @@ void PickupTouch(PlayerRecord* player, ObjectHeader* item)
         const SimpleInstance* s = reinterpret_cast<const SimpleInstance*>(item);
         if ((s->poolFlags & SIMPLE_IN_USE) == 0) SetGridObjectBit(&g_WorldState, s->persistentIndex, 1);
     }
-    PlayerFireRegionEvents(player->body.header.region, 1024, &player->body.header);
+    FireRegionEvents(player->body.header.region, 1024, &player->body.header);
 }
 
 void AmmoPickupsForNetwork()

@@ -516,6 +516,8 @@ extern float g_CharacterRegeneration[CHARACTER_COUNT];
 extern const int32_t g_CharacterSlideSounds[CHARACTER_COUNT];
 // The body's model in single player.
 inline constexpr int32_t BODY_MODEL_SINGLE_PLAYER = 102;
+// The body model of the chosen player of frag tag.
+inline constexpr int32_t CHOSEN_BODY_MODEL = 102;
 
 // ---- Saved part -----------------------------------------------------------------------------
 // Writes the saved part (1,300 bytes, little-endian, padding zero) into out.
@@ -857,6 +859,18 @@ int32_t ShakeOscillatorStep(ShakeOscillator* oscillator);
 float ShakeOscillatorValue(const ShakeOscillator* oscillator);
 void ViewStepFlash(ViewRecord* view);
 void ViewRegionFog(ViewManager* manager, ViewRecord* view, PlayerRecord* player);
+// A point of the player's view frame in the world: by the view's camera matrix, by the body's
+// matrix for a player without a view.
+void PlayerViewTransformPoint(const PlayerRecord* player, const float local[3], float out[3]);
+// The network player of a player's body or weapon actor (null for other actors and outside
+// network games), and whether a network player plays on this machine.
+NetPlayer* NetPlayerOfActor(const ActorRecord* actor);
+int32_t NetPlayerIsLocal(const NetPlayer* player);
+// The view's four camera words (the camera's yaw and eye point, as the fall camera keeps them).
+void ViewCameraWords(const ViewRecord* view, int32_t out[4]);
+// While set (the drowning cut-scene), the views' fog keeps the region's under-water colour.
+void ViewsKeepUnderWaterColour(int32_t keep);
+int32_t ViewsUnderWaterColourKept();
 void ViewRegionSway(ViewRecord* view, float angles[3]);
 void ViewDrawWorld(ViewManager* manager, ViewRecord* view, WorldState* world);
 void ViewDrawEffects(ViewManager* manager, ViewRecord* view);
@@ -925,7 +939,9 @@ int32_t PlayerHoldsItem(const PlayerRecord* player, int32_t item);
 // Puts back the player state kept over a level change; 1 with the kept flags when there was one
 // (the kept word is then cleared), else 0.
 int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags);
-void PlayerStandInKeepState(PlayerRecord* player, uint32_t flags);
+// Keeps the player's weapon, health values and state flags (PSTATE_RIDING while it rides a
+// climbable) for PlayerRestoreKeptState after a level change; single-player games only.
+void PlayerKeepState(const PlayerRecord* player);
 void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);
 
 // ---- Damage, death and lives --------------------------------------------------------------------
@@ -1035,6 +1051,9 @@ void PlayerSetCharacter(PlayerRecord* player, int32_t character);
 void PlayerApplyCharacterHealth(PlayerRecord* player);
 // The body's model: 102 in single player, else the character's.
 int32_t PlayerBodyModel(const PlayerRecord* player);
+// Gives a player's actor another type through the actor runtime, its model reloaded on the
+// animation it plays (the first one when it plays none).
+int32_t PlayerActorChangeType(ActorRecord* actor, int32_t typeId);
 // 82.944 without a character record, else its eye height x 0.9 (x its network factor).
 float PlayerBaseEyeHeight(const PlayerRecord* player);
 // Moves both actors to the point and the region there; 1 when a region holds it.

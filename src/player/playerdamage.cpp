@@ -2,7 +2,9 @@
 // the damage pipeline (cheats, mounts, handicap, protections, difficulty, the health floors and
 // the feedback), the kill accounting and obituaries of split-screen games, death and the choice
 // of the death state, breath under water, and the projectiles that act on a player over time.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -17,8 +19,7 @@
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "multiplayer/session.h"
-#include "player/provisional_death.h"
-#include "player/provisional_hooks.h"
+#include "player/netcalls.h"
 #include "player/provisional_player.h"
 #include "world/world.h"
 
@@ -112,7 +113,7 @@ int32_t DifficultyAdjusted(int32_t amount)
 
 void PlayAtActor(int32_t effect, const ActorRecord* actor)
 {
-    PlayerSoundAt(effect, actor->header.position);
+    SoundPlayAt(effect, actor->header.position[0], actor->header.position[1], actor->header.position[2], nullptr, -1);
 }
 
 void Rumble(PlayerRecord* p, int32_t points)
@@ -351,7 +352,7 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
     // 13
     if (before / POINT != health / POINT) {
         if (SplitScreen()) {
-            if (IsChosen(p)) MatchSound(SOUND_CHOSEN_HURT);
+            if (IsChosen(p)) SoundPlay(SOUND_CHOSEN_HURT);
         } else if (Network()) {
             const int32_t pain = p->character >= 0 && p->character < CHARACTER_COUNT ? g_CharacterPainSounds[p->character]
                                                                                       : -1;
@@ -389,7 +390,7 @@ void PlayerDie(PlayerRecord* player, ActorRecord* /*actor*/, uint32_t kinds, int
         }
         p->daze = 0.0f;
         body->flags &= ~ACTOR_DAZED;
-        if (IsChosen(p)) MatchSound(SOUND_CHOSEN_DIES);
+        if (IsChosen(p)) SoundPlay(SOUND_CHOSEN_DIES);
     }
     // 3
     if (Network()) {
@@ -500,7 +501,10 @@ void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t*
                 np->boreShooterId = shooter != nullptr ? static_cast<int32_t>(shooter->playerId) : 0xffff;
             }
         }
-        ProjectileExtendLife(&projectile->header, 30.0f);
+        // The drill stays in the body 30 ticks longer (a particle ending at its next update stays
+        // ending).
+        if (projectile->lifetime > 1)
+            projectile->lifetime = static_cast<int16_t>(std::min(projectile->lifetime + 30, INT16_MAX));
     } else if (effect == 296) {
         if (p->state == STATE_BORED) return;
         p->daze = dazed ? std::fmin(p->daze + 30.0f, 150.0f) : 60.0f;

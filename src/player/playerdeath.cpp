@@ -10,10 +10,10 @@
 #include "base/standin.h"
 #include "game/gamestate.h"
 #include "menus/flowpages.h"
+#include "menus/missionpages.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
-#include "player/provisional_death.h"
-#include "player/provisional_hooks.h"
+#include "player/netcalls.h"
 #include "player/provisional_player.h"
 #include "world/world.h"
 
@@ -63,7 +63,7 @@ void PlaceAt(PlayerRecord* p, const uint8_t* dest)
     PlayerResetForLevel(p);
 }
 
-bool MissionDone(const PlayerRecord* p, int32_t hub) { return MissionObjectivesDone(p, hub) != 0; }
+bool MissionDone(int32_t hub) { return MissionObjectivesDone(hub) != 0; }
 
 // An arena leads back to its hub until the hub's objectives are done, then on by progress.
 int32_t ArenaRedirect(PlayerRecord* p, int32_t id)
@@ -74,7 +74,7 @@ int32_t ArenaRedirect(PlayerRecord* p, int32_t id)
     static constexpr Arena SIMPLE[] = {{7100, 1, 0, 1999}, {7200, 2, 1, 2999}, {7300, 3, 2, 3999}, {7601, 6, 7, 6999}};
     for (const Arena& a : SIMPLE) {
         if (id != a.id) continue;
-        if (!MissionDone(p, a.hub)) {
+        if (!MissionDone(a.hub)) {
             p->missionStatusDue = 1;
             return a.hub * 1000;
         }
@@ -86,7 +86,7 @@ int32_t ArenaRedirect(PlayerRecord* p, int32_t id)
     static constexpr TwoStep STEPS[] = {{7400, 4, 3, 5, 7401, 4999}, {7500, 5, 4, 6, 7501, 5999}};
     for (const TwoStep& a : STEPS) {
         if (id != a.id) continue;
-        if (!MissionDone(p, a.hub)) {
+        if (!MissionDone(a.hub)) {
             p->missionStatusDue = 1;
             return a.hub * 1000;
         }
@@ -136,7 +136,7 @@ void PlayerStartScriptedAnim(PlayerRecord* player, ActorRecord* body, int32_t cu
         for (int32_t i = 0; i < 3; ++i) body->scale[i] = AttrFloat(a, ATTR_SCALE + 4 * i);
     // 2
     if (!use) return;
-    if (cutScene == DEATH_CINEMA_DROWNED) StandInNote("ViewKeepUnderWaterColour", 1);
+    if (cutScene == DEATH_CINEMA_DROWNED) ViewsKeepUnderWaterColour(1);
     g_WorldState.sceneryWord = 0;
     s_CinemaPlayer = p;
     CinemaStartWithCallbacks(cutScene, DeathCinemaEnded, nullptr);
@@ -161,7 +161,7 @@ void DeathCinemaEnded()
         else PlayerSetState(p, &p->body, STATE_DEATH_CINEMA_80);
     }
     g_WorldState.sceneryWord = 1;
-    StandInNote("ViewKeepUnderWaterColour", 0);
+    ViewsKeepUnderWaterColour(0);
 }
 
 void DeathCinemaEnter(PlayerRecord* player, ActorRecord* /*body*/)
@@ -293,7 +293,7 @@ int32_t PlayerWarpRedirect(PlayerRecord* player, int32_t levelId, int32_t respaw
     if (!arenaRespawn) {
         if (const int32_t hub = HubNumber(id)) {
             p->hubEntered = 1;
-            if (!MissionDone(p, hub)) p->missionStatusDue = 1;
+            if (!MissionDone(hub)) p->missionStatusDue = 1;
         }
         id = ArenaRedirect(p, id);
     } else if (id == 7401) {

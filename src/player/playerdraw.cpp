@@ -173,7 +173,7 @@ void PlayerDrawBody(PlayerRecord* p, ViewRecord* view)
 {
     if (p == nullptr || view == nullptr) return;
     if (Network() && !PlayerOnCurrentLevel(p)) return;
-    ActorChangeTypeKeepAnim(&p->body, PlayerBodyModel(p));
+    PlayerActorChangeType(&p->body, PlayerBodyModel(p));
     ForgetRenderState();
     ActorDraw(&p->body, view);
 }

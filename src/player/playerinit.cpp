@@ -392,7 +392,7 @@ void PlayerResetForLevel(PlayerRecord* player)
     // 1
     if (SplitScreen()) {
         PlayerSetCharacterRecord(p);
-        ActorChangeTypeKeepAnim(&p->body, PlayerBodyModel(p));
+        PlayerActorChangeType(&p->body, PlayerBodyModel(p));
     }
     // 2
     HudItemRecord& h = p->hudItem;
@@ -465,16 +465,21 @@ void PlayerSetCharacter(PlayerRecord* player, int32_t character)
     player->character = character;
     PlayerApplyCharacterHealth(player);
     PlayerResetWeapons(player);
-    ActorChangeTypeKeepAnim(&player->body, PlayerBodyModel(player));
+    PlayerActorChangeType(&player->body, PlayerBodyModel(player));
+}
+
+int32_t PlayerActorChangeType(ActorRecord* actor, int32_t typeId)
+{
+    const int32_t playing = actor->player.currentIndex > 0 ? actor->player.currentIndex : 0;
+    return ActorChangeType(&g_WorldState, actor, typeId, -playing);
 }
 
 int32_t PlayerBodyModel(const PlayerRecord* player)
 {
     if (!SplitScreen() && !Network()) return BODY_MODEL_SINGLE_PLAYER;
     if (SplitScreen() && player->control != nullptr && player->control->chosen != 0) return CHOSEN_BODY_MODEL;
-    const TypeAttributes* a = Character(player);
-    const int32_t index = a != nullptr ? a->typeWord : 0;
-    return PlayerCharacterModel(index);
+    // No table of character models is given: every character wears the single-player body.
+    return BODY_MODEL_SINGLE_PLAYER;
 }
 
 int32_t PlayerTeleport(PlayerRecord* player, const float point[3])
@@ -504,4 +509,48 @@ void PlayerBodyPoseNode(float* boneMatrix, ActorAI* ai, int32_t bone)
     float out[16];
     MatMultiply(out, turn, boneMatrix);
     std::memcpy(boneMatrix, out, sizeof out);
+}
+
+// ---- The state kept over a level change -----------------------------------------------------------
+
+namespace {
+
+// The first player's weapon, health values and state flags between the level change that kept
+// them and the restore after the load.
+struct KeptState {
+    uint32_t word = 0;        // non-zero while a state is kept
+    const PlayerRecord* player = nullptr;
+    int16_t weapon = -1;
+    int32_t health = 0;
+    int16_t lifeForce = 0;
+    uint32_t flags = 0;
+};
+KeptState s_Kept;
+
+} // namespace
+
+void PlayerKeepState(const PlayerRecord* player)
+{
+    // Split-screen and network games place their players themselves after a load.
+    if (player == nullptr || SplitScreen() || Network()) return;
+    s_Kept.word = 1;
+    s_Kept.player = player;
+    s_Kept.weapon = player->currentWeapon;
+    s_Kept.health = player->health;
+    s_Kept.lifeForce = player->lifeForce;
+    s_Kept.flags = player->stateFlags;
+    if (player->mount == nullptr) s_Kept.flags &= ~PSTATE_RIDING;
+}
+
+int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags)
+{
+    if (player == nullptr || s_Kept.word == 0 || s_Kept.player != player) return 0;
+    s_Kept.word = 0;
+    // The kept weapon is the one in hand again (a pending change stays pending).
+    player->currentWeapon = s_Kept.weapon;
+    player->health = s_Kept.health;
+    player->lifeForce = s_Kept.lifeForce;
+    player->stateFlags = s_Kept.flags;
+    if (keptFlags != nullptr) *keptFlags = s_Kept.flags;
+    return 1;
 }

@@ -16,7 +16,6 @@
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "player/player.h"
-#include "player/provisional_hooks.h"
 #include "player/provisional_player.h"
 #include "world/world.h"
 
@@ -310,7 +309,7 @@ void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, b
     for (int32_t i = 0; i < 3; ++i) p->moveTarget[i] += motion[i] * p->moveTicks;
     if (stroke) {
         p->impulseCooldown += STROKE_COOLDOWN;
-        if (rec.strokeSound != 0) PlayerSoundAt(rec.strokeSound, body->header.position);
+        if (rec.strokeSound != 0) SoundPlayAt(rec.strokeSound, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
     }
 }
 
@@ -538,7 +537,7 @@ void WalkUpdate(PlayerRecord* p, ActorRecord* body)
         p->swimSoundClock += g_FrameTicks;
         if (p->swimSoundClock >= 6.0f) {
             p->swimSoundClock -= 6.0f;
-            PlayerSoundAt(SPLASH_SOUND, body->header.position);
+            SoundPlayAt(SPLASH_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
     }
     const bool low = (Env(body) & ENV_LOW_HEADROOM) || (Env(body) & ENV_NET_CROUCH);
@@ -561,7 +560,7 @@ void JumpEnter(PlayerRecord* p, ActorRecord* body)
         if (platform->header.objectClass == OBJECT_ACTOR) body->velocity[1] += platform->velocity[1];
     }
     if (!SplitScreen() && !(Network() && (p->character == 1 || p->character == 10)))
-        PlayerSoundAt(JUMP_SOUND, body->header.position);
+        SoundPlayAt(JUMP_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
     if (Network() && (Env(body) & ENV_SURFACE_WATER) && !(Env(body) & ENV_ON_SOMETHING)) {
         p->moveTarget[1] += 2.0f;
         p->moveTarget[1] = std::max(p->moveTarget[1], Surface(body) - 0.54f * g_StandardPlayerHeight);
@@ -654,7 +653,7 @@ void SurfaceUpdate(PlayerRecord* p, ActorRecord* body)
         p->swimSoundClock += g_FrameTicks;
         if (p->swimSoundClock >= 11.25f) {
             p->swimSoundClock -= 11.25f;
-            PlayerSoundAt(MOVE_SURFACE.strokeSound, body->header.position);
+            SoundPlayAt(MOVE_SURFACE.strokeSound, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
     }
 }
@@ -672,7 +671,7 @@ void DiveEnter(PlayerRecord* p, ActorRecord* body)
     p->outOfLiquidTime = 0.0f;
     if (p->view != nullptr) ViewResetWobble(p->view);
     CloseWheel(p);
-    PlayerSoundAt(DIVE_SOUND, body->header.position);
+    SoundPlayAt(DIVE_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
 }
 
 void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
@@ -686,8 +685,8 @@ void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
         CloseWheel(p);
         body->velocity[1] = 0.0f;
         if (!SplitScreen() && !Network()) {
-            if (p->drowning != 0) PlayerSoundAt(GASP_AFTER_DROWNING, body->header.position);
-            else if (p->breath > GASP_BREATH) PlayerSoundAt(GASP_SOUND, body->header.position);
+            if (p->drowning != 0) SoundPlayAt(GASP_AFTER_DROWNING, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
+            else if (p->breath > GASP_BREATH) SoundPlayAt(GASP_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
         if (Env(body) & ENV_ON_SOMETHING) PlayerSetState(p, body, 2);
         else if (Env(body) & ENV_SURFACE_WATER) PlayerSetState(p, body, 9);
@@ -699,7 +698,7 @@ void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
         p->swimSoundClock -= g_FrameTicks;
         if (p->swimSoundClock <= 0.0f) {
             p->swimSoundClock = 30.0f + RandomFloat(15.0f);
-            PlayerSoundAt(MOVE_UNDER_WATER.strokeSound, body->header.position);
+            SoundPlayAt(MOVE_UNDER_WATER.strokeSound, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
     }
 }
@@ -791,11 +790,11 @@ void SlideUpdate(PlayerRecord* p, ActorRecord* body)
         p->strafeSpeed *= 0.1f;
         p->slideRate = -p->slideRate;
         if (!SplitScreen() && !Network()) {
-            PlayerSoundAt(SLIDE_SOUND_SINGLE, body->header.position);
+            SoundPlayAt(SLIDE_SOUND_SINGLE, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         } else if (p->control != nullptr && p->control->chosen != 0) {
-            PlayerSoundAt(SLIDE_SOUND_CHOSEN, body->header.position);
+            SoundPlayAt(SLIDE_SOUND_CHOSEN, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         } else if (p->character >= 0 && p->character < CHARACTER_COUNT && g_CharacterSlideSounds[p->character] >= 0) {
-            PlayerSoundAt(g_CharacterSlideSounds[p->character], body->header.position);
+            SoundPlayAt(g_CharacterSlideSounds[p->character], body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
     }
     // 7
@@ -829,7 +828,7 @@ void LaunchEnter(PlayerRecord* p, ActorRecord* body)
     LaunchTarget(p->launchRegion, target);
     const float d[3] = {target[0] - p->launchStart[0], 0.0f, target[2] - p->launchStart[2]};
     p->launchYaw = VecYawAngle(d);
-    if (!(p->launchRegion->kindByte84 & BYTE84_LAUNCH_SILENT)) PlayerSoundAt(LAUNCH_SOUND, body->header.position);
+    if (!(p->launchRegion->kindByte84 & BYTE84_LAUNCH_SILENT)) SoundPlayAt(LAUNCH_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
 }
 
 void LaunchUpdate(PlayerRecord* p, ActorRecord* body)
@@ -1023,7 +1022,7 @@ int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body)
     if (p->view != nullptr) ViewSetShake(p->view, 50.0f, 100.0f, 50.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f);
     const bool dashing = p->mount != nullptr && p->mount->ai.State == MOUNT_DASH_STATE;
     if (dashing) creature->flags |= CREATURE_KNOCKED_BY_DASH;
-    PlayerSoundAt(dashing ? RIDE_KNOCK_DASH_SOUND : RIDE_KNOCK_SOUND, body->header.position);
+    SoundPlayAt(dashing ? RIDE_KNOCK_DASH_SOUND : RIDE_KNOCK_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
     ActorSetState(creature, &creature->ai, KNOCKED_DOWN_STATE);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
@@ -19,7 +20,6 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
-#include "player/provisional_hooks.h"
 #include "world/world.h"
 
 PlayersManager g_Players = {};
@@ -224,7 +224,7 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
     // 7
     m->ready = 1;
     g_GameState.match.rouletteState = 1;
-    StandInNote("ParticlePlayerTracking", 1);
+    if (g_ParticleSystem != nullptr) g_ParticleSystem->playerTracking = 1;
     PlayersReport("Players: %d record(s) for the mode, %zu bytes each, saved part %d bytes", count,
                   sizeof(PlayerRecord), PLAYER_SAVED_SIZE);
 }
@@ -292,6 +292,9 @@ void PlayersUpdate(PlayersManager* manager)
     if (g_GameState.nextMode == MODE_TITLE_MENU || g_GameState.nextMode == MODE_MISSION_STATUS_BLOCKED) return;
     const float frameTicks = g_FrameTicks;
     g_WorldFrozen = g_GameState.paused != 0 ? 1 : 0;
+    // The sound engine hears the frame from the first player's view (the built-in view without one).
+    const PlayerRecord* listener = Head(m->active);
+    SoundSetListenerView(listener != nullptr && listener->view != nullptr ? listener->view : &g_Views.builtIn);
     // 2: a tick may park the record it ticks, so the next one is taken first.
     for (PlayerRecord* p = Head(m->active), *next = nullptr; p != nullptr; p = next) {
         next = Next(p);
@@ -349,7 +352,7 @@ void PlayersUpdate(PlayersManager* manager)
         if (p->missionStatusDue != 0) {
             const int32_t world = LevelWorldNumber(g_CurrentLevelId);
             if (world >= 1 && world <= WORLD_COUNT && (p->visitedHubs & (1u << (world - 1))) != 0)
-                MenuOpen(&g_MenuPages, &g_MissionStatusPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
+                MenuOpen(&g_MenuPages, &g_MissionFailedPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
             p->missionStatusDue = 0;
         }
         // The save portal's page opens once its cinema holds at the end.
@@ -473,3 +476,35 @@ PlayerRecord* PlayerByController(PlayersManager* manager, const PadRecord* pad)
         if (p->input.pad == pad) return p;
     return nullptr;
 }
+
+// ---- What the actors and the world ask of a player ----------------------------------------------
+
+PlayerRecord* PlayerOfBody(const ObjectHeader* object)
+{
+    if (!object || object->objectClass != OBJECT_ACTOR) return nullptr;
+    const ActorRecord* actor = reinterpret_cast<const ActorRecord*>(object);
+    return (actor->flags & ACTOR_PLAYER_BODY) ? static_cast<PlayerRecord*>(actor->ai.Owner) : nullptr;
+}
+
+int32_t PlayerFireHeld(const PlayerRecord* player) { return player && player->fireHold ? 1 : 0; }
+
+int32_t PlayerEndOfGame(const PlayerRecord* player) { return player != nullptr ? player->gameEnded : 0; }
+
+void PlayerSetEndOfGame(PlayerRecord* player, int32_t value)
+{
+    if (player != nullptr) player->gameEnded = value;
+}
+
+const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player)
+{
+    return player->mount != nullptr ? &player->mount->header : nullptr;
+}
+
+float PlayerHeightReductions(const PlayerRecord* player) { return player->crouch + player->heightReduction; }
+
+int32_t PlayerNotCollidable(const PlayerRecord* player)
+{
+    return g_GameState.settings.splitScreen != 0 && player->sittingOut != 0 ? 1 : 0;
+}
+
+float PlayerViewEyeOffset(const PlayerRecord* player) { return player->regionEyeOffset; }

@@ -15,7 +15,6 @@
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
-#include "player/provisional_hooks.h"
 #include "player/provisional_player.h"
 #include "render/displaylist.h"
 #include "render/lights.h"
@@ -127,7 +126,7 @@ void Daze(PlayerRecord* p)
         DamageRecordFill(&damage, p->dazedBy, 25, 25.6f, HIT_ORDINARY, nullptr);
         PlayerOnDamage(body, &body->ai, &damage);
     }
-    PlayerSoundAt(DAZE_SOUND, body->header.position);
+    SoundPlayAt(DAZE_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
 }
 
 // Liquid hazards: damaging liquid hurts each frame unless the player is protected.
@@ -213,7 +212,7 @@ void AnimateBody(PlayerRecord* p, bool motion)
         ActorAlignToGround(body);
         return;
     }
-    ActorChangeTypeKeepAnim(body, PlayerBodyModel(p));
+    PlayerActorChangeType(body, PlayerBodyModel(p));
     if (p->animKey != p->lastAnimKey) {
         if (AnimPlayByKey(body, p->animKey, 0) == 0 && CinemaCameraActive()) AnimPlayByKey(body, 7000, 0);
     }
@@ -530,7 +529,7 @@ void PlayerTick(PlayerRecord* player)
     }
     // 23
     if (p->currentWeapon >= 0 && p->currentWeapon < WEAPON_COUNT)
-        ActorChangeTypeKeepAnim(weapon, g_Weapons[p->currentWeapon]->objectId);
+        PlayerActorChangeType(weapon, g_Weapons[p->currentWeapon]->objectId);
     // 24
     if (!(body->flags & ACTOR_BLENDING)) p->lastAnimKey = p->animKey;
     // 25

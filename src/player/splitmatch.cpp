@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/audio.h"
 #include "base/bytes.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
@@ -13,8 +14,7 @@
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "multiplayer/session.h"
-#include "player/provisional_death.h"
-#include "player/provisional_hooks.h"
+#include "player/netcalls.h"
 #include "player/provisional_player.h"
 #include "render/draw2d.h"
 #include "world/world.h"
@@ -91,7 +91,7 @@ void DrawRouletteMark(const PlayerRecord* p)
 void BecomeIt(PlayerRecord* p)
 {
     p->control->chosen = 1;
-    MatchSound(SOUND_CHOSEN);
+    SoundPlay(SOUND_CHOSEN);
     p->wheel.wheelState = 0;
     p->wheel.openTimer = 0.0f;
     p->wheel.openness = 0.0f;

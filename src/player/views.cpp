@@ -567,6 +567,24 @@ void ViewRegionSway(ViewRecord* v, float angles[3])
     angles[2] = RandomFloatRange(-v->swayAmount, v->swayAmount) * degrees;   // roll
 }
 
+namespace {
+int32_t s_KeepUnderWaterColour = 0;
+}
+
+void PlayerViewTransformPoint(const PlayerRecord* player, const float local[3], float out[3])
+{
+    if (player->view != nullptr) MatTransformPoint(player->view->cameraMatrix, local, out);
+    else MatTransformPoint(player->body.matrix, local, out);
+}
+
+void ViewCameraWords(const ViewRecord* v, int32_t out[4])
+{
+    const float words[4] = {v->yaw, v->inputEye[0], v->inputEye[1], v->inputEye[2]};
+    std::memcpy(out, words, sizeof words);
+}
+void ViewsKeepUnderWaterColour(int32_t keep) { s_KeepUnderWaterColour = keep != 0 ? 1 : 0; }
+int32_t ViewsUnderWaterColourKept() { return s_KeepUnderWaterColour; }
+
 void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
 {
     const RegionInfo* info = v->region != nullptr ? RegionInfoOf(&g_WorldState, v->region) : nullptr;
@@ -579,7 +597,7 @@ void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
         if (CinemaOwnsMusicVolume() == 0) MusicSetVolume(info->musicVolume);
         if (CinemaOwnsMusicTrack() == 0) MusicPlay(info->musicTrack);
     }
-    const bool liquid = PlayerInLiquid(player);
+    const bool liquid = PlayerInLiquid(player) || s_KeepUnderWaterColour != 0;
     const bool deep = player != nullptr && (player->body.flags & BODY_IN_DEEP_LIQUID) != 0;
     uint8_t colour[4];
     float near;

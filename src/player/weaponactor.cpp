@@ -160,7 +160,7 @@ void WeaponLowered(ActorRecord* actor, ActorAI* ai)
     if (ValidWeapon(p->currentWeapon) && Empty(p, p->currentWeapon)) p->pendingWeapon = WeaponNextUsable(p);
     p->shotCounter = 0;
     if (IsChosen(p)) {
-        if (p->input.pressed & BUTTON_FIRE) PlayerSoundAt(SOUND_CHOSEN_FIRE, p->body.header.position);
+        if (p->input.pressed & BUTTON_FIRE) SoundPlayAt(SOUND_CHOSEN_FIRE, p->body.header.position[0], p->body.header.position[1], p->body.header.position[2], nullptr, -1);
         return;
     }
     if (Rest(p) != 1) {

@@ -8,7 +8,7 @@
 #include "multiplayer/multiplayer.h"
 #include "actors/actors.h"
 #include "player/player.h"
-#include "player/provisional_hooks.h"
+#include "audio/audio.h"
 #include "player/provisional_player.h"
 
 namespace weapon {

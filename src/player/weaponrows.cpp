@@ -176,9 +176,9 @@ void HeatwaveRun(ActorRecord* actor, ActorAI* ai, float topSpeed, float fraction
         return;
     }
     ActorSetState(actor, ai, 2);
-    if (p->loopSounds[1] != nullptr) PlayerSoundAt(SOUND_HEATWAVE_TAIL, p->body.header.position);
+    if (p->loopSounds[1] != nullptr) SoundPlayAt(SOUND_HEATWAVE_TAIL, p->body.header.position[0], p->body.header.position[1], p->body.header.position[2], nullptr, -1);
     PlayerStopLoopSounds(p);
-    PlayerSoundAt(SOUND_HEATWAVE_STOP, p->body.header.position);
+    SoundPlayAt(SOUND_HEATWAVE_STOP, p->body.header.position[0], p->body.header.position[1], p->body.header.position[2], nullptr, -1);
 }
 
 void HeatwaveFire(ActorRecord* actor, ActorAI* ai)
@@ -266,7 +266,7 @@ void ShockEnter(ActorRecord* actor, ActorAI* ai)
     PlayerRecord* p = Owner(ai);
     if (p == nullptr) return;
     const float* at = p->view != nullptr ? p->view->cameraPosition : p->body.header.position;
-    PlayerSoundAt(SOUND_SHOCK_CHARGE, at);
+    SoundPlayAt(SOUND_SHOCK_CHARGE, at[0], at[1], at[2], nullptr, -1);
     actor->player.time = 0.0f;
     FireEnter(actor, ai);
 }

@@ -6,7 +6,6 @@
 
 #include "base/gamewords.h"
 #include "multiplayer/multiplayer.h"
-#include "player/provisional_hooks.h"
 
 namespace {
 

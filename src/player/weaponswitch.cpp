@@ -340,7 +340,7 @@ void WheelUpdateQuick(WeaponWheel* wheel, PlayerRecord* player, uint32_t environ
         return;
     }
     if (slot.usable == 0) {
-        PlayerSoundAt(SOUND_SLOT_UNUSABLE, p->body.header.position);
+        SoundPlayAt(SOUND_SLOT_UNUSABLE, p->body.header.position[0], p->body.header.position[1], p->body.header.position[2], nullptr, -1);
         return;
     }
     wheel->lastDirection = direction;

@@ -47,6 +47,8 @@ void LoadRequestedLevel(WorldState* w)
         }
     }
     w->warpKey = id;
+    // The first player's weapon, health and state (a ridden climbable among them) outlast the load.
+    if (PlayerRecord* player = PlayersFirst(&g_Players)) PlayerKeepState(player);
     LoadLevel(w, slot, w->warpPending);
     WorldReport("Level change to slot %d, key %d: stage %d", w->currentLevelSlot, id, w->stage);
 }

@@ -207,14 +207,14 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     EXPECT_NE(output_.find(hub, at + 1), std::string::npos) << output_;
     EXPECT_NE(ReadText(tree_ / "data" / "config.vrd").find("Brellan\\Ulmar\\Driver Video_Null"), std::string::npos)
         << "the sample tree stores no driver; the first by sort key is chosen and stored";
-    EXPECT_NE(output_.find("Sound engine: 16 voices on 17 channels, 839 programs, 950 effects samples\n"),
+    EXPECT_NE(output_.find("Sound engine: 16 voices on 17 channels, 840 programs, 950 effects samples\n"),
               std::string::npos)
         << output_;
 
     // With the sound thread the main thread updates the engine under its lock while the game
     // thread plays; the program still quits by itself and joins its threads.
     EXPECT_EQ(Run("-SkipConfig -soundThread", "ULMAR2_FRAMES=60"), 0) << output_;
-    EXPECT_NE(output_.find("Sound engine: 16 voices on 17 channels, 839 programs, 950 effects samples, "
+    EXPECT_NE(output_.find("Sound engine: 16 voices on 17 channels, 840 programs, 950 effects samples, "
                            "locked for the sound thread"),
               std::string::npos)
         << output_;

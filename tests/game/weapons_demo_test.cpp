@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "actors/particles.h"
+#include "audio/soundengine.h"
 #include "base/framestate.h"
 #include "base/standin.h"
 #include "data/dataimage.h"
 #include "datagen/demo_writer.h"
 #include "datagen/sample.h"
+#include "datagen/sample_sound.h"
 #include "game/gamestate.h"
 #include "pads/demo.h"
 #include "player/player.h"
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
+#include "support/quiet_sound_engine.h"
 #include "support/temp_settings.h"
 #include "thread_run.h"
 
@@ -55,10 +58,16 @@ int32_t NamesQueued()
     return n;
 }
 
+// The loops the first player's two slots hold now (the sound engine's loop records), and the
+// flame thrower's loops among the engine's latest plays (a loop that ended since still counts).
 void NoteLoop()
 {
-    const int32_t loop = StandInLastArgument("SoundLoopStart", -1);
-    if (loop >= 0) s_Trace.loops.insert(loop);
+    const PlayerRecord* p = PlayersFirst(&g_Players);
+    if (p == nullptr) return;
+    for (const SoundLoopRecord* loop : p->loopSounds)
+        if (loop != nullptr && loop->effectId >= 0) s_Trace.loops.insert(loop->effectId);
+    for (int32_t age = 0; const SoundPlayNote* note = SoundPlayLogNote(age); ++age)
+        if (note->effectId == LOOP_FLAME_IDLE || note->effectId == LOOP_FLAME_FIRE) s_Trace.loops.insert(note->effectId);
 }
 
 void KeepWeaponLines(const char* text)
@@ -77,6 +86,7 @@ void KeepFlames(int32_t effectId)
 {
     std::lock_guard<std::mutex> hold(s_Lock);
     if (s_Trace.placements != 1 || effectId != FLAME) return;
+    NoteLoop();   // the burning loop runs while the flames leave
     s_Trace.flameFrames.push_back(g_FrameCounter);
     NoteLoop();
 }
@@ -91,7 +101,11 @@ WeaponsTrace RunWeaponsDemo(const DemoRecord* record)
     g_DemoList = list;
     g_GameState = {};
     StandInClear();
+    // The sample's sound programs: the engine accepts the loops' plays and notes them.
+    StartQuietSoundEngine(datagen::SampleSoundPrograms());
     RunGameThreadPasses(DEMO_PASSES);
+    SoundReadProgramTable(nullptr);   // the suites that follow find no programs, as before
+    SoundEngineInit();
     g_DemoList = g_BuiltInDemos;
     std::lock_guard<std::mutex> hold(s_Lock);
     return s_Trace;

@@ -2,7 +2,7 @@
 // world objects and dropped items taken, and the flags a player touches.
 #include "networld_fixture.h"
 
-#include "player/provisional_death.h"
+#include "player/netcalls.h"
 
 namespace networld_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "actors/particles.h"
 #include "base/framestate.h"
 #include "pads/pads.h"
-#include "player/provisional_death.h"
+#include "player/netcalls.h"
 #include "support/cinema_state.h"
 #include "support/one_rumble.h"
 
@@ -236,7 +236,7 @@ TEST_F(DamageTest, SplitScreenKillsAreCountedOnceWithTheirObituaries)
     EXPECT_EQ(a->control->opponentCounters[1][1], 1);
     EXPECT_EQ(a->control->roundCounters[3], 1);
     EXPECT_STREQ(b->obituaries[1], "tagged by ABCDEFGH");
-    EXPECT_EQ(StandInLastArgument("MatchSound", 0), 10202);
+    EXPECT_EQ(QuietLastPlayed(), 10202) << "the chosen player's hurt sound";
     a->state = 2;
     DamageRecordFill(&hit, nullptr, 200 * POINT, 0.0f, HIT_ORDINARY, nullptr);
     PlayerOnDamage(&a->body, &a->body.ai, &hit);

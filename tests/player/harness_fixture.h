@@ -17,6 +17,7 @@
 #include "pads/pads.h"
 #include "player/player.h"
 #include "player/provisional_player.h"
+#include "player_sounds.h"
 #include "world/level_fixture.h"
 
 // The harness level: 6 x 40 cells of 15 units (x 0..90, z 0..600), floor 0. The player starts at
@@ -177,6 +178,7 @@ protected:
         if (!regionLinks_.empty()) level.links = datagen::LinksEntry({}, regionLinks_);
         spec.levels = {level, Level("second", {Row(T_PLAYER, 22, 0, 22)})};
         LoadGame(spec);
+        StartPlayerSounds();   // the engine notes the player's plays in its play log
         held_ = 0;
         ticks_ = 1.0f;
         trace_.clear();

@@ -150,7 +150,7 @@ TEST_F(PlayerTest, WarpsRedirectByProgress)
         {2000, 0, 0, 0x2, 0x0, 2000, 0}, {2000, 1, 0, 0x0, 0x0, 2000, 0},
     };
     for (const Case& c : cases) {
-        MissionObjectivesDoneStandInSet(c.hubsDone);
+        SetHubsDone(c.hubsDone);
         g_ArenaLevel = c.arena;
         p().missionStatusDue = 0;
         p().hubEntered = 0;
@@ -162,7 +162,7 @@ TEST_F(PlayerTest, WarpsRedirectByProgress)
         EXPECT_EQ(p().visitedHubs, hub != 0 ? 1u << (hub - 1) : 0u) << c.expected;
     }
     g_ArenaLevel = 0;
-    MissionObjectivesDoneStandInSet(0);
+    SetHubsDone(0, true);
 }
 
 TEST_F(SplitHarness, ASplitScreenWarpTakesTheDestinationFarthestFromAll)

@@ -105,7 +105,7 @@ TEST_F(SplitHarness, TheRouletteRunsItsStepsAndChoosesOne)
         EXPECT_GE(r, 0);
         EXPECT_LT(r, n);
         EXPECT_EQ(match.rouletteStep, r);
-        StandInClear();
+        SoundPlayLogClear();
         int32_t steps = 0;
         while (match.rouletteState == 2 && steps < 200) {
             FragTagUpdate(&g_Players);
@@ -122,7 +122,7 @@ TEST_F(SplitHarness, TheRouletteRunsItsStepsAndChoosesOne)
         for (auto* p = PlayersFirst(&g_Players); p != nullptr; p = static_cast<PlayerRecord*>(p->links.next))
             if (i++ == winner) expected = p;
         EXPECT_EQ(chosen, expected) << n;
-        EXPECT_EQ(StandInLastArgument("MatchSound", 0), 10200);
+        EXPECT_EQ(QuietPlaysOf(10200), 1) << "the roulette's sound";
         EXPECT_EQ(chosen->weaponActor.ai.State, 1) << "the chosen player lowers its weapon";
         FragTagUpdate(&g_Players);
         EXPECT_EQ(match.rouletteState, 3);

@@ -67,7 +67,16 @@ TEST_F(PlayerHarness, WalkJumpLandGoesThroughTheAirStatesAndTwoRunsMatch)
         Run({{4, FORWARD}, {2, FORWARD | JUMP}, {8, FORWARD}, {6, 0}});
         const std::vector<int32_t> want = {3, 4, 5, 3, 2};
         EXPECT_EQ(States(), want);
-        EXPECT_EQ(StandInLastArgument("SoundPlayAt", -1), 15041) << "the jump's sound";
+        const SoundPlayNote* jump = SoundPlayLogFind(15041);
+        ASSERT_NE(jump, nullptr) << "the jump's sound";
+        // Played at the body where the jump began: where the frame before the rise left it.
+        const float* takeOff = nullptr;
+        for (size_t i = 1; i < trace_.size() && takeOff == nullptr; ++i)
+            if (trace_[i].state == 4) takeOff = trace_[i - 1].position;
+        ASSERT_NE(takeOff, nullptr);
+        EXPECT_FLOAT_EQ(jump->position[0], takeOff[0]) << "played at the body";
+        EXPECT_FLOAT_EQ(jump->position[2], takeOff[2]);
+        SoundPlayLogClear();
         if (run == 0) first = trace_;
     }
     EXPECT_TRUE(first == trace_) << "the same script gives the same trace";
@@ -467,14 +476,7 @@ TEST_F(PlayerHarness, ASteepSlopeSlidesOnlyACharacterThatMaySlideAndItsEndStands
 
 TEST_F(PlayerHarness, LandingFasterThanTheStepSpeedPlaysTheStepSoundOnce)
 {
-    // Only the plain floor's step sound (material 0) has a program: the engine counts its plays.
-    datagen::SoundProgramWriter sounds;
-    datagen::SoundProgramDesc step;
-    step.effectId = 927;
-    step.name = "step";
-    step.layers.resize(1);
-    sounds.programs = {step};
-    StartQuietSoundEngine(sounds);
+    // The plain floor's step sound (material 0) has a program: the engine notes its plays.
     struct Case {
         const char* what;
         float height;
@@ -491,17 +493,14 @@ TEST_F(PlayerHarness, LandingFasterThanTheStepSpeedPlaysTheStepSoundOnce)
         at[1] += c.height;
         ASSERT_EQ(PlayerTeleport(&p(), at), 1);
         std::memcpy(p().moveTarget, at, sizeof at);
-        const int32_t before = QuietSoundPlays();
+        StartQuietSoundEngineFor({927});
         float fastest = 0.0f;
         for (int32_t i = 0; i < 40; ++i) {
             Frame(0);
             fastest = std::min(fastest, p().lastFallSpeed);
         }
         EXPECT_FLOAT_EQ(p().body.header.position[1], 0.0f) << "landed";
-        EXPECT_EQ(QuietSoundPlays() - before, c.plays) << "fastest fall " << fastest;
-        if (c.plays > 0) {
-            EXPECT_EQ(QuietSoundLast(), 927);
-        }
+        EXPECT_EQ(QuietPlaysOf(927), c.plays) << "fastest fall " << fastest;
     }
 }
 
@@ -599,11 +598,11 @@ TEST_F(PlayerHarness, ASilentLaunchRegionIsHeldOffByItem4383AndPlaysNoSound)
         info->groupFlags &= ~0x800u;
         info->kindByte84 |= 0x10;
         if (c.item != 0) p().items[c.item - ITEM_FIRST] = 1;
-        StandInClear();
+        SoundPlayLogClear();
         Frame(0);
         Frame(0);
         EXPECT_EQ(p().state == 32 || p().previousState == 32, c.launches) << p().state;
-        EXPECT_EQ(StandInCount("SoundPlayAt"), 0) << "a silent region's launch makes no sound";
+        EXPECT_EQ(QuietPlaysOf(5200), 0) << "a silent region's launch makes no sound";
     }
 }
 

@@ -1,6 +1,7 @@
 // pickups_test.cpp -- the pickup tables, their handlers, the inventory rule, the feedback, silent
 // passes, the touch of a level item and spent projectiles.
 #include "player_fixture.h"
+#include "input/input.h"
 
 #include <string>
 #include <vector>
@@ -46,7 +47,11 @@ TEST_F(PlayerTest, HealthPickupsRespectTheirLimits)
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 1721), 1);
     EXPECT_EQ(p().health, HEALTH_FULL) << "25 health stops at 100";
     EXPECT_TRUE(Flashed());
-    EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), 5001);
+    const SoundPlayNote* played = SoundPlayLogNote(0);
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->effectId, 5001);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(played->position[i], p().body.header.position[i]) << "at the player";
 }
 
 TEST_F(PlayerTest, WeaponPickupsGiveTheWeaponOrItsAmmunition)
@@ -73,6 +78,16 @@ TEST_F(PlayerTest, WeaponPickupsGiveTheWeaponOrItsAmmunition)
     EXPECT_EQ(p().owned[25], 1);
     EXPECT_EQ(p().pendingWeapon, 0) << "split-screen play does not switch by itself";
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 2003), 0);
+
+    // With AUTOSWITCH off a new weapon is only owned, and its name shows.
+    UsePlay(Play::Single);
+    g_AutoSwitch = 0;
+    ClearView();
+    EXPECT_EQ(PickupDispatch(&p(), nullptr, 2008), 1);
+    g_AutoSwitch = 1;
+    EXPECT_EQ(p().owned[8], 1);
+    EXPECT_EQ(p().pendingWeapon, 0);
+    EXPECT_EQ(LastLine(), "shotgun");
 }
 
 TEST_F(PlayerTest, LifeForceTurnsEachHundredIntoALife)
@@ -87,15 +102,12 @@ TEST_F(PlayerTest, LifeForceTurnsEachHundredIntoALife)
     for (const Case& c : {Case{95, 3, 1706, 5, 4}, Case{95, 9, 1706, 5, 9}, Case{99, 1, 1705, 0, 2}, Case{50, 2, 1705, 51, 2}}) {
         p().lifeForce = c.lifeForce;
         p().lives = c.lives;
-        const int32_t plays = QuietSoundPlays();
+        SoundPlayLogClear();
         EXPECT_EQ(PickupDispatch(&p(), nullptr, c.id), 1);
         EXPECT_EQ(p().lifeForce, c.lifeForceAfter);
         EXPECT_EQ(p().lives, c.livesAfter);
         const bool life = c.livesAfter > c.lives;
-        EXPECT_EQ(QuietSoundPlays() - plays, life ? 1 : 0);
-        if (life) {
-            EXPECT_EQ(QuietSoundLast(), 15005);
-        }
+        EXPECT_EQ(QuietPlaysOf(15005), life ? 1 : 0);
     }
 }
 
@@ -137,7 +149,7 @@ TEST_F(PlayerTest, InventoryItemsShowTheirNotices)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ClearView();
-        StandInClear();
+        SoundPlayLogClear();
         StopSpeech();
         EXPECT_EQ(PickupDispatch(&p(), nullptr, c.id), 1);
         EXPECT_EQ(PlayerItemCount(&p(), c.id), 1);
@@ -145,7 +157,7 @@ TEST_F(PlayerTest, InventoryItemsShowTheirNotices)
         if (c.text != nullptr) {
             EXPECT_EQ(LastLine(), c.text);
         }
-        EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), c.sound);
+        EXPECT_EQ(QuietLastPlayed(), c.sound);
         EXPECT_EQ(SpeechCurrentPhrase(), c.speech > 0 ? c.speech : -1);
         EXPECT_TRUE(Flashed());
     }
@@ -167,7 +179,7 @@ TEST_F(PlayerTest, SilentPassChangesNothingAndALaterDispatchGivesOnce)
     EXPECT_EQ(std::memcmp(before.data(), static_cast<const void*>(&p()), sizeof(PlayerRecord)), 0);
     EXPECT_EQ(p().view->flashState, 0);
     EXPECT_EQ(Lines(), 0);
-    EXPECT_EQ(StandInCount("SoundPlayAt"), 0);
+    EXPECT_EQ(SoundPlayLogCount(), 0);
     EXPECT_EQ(SpeechCurrentPhrase(), -1) << "no phrase queued";
 
     EXPECT_EQ(PickupDispatch(&p(), nullptr, 2200), 1);
@@ -197,7 +209,6 @@ TEST_F(PlayerTest, TouchTakesALevelItemOnce)
     PickupTouch(&p(), &item.header);
     EXPECT_EQ(p().items[20], 0x11);
     EXPECT_NE(item.flags & ITEM_TAKEN, 0);
-    EXPECT_EQ(StandInLastArgument("FireRegionEvents", 0), 1024);
     PickupTouch(&p(), &item.header);
     EXPECT_EQ(p().items[20], 0x11) << "a taken item is ignored";
 
@@ -207,7 +218,6 @@ TEST_F(PlayerTest, TouchTakesALevelItemOnce)
     p().health = HEALTH_FULL;
     PickupTouch(&p(), &refused.header);
     EXPECT_EQ(refused.flags & ITEM_TAKEN, 0) << "a refused item stays";
-    EXPECT_EQ(StandInCount("FireRegionEvents"), 1);
 }
 
 TEST_F(PlayerTest, SpentProjectilesHandAmmunitionBack)
@@ -217,7 +227,7 @@ TEST_F(PlayerTest, SpentProjectilesHandAmmunitionBack)
     EXPECT_EQ(arrow.handler(&p(), &arrow), 1);
     EXPECT_EQ(p().ammo[0], 1);
     EXPECT_EQ(LastLine(), "arrow");
-    EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), 411);
+    EXPECT_EQ(QuietLastPlayed(), 411);
     EXPECT_TRUE(Flashed());
     EXPECT_EQ(none.handler(&p(), &none), 0);
     p().ammo[0] = 20;

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "player_sounds.h"
 #include "support/quiet_sound_engine.h"
 #include "audio/audio.h"
 #include "base/gamewords.h"
 #include "base/standin.h"
 #include "game/gamestate.h"
 #include "player/player.h"
-#include "player/provisional_hooks.h"
 #include "world/world_fixture.h"
 
 enum class Play { Single, SplitScreen, Network };
@@ -34,18 +34,12 @@ protected:
         MenuListInit(&g_MenuPages);
         ViewsReset(&g_Views);
         ViewsInit(&g_Views, 1);
-        LevelChangePendingStandInSet(0);
         WeaponsRestore();
         AmmoPickupsRestore();
         StandInClear();
-        // Only the extra-life sound has a program: the engine counts its plays alone.
-        datagen::SoundProgramWriter sounds;
-        datagen::SoundProgramDesc life;
-        life.effectId = 15005;   // the extra-life sound
-        life.name = "extra life";
-        life.layers.resize(1);
-        sounds.programs = {life};
-        StartQuietSoundEngine(sounds);
+        // The player's effects have programs: the engine notes their plays in its play log.
+        StartPlayerSounds();
+        SoundLoopListInit(GetSoundLoops(), g_SoundLoopRecords, SOUND_LOOP_RECORDS);
         // Phrases 300..399 (the pickups' and the player's) have slots: they queue.
         std::vector<uint32_t> phrases;
         for (uint32_t id = 300; id < 400; ++id) phrases.push_back(id);
@@ -73,7 +67,6 @@ protected:
         g_PickupSilent = 0;
         WeaponsRestore();
         AmmoPickupsRestore();
-        LevelChangePendingStandInSet(0);
         g_GameState.paused = 0;
         MenuCloseAll(&g_MenuPages);   // the pages the death and end states opened
         ViewsReset(&g_Views);   // the views' blocks go with the cache

@@ -285,6 +285,8 @@ TEST_F(PlayerTest, StartPausesClosesTheWheelAndResetsTwoPanels)
     first->panels[PANEL_LIVES].lastValue = 3;
     first->panels[PANEL_LIFE_FORCE].lastValue = 9;
     g_GameState.nextMode = MODE_GAMEPLAY;
+    PlayerLoopSoundStart0(first, 424);
+    ASSERT_NE(first->loopSounds[0], nullptr);
     PadRecord* pad = first->input.pad;
     pad->latchedHeld = PAD_START;
     pad->latchedPressed = PAD_START;
@@ -295,17 +297,28 @@ TEST_F(PlayerTest, StartPausesClosesTheWheelAndResetsTwoPanels)
     EXPECT_FLOAT_EQ(first->wheel.openness, 0.0f);
     EXPECT_EQ(first->panels[PANEL_LIVES].lastValue, -1);
     EXPECT_EQ(first->panels[PANEL_LIFE_FORCE].lastValue, -1);
-    if (g_PauseMenuPage != nullptr) {
-        EXPECT_EQ(g_MenuPages.header.count, 1) << "the pause page opens";
-    }
+    ASSERT_NE(g_PauseMenuPage, nullptr);
+    ASSERT_EQ(g_MenuPages.header.count, 1) << "the pause page opens";
+    EXPECT_EQ(GetSoundLoops()->paused, 1) << "the pause page stops the loops";
+    const SoundHandle pausedHandle = first->loopSounds[0]->handle;
     // The next frame the world stands still.
     pad->latchedPressed = 0;
     PlayersUpdate(&g_Players);
     EXPECT_EQ(g_WorldFrozen, 1);
+    // "resume game" plays the loops again.
+    auto* page = static_cast<MenuPage*>(g_MenuPages.header.head);
+    MenuItem* resume = &page->items[page->selected];
+    ASSERT_STREQ(static_cast<const char*>(resume->data), "resume game");
+    const int32_t plays = QuietPlaysOf(424);
+    resume->def->select(resume, page, &g_MenuPages);
+    EXPECT_EQ(GetSoundLoops()->paused, 0);
+    EXPECT_EQ(QuietPlaysOf(424), plays + 1) << "the loop plays again";
+    EXPECT_NE(first->loopSounds[0]->handle, pausedHandle);
     MenuCloseAll(&g_MenuPages);
     g_GameState.paused = 0;
     PlayersUpdate(&g_Players);
     EXPECT_EQ(g_WorldFrozen, 0);
+    PlayerStopLoopSounds(first);
 }
 
 TEST_F(PlayerTest, TheBriefingOpensOnceOnEnteringEachHubAfterADueMissionStatus)
@@ -343,12 +356,13 @@ TEST_F(PlayerTest, TheBriefingOpensOnceOnEnteringEachHubAfterADueMissionStatus)
     PlayersUpdate(&g_Players);
     EXPECT_EQ(g_MenuPages.header.count, 0);
     EXPECT_EQ(first->hubEntered, 1);
-    // Hub 2 with its mission status due: the status first, the briefing a frame later.
+    // Hub 2 with its mission status due: the mission-failed page first, the briefing a frame later.
     g_CurrentLevelId = 2000;
     first->visitedHubs |= 2;
     first->missionStatusDue = 1;
     PlayersUpdate(&g_Players);
-    EXPECT_EQ(opened(&g_MissionStatusPage), 1);
+    EXPECT_EQ(opened(&g_MissionFailedPage), 1);
+    EXPECT_EQ(opened(&g_MissionStatusPage), 0);
     EXPECT_EQ(opened(&g_ObjectivesPageAuto), 0);
     EXPECT_EQ(first->hubEntered, 1);
     PlayersUpdate(&g_Players);

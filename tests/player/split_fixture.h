@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "harness_fixture.h"
-#include "player/provisional_death.h"
+#include "hub_objectives.h"
+#include "player/netcalls.h"
 
 class SplitHarness : public PlayerHarness {
 protected:
@@ -16,13 +17,14 @@ protected:
         g_GameState.match = SplitScreenMatch{};
         g_GameState.match.timeLeft = -1.0f;
         g_GameState.levelArgument = 1000;
-        MissionObjectivesDoneStandInSet(0);
+        SetHubsDone(0);
     }
 
     void TearDown() override
     {
         g_GameState.match = SplitScreenMatch{};
         g_GameState.settings.activeCheats = 0;
+        SetHubsDone(0, true);
         PlayerHarness::TearDown();
         g_GameState.settings.splitScreen = 0;
     }

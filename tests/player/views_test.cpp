@@ -621,3 +621,33 @@ TEST_F(ViewsTest, ALookDownInputLowersThePitchAndTurnsTheCameraTowardTheFloor)
     EXPECT_GT(down, level) << "looking down brings the floor up the view";
     *pad = savedPad;
 }
+
+// Particles held by a player's view sit in the eye's frame: the view's camera matrix carries the
+// point, not the body's; a view turned by 90 degrees turns the point about the eye by as much.
+TEST_F(ViewsTest, PlayerViewTransformPointFollowsTheViewsCamera)
+{
+    UseViews(1);
+    ViewRecord* v = ViewAtSlot(0);
+    p().view = v;
+    MatIdentity(p().body.matrix);   // the body stands at the origin, unturned
+    const float eye[3] = {100, 50, 200};
+    const float local[3] = {0.0f, 0.0f, -100.0f};
+    float at[2][3];
+    const float yaws[2] = {0.0f, MATH_PI / 2.0f};
+    for (int32_t k = 0; k < 2; ++k) {
+        ViewSetCamera(v, 1, yaws[k], 0, 0, 0, eye[0], eye[1], eye[2], 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
+        g_FrameTicks = 0.0f;
+        ViewComputeCamera(&g_Views, v);
+        PlayerViewTransformPoint(&p(), local, at[k]);
+        const float d[3] = {at[k][0] - eye[0], at[k][1] - eye[1], at[k][2] - eye[2]};
+        EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 100.0f, 1e-2f) << "about the eye";
+        EXPECT_NEAR(d[1], 0.0f, 1e-2f) << "no pitch: the point stays at the eye's height";
+    }
+    const float dot = (at[0][0] - eye[0]) * (at[1][0] - eye[0]) + (at[0][2] - eye[2]) * (at[1][2] - eye[2]);
+    EXPECT_NEAR(dot, 0.0f, 1.0f) << "turned a quarter about the eye";
+    p().view = nullptr;
+    float body[3];
+    PlayerViewTransformPoint(&p(), local, body);
+    EXPECT_FLOAT_EQ(body[2], -100.0f) << "without a view the body's matrix carries it";
+    g_FrameTicks = 1.0f;
+}

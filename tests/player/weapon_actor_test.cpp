@@ -326,9 +326,10 @@ TEST_F(WeaponActorTest, FlameThrowerSendsAFlameEverySecondFrameAndBurnsFuelEvery
 {
     LoadWith({0, 20});
     Give({20}, 50);
-    StandInClear();
     Hold(20);
-    EXPECT_EQ(StandInLastArgument("SoundLoopStart", 0), 424);
+    ASSERT_NE(p().loopSounds[0], nullptr);
+    EXPECT_EQ(p().loopSounds[0]->effectId, 424) << "the idle loop runs while the flame thrower is held";
+    EXPECT_EQ(QuietPlaysOf(424), 1);
     int32_t flames = 0;
     const int16_t fuel = p().ammo[20];
     int32_t thirds = 0;
@@ -347,10 +348,16 @@ TEST_F(WeaponActorTest, FlameThrowerSendsAFlameEverySecondFrameAndBurnsFuelEvery
     }
     EXPECT_GE(flames, 5);
     EXPECT_EQ(fuel - p().ammo[20], thirds);
-    EXPECT_EQ(StandInCount("SoundLoopStart") > 0, true);
+    EXPECT_GE(QuietPlaysOf(425), 1) << "the burning loop started while fire was held";
     g_FrameParity = 0;
     Frame(0);
     EXPECT_EQ(WeaponState(), 2);
+    g_FrameParity = 1;
+    Frame(0);
+    EXPECT_EQ(p().loopSounds[1], nullptr) << "the burning loop stops on release";
+    ASSERT_NE(p().loopSounds[0], nullptr);
+    EXPECT_EQ(p().loopSounds[0]->effectId, 424);
+    g_FrameParity = 0;
 }
 
 // The sample data's weapon models: a firearm's firing animation sends exactly one shot of its

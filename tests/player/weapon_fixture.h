@@ -49,6 +49,7 @@ protected:
         level.animatedInstances = datagen::AnimatedInstancesEntry({Row(T_PLAYER, harness::START_X, 0, harness::START_Z)});
         spec.levels = {level, Level("second", {Row(T_PLAYER, 22, 0, 22)})};
         LoadGame(spec);
+        StartPlayerSounds();   // the engine notes the player's plays in its play log
         held_ = 0;
         ticks_ = 1.0f;
         trace_.clear();

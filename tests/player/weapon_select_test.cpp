@@ -208,11 +208,11 @@ TEST_F(WeaponSelectTest, QuickRingRefusesUnusableSlotsAndShowsTheAlternateAfterA
     EXPECT_EQ(p().wheel.entries[3].weapon, 5) << "the pistol's slot shows the owned alternate";
     // The bow's slot (right) is not owned: the refusal sounds every frame the stick stays.
     pad.latchedStickX = 80;
-    StandInClear();
+    SoundPlayLogClear();
     WheelUpdateQuick(&p().wheel, &p(), 0);
     WheelUpdateQuick(&p().wheel, &p(), 0);
-    EXPECT_EQ(StandInCount("SoundPlayAt"), 2);
-    EXPECT_EQ(StandInLastArgument("SoundPlayAt", 0), SOUND_SLOT_UNUSABLE);
+    EXPECT_EQ(QuietPlaysOf(SOUND_SLOT_UNUSABLE), 2);
+    EXPECT_EQ(SoundPlayLogCount(), 2);
     EXPECT_EQ(p().pendingWeapon, 0);
     // Down-right: the mag 45; the slot then offers the pistol.
     pad.latchedStickX = 60;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,3 +44,34 @@ inline void LoadQuietSpeechRuns(std::vector<uint32_t> phraseIds)
 // Plays counted since the engine was set up, and the effect of the last one.
 inline int32_t QuietSoundPlays() { return g_SoundEngine.handleCounter; }
 inline int32_t QuietSoundLast() { return g_SoundEngine.playEffect; }
+
+// Plays of an effect the engine noted in its play log since it was last cleared (the newest
+// SOUND_PLAY_LOG_NOTES at most), and the effect of the newest noted play (-1 none).
+inline int32_t QuietPlaysOf(int32_t effect)
+{
+    int32_t n = 0;
+    for (int32_t age = 0; const SoundPlayNote* note = SoundPlayLogNote(age); ++age)
+        if (note->effectId == effect) ++n;
+    return n;
+}
+inline int32_t QuietLastPlayed()
+{
+    const SoundPlayNote* note = SoundPlayLogNote(0);
+    return note != nullptr ? note->effectId : -1;
+}
+// The engine with a one-layer program for each effect (so each of their plays is accepted and
+// noted), the play log cleared.
+inline void StartQuietSoundEngineFor(std::vector<int32_t> effects)
+{
+    std::sort(effects.begin(), effects.end());   // the table is searched by effect id
+    datagen::SoundProgramWriter table;
+    for (int32_t effect : effects) {
+        datagen::SoundProgramDesc program;
+        program.effectId = static_cast<uint32_t>(effect);
+        program.name = "effect " + std::to_string(effect);
+        program.layers.resize(1);
+        table.programs.push_back(program);
+    }
+    StartQuietSoundEngine(table);
+    SoundPlayLogClear();
+}

@@ -205,11 +205,17 @@ TEST_F(WorldTickTest, AKeptClimbingPlayerTakesHoldOfTheFirstClimbable)
     climbable.typeId = 310;
     cartridge.levels[1].animatedInstances = AnimatedInstancesEntry({Row(T_PLAYER, 30, 0, 50), climbable});
     LoadGame(cartridge);
-    PlayerStandInKeepState(PlayersFirst(&g_Players), 0x8000);
+    // The player rides a climbable of the first level when the level changes.
+    PlayerRecord* rider = PlayersFirst(&g_Players);
+    ASSERT_NE(rider, nullptr);
+    ASSERT_GT(g_WorldState.actorCount, 0);
+    rider->mount = &g_WorldState.levelActors[0];
+    rider->stateFlags |= PSTATE_RIDING;
+    rider->health = 60 * 256;
     RequestLevelChange(&g_WorldState, ~1, 0);
     WorldTick(&g_WorldState);
-    EXPECT_EQ(StandInCount("PlayerRestoreKeptState"), 1);
     const PlayerRecord* p = PlayersFirst(&g_Players);
+    EXPECT_EQ(p->health, 60 * 256) << "the kept health comes back";
     ASSERT_NE(p->mount, nullptr);
     EXPECT_EQ(p->mount->typeId, 310);
     EXPECT_EQ(p->state, 33);

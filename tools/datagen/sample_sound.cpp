@@ -1,6 +1,7 @@
 // sample_sound.cpp -- the sample tree's sound files.
 #include "datagen/sample_sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -21,7 +22,8 @@ constexpr uint32_t SAMPLE_PHRASE_SLOTS = 108;
 constexpr uint32_t SAMPLE_CREDITS_PHRASE = 614;
 
 // The sample tree's effects, each one layer playing a tone of its own: the pad menus' confirm (300)
-// and move (301), 414 and 436, the footsteps (925-929), the level transition (3040), the ambient
+// and move (301), 414 and 436, the flame thrower's two loops (424 held, 425 burning), the pickups'
+// sounds (5000 weapons and ammunition, 5001 health and power-ups), the footsteps (925-929), the level transition (3040), the ambient
 // effects (120, 40, 61, 91: single instance, as the engine replays them while they play), 552, and
 // the sample that the program at index 822 holds (27, played as 913 once rewritten).
 struct SampleProgram {
@@ -40,6 +42,8 @@ constexpr SampleProgram SAMPLE_PROGRAMS[] = {
     {300, "MenuConfirm", 10, 880.0, 0},
     {301, "MenuMove", 11, 660.0, 0},
     {414, "Effect414", 12, 523.3, 0},
+    {424, "FlameHeld", 46, 311.1, 0},
+    {425, "FlameBurn", 47, 329.6, 0},
     {436, "Effect436", 13, 587.3, 0},
     {552, "Effect552", 25, 440.0, 0},
     {925, "Footstep1", 14, 196.0, 0},
@@ -48,6 +52,8 @@ constexpr SampleProgram SAMPLE_PROGRAMS[] = {
     {928, "Footstep4", 17, 233.1, 0},
     {929, "Footstep5", 18, 246.9, 0},
     {3040, "LevelTransition", 19, 392.0, 0},
+    {5000, "PickupItem", 48, 698.5, 0},
+    {5001, "PickupHealth", 49, 784.0, 0},
 };
 // Programs without layers fill the table up to the program at this index, whose layer plays
 // sample 27 (which the engine rewrites to 913 for this index).
@@ -66,6 +72,10 @@ constexpr SampleProgram BOSS_PROGRAMS[] = {
     {15113, "BossTail13", 42, 164.8, 0}, {15115, "BossTail15", 43, 174.6, 0}, {15116, "BossTail16", 44, 185.0, 0},
     {15137, "BossRegrow", 45, 65.4, SINGLE_INSTANCE},
 };
+// The player's jump (15041), after the filler too; merged into the table in effect order.
+constexpr SampleProgram LATE_PLAYER_PROGRAMS[] = {
+    {15041, "PlayerJump", 50, 261.6, 0},
+};
 
 // The tone's pitch when a program points at the sample, else 0.
 double ToneOf(int32_t sampleId)
@@ -74,6 +84,9 @@ double ToneOf(int32_t sampleId)
         if (p.sampleId == sampleId)
             return p.hz;
     for (const SampleProgram& p : BOSS_PROGRAMS)
+        if (p.sampleId == sampleId)
+            return p.hz;
+    for (const SampleProgram& p : LATE_PLAYER_PROGRAMS)
         if (p.sampleId == sampleId)
             return p.hz;
     if (sampleId == SAMPLE_REWRITTEN_FROM || sampleId == SAMPLE_REWRITTEN_TO)
@@ -155,6 +168,11 @@ SoundProgramWriter SampleSoundPrograms()
     table.programs.back().layers.push_back(layer);
     for (const SampleProgram& p : BOSS_PROGRAMS)
         table.programs.push_back(ProgramOf(p));
+    for (const SampleProgram& p : LATE_PLAYER_PROGRAMS)
+        table.programs.push_back(ProgramOf(p));
+    // The engine searches the ids: the programs after the rewritten one go in effect order.
+    std::stable_sort(table.programs.begin() + SAMPLE_REWRITTEN_PROGRAM + 1, table.programs.end(),
+                     [](const SoundProgramDesc& a, const SoundProgramDesc& b) { return a.effectId < b.effectId; });
     return table;
 }
 

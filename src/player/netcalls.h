@@ -1,6 +1,7 @@
-// provisional_death.h -- what damage, death, lives and the split-screen match ask of the mission
-// objectives, the match sounds and the network session, standing
-// in until those land. Each notes its call (base/standin.h) and does the least its callers rely on.
+// netcalls.h -- what damage, death and the respawn ask of the network game (netcalls.cpp): friendly
+// fire, the network player behind an object, the level's end and point limit, the arena's damage
+// note, the kill event, the flag and deferred pickups, the distance filters, the warp destination
+// kept for after a level load, the team wait and a forced position send.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,7 @@ struct NetPlayer;
 struct ObjectHeader;
 struct PlayerRecord;
 
-// ---- Mission objectives -----------------------------------------------------------------------
-// Whether hub w's (1..6) mission objectives are done: what the tests set (none at start).
-int32_t MissionObjectivesDone(const PlayerRecord* player, int32_t hub);
-void MissionObjectivesDoneStandInSet(uint32_t hubBits);
-
-// ---- Sound ------------------------------------------------------------------------------------
-// A match sound heard by all (noted "MatchSound", the effect), played by the sound engine.
-void MatchSound(int32_t effect);
-
-// ---- Network session ----------------------------------------------------------------------------
-// The network game's calls (player/netcalls.cpp). Friendly fire (game switch 0x2).
+// Friendly fire (game switch 0x2).
 int32_t NetFriendlyFire();
 // The net player whose body or weapon actor the object is (null none).
 NetPlayer* NetPlayerOfObject(const ObjectHeader* object);
@@ -45,5 +36,3 @@ void NetNoteWarpDestination(PlayerRecord* player, const uint8_t* destination);
 void NetClearTeamWait();
 // The next position send of the player forced.
 void NetForcePositionSend(PlayerRecord* player);
-// A projectile's life extended by ticks (noted "ProjectileExtendLife", the ticks).
-void ProjectileExtendLife(ObjectHeader* projectile, float ticks);
