@@ -57,6 +57,7 @@ protected:
         spec.levels = {level, Level("second", {Row(T_PLAYER, 22, 0, 22)})};
         if (!dests.empty()) spec.warpDests = datagen::WarpDestsEntry(dests);
         LoadGame(spec);
+        StartPlayerSounds();   // the engine notes the players' plays in its play log
         for (int32_t i = 0; i < records; ++i) {
             PlayerRecord* q = &g_Players.players[i];
             q->invulnerable = 0.0f;
