@@ -478,7 +478,10 @@ int32_t PlayerBodyModel(const PlayerRecord* player)
 {
     if (!SplitScreen() && !Network()) return BODY_MODEL_SINGLE_PLAYER;
     if (SplitScreen() && player->control != nullptr && player->control->chosen != 0) return CHOSEN_BODY_MODEL;
-    // No table of character models is given: every character wears the single-player body.
+    // No table of character models is given. A network player keeps the body its level placed
+    // (the player's own model, sized for the shots of the others); split-screen players wear the
+    // single-player body.
+    if (Network()) return player->body.typeId;
     return BODY_MODEL_SINGLE_PLAYER;
 }
 
