@@ -73,6 +73,7 @@ struct RtRepeatCount {
 
 struct RtDiagState {
     std::vector<RtRepeatCount> repeats;
+    int32_t repeatMax = RT_LOG_REPEAT_MAX;
     std::string profilePath = RT_PROFILE_DEFAULT;
     std::string mirrorName = RT_MIRROR_DEFAULT;
     std::string shmConfigPath = RT_SHM_CONFIG_DEFAULT;

@@ -145,7 +145,7 @@ bool LogAllowed(RtEngine* engine, const char* format)
         }
         r = RtRepeatCount{format, now, 0, 0};
     }
-    if (++r.count > RT_LOG_REPEAT_MAX) {
+    if (++r.count > engine->diag.repeatMax) {
         ++r.left;
         return false;
     }

@@ -322,8 +322,9 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
             h.entries[i].signature = 0;
             h.low = i;
         }
-    } else if (current && (same || Recent(h, signature))) {
-        // Ahead of the window under a number met lately: a copy from before the window moved.
+    } else if ((current && same) || Recent(h, signature)) {
+        // Ahead of the window and parsed lately: a copy from before the window moved (a resend
+        // that came late, a replay).
         ++h.duplicates;
         return false;
     }
@@ -361,8 +362,14 @@ bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link)
     if (entries == nullptr) {
         return true;
     }
+    // The number itself rests for the hold time, and the one 192 before it (where the receiver
+    // gives up a gap by number) must be older than a gap lives: a burst never pushes a gap out of
+    // the receiver's window before its repair could come.
+    const uint32_t now = rt_ClockMs(engine);
     const RtSendHistoryEntry& e = entries[link->sendSequence];
-    return !e.used || rt_ClockMs(engine) - e.sentAt >= RT_SEQUENCE_HOLD_MS;
+    const RtSendHistoryEntry& far = entries[Mod(link->sendSequence - RT_HISTORY_GIVE_UP)];
+    return (!e.used || now - e.sentAt >= RT_SEQUENCE_HOLD_MS) &&
+           (!far.used || now - far.sentAt >= RT_SEQUENCE_CURRENT_MS);
 }
 
 namespace {

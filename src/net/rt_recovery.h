@@ -119,8 +119,9 @@ uint32_t msg_Signature(std::span<const uint8_t> message);
 bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t signature = 0);
 // The repair interval: three latencies, at least 50 ms.
 uint32_t msg_RepairInterval(RtEngine* engine);
-// True when the link's next number was last used at least RT_SEQUENCE_HOLD_MS ago (or never):
-// a datagram may carry it. Otherwise the message goes by stream.
+// True when the link's next number was last used at least RT_SEQUENCE_HOLD_MS ago (or never) and
+// the number 192 before it at least RT_SEQUENCE_CURRENT_MS ago: a datagram may carry it.
+// Otherwise the message goes by stream.
 bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link);
 // Asks for the overdue gaps of the link, one RETRANSMIT {first, last} per run, by stream when the
 // control link is open; a gap open for RT_GAP_GIVE_UP_MS or 192 behind the newest is given up.
