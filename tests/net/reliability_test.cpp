@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 
 #include "netpeer/peer.h"
@@ -164,7 +163,6 @@ TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
         std::string error;
         ASSERT_TRUE(ParsePeerScript(text, &lines, &error)) << error;
         HarnessClient& c = h.Join("peer" + std::to_string(n), 140, PEER_CLIENT_OBJECTS, PEER_SERVER_OBJECTS);
-        if (std::getenv("DBG_LINES")) c.e->diag.repeatMax = 1 << 30;
         peers.push_back(std::make_unique<ScriptedPeer>(c.e, n + 1, lines));
         peers.back()->SetName("peer" + std::to_string(n));
         ASSERT_EQ(peers.back()->Start(h.time.ms), 1);
@@ -208,9 +206,6 @@ TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
                 const auto found = events->second.find(static_cast<uint32_t>(seq));
                 const int32_t count = found == events->second.end() ? 0 : found->second;
                 EXPECT_EQ(count, 1) << name << " message " << seq;
-                if (count != 1 && std::getenv("DBG_LINES")) {
-                    for (auto& l : h.clients[static_cast<size_t>(r)]->lines) std::printf("DBG r%d: %s", r, l.c_str());
-                }
                 once += count == 1 ? 1 : 0;
             }
         }
