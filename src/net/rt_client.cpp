@@ -906,18 +906,18 @@ int32_t clt_ReceiveDatagram(RtEngine* engine, std::span<const uint8_t> datagram)
         const int32_t left = total - at;
         const uint8_t size = datagram[static_cast<size_t>(at)];
         if (size < RT_MSG_HEADER_SIZE || (left > 3 && !msg_KnownType(datagram[static_cast<size_t>(at + 3)]))) {
-            rt_Log(engine, "CRM: udp message of size %d cannot be cut, %d bytes of the datagram dropped\n", size,
+            rt_LogRepeated(engine, "CRM: udp message of size %d cannot be cut, %d bytes of the datagram dropped\n", size,
                    left);
             break;
         }
         if (size > left) {
-            rt_Log(engine, "CRM: udp frag of size %d dropped\n", left);
+            rt_LogRepeated(engine, "CRM: udp frag of size %d dropped\n", left);
             break;
         }
         const std::span<const uint8_t> message = datagram.subspan(static_cast<size_t>(at), size);
         if (msg_ComputeChecksum(message, size) != message[1]) {
             // Tested before the sequence check, so corrupt bytes never move the window.
-            rt_Log(engine, "bad checksum on udp socket!!!\n");
+            rt_LogRepeated(engine, "bad checksum on udp socket!!!\n");
         } else {
             applied += Apply(engine, link, message, true) ? 1 : 0;
         }
@@ -985,7 +985,7 @@ int32_t clt_ReceiveAll(RtEngine* engine)
             }
             if (from != c.serverIp || fromPort != c.serverUdpPort) {
                 ++c.foreignDatagrams;
-                rt_Log(engine, "CRM: datagram from %s port %d dropped, not the server's\n",
+                rt_LogRepeated(engine, "CRM: datagram from %s port %d dropped, not the server's\n",
                        plat::FormatIpv4(from).c_str(), fromPort);
                 continue;
             }

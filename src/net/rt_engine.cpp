@@ -156,6 +156,16 @@ bool LogAllowed(RtEngine* engine, const char* format)
 
 void rt_Log(RtEngine* engine, const char* format, ...)
 {
+    char line[RT_LOG_LINE_MAX];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    Emit(engine, RtLineKind::Log, line);
+}
+
+void rt_LogRepeated(RtEngine* engine, const char* format, ...)
+{
     if (!LogAllowed(engine, format)) {
         return;
     }

@@ -276,7 +276,8 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
             return false;
         }
         e.given = false;   // given up before it came: parsed now, once
-        rt_Log(engine, "out-of-order sequence %d, socket %d, between %d and %d\n", s, link->socketId, h.low, h.high);
+        rt_LogRepeated(engine, "out-of-order sequence %d, socket %d, between %d and %d\n", s, link->socketId, h.low,
+                       h.high);
         e.received = true;
         e.arrival = now;
         e.signature = signature;
@@ -289,7 +290,7 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
     if (behind) {
         if (current && e.given && !Recent(h, signature)) {
             // A gap given up before its message came: parsed now, once.
-            rt_Log(engine, "late sequence %d, socket %d, given up before\n", s, link->socketId);
+            rt_LogRepeated(engine, "late sequence %d, socket %d, given up before\n", s, link->socketId);
             e.given = false;
             e.arrival = now;
             e.signature = signature;
@@ -305,7 +306,7 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
             }
             return false;
         }
-        rt_Log(engine, "sequence %d, socket %d went round: %d to %d lost on the way\n", s, link->socketId, h.high,
+        rt_LogRepeated(engine, "sequence %d, socket %d went round: %d to %d lost on the way\n", s, link->socketId, h.high,
                Mod(s - 1));
         for (uint8_t i = h.high; i != s; i = Mod(i + 1)) {
             Open(h.entries[i], now);
@@ -314,7 +315,7 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
         // What now lies 192 or more behind the newest is given up, as the repair would.
         for (uint8_t i = Mod(h.low + 1); i != s && Mod(s - i) >= RT_HISTORY_GIVE_UP; i = Mod(i + 1)) {
             if (!h.entries[i].received) {
-                rt_Log(engine, "sequence %d, socket %d given up\n", i, link->socketId);
+                rt_LogRepeated(engine, "sequence %d, socket %d given up\n", i, link->socketId);
                 ++h.given;
                 h.entries[i].given = true;
             }
@@ -377,7 +378,7 @@ namespace {
 void GiveUp(RtEngine* engine, RtLink* link, RtReceiveHistory& h, uint8_t lost)
 {
     if (!h.entries[lost].received) {
-        rt_Log(engine, "sequence %d, socket %d given up\n", lost, link->socketId);
+        rt_LogRepeated(engine, "sequence %d, socket %d given up\n", lost, link->socketId);
         ++h.given;
         h.entries[lost].signature = 0;
         h.entries[lost].given = true;
@@ -452,7 +453,7 @@ void msg_RepairGaps(RtEngine* engine, RtLink* link)
             }
             if (any) {
                 const uint8_t last = Mod(k - 1);
-                rt_Log(engine,
+                rt_LogRepeated(engine,
                        "-----socket %d, packet %d overdue.  prev packet %d arrived at %u, post packet %d arrived at "
                        "%u, time now %u----\n",
                        link->socketId, first, previous, h.entries[previous].arrival, later, h.entries[later].arrival,
@@ -506,9 +507,9 @@ int32_t msg_Recover(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t curren
     const uint8_t later = msg_LastAssociated(engine, link, lost, current, objectId);
     const int32_t plan = type < RT_MESSAGE_TYPES && later < RT_MESSAGE_TYPES ? g_RecoveryPlans[type][later] : -1;
     if (plan >= 0 && plan < static_cast<int32_t>(std::size(PLAN_TEXTS))) {
-        rt_Log(engine, "%s", PLAN_TEXTS[plan]);
+        rt_LogRepeated(engine, "%s", PLAN_TEXTS[plan]);
     } else {
-        rt_Log(engine, "no message recovery plan\n");
+        rt_LogRepeated(engine, "no message recovery plan\n");
     }
     return plan;
 }
