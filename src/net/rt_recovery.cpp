@@ -275,6 +275,12 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
             ++h.duplicates;
             return false;
         }
+        if (Recent(h, signature)) {
+            // Parsed already under another use of a number: a resend answering a request for
+            // an earlier use. The gap stays open.
+            ++h.duplicates;
+            return false;
+        }
         e.given = false;   // given up before it came: parsed now, once
         rt_LogRepeated(engine, "out-of-order sequence %d, socket %d, between %d and %d\n", s, link->socketId, h.low,
                        h.high);
@@ -530,10 +536,11 @@ void clt_ProcessRetransmit(RtEngine* engine, const RtRetransmitMsg& message)
         msg_Recover(engine, link, lost, link->sendSequence);
         // What is still held goes out again as it was, its sequence number included: the
         // receiver's sequence and time rules judge it like any late datagram.
-        // Only the use of the number the receiver can still be missing: one older than the hold
-        // time was given up there, and its number may carry another message by now.
-        if (entries != nullptr && link->open && entries[lost].type != 0 && engine->transmit != nullptr &&
-            rt_ClockMs(engine) - entries[lost].sentAt < RT_SEQUENCE_HOLD_MS) {
+        // The number may carry a later message by now than the one the receiver misses (on a
+        // quiet link a gap shows only when a later number comes, long after its send): the
+        // receiver knows a message it parsed already by its signature and drops it, so the
+        // resend is always safe.
+        if (entries != nullptr && link->open && entries[lost].type != 0 && engine->transmit != nullptr) {
             if (engine->transmit(engine->transmitContext, link, entries[lost].bytes, entries[lost].size) == 1) {
                 ++engine->messages.resent;
             }

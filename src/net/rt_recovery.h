@@ -18,13 +18,15 @@ inline constexpr int32_t RT_HISTORY_GIVE_UP = 192;          // a gap this far be
 inline constexpr uint32_t RT_REPAIR_MIN_MS = 50;            // shortest repair interval
 inline constexpr int32_t RT_REPAIR_LATENCIES = 3;           // repair interval in latencies
 inline constexpr int32_t RT_REPAIR_BACKOFF_MAX = 4;         // a gap asked n times waits n intervals, at most 4
-// A datagram link's sender never uses a number again within this time of its last use. A gap
-// open for RT_GAP_GIVE_UP_MS is given up, and a number that joined the receiver's window less
-// than RT_SEQUENCE_CURRENT_MS ago still names the same message (a late fill, a copy, or a stale
-// or forged datagram): the margins cover the longest delay of a datagram.
+// A datagram link's sender never uses a number again within this time of its last use, and a
+// number that joined the receiver's window less than RT_SEQUENCE_CURRENT_MS ago still names the
+// same message (a late fill, a copy, or a stale or forged datagram): the margins cover the
+// longest delay of a datagram. A gap lives RT_GAP_GIVE_UP_MS, longer than the hold: its repair
+// asks by stream, which can stall for a second or two while players come and go, and a resend
+// that brings a later use of the number is known by its signature and dropped.
 inline constexpr uint32_t RT_SEQUENCE_HOLD_MS = 1500;
 inline constexpr uint32_t RT_SEQUENCE_CURRENT_MS = RT_SEQUENCE_HOLD_MS - 250;
-inline constexpr uint32_t RT_GAP_GIVE_UP_MS = 1000;
+inline constexpr uint32_t RT_GAP_GIVE_UP_MS = 3000;
 inline constexpr int32_t RT_RECENT_SIGNATURES = 2048;      // parsed messages remembered against replays
 inline constexpr int32_t RT_METRIC_ROWS = 10;
 inline constexpr int32_t RT_MESSAGE_TYPES = 45;
