@@ -370,3 +370,45 @@ TEST(NetRecovery, ServerRetransmitOverTheWireResendsTheDatagramAsItWas)
     EXPECT_NE(found, again.end());
     EXPECT_EQ(s.h.CountLines("msg recovery plan: IGNORE MSG\n"), 1);
 }
+
+// On a quiet link a gap shows only when a later number comes, long after its own send: what is
+// held under the number goes out again however old it is.
+TEST(NetRecovery, HeldMessageIsResentHoweverLongAgoItWentOut)
+{
+    Repairing r;
+    RtEngine* e = r.h.engine;
+    RtDataUpdateMsg data{};
+    data.objectId = 9;
+    data.size = 1;
+    ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+    const std::vector<uint8_t> original = r.h.sent.back();
+    r.h.Step(static_cast<int32_t>(RT_SEQUENCE_HOLD_MS) * 4);
+    ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+    r.h.sent.clear();
+    clt_ProcessRetransmit(e, RtRetransmitMsg{0, 0});
+    ASSERT_EQ(r.h.sent.size(), 1u);
+    EXPECT_EQ(r.h.sent[0], original);
+}
+
+// A resend can bring a later use of the number than the one a gap misses; parsed already, it is
+// dropped and the gap stays open for its own message. A gap lives longer than a stalled request
+// by stream takes.
+TEST(NetRecovery, GapIsFilledOnlyByAMessageNotParsedYetEvenLate)
+{
+    Repairing r;
+    const auto signature = [](int32_t n) {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0x5A, 0xC3};
+        return msg_Signature(bytes);
+    };
+    ASSERT_TRUE(r.ArriveMessage(0));
+    ASSERT_TRUE(r.ArriveMessage(2));   // 1 is a gap
+    EXPECT_FALSE(msg_CheckOverdue(r.h.engine, r.link, 1, signature(0)));
+    EXPECT_FALSE(r.History().entries[1].received);
+    EXPECT_EQ(r.History().duplicates, 1);
+    r.h.Step(2000);
+    msg_RepairGaps(r.h.engine, r.link);
+    EXPECT_TRUE(r.ArriveMessage(1));
+    EXPECT_FALSE(r.ArriveMessage(1));
+    EXPECT_EQ(r.History().given, 0);
+    EXPECT_EQ(r.History().low, 2);
+}
