@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/bytes.h"
@@ -92,6 +93,7 @@ struct GameServer {
     bool outgoingDirect = false;
     bool listenerReady = true;
     bool datagramsReady = true;
+    std::vector<RtRepeatCount> repeats;   // log lines by kind
 };
 
 namespace {
@@ -106,21 +108,65 @@ uint16_t Clock16(GameServer* s)
     return static_cast<uint16_t>(s->setup.time.localMs(s->setup.time.context));
 }
 
+void Write(GameServer* s, const char* format, va_list args)
+{
+    char text[512];
+    const uint32_t t = Now(s) - s->started;
+    const int32_t lead = std::snprintf(text, sizeof text, "%u.%03u ", t / 1000, t % 1000);
+    std::vsnprintf(text + lead, sizeof text - static_cast<size_t>(lead), format, args);
+    s->setup.log(s->setup.logContext, text);
+}
+
+void WriteLine(GameServer* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void WriteLine(GameServer* s, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Write(s, format, args);
+    va_end(args);
+}
+
+// Lines of one kind (one format) beyond RT_LOG_REPEAT_MAX within RT_LOG_REPEAT_MS are left out;
+// the next line of the kind after that time first says how many.
+bool Allowed(GameServer* s, const char* format)
+{
+    const uint32_t now = Now(s);
+    auto found = std::find_if(s->repeats.begin(), s->repeats.end(),
+                              [&](const RtRepeatCount& r) { return r.format == format; });
+    if (found == s->repeats.end()) {
+        s->repeats.push_back(RtRepeatCount{format, now, 0, 0});
+        found = s->repeats.end() - 1;
+    }
+    RtRepeatCount& r = *found;
+    if (now - r.since >= RT_LOG_REPEAT_MS) {
+        if (r.left > 0) {
+            std::string kind(format);
+            while (!kind.empty() && kind.back() == '\n') {
+                kind.pop_back();
+            }
+            WriteLine(s, "%d more lines like \"%.300s\" left out in %u s\n", r.left, kind.c_str(), (now - r.since) / 1000);
+        }
+        r = RtRepeatCount{format, now, 0, 0};
+    }
+    if (++r.count > RT_LOG_REPEAT_MAX) {
+        ++r.left;
+        return false;
+    }
+    return true;
+}
+
 void Log(GameServer* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void Log(GameServer* s, const char* format, ...)
 {
-    if (s->setup.log == nullptr) {
+    if (s->setup.log == nullptr || !Allowed(s, format)) {
         return;
     }
-    char text[512];
-    const uint32_t t = Now(s) - s->started;
-    const int32_t lead = std::snprintf(text, sizeof text, "%u.%03u ", t / 1000, t % 1000);
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text + lead, sizeof text - static_cast<size_t>(lead), format, args);
+    Write(s, format, args);
     va_end(args);
-    s->setup.log(s->setup.logContext, text);
 }
 
 const char* Who(const Peer& p, char* out, size_t size)
@@ -198,9 +244,10 @@ void PeerLog(void* context, RtLineKind, const char* text)
             line.erase(line.begin());
         }
     }
-    if (!line.empty()) {
+    if (!line.empty() && s->setup.log != nullptr) {
+        // The link engine limits its repeated lines itself, kind by kind.
         char who[64];
-        Log(s, "%s: %s\n", WHO(s->peers[hc->index]), line.c_str());
+        WriteLine(s, "%s: %s\n", WHO(s->peers[hc->index]), line.c_str());
     }
 }
 
@@ -338,6 +385,13 @@ RtLink* UpdateLink(Peer& p)
     return p.udp ? &p.link->client.update : &p.link->client.control;
 }
 
+// A reply by datagram to what came by datagram, while the link's next number is free.
+RtLink* DatagramOrStream(Peer& p, bool datagram)
+{
+    RtLink* update = &p.link->client.update;
+    return datagram && msg_DatagramNumberFree(p.link, update) ? update : Control(p);
+}
+
 // A message of a type only servers send (VERIFICATION, UNIQUE ID, NAME RESULT): the header, the
 // body, zeros up to the declared size.
 void SendBody(GameServer* s, Peer& p, uint8_t type, const uint8_t* body, int32_t bodySize)
@@ -361,6 +415,12 @@ void SendBody(GameServer* s, Peer& p, uint8_t type, const uint8_t* body, int32_t
 void Forward(GameServer* s, Peer& to, const uint8_t* message, int32_t idAt, uint32_t id, RtLink* link)
 {
     const int32_t size = message[0];
+    if (link == &to.link->client.update && !msg_DatagramNumberFree(to.link, link)) {
+        // The datagram link's numbers went round within the hold time: the client could not tell
+        // this message from the one last sent under its number, so it goes by stream.
+        link = Control(to);
+        ++s->stats.streamed;
+    }
     uint8_t bytes[RT_MSG_MAX_SIZE];
     std::memcpy(bytes, message, static_cast<size_t>(size));
     if (idAt >= 0) {
@@ -835,12 +895,12 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
         break;
     }
     case RT_MSG_PING:
-        msg_SendPing(p.link, datagram ? &p.link->client.update : Control(p));
+        msg_SendPing(p.link, DatagramOrStream(p, datagram));
         break;
     case RT_MSG_NET_TIME: {
         const RtMessageHeader h = msg_ReadHeader(m);
         const RtNetOffsetMsg offset{static_cast<int16_t>(static_cast<uint16_t>(Clock16(s) - h.time))};
-        msg_SendNetOffset(p.link, datagram ? &p.link->client.update : Control(p), offset);
+        msg_SendNetOffset(p.link, DatagramOrStream(p, datagram), offset);
         break;
     }
     case RT_MSG_RETRANSMIT: {
@@ -1040,9 +1100,8 @@ void HandleArrival(GameServer* s, const uint8_t* bytes, int32_t length, plat::Ip
 {
     const int32_t index = FindDatagramPeer(s, from, port);
     if (index < 0) {
-        if (s->stats.foreignDatagrams++ < 10) {
-            Log(s, "datagram from %s port %d dropped: not a client's\n", plat::FormatIpv4(from).c_str(), port);
-        }
+        ++s->stats.foreignDatagrams;
+        Log(s, "datagram from %s port %d dropped: not a client's\n", plat::FormatIpv4(from).c_str(), port);
         return;
     }
     HandleDatagram(s, index, bytes, length);

@@ -53,6 +53,7 @@ struct GameServerStats {
     int32_t duplicates = 0;          // datagram copies dropped before relaying
     int32_t asked = 0;               // RETRANSMIT requests sent
     int32_t resent = 0;              // messages sent again on request
+    int32_t streamed = 0;            // updates sent by stream: the datagram numbers were all in use
     int32_t departures = 0;
     ImpairCounts impairedOut;
     ImpairCounts impairedIn;

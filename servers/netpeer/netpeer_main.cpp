@@ -172,8 +172,12 @@ int main(int argc, char** argv)
         for (const auto& [seq, count] : messages) {
             twice += count > 1 ? 1 : 0;
         }
-        std::printf("netpeer %s: %zu event messages from player %d, %d more than once\n", who, messages.size(), sender,
-                    twice);
+        // Numbered messages missing between the first and the last one received.
+        const uint32_t first = messages.empty() ? 0 : messages.begin()->first;
+        const uint32_t last = messages.empty() ? 0 : messages.rbegin()->first;
+        const uint32_t missing = messages.empty() ? 0 : last - first + 1 - static_cast<uint32_t>(messages.size());
+        std::printf("netpeer %s: %zu event messages from player %d, %d more than once, numbers %u to %u, %u missing\n",
+                    who, messages.size(), sender, twice, first, last, missing);
     }
     std::printf("netpeer %s: left after sending %d event messages\n", who, peer.EventsSent());
     rt_DeleteInstance(e);

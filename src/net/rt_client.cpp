@@ -133,12 +133,21 @@ int32_t clt_OpenUpdateLink(RtEngine* engine, const char* address, int32_t localP
     if (!plat::ParseIpv4(address, &server)) {
         return -1;   // the update link takes a dotted address only
     }
-    RtsRequest request;
-    request.flags = 0x722;   // datagram, non-blocking
-    request.localPort = localPort;
-    std::snprintf(request.peer, sizeof request.peer, "%s", address);
-    request.peerPort = serverUdpPort;
-    const int32_t id = rts_CreateSocket(engine, request, 0);
+    int32_t id = -1;
+    if (c.heldUdpSocket > 0 && c.heldUdpPort == localPort &&
+        rts_SetPeer(engine, c.heldUdpSocket, address, serverUdpPort) == 1) {
+        id = c.heldUdpSocket;   // the port search's socket, bound all along
+        c.heldUdpSocket = 0;
+        c.heldUdpPort = 0;
+    } else {
+        clt_ReleaseHeldUdpPort(engine);
+        RtsRequest request;
+        request.flags = 0x722;   // datagram, non-blocking
+        request.localPort = localPort;
+        std::snprintf(request.peer, sizeof request.peer, "%s", address);
+        request.peerPort = serverUdpPort;
+        id = rts_CreateSocket(engine, request, 0);
+    }
     if (id < 0) {
         return -1;
     }
@@ -177,6 +186,16 @@ void clt_CloseLink(RtEngine* engine, RtLink* link)
     }
 }
 
+void clt_ReleaseHeldUdpPort(RtEngine* engine)
+{
+    RtClientState& c = Client(engine);
+    if (c.heldUdpSocket > 0) {
+        rts_CloseSocket(engine, c.heldUdpSocket);
+    }
+    c.heldUdpSocket = 0;
+    c.heldUdpPort = 0;
+}
+
 int32_t clt_FindFreeUdpPort(RtEngine* engine, const char* address, int32_t* port)
 {
     const int32_t first = engine->udpPortBase;
@@ -188,7 +207,12 @@ int32_t clt_FindFreeUdpPort(RtEngine* engine, const char* address, int32_t* port
         request.peerPort = RT_UDP_TEST_PEER_PORT;
         const int32_t id = rts_CreateSocket(engine, request, 0);
         if (id >= 0) {
-            rts_CloseSocket(engine, id);
+            // The socket stays bound for the update link: a port that was only tested could be
+            // taken by another program before the link binds it.
+            clt_ReleaseHeldUdpPort(engine);
+            RtClientState& c = Client(engine);
+            c.heldUdpSocket = id;
+            c.heldUdpPort = p;
             rt_Log(engine, "clt_FindFreeUdpPort:  port %d available\n", p);
             *port = p;
             return 1;
@@ -215,6 +239,7 @@ void clt_Disconnect(RtEngine* engine)
     RtClientState& c = Client(engine);
     clt_CloseLink(engine, &c.control);
     clt_CloseLink(engine, &c.update);
+    clt_ReleaseHeldUdpPort(engine);
     c.defaultLink = &c.control;
     obj_AbandonObjects(engine);
     engine->clock.latency = 0;
@@ -881,18 +906,18 @@ int32_t clt_ReceiveDatagram(RtEngine* engine, std::span<const uint8_t> datagram)
         const int32_t left = total - at;
         const uint8_t size = datagram[static_cast<size_t>(at)];
         if (size < RT_MSG_HEADER_SIZE || (left > 3 && !msg_KnownType(datagram[static_cast<size_t>(at + 3)]))) {
-            rt_Log(engine, "CRM: udp message of size %d cannot be cut, %d bytes of the datagram dropped\n", size,
+            rt_LogRepeated(engine, "CRM: udp message of size %d cannot be cut, %d bytes of the datagram dropped\n", size,
                    left);
             break;
         }
         if (size > left) {
-            rt_Log(engine, "CRM: udp frag of size %d dropped\n", left);
+            rt_LogRepeated(engine, "CRM: udp frag of size %d dropped\n", left);
             break;
         }
         const std::span<const uint8_t> message = datagram.subspan(static_cast<size_t>(at), size);
         if (msg_ComputeChecksum(message, size) != message[1]) {
             // Tested before the sequence check, so corrupt bytes never move the window.
-            rt_Log(engine, "bad checksum on udp socket!!!\n");
+            rt_LogRepeated(engine, "bad checksum on udp socket!!!\n");
         } else {
             applied += Apply(engine, link, message, true) ? 1 : 0;
         }
@@ -960,7 +985,7 @@ int32_t clt_ReceiveAll(RtEngine* engine)
             }
             if (from != c.serverIp || fromPort != c.serverUdpPort) {
                 ++c.foreignDatagrams;
-                rt_Log(engine, "CRM: datagram from %s port %d dropped, not the server's\n",
+                rt_LogRepeated(engine, "CRM: datagram from %s port %d dropped, not the server's\n",
                        plat::FormatIpv4(from).c_str(), fromPort);
                 continue;
             }

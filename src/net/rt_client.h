@@ -100,6 +100,8 @@ struct RtClientState {
     uint32_t serverUdpPort = 0;
     char serverAddress[RT_ADDRESS_SIZE] = {};
     plat::Ipv4 serverIp = 0;
+    int32_t heldUdpSocket = 0;         // the port search's socket, kept for the update link (0 none)
+    int32_t heldUdpPort = 0;
     RtContinuousEntry continuous[RT_CONTINUOUS_MAX];
     int32_t continuousCount = 0;
     RtNameResult nameResult;           // the last NAME RESULT (requests: RtControlState::names)
@@ -117,7 +119,10 @@ int32_t clt_OpenControlLink(RtEngine* engine, const char* address, int32_t port)
 int32_t clt_OpenUpdateLink(RtEngine* engine, const char* address, int32_t localPort, int32_t serverUdpPort);
 int32_t clt_OpenPingLink(RtEngine* engine, const char* address, int32_t port);
 void clt_CloseLink(RtEngine* engine, RtLink* link);
+// Binds the first free port from the engine's base on and keeps the socket bound (held) until the
+// update link takes it over or clt_ReleaseHeldUdpPort closes it.
 int32_t clt_FindFreeUdpPort(RtEngine* engine, const char* address, int32_t* port);
+void clt_ReleaseHeldUdpPort(RtEngine* engine);
 int32_t clt_SetDefaultLink(RtEngine* engine, int32_t which);   // 1 control, 2 update
 // The link and object part of a disconnection: both links closed with their receive state and
 // send counters reset, every object abandoned, latency and drift cleared, state 1.

@@ -81,6 +81,7 @@ void CloseLinks(RtEngine* engine)
     RtClientState& c = engine->client;
     clt_CloseLink(engine, &c.control);
     clt_CloseLink(engine, &c.update);
+    clt_ReleaseHeldUdpPort(engine);
     c.defaultLink = &c.control;
 }
 
@@ -331,6 +332,7 @@ int32_t rt_Connect(RtEngine* engine, const char* address, int32_t port, int32_t 
             rt_Log(engine, "RTLINK update link not opened; updates go on the control link\n");
         }
     }
+    clt_ReleaseHeldUdpPort(engine);   // the port search's socket, when no update link took it
     int32_t latency = 0;
     if (rt_PingEngineIP(engine, host, port + 1, RT_PING_MAX, &latency, true) != 1) {
         const int32_t code = engine->ctl.lastError;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <string_view>
 
 struct RtEngine;
@@ -58,7 +59,21 @@ struct RtNameEntry {
 
 struct RtMirrorBlock;   // the process's view of one named mirror
 
+// Log lines of one kind (one format) beyond RT_LOG_REPEAT_MAX within RT_LOG_REPEAT_MS are not
+// written; the next line of the kind after that time first says how many were left out.
+inline constexpr int32_t RT_LOG_REPEAT_MAX = 20;
+inline constexpr uint32_t RT_LOG_REPEAT_MS = 10000;
+
+struct RtRepeatCount {
+    const char* format = nullptr;
+    uint32_t since = 0;          // millisecond clock: start of the current period
+    int32_t count = 0;           // lines of the kind in the period
+    int32_t left = 0;            // of them not written
+};
+
 struct RtDiagState {
+    std::vector<RtRepeatCount> repeats;
+    int32_t repeatMax = RT_LOG_REPEAT_MAX;
     std::string profilePath = RT_PROFILE_DEFAULT;
     std::string mirrorName = RT_MIRROR_DEFAULT;
     std::string shmConfigPath = RT_SHM_CONFIG_DEFAULT;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "platform/kernel/kernel.h"
 
@@ -117,8 +118,57 @@ void rt_Idle(RtEngine* engine)
     }
 }
 
+namespace {
+
+// False when the line is one too many of its kind for now; a count line goes out first when the
+// kind comes back after a period in which lines were left out.
+bool LogAllowed(RtEngine* engine, const char* format)
+{
+    std::vector<RtRepeatCount>& repeats = engine->diag.repeats;
+    const uint32_t now = rt_ClockMs(engine);
+    auto found = std::find_if(repeats.begin(), repeats.end(), [&](const RtRepeatCount& r) { return r.format == format; });
+    if (found == repeats.end()) {
+        repeats.push_back(RtRepeatCount{format, now, 0, 0});
+        found = repeats.end() - 1;
+    }
+    RtRepeatCount& r = *found;
+    if (now - r.since >= RT_LOG_REPEAT_MS) {
+        if (r.left > 0) {
+            std::string kind(format);
+            while (!kind.empty() && kind.back() == '\n') {
+                kind.pop_back();
+            }
+            char line[RT_LOG_LINE_MAX];
+            std::snprintf(line, sizeof line, "%d more lines like \"%.300s\" left out in %u s\n", r.left, kind.c_str(),
+                          (now - r.since) / 1000);
+            Emit(engine, RtLineKind::Log, line);
+        }
+        r = RtRepeatCount{format, now, 0, 0};
+    }
+    if (++r.count > engine->diag.repeatMax) {
+        ++r.left;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void rt_Log(RtEngine* engine, const char* format, ...)
 {
+    char line[RT_LOG_LINE_MAX];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    Emit(engine, RtLineKind::Log, line);
+}
+
+void rt_LogRepeated(RtEngine* engine, const char* format, ...)
+{
+    if (!LogAllowed(engine, format)) {
+        return;
+    }
     char line[RT_LOG_LINE_MAX];
     va_list args;
     va_start(args, format);

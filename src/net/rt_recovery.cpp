@@ -175,6 +175,8 @@ void msg_RecordHistory(RtEngine* engine, RtLink* link, uint8_t sequence, uint8_t
     e.type = type;
     e.objectId = objectId;
     e.size = static_cast<uint8_t>(size);
+    e.sentAt = rt_ClockMs(engine);
+    e.used = true;
     std::copy(bytes, bytes + size, e.bytes);
 }
 
@@ -222,6 +224,30 @@ uint32_t msg_Signature(std::span<const uint8_t> message)
     return hash != 0 ? hash : 1;
 }
 
+namespace {
+
+void Remember(RtReceiveHistory& h, uint32_t signature)
+{
+    if (signature != 0) {
+        h.recent[h.recentAt] = signature;
+        h.recentAt = (h.recentAt + 1) % RT_RECENT_SIGNATURES;
+    }
+}
+
+bool Recent(const RtReceiveHistory& h, uint32_t signature)
+{
+    return signature != 0 && std::find(std::begin(h.recent), std::end(h.recent), signature) != std::end(h.recent);
+}
+
+void Open(RtReceiveHistoryEntry& e, uint32_t now)
+{
+    e = RtReceiveHistoryEntry{};
+    e.opened = now;
+    e.touched = true;
+}
+
+} // namespace
+
 bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signature)
 {
     RtReceiveHistory* found = msg_ReceiveHistory(engine, link);
@@ -235,56 +261,97 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
     const uint32_t now = rt_ClockMs(engine);
     RtReceiveHistoryEntry& e = h.entries[s];
     // A number at most 192 behind the newest is a gap filled late or a copy of what was parsed
-    // already, unless it lies behind the window and the message parsed under it was another one
-    // (or none): then the sender went on by more than the 64 numbers ahead of the window while
-    // everything in between was lost (one lost datagram can carry that many), and the arrival is
-    // the newest. Taken for a copy, every later message would be dropped until the numbers came
-    // round again, and nothing would show the gap to repair.
+    // already. Behind the window it can also be the sender's next use of the number after a run
+    // of lost messages longer than the 64 numbers ahead (one lost datagram can carry that many).
+    // The sender never uses a number again within RT_SEQUENCE_HOLD_MS, so a number seen here
+    // within half of that is the same message: a copy, or a stale or forged datagram, dropped
+    // and counted. Seen longer ago, the arrival is the newest, unless it is a message parsed
+    // lately (a replay).
     const bool behind = Behind(h, s) < RT_HISTORY_GIVE_UP;
     const bool inWindow = msg_InWindow(h, s);
-    const bool another = !e.received || (signature != 0 && e.signature != 0 && signature != e.signature);
-    if (behind && (inWindow || !another)) {
-        if (!inWindow || e.received) {
+    const bool same = e.received && signature != 0 && e.signature == signature;
+    if (behind && inWindow) {
+        if (e.received && !e.given) {
             ++h.duplicates;
             return false;
         }
-        rt_Log(engine, "out-of-order sequence %d, socket %d, between %d and %d\n", s, link->socketId, h.low, h.high);
+        if (Recent(h, signature)) {
+            // Parsed already under another use of a number: a resend answering a request for
+            // an earlier use. The gap stays open.
+            ++h.duplicates;
+            return false;
+        }
+        e.given = false;   // given up before it came: parsed now, once
+        rt_LogRepeated(engine, "out-of-order sequence %d, socket %d, between %d and %d\n", s, link->socketId, h.low,
+                       h.high);
         e.received = true;
         e.arrival = now;
         e.signature = signature;
         ++h.outOfOrder;
+        Remember(h, signature);
         MoveLow(h);
         return true;
     }
+    const bool current = e.touched && now - e.opened < RT_SEQUENCE_CURRENT_MS;
     if (behind) {
-        rt_Log(engine, "sequence %d, socket %d went round: %d to %d lost on the way\n", s, link->socketId, h.high,
+        if (current && e.given && !Recent(h, signature)) {
+            // A gap given up before its message came: parsed now, once.
+            rt_LogRepeated(engine, "late sequence %d, socket %d, given up before\n", s, link->socketId);
+            e.given = false;
+            e.arrival = now;
+            e.signature = signature;
+            ++h.outOfOrder;
+            Remember(h, signature);
+            return true;
+        }
+        if (same || signature == 0 || current || Recent(h, signature)) {
+            if (same || signature == 0) {
+                ++h.duplicates;
+            } else {
+                ++h.stale;
+            }
+            return false;
+        }
+        rt_LogRepeated(engine, "sequence %d, socket %d went round: %d to %d lost on the way\n", s, link->socketId, h.high,
                Mod(s - 1));
         for (uint8_t i = h.high; i != s; i = Mod(i + 1)) {
-            h.entries[i] = RtReceiveHistoryEntry{};
+            Open(h.entries[i], now);
         }
         h.high = s;
         // What now lies 192 or more behind the newest is given up, as the repair would.
         for (uint8_t i = Mod(h.low + 1); i != s && Mod(s - i) >= RT_HISTORY_GIVE_UP; i = Mod(i + 1)) {
             if (!h.entries[i].received) {
-                rt_Log(engine, "sequence %d, socket %d given up\n", i, link->socketId);
+                rt_LogRepeated(engine, "sequence %d, socket %d given up\n", i, link->socketId);
                 ++h.given;
+                h.entries[i].given = true;
             }
             h.entries[i].received = true;
             h.entries[i].signature = 0;
             h.low = i;
         }
+    } else if ((current && same) || Recent(h, signature)) {
+        // Ahead of the window and parsed lately: a copy from before the window moved (a resend
+        // that came late, a replay).
+        ++h.duplicates;
+        return false;
     }
     // Newer: the numbers skipped on the way are gaps.
     for (uint8_t i = h.high; i != s; i = Mod(i + 1)) {
-        h.entries[i] = RtReceiveHistoryEntry{};
+        Open(h.entries[i], now);
     }
-    e = RtReceiveHistoryEntry{};
+    Open(e, now);
     e.received = true;
     e.arrival = now;
     e.signature = signature;
+    Remember(h, signature);
     h.high = Mod(s + 1);
     for (int32_t k = 0; k < RT_HISTORY_CLEAR_AHEAD; ++k) {
-        h.entries[Mod(h.high + k)] = RtReceiveHistoryEntry{};
+        RtReceiveHistoryEntry& ahead = h.entries[Mod(h.high + k)];
+        const uint32_t opened = ahead.opened;
+        const bool touched = ahead.touched;
+        ahead = RtReceiveHistoryEntry{};
+        ahead.opened = opened;   // kept: a late copy of what was there is still known as one
+        ahead.touched = touched;
     }
     MoveLow(h);
     return true;
@@ -296,6 +363,37 @@ uint32_t msg_RepairInterval(RtEngine* engine)
     return std::max<uint32_t>(RT_REPAIR_MIN_MS, static_cast<uint32_t>(latency) * RT_REPAIR_LATENCIES);
 }
 
+bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link)
+{
+    const RtSendHistoryEntry* entries = SendEntries(engine, link);
+    if (entries == nullptr) {
+        return true;
+    }
+    // The number itself rests for the hold time, and the one 192 before it (where the receiver
+    // gives up a gap by number) must be older than a gap lives: a burst never pushes a gap out of
+    // the receiver's window before its repair could come.
+    const uint32_t now = rt_ClockMs(engine);
+    const RtSendHistoryEntry& e = entries[link->sendSequence];
+    const RtSendHistoryEntry& far = entries[Mod(link->sendSequence - RT_HISTORY_GIVE_UP)];
+    return (!e.used || now - e.sentAt >= RT_SEQUENCE_HOLD_MS) &&
+           (!far.used || now - far.sentAt >= RT_SEQUENCE_CURRENT_MS);
+}
+
+namespace {
+
+void GiveUp(RtEngine* engine, RtLink* link, RtReceiveHistory& h, uint8_t lost)
+{
+    if (!h.entries[lost].received) {
+        rt_LogRepeated(engine, "sequence %d, socket %d given up\n", lost, link->socketId);
+        ++h.given;
+        h.entries[lost].signature = 0;
+        h.entries[lost].given = true;
+    }
+    h.entries[lost].received = true;
+}
+
+} // namespace
+
 void msg_RepairGaps(RtEngine* engine, RtLink* link)
 {
     RtReceiveHistory* found = msg_ReceiveHistory(engine, link);
@@ -305,23 +403,33 @@ void msg_RepairGaps(RtEngine* engine, RtLink* link)
     RtReceiveHistory& h = *found;
     const uint32_t now = rt_ClockMs(engine);
     const uint32_t interval = msg_RepairInterval(engine);
-    // Gaps too far behind are lost for good: the window moves past them.
-    while (Mod(h.low + 1) != h.high && Behind(h, Mod(h.low + 1)) >= RT_HISTORY_GIVE_UP) {
-        const uint8_t lost = Mod(h.low + 1);
-        if (!h.entries[lost].received) {
-            rt_Log(engine, "sequence %d, socket %d given up\n", lost, link->socketId);
-            ++h.given;
-            h.entries[lost].signature = 0;
+    // Gaps too far behind, or open too long, are lost for good: the window moves past them
+    // before the sender can use their numbers again.
+    while (Mod(h.low + 1) != h.high) {
+        const uint8_t next = Mod(h.low + 1);
+        const RtReceiveHistoryEntry& e = h.entries[next];
+        if (!e.received && Behind(h, next) < RT_HISTORY_GIVE_UP && now - e.opened < RT_GAP_GIVE_UP_MS) {
+            break;
         }
-        h.entries[lost].received = true;
-        h.low = lost;
+        GiveUp(engine, link, h, next);
+        h.low = next;
         MoveLow(h);
     }
-    uint8_t previous = h.low;
     for (uint8_t i = Mod(h.low + 1); i != h.high; i = Mod(i + 1)) {
         RtReceiveHistoryEntry& gap = h.entries[i];
-        if (gap.received) {
+        if (!gap.received && now - gap.opened >= RT_GAP_GIVE_UP_MS) {
+            GiveUp(engine, link, h, i);
+        }
+    }
+    // Requests go by stream when there is one: they cannot be lost there, and they spend none of
+    // the numbers of the datagram link.
+    RtLink* ask = engine->client.control.open ? &engine->client.control : link;
+    uint8_t previous = h.low;
+    uint8_t i = Mod(h.low + 1);
+    while (i != h.high) {
+        if (h.entries[i].received) {
             previous = i;
+            i = Mod(i + 1);
             continue;
         }
         uint8_t later = Mod(i + 1);
@@ -331,22 +439,45 @@ void msg_RepairGaps(RtEngine* engine, RtLink* link)
         if (later == h.high) {
             break;
         }
+        // The run of gaps i .. later - 1: the ones due now go out as one request per stretch.
         const uint32_t age = now - h.entries[later].arrival;
-        if (age < interval || (gap.askedOnce && now - gap.asked < interval)) {
-            continue;
+        uint8_t first = i;
+        bool any = false;
+        for (uint8_t k = i;; k = Mod(k + 1)) {
+            RtReceiveHistoryEntry& gap = h.entries[k];
+            const uint32_t wait = interval * static_cast<uint32_t>(std::clamp(gap.asks, 1, RT_REPAIR_BACKOFF_MAX));
+            const bool due = k != later && age >= interval && (!gap.askedOnce || now - gap.asked >= wait);
+            if (due) {
+                if (!any) {
+                    first = k;
+                    any = true;
+                }
+                gap.asked = now;
+                gap.askedOnce = true;
+                ++gap.asks;
+                continue;
+            }
+            if (any) {
+                const uint8_t last = Mod(k - 1);
+                rt_LogRepeated(engine,
+                       "-----socket %d, packet %d overdue.  prev packet %d arrived at %u, post packet %d arrived at "
+                       "%u, time now %u----\n",
+                       link->socketId, first, previous, h.entries[previous].arrival, later, h.entries[later].arrival,
+                       now);
+                const RtRetransmitMsg request{first, last};
+                RtSendRequest r{RT_MSG_RETRANSMIT, &request, 0};
+                if (clt_SendMessage(engine, ask, &r) != 1) {
+                    return;
+                }
+                ++h.asked;
+                any = false;
+            }
+            if (k == later) {
+                break;
+            }
         }
-        rt_Log(engine,
-               "-----socket %d, packet %d overdue.  prev packet %d arrived at %u, post packet %d arrived at %u, "
-               "time now %u----\n",
-               link->socketId, i, previous, h.entries[previous].arrival, later, h.entries[later].arrival, now);
-        const RtRetransmitMsg ask{i, i};
-        RtSendRequest request{RT_MSG_RETRANSMIT, &ask, 0};
-        if (clt_SendMessage(engine, link, &request) != 1) {
-            return;
-        }
-        gap.asked = now;
-        gap.askedOnce = true;
-        ++h.asked;
+        previous = later;
+        i = Mod(later + 1);
     }
 }
 
@@ -382,9 +513,9 @@ int32_t msg_Recover(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t curren
     const uint8_t later = msg_LastAssociated(engine, link, lost, current, objectId);
     const int32_t plan = type < RT_MESSAGE_TYPES && later < RT_MESSAGE_TYPES ? g_RecoveryPlans[type][later] : -1;
     if (plan >= 0 && plan < static_cast<int32_t>(std::size(PLAN_TEXTS))) {
-        rt_Log(engine, "%s", PLAN_TEXTS[plan]);
+        rt_LogRepeated(engine, "%s", PLAN_TEXTS[plan]);
     } else {
-        rt_Log(engine, "no message recovery plan\n");
+        rt_LogRepeated(engine, "no message recovery plan\n");
     }
     return plan;
 }
@@ -405,6 +536,10 @@ void clt_ProcessRetransmit(RtEngine* engine, const RtRetransmitMsg& message)
         msg_Recover(engine, link, lost, link->sendSequence);
         // What is still held goes out again as it was, its sequence number included: the
         // receiver's sequence and time rules judge it like any late datagram.
+        // The number may carry a later message by now than the one the receiver misses (on a
+        // quiet link a gap shows only when a later number comes, long after its send): the
+        // receiver knows a message it parsed already by its signature and drops it, so the
+        // resend is always safe.
         if (entries != nullptr && link->open && entries[lost].type != 0 && engine->transmit != nullptr) {
             if (engine->transmit(engine->transmitContext, link, entries[lost].bytes, entries[lost].size) == 1) {
                 ++engine->messages.resent;

@@ -17,6 +17,17 @@ inline constexpr int32_t RT_HISTORY_CLEAR_AHEAD = 50;       // entries cleared p
 inline constexpr int32_t RT_HISTORY_GIVE_UP = 192;          // a gap this far behind is lost
 inline constexpr uint32_t RT_REPAIR_MIN_MS = 50;            // shortest repair interval
 inline constexpr int32_t RT_REPAIR_LATENCIES = 3;           // repair interval in latencies
+inline constexpr int32_t RT_REPAIR_BACKOFF_MAX = 4;         // a gap asked n times waits n intervals, at most 4
+// A datagram link's sender never uses a number again within this time of its last use, and a
+// number that joined the receiver's window less than RT_SEQUENCE_CURRENT_MS ago still names the
+// same message (a late fill, a copy, or a stale or forged datagram): the margins cover the
+// longest delay of a datagram. A gap lives RT_GAP_GIVE_UP_MS, longer than the hold: its repair
+// asks by stream, which can stall for a second or two while players come and go, and a resend
+// that brings a later use of the number is known by its signature and dropped.
+inline constexpr uint32_t RT_SEQUENCE_HOLD_MS = 1500;
+inline constexpr uint32_t RT_SEQUENCE_CURRENT_MS = RT_SEQUENCE_HOLD_MS - 250;
+inline constexpr uint32_t RT_GAP_GIVE_UP_MS = 3000;
+inline constexpr int32_t RT_RECENT_SIGNATURES = 2048;      // parsed messages remembered against replays
 inline constexpr int32_t RT_METRIC_ROWS = 10;
 inline constexpr int32_t RT_MESSAGE_TYPES = 45;
 inline constexpr int32_t RT_METRIC_ROW_ENGINE = 1;          // the row the engine writes
@@ -37,14 +48,20 @@ struct RtSendHistoryEntry {
     uint8_t type = 0;
     uint32_t objectId = 0;
     uint8_t size = 0;
+    uint32_t sentAt = 0;        // millisecond clock
+    bool used = false;
     uint8_t bytes[RT_MSG_MAX_SIZE] = {};
 };
 
 struct RtReceiveHistoryEntry {
     bool received = false;
     uint32_t arrival = 0;       // millisecond clock
+    uint32_t opened = 0;        // when the number joined the window (arrived or became a gap)
+    bool touched = false;       // opened is set
     uint32_t asked = 0;         // when a RETRANSMIT last asked for it
     bool askedOnce = false;
+    int32_t asks = 0;
+    bool given = false;         // given up unparsed: a late arrival is still parsed once
     uint32_t signature = 0;     // of the message parsed under this number (0: not known)
 };
 
@@ -56,6 +73,9 @@ struct RtReceiveHistory {
     int32_t outOfOrder = 0;     // gaps filled late
     int32_t given = 0;          // gaps given up as lost
     int32_t asked = 0;          // RETRANSMIT requests sent
+    int32_t stale = 0;          // arrivals under a number seen lately for another message, dropped
+    uint32_t recent[RT_RECENT_SIGNATURES] = {};   // signatures of the last messages parsed
+    int32_t recentAt = 0;
 };
 
 struct RtMessageMetric {
@@ -101,8 +121,12 @@ uint32_t msg_Signature(std::span<const uint8_t> message);
 bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t signature = 0);
 // The repair interval: three latencies, at least 50 ms.
 uint32_t msg_RepairInterval(RtEngine* engine);
-// Asks for every overdue gap of the link (RETRANSMIT {i, i}); gaps 192 behind the newest are
-// given up.
+// True when the link's next number was last used at least RT_SEQUENCE_HOLD_MS ago (or never) and
+// the number 192 before it at least RT_SEQUENCE_CURRENT_MS ago: a datagram may carry it.
+// Otherwise the message goes by stream.
+bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link);
+// Asks for the overdue gaps of the link, one RETRANSMIT {first, last} per run, by stream when the
+// control link is open; a gap open for RT_GAP_GIVE_UP_MS or 192 behind the newest is given up.
 void msg_RepairGaps(RtEngine* engine, RtLink* link);
 // Note the arrival, then ask for what is overdue: true when the message is to be parsed.
 bool msg_CheckOverdue(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t signature = 0);

@@ -288,6 +288,19 @@ int32_t rts_CreateSocket(RtEngine* engine, const RtsRequest& request, int32_t au
     return id;
 }
 
+int32_t rts_SetPeer(RtEngine* engine, int32_t id, const char* address, int32_t port)
+{
+    RtsSocket* r = Record(engine, id);
+    plat::Ipv4 peer = 0;
+    if (r == nullptr || address == nullptr || !plat::ParseIpv4(address, &peer)) {
+        return -1;
+    }
+    CopyText(r->peer, address);
+    r->peerPort = port;
+    r->peerAddress = peer;
+    return 1;
+}
+
 void rts_CloseSocket(RtEngine* engine, int32_t id)
 {
     RtSocketModule& m = Module(engine);

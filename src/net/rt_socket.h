@@ -95,6 +95,9 @@ int32_t rts_CreateModule(RtEngine* engine, int32_t sockets);
 void rts_DestroyModule(RtEngine* engine);
 int32_t rts_CreateSocket(RtEngine* engine, const RtsRequest& request, int32_t aux);
 void rts_CloseSocket(RtEngine* engine, int32_t id);
+// Points a datagram socket at another peer: 1, or -1 for an id that is not in use or an address
+// that is not dotted.
+int32_t rts_SetPeer(RtEngine* engine, int32_t id, const char* address, int32_t port);
 // Mode 1 reads once; mode 2 reads until *size bytes have come or nothing more is waiting. On
 // return *size holds the bytes received; 1, or -1 with the error kept (10054 for a peer close).
 int32_t rts_Receive(RtEngine* engine, int32_t id, uint8_t* buffer, int32_t* size, int32_t mode);

@@ -345,6 +345,39 @@ TEST_F(Delta, CorrectionsSnapOrSpreadAndStandingIsRelative)
     EXPECT_FLOAT_EQ(remote_->contactTimer, 90.0f);
 }
 
+// A local yaw below -pi (or above pi) goes out wrapped into -pi .. pi, in the delta and in the
+// packed state alike: -pi - 1 is sent as pi - 1 (22337 in steps of 1/10430).
+TEST_F(Delta, AYawOutsidePiIsWrappedInTheDeltaAndThePackedState)
+{
+    constexpr float pi = 3.14159265f;
+    struct Case {
+        float yaw;
+        const char* hex;
+        int16_t packed;
+    };
+    const Case cases[] = {
+        {-pi - 1.0f, "00204157", 22337},
+        {-2.0f * pi - 3.5f, "00206571", 29029},
+        {pi + 1.0f, "0020bfa8", -22337},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        localRecord_ = PlayerRecord{};
+        localRecord_.netPlayer = local_;
+        localRecord_.state = 2;
+        local_->delta = NetDeltaState{};
+        local_->fullTimerRunning = 0;
+        Settle();
+        localRecord_.body.yaw = c.yaw;
+        EXPECT_EQ(Hex(Send(3.0f)), c.hex);
+        EXPECT_GE(local_->delta.yaw.value, -pi);
+        EXPECT_LE(local_->delta.yaw.value, pi);
+        uint8_t packed[NET_PACKED_ORIENTATION];
+        PackPlayerRealState(&localRecord_, packed);
+        EXPECT_EQ(static_cast<int16_t>(packed[2] | (packed[3] << 8)), c.packed);
+    }
+}
+
 TEST_F(Delta, PackedOrientationRoundTripAndItsStateCheck)
 {
     local_->delta.yaw.value = -1.25f;

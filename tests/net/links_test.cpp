@@ -173,6 +173,11 @@ TEST(NetLinks, PortSearchSkipsHeldPorts)
     EXPECT_EQ(h.CountLines("clt_FindFreeUdpPort:  port 2010 taken\n"), 1);
     EXPECT_EQ(h.CountLines("clt_FindFreeUdpPort:  port 2011 taken\n"), 1);
     EXPECT_EQ(h.CountLines("clt_FindFreeUdpPort:  port 2012 available\n"), 1);
+    // The port found stays bound until the update link takes it: nobody else gets it meanwhile.
+    EXPECT_EQ(h.engine->sockets.inUse, 1);
+    plat::Socket late(plat::SocketKind::Datagram);
+    EXPECT_FALSE(late.Bind(address, 2012));
+    clt_ReleaseHeldUdpPort(h.engine);
     EXPECT_EQ(h.engine->sockets.inUse, 0);
 
     for (int32_t p = 2012; p < 2020; ++p) {
@@ -414,7 +419,9 @@ TEST(NetLinks, DatagramsAfterALostRunPastTheWindowAreParsed)
     deliver(0, 300);
     ASSERT_EQ(g_updates.size(), 300u);
     g_updates.clear();
-    // 300 to 369 are lost; 370 carries number 114, 186 behind the newest (43).
+    // 300 to 369 are lost; 370 carries number 114, 186 behind the newest (43). The sender used
+    // the number last more than the hold time before.
+    l.h.Step(static_cast<int32_t>(RT_SEQUENCE_HOLD_MS));
     deliver(370, 390);
     deliver(375, 376);   // a copy
     std::vector<uint32_t> expected;
@@ -424,7 +431,7 @@ TEST(NetLinks, DatagramsAfterALostRunPastTheWindowAreParsed)
     EXPECT_EQ(g_updates, expected);
     l.h.Step(100);
     msg_RepairGaps(e, &e->client.update);
-    EXPECT_EQ(msg_ReceiveHistory(e, &e->client.update)->asked, 70);
+    EXPECT_EQ(msg_ReceiveHistory(e, &e->client.update)->asked, 1);   // the run 44 .. 113 in one request
 }
 
 TEST(NetLinks, StaleRealUpdatesAreDropped)

@@ -156,8 +156,9 @@ TEST(NetRecovery, GapGivenUpOnce192NumbersBehind)
 }
 
 // One lost datagram can carry more messages than the 64 numbers ahead of the window: the next
-// number to arrive then lies "behind" it. Telling it from a copy by its signature keeps the link
-// going: it and everything after it is parsed, and the lost run is asked for and repaired.
+// number to arrive then lies "behind" it. A sender uses a number again only after the hold time,
+// so a number last seen longer ago than half of it, under another message, is the newest: it and
+// everything after it is parsed, and the lost run is asked for and repaired.
 TEST(NetRecovery, RunLostPastTheWindowIsRepairedAndWhatFollowsIsParsed)
 {
     struct Case {
@@ -174,10 +175,12 @@ TEST(NetRecovery, RunLostPastTheWindowIsRepairedAndWhatFollowsIsParsed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Repairing r;
+        // One message each 6 ms: 256 numbers take longer than the hold time.
         for (int32_t n = 0; n < c.before; ++n) {
             ASSERT_TRUE(r.ArriveMessage(n)) << n;
-            r.h.Step(1);
+            r.h.Step(6);
         }
+        r.h.Step(6 * c.lost);
         const int32_t resume = c.before + c.lost;
         for (int32_t n = resume; n < resume + 20; ++n) {
             EXPECT_TRUE(r.ArriveMessage(n)) << n;
@@ -307,9 +310,10 @@ TEST(NetRecovery, LossyReorderingChannelParsesEveryMessageOnce)
     std::vector<int32_t> parsed(MESSAGES + TAIL, 0);
     int32_t sentSoFar = 0;
     size_t requestsSeen = 0;
-    for (uint32_t t = 0; t < (MESSAGES + TAIL) * 5 + 5000; ++t) {
+    for (uint32_t t = 0; t < (MESSAGES + TAIL) * 6 + 5000; ++t) {
         r.h.Step(1);
-        if (t % 5 == 0 && sentSoFar < MESSAGES + TAIL) {
+        // One message each 6 ms: the sender uses a number again only after the hold time.
+        if (t % 6 == 0 && sentSoFar < MESSAGES + TAIL) {
             post(sentSoFar++, t);
         }
         std::sort(air.begin(), air.end(), [](const Flight& a, const Flight& b) { return a.due < b.due; });
@@ -324,16 +328,18 @@ TEST(NetRecovery, LossyReorderingChannelParsesEveryMessageOnce)
             msg_RepairGaps(r.h.engine, r.link);
         }
         // The server answers each request (which may itself be lost) with the newest message of
-        // that number.
+        // each number it names.
         for (; requestsSeen < r.h.sent.size(); ++requestsSeen) {
             const std::vector<uint8_t>& m = r.h.sent[requestsSeen];
             if (m[3] != RT_MSG_RETRANSMIT || chance(random) < 0.2) {
                 continue;
             }
-            for (int32_t i = sentSoFar - 1; i >= 0; --i) {
-                if (static_cast<uint8_t>(i) == m[6]) {
-                    post(i, t);
-                    break;
+            for (int32_t number = m[6]; number <= (m[7] < m[6] ? m[7] + 256 : m[7]); ++number) {
+                for (int32_t i = sentSoFar - 1; i >= 0; --i) {
+                    if (static_cast<uint8_t>(i) == static_cast<uint8_t>(number)) {
+                        post(i, t);
+                        break;
+                    }
                 }
             }
         }
@@ -363,4 +369,46 @@ TEST(NetRecovery, ServerRetransmitOverTheWireResendsTheDatagramAsItWas)
     const auto found = std::find(again.begin(), again.end(), first[0]);
     EXPECT_NE(found, again.end());
     EXPECT_EQ(s.h.CountLines("msg recovery plan: IGNORE MSG\n"), 1);
+}
+
+// On a quiet link a gap shows only when a later number comes, long after its own send: what is
+// held under the number goes out again however old it is.
+TEST(NetRecovery, HeldMessageIsResentHoweverLongAgoItWentOut)
+{
+    Repairing r;
+    RtEngine* e = r.h.engine;
+    RtDataUpdateMsg data{};
+    data.objectId = 9;
+    data.size = 1;
+    ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+    const std::vector<uint8_t> original = r.h.sent.back();
+    r.h.Step(static_cast<int32_t>(RT_SEQUENCE_HOLD_MS) * 4);
+    ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+    r.h.sent.clear();
+    clt_ProcessRetransmit(e, RtRetransmitMsg{0, 0});
+    ASSERT_EQ(r.h.sent.size(), 1u);
+    EXPECT_EQ(r.h.sent[0], original);
+}
+
+// A resend can bring a later use of the number than the one a gap misses; parsed already, it is
+// dropped and the gap stays open for its own message. A gap lives longer than a stalled request
+// by stream takes.
+TEST(NetRecovery, GapIsFilledOnlyByAMessageNotParsedYetEvenLate)
+{
+    Repairing r;
+    const auto signature = [](int32_t n) {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0x5A, 0xC3};
+        return msg_Signature(bytes);
+    };
+    ASSERT_TRUE(r.ArriveMessage(0));
+    ASSERT_TRUE(r.ArriveMessage(2));   // 1 is a gap
+    EXPECT_FALSE(msg_CheckOverdue(r.h.engine, r.link, 1, signature(0)));
+    EXPECT_FALSE(r.History().entries[1].received);
+    EXPECT_EQ(r.History().duplicates, 1);
+    r.h.Step(2000);
+    msg_RepairGaps(r.h.engine, r.link);
+    EXPECT_TRUE(r.ArriveMessage(1));
+    EXPECT_FALSE(r.ArriveMessage(1));
+    EXPECT_EQ(r.History().given, 0);
+    EXPECT_EQ(r.History().low, 2);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "netpeer/peer.h"
 #include "net/server_harness.h"
@@ -129,3 +130,92 @@ TEST_P(ReliabilityWithInfoChange, EverythingArrivesOnceAndThePointsAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(LossReorderDup, ReliabilityWithInfoChange, testing::Range(0, 12));
+
+// Sixteen players for a minute at a fifth lost, reordering, duplication, corruption, delay and
+// jitter, each with five chat lines, taunts and deaths by the next player's hand: the relayed
+// updates run round the 256 datagram numbers many times a second, yet every numbered event
+// message, chat line, taunt and kill reaches every other player exactly once, the repair asks by
+// stream, and the link engines' log lines stay few.
+TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
+{
+    constexpr int32_t COUNT = 16;
+    constexpr int32_t ROUNDS = 5;
+    GameServerSetup setup;
+    setup.impairment.lossPct = 20;
+    setup.impairment.reorderPct = 10;
+    setup.impairment.dupPct = 5;
+    setup.impairment.corruptPct = 2;
+    setup.impairment.delayMs = 30;
+    setup.impairment.jitterMs = 20;
+    setup.impairment.seed = 5;
+    ServerHarness h(90, setup);
+    std::vector<std::unique_ptr<ScriptedPeer>> peers;
+    std::vector<std::vector<std::string>> heard(COUNT);
+    for (int32_t n = 0; n < COUNT; ++n) {
+        std::string text = "0.5 move " + std::to_string(1 + n % 3) + " " + std::to_string(2 - n % 4) + "\n";
+        for (int32_t k = 0; k < ROUNDS; ++k) {
+            const int32_t t = 5 + 8 * k + n % 5;
+            text += std::to_string(t) + " chat line " + std::to_string(k) + " of peer" + std::to_string(n) + "\n" +
+                    std::to_string(t + 2) + " taunt " + std::to_string(k + 1) + "\n" + std::to_string(t + 4) +
+                    " die killer peer" + std::to_string((n + 1) % COUNT) + " cause " + std::to_string(k + 1) + "\n";
+        }
+        std::vector<PeerScriptLine> lines;
+        std::string error;
+        ASSERT_TRUE(ParsePeerScript(text, &lines, &error)) << error;
+        HarnessClient& c = h.Join("peer" + std::to_string(n), 140, PEER_CLIENT_OBJECTS, PEER_SERVER_OBJECTS);
+        peers.push_back(std::make_unique<ScriptedPeer>(c.e, n + 1, lines));
+        peers.back()->SetName("peer" + std::to_string(n));
+        ASSERT_EQ(peers.back()->Start(h.time.ms), 1);
+        ScriptedPeer* peer = peers.back().get();
+        std::vector<std::string>* into = &heard[static_cast<size_t>(n)];
+        c.script = [peer, into, &h] {
+            peer->Step(h.time.ms);
+            for (const std::string& l : peer->TakeHeard()) into->push_back(l);
+        };
+    }
+    h.Frame(RUN_MS / HARNESS_FRAME_MS);
+    std::vector<int32_t> sent;
+    for (const auto& peer : peers) {
+        sent.push_back(peer->EventsSent());
+    }
+    h.Frame(SETTLE_MS / HARNESS_FRAME_MS);
+
+    int32_t once = 0;
+    for (int32_t r = 0; r < COUNT; ++r) {
+        SCOPED_TRACE("receiver " + std::to_string(r));
+        std::map<std::string, int32_t> lines;
+        for (const std::string& l : heard[static_cast<size_t>(r)]) {
+            if (l.rfind("chat ", 0) == 0 || l.rfind("taunt ", 0) == 0 || l.rfind("kill ", 0) == 0) {
+                ++lines[l];
+            }
+        }
+        for (int32_t s = 0; s < COUNT; ++s) {
+            if (s == r) {
+                continue;
+            }
+            const std::string name = "peer" + std::to_string(s);
+            const std::string killer = "peer" + std::to_string((s + 1) % COUNT);
+            for (int32_t k = 0; k < ROUNDS; ++k) {
+                EXPECT_EQ(lines["chat " + name + ":line " + std::to_string(k) + " of " + name], 1) << name << " " << k;
+                EXPECT_EQ(lines["taunt " + name + " " + std::to_string(k + 1)], 1) << name << " " << k;
+                EXPECT_EQ(lines["kill " + name + " " + killer + " " + std::to_string(k + 1)], 1) << name << " " << k;
+            }
+            const auto events = peers[static_cast<size_t>(r)]->Events().find(peers[static_cast<size_t>(s)]->Number());
+            ASSERT_NE(events, peers[static_cast<size_t>(r)]->Events().end()) << name;
+            for (int32_t seq = 0; seq < sent[static_cast<size_t>(s)]; ++seq) {
+                const auto found = events->second.find(static_cast<uint32_t>(seq));
+                const int32_t count = found == events->second.end() ? 0 : found->second;
+                EXPECT_EQ(count, 1) << name << " message " << seq;
+                once += count == 1 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(lines.size(), static_cast<size_t>(3 * ROUNDS * (COUNT - 1)));
+    }
+    EXPECT_GT(once, COUNT * (COUNT - 1) * 50);
+    const GameServerStats stats = GameServerGetStats(h.server);
+    EXPECT_GT(stats.resent, 0);
+    EXPECT_GT(stats.streamed, 0);   // more than the datagram numbers can carry went by stream
+    EXPECT_EQ(stats.players, COUNT);
+    // Each kind of line at most 20 in 10 s for each link engine, plus its count lines.
+    EXPECT_LT(h.serverLines.size(), 20000u);
+}

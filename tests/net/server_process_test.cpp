@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,4 +106,48 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     EXPECT_NE(log.find("\"anna\" left: CLOSE CHANNEL"), std::string::npos) << log;
     EXPECT_NE(log.find("\"bert\" left: CLOSE CHANNEL"), std::string::npos) << log;
     EXPECT_NE(log.find("game server stopped"), std::string::npos) << log;
+}
+
+// Eight players started at the same instant on one address each find a UDP port of their own:
+// the port search keeps the port it found bound until the update link takes it, so no two take
+// the same one and none falls back to the stream.
+TEST(ServerProcess, EightPlayersStartedAtOnceGetEightUdpPorts)
+{
+    TestFolder folder("srv8");
+    const int32_t port = 40000 + 2 * (static_cast<int32_t>(getpid()) % 5000);
+    const std::string script = "0.2 move 1 0\n3 leave\n";
+    folder.Write("p.script", std::vector<uint8_t>(script.begin(), script.end()));
+    ::setenv("ULMAR2_BIND_ADDRESS", "127.0.0.1", 1);
+    const pid_t server = StartInFolder(
+        folder.path, std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) + " --log server.log",
+        "server.txt");
+    for (int32_t waited = 0; waited < 30000 && folder.Read("server.log").find("game server on") == std::string::npos;
+         waited += 50) {
+        plat::Sleep(50);
+    }
+    std::vector<pid_t> peers;
+    for (int32_t n = 0; n < 8; ++n) {
+        peers.push_back(StartInFolder(folder.path,
+                                      std::string(NETPEER_PROGRAM) + " --server 127.0.0.1:" + std::to_string(port) +
+                                          " --name p" + std::to_string(n) + " --script p.script",
+                                      "p" + std::to_string(n) + ".txt"));
+    }
+    for (pid_t p : peers) {
+        EXPECT_EQ(FinishChild(p, 60000), 0);
+    }
+    kill(server, SIGTERM);
+    EXPECT_EQ(FinishChild(server, 10000), 0);
+    ::unsetenv("ULMAR2_BIND_ADDRESS");
+
+    const std::string log = folder.Read("server.log");
+    std::set<int32_t> ports;
+    for (size_t at = log.find("(udp port "); at != std::string::npos; at = log.find("(udp port ", at + 1)) {
+        ports.insert(std::atoi(log.c_str() + at + 10));
+    }
+    EXPECT_EQ(ports.size(), 8u) << log;
+    EXPECT_EQ(ports.count(0), 0u) << log;
+    for (int32_t n = 0; n < 8; ++n) {
+        const std::string out = folder.Read("p" + std::to_string(n) + ".txt");
+        EXPECT_NE(out.find("updates by datagram"), std::string::npos) << out;
+    }
 }
