@@ -22,5 +22,3 @@ void ActorChangeTypeKeepAnim(ActorRecord* actor, int32_t typeId)
     actor->typeId = static_cast<int16_t>(typeId);
 }
 
-int32_t NetArenaState() { return 0; }
-int32_t NetArenaForcedWeapon() { return -1; }

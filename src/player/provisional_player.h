@@ -22,8 +22,3 @@ int32_t PlayerCharacterModel(int32_t modelIndex);
 // Gives the actor another type keeping its animation word (noted "ActorChangeType", the type;
 // the actor's type id is set).
 void ActorChangeTypeKeepAnim(ActorRecord* actor, int32_t typeId);
-
-// ---- Network session -------------------------------------------------------------------------
-// The arena bouts' state (0) and their forced weapon (-1 none).
-int32_t NetArenaState();
-int32_t NetArenaForcedWeapon();
