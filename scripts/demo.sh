@@ -369,7 +369,7 @@ sleep 2
 : >"$match/status.txt"
 if exec 3<>/dev/udp/127.0.0.1/12888; then
   printf '\\status\\' >&3
-  timeout 3 head -c 4096 <&3 >"$match/status.txt" || true
+  timeout 3 cat <&3 >"$match/status.txt" || true
   exec 3<&-
 fi
 wait "$match_peer" || match_peer_status=$?

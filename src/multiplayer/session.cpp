@@ -564,6 +564,11 @@ int32_t NetSendLocalState()
         if (g_NetConnectionBroken != 0) {
             return 1;
         }
+        // Capture the Flag: a player who has no flag of its own yet takes its team's (a player
+        // cannot take its own team's flag, and returns it by touching it).
+        if (g_NetGameType == 4 && p->player != nullptr && p->player->ownTeamFlag == nullptr) {
+            CtfSetTarget(p->player, p->info.team);
+        }
         uint8_t* size = nullptr;
         uint8_t* buffer = nullptr;
         if (rt_DataReadImmediate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), &size, &buffer) != 1) {

@@ -704,3 +704,32 @@ TEST_F(Session, FriendlyFireOffSparesATeamMateAndOnHurtsHim)
     g_NetDamageMultiplier = multiplier;
     std::copy(std::begin(handicaps), std::end(handicaps), g_CharacterHandicaps);
 }
+
+// Capture the Flag: the session gives a playing player without a flag of its own its team's flag
+// (blue for team 1) when it sends its state; a watcher (team 8) gets none.
+TEST_F(Session, ACaptureTheFlagPlayerTakesItsTeamsFlagAsItsOwn)
+{
+    ASSERT_TRUE(ConnectAnnaAndBert(17));
+    SessionSide& anna = Side("Anna");
+    const int32_t type = g_NetGameType;
+    const CtfFlagBase kept[2] = {g_CtfFlags[0], g_CtfFlags[1]};
+    ObjectHeader red{};
+    ObjectHeader blue{};
+    g_CtfFlags[0].flag = &red;
+    g_CtfFlags[1].flag = &blue;
+    g_NetGameType = 4;
+    Use(anna);
+    NetLocalPlayer()->info.team = NET_TEAM_NONE;
+    anna.records[0].ownTeamFlag = nullptr;
+    Frame(2);
+    EXPECT_EQ(anna.records[0].ownTeamFlag, nullptr) << "a watcher";
+    Use(anna);
+    NetLocalPlayer()->info.team = 1;
+    Frame(2);
+    EXPECT_EQ(anna.records[0].ownTeamFlag, &blue);
+    EXPECT_EQ(anna.records[0].ownTeamFlagType, CTF_FLAG_BLUE);
+    anna.records[0].ownTeamFlag = nullptr;
+    g_NetGameType = type;
+    g_CtfFlags[0] = kept[0];
+    g_CtfFlags[1] = kept[1];
+}
