@@ -384,9 +384,10 @@ printf '6 die killer Host cause 5\n8.5 die killer Host cause 5\n11 die killer Ho
 match_side() {  # side frames arguments...
   local side=$1 frames=$2
   shift 2
+  mkdir -p "$match/$side/frames"
   (cd "$match/$side" && ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-match-$side-$$" ULMAR2_BIND_ADDRESS=127.0.0.1 \
-    ULMAR2_FRAMES="$frames" ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt \
-    timeout -k 5 200 "$root/build/src/app/ulmar2" "$@" >output.txt 2>&1)
+    ULMAR2_FRAMES="$frames" ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt VIDEO_SOFT_EVERY=60 \
+    VIDEO_SOFT_DIR="$root/$match/$side/frames" timeout -k 5 200 "$root/build/src/app/ulmar2" "$@" >output.txt 2>&1)
 }
 match_host_status=0
 match_guest_status=0
@@ -404,7 +405,22 @@ for _ in $(seq 1 600); do
   sleep 0.1
 done
 (cd "$match/peer" && ULMAR2_BIND_ADDRESS=127.0.0.1 timeout -k 5 200 "$root/build/servers/ulmar2-netpeer" \
-  --server 127.0.0.1:12800 --name Vera --script vera.txt >vera.log 2>&1) || match_peer_status=$?
+  --server 127.0.0.1:12800 --name Vera --script vera.txt >vera.log 2>&1) &
+match_peer=$!
+# While the three play, the hosting game's Game Manager answers a \status\ query on its port with
+# the players in play (their names, frags, deaths and teams).
+for _ in $(seq 1 100); do
+  grep -q "found Vera" "$match/host/trace.txt" 2>/dev/null && grep -q "found Guest" "$match/host/trace.txt" 2>/dev/null && break
+  sleep 0.1
+done
+sleep 2
+: >"$match/status.txt"
+if exec 3<>/dev/udp/127.0.0.1/12888; then
+  printf '\\status\\' >&3
+  timeout 3 cat <&3 >"$match/status.txt" || true
+  exec 3<&-
+fi
+wait "$match_peer" || match_peer_status=$?
 wait "$match_guest" || match_guest_status=$?
 wait "$match_host" || match_host_status=$?
 echo "scripted Vull Match (host exit code $match_host_status, guest $match_guest_status, peer $match_peer_status): $root/$match"
@@ -413,6 +429,13 @@ for side in host guest; do
   grep -E "^[0-9]+ log .*(caught a bullet|limit hit|Switching to level|Found)" "$match/$side/trace.txt" 2>/dev/null |
     head -10 | sed "s/^/    /" || true
 done
+echo "  the score boards at the frag limit: frames of both programs in $root/$match/host/frames and $root/$match/guest/frames"
+for side in host guest; do
+  echo "    $side's view of the others' scores (trace: info name team character colour frags points deaths minutes):"
+  grep -E "^[0-9]+ info " "$match/$side/trace.txt" 2>/dev/null | tail -3 | sed "s/^/      /" || true
+done
+echo "  the hosting game's answer to \\status\\ while the three played ($root/$match/status.txt):"
+echo "    $(grep -aoE '\\(numplayers|player_[0-9]+|frags_[0-9]+)\\[^\\]*' "$match/status.txt" 2>/dev/null | tr '\n' ' ')"
 echo "  what Vera heard:"
 grep -E "heard (kill|level|follow)" "$match/peer/vera.log" 2>/dev/null | head -6 | sed "s/^/    /" || true
 echo "benchmark: ulmar2 -GameIndex (exit code $bench_status), $(find "$bench" -name '*.png' | wc -l) PNG files in $root/$bench (every 50th frame), log $root/$run/bench.log"

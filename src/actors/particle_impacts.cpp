@@ -10,6 +10,7 @@
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 #include "player/player.h"
 #include "render/effects.h"
 #include "world/animation.h"
@@ -371,7 +372,7 @@ void ParticleHitObject(ParticleSlot* p)
 
     // 8. Team mates do not bleed on each other unless the game says so.
     const uint8_t savedBlood = g_GameState.settings.bloodColour;
-    if (NetGame() && !(NetGameOptions() & 0x2) && isPlayer) {
+    if (NetGame() && !(g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) && isPlayer) {
         const PlayerRecord* shooter = PlayerOf(p->owner);
         if (shooter && shooter->team == victimPlayer->team) g_GameState.settings.bloodColour = 0;
     }

@@ -5,9 +5,10 @@
 #include "menus/flowpages.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
-#include "menus/provisional_netpages.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/session.h"
 #include "world/world.h"
 
 using namespace menupages;
@@ -55,13 +56,13 @@ void TeamOpen(MenuPage* page, MenuPageList*)
         page->items[title].y = TEAM_TITLE_Y;
     }
     ShowItem(&page->items[3], true);
-    const int32_t team = NetLocalTeam() < 0 ? 0 : NetLocalTeam();
+    const int32_t team = NetGetLocalTeam(0) < 0 ? 0 : NetGetLocalTeam(0);
     if (g_NetGameType == GAME_CTF) {
         ShowItem(&page->items[TEAM_CTF_FIRST], true);
         ShowItem(&page->items[TEAM_CTF_FIRST + 1], true);
         page->selected = static_cast<int16_t>(TEAM_CTF_FIRST + (team > 1 ? 0 : team));
     } else {
-        int32_t count = NetTeamCount();
+        int32_t count = g_NetGame.teamCount;
         if (count < 1) count = 1;
         if (count > TEAM_CTF_FIRST - TEAM_FIRST) count = TEAM_CTF_FIRST - TEAM_FIRST;
         for (int32_t i = 0; i < count; ++i) ShowItem(&page->items[TEAM_FIRST + i], true);
@@ -132,7 +133,7 @@ void JoinOpen(MenuPage* page, MenuPageList*) { page->selected = 0; }
 // A player who leaves without a team keeps watching: the wait for a side ends.
 void JoinClose(MenuPage*, MenuPageList*)
 {
-    if (s_TeamChosen < 0) NetClearWaitingMark();
+    if (s_TeamChosen < 0) NetClearTeamWait();
 }
 
 const MenuItemDef JOIN_ITEMS_DEF[JOIN_ITEMS] = {
@@ -163,7 +164,7 @@ void ShowCharacterModel(MenuPage* page, int32_t character)
 
 void CharacterOpen(MenuPage* page, MenuPageList*)
 {
-    int32_t character = NetLocalCharacter();
+    int32_t character = NetGetLocalCharacter();
     if (character < 0 || character >= CHARACTER_COUNT_SHOWN) character = 0;
     page->selected = static_cast<int16_t>(1 + character);
     ShowCharacterModel(page, character);
@@ -211,14 +212,14 @@ constexpr int32_t COLOUR_ITEMS = 7;
 
 void ColourOpen(MenuPage* page, MenuPageList*)
 {
-    int32_t colour = NetLocalColour();
+    int32_t colour = NetGetLocalColor();
     if (colour < -1 || colour > 4) colour = -1;
     page->selected = static_cast<int16_t>(2 + colour);
 }
 
 int32_t ColourSelect(MenuItem* item, MenuPage*, MenuPageList*)
 {
-    NetSetLocalColour(item->index - 2);
+    NetSetLocalColor(item->index - 2);
     return 1;
 }
 

@@ -271,12 +271,6 @@ void SetListingProgramPath(const char* hostPath);
 // The file name of the level set the joined or hosted game plays ("" before one is known).
 const char* JoinedLevelSetName();
 
-// ---- Network game options (provisional) -------------------------------------------------------
-// The network game options: bit 0x2 keeps blood on hits between team mates. What the stand-in was
-// given (0 at start).
-int32_t NetGameOptions();
-void NetGameOptionsStandInSet(int32_t options);
-
 // ---- Shots and hits ------------------------------------------------------------------------
 struct ActorRecord;
 struct PlayerRecord;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/math.h"
 #include "multiplayer/messagelog.h"
@@ -523,6 +524,9 @@ void ArenaTick()
             } else {
                 SetState(COUNTDOWN, 8000);
                 RefreshNames();
+                // A new round starts clean: the last bout's bodies and effects go.
+                NetReleaseCorpses();
+                if (g_ParticleSystem != nullptr) ParticlesRemoveAll(g_ParticleSystem);
                 g_NetArena.opponentId = -1;
                 g_NetArena.opponentHealth = 0;
             }

@@ -194,8 +194,15 @@ NetPlayer* NetAddRemotePlayer(NetPlayerPool* pool, uint32_t infoId, uint32_t pla
         MessageLogPrint("Too many players: a remote player was refused.");
         return nullptr;
     }
+    // The record gets its character made afresh, then waits on the parked list for its position;
+    // a remote player never has a view of its own.
+    PlayerRespawnAfterDeath(record, 0);
     ListRemove(&m->inactive, record);
     ListPushTail(&m->parked, record);
+    if (record->view != nullptr) {
+        ViewFree(&g_Views, record->view);
+        record->view = nullptr;
+    }
     ListRemove(&pool->freeList, p);
     std::memset(static_cast<void*>(p), 0, offsetof(NetPlayer, links));
     ListPushTail(&pool->remoteList, p);
@@ -218,7 +225,7 @@ NetPlayer* NetAddRemotePlayer(NetPlayerPool* pool, uint32_t infoId, uint32_t pla
     record->team = -1;
     NetParkBody(record);
     NetApplyInfoBlock(p, info);
-    record->character = p->info.character;
+    PlayerSetCharacter(record, p->info.character);
     ArenaQueueAdd(p);
     for (int32_t i = 0; i < g_Net->rememberedCount; ++i) {
         if (g_Net->remembered[i].playerId == playerId) {
@@ -369,6 +376,23 @@ void NetCameraFollow(PlayerRecord* target)
 }
 
 PlayerRecord* NetCameraFollowed() { return g_Net != nullptr ? g_Net->cameraFollows : nullptr; }
+
+namespace {
+bool FollowsAnother()
+{
+    const NetPlayer* local = NetLocalPlayer();
+    const PlayerRecord* followed = NetCameraFollowed();
+    return followed != nullptr && (local == nullptr || followed != local->player);
+}
+} // namespace
+
+int32_t NetHideWeaponFlag() { return FollowsAnother() ? 1 : 0; }
+int32_t NetHideHudFlag() { return FollowsAnother() ? 1 : 0; }
+int32_t NetDeathCameraOn()
+{
+    const NetPlayer* local = NetLocalPlayer();
+    return FollowsAnother() && local != nullptr && (local->flags & NETP_DEAD) != 0 ? 1 : 0;
+}
 
 void NetReturnLocalCamera(const NetPlayer* player)
 {

@@ -761,3 +761,14 @@ void NetOnLocalPlayerDeath(PlayerRecord* player)
     p->flags |= NETP_DEAD;
     g_NetLevel.scoreBoardRequested = 1;
 }
+
+void NetLeaveObserver(PlayerRecord* player, int32_t nearOther)
+{
+    if (player == nullptr || player->netPlayer == nullptr || NetPlayerIsRemote(player->netPlayer) != 0) return;
+    NetJoinGame(1, nearOther != 0 ? 1 : 0);
+}
+
+void NetClearPageMark(int32_t page)
+{
+    if (page == 0) g_NetLevel.teamMenuPending = 0;
+}

@@ -181,5 +181,11 @@ void NetSetLocalCharacter(int32_t character);
 int32_t NetGetLocalCharacter();
 void NetSetLocalColor(int32_t colour);
 int32_t NetGetLocalColor();
+// The page's player joins the game (leaves observer mode), near another player when asked;
+// nothing for a remote or a non-network player.
+void NetLeaveObserver(PlayerRecord* player, int32_t nearOther);
+// A network page closed: the team page (0) takes the session's pending team choice with it; the
+// character page (1) leaves nothing pending.
+void NetClearPageMark(int32_t page);
 // The chosen start point (20-byte destination) while it waits for the local player, else null.
 const uint8_t* NetChosenStartPoint();

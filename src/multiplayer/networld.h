@@ -103,18 +103,18 @@ struct NetArenaState {
     uint16_t key;
     int32_t state;              // 0 waiting .. 6 pause
     uint32_t timer;             // GetTickCount when the state ends
-    int32_t lastSecond;         // the last second the fighters re-sent the state at
-    int32_t winner;             // side 0 or 1, -1 none
-    int32_t pendingLoser;       // side, -1 none
+    int32_t lastSecond = -1;         // the last second the fighters re-sent the state at
+    int32_t winner = -1;             // side 0 or 1, -1 none
+    int32_t pendingLoser = -1;       // side, -1 none
     char names[2][100];
     char winnerName[100];
-    int32_t opponentId;         // Arena: the remembered opponent, -1 none
+    int32_t opponentId = -1;         // Arena: the remembered opponent, -1 none
     int32_t opponentHealth;
-    int32_t announcer;          // the chosen announcer line, -1 none
+    int32_t announcer = -1;          // the chosen announcer line, -1 none
     uint32_t boutStartPlus7s;
     int32_t refreshNames;
     int32_t boutDamage;
-    int32_t forcedWeapon;       // the arena weapon of a restarted fighter, -1 none
+    int32_t forcedWeapon = -1;       // the arena weapon of a restarted fighter, -1 none
     int32_t sendState;          // the arena state waits to be sent (event section 8)
     int32_t sendQueue;          // the queue waits to be sent (event section 7)
     int32_t paused;             // the level clock stands still (state 0 with fewer than two)

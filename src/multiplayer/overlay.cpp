@@ -75,12 +75,10 @@ std::vector<NetPlayer*> SortedPlayers(int32_t team)
     if (team >= 0) {
         std::erase_if(players, [team](const NetPlayer* p) { return p->info.team != team; });
     }
-    std::stable_sort(players.begin(), players.end(), [](const NetPlayer* a, const NetPlayer* b) {
-        if (a->info.frags != b->info.frags) {
-            return a->info.frags > b->info.frags;
-        }
-        return a->info.points > b->info.points;
-    });
+    // The game's score order: points first where the rules rank by points, else frags first;
+    // on a tie the local player first.
+    std::stable_sort(players.begin(), players.end(),
+                     [](const NetPlayer* a, const NetPlayer* b) { return CompareNetPlayersByScore(a, b) < 0; });
     return players;
 }
 

@@ -190,7 +190,10 @@ int32_t RTLinkCreateGameObjects()
 {
     NetSessionState& s = S();
     std::memset(s.attributes, 0, sizeof s.attributes);
+    // Each block names its class, so that its class data (gp code and data, location, sizes,
+    // name) is written into the image that the engine creates the object from.
     RtObject info{};
+    info.objectClass = RT_CLASS_REAL;
     info.cls.real.gpCode = 56;
     info.cls.real.gpData[0] = 0xFF;
     info.cls.real.gpData[1] = 0xFF;
@@ -198,6 +201,7 @@ int32_t RTLinkCreateGameObjects()
         info.cls.real.gpData[12] = 0x80;
     }
     RtObject position{};
+    position.objectClass = RT_CLASS_REAL;
     position.cls.real.gpCode = 43;
     position.cls.real.location[0] = position.cls.real.location[1] = position.cls.real.location[2] = NET_PARKED_POSITION;
     position.cls.real.gpData[0] = 0xFF;
@@ -205,8 +209,10 @@ int32_t RTLinkCreateGameObjects()
     position.cls.real.gpData[4] = 0x00;
     position.cls.real.gpData[5] = 0x02;
     RtObject data{};
+    data.objectClass = RT_CLASS_DATA;
     data.cls.data.size = 8;
     RtObject name{};
+    name.objectClass = RT_CLASS_DATA;
     const char* playerName = NetLocalPlayerName();
     name.cls.data.size = static_cast<uint8_t>(std::strlen(playerName) + 1);
     std::memcpy(name.cls.data.payload, playerName, name.cls.data.size);
@@ -341,7 +347,11 @@ int32_t NetConnectStep()
     }
     case 2:
         if (g_NetHosting != 0) {
+            // The Game Manager lists the players in play from this engine's published objects
+            // (its query thread reads the snapshot that each tick publishes).
+            GameManagerSetSnapshotSource(GameManagerReadEngineSnapshot, s.engine);
             if (GameManagerStart("integrated.cfg", g_NetHostLanChoice) == 0) {
+                GameManagerSetSnapshotSource(nullptr, nullptr);
                 MessageLogPrint("Game Manager failed.");
                 return 0;
             }
@@ -471,6 +481,7 @@ int32_t NetClose()
     }
     if (g_NetHosting != 0) {
         GameManagerStop();
+        GameManagerSetSnapshotSource(nullptr, nullptr);
     }
     if (s.ownsEngine && s.engine != nullptr) {
         rt_DeleteInstance(s.engine);
@@ -552,6 +563,11 @@ int32_t NetSendLocalState()
         }
         if (g_NetConnectionBroken != 0) {
             return 1;
+        }
+        // Capture the Flag: a player who has no flag of its own yet takes its team's (a player
+        // cannot take its own team's flag, and returns it by touching it).
+        if (g_NetGameType == 4 && p->player != nullptr && p->player->ownTeamFlag == nullptr) {
+            CtfSetTarget(p->player, p->info.team);
         }
         uint8_t* size = nullptr;
         uint8_t* buffer = nullptr;

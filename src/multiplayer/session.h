@@ -318,6 +318,12 @@ void NetParkBody(PlayerRecord* record);
 // The local view follows another player's body (null: the local player's own again).
 void NetCameraFollow(PlayerRecord* target);
 PlayerRecord* NetCameraFollowed();
+// What the local view hides while it looks through another player's eyes (the camera follows a
+// player who is not the local one): its own first-person weapon and its HUD; the death camera is
+// such a view taken while the local player is dead, and shows the local body too.
+int32_t NetHideWeaponFlag();
+int32_t NetHideHudFlag();
+int32_t NetDeathCameraOn();
 // A player leaves sight (parked or removed): when the local view follows it, the view returns to
 // the local player and its camera is placed at the local player's eye again.
 void NetReturnLocalCamera(const NetPlayer* player);

@@ -9,6 +9,7 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/networld.h"
 #include "player/player.h"
 #include "player/weaponinternal.h"
 #include "world/world.h"
@@ -129,7 +130,7 @@ float* PlayerAutoAim(float out[4], PlayerRecord* player, ActorRecord** outTarget
 {
     PlayerRecord* p = player;
     ActorFacingQuat(out, &p->body);
-    if (Network() && ArenaGame() && NetArenaState() == 1) return out;
+    if (Network() && ArenaGame() && g_NetArena.state == 1) return out;
     // 1
     const float cone = ValidWeapon(p->currentWeapon) ? g_Weapons[p->currentWeapon]->aimCone : 0.0f;
     if (cone <= 0.0f) return out;

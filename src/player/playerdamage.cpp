@@ -19,8 +19,8 @@
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "multiplayer/session.h"
+#include "multiplayer/networld.h"
 #include "player/netcalls.h"
-#include "player/provisional_player.h"
 #include "world/world.h"
 
 PendingNetHit g_PendingNetHit = {};
@@ -318,7 +318,7 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
     int32_t health = p->health - amount;
     if (health < 0) health = 0;
     // The floors keep one whole point, so the player still shows health.
-    if (Network() && IsArenaGame() && NetArenaState() != 2 && before > 0 && health < POINT) health = POINT;
+    if (Network() && IsArenaGame() && g_NetArena.state != 2 && before > 0 && health < POINT) health = POINT;
     if (g_DemoPlaying != 0 && health < POINT) health = POINT;
     p->health = health;
     p->body.ai.Health = health;

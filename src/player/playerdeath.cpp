@@ -14,7 +14,6 @@
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "player/netcalls.h"
-#include "player/provisional_player.h"
 #include "world/world.h"
 
 namespace {

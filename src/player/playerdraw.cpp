@@ -11,8 +11,6 @@
 #include "multiplayer/session.h"
 #include "player/hud.h"
 #include "player/player.h"
-#include "player/provisional_hud.h"
-#include "player/provisional_player.h"
 #include "player/weaponinternal.h"
 #include "render/displaylist.h"
 #include "render/material.h"
@@ -149,7 +147,7 @@ BodyLook PlayerBodyLookNet(const PlayerRecord* p)
         look.mode = 3;
         look.strength = p->bodyAlpha;
     }
-    if (p->netPlayer != nullptr && (p->netPlayer->flags & NET_PLAYER_HIDDEN) != 0) look.mode = TINT_GLOW;
+    if (p->netPlayer != nullptr && (p->netPlayer->flags & NETP_DAZED) != 0) look.mode = TINT_GLOW;
     if (p->character != CHARACTER_WITHOUT_WEAPON && !Dead(p) && ValidWeapon(p->currentWeapon))
         look.weaponPart = WeaponInHandPartNet(CurrentObjectId(p));
     return look;

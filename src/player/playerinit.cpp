@@ -14,10 +14,10 @@
 #include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/networld.h"
 #include "render/displaylist.h"
 #include "player/hud.h"
 #include "player/player.h"
-#include "player/provisional_player.h"
 #include "world/levelparse.h"
 #include "world/world.h"
 
@@ -332,7 +332,7 @@ void PlayerResetWeapons(PlayerRecord* player)
 {
     PlayerRecord* p = player;
     std::memset(p->owned, 0, sizeof p->owned);
-    const bool keepArenaAmmo = Network() && IsArenaGame() && NetArenaState() == 2;
+    const bool keepArenaAmmo = Network() && IsArenaGame() && g_NetArena.state == 2;
     if (!keepArenaAmmo) std::memset(p->ammo, 0, sizeof p->ammo);
     if (!SplitScreen() && !Network()) {
         p->owned[WEAPON_TUSK] = p->owned[WEAPON_BOW] = p->owned[WEAPON_FLARE] = 1;
@@ -367,7 +367,7 @@ void PlayerResetWeapons(PlayerRecord* player)
             p->owned[ARENA_WEAPONS[i]] = 1;
             if (lowest < 0) lowest = ARENA_WEAPONS[i];
         }
-        const int32_t forced = NetArenaForcedWeapon();
+        const int32_t forced = g_NetArena.forcedWeapon;
         hand = forced >= 0 ? forced : (mask & (1u << ARENA_IN_HAND_BIT)) ? WEAPON_PISTOL : lowest;
     } else {
         p->owned[WEAPON_LONG_KNIFE] = p->owned[WEAPON_PISTOL] = 1;

@@ -16,7 +16,6 @@
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "player/player.h"
-#include "player/provisional_player.h"
 #include "world/world.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
-#include "player/provisional_player.h"
 #include "render/displaylist.h"
 #include "render/lights.h"
 #include "world/world.h"

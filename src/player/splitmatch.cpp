@@ -15,7 +15,6 @@
 #include "player/player.h"
 #include "multiplayer/session.h"
 #include "player/netcalls.h"
-#include "player/provisional_player.h"
 #include "render/draw2d.h"
 #include "world/world.h"
 

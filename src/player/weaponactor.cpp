@@ -11,6 +11,7 @@
 #include "base/standin.h"
 #include "input/input.h"
 #include "multiplayer/session.h"
+#include "multiplayer/networld.h"
 #include "player/player.h"
 #include "player/weaponinternal.h"
 #include "render/simplebatch.h"
@@ -109,7 +110,7 @@ bool FireAllowed(ActorRecord* /*actor*/, ActorAI* ai)
     if (Network()) {
         if (LocalObserver(p)) return false;
         if (ArenaGame()) {
-            const int32_t round = NetArenaState();
+            const int32_t round = g_NetArena.state;
             if (round == 0 || round == 1 || round == 6) return false;
         }
         if (p->health <= 0) return false;

@@ -9,7 +9,6 @@
 #include "actors/actors.h"
 #include "player/player.h"
 #include "audio/audio.h"
-#include "player/provisional_player.h"
 
 namespace weapon {
 

@@ -10,6 +10,7 @@
 #include "actors/bosses.h"
 #include "actors/particles.h"
 #include "datagen/particle_effects_writer.h"
+#include "multiplayer/netsettings.h"
 #include "tests/actors/sim_world.h"
 #include "tests/support/quiet_sound_engine.h"
 
@@ -66,7 +67,7 @@ public:
         g_ParticleHitScale = 1.0f;
         g_GameState.settings.bloodColour = 1;
         g_GameState.settings.splitScreen = 0;
-        NetGameOptionsStandInSet(0);
+        g_NetGameFlags = 0;
         Spawns().clear();
         ParticleSpawnWatch([](int32_t id) { Spawns().push_back({id, QuietSoundPlays()}); });
         datagen::SoundProgramWriter sounds;
@@ -85,7 +86,7 @@ public:
         CreatureHearNoiseWatch(nullptr);
         g_GameState.settings.bloodColour = 1;
         g_GameState.settings.splitScreen = 0;
-        NetGameOptionsStandInSet(0);
+        g_NetGameFlags = 0;
         SimWorld::TearDown();
     }
 

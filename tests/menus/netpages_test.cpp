@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "menus/flowpages.h"
-#include "menus/provisional_netpages.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
@@ -116,8 +115,9 @@ TEST_F(NetPagesTest, TeamPageShowsTheRunningGamesTeamsAndSelectsTheCurrentOne)
     EXPECT_EQ(NetGetLocalTeam(1), 1);
     EXPECT_EQ(TeamPageChosen(), -1);
     EXPECT_EQ(g_NetTeamChosen, 1);
+    g_NetLevel.teamMenuPending = 1;
     MenuCloseAll(&g_MenuPages);
-    EXPECT_EQ(StandInLastArgument("NetClearPageMark", -1), 0);
+    EXPECT_EQ(g_NetLevel.teamMenuPending, 0) << "the closed team page takes the pending choice with it";
 
     // The other team games name theirs from the table.
     g_NetGameType = 1;
@@ -199,7 +199,6 @@ TEST_F(NetPagesTest, CharacterPageShowsTheModelOnceGrownAndFollowsTheSelection)
     EXPECT_EQ(Choose(page, 9), 1);
     EXPECT_EQ(NetGetLocalCharacter(), 8);
     MenuCloseAll(&g_MenuPages);
-    EXPECT_EQ(StandInLastArgument("NetClearPageMark", -1), 1);
 }
 
 TEST_F(NetPagesTest, ColourPageSelectsTheCurrentColourAndSetsTheChosenOne)
@@ -215,7 +214,7 @@ TEST_F(NetPagesTest, ColourPageSelectsTheCurrentColourAndSetsTheChosenOne)
     MenuPage* page = Open(&g_ColourPage);
     EXPECT_STREQ(static_cast<const char*>(page->items[5].data), "yellow");
     Choose(page, 5);
-    EXPECT_EQ(NetLocalColour(), 3);
+    EXPECT_EQ(NetGetLocalColor(), 3);
     Choose(page, 1);
-    EXPECT_EQ(NetLocalColour(), -1) << "none";
+    EXPECT_EQ(NetGetLocalColor(), -1) << "none";
 }

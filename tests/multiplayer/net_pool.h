@@ -78,7 +78,12 @@ inline NetPlayer* TakePlayingNetPlayer(NetSessionState* state, ListHeader* list,
 // `name`; null when the pool refuses it.
 inline NetPlayer* AddRemotePlayer(NetSessionState* state, uint32_t id, const char* name, const NetInfoBlock& info = {})
 {
+    // Players arrive only while a session runs: the record is set up as a network player's (no
+    // set-up page of a game without a session opens for it).
+    const int32_t open = g_NetSessionOpen;
+    g_NetSessionOpen = 1;
     NetPlayer* p = NetAddRemotePlayer(&state->pool, 100 + id, id, reinterpret_cast<const uint8_t*>(&info), 1);
+    g_NetSessionOpen = open;
     if (p != nullptr) std::snprintf(p->name, sizeof p->name, "%s", name);
     return p;
 }

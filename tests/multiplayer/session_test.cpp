@@ -607,3 +607,129 @@ TEST_F(Session, TheSetUpJoinsTheLocalPlayerAsTheGameTypeSays)
 }
 
 } // namespace
+
+namespace {
+
+// The REAL objects that a side sees of others, by gp code.
+int32_t ForeignRealObjects(RtEngine* engine, int32_t gpCode, RtObject** last)
+{
+    int32_t n = 0;
+    int32_t id = 0;
+    RtObject* o = nullptr;
+    for (int32_t more = rt_RealObjectGetFirst(engine, &id, &o); more == 1 && o != nullptr;
+         more = rt_RealObjectGetNext(engine, &id, &o)) {
+        if (o->owned == 0 && o->cls.real.gpCode == gpCode) {
+            ++n;
+            *last = o;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+// The info and position objects are made with their gp codes, so the other side receives Anna's
+// info block whole (frags, points, deaths, character, arena wins) and her packed
+// orientation, and its remote record takes the character the block names.
+TEST_F(Session, TheInfoBlockAndThePackedOrientationCrossWithTheirData)
+{
+    ASSERT_TRUE(ConnectAnnaAndBert(15));
+    SessionSide& anna = Side("Anna");
+    SessionSide& bert = Side("Bert");
+    Use(anna);
+    NetPlayer* me = NetLocalPlayer();
+    ASSERT_NE(me, nullptr);
+    me->info.frags = 3;
+    me->info.points = 250;
+    me->info.deaths = 2;
+    me->info.character = 2;
+    me->info.arenaWins = 4;
+    me->flags |= NETP_INFO_CHANGED;
+    Frame(30);
+    Use(bert);
+    NetPlayer* seenAnna = RemoteNamed("Anna");
+    ASSERT_NE(seenAnna, nullptr);
+    EXPECT_EQ(seenAnna->info.frags, 3);
+    EXPECT_EQ(seenAnna->info.points, 250);
+    EXPECT_EQ(seenAnna->info.deaths, 2);
+    EXPECT_EQ(seenAnna->info.character, 2);
+    EXPECT_EQ(seenAnna->info.arenaWins, 4);
+    RtObject* info = nullptr;
+    RtObject* position = nullptr;
+    EXPECT_EQ(ForeignRealObjects(bert.engine, 56, &info), 1);
+    ASSERT_EQ(ForeignRealObjects(bert.engine, 43, &position), 1);
+    // The packed orientation is sent by the playing side: the state byte carries no parked bit.
+    EXPECT_EQ(position->cls.real.gpData[5] & 0x80, 0);
+    EXPECT_FLOAT_EQ(position->cls.real.location[0], anna.records[0].body.header.position[0]);
+}
+
+// Team mates in a team game: with friendly fire off Anna's hit on Bert (her view of him, bound to
+// his objects by the session) carries no damage and spares him; with it on the same hit hurts him,
+// and an opponent is hurt either way.
+TEST_F(Session, FriendlyFireOffSparesATeamMateAndOnHurtsHim)
+{
+    ASSERT_TRUE(ConnectAnnaAndBert(16));
+    SessionSide& anna = Side("Anna");
+    const uint32_t flags = g_NetGameFlags;
+    const int32_t type = g_NetGameType;
+    const float multiplier = g_NetDamageMultiplier;
+    CharacterHandicap handicaps[NET_HANDICAP_ROWS];
+    std::copy(std::begin(g_CharacterHandicaps), std::end(g_CharacterHandicaps), handicaps);
+    g_NetGameType = 1;
+    g_NetDamageMultiplier = 1.0f;
+    for (auto& row : g_CharacterHandicaps) row.v[2].f = 1.0f;   // the shooter's damage factor
+    struct Case {
+        bool friendlyFire;
+        int32_t bertsTeam;
+        int32_t damage;
+    };
+    for (const Case c : {Case{false, 3, 0}, Case{true, 3, 40}, Case{false, 5, 40}}) {
+        g_NetGameFlags = c.friendlyFire ? (flags | NET_FLAG_FRIENDLY_FIRE) : (flags & ~NET_FLAG_FRIENDLY_FIRE);
+        Use(anna);
+        NetPlayer* seenBert = RemoteNamed("Bert");
+        ASSERT_NE(seenBert, nullptr);
+        ASSERT_NE(seenBert->player, nullptr);
+        NetLocalPlayer()->hitCount = 0;
+        anna.records[0].team = 3;
+        seenBert->player->team = c.bertsTeam;
+        seenBert->player->invulnerable = 0.0f;
+        const uint8_t* note = NetQueueHitOnRemote(NetLocalPlayer(), seenBert, 40 * 256);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note[4], c.damage) << "friendly fire " << c.friendlyFire << ", Bert's team " << c.bertsTeam;
+        EXPECT_EQ(note[2] | (note[3] << 8), static_cast<int32_t>(seenBert->playerId));
+        Frame(5);
+    }
+    g_NetGameFlags = flags;
+    g_NetGameType = type;
+    g_NetDamageMultiplier = multiplier;
+    std::copy(std::begin(handicaps), std::end(handicaps), g_CharacterHandicaps);
+}
+
+// Capture the Flag: the session gives a playing player without a flag of its own its team's flag
+// (blue for team 1) when it sends its state; a watcher (team 8) gets none.
+TEST_F(Session, ACaptureTheFlagPlayerTakesItsTeamsFlagAsItsOwn)
+{
+    ASSERT_TRUE(ConnectAnnaAndBert(17));
+    SessionSide& anna = Side("Anna");
+    const int32_t type = g_NetGameType;
+    const CtfFlagBase kept[2] = {g_CtfFlags[0], g_CtfFlags[1]};
+    ObjectHeader red{};
+    ObjectHeader blue{};
+    g_CtfFlags[0].flag = &red;
+    g_CtfFlags[1].flag = &blue;
+    g_NetGameType = 4;
+    Use(anna);
+    NetLocalPlayer()->info.team = NET_TEAM_NONE;
+    anna.records[0].ownTeamFlag = nullptr;
+    Frame(2);
+    EXPECT_EQ(anna.records[0].ownTeamFlag, nullptr) << "a watcher";
+    Use(anna);
+    NetLocalPlayer()->info.team = 1;
+    Frame(2);
+    EXPECT_EQ(anna.records[0].ownTeamFlag, &blue);
+    EXPECT_EQ(anna.records[0].ownTeamFlagType, CTF_FLAG_BLUE);
+    anna.records[0].ownTeamFlag = nullptr;
+    g_NetGameType = type;
+    g_CtfFlags[0] = kept[0];
+    g_CtfFlags[1] = kept[1];
+}

@@ -16,7 +16,6 @@
 #include "game/gamestate.h"
 #include "pads/pads.h"
 #include "player/player.h"
-#include "player/provisional_player.h"
 #include "player_sounds.h"
 #include "world/level_fixture.h"
 
