@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clients.h"
 #include "bench_report.h"
 #include "gameserver/gameserver.h"
 #include "platform/kernel/kernel.h"
@@ -24,38 +25,6 @@ constexpr int32_t LATENCY_SAMPLES = 2000;
 constexpr double TARGET_RATIO = 2.0;
 constexpr plat::Ipv4 SERVER_ADDRESS = 0x7F27FA01u;   // 127.39.250.1; clients follow it
 
-// Builds a client's messages with an engine's writers; the bytes of the last one.
-struct Writer {
-    RtEngine* e = nullptr;
-    std::vector<uint8_t> last;
-    Writer()
-    {
-        RtInstanceSetup setup;
-        setup.clientObjects = 16;
-        setup.serverObjects = 200;
-        setup.transmit = [](void* context, RtLink*, const uint8_t* bytes, int32_t size) {
-            static_cast<Writer*>(context)->last.assign(bytes, bytes + size);
-            return 1;
-        };
-        setup.transmitContext = this;
-        e = rt_NewInstance(setup);
-    }
-    ~Writer() { rt_DeleteInstance(e); }
-};
-
-struct Client {
-    plat::Socket tcp{plat::SocketKind::Stream};
-    plat::Socket udp{plat::SocketKind::Datagram};
-    uint16_t udpPort = 0;
-    Writer w;
-};
-
-void Drain(plat::Socket& s)
-{
-    uint8_t buffer[4096];
-    while (s.Receive(buffer, sizeof buffer) > 0) {
-    }
-}
 
 bool Pump(GameServer* server, int32_t runs)
 {

@@ -345,6 +345,21 @@ void CompleteDirectoryChange(const StorePaths& paths)
         LogStore("the change is saved and will be put in place by the next operation");
 }
 
+// Writes the scratch data (when its file was there) and directory as replacements and commits
+// them; false, with nothing changed, when a replacement could not be written.
+bool CommitScratch(const StorePaths& paths, bool withData)
+{
+    if (withData && !WriteDataNew(paths))
+        return false;
+    if (!WriteDirectoryNew(paths)) {
+        if (withData)
+            plat::FileRemove(paths.dataNew);
+        return false;
+    }
+    CompleteDirectoryChange(paths);
+    return true;
+}
+
 // Removes entry `found` from the scratch directory: later entries move down until the list
 // end (a free entry) has moved, and with moveSlots their slots in the scratch data move too;
 // when no free entry followed, the last entry is cleared and its slot keeps its bytes.
@@ -487,16 +502,8 @@ bool RemoveUnfilledNotes(const StorePaths& paths, Load dirLoad)
             break;
         }
     }
-    if (changed) {
-        if (dataLoad == Load::Ok && !WriteDataNew(paths))
-            return false;
-        if (!WriteDirectoryNew(paths)) {
-            if (dataLoad == Load::Ok)
-                plat::FileRemove(paths.dataNew);
-            return false;
-        }
-        CompleteDirectoryChange(paths);
-    }
+    if (changed && !CommitScratch(paths, dataLoad == Load::Ok))
+        return false;
     return StoreUnfilled(paths, UnfilledList{});
 }
 
@@ -639,14 +646,8 @@ int32_t PakFileDelete(uint16_t company, int32_t gameCode, const uint8_t* name,
     CompactScratch(found, true);
 
     // A missing data file stays missing: its slots were all zero and still are.
-    if (dataLoad == Load::Ok && !WriteDataNew(paths))
+    if (!CommitScratch(paths, dataLoad == Load::Ok))
         return PAK_STORE_WRITE_FAILED;
-    if (!WriteDirectoryNew(paths)) {
-        if (dataLoad == Load::Ok)
-            plat::FileRemove(paths.dataNew);
-        return PAK_STORE_WRITE_FAILED;
-    }
-    CompleteDirectoryChange(paths);
     // Left on the unfilled list, the entry would match nothing at the next start.
     if (!ForgetUnfilled(paths, removed))
         LogStore("cannot update data\\ulmar.dir.unfilled after a delete");

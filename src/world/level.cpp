@@ -266,24 +266,6 @@ void ReplayPersistentEvents(WorldState* w, bool kindsOnly)
     CinemaEnable();
 }
 
-// A loaded grid section's static objects (entry 0) or grid objects (entry 1): its records of the
-// type's size, counted in *count (none: null and 0).
-template <typename T>
-T* SectionPart(const CacheBlock* block, int32_t entry, int32_t* count)
-{
-    *count = 0;
-    ByteView part;
-    if (!block || !block->data || !TableEntryView(ByteView{block->data, block->size}, entry, &part) || part.size < 8)
-        return nullptr;
-    int32_t size = 0;
-    int32_t n = 0;
-    std::memcpy(&size, part.data, 4);
-    std::memcpy(&n, part.data + 4, 4);
-    if (size != static_cast<int32_t>(sizeof(T)) || n <= 0 || 8 + static_cast<uint64_t>(n) * sizeof(T) > part.size)
-        return nullptr;
-    *count = n;
-    return reinterpret_cast<T*>(block->data + (part.data - block->data) + 8);
-}
 
 // Split-screen, special levels and network play: every grid section is read now.
 void PreloadGridSections(WorldState* w)
@@ -300,7 +282,7 @@ void PreloadGridSections(WorldState* w)
         if (!section) continue;
         // The textures of every static and grid object are read now, so that drawing waits for none.
         int32_t count = 0;
-        StaticObject* statics = SectionPart<StaticObject>(section, 0, &count);
+        StaticObject* statics = SectionRecords<StaticObject>(section, 0, &count);
         for (int32_t i = 0; i < count; ++i) {
             StaticLitVerticesPrepare(&statics[i]);
             if (CacheBlock* geometry = StaticGeometryRequest(&statics[i])) {
@@ -308,7 +290,7 @@ void PreloadGridSections(WorldState* w)
                 CacheRelease(geometry);
             }
         }
-        GridObject* grid = SectionPart<GridObject>(section, 1, &count);
+        GridObject* grid = SectionRecords<GridObject>(section, 1, &count);
         for (int32_t i = 0; i < count; ++i) {
             if (CacheBlock* geometry = SimpleGeometryRequest(&grid[i])) {
                 PreloadGeometryTextures(geometry);

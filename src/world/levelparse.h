@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "data/cache.h"
 #include "data/tables.h"
 
 // Records of a record table {int32 size, int32 count, records from byte 8}.
@@ -67,3 +69,23 @@ struct StoredWarpDests {
 };
 bool ParseWarpDests(ByteView stored, StoredWarpDests* out, char* why, size_t whySize);
 
+
+// A loaded grid section's records of entry `entry` (0 static objects, 1 grid objects, 2 light
+// volumes), counted in *count; null and 0 when the entry is missing or its records are not of
+// the type's size. The records are the block's own bytes: the view only located them.
+template <typename T>
+T* SectionRecords(const CacheBlock* block, int32_t entry, int32_t* count)
+{
+    *count = 0;
+    ByteView part;
+    if (!block || !block->data || !TableEntryView(ByteView{block->data, block->size}, entry, &part) || part.size < 8)
+        return nullptr;
+    int32_t size = 0;
+    int32_t n = 0;
+    std::memcpy(&size, part.data, 4);
+    std::memcpy(&n, part.data + 4, 4);
+    if (size != static_cast<int32_t>(sizeof(T)) || n <= 0 || 8 + static_cast<uint64_t>(n) * sizeof(T) > part.size)
+        return nullptr;
+    *count = n;
+    return reinterpret_cast<T*>(block->data + (part.data - block->data) + 8);
+}

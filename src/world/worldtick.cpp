@@ -97,24 +97,6 @@ void Add(T** list, int32_t* count, int32_t capacity, T* item)
     if (*count < capacity) list[(*count)++] = item;
 }
 
-// A loaded grid section's static objects (entry 0) and grid objects (entry 1).
-template <typename T>
-T* SectionRecords(const CacheBlock* block, int32_t entry, int32_t* count)
-{
-    *count = 0;
-    ByteView part;
-    if (!block || !block->data || !TableEntryView(ByteView{block->data, block->size}, entry, &part) || part.size < 8)
-        return nullptr;
-    int32_t size = 0;
-    int32_t n = 0;
-    std::memcpy(&size, part.data, 4);
-    std::memcpy(&n, part.data + 4, 4);
-    if (size != static_cast<int32_t>(sizeof(T)) || n <= 0 || 8 + static_cast<uint64_t>(n) * sizeof(T) > part.size)
-        return nullptr;
-    *count = n;
-    // The section's records are the block's own bytes: the view only located them.
-    return reinterpret_cast<T*>(block->data + (part.data - block->data) + 8);
-}
 
 bool SectionIsEmpty(const CacheBlock* block)
 {
