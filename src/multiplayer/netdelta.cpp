@@ -725,6 +725,11 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
         // Of an old delta its shot, hit notes and trigger count, and its state and weapon when no
         // newer delta has set them: the newer ones left them out as unchanged since (a forced
         // full delta overtaken by a later one still corrects them).
+        // Its fields were received all the same: a forced full delta that a later one overtook
+        // still ends the wait for full information, or the player's shots and hit notes would be
+        // left out until the next forced one, five seconds on.
+        player->receivedMasks[0] |= mask[0];
+        player->receivedMasks[1] |= mask[1];
         if (MaskBit(mask, 28) && !holding) NetReceiveHitNotes(player, delta.notes, delta.noteCount);
         if (MaskBit(mask, 40)) TriggerRemoteProjectile(delta.triggerKey, delta.triggerOwner);
         if ((MaskBit(mask, 25) || MaskBit(mask, 30)) && !holding && record != nullptr) {

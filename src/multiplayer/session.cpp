@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "base/framestate.h"
@@ -579,6 +580,7 @@ int32_t NetSendLocalState()
             rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), written, buffer);
             s.sentSomething = 1;
             p->deltasSent += 1;
+            NetTraceEvent("delta %d %u", p->deltasSent, static_cast<unsigned>(rt_GetNetTime(s.engine) & 0xFFFF));
         }
         // The minutes follow the seconds, also when the join sets them to a whole minute at once.
         p->seconds += s.frameTicks / 15.0f;
@@ -791,6 +793,8 @@ void NetReceivePlayerDeltas()
     if (s.bindingCount > 0) {
         int32_t id = 0;
         RtObject* o = nullptr;
+        NetPlayer* bound[8] = {};
+        int32_t boundCount = 0;
         for (int32_t more = rt_DataObjectGetFirst(e, &id, &o); more == 1 && o != nullptr; more = rt_DataObjectGetNext(e, &id, &o)) {
             if (OwnObject(static_cast<uint32_t>(id)) || o->owned != 0 || o->app != nullptr) {
                 continue;
@@ -809,6 +813,9 @@ void NetReceivePlayerDeltas()
             } else if (type == NET_OBJ_DELTA) {
                 p->lastDeltaTime = o->lastUpdate;
                 p->objectIds[NET_OBJ_DELTA] = static_cast<uint32_t>(id);
+                if (boundCount < static_cast<int32_t>(std::size(bound))) {
+                    bound[boundCount++] = p;
+                }
             } else {
                 p->lastEventTime = o->lastUpdate;
                 p->objectIds[NET_OBJ_EVENT] = static_cast<uint32_t>(id);
@@ -816,6 +823,11 @@ void NetReceivePlayerDeltas()
             rt_RegisterContinuousUpdate(e, id, 0, OnPlayerData);
             o->app = p;
             NetDropPendingBinding(p, type);
+        }
+        // The deltas counted from here on are those sent after the update time the binding
+        // took (the name is bound in the same walk).
+        for (int32_t i = 0; i < boundCount; ++i) {
+            NetTraceEvent("bound %s %u", bound[i]->name, static_cast<unsigned>(bound[i]->lastDeltaTime));
         }
     }
     while (s.queueRead != s.queueWrite) {

@@ -85,6 +85,8 @@ struct Trace {
     std::vector<Change> sendsAt;                          // what this program's deltas said
     std::vector<std::pair<int32_t, int64_t>> clock;       // (frame, ms) of each "clock" line
     std::map<std::string, int32_t> foundAt;               // the frame each player was first found
+    std::vector<uint16_t> deltaTimes;             // the update time of each delta this program sent
+    std::map<std::string, uint16_t> boundFrom;    // the update time each remote player's deltas were first taken after
     int32_t sent = -1;                            // the last "sent" line: deltas and position
     float x = 0, y = 0, z = 0;
 };
@@ -118,6 +120,14 @@ Trace ReadTrace(const fs::path& path)
             t.sendsAt.push_back({now, frame, w[2] + " " + w[3]});
         } else if (what == "found" && w.size() == 3 && t.foundAt.count(w[2]) == 0) {
             t.foundAt[w[2]] = frame;
+        }
+        if (what == "delta" && w.size() == 4) {
+            t.deltaTimes.push_back(static_cast<uint16_t>(std::stoul(w[3])));
+            continue;
+        }
+        if (what == "bound" && w.size() == 4) {
+            t.boundFrom.emplace(w[2], static_cast<uint16_t>(std::stoul(w[3])));
+            continue;
         }
         if (what == "log") {
             t.log.push_back(Join(w, 2));
@@ -469,19 +479,30 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         }
     }
 
-    // Every delta the first program sent reached the second once: its last count of them is the
-    // sender's total, nothing lost and nothing counted twice; and it stands where its sender
-    // left it.
+    // Every delta the first program sent after the second took it in reached the second once:
+    // its last count of them is the number sent since, nothing lost and nothing counted twice;
+    // and it stands where its sender left it. The second takes a player in when its info says
+    // it has joined (the ping is 0xFFFF while it joins), and starts counting with the deltas
+    // sent after the one its delta object held then: the ones sent while the first still
+    // joined, and any that came before the info that ended its join, are known to no player.
     ASSERT_GE(first.sent, 0) << firstText;
     ASSERT_EQ(second.last.count("First"), 1u) << secondText;
     const Trace::Seen& seenFirst = second.last.at("First");
     EXPECT_GT(first.sent, 20) << firstText;
     ASSERT_EQ(second.receivedAtLeaving.count("First"), 1u) << secondText;
+    ASSERT_EQ(first.deltaTimes.size(), static_cast<size_t>(first.sent)) << firstText;
+    ASSERT_EQ(second.boundFrom.count("First"), 1u) << secondText;
+    const uint16_t boundFrom = second.boundFrom.at("First");
+    const auto owed = static_cast<int32_t>(std::count_if(first.deltaTimes.begin(), first.deltaTimes.end(), [&](uint16_t t) {
+        return static_cast<int16_t>(static_cast<uint16_t>(t - boundFrom)) > 0;
+    }));
+    // Taken in once its join ended: the deltas it sent before that are few.
+    EXPECT_GT(owed, first.sent - 20) << firstText << secondText;
     // A lost delta is repaired once a later datagram shows the gap; the last few, sent as their
     // sender quit, have none after them. At one fifth loss the tail loses two in a row about one
     // run in 25, three about one in 125, four one in 625: up to three may go; every earlier one
     // arrives, and none is counted twice.
-    EXPECT_GE(second.receivedAtLeaving.at("First"), first.sent - 3) << secondText;
+    EXPECT_GE(second.receivedAtLeaving.at("First"), owed - 3) << secondText;
     EXPECT_LE(second.receivedAtLeaving.at("First"), first.sent) << secondText;
     // It stood for its last 20 s, well past a forced full delta (5 s) after its last change, so
     // where the second sees it is where it stands, height too.

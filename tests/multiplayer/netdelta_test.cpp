@@ -654,6 +654,28 @@ TEST_F(Delta, AnOvertakenDeltaGivesItsStateAndWeaponOnlyWhereNoNewerOneDid)
     EXPECT_EQ(remote_->delta.weapon, 4);
 }
 
+// A forced full delta that a later delta overtook (a lost datagram repaired late, or one held
+// back on the way) is applied as an old one; its fields still count as received, so the wait for
+// full information ends with it and the next shot is replayed, not left out until the next
+// forced full delta five seconds on.
+TEST_F(Delta, AnOvertakenFullDeltaStillEndsTheWaitForFullInformation)
+{
+    NetSyncWeaponShotStandInSet(0);   // the replay asks; nothing is spawned here
+    auto apply = [this](const std::vector<uint8_t>& d, uint16_t time, bool stale) {
+        return ApplyPlayerDelta(remote_, d.data(), static_cast<int32_t>(d.size()), time, stale);
+    };
+    remote_->flags |= NETP_WAIT_FULL;
+    remote_->receivedMasks[0] = remote_->receivedMasks[1] = 0;
+    const std::vector<uint8_t> full = Send(1.5f);   // the first delta is a forced full one
+    localRecord_.body.header.position[0] += 40.0f;
+    const std::vector<uint8_t> moved = Send(3.0f);
+    ASSERT_EQ(apply(moved, 20, false), 1);
+    EXPECT_FALSE(NetHasFullInfo(remote_->receivedMasks)) << "a change alone is not full information";
+    ASSERT_EQ(apply(full, 10, true), 1);
+    EXPECT_TRUE(NetHasFullInfo(remote_->receivedMasks));
+    EXPECT_EQ(remote_->deltasApplied, 1) << "the old one is not applied as the newest";
+}
+
 TEST_F(Delta, APlacedRemotePlayerKillsLocalPlayersInItsTeleportZone)
 {
     localRecord_.body.header.position[0] = 30.0f;
