@@ -56,7 +56,37 @@ struct Count {
     uint64_t receivedBytes = 0;
     uint64_t receivedDatagrams = 0;
     std::map<uint32_t, uint64_t> sentSizes;   // payload size -> datagrams (UDP only)
+    std::map<uint32_t, std::pair<uint64_t, uint64_t>> sentTypes;   // message type -> {messages, bytes} (UDP)
+    std::map<uint32_t, std::pair<uint64_t, uint64_t>> sentData;    // DATA UPDATE object id -> {messages, bytes}
+    std::map<uint32_t, std::string> lastPayload;                    // DATA UPDATE object id -> its last payload
 };
+
+// The engine's messages in a datagram: each starts with its size (byte 0) and type (byte 3).
+void CountMessages(const uint8_t* payload, size_t size, Count* sender)
+{
+    for (size_t at = 0; at + 6 <= size;) {
+        const size_t length = payload[at];
+        if (length < 6 || at + length > size) break;
+        auto& kind = sender->sentTypes[payload[at + 3]];
+        kind.first += 1;
+        kind.second += length;
+        if (payload[at + 3] == 27 && length >= 13) {
+            uint32_t id = 0;
+            std::memcpy(&id, payload + at + 8, sizeof id);
+            auto& object = sender->sentData[id];
+            object.first += 1;
+            object.second += length;
+            std::string hex;
+            for (size_t k = at + 13; k < at + length && k < at + 29; ++k) {
+                char two[4];
+                std::snprintf(two, sizeof two, "%02x", payload[k]);
+                hex += two;
+            }
+            sender->lastPayload[id] = hex;
+        }
+        at += length;
+    }
+}
 
 // Reads the loopback device's packets on a thread of its own; counts only while `counting`.
 class LoopbackCounter {
@@ -125,7 +155,10 @@ private:
             Count& sender = counts_[ntohl(ip.saddr)];
             sender.sentBytes += payload;
             sender.sentDatagrams += 1;
-            if (datagram) sender.sentSizes[static_cast<uint32_t>(payload)] += 1;
+            if (datagram) {
+                sender.sentSizes[static_cast<uint32_t>(payload)] += 1;
+                CountMessages(packet + header + sizeof(udphdr), payload, &sender);
+            }
             Count& receiver = counts_[ntohl(ip.daddr)];
             receiver.receivedBytes += payload;
             receiver.receivedDatagrams += 1;
@@ -270,6 +303,23 @@ Result RunGame(LoopbackCounter& counter, int32_t players, int32_t seconds)
                     line += part;
                 }
                 std::printf("        its datagrams by size:%s\n", line.c_str());
+                line.clear();
+                for (const auto& [type, kind] : c.sentTypes) {
+                    char part[64];
+                    std::snprintf(part, sizeof part, " type %u x %.1f/s (%.0f B/s)", type, static_cast<double>(kind.first) / took,
+                                  static_cast<double>(kind.second) / took);
+                    line += part;
+                }
+                std::printf("        its messages by type:%s\n", line.c_str());
+                line.clear();
+                for (const auto& [id, object] : c.sentData) {
+                    char part[64];
+                    std::snprintf(part, sizeof part, " object %u x %.1f/s (%.0f B/s)", id, static_cast<double>(object.first) / took,
+                                  static_cast<double>(object.second) / took);
+                    line += part;
+                    if (std::getenv("ULMAR2_NETBYTES_PAYLOADS") != nullptr) line += " last " + c.lastPayload.at(id);
+                }
+                std::printf("        its DATA UPDATEs by object:%s\n", line.c_str());
             }
         }
         result.joinerMean = players > 1 ? joiners / (players - 1) : 0.0;
@@ -291,6 +341,7 @@ Result RunGame(LoopbackCounter& counter, int32_t players, int32_t seconds)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<int32_t> counts;
     for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
     if (counts.empty()) counts = {2, 4, 8};
