@@ -6,11 +6,14 @@
 //   unshare -n bash -c 'ip link set lo up && build-bench/bench/netbytes_bench'
 // ) and counts, per program, the UDP and TCP payload bytes it sends and receives per second over
 // a stretch of steady play, for 2, 4 and 8 players, against the budget of 2,048 bytes per second
-// per player for an Internet game (netplay_bench models the same traffic from its payloads alone). The joiners' mean is the figure per player: the host's
-// program also serves everybody's relayed traffic.
+// per player for an Internet game (netplay_bench models the same traffic from its payloads
+// alone). The joiners' mean is the figure per player: the host's program also serves everybody's
+// relayed traffic. Each joiner's datagrams are also counted by size, its engine messages by type
+// and its DATA UPDATEs by object, so a message sent more often than its rules allow shows.
 //
-// Arguments: the player counts (default 2 4 8); ULMAR2_NETBYTES_SECONDS sets the measured
-// stretch (default 20 s); ULMAR2_NETBYTES_KEEP=1 keeps the program folders in /tmp.
+// Arguments: the player counts (default 2 4 8). ULMAR2_NETBYTES_SECONDS sets the measured
+// stretch (default 20 s); ULMAR2_NETBYTES_KEEP=1 keeps the program folders in /tmp;
+// ULMAR2_NETBYTES_PAYLOADS=1 prints the last payload of each DATA object (first 16 bytes).
 #include <arpa/inet.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
