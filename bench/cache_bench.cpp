@@ -15,6 +15,7 @@
 #include "data/cache.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
+#include "bench_report.h"
 #include "datagen/data_image.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr uint32_t HIT_SIZE = 256;
 constexpr uint32_t MISS_SIZE = 64 * 1024;
 constexpr uint32_t MISS_TOTAL = 4 * 1024 * 1024;
 constexpr uint32_t MISS_COUNT = MISS_TOTAL / MISS_SIZE;
+constexpr double HIT_TARGET = 2.0;    // a hit and its release: at most twice a guarded map look-up
+constexpr double MISS_TARGET = 0.5;   // misses stream in at least half as fast as memcpy copies
 
 datagen::Bytes& Image()
 {
@@ -146,10 +149,11 @@ int main(int argc, char** argv)
 
     const double hit = Ratio(reporter, "CacheHitRelease", "MutexMapLookup");
     if (hit > 0.0)
-        std::printf("CacheHitRelease / MutexMapLookup = %.2f (target at most 4): %s\n", hit, hit <= 4.0 ? "met" : "MISSED");
+        std::printf("CacheHitRelease / MutexMapLookup = %.2f (target at most %.0f): %s\n", hit, HIT_TARGET,
+                    hit <= HIT_TARGET ? "met" : "MISSED");
     const double miss = Ratio(reporter, "CacheMissFourMegabytes/real_time", "MemcpyFourMegabytes");
     if (miss > 0.0)
-        std::printf("Cache miss rate / memcpy rate = %.2f (target at least 0.25): %s\n", 1.0 / miss,
-                    1.0 / miss >= 0.25 ? "met" : "MISSED");
-    return 0;
+        std::printf("Cache miss rate / memcpy rate = %.2f (target at least %.1f): %s\n", 1.0 / miss, MISS_TARGET,
+                    1.0 / miss >= MISS_TARGET ? "met" : "MISSED");
+    return ReportVerdict("cache_bench", hit > 0.0 && hit <= HIT_TARGET && miss > 0.0 && 1.0 / miss >= MISS_TARGET);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "bench_report.h"
 #include "base/math.h"
 #include "platform/kernel/kernel.h"
 
@@ -91,16 +92,17 @@ public:
     std::map<std::string, double> times;
 };
 
-void PrintRatio(const RatioReporter& reporter, const char* subject, const char* baseline,
+bool PrintRatio(const RatioReporter& reporter, const char* subject, const char* baseline,
                 double target)
 {
     auto s = reporter.times.find(subject);
     auto b = reporter.times.find(baseline);
     if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0.0)
-        return;
+        return false;
     double ratio = s->second / b->second;
     std::printf("%s / %s = %.2f (target at most %.0f): %s\n", subject, baseline, ratio, target,
                 ratio <= target ? "met" : "MISSED");
+    return ratio <= target;
 }
 
 } // namespace
@@ -118,7 +120,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     ThreadStart(&parked);
     ThreadJoin(&parked, plat::WAIT_INFINITE);
-    PrintRatio(reporter, "QueueSendReceive", "MutexLockUnlock", 4);
-    PrintRatio(reporter, "CoreArcCos", "StdAcos", 1);
-    return 0;
+    const bool queue = PrintRatio(reporter, "QueueSendReceive", "MutexLockUnlock", 2);
+    const bool arcCos = PrintRatio(reporter, "CoreArcCos", "StdAcos", 1);
+    return ReportVerdict("core_bench", queue && arcCos);
 }

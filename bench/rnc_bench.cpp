@@ -1,7 +1,8 @@
 // rnc_bench.cpp -- RNC unpacking speed against zlib inflate of the same originals (packed with
 // compress2 at level 9), for both methods on four kinds of data made here by a seeded generator:
 // text, fixed-size binary records, a 32-bit picture and data with long runs. Each line gives the
-// unpacker's MB/s, zlib's MB/s on the same bytes and their ratio (target: 1.0 or more). Corrupt
+// unpacker's MB/s, zlib's MB/s on the same bytes and their ratio (target: method 1 at least 1.0,
+// method 2 at least 2.0, on every kind). Corrupt
 // blocks must still be turned away no slower than a good one unpacks.
 #include <zlib.h>
 
@@ -22,7 +23,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t KIND_BYTES = 512 * 1024;   // each kind is well above 200 KB
 constexpr int ROUNDS = 40;
-constexpr double TARGET_RATIO = 1.0;
+// Method 2 trades packing for speed: it must unpack twice as fast as inflate, method 1 as fast.
+constexpr double TargetRatio(int method) { return method == 1 ? 1.0 : 2.0; }
 
 // ---- Seeded generator (xorshift64*) -------------------------------------------------------
 struct Random {
@@ -233,7 +235,7 @@ int main()
     };
     volatile uint8_t sink = 0;
     bool pass = true;
-    double worst = 1e9;
+    double worst[3] = {0.0, 1e9, 1e9};
 
     std::printf("%-8s %-7s %9s %9s %9s %9s %6s\n", "method", "data", "packed", "zlib", "unpack",
                 "inflate", "ratio");
@@ -272,14 +274,15 @@ int main()
             double unpack = best.second;
             bool same = status == RncStatus::Ok && out == data && zlibSame && zlibOut == data;
             double ratio = inflate / unpack;
-            bool ok = same && ratio >= TARGET_RATIO;
-            worst = std::min(worst, ratio);
+            const double target = TargetRatio(method);
+            bool ok = same && ratio >= target;
+            worst[method] = std::min(worst[method], ratio);
             std::printf("method %d %-7s %8.1f%% %8.1f%% %9.1f %9.1f %6.2f %s%s\n", method, kind.name,
                         100.0 * double(block.size()) / double(data.size()),
                         100.0 * double(zlibBlock.size()) / double(data.size()),
                         MegabytesPerSecond(data.size(), unpack),
                         MegabytesPerSecond(data.size(), inflate), ratio,
-                        ratio >= TARGET_RATIO ? "ok" : "SLOWER THAN ZLIB",
+                        ratio >= target ? "ok" : "TOO SLOW",
                         same ? "" : " WRONG OUTPUT");
             pass = pass && ok;
 
@@ -306,6 +309,8 @@ int main()
             }
         }
     }
-    std::printf("lowest ratio to zlib inflate: %.2f (need %.2f)\n", worst, TARGET_RATIO);
+    for (int method : {1, 2})
+        std::printf("method %d: lowest ratio to zlib inflate %.2f (need %.2f)\n", method, worst[method],
+                    TargetRatio(method));
     return ReportVerdict("rnc_bench", pass);
 }

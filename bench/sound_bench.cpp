@@ -3,7 +3,9 @@
 // device's mixing: 20 buffers (11,025 and 22,050 Hz, each with its volume and pan) into 22,050 and
 // 44,100 Hz stereo, against adding 20 int16 arrays into one int32 array of the same length; and
 // the sound engine's update with 16 voices that follow moving sources and 32 pending starts,
-// against the 16 distance gains and pans from position that those voices need.
+// against the 16 distance gains and pans from position that those voices need; and 32 voices
+// (buffers of 11,025, 22,050 and 44,100 Hz, each with its volume, pan and a changed frequency on
+// every fourth) mixed into 44,100 Hz stereo, against real time.
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -26,12 +28,14 @@ namespace {
 
 constexpr uint32_t SAMPLES = 22050 * 10;
 constexpr int ROUNDS = 30;
-constexpr double FLOOR = 1.0 / 50;   // decoding must reach this fraction of memcpy's rate
+constexpr double FLOOR = 1.0 / 10;   // decoding must reach this fraction of memcpy's rate
 
 constexpr int MIX_BUFFERS = 20;
 constexpr uint64_t MIX_MS = 1000;     // one second of output per round
 constexpr int MIX_ROUNDS = 10;
 constexpr double MIX_CEILING = 8.0;   // mixing may take at most this many times the adds
+constexpr int VOICES = 32;
+constexpr double VOICES_SHARE = 1.0 / 20;   // 32 voices may take at most this share of real time
 
 constexpr int UPDATE_ROUNDS = 20;
 constexpr int UPDATES_PER_ROUND = 2000;
@@ -52,8 +56,10 @@ plat::WaveFormat Pcm(uint32_t rate, uint16_t channels)
     return f;
 }
 
-// Seconds per round of the device mixing 20 looping buffers into `rate` stereo.
-double MixSeconds(uint32_t rate, std::mt19937& random)
+// Seconds per round (one second of sound) of the device mixing `buffers` looping buffers into
+// `rate` stereo; with `varied`, the buffers' rates take turns over 11,025, 22,050 and 44,100 Hz
+// and every fourth plays at a changed frequency.
+double MixSeconds(uint32_t rate, std::mt19937& random, int buffers = MIX_BUFFERS, bool varied = false)
 {
     plat::SoundSetOutput(plat::SoundSinkKind::Null);
     plat::SoundSetClock(MixClock);
@@ -64,13 +70,15 @@ double MixSeconds(uint32_t rate, std::mt19937& random)
     desc.flags = plat::SOUND_BUFFER_PRIMARY;
     plat::SoundCreateBuffer(device, desc, &primary);
     plat::SoundBufferSetFormat(primary, Pcm(rate, 2));
-    for (int i = 0; i < MIX_BUFFERS; ++i) {
-        const plat::WaveFormat format = Pcm(i % 2 == 0 ? 11025 : 22050, 1);
+    static constexpr uint32_t RATES[] = {11025, 22050, 44100};
+    for (int i = 0; i < buffers; ++i) {
+        const plat::WaveFormat format = Pcm(varied ? RATES[i % 3] : (i % 2 == 0 ? 11025 : 22050), 1);
         std::vector<int16_t> pcm(format.samplesPerSec / 2);   // half a second, looped
         for (int16_t& v : pcm)
             v = static_cast<int16_t>(random());
         plat::SoundBufferDesc secondary;
-        secondary.flags = plat::SOUND_BUFFER_CTRL_VOLUME | plat::SOUND_BUFFER_CTRL_PAN;
+        secondary.flags = plat::SOUND_BUFFER_CTRL_VOLUME | plat::SOUND_BUFFER_CTRL_PAN |
+                          (varied ? plat::SOUND_BUFFER_CTRL_FREQUENCY : 0u);
         secondary.bytes = static_cast<uint32_t>(pcm.size() * 2);
         secondary.format = &format;
         plat::SoundBuffer* b = nullptr;
@@ -80,8 +88,10 @@ double MixSeconds(uint32_t rate, std::mt19937& random)
         plat::SoundBufferLock(b, 0, secondary.bytes, &region, &bytes, nullptr, nullptr, 0);
         std::memcpy(region, pcm.data(), bytes);
         plat::SoundBufferUnlock(b, region, bytes, nullptr, 0);
-        plat::SoundBufferSetVolume(b, -100 * i);
-        plat::SoundBufferSetPan(b, (i - MIX_BUFFERS / 2) * 500);
+        plat::SoundBufferSetVolume(b, -100 * (i % 20));
+        plat::SoundBufferSetPan(b, (i % 20 - 10) * 500);
+        if (varied && i % 4 == 3)
+            plat::SoundBufferSetFrequency(b, format.samplesPerSec * 3 / 4);
         plat::SoundBufferPlay(b, plat::SOUND_PLAY_LOOPING);
     }
     const double seconds = BestSeconds(MIX_ROUNDS, [&] {
@@ -227,6 +237,15 @@ int main()
         std::printf("mix 20 buffers into %u Hz stereo  %7.3f ms per second  adds %7.3f ms  "
                     "ratio %.1fx (at most %.0fx) %s\n",
                     rate, mix * 1e3, add * 1e3, ratio, MIX_CEILING, fast ? "ok" : "TOO SLOW");
+        pass = pass && fast;
+    }
+    {
+        const double voices = MixSeconds(44100, random, VOICES, true);
+        const double share = voices * 1e3 / static_cast<double>(MIX_MS);
+        const bool fast = share <= VOICES_SHARE;
+        std::printf("mix %d voices into 44100 Hz stereo  %7.3f ms per second of sound  1/%.0f of real time "
+                    "(need at most 1/%.0f) %s\n",
+                    VOICES, voices * 1e3, 1.0 / share, 1.0 / VOICES_SHARE, fast ? "ok" : "TOO SLOW");
         pass = pass && fast;
     }
     for (uint16_t width : {1, 2, 3, 4}) {

@@ -247,7 +247,12 @@ void DeviceUpdateFirst(ActorRecord* object, ActorAI* ai)
 {
     DeviceUpdate(object, ai, kSides[0]);
     const TypeAttributes* a = object->header.attributes;
-    if ((AttrByte(a, DEV_FLAGS) & DEV_REARMS) && ai->LoopCount > 0) DeviceSetRearmTimer(object, AttrFloat(a, DEV_REARM));
+    // The re-arm time starts once the animation has looped, unless a timer already runs: one that
+    // a peer announced runs on from its own start (its age taken off), and raising it back to the
+    // full time here would announce it again to that peer, and so on every frame.
+    const float rearm = AttrFloat(a, DEV_REARM);
+    if ((AttrByte(a, DEV_FLAGS) & DEV_REARMS) && ai->LoopCount > 0 && Dev(ai)->RearmTimer == 0.0f && rearm != 0.0f)
+        DeviceSetRearmTimer(object, rearm);
     const float timer = Dev(ai)->RearmTimer;
     if (timer != 0.0f && ai->TimeInState >= timer) ActorSetState(object, ai, 1);
 }

@@ -112,6 +112,33 @@ TEST_F(Switches, ADeviceRearmsAfterItsAnimationOnlyWithATime)
     EXPECT_EQ(Placed(2)->ai.State, 0) << "without flag 0x1 no re-arm";
 }
 
+// A peer's re-arm time arrives with its age taken off, a little below the device's own; the
+// device keeps it and announces nothing back (else the two would answer each other every frame).
+TEST_F(Switches, ARearmTimeFromAPeerRunsOnAndIsNotAnnouncedBack)
+{
+    g_NetSessionOpen = 1;
+    LoadObjects({Device(0x1, 30.0f)}, {{0, 40.0f, SIM_Z}});
+    ActorRecord* d = Placed(0);
+    React(d, 1);
+    Step(25);   // the state-0 animation has looped: the 30-tick timer runs and is announced once
+    ASSERT_EQ(d->ai.State, 0);
+    ASSERT_FLOAT_EQ(RearmTimer(d), 30.0f);
+    WorldObjectEntry* entry = WorldObjectEntryOf(&d->header);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(WorldObjectNextChange(), static_cast<uint32_t>(WorldObjectIndex(entry)) << 24 | 2000u);
+    EXPECT_EQ(WorldObjectNextChange(), WORLD_CHANGE_NONE);
+    const uint32_t word = static_cast<uint32_t>(WorldObjectIndex(entry)) << 24 | 2000u;
+    WorldObjectApplyChange(word, 1, 100, nullptr);
+    ASSERT_FLOAT_EQ(RearmTimer(d), 1900 * 0.015f);
+    Step(22);   // past another whole loop of the animation
+    EXPECT_EQ(d->ai.State, 0);
+    EXPECT_FLOAT_EQ(RearmTimer(d), 1900 * 0.015f);
+    EXPECT_EQ(WorldObjectChangeCount(), 0) << "the peer's own time is not sent back";
+    const int32_t back = StepUntil(d, 1, 20);
+    EXPECT_GE(back, 6);
+    EXPECT_LE(back, 8) << "back in state 1 once the peer's time has run";
+}
+
 TEST_F(Switches, TheTriggerPointFiresAtItsShareOfTheAnimation)
 {
     LoadObjects({Device(0, 0.0f, 64), Device(0, 0.0f, -1)}, {{0, 40.0f, SIM_Z}, {1, 100.0f, SIM_Z}}, {}, true);

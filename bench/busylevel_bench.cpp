@@ -1,0 +1,185 @@
+// busylevel_bench.cpp -- a busy level as a share of the game's tick: 32 ticked actors, 256 live
+// particles bouncing on the floor and 4 players on a split screen, 128 grid sections
+// collected. One pass is the world's tick (collection, the views' drawing into the display lists,
+// the particles, the objects' ticks, the timed events) and the players' update, with one tick of
+// time per pass; its time is set against 1/15 s, the length of a tick (at most a tenth of it).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "actors/actors.h"
+#include "actors/particles.h"
+#include "base/console.h"
+#include "base/framestate.h"
+#include "base/math.h"
+#include "bench_report.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
+#include "datagen/cartridge.h"
+#include "datagen/level_writer.h"
+#include "datagen/mesh_builder.h"
+#include "datagen/particle_effects_writer.h"
+#include "game/gamestate.h"
+#include "player/player.h"
+#include "support/wide_view.h"
+#include "world/collision.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace datagen;
+
+constexpr int32_t ACTORS = 32;
+constexpr int32_t PLAYERS = 4;
+constexpr int32_t CELLS = 12;   // 144 sections, 128 collected
+constexpr int32_t TICKS = 30;   // two seconds of play per round
+constexpr int ROUNDS = 7;
+constexpr int32_t EFFECT = 1;
+constexpr double TICK_SECONDS = 1.0 / 15;
+constexpr double SHARE_GOAL = 0.1;   // the busy level's tick may take at most this share of 1/15 s
+
+IntelligenceSpec Record(int32_t objectClass, float radius, float height)
+{
+    IntelligenceSpec a;
+    a.objectClass = objectClass;
+    a.flags = 0x13C;
+    a.params.assign(64, 0);
+    std::memcpy(a.params.data() + 4, &radius, 4);
+    std::memcpy(a.params.data() + 8, &height, 4);
+    std::memcpy(a.params.data() + 20, &radius, 4);
+    std::memcpy(a.params.data() + 28, &height, 4);
+    return a;
+}
+
+Bytes BenchImage()
+{
+    CartridgeSpec s = DefaultCartridgeSpec();
+    s.objectTypes.clear();
+    const std::array<float, 6> box = {-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f};
+    const int16_t ids[] = {11, 101, 601, 701};
+    for (int32_t i = 0; i < 4; ++i) {
+        ObjectTypeSpec t;
+        t.id = ids[i];
+        if (i == 2) t.objectIndex = StatObjectIndex();
+        else if (i == 3) t.objectIndex = SimpObjectIndex();
+        else t.objectIndex = AnimObjectIndex(box, static_cast<uint16_t>(i), 1.0f, {100});
+        s.objectTypes.push_back(t);
+    }
+    s.intelligence = {Record(11, 30, 90), Record(1, 25, 80), Record(0, 40, 60), Record(8, 20, 20)};
+    LevelSpec level;
+    level.name = "bench";
+    MeshSpec mesh;
+    mesh.columns = 40;
+    mesh.rows = 40;
+    level.collision = BuildCollisionEntry(mesh);
+    std::vector<InstanceRow> rows;
+    for (int32_t i = 0; i <= ACTORS; ++i) {
+        InstanceRow r;
+        r.position[0] = 20.0f + (i % 16) * 30.0f;
+        r.position[2] = 20.0f + (i / 16) * 30.0f;
+        r.typeIndex = i == 0 ? 0 : 1;
+        r.typeId = static_cast<uint16_t>(ids[r.typeIndex]);
+        r.attributes = r.typeIndex;
+        rows.push_back(r);
+    }
+    level.animatedInstances = AnimatedInstancesEntry(rows);
+    level.gridBounds = GridBoundsEntry(CELLS, CELLS, 0.0f, 0.0f, 50.0f, {});
+    for (int32_t i = 0; i < CELLS * CELLS; ++i) {
+        GridSectionSpec section;
+        CompactStaticSpec st;
+        st.typeIndex = 2;
+        st.attributes = 2;
+        st.x = static_cast<uint8_t>((i % CELLS) * 50 / 81.92f);
+        st.z = static_cast<uint8_t>((i / CELLS) * 50 / 81.92f);
+        section.compact = {st};
+        level.gridSections.push_back(GridSectionEntry(section));
+    }
+    // Sparks thrown up and out, falling back and bouncing on the floor: 16 a throw.
+    EffectLayerSpec sparks;
+    sparks.id = EFFECT;
+    sparks.count = 16;
+    sparks.lifetime = 30000;
+    sparks.direction = {{{-1.0f, 2.0f}, {0.5f, 1.0f}, {-1.0f, 2.0f}}};
+    sparks.gravity = {-1200.0f, 0.0f};
+    sparks.launchSpeed = {60.0f, 60.0f};
+    sparks.bounce = 0.5f;
+    sparks.friction = 0.2f;
+    sparks.wallResponse = 3;
+    sparks.floorResponse = 3;
+    s.particleEffects = {sparks};
+    s.levels = {level};
+    return CartridgeWriter(s).Build();
+}
+
+} // namespace
+
+int main()
+{
+    ReserveConsoleMemory();
+    const Bytes image = BenchImage();
+    if (AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())) != 0) {
+        std::printf("busylevel_bench: image not adopted\n");
+        return 1;
+    }
+    StreamingConfig config;
+    config.threads = false;
+    StartStreaming(config);
+    WorldContextReset();
+    g_GameState.settings.difficulty = 16;
+    g_GameState.currentMode = MODE_GAMEPLAY;
+    // Four players on one screen.
+    g_GameState.settings.splitScreen = 1;
+    for (int32_t i = 1; i <= PLAYERS; ++i) g_GameState.settings.controls[i].active = 1;
+    PlayersInitForMode(&g_Players, PLAYERS, 0);
+    LoadGameData(&g_WorldState, image.data());
+    WorldState& w = g_WorldState;
+    if (w.stage != STAGE_RUNNING) {
+        std::printf("busylevel_bench: level not loaded\n");
+        return 1;
+    }
+    ScriptWideView();
+    g_FrameTicks = 1.0f;
+    WorldTick(&w);   // the sections and models come in once
+    PlayersUpdate(&g_Players);
+
+    const float centre[3] = {240.0f, 5.0f, 240.0f};
+    CollisionRegion* region = FindRegionAtPoint(&w, centre);
+    if (!region) {
+        std::printf("busylevel_bench: no region under the sparks\n");
+        return 1;
+    }
+    // A fresh set of 256 sparks before each round, the same each time.
+    auto sparks = [&] {
+        g_RandomState = 1234;
+        ParticlesInit(w.particles, w.particleEffects.view, -1);
+        for (int32_t i = 0; i < PARTICLE_COUNT / 16; ++i)
+            ParticleSpawnEffect(w.particles, nullptr, nullptr, nullptr, nullptr, EFFECT, 0, 0, 0, 0, 0, 0, 1, centre[0],
+                                centre[1], centre[2], region, -1, 0);
+    };
+    sparks();
+    const int32_t made = ParticleLiveCount(w.particles);
+    auto ticks = [&] {
+        for (int32_t i = 0; i < TICKS; ++i) {
+            WorldTick(&w);
+            PlayersUpdate(&g_Players);
+            g_FrameTicks = 1.0f;
+        }
+    };
+    double best = 1e9;
+    int32_t liveAfter = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        sparks();
+        best = std::min(best, SecondsOf(ticks));
+        liveAfter = ParticleLiveCount(w.particles);
+    }
+    const int32_t players = g_Players.active.count;
+    const double share = best / TICKS / TICK_SECONDS;
+    std::printf("ticked %d actors, %d particles made (%d still live after %d ticks), %d players, sections %d\n",
+                w.tickedCount, made, liveAfter, TICKS, players, MAX_FRAME_GRID_SECTIONS);
+    std::printf("one tick of the busy level %9.3f ms = %.3f of the 1/15 s tick (at most %.2f) %s\n",
+                best / TICKS * 1e3, share, SHARE_GOAL, share <= SHARE_GOAL ? "ok" : "TOO SLOW");
+    StopStreaming();
+    return ReportVerdict("busylevel_bench", share <= SHARE_GOAL && w.tickedCount == ACTORS && made == PARTICLE_COUNT &&
+                                                players == PLAYERS);
+}
