@@ -16,6 +16,7 @@
 #include "datagen/input_files.h"
 #include "datagen/launcher_files.h"
 #include "datagen/level_writer.h"
+#include "datagen/light_writer.h"
 #include "datagen/net_files.h"
 #include "datagen/sample_arenas.h"
 #include "datagen/sample_models.h"
@@ -1069,36 +1070,82 @@ Bytes InHandWeaponGeometry(int16_t id, const std::vector<BoneSpec>& skeleton)
 }
 
 // The firearms: the weapons whose shot leaves through the weapon-fire event (11) of their first
-// firing animation (key 675570), with the projectile of their first ammunition. The weapons that
-// send their shots from their own routines (the heatwave cannons, the flame thrower, the riding
-// gun) or play no firing animation (the bows, the flash pod, the shock dart rifle and the nuke
-// draw and release) have none, so nothing leaves them twice; nor have the weapons without
-// ammunition of their own (the crossbow, the second harpoon gun) and the flare and blade wheel.
+// firing animation (key 675570), with the projectile of their first ammunition; the flare sends
+// its flare (effect 0, which uses none of its single flare) the same way. The weapons that send
+// their shots from their own routines (the heatwave cannons, the flame thrower, the riding gun)
+// have none, so nothing leaves them twice; nor have the weapons without ammunition of their own
+// (the crossbow, the second harpoon gun) and the blade wheel.
 struct FirearmShot {
     int16_t id;
     int32_t projectile;
 };
 constexpr FirearmShot kFirearmShots[] = {
     {1205, 5},   {1206, 6},   {1207, 3},   {1209, 8},   {1210, 257}, {1211, 9},   {1215, 11},
-    {1216, 12},  {1217, 13},  {1218, 14},  {1300, 15},  {1301, 16},  {1515, 296}, {1517, 305},
-    {1518, 303}, {1519, 297}, {1520, 302}, {1521, 295}, {1523, 307}};
+    {1216, 12},  {1217, 13},  {1218, 14},  {1300, 15},  {1301, 16},  {1513, 0},   {1515, 296},
+    {1517, 305}, {1518, 303}, {1519, 297}, {1520, 302}, {1521, 295}, {1523, 307}};
+// The bow draws its string while fire is held (key 20200) and looses the arrow (effect 86) from
+// the release (key 20210) when fire is let go.
+constexpr FirearmShot kReleaseShots[] = {{1204, 86}};
+// The tusk and the long knife strike in their swing (key 20210): a swish, then a blow that hurts
+// what stands within reach in front of the player (10 points, within 30 units of the blade; the
+// blow lands near the body, as a melee weapon's does).
+constexpr int16_t kMeleeWeapons[] = {1201, 1202};
 constexpr int32_t WEAPON_FIRE_EVENT = 11;
 constexpr int32_t WEAPON_FIRST_FIRE_KEY = 675570;
+constexpr int32_t WEAPON_RELEASE_KEY = 20210;
+constexpr int32_t MELEE_BLOW_EVENT = 3;
+constexpr int32_t MELEE_BLOW_DAMAGE = 10 * 256;
+constexpr float MELEE_BLOW_REACH = 30.0f;
+constexpr int32_t SOUND_MELEE_SWING = 470;
 
-// A still firing animation whose first key sends the weapon's shot from the muzzle; its four keys
-// (0.2 s) pace a held trigger at five shots a second.
-Bytes FirearmFiring(int32_t bones, int32_t projectile)
+// A still animation of the given keys carrying the events given (a held trigger re-enters the
+// firing state after the animation, which paces a repeating weapon).
+Bytes WeaponEventAnimation(int32_t bones, int32_t keys, const std::vector<AnimEventSpec>& events)
 {
     AnimationWriter w;
-    w.Keys(4).Codec(2);
+    w.Keys(keys).Codec(2);
     for (int32_t b = 0; b < bones; ++b) w.Bone(-1, -1);
+    for (const AnimEventSpec& e : events) w.Event(e);
+    return w.Build();
+}
+
+// The shot: the weapon-fire event at the key given, carrying the projectile. (The bow's release
+// sends it at key 1: the release is left once it has played, and a shot at key 0 would leave
+// again as the animation comes round.)
+Bytes WeaponShotAnimation(int32_t bones, int32_t projectile, uint16_t key = 0)
+{
     AnimEventSpec shot;
-    shot.key = 0;
+    shot.key = key;
     shot.id = WEAPON_FIRE_EVENT;
     shot.offset = {0.0f, 0.0f, 20.0f};
     shot.parameter1 = projectile;
-    w.Event(shot);
-    return w.Build();
+    return WeaponEventAnimation(bones, 4, {shot});
+}
+
+// The swing of a melee weapon: the swish at once, the blow two keys later at the blade's tip (the
+// event's offset is a model point, y and z exchanged as the events read it).
+Bytes MeleeSwingAnimation(int32_t bones, const float modelOffset[3])
+{
+    AnimEventSpec swish;
+    swish.key = 0;
+    swish.id = 0;
+    swish.parameter1 = SOUND_MELEE_SWING;
+    AnimEventSpec blow;
+    blow.key = 2;
+    blow.id = MELEE_BLOW_EVENT;
+    const GeometryVertex tip = InHandVertex(modelOffset, 8.0f, -10.0f, -80.0f);
+    blow.offset = {static_cast<float>(tip.x), static_cast<float>(tip.z), static_cast<float>(tip.y)};
+    blow.parameter1 = MELEE_BLOW_DAMAGE << 16 | static_cast<int32_t>(MELEE_BLOW_REACH / 0.04f);
+    return WeaponEventAnimation(bones, 6, {swish, blow});
+}
+
+// The weapon's model offset as the sample's models are laid out for it.
+void ModelOffsetOf(int16_t id, float out[3])
+{
+    const float standard[3] = {6.0f, 7.0f, 10.0f};
+    std::copy(standard, standard + 3, out);
+    for (const WeaponModelOffset& o : kWeaponOffsets)
+        if (o.id == id) std::copy(o.offset, o.offset + 3, out);
 }
 
 Bytes WeaponModelIndex(uint16_t attributes, int16_t id)
@@ -1109,12 +1156,21 @@ Bytes WeaponModelIndex(uint16_t attributes, int16_t id)
     for (int32_t b = 0; b < BONES; ++b) move.Bone(-1, -1);
     const Bytes moving = move.Build();
     const std::array<float, 6> box = {-5.0f, -5.0f, -5.0f, 5.0f, 5.0f, 5.0f};
-    int32_t projectile = -1;
+    int32_t fire = -1;
     for (const FirearmShot& f : kFirearmShots)
-        if (f.id == id) projectile = f.projectile;
+        if (f.id == id) fire = f.projectile;
+    int32_t release = -1;
+    for (const FirearmShot& f : kReleaseShots)
+        if (f.id == id) release = f.projectile;
+    const bool melee = std::find(std::begin(kMeleeWeapons), std::end(kMeleeWeapons), id) != std::end(kMeleeWeapons);
+    float offset[3];
+    ModelOffsetOf(id, offset);
     OffsetTableWriter animations;
     for (size_t i = 0; i < kWeaponModelKeys.size(); ++i) {
-        if (kWeaponModelKeys[i] == WEAPON_FIRST_FIRE_KEY && projectile >= 0) animations.Add(FirearmFiring(BONES, projectile));
+        const int32_t key = kWeaponModelKeys[i];
+        if (key == WEAPON_FIRST_FIRE_KEY && fire >= 0) animations.Add(WeaponShotAnimation(BONES, fire));
+        else if (key == WEAPON_RELEASE_KEY && release >= 0) animations.Add(WeaponShotAnimation(BONES, release, 1));
+        else if (key == WEAPON_RELEASE_KEY && melee) animations.Add(MeleeSwingAnimation(BONES, offset));
         else animations.Add(i < 2 ? moving : StillAnimation(BONES));
     }
     OffsetTableWriter t;
@@ -1224,6 +1280,83 @@ EffectLayerSpec FirearmShotLayer(const FirearmShotLook& look, int16_t spriteSet)
     return shot;
 }
 
+// The bow's arrow (effect 86): a shaft that leaves fast along the shot with a pale ribbon trail
+// behind it (trail type 0), drops a little, strikes objects for 20 points and sticks where it
+// meets a wall, the floor or a static object, leaving a mark on the static. Its release twangs.
+constexpr int32_t SOUND_BOW_RELEASE = 471;
+constexpr int32_t SOUND_FLARE_SHOT = 472;
+EffectLayerSpec ArrowLayer(int16_t spriteSet)
+{
+    EffectLayerSpec arrow;
+    arrow.id = 86;
+    arrow.flags = 0x800000 | 0x40000000;   // a decal on static objects; meets their geometry
+    arrow.count = 1;
+    arrow.lifetime = 45;
+    arrow.direction = {{{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}}};
+    arrow.launchSpeed = {700.0f, 0.0f};
+    arrow.gravity = {-150.0f, 0.0f};
+    arrow.size = {{{0.6f, 0.0f}, {0.0f, 0.0f}, {0.6f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    arrow.colours = {{255, 255, 230, 255, 240, 220, 160, 255, 200, 170, 120, 255}};
+    arrow.trailType = 0;
+    arrow.sound = SOUND_BOW_RELEASE;
+    arrow.wallResponse = 3;
+    arrow.floorResponse = 3;
+    arrow.objectResponse = 3;
+    arrow.impact[4].event = 3;
+    arrow.impact[4].params[0] = (20u << 24) | 100u;
+    arrow.textureSet = spriteSet;
+    arrow.frameMode = 1;
+    arrow.drawList = 1;
+    return arrow;
+}
+
+// The flare (effect 0): a bright red-orange ball thrown up and ahead that falls, bounces and burns
+// for six seconds, lighting what is round it (light type 0).
+EffectLayerSpec FlareLayer(int16_t spriteSet)
+{
+    EffectLayerSpec flare;
+    flare.id = 0;
+    flare.count = 1;
+    flare.lifetime = 90;
+    flare.direction = {{{0.0f, 0.0f}, {0.35f, 0.0f}, {1.0f, 0.0f}}};
+    flare.launchSpeed = {260.0f, 0.0f};
+    flare.gravity = {-400.0f, 0.0f};
+    flare.bounce = 0.4f;
+    flare.friction = 0.6f;
+    flare.size = {{{4.0f, 0.0f}, {0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    flare.colours = {{255, 255, 220, 255, 255, 120, 40, 255, 240, 60, 20, 200}};
+    flare.hueJitter = 6;
+    flare.brighten = 60;
+    flare.lightType = 0;
+    flare.trailType = 0;
+    flare.sound = SOUND_FLARE_SHOT;
+    flare.wallResponse = 1;
+    flare.floorResponse = 1;
+    flare.textureSet = spriteSet;
+    flare.frameMode = 1;
+    flare.drawList = 1;
+    return flare;
+}
+
+// The trail behind the arrow and the flare (swoosh type 0): a thin pale ribbon across the shot's
+// two blade points that fades over half a second.
+Bytes ShotTrailSwoosh()
+{
+    SwooshRecord trail;
+    trail.life = 30.0f;
+    trail.fadeOut = 8.0f;
+    trail.segmentLife = 8.0f;
+    trail.scaleA = trail.scaleB = 24;
+    SwooshVertex edge;
+    edge.birth[0] = 255, edge.birth[1] = 250, edge.birth[2] = 220, edge.birth[3] = 220;
+    edge.death[0] = 255, edge.death[1] = 200, edge.death[2] = 120, edge.death[3] = 0;
+    edge.pointA = edge.pointB = 0;
+    trail.vertices.push_back(edge);
+    edge.pointA = edge.pointB = 1;
+    trail.vertices.push_back(edge);
+    return SwooshRecordBytes(trail);
+}
+
 // The weapons' models (with the prop's attributes), the pistol's and the second firearm's rounds,
 // the other firearms' shots and the flame thrower's effect among the other effects (the table is ordered by id; a
 // stable sort keeps each effect's layers in their order).
@@ -1257,6 +1390,16 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
     pistol.impact[4].params[0] = (10u << 24) | 100u;
     spec->particleEffects.insert(spec->particleEffects.begin(), pistol);
     for (const FirearmShotLook& look : kFirearmShotLooks) spec->particleEffects.push_back(FirearmShotLayer(look, sprites));
+    spec->particleEffects.push_back(ArrowLayer(sprites));
+    spec->particleEffects.push_back(FlareLayer(sprites));
+    // The shots' trail (type 0) and the flare's light (type 0: a warm light reaching 400 units).
+    spec->particleSwooshes = {ShotTrailSwoosh()};
+    DynamicLightDef flareLight;
+    flareLight.range = 400;
+    flareLight.colour[0] = 255, flareLight.colour[1] = 170, flareLight.colour[2] = 90, flareLight.colour[3] = 255;
+    const Bytes lightTable = DynamicLightTable({flareLight});
+    spec->dynamicLightSize = 8;
+    spec->dynamicLights = {Bytes(lightTable.begin() + 8, lightTable.end())};   // the row after the table's head
     std::stable_sort(spec->particleEffects.begin(), spec->particleEffects.end(),
                      [](const EffectLayerSpec& a, const EffectLayerSpec& b) { return a.id < b.id; });
 }
@@ -1269,6 +1412,7 @@ std::vector<SampleFirearm> SampleFirearms()
 {
     std::vector<SampleFirearm> out;
     for (const FirearmShot& f : kFirearmShots) out.push_back({f.id, f.projectile});
+    for (const FirearmShot& f : kReleaseShots) out.push_back({f.id, f.projectile});
     return out;
 }
 
