@@ -1020,17 +1020,111 @@ GeometryVertex InHandVertex(const float offset[3], float x, float y, float z)
     return v;
 }
 
+// One box of a weapon model in camera space with its colour: lighter above, darker below and
+// toward the far end (drawn unlit in its own colours).
+struct InHandPart {
+    std::array<float, 3> lo;
+    std::array<float, 3> hi;
+    std::array<uint8_t, 3> colour;
+};
+
 // Eight corners of a camera-space box, corner k at (k & 1 ? x1 : x0, k & 2 ? y1 : y0, k & 4 ? z1 : z0).
-void InHandBox(std::vector<GeometryVertex>* out, const float offset[3], const float lo[3], const float hi[3])
+void InHandBox(std::vector<GeometryVertex>* out, const float offset[3], const InHandPart& part)
 {
-    // Drawn unlit in its own colours: light steel above, darker below and toward the far end.
     for (int32_t k = 0; k < 8; ++k) {
-        GeometryVertex v =
-            InHandVertex(offset, (k & 1) ? hi[0] : lo[0], (k & 2) ? hi[1] : lo[1], (k & 4) ? hi[2] : lo[2]);
-        const int32_t shade = ((k & 2) ? 170 : 100) + ((k & 4) ? 30 : 0);
-        v.colour[0] = v.colour[1] = static_cast<uint8_t>(shade);
-        v.colour[2] = static_cast<uint8_t>(shade + 20);
+        GeometryVertex v = InHandVertex(offset, (k & 1) ? part.hi[0] : part.lo[0], (k & 2) ? part.hi[1] : part.lo[1],
+                                        (k & 4) ? part.hi[2] : part.lo[2]);
+        const float shade = ((k & 2) ? 1.0f : 0.65f) * ((k & 4) ? 1.0f : 0.85f);
+        for (int32_t c = 0; c < 3; ++c) v.colour[c] = static_cast<uint8_t>(std::lround(part.colour[c] * shade));
         out->push_back(v);
+    }
+}
+
+// The sample's first-person models, one look per weapon (at most four boxes each, in the lower
+// right of the view, pointing forward): the melee weapons a tusk or a blade, the bows a stave
+// across the view, the handguns a short barrel over a grip, the long guns a long barrel over a
+// stock, the launchers a wide tube, the flame thrower a tank under its nozzle, the flare a short
+// red tube, the claw three talons. Kin of one shape differ in colour.
+std::vector<InHandPart> WeaponParts(int16_t id)
+{
+    using C = std::array<uint8_t, 3>;
+    const auto handgun = [](C barrel, C grip) {
+        return std::vector<InHandPart>{{{5.0f, -14.0f, -62.0f}, {10.0f, -9.0f, -38.0f}, barrel},
+                                       {{6.0f, -22.0f, -46.0f}, {9.0f, -14.0f, -40.0f}, grip}};
+    };
+    const auto longGun = [](C barrel, C stock, bool twin) {
+        std::vector<InHandPart> parts = {{{6.0f, -13.0f, -88.0f}, {9.0f, -10.0f, -40.0f}, barrel},
+                                         {{5.0f, -17.0f, -52.0f}, {10.0f, -12.0f, -30.0f}, stock},
+                                         {{6.5f, -23.0f, -46.0f}, {8.5f, -17.0f, -42.0f}, stock}};
+        if (twin) parts.push_back({{9.0f, -13.0f, -88.0f}, {12.0f, -10.0f, -40.0f}, barrel});
+        return parts;
+    };
+    const auto launcher = [](C tube, C grip) {
+        return std::vector<InHandPart>{{{3.0f, -16.0f, -80.0f}, {13.0f, -7.0f, -36.0f}, tube},
+                                       {{6.0f, -24.0f, -52.0f}, {10.0f, -16.0f, -46.0f}, grip}};
+    };
+    const auto bow = [](C wood, C string) {
+        return std::vector<InHandPart>{{{7.0f, -30.0f, -62.0f}, {10.0f, 12.0f, -58.0f}, wood},
+                                       {{5.0f, -14.0f, -60.0f}, {12.0f, -9.0f, -56.0f}, wood},
+                                       {{8.0f, -30.0f, -52.0f}, {8.6f, 12.0f, -51.4f}, string}};
+    };
+    const C ivory = {235, 225, 190}, steel = {200, 205, 215}, wood = {150, 100, 55}, dark = {70, 70, 80};
+    switch (id) {
+    case 1201:   // tusk: a curved ivory horn, thick at the hand, a point ahead and up
+        return {{{5.0f, -22.0f, -50.0f}, {11.0f, -14.0f, -36.0f}, ivory},
+                {{6.0f, -17.0f, -64.0f}, {10.0f, -11.0f, -50.0f}, ivory},
+                {{7.0f, -12.0f, -76.0f}, {9.0f, -7.0f, -64.0f}, ivory},
+                {{5.0f, -26.0f, -42.0f}, {11.0f, -22.0f, -36.0f}, wood}};
+    case 1202:   // long knife: a thin steel blade on a brown handle
+        return {{{7.0f, -13.0f, -84.0f}, {8.5f, -9.0f, -48.0f}, steel},
+                {{5.5f, -15.0f, -50.0f}, {10.0f, -8.0f, -47.0f}, dark},
+                {{6.5f, -22.0f, -47.0f}, {9.0f, -14.0f, -38.0f}, wood}};
+    case 1204: return bow(wood, {240, 240, 230});                          // bow
+    case 1203: return bow({70, 90, 160}, {140, 220, 255});                 // volt bow
+    case 1205: return handgun({110, 110, 120}, {60, 45, 35});              // pistol
+    case 1206: return handgun({170, 170, 180}, {40, 40, 40});              // mag 45
+    case 1207: return handgun({90, 150, 100}, {50, 70, 50});               // tranquilizer gun
+    case 1208: return longGun({80, 150, 200}, {60, 60, 70}, false);        // shock dart rifle
+    case 1209: return longGun({120, 120, 125}, wood, true);                // shotgun
+    case 1210: return longGun({200, 200, 160}, dark, true);                // shredder
+    case 1211: return longGun({90, 140, 255}, {50, 60, 110}, false);       // plasma rifle
+    case 1212: return launcher({255, 140, 60}, dark);                      // heatwave cannon
+    case 1213: return launcher({230, 230, 90}, {90, 90, 40});              // flash pod
+    case 1215: return launcher({200, 200, 210}, {120, 60, 60});            // skull drill
+    case 1216: return launcher({180, 60, 40}, dark);                       // mine layer
+    case 1217: return launcher({110, 130, 80}, {60, 70, 45});              // grenade launcher
+    case 1218: return launcher({230, 120, 40}, {90, 50, 20});              // scorpion launcher
+    case 1300: return longGun({190, 190, 200}, {40, 80, 120}, false);      // harpoon gun
+    case 1301: return launcher({120, 160, 220}, {40, 60, 90});             // torpedo launcher
+    case 1500: return longGun({150, 120, 70}, {100, 80, 50}, true);        // riding gun
+    case 1510:   // flame thrower: a tank under a short nozzle
+        return {{{4.0f, -26.0f, -56.0f}, {12.0f, -16.0f, -36.0f}, {180, 50, 30}},
+                {{7.0f, -15.0f, -82.0f}, {10.0f, -11.0f, -50.0f}, dark},
+                {{6.5f, -12.0f, -86.0f}, {10.5f, -8.0f, -82.0f}, {255, 160, 60}}};
+    case 1511:   // blade wheel: a flat disc of steel before the hand
+        return {{{2.0f, -18.0f, -74.0f}, {14.0f, -16.0f, -54.0f}, steel},
+                {{6.0f, -22.0f, -56.0f}, {10.0f, -16.0f, -44.0f}, dark}};
+    case 1512: return launcher({120, 220, 90}, {60, 60, 60});              // nuke
+    case 1513:   // flare: a short red tube with a bright cap
+        return {{{6.0f, -15.0f, -62.0f}, {10.0f, -10.0f, -42.0f}, {210, 40, 30}},
+                {{6.0f, -15.0f, -66.0f}, {10.0f, -10.0f, -62.0f}, {255, 230, 120}},
+                {{6.5f, -22.0f, -48.0f}, {9.5f, -15.0f, -43.0f}, dark}};
+    case 1514: return bow({110, 80, 50}, {200, 200, 190});                 // crossbow
+    case 1515: return longGun({100, 170, 230}, {60, 60, 70}, false);       // shock dart rifle (split screen)
+    case 1516: return launcher({255, 110, 40}, dark);                      // heatwave cannon (split screen)
+    case 1517: return longGun({90, 100, 90}, {50, 55, 45}, false);         // assault rifle
+    case 1518: return longGun({110, 160, 255}, {50, 60, 110}, false);      // plasma rifle (split screen)
+    case 1519: return launcher({220, 220, 230}, {120, 60, 60});            // skull drill (split screen)
+    case 1520: return launcher({130, 150, 90}, {60, 70, 45});              // grenade launcher (split screen)
+    case 1521: return launcher({240, 130, 50}, {90, 50, 20});              // scorpion launcher (split screen)
+    case 1522: return longGun({200, 200, 210}, {40, 90, 130}, false);      // harpoon gun (split screen)
+    case 1523: return launcher({130, 170, 230}, {40, 60, 90});             // torpedo launcher (split screen)
+    case 1524:   // raptor claw: three talons
+        return {{{4.0f, -16.0f, -60.0f}, {6.0f, -12.0f, -40.0f}, {220, 210, 170}},
+                {{7.0f, -14.0f, -64.0f}, {9.0f, -10.0f, -40.0f}, {220, 210, 170}},
+                {{10.0f, -16.0f, -60.0f}, {12.0f, -12.0f, -40.0f}, {220, 210, 170}},
+                {{3.0f, -22.0f, -44.0f}, {13.0f, -16.0f, -34.0f}, {120, 90, 60}}};
+    default: return handgun({170, 170, 190}, {100, 100, 120});
     }
 }
 
@@ -1039,13 +1133,9 @@ Bytes InHandWeaponGeometry(int16_t id, const std::vector<BoneSpec>& skeleton)
     float offset[3] = {6.0f, 7.0f, 10.0f};
     for (const WeaponModelOffset& o : kWeaponOffsets)
         if (o.id == id) std::copy(o.offset, o.offset + 3, offset);
+    const std::vector<InHandPart> parts = WeaponParts(id);
     std::vector<GeometryVertex> corners;
-    const float barrelLo[3] = {5.0f, -14.0f, -75.0f};
-    const float barrelHi[3] = {11.0f, -9.0f, -38.0f};
-    const float gripLo[3] = {6.5f, -21.0f, -47.0f};
-    const float gripHi[3] = {9.5f, -14.0f, -41.0f};
-    InHandBox(&corners, offset, barrelLo, barrelHi);
-    InHandBox(&corners, offset, gripLo, gripHi);
+    for (const InHandPart& part : parts) InHandBox(&corners, offset, part);
     GeometryWriter g;
     g.AddVertexArray(corners);
     StoredMaterial m;
@@ -1059,9 +1149,17 @@ Bytes InHandWeaponGeometry(int16_t id, const std::vector<BoneSpec>& skeleton)
                       CodeTrianglePair(b + 0, b + 2, b + 6, b + 0, b + 6, b + 4),
                       CodeTrianglePair(b + 1, b + 5, b + 7, b + 1, b + 7, b + 3)});
     };
+    // One load holds the four boxes at most (32 corners).
+    Bytes codes = Codes({CodeMatrix(0), CodeLoad(0, static_cast<uint32_t>(corners.size()))});
+    for (size_t b = 0; b < parts.size(); ++b) {
+        const Bytes f = faces(static_cast<uint32_t>(8 * b));
+        codes.insert(codes.end(), f.begin(), f.end());
+    }
+    const Bytes end = CodeEnd();
+    codes.insert(codes.end(), end.begin(), end.end());
     for (int32_t skin = 0; skin < 2; ++skin) {
         const int32_t part = g.AddPart();
-        g.AddSubList(part, m, Codes({CodeMatrix(0), CodeLoad(0, 16), faces(0), faces(8), CodeEnd()}));
+        g.AddSubList(part, m, codes);
     }
     ByteWriter effects;
     effects.U32(0).U32(0);
@@ -1282,16 +1380,15 @@ EffectLayerSpec FirearmShotLayer(const FirearmShotLook& look, int16_t spriteSet)
 
 // The bow's arrow (effect 86): a shaft that leaves fast along the shot with a pale ribbon trail
 // behind it (trail type 0), drops a little, strikes objects for 20 points and sticks where it
-// meets a wall, the floor or a static object, leaving a mark on the static. Its release twangs.
+// meets a wall or the floor, where it ends. Its release twangs.
 constexpr int32_t SOUND_BOW_RELEASE = 471;
 constexpr int32_t SOUND_FLARE_SHOT = 472;
 EffectLayerSpec ArrowLayer(int16_t spriteSet)
 {
     EffectLayerSpec arrow;
     arrow.id = 86;
-    arrow.flags = 0x800000 | 0x40000000;   // a decal on static objects; meets their geometry
     arrow.count = 1;
-    arrow.lifetime = 45;
+    arrow.lifetime = 60;
     arrow.direction = {{{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}}};
     arrow.launchSpeed = {700.0f, 0.0f};
     arrow.gravity = {-150.0f, 0.0f};
@@ -1299,8 +1396,8 @@ EffectLayerSpec ArrowLayer(int16_t spriteSet)
     arrow.colours = {{255, 255, 230, 255, 240, 220, 160, 255, 200, 170, 120, 255}};
     arrow.trailType = 0;
     arrow.sound = SOUND_BOW_RELEASE;
-    arrow.wallResponse = 3;
-    arrow.floorResponse = 3;
+    arrow.wallResponse = 1;
+    arrow.floorResponse = 1;
     arrow.objectResponse = 3;
     arrow.impact[4].event = 3;
     arrow.impact[4].params[0] = (20u << 24) | 100u;
@@ -1309,6 +1406,7 @@ EffectLayerSpec ArrowLayer(int16_t spriteSet)
     arrow.drawList = 1;
     return arrow;
 }
+
 
 // The flare (effect 0): a bright red-orange ball thrown up and ahead that falls, bounces and burns
 // for six seconds, lighting what is round it (light type 0).
@@ -1330,8 +1428,8 @@ EffectLayerSpec FlareLayer(int16_t spriteSet)
     flare.lightType = 0;
     flare.trailType = 0;
     flare.sound = SOUND_FLARE_SHOT;
-    flare.wallResponse = 1;
-    flare.floorResponse = 1;
+    flare.wallResponse = 3;
+    flare.floorResponse = 3;
     flare.textureSet = spriteSet;
     flare.frameMode = 1;
     flare.drawList = 1;
