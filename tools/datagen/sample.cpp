@@ -165,6 +165,20 @@ public:
         }
         return *this;
     }
+    // A keyboard key tapped (held for two frames), then the gap.
+    MenuWalker& Key(uint8_t scanCode, int32_t gap = STEP_GAP)
+    {
+        script_.Key(frame_, scanCode, true).Key(frame_ + TAP_HOLD, scanCode, false);
+        frame_ += gap;
+        return *this;
+    }
+    // Pad buttons held for a number of frames, then released.
+    MenuWalker& Hold(uint16_t buttons, int32_t frames)
+    {
+        script_.Pad(frame_, buttons, 0, 0).Pad(frame_ + frames, 0, 0, 0);
+        frame_ += frames;
+        return *this;
+    }
     MenuWalker& Note(const char* text)
     {
         script_.Comment(text);
@@ -326,6 +340,7 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"pads/title_menu.txt", [] { return BytesOf(SampleMenuPadScript()); }},
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
     {"pads/briefing.txt", [] { return BytesOf(SampleBriefingPadScript()); }},
+    {"pads/shot.txt", [] { return BytesOf(SampleShotPadScript()); }},
 };
 
 // ---- The player's walk through the hub (built-in demo 0) ---------------------------------------
@@ -1390,9 +1405,9 @@ EffectLayerSpec ArrowLayer(int16_t spriteSet)
     arrow.count = 1;
     arrow.lifetime = 60;
     arrow.direction = {{{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}}};
-    arrow.launchSpeed = {700.0f, 0.0f};
+    arrow.launchSpeed = {350.0f, 0.0f};
     arrow.gravity = {-150.0f, 0.0f};
-    arrow.size = {{{0.6f, 0.0f}, {0.0f, 0.0f}, {0.6f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    arrow.size = {{{1.5f, 0.0f}, {0.0f, 0.0f}, {1.5f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
     arrow.colours = {{255, 255, 230, 255, 240, 220, 160, 255, 200, 170, 120, 255}};
     arrow.trailType = 0;
     arrow.sound = SOUND_BOW_RELEASE;
@@ -1416,17 +1431,16 @@ EffectLayerSpec FlareLayer(int16_t spriteSet)
     flare.id = 0;
     flare.count = 1;
     flare.lifetime = 90;
-    flare.direction = {{{0.0f, 0.0f}, {0.35f, 0.0f}, {1.0f, 0.0f}}};
-    flare.launchSpeed = {260.0f, 0.0f};
+    flare.direction = {{{0.0f, 0.0f}, {0.5f, 0.0f}, {1.0f, 0.0f}}};
+    flare.launchSpeed = {180.0f, 0.0f};
     flare.gravity = {-400.0f, 0.0f};
-    flare.bounce = 0.4f;
+    flare.bounce = 0.3f;
     flare.friction = 0.6f;
-    flare.size = {{{4.0f, 0.0f}, {0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    flare.size = {{{1.5f, 0.0f}, {0.0f, 0.0f}, {1.5f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
     flare.colours = {{255, 255, 220, 255, 255, 120, 40, 255, 240, 60, 20, 200}};
     flare.hueJitter = 6;
     flare.brighten = 60;
     flare.lightType = 0;
-    flare.trailType = 0;
     flare.sound = SOUND_FLARE_SHOT;
     flare.wallResponse = 3;
     flare.floorResponse = 3;
@@ -1436,7 +1450,7 @@ EffectLayerSpec FlareLayer(int16_t spriteSet)
     return flare;
 }
 
-// The trail behind the arrow and the flare (swoosh type 0): a thin pale ribbon across the shot's
+// The trail behind the arrow (swoosh type 0): a thin pale ribbon across the shot's
 // two blade points that fades over half a second.
 Bytes ShotTrailSwoosh()
 {
@@ -1444,7 +1458,7 @@ Bytes ShotTrailSwoosh()
     trail.life = 30.0f;
     trail.fadeOut = 8.0f;
     trail.segmentLife = 8.0f;
-    trail.scaleA = trail.scaleB = 24;
+    trail.scaleA = trail.scaleB = 10;
     SwooshVertex edge;
     edge.birth[0] = 255, edge.birth[1] = 250, edge.birth[2] = 220, edge.birth[3] = 220;
     edge.death[0] = 255, edge.death[1] = 200, edge.death[2] = 120, edge.death[3] = 0;
@@ -2124,6 +2138,26 @@ std::string SampleBriefingPadScript()
     s.Tap(PAD_A, PAGE_GAP);
     s.Note("pause: objectives, ok, resume game").Tap(PAD_DOWN, STEP_GAP, 2).Tap(PAD_A, SHOW_GAP);
     s.Tap(PAD_A, PAGE_GAP).Tap(PAD_A, PAGE_GAP);
+    return s.Text();
+}
+
+std::string SampleShotPadScript()
+{
+    // The keys that choose the bow and the flare (functions 27 and 48), fire on the pad, and the
+    // frames the bow's string stays drawn and a shot is left to fly.
+    constexpr uint8_t BOW_KEY = 0x04;
+    constexpr uint8_t FLARE_KEY = 0x16;
+    constexpr uint16_t PAD_FIRE = 0x2000;
+    constexpr int32_t DRAW_FRAMES = 20;
+    constexpr int32_t FLIGHT_GAP = 60;
+    MenuWalker s;
+    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
+    s.Note("title picture").Tap(PAD_START, 60);
+    s.Note("title menu: start game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
+    s.Note("start game page: new game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP + PAGE_GAP);
+    s.Note("the tusk swung").Hold(PAD_FIRE, TAP_HOLD).Wait(FLIGHT_GAP);
+    s.Note("the bow chosen, drawn and loosed").Key(BOW_KEY, FLIGHT_GAP).Hold(PAD_FIRE, DRAW_FRAMES).Wait(FLIGHT_GAP);
+    s.Note("the flare chosen and fired").Key(FLARE_KEY, FLIGHT_GAP).Hold(PAD_FIRE, TAP_HOLD).Wait(2 * FLIGHT_GAP);
     return s.Text();
 }
 
