@@ -69,6 +69,21 @@ brief_status=0
     timeout -k 5 300 "$root/build/src/app/ulmar2-it" -SkipConfig >ulmar2.log 2>&1
 ) || brief_status=$?
 
+# The single-player shot in a short run of its own (pads/shot.txt): "new game", the tusk swung, the
+# bow chosen, drawn and loosed, the flare fired. Every frame is kept, so the arrow's short flight
+# with its trail is among them.
+shot=$run/shot
+mkdir -p "$shot"
+cp -R "$sample/." "$shot/"
+mkdir -p "$shot/frames"
+shot_status=0
+(
+  cd "$shot"
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-shot-$$" ULMAR2_PAD_SCRIPT=pads/shot.txt \
+    ULMAR2_FRAMES=${SHOT_FRAMES:-1000} VIDEO_SOFT_EVERY=1 VIDEO_SOFT_DIR="$root/$shot/frames" \
+    timeout -k 5 300 "$root/build/src/app/ulmar2" -SkipConfig >ulmar2.log 2>&1
+) || shot_status=$?
+
 # The benchmark: -GameIndex skips the launcher and plays the built-in demos at once; every frame
 # shows the benchmark and average lines; after one lap it writes FPS.TXT and quits by itself (the
 # frame count is only a safety net).
@@ -208,6 +223,97 @@ fi
 # The short Italian run: the hub's briefing on entering it, the inventory and the objectives.
 echo "briefing run (ulmar2-it, pads/briefing.txt): $root/$brief/ulmar2.log, frames in $root/$brief/frames (exit code $brief_status)"
 grep -E "^(Briefing|Inventory) page" "$brief/ulmar2.log" | sed 's/^/  /' || true
+# The shot run: each weapon's shot or blow from the log, the ammunition the HUD showed before and
+# after it, and the frames in which the arrow and its trail are seen (the frames from the bow's
+# release on that differ from the drawn bow's frame in the view's middle band by bright pixels).
+echo "single-player shot run (pads/shot.txt): $root/$shot/ulmar2.log, frames in $root/$shot/frames (exit code $shot_status)"
+python3 - "$shot" <<'PY' || true
+import os, re, struct, sys, zlib
+shot = sys.argv[1]
+log = open(os.path.join(shot, 'ulmar2.log'), errors='replace').read().splitlines()
+ammo, weapon = None, None
+for line in log:
+    m = re.match(r'Player 0: weapon \d+ -> \d+, "(.*)"', line)
+    if m:
+        weapon = m.group(1)
+    m = re.match(r'Player 0: HUD panel 0 slides in showing (-?\d+)', line)
+    if m:
+        if ammo is not None and ammo[0] == 'shot':
+            print('  %s: ammunition before %s, after %s' % (ammo[1], ammo[2], m.group(1)))
+            ammo = None
+        else:
+            ammo = ('seen', weapon, m.group(1))
+    m = re.match(r'player 0 fires projectile (\d+)', line)
+    if m:
+        print('  %s fires projectile %s' % (weapon, m.group(1)))
+        if ammo is not None:
+            ammo = ('shot', weapon, ammo[2])
+    m = re.match(r'Animation event 3 of type 1201 at key (\d+)', line)
+    if m:
+        print('  tusk: its swing strikes (blow event at key %s)' % m.group(1))
+if ammo is not None and ammo[0] == 'shot':
+    print('  %s: ammunition before %s, after %s (unchanged)' % (ammo[1], ammo[2], ammo[2]))
+def load(path):
+    data = open(path, 'rb').read()
+    pos, idat = 8, b''
+    while pos < len(data):
+        length, tag = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if tag == b'IHDR':
+            width, height, depth, kind = struct.unpack('>IIBB', body[:10])
+        elif tag == b'IDAT':
+            idat += body
+        pos += 12 + length
+    channels = {2: 3, 6: 4}[kind]
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b, c = previous[i], previous[i - channels] if i >= channels else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, channels, rows
+# The bow's press and release frames from the pad script.
+press = release = None
+section = None
+for line in open(os.path.join(shot, 'pads', 'shot.txt')):
+    if line.startswith('#'):
+        section = line
+        continue
+    parts = line.split()
+    if section and 'bow' in section and len(parts) == 4:
+        if parts[1] == '2000': press = int(parts[0])
+        elif parts[1] == '0000' and press is not None: release = int(parts[0])
+frames = os.path.join(shot, 'frames')
+name = lambda n: os.path.join(frames, 'frame%06d.png' % n)
+if press is not None and release is not None and os.path.exists(name(release - 2)):
+    w, h, ch, ref = load(name(release - 2))
+    seen = []
+    for n in range(release, release + 45):
+        if not os.path.exists(name(n)):
+            break
+        _, _, c, rows = load(name(n))
+        bright = 0
+        for y in range(int(h * 0.36), int(h * 0.67)):
+            line, base = rows[y], ref[y]
+            for x in range(int(w * 0.58)):
+                r, g, b = line[x * c], line[x * c + 1], line[x * c + 2]
+                if r >= 215 and g >= 210 and abs(r - base[x * ch]) + abs(g - base[x * ch + 1]) + abs(b - base[x * ch + 2]) > 60:
+                    bright += 1
+        if bright >= 20:
+            seen.append((n, bright))
+    print('  bow released at frame %d; the arrow and its trail show in %d frame(s): %s' %
+          (release, len(seen), ', '.join('frame%06d.png (%d px)' % s for s in seen) or 'none'))
+PY
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 # The play frames (from frame 1100, after the title menu's "start game"): the share of each

@@ -393,6 +393,60 @@ TEST_F(WeaponActorTest, SampleFirearmsFireOnceThroughTheirFiringAnimation)
     }
 }
 
+// A new single-player game holds the tusk, the bow and the flare (with the sample's models): each
+// fires from its own animation when fire is pressed and released. The tusk's swing hurts the
+// creature standing in front and spends nothing; the bow looses an arrow (86) for one of its
+// arrows; the flare sends its flare (0) and keeps its single flare. The firearms of the other
+// rows send their ammunition's projectile for one round.
+TEST_F(WeaponActorTest, EverySampleWeaponFiresInASinglePlayerGame)
+{
+    struct Case {
+        int32_t weapon;
+        int32_t projectile;   // -1: a blow, no projectile
+        int32_t used;
+        int32_t holdFrames;   // fire held this long, then released
+    };
+    const Case cases[] = {{0, -1, 0, 1}, {2, 86, 1, 6}, {23, 0, 0, 1}, {4, 5, 1, 1}, {8, 8, 1, 1}, {15, 13, 1, 1}};
+    std::vector<int32_t> weapons;
+    for (const Case& c : cases) weapons.push_back(c.weapon);
+    // The creature stands 50 units ahead of the player, who faces -z.
+    LoadWith(weapons, {}, true, {Row(T_CREATURE_A, harness::START_X, 0, harness::START_Z - 50.0f)});
+    ASSERT_EQ(g_NetSessionOpen, 0);
+    ActorRecord* creature = nullptr;
+    for (int32_t i = 0; i < g_WorldState.actorCount; ++i)
+        if (g_WorldState.levelActors[i].typeId == kTypeIds[T_CREATURE_A]) creature = &g_WorldState.levelActors[i];
+    ASSERT_NE(creature, nullptr);
+    // The world's tick lists the creature near the player among the objects a blow can reach.
+    g_WorldState.ticked[0] = &creature->header;
+    g_WorldState.tickedCount = 1;
+    PlayerResetWeapons(&p());   // what a new game gives: the tusk in hand, the bow and the flare
+    EXPECT_EQ(p().ammo[g_Weapons[2]->ammoSpecs[0]->ammoType], 20);
+    EXPECT_EQ(p().ammo[g_Weapons[23]->ammoSpecs[0]->ammoType], 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weapon);
+        if (c.weapon != 0 && c.weapon != 2 && c.weapon != 23) Give({c.weapon}, 10);
+        Hold(c.weapon, 20);   // the sample's models take 8 ticks to raise
+        const AmmoSpec* spec = g_Weapons[c.weapon]->ammoSpecs[0];
+        const int16_t before = spec != nullptr ? p().ammo[spec->ammoType] : 0;
+        const int32_t health = creature->ai.Health;
+        Spawned().clear();
+        g_FrameParity = 0;
+        Run({{c.holdFrames, BUTTON_FIRE}});
+        EXPECT_EQ(WeaponState(), 4);
+        Run({{20, 0}});
+        const std::vector<int32_t> expected =
+            c.projectile >= 0 ? std::vector<int32_t>{c.projectile} : std::vector<int32_t>{};
+        EXPECT_EQ(Spawned(), expected);
+        if (spec != nullptr) {
+            EXPECT_EQ(before - p().ammo[spec->ammoType], c.used);
+        }
+        if (c.projectile < 0) EXPECT_LT(creature->ai.Health, health) << "the blow hurts the creature in front";
+        else EXPECT_EQ(creature->ai.Health, health);
+        EXPECT_TRUE(WeaponState() == 2 || WeaponState() == 3) << WeaponState();
+    }
+    g_WorldState.tickedCount = 0;
+}
+
 TEST_F(WeaponActorTest, ScopeZoomsWithinItsRangeOnceItsHudItemIsUp)
 {
     LoadWith({0, 10, 27}, {3203});

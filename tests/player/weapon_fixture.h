@@ -23,8 +23,9 @@ protected:
     // The harness level with models for the weapons listed (by weapon index) and object types
     // of the other ids (the scope's HUD items). With sampleModels the weapons get the sample
     // data's models (whose firearms fire through their firing animation's event).
+    // Other rows stand in the level beside the player (creatures to strike).
     void LoadWith(const std::vector<int32_t>& weapons, const std::vector<int16_t>& otherIds = {},
-                  bool sampleModels = false)
+                  bool sampleModels = false, const std::vector<datagen::InstanceRow>& others = {})
     {
         datagen::CartridgeSpec spec = Spec();
         spec.intelligence[T_PLAYER] = harness::Character();
@@ -46,7 +47,9 @@ protected:
         datagen::LevelSpec level;
         level.name = "harness";
         level.collision = datagen::BuildCollisionEntry(harness::Mesh());
-        level.animatedInstances = datagen::AnimatedInstancesEntry({Row(T_PLAYER, harness::START_X, 0, harness::START_Z)});
+        std::vector<datagen::InstanceRow> rows = {Row(T_PLAYER, harness::START_X, 0, harness::START_Z)};
+        rows.insert(rows.end(), others.begin(), others.end());
+        level.animatedInstances = datagen::AnimatedInstancesEntry(rows);
         spec.levels = {level, Level("second", {Row(T_PLAYER, 22, 0, 22)})};
         LoadGame(spec);
         StartPlayerSounds();   // the engine notes the player's plays in its play log

@@ -16,6 +16,7 @@
 #include "datagen/input_files.h"
 #include "datagen/launcher_files.h"
 #include "datagen/level_writer.h"
+#include "datagen/light_writer.h"
 #include "datagen/net_files.h"
 #include "datagen/sample_arenas.h"
 #include "datagen/sample_models.h"
@@ -162,6 +163,20 @@ public:
             script_.Key(frame_ + TAP_HOLD, RETURN_KEY, true).Key(frame_ + 2 * TAP_HOLD, RETURN_KEY, false);
             frame_ += STEP_GAP;
         }
+        return *this;
+    }
+    // A keyboard key tapped (held for two frames), then the gap.
+    MenuWalker& Key(uint8_t scanCode, int32_t gap = STEP_GAP)
+    {
+        script_.Key(frame_, scanCode, true).Key(frame_ + TAP_HOLD, scanCode, false);
+        frame_ += gap;
+        return *this;
+    }
+    // Pad buttons held for a number of frames, then released.
+    MenuWalker& Hold(uint16_t buttons, int32_t frames)
+    {
+        script_.Pad(frame_, buttons, 0, 0).Pad(frame_ + frames, 0, 0, 0);
+        frame_ += frames;
         return *this;
     }
     MenuWalker& Note(const char* text)
@@ -325,6 +340,7 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"pads/title_menu.txt", [] { return BytesOf(SampleMenuPadScript()); }},
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
     {"pads/briefing.txt", [] { return BytesOf(SampleBriefingPadScript()); }},
+    {"pads/shot.txt", [] { return BytesOf(SampleShotPadScript()); }},
 };
 
 // ---- The player's walk through the hub (built-in demo 0) ---------------------------------------
@@ -1019,17 +1035,111 @@ GeometryVertex InHandVertex(const float offset[3], float x, float y, float z)
     return v;
 }
 
+// One box of a weapon model in camera space with its colour: lighter above, darker below and
+// toward the far end (drawn unlit in its own colours).
+struct InHandPart {
+    std::array<float, 3> lo;
+    std::array<float, 3> hi;
+    std::array<uint8_t, 3> colour;
+};
+
 // Eight corners of a camera-space box, corner k at (k & 1 ? x1 : x0, k & 2 ? y1 : y0, k & 4 ? z1 : z0).
-void InHandBox(std::vector<GeometryVertex>* out, const float offset[3], const float lo[3], const float hi[3])
+void InHandBox(std::vector<GeometryVertex>* out, const float offset[3], const InHandPart& part)
 {
-    // Drawn unlit in its own colours: light steel above, darker below and toward the far end.
     for (int32_t k = 0; k < 8; ++k) {
-        GeometryVertex v =
-            InHandVertex(offset, (k & 1) ? hi[0] : lo[0], (k & 2) ? hi[1] : lo[1], (k & 4) ? hi[2] : lo[2]);
-        const int32_t shade = ((k & 2) ? 170 : 100) + ((k & 4) ? 30 : 0);
-        v.colour[0] = v.colour[1] = static_cast<uint8_t>(shade);
-        v.colour[2] = static_cast<uint8_t>(shade + 20);
+        GeometryVertex v = InHandVertex(offset, (k & 1) ? part.hi[0] : part.lo[0], (k & 2) ? part.hi[1] : part.lo[1],
+                                        (k & 4) ? part.hi[2] : part.lo[2]);
+        const float shade = ((k & 2) ? 1.0f : 0.65f) * ((k & 4) ? 1.0f : 0.85f);
+        for (int32_t c = 0; c < 3; ++c) v.colour[c] = static_cast<uint8_t>(std::lround(part.colour[c] * shade));
         out->push_back(v);
+    }
+}
+
+// The sample's first-person models, one look per weapon (at most four boxes each, in the lower
+// right of the view, pointing forward): the melee weapons a tusk or a blade, the bows a stave
+// across the view, the handguns a short barrel over a grip, the long guns a long barrel over a
+// stock, the launchers a wide tube, the flame thrower a tank under its nozzle, the flare a short
+// red tube, the claw three talons. Kin of one shape differ in colour.
+std::vector<InHandPart> WeaponParts(int16_t id)
+{
+    using C = std::array<uint8_t, 3>;
+    const auto handgun = [](C barrel, C grip) {
+        return std::vector<InHandPart>{{{5.0f, -14.0f, -62.0f}, {10.0f, -9.0f, -38.0f}, barrel},
+                                       {{6.0f, -22.0f, -46.0f}, {9.0f, -14.0f, -40.0f}, grip}};
+    };
+    const auto longGun = [](C barrel, C stock, bool twin) {
+        std::vector<InHandPart> parts = {{{6.0f, -13.0f, -88.0f}, {9.0f, -10.0f, -40.0f}, barrel},
+                                         {{5.0f, -17.0f, -52.0f}, {10.0f, -12.0f, -30.0f}, stock},
+                                         {{6.5f, -23.0f, -46.0f}, {8.5f, -17.0f, -42.0f}, stock}};
+        if (twin) parts.push_back({{9.0f, -13.0f, -88.0f}, {12.0f, -10.0f, -40.0f}, barrel});
+        return parts;
+    };
+    const auto launcher = [](C tube, C grip) {
+        return std::vector<InHandPart>{{{3.0f, -16.0f, -80.0f}, {13.0f, -7.0f, -36.0f}, tube},
+                                       {{6.0f, -24.0f, -52.0f}, {10.0f, -16.0f, -46.0f}, grip}};
+    };
+    const auto bow = [](C wood, C string) {
+        return std::vector<InHandPart>{{{7.0f, -30.0f, -62.0f}, {10.0f, 12.0f, -58.0f}, wood},
+                                       {{5.0f, -14.0f, -60.0f}, {12.0f, -9.0f, -56.0f}, wood},
+                                       {{8.0f, -30.0f, -52.0f}, {8.6f, 12.0f, -51.4f}, string}};
+    };
+    const C ivory = {235, 225, 190}, steel = {200, 205, 215}, wood = {150, 100, 55}, dark = {70, 70, 80};
+    switch (id) {
+    case 1201:   // tusk: a curved ivory horn, thick at the hand, a point ahead and up
+        return {{{5.0f, -22.0f, -50.0f}, {11.0f, -14.0f, -36.0f}, ivory},
+                {{6.0f, -17.0f, -64.0f}, {10.0f, -11.0f, -50.0f}, ivory},
+                {{7.0f, -12.0f, -76.0f}, {9.0f, -7.0f, -64.0f}, ivory},
+                {{5.0f, -26.0f, -42.0f}, {11.0f, -22.0f, -36.0f}, wood}};
+    case 1202:   // long knife: a thin steel blade on a brown handle
+        return {{{7.0f, -13.0f, -84.0f}, {8.5f, -9.0f, -48.0f}, steel},
+                {{5.5f, -15.0f, -50.0f}, {10.0f, -8.0f, -47.0f}, dark},
+                {{6.5f, -22.0f, -47.0f}, {9.0f, -14.0f, -38.0f}, wood}};
+    case 1204: return bow(wood, {240, 240, 230});                          // bow
+    case 1203: return bow({70, 90, 160}, {140, 220, 255});                 // volt bow
+    case 1205: return handgun({110, 110, 120}, {60, 45, 35});              // pistol
+    case 1206: return handgun({170, 170, 180}, {40, 40, 40});              // mag 45
+    case 1207: return handgun({90, 150, 100}, {50, 70, 50});               // tranquilizer gun
+    case 1208: return longGun({80, 150, 200}, {60, 60, 70}, false);        // shock dart rifle
+    case 1209: return longGun({120, 120, 125}, wood, true);                // shotgun
+    case 1210: return longGun({200, 200, 160}, dark, true);                // shredder
+    case 1211: return longGun({90, 140, 255}, {50, 60, 110}, false);       // plasma rifle
+    case 1212: return launcher({255, 140, 60}, dark);                      // heatwave cannon
+    case 1213: return launcher({230, 230, 90}, {90, 90, 40});              // flash pod
+    case 1215: return launcher({200, 200, 210}, {120, 60, 60});            // skull drill
+    case 1216: return launcher({180, 60, 40}, dark);                       // mine layer
+    case 1217: return launcher({110, 130, 80}, {60, 70, 45});              // grenade launcher
+    case 1218: return launcher({230, 120, 40}, {90, 50, 20});              // scorpion launcher
+    case 1300: return longGun({190, 190, 200}, {40, 80, 120}, false);      // harpoon gun
+    case 1301: return launcher({120, 160, 220}, {40, 60, 90});             // torpedo launcher
+    case 1500: return longGun({150, 120, 70}, {100, 80, 50}, true);        // riding gun
+    case 1510:   // flame thrower: a tank under a short nozzle
+        return {{{4.0f, -26.0f, -56.0f}, {12.0f, -16.0f, -36.0f}, {180, 50, 30}},
+                {{7.0f, -15.0f, -82.0f}, {10.0f, -11.0f, -50.0f}, dark},
+                {{6.5f, -12.0f, -86.0f}, {10.5f, -8.0f, -82.0f}, {255, 160, 60}}};
+    case 1511:   // blade wheel: a flat disc of steel before the hand
+        return {{{2.0f, -18.0f, -74.0f}, {14.0f, -16.0f, -54.0f}, steel},
+                {{6.0f, -22.0f, -56.0f}, {10.0f, -16.0f, -44.0f}, dark}};
+    case 1512: return launcher({120, 220, 90}, {60, 60, 60});              // nuke
+    case 1513:   // flare: a short red tube with a bright cap
+        return {{{6.0f, -15.0f, -62.0f}, {10.0f, -10.0f, -42.0f}, {210, 40, 30}},
+                {{6.0f, -15.0f, -66.0f}, {10.0f, -10.0f, -62.0f}, {255, 230, 120}},
+                {{6.5f, -22.0f, -48.0f}, {9.5f, -15.0f, -43.0f}, dark}};
+    case 1514: return bow({110, 80, 50}, {200, 200, 190});                 // crossbow
+    case 1515: return longGun({100, 170, 230}, {60, 60, 70}, false);       // shock dart rifle (split screen)
+    case 1516: return launcher({255, 110, 40}, dark);                      // heatwave cannon (split screen)
+    case 1517: return longGun({90, 100, 90}, {50, 55, 45}, false);         // assault rifle
+    case 1518: return longGun({110, 160, 255}, {50, 60, 110}, false);      // plasma rifle (split screen)
+    case 1519: return launcher({220, 220, 230}, {120, 60, 60});            // skull drill (split screen)
+    case 1520: return launcher({130, 150, 90}, {60, 70, 45});              // grenade launcher (split screen)
+    case 1521: return launcher({240, 130, 50}, {90, 50, 20});              // scorpion launcher (split screen)
+    case 1522: return longGun({200, 200, 210}, {40, 90, 130}, false);      // harpoon gun (split screen)
+    case 1523: return launcher({130, 170, 230}, {40, 60, 90});             // torpedo launcher (split screen)
+    case 1524:   // raptor claw: three talons
+        return {{{4.0f, -16.0f, -60.0f}, {6.0f, -12.0f, -40.0f}, {220, 210, 170}},
+                {{7.0f, -14.0f, -64.0f}, {9.0f, -10.0f, -40.0f}, {220, 210, 170}},
+                {{10.0f, -16.0f, -60.0f}, {12.0f, -12.0f, -40.0f}, {220, 210, 170}},
+                {{3.0f, -22.0f, -44.0f}, {13.0f, -16.0f, -34.0f}, {120, 90, 60}}};
+    default: return handgun({170, 170, 190}, {100, 100, 120});
     }
 }
 
@@ -1038,13 +1148,9 @@ Bytes InHandWeaponGeometry(int16_t id, const std::vector<BoneSpec>& skeleton)
     float offset[3] = {6.0f, 7.0f, 10.0f};
     for (const WeaponModelOffset& o : kWeaponOffsets)
         if (o.id == id) std::copy(o.offset, o.offset + 3, offset);
+    const std::vector<InHandPart> parts = WeaponParts(id);
     std::vector<GeometryVertex> corners;
-    const float barrelLo[3] = {5.0f, -14.0f, -75.0f};
-    const float barrelHi[3] = {11.0f, -9.0f, -38.0f};
-    const float gripLo[3] = {6.5f, -21.0f, -47.0f};
-    const float gripHi[3] = {9.5f, -14.0f, -41.0f};
-    InHandBox(&corners, offset, barrelLo, barrelHi);
-    InHandBox(&corners, offset, gripLo, gripHi);
+    for (const InHandPart& part : parts) InHandBox(&corners, offset, part);
     GeometryWriter g;
     g.AddVertexArray(corners);
     StoredMaterial m;
@@ -1058,9 +1164,17 @@ Bytes InHandWeaponGeometry(int16_t id, const std::vector<BoneSpec>& skeleton)
                       CodeTrianglePair(b + 0, b + 2, b + 6, b + 0, b + 6, b + 4),
                       CodeTrianglePair(b + 1, b + 5, b + 7, b + 1, b + 7, b + 3)});
     };
+    // One load holds the four boxes at most (32 corners).
+    Bytes codes = Codes({CodeMatrix(0), CodeLoad(0, static_cast<uint32_t>(corners.size()))});
+    for (size_t b = 0; b < parts.size(); ++b) {
+        const Bytes f = faces(static_cast<uint32_t>(8 * b));
+        codes.insert(codes.end(), f.begin(), f.end());
+    }
+    const Bytes end = CodeEnd();
+    codes.insert(codes.end(), end.begin(), end.end());
     for (int32_t skin = 0; skin < 2; ++skin) {
         const int32_t part = g.AddPart();
-        g.AddSubList(part, m, Codes({CodeMatrix(0), CodeLoad(0, 16), faces(0), faces(8), CodeEnd()}));
+        g.AddSubList(part, m, codes);
     }
     ByteWriter effects;
     effects.U32(0).U32(0);
@@ -1069,36 +1183,82 @@ Bytes InHandWeaponGeometry(int16_t id, const std::vector<BoneSpec>& skeleton)
 }
 
 // The firearms: the weapons whose shot leaves through the weapon-fire event (11) of their first
-// firing animation (key 675570), with the projectile of their first ammunition. The weapons that
-// send their shots from their own routines (the heatwave cannons, the flame thrower, the riding
-// gun) or play no firing animation (the bows, the flash pod, the shock dart rifle and the nuke
-// draw and release) have none, so nothing leaves them twice; nor have the weapons without
-// ammunition of their own (the crossbow, the second harpoon gun) and the flare and blade wheel.
+// firing animation (key 675570), with the projectile of their first ammunition; the flare sends
+// its flare (effect 0, which uses none of its single flare) the same way. The weapons that send
+// their shots from their own routines (the heatwave cannons, the flame thrower, the riding gun)
+// have none, so nothing leaves them twice; nor have the weapons without ammunition of their own
+// (the crossbow, the second harpoon gun) and the blade wheel.
 struct FirearmShot {
     int16_t id;
     int32_t projectile;
 };
 constexpr FirearmShot kFirearmShots[] = {
     {1205, 5},   {1206, 6},   {1207, 3},   {1209, 8},   {1210, 257}, {1211, 9},   {1215, 11},
-    {1216, 12},  {1217, 13},  {1218, 14},  {1300, 15},  {1301, 16},  {1515, 296}, {1517, 305},
-    {1518, 303}, {1519, 297}, {1520, 302}, {1521, 295}, {1523, 307}};
+    {1216, 12},  {1217, 13},  {1218, 14},  {1300, 15},  {1301, 16},  {1513, 0},   {1515, 296},
+    {1517, 305}, {1518, 303}, {1519, 297}, {1520, 302}, {1521, 295}, {1523, 307}};
+// The bow draws its string while fire is held (key 20200) and looses the arrow (effect 86) from
+// the release (key 20210) when fire is let go.
+constexpr FirearmShot kReleaseShots[] = {{1204, 86}};
+// The tusk and the long knife strike in their swing (key 20210): a swish, then a blow that hurts
+// what stands within reach in front of the player (10 points, within 30 units of the blade; the
+// blow lands near the body, as a melee weapon's does).
+constexpr int16_t kMeleeWeapons[] = {1201, 1202};
 constexpr int32_t WEAPON_FIRE_EVENT = 11;
 constexpr int32_t WEAPON_FIRST_FIRE_KEY = 675570;
+constexpr int32_t WEAPON_RELEASE_KEY = 20210;
+constexpr int32_t MELEE_BLOW_EVENT = 3;
+constexpr int32_t MELEE_BLOW_DAMAGE = 10 * 256;
+constexpr float MELEE_BLOW_REACH = 30.0f;
+constexpr int32_t SOUND_MELEE_SWING = 470;
 
-// A still firing animation whose first key sends the weapon's shot from the muzzle; its four keys
-// (0.2 s) pace a held trigger at five shots a second.
-Bytes FirearmFiring(int32_t bones, int32_t projectile)
+// A still animation of the given keys carrying the events given (a held trigger re-enters the
+// firing state after the animation, which paces a repeating weapon).
+Bytes WeaponEventAnimation(int32_t bones, int32_t keys, const std::vector<AnimEventSpec>& events)
 {
     AnimationWriter w;
-    w.Keys(4).Codec(2);
+    w.Keys(keys).Codec(2);
     for (int32_t b = 0; b < bones; ++b) w.Bone(-1, -1);
+    for (const AnimEventSpec& e : events) w.Event(e);
+    return w.Build();
+}
+
+// The shot: the weapon-fire event at the key given, carrying the projectile. (The bow's release
+// sends it at key 1: the release is left once it has played, and a shot at key 0 would leave
+// again as the animation comes round.)
+Bytes WeaponShotAnimation(int32_t bones, int32_t projectile, uint16_t key = 0)
+{
     AnimEventSpec shot;
-    shot.key = 0;
+    shot.key = key;
     shot.id = WEAPON_FIRE_EVENT;
     shot.offset = {0.0f, 0.0f, 20.0f};
     shot.parameter1 = projectile;
-    w.Event(shot);
-    return w.Build();
+    return WeaponEventAnimation(bones, 4, {shot});
+}
+
+// The swing of a melee weapon: the swish at once, the blow two keys later at the blade's tip (the
+// event's offset is a model point, y and z exchanged as the events read it).
+Bytes MeleeSwingAnimation(int32_t bones, const float modelOffset[3])
+{
+    AnimEventSpec swish;
+    swish.key = 0;
+    swish.id = 0;
+    swish.parameter1 = SOUND_MELEE_SWING;
+    AnimEventSpec blow;
+    blow.key = 2;
+    blow.id = MELEE_BLOW_EVENT;
+    const GeometryVertex tip = InHandVertex(modelOffset, 8.0f, -10.0f, -80.0f);
+    blow.offset = {static_cast<float>(tip.x), static_cast<float>(tip.z), static_cast<float>(tip.y)};
+    blow.parameter1 = MELEE_BLOW_DAMAGE << 16 | static_cast<int32_t>(MELEE_BLOW_REACH / 0.04f);
+    return WeaponEventAnimation(bones, 6, {swish, blow});
+}
+
+// The weapon's model offset as the sample's models are laid out for it.
+void ModelOffsetOf(int16_t id, float out[3])
+{
+    const float standard[3] = {6.0f, 7.0f, 10.0f};
+    std::copy(standard, standard + 3, out);
+    for (const WeaponModelOffset& o : kWeaponOffsets)
+        if (o.id == id) std::copy(o.offset, o.offset + 3, out);
 }
 
 Bytes WeaponModelIndex(uint16_t attributes, int16_t id)
@@ -1109,12 +1269,21 @@ Bytes WeaponModelIndex(uint16_t attributes, int16_t id)
     for (int32_t b = 0; b < BONES; ++b) move.Bone(-1, -1);
     const Bytes moving = move.Build();
     const std::array<float, 6> box = {-5.0f, -5.0f, -5.0f, 5.0f, 5.0f, 5.0f};
-    int32_t projectile = -1;
+    int32_t fire = -1;
     for (const FirearmShot& f : kFirearmShots)
-        if (f.id == id) projectile = f.projectile;
+        if (f.id == id) fire = f.projectile;
+    int32_t release = -1;
+    for (const FirearmShot& f : kReleaseShots)
+        if (f.id == id) release = f.projectile;
+    const bool melee = std::find(std::begin(kMeleeWeapons), std::end(kMeleeWeapons), id) != std::end(kMeleeWeapons);
+    float offset[3];
+    ModelOffsetOf(id, offset);
     OffsetTableWriter animations;
     for (size_t i = 0; i < kWeaponModelKeys.size(); ++i) {
-        if (kWeaponModelKeys[i] == WEAPON_FIRST_FIRE_KEY && projectile >= 0) animations.Add(FirearmFiring(BONES, projectile));
+        const int32_t key = kWeaponModelKeys[i];
+        if (key == WEAPON_FIRST_FIRE_KEY && fire >= 0) animations.Add(WeaponShotAnimation(BONES, fire));
+        else if (key == WEAPON_RELEASE_KEY && release >= 0) animations.Add(WeaponShotAnimation(BONES, release, 1));
+        else if (key == WEAPON_RELEASE_KEY && melee) animations.Add(MeleeSwingAnimation(BONES, offset));
         else animations.Add(i < 2 ? moving : StillAnimation(BONES));
     }
     OffsetTableWriter t;
@@ -1224,6 +1393,82 @@ EffectLayerSpec FirearmShotLayer(const FirearmShotLook& look, int16_t spriteSet)
     return shot;
 }
 
+// The bow's arrow (effect 86): a shaft that leaves fast along the shot with a pale ribbon trail
+// behind it (trail type 0), drops a little, strikes objects for 20 points and sticks where it
+// meets a wall or the floor, where it ends. Its release twangs.
+constexpr int32_t SOUND_BOW_RELEASE = 471;
+constexpr int32_t SOUND_FLARE_SHOT = 472;
+EffectLayerSpec ArrowLayer(int16_t spriteSet)
+{
+    EffectLayerSpec arrow;
+    arrow.id = 86;
+    arrow.count = 1;
+    arrow.lifetime = 60;
+    arrow.direction = {{{0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}}};
+    arrow.launchSpeed = {350.0f, 0.0f};
+    arrow.gravity = {-150.0f, 0.0f};
+    arrow.size = {{{1.5f, 0.0f}, {0.0f, 0.0f}, {1.5f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    arrow.colours = {{255, 255, 230, 255, 240, 220, 160, 255, 200, 170, 120, 255}};
+    arrow.trailType = 0;
+    arrow.sound = SOUND_BOW_RELEASE;
+    arrow.wallResponse = 1;
+    arrow.floorResponse = 1;
+    arrow.objectResponse = 3;
+    arrow.impact[4].event = 3;
+    arrow.impact[4].params[0] = (20u << 24) | 100u;
+    arrow.textureSet = spriteSet;
+    arrow.frameMode = 1;
+    arrow.drawList = 1;
+    return arrow;
+}
+
+
+// The flare (effect 0): a bright red-orange ball thrown up and ahead that falls, bounces and burns
+// for six seconds, lighting what is round it (light type 0).
+EffectLayerSpec FlareLayer(int16_t spriteSet)
+{
+    EffectLayerSpec flare;
+    flare.id = 0;
+    flare.count = 1;
+    flare.lifetime = 90;
+    flare.direction = {{{0.0f, 0.0f}, {0.5f, 0.0f}, {1.0f, 0.0f}}};
+    flare.launchSpeed = {180.0f, 0.0f};
+    flare.gravity = {-400.0f, 0.0f};
+    flare.bounce = 0.3f;
+    flare.friction = 0.6f;
+    flare.size = {{{1.5f, 0.0f}, {0.0f, 0.0f}, {1.5f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    flare.colours = {{255, 255, 220, 255, 255, 120, 40, 255, 240, 60, 20, 200}};
+    flare.hueJitter = 6;
+    flare.brighten = 60;
+    flare.lightType = 0;
+    flare.sound = SOUND_FLARE_SHOT;
+    flare.wallResponse = 3;
+    flare.floorResponse = 3;
+    flare.textureSet = spriteSet;
+    flare.frameMode = 1;
+    flare.drawList = 1;
+    return flare;
+}
+
+// The trail behind the arrow (swoosh type 0): a thin pale ribbon across the shot's
+// two blade points that fades over half a second.
+Bytes ShotTrailSwoosh()
+{
+    SwooshRecord trail;
+    trail.life = 30.0f;
+    trail.fadeOut = 8.0f;
+    trail.segmentLife = 8.0f;
+    trail.scaleA = trail.scaleB = 10;
+    SwooshVertex edge;
+    edge.birth[0] = 255, edge.birth[1] = 250, edge.birth[2] = 220, edge.birth[3] = 220;
+    edge.death[0] = 255, edge.death[1] = 200, edge.death[2] = 120, edge.death[3] = 0;
+    edge.pointA = edge.pointB = 0;
+    trail.vertices.push_back(edge);
+    edge.pointA = edge.pointB = 1;
+    trail.vertices.push_back(edge);
+    return SwooshRecordBytes(trail);
+}
+
 // The weapons' models (with the prop's attributes), the pistol's and the second firearm's rounds,
 // the other firearms' shots and the flame thrower's effect among the other effects (the table is ordered by id; a
 // stable sort keeps each effect's layers in their order).
@@ -1257,6 +1502,16 @@ void AddSampleWeapons(CartridgeSpec* spec, uint16_t attributes)
     pistol.impact[4].params[0] = (10u << 24) | 100u;
     spec->particleEffects.insert(spec->particleEffects.begin(), pistol);
     for (const FirearmShotLook& look : kFirearmShotLooks) spec->particleEffects.push_back(FirearmShotLayer(look, sprites));
+    spec->particleEffects.push_back(ArrowLayer(sprites));
+    spec->particleEffects.push_back(FlareLayer(sprites));
+    // The shots' trail (type 0) and the flare's light (type 0: a warm light reaching 400 units).
+    spec->particleSwooshes = {ShotTrailSwoosh()};
+    DynamicLightDef flareLight;
+    flareLight.range = 400;
+    flareLight.colour[0] = 255, flareLight.colour[1] = 170, flareLight.colour[2] = 90, flareLight.colour[3] = 255;
+    const Bytes lightTable = DynamicLightTable({flareLight});
+    spec->dynamicLightSize = 8;
+    spec->dynamicLights = {Bytes(lightTable.begin() + 8, lightTable.end())};   // the row after the table's head
     std::stable_sort(spec->particleEffects.begin(), spec->particleEffects.end(),
                      [](const EffectLayerSpec& a, const EffectLayerSpec& b) { return a.id < b.id; });
 }
@@ -1269,6 +1524,7 @@ std::vector<SampleFirearm> SampleFirearms()
 {
     std::vector<SampleFirearm> out;
     for (const FirearmShot& f : kFirearmShots) out.push_back({f.id, f.projectile});
+    for (const FirearmShot& f : kReleaseShots) out.push_back({f.id, f.projectile});
     return out;
 }
 
@@ -1882,6 +2138,26 @@ std::string SampleBriefingPadScript()
     s.Tap(PAD_A, PAGE_GAP);
     s.Note("pause: objectives, ok, resume game").Tap(PAD_DOWN, STEP_GAP, 2).Tap(PAD_A, SHOW_GAP);
     s.Tap(PAD_A, PAGE_GAP).Tap(PAD_A, PAGE_GAP);
+    return s.Text();
+}
+
+std::string SampleShotPadScript()
+{
+    // The keys that choose the bow and the flare (functions 27 and 48), fire on the pad, and the
+    // frames the bow's string stays drawn and a shot is left to fly.
+    constexpr uint8_t BOW_KEY = 0x04;
+    constexpr uint8_t FLARE_KEY = 0x16;
+    constexpr uint16_t PAD_FIRE = 0x2000;
+    constexpr int32_t DRAW_FRAMES = 20;
+    constexpr int32_t FLIGHT_GAP = 60;
+    MenuWalker s;
+    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
+    s.Note("title picture").Tap(PAD_START, 60);
+    s.Note("title menu: start game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
+    s.Note("start game page: new game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP + PAGE_GAP);
+    s.Note("the tusk swung").Hold(PAD_FIRE, TAP_HOLD).Wait(FLIGHT_GAP);
+    s.Note("the bow chosen, drawn and loosed").Key(BOW_KEY, FLIGHT_GAP).Hold(PAD_FIRE, DRAW_FRAMES).Wait(FLIGHT_GAP);
+    s.Note("the flare chosen and fired").Key(FLARE_KEY, FLIGHT_GAP).Hold(PAD_FIRE, TAP_HOLD).Wait(2 * FLIGHT_GAP);
     return s.Text();
 }
 

@@ -38,6 +38,9 @@ std::string SampleExitPadScript();
 // screen and the title picture, "start game", "new game", the hub's briefing on entering it,
 // then the pause page's inventory and objectives, each held open for a while.
 std::string SampleBriefingPadScript();
+// The single-player shot (pads/shot.txt): "start game", "new game", then the tusk swung, the bow
+// chosen, drawn and loosed, and the flare chosen and fired, each left a second to play out.
+std::string SampleShotPadScript();
 
 // The sample's first-person model of the weapon with object id objectId (with the given type
 // attributes): the weapon actor's animation keys; the firearms' first firing animation sends the

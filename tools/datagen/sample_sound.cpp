@@ -23,7 +23,8 @@ constexpr uint32_t SAMPLE_CREDITS_PHRASE = 614;
 
 // The sample tree's effects, each one layer playing a tone of its own: the pad menus' confirm (300)
 // and move (301), 414 and 436, the flame thrower's two loops (424 held, 425 burning), the pickups'
-// sounds (5000 weapons and ammunition, 5001 health and power-ups), the footsteps (925-929), the level transition (3040), the ambient
+// sounds (5000 weapons and ammunition, 5001 health and power-ups), the melee swing, the bow's
+// release and the flare's shot (470-472), the footsteps (925-929), the level transition (3040), the ambient
 // effects (120, 40, 61, 91: single instance, as the engine replays them while they play), 552, and
 // the sample that the program at index 822 holds (27, played as 913 once rewritten).
 struct SampleProgram {
@@ -45,6 +46,9 @@ constexpr SampleProgram SAMPLE_PROGRAMS[] = {
     {424, "FlameHeld", 46, 311.1, 0},
     {425, "FlameBurn", 47, 329.6, 0},
     {436, "Effect436", 13, 587.3, 0},
+    {470, "TuskSwing", 51, 185.0, 0},
+    {471, "BowRelease", 52, 587.3, 0},
+    {472, "FlareShot", 53, 440.0, 0},
     {552, "Effect552", 25, 440.0, 0},
     {925, "Footstep1", 14, 196.0, 0},
     {926, "Footstep2", 15, 207.7, 0},
