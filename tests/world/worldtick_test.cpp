@@ -559,6 +559,8 @@ TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
     ActorRecord* runner = Creature(102);
     ASSERT_NE(runner, nullptr);
     ASSERT_NO_FATAL_FAILURE(PlacePlayer(100.0f, 72.0f));
+    player->body.yaw = 0.0f;   // facing -z, toward the creature
+    WorldReports().clear();
     EXPECT_GT(std::hypot(runner->header.position[0] - 100.0f, runner->header.position[2] - 72.0f), 45.0f);
     int32_t struckAt = -1;
     for (int32_t tick = 0; tick < 60 && struckAt < 0; ++tick) {
@@ -571,6 +573,9 @@ TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
     for (int32_t tick = 0; tick < 90; ++tick) Frame();
     EXPECT_LT(Health(), before) << "its blows hurt the player";
     EXPECT_EQ(runner->ai.Target, &player->body.header);
+    // The view showed it striking: the log names the creature and its attack state.
+    EXPECT_GT(CountWorldReports("Creatures on screen at frame"), 0);
+    EXPECT_GT(CountWorldReports("type 102 state 14") + CountWorldReports("type 102 state 19"), 0);
 }
 
 // The hazard pit east of the start (cell (2, 1), drawn red in the scenery) hurts a player standing
