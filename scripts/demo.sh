@@ -257,8 +257,9 @@ if shares:
         print('  %s %3.0f%%' % (n, 100 * s))
     print('  %d play frames, %d with more than half the lower half drawn' % (len(shares), sum(s > 0.5 for _, s in shares)))
 PY
-# The creatures on screen in the play frames: the log reports the creatures the views drew (type
-# and state) whenever that list changes; each written picture from frame 1100 on is named with
+# The creatures on screen in the play frames: the log reports the creatures the views drew (their
+# boxes inside a view's volume; a wall or the kerb may still hide them), with type and state,
+# whenever that list changes; each written picture from frame 1100 on is named with
 # the list in force when it was drawn. States 14-22 are the attacks (blows, attacks at a distance,
 # ranged volleys, charge, recover, picking up and throwing).
 creature_frames() {  # log, frames folder, first frame, label

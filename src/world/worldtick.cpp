@@ -531,7 +531,7 @@ void WorldTickObjects(WorldState* w)
 
 namespace {
 
-// The creatures the views showed this frame, reported when the list (type ids and states) changes
+// The creatures the views drew this frame (their boxes inside a view's volume), reported when the list (type ids and states) changes
 // from the frame before: "Creatures on screen at frame F: type T state S, ..." or "... none". The
 // frame is the one the render driver's pictures are numbered by.
 void ReportCreaturesOnScreen(const WorldState* w)
