@@ -363,6 +363,34 @@ if shares:
         print('  %s %3.0f%%' % (n, 100 * s))
     print('  %d play frames, %d with more than half the lower half drawn' % (len(shares), sum(s > 0.5 for _, s in shares)))
 PY
+# The creatures on screen in the play frames: the log reports the creatures the views drew (their
+# boxes inside a view's volume; a wall or the kerb may still hide them), with type and state,
+# whenever that list changes; each written picture from frame 1100 on is named with
+# the list in force when it was drawn. States 14-22 are the attacks (blows, attacks at a distance,
+# ranged volleys, charge, recover, picking up and throwing).
+creature_frames() {  # log, frames folder, first frame, label
+  awk -v dir="$2" -v first="$3" -v label="$4" '
+    /^Creatures on screen at frame [0-9]+:/ { f = $6 + 0; sub(/^[^:]*: /, ""); at[++n] = f; what[n] = $0 }
+    END {
+      shown = 0; attacking = 0; list = ""
+      cmd = "ls " dir " 2>/dev/null"
+      while ((cmd | getline name) > 0) {
+        if (name !~ /^frame[0-9]+\.png$/) continue
+        f = substr(name, 6, length(name) - 9) + 0
+        if (f < first) continue
+        cur = "none"
+        for (i = 1; i <= n && at[i] <= f; i++) cur = what[i]
+        if (cur == "none") continue
+        shown++
+        attack = cur ~ /state (1[4-9]|2[0-2])([^0-9]|$)/
+        if (attack) attacking++
+        if (shown <= 12 || (attack && attacking <= 6)) list = list sprintf("  %s: %s%s\n", name, cur, attack ? " (attacking)" : "")
+      }
+      close(cmd)
+      printf "%s: %d written frames show a creature, %d of them attacking\n%s", label, shown, attacking, list
+    }' "$1"
+}
+creature_frames "$run/ulmar2.log" "$run/frames" 1100 "creatures on screen in the play frames ($root/$run/frames)"
 if [ -f "$run/sound.wav" ]; then
   bytes=$(stat -c %s "$run/sound.wav")
   # 16-bit stereo at 22,050 Hz: 88,200 bytes a second after the 44-byte header.
@@ -549,6 +577,7 @@ if [ -f "$run/FPS.TXT" ]; then
   echo "benchmark: FPS.TXT after one lap of the demos: $(cat "$run/FPS.TXT")"
 fi
 grep -m1 "^Video_Soft:" "$run/bench.log" | sed 's/^/benchmark: /' || true
+creature_frames "$run/bench.log" "$bench" 0 "benchmark: creatures on screen ($root/$bench, every 50th frame)"
 # The benchmark's walk (built-in demo 0, first lap): the player's state changes and the items it
 # takes (the cave door key), then, from the benchmark's actor log, the chain the hub's switch sets
 # off as the player passes it: the crate breaks and drops, the generator makes its items, the

@@ -218,6 +218,14 @@ void ActorDraw(ActorRecord* actor, ViewRecord* view)
     ActorDrawContext context{inView, shadowInView, view, geometry, kNoOffset, 0, 0, 0};
     actor->ai.Draw(actor, &actor->ai, &context);
     g_WorldDrawCounts.actors += 1;
+    if (inView && actor->header.attributes && actor->header.attributes->objectClass == CLASS_CREATURE) {
+        WorldDrawCounts& c = g_WorldDrawCounts;
+        if (c.creatures < WORLD_DRAWN_CREATURES_LISTED) {
+            c.creatureType[c.creatures] = static_cast<int16_t>(actor->typeId);
+            c.creatureState[c.creatures] = static_cast<int16_t>(actor->ai.State);
+        }
+        c.creatures += 1;
+    }
     CacheRelease(geometry);
     CacheRelease(info);
 }

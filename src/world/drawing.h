@@ -15,12 +15,17 @@ struct SimpleInstancePool;
 struct StaticObject;
 struct ViewRecord;
 
+inline constexpr int32_t WORLD_DRAWN_CREATURES_LISTED = 4;
 // What the views drew this frame (reset by the world tick before the views draw).
 struct WorldDrawCounts {
     int32_t actors;                   // actors whose Draw routine ran
     int32_t statics;                  // static objects queued
     int32_t shimmering;               // of them, those whose colours follow the colour wave
     int32_t simples;                  // simple instances and grid objects queued or drawn
+    // The creatures (class 1) drawn in a view: how many, and the type id and state of the first few.
+    int32_t creatures;
+    int16_t creatureType[WORLD_DRAWN_CREATURES_LISTED];
+    int16_t creatureState[WORLD_DRAWN_CREATURES_LISTED];
 };
 extern WorldDrawCounts g_WorldDrawCounts;
 // The level frame whose counts the world reports once per level.

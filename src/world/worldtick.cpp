@@ -1,8 +1,10 @@
 // worldtick.cpp -- the frame's update of the loaded level: the frame lists and their collectors,
 // the grid sections near the views, the draw passes, the objects' ticks, the sky, the event
 // statics, and the queries run against the frame lists (nearest objects, proximity, splash).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "actors/particles.h"
 #include "audio/audio.h"
@@ -527,6 +529,32 @@ void WorldTickObjects(WorldState* w)
     SoundLoopsCheck(GetSoundLoops());
 }
 
+namespace {
+
+// The creatures the views drew this frame (their boxes inside a view's volume), reported when the list (type ids and states) changes
+// from the frame before: "Creatures on screen at frame F: type T state S, ..." or "... none". The
+// frame is the one the render driver's pictures are numbered by.
+void ReportCreaturesOnScreen(const WorldState* w)
+{
+    static std::string s_Last = "none";
+    static int32_t s_Level = -1;
+    const WorldDrawCounts& c = g_WorldDrawCounts;
+    std::string line;
+    const int32_t listed = std::min(c.creatures, WORLD_DRAWN_CREATURES_LISTED);
+    for (int32_t i = 0; i < listed; ++i) {
+        if (!line.empty()) line += ", ";
+        line += "type " + std::to_string(c.creatureType[i]) + " state " + std::to_string(c.creatureState[i]);
+    }
+    if (c.creatures > listed) line += " and " + std::to_string(c.creatures - listed) + " more";
+    if (line.empty()) line = "none";
+    if (line == s_Last && s_Level == w->currentLevelSlot) return;
+    s_Last = line;
+    s_Level = w->currentLevelSlot;
+    WorldReport("Creatures on screen at frame %u: %s", g_FrameCounter, line.c_str());
+}
+
+} // namespace
+
 void WorldTick(WorldState* w)
 {
     // 1: lighting.
@@ -563,6 +591,7 @@ void WorldTick(WorldState* w)
         WorldReport("Level %d \"%s\" frame %d drew %d actors, %d statics (%d shimmering), %d simple objects",
                     w->currentLevelSlot, w->levelName, DRAW_REPORT_FRAME, c.actors, c.statics, c.shimmering, c.simples);
     }
+    ReportCreaturesOnScreen(w);
     ParticlesUpdate(w->particles);
     // 8
     if (!changing && !g_GameState.paused) {

@@ -502,4 +502,95 @@ TEST_F(WorldTickTest, GridObjectsKeepTheirLoadLightsUntilTheKeyChanges)
     CacheRelease(section);
 }
 
+
+// ---- The sample hub's dangers -------------------------------------------------------------------
+// The player of the sample hub moved to (x, z) a few frames into the level, as a warp puts it;
+// each later frame reports the player's health and the hub's creatures.
+class SampleHubDangers : public WorldTickTest {
+protected:
+    void SetUp() override
+    {
+        WorldTickTest::SetUp();
+        UseImage(BuildSampleDataImage());
+        ViewsInit(&g_Views, 1);
+        ASSERT_NE(PlayersFirst(&g_Players), nullptr);
+        PlayersFirst(&g_Players)->view = ViewAlloc(&g_Views);
+        LoadGameData(&g_WorldState, nullptr);
+        ASSERT_EQ(g_WorldState.stage, STAGE_RUNNING);
+        player = PlayersFirst(&g_Players);
+        ASSERT_NE(player, nullptr);
+        for (int32_t i = 0; i < 3; ++i) Frame();
+    }
+
+    static CollisionRegion* RegionAt(float x, float z)
+    {
+        const CollisionMesh& m = g_WorldContext.mesh;
+        for (int32_t i = 0; i < m.regionCount; ++i)
+            if (RegionIsValid(&m.regions[i]) && PointInRegionXZ(&m.regions[i], x, z)) return &m.regions[i];
+        return nullptr;
+    }
+
+    void PlacePlayer(float x, float z)
+    {
+        ObjectHeader& h = player->body.header;
+        h.position[0] = x;
+        h.position[2] = z;
+        h.region = RegionAt(x, z);
+        ASSERT_NE(h.region, nullptr);
+    }
+
+    ActorRecord* Creature(int32_t typeId)
+    {
+        for (int32_t i = 0; i < g_WorldState.actorCount; ++i)
+            if (g_WorldState.levelActors[i].typeId == typeId) return &g_WorldState.levelActors[i];
+        return nullptr;
+    }
+
+    int32_t Health() const { return player->health / 256; }
+
+    PlayerRecord* player = nullptr;
+};
+
+// The hub's running creature (type 102) stands in the east room. A player who comes into that
+// room, some 55 units from it (inside its blow's reach of 80), is seen and struck: within two
+// seconds it turns on the player and strikes, and the player's health falls blow by blow.
+TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
+{
+    ActorRecord* runner = Creature(102);
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(100.0f, 72.0f));
+    player->body.yaw = 0.0f;   // facing -z, toward the creature
+    WorldReports().clear();
+    EXPECT_GT(std::hypot(runner->header.position[0] - 100.0f, runner->header.position[2] - 72.0f), 45.0f);
+    int32_t struckAt = -1;
+    for (int32_t tick = 0; tick < 60 && struckAt < 0; ++tick) {
+        Frame();
+        if (runner->ai.State == 14 || runner->ai.State == 19) struckAt = tick;
+    }
+    ASSERT_GE(struckAt, 0) << "the creature strikes within two seconds (state " << runner->ai.State << ")";
+    EXPECT_EQ(runner->ai.Target, &player->body.header);
+    const int32_t before = Health();
+    for (int32_t tick = 0; tick < 90; ++tick) Frame();
+    EXPECT_LT(Health(), before) << "its blows hurt the player";
+    EXPECT_EQ(runner->ai.Target, &player->body.header);
+    // The view showed it striking: the log names the creature and its attack state.
+    EXPECT_GT(CountWorldReports("Creatures on screen at frame"), 0);
+    EXPECT_GT(CountWorldReports("type 102 state 14") + CountWorldReports("type 102 state 19"), 0);
+}
+
+// The hazard pit east of the start (cell (2, 1), drawn red in the scenery) hurts a player standing
+// in it, once the start's protection has run out, and nothing hurts a player back at the start.
+TEST_F(SampleHubDangers, TheHazardPitHurtsOnlyWhileThePlayerStandsInIt)
+{
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(37.5f, 22.5f));
+    const int32_t before = Health();
+    for (int32_t tick = 0; tick < 120; ++tick) Frame();
+    EXPECT_LE(Health(), before - 8) << "the pit's hits of 4 points";
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(18.75f, 18.75f));
+    Frame();
+    const int32_t out = Health();
+    for (int32_t tick = 0; tick < 90; ++tick) Frame();
+    EXPECT_EQ(Health(), out) << "standing at the start, out of the pit, nothing hurts";
+}
+
 } // namespace

@@ -509,6 +509,18 @@ void AddSurroundings(std::vector<SceneryQuad>* quads, float depth)
     }
 }
 
+// The hub's hazards drawn where they hurt, a little over the floor: the pit of 4 points a second in
+// cell (2, 1), east of the start, glowing red; built-in demo 1's damaging pool over cells (0, 2) and
+// (1, 2), a sickly green. Flat with the floor in the mesh, they would hurt from nothing to be seen.
+constexpr float HAZARD_LIFT = 0.5f;
+
+void AddHazardPatch(std::vector<SceneryQuad>* quads, float x0, float z0, float x1, float z1, const uint8_t colour[3])
+{
+    SceneryQuad q = {{{x0, HAZARD_LIFT, z0}, {x0, HAZARD_LIFT, z1}, {x1, HAZARD_LIFT, z0}, {x1, HAZARD_LIFT, z1}},
+                     {colour[0], colour[1], colour[2]}};
+    quads->push_back(q);
+}
+
 std::vector<SceneryQuad> HubSceneryQuads()
 {
     const float depth = 15.0f * (HUB_ROWS + WALK_ROWS);
@@ -522,6 +534,9 @@ std::vector<SceneryQuad> HubSceneryQuads()
     AddKerb(&quads, 0.0f, depth, HUB_WIDTH, depth, outer);
     AddKerb(&quads, 0.0f, hubDepth, POOL_COLUMN * 15.0f, hubDepth, inner);
     AddKerb(&quads, (POOL_COLUMN + 1) * 15.0f, hubDepth, HUB_WIDTH, hubDepth, inner);
+    const uint8_t pit[3] = {220, 60, 20}, pool[3] = {120, 200, 40};
+    AddHazardPatch(&quads, 2 * 15.0f, 1 * 15.0f, 3 * 15.0f, 2 * 15.0f, pit);
+    AddHazardPatch(&quads, 0.0f, 2 * 15.0f, 2 * 15.0f, 3 * 15.0f, pool);
     AddSurroundings(&quads, depth);
     return quads;
 }
@@ -1531,10 +1546,12 @@ std::vector<SampleFirearm> SampleFirearms()
 // The weapon pickup of the network levels (the pistol).
 constexpr int16_t NETWORK_WEAPON_PICKUP = 2004;
 
-// The hub's key-0 start points of network games: in the corridor's column 2, twelve rows (180
-// units) apart, and a pickup's generator four rows (60 units) up and down the corridor from each,
-// beyond the reach of a player standing on the point (its radius 30 and the pickup's 20).
-constexpr int32_t NETWORK_START_COLUMN = 2;
+// The hub's key-0 start points of network games: four, in the corridor's columns 2 and 6 (60 units
+// apart), twelve rows (180 units) apart, each facing up the corridor toward the hub, so that two
+// players joining at once seldom draw one point; and a pickup's generator four rows (60 units) up
+// and down the corridor from each, beyond the reach of a player standing on the point (its radius
+// 30 and the pickup's 20).
+constexpr int32_t NETWORK_START_COLUMNS[2] = {2, 6};
 constexpr int32_t NETWORK_START_ROWS[2] = {12, 24};
 constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 4;
 
@@ -1845,9 +1862,11 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         // pickup each way along it, out of reach where the player stands, so that a player who
         // walks from the start takes one and every machine hears of it.
         const uint16_t oneHealth = NetworkHealthGenerator(spec);
-        for (const int32_t startRow : NETWORK_START_ROWS) {
-            for (const int32_t away : {-NETWORK_PICKUP_ROWS_AWAY, NETWORK_PICKUP_ROWS_AWAY}) {
-                hubRows.push_back(row(14, NETWORK_START_COLUMN, startRow + away, oneHealth));
+        for (const int32_t startColumn : NETWORK_START_COLUMNS) {
+            for (const int32_t startRow : NETWORK_START_ROWS) {
+                for (const int32_t away : {-NETWORK_PICKUP_ROWS_AWAY, NETWORK_PICKUP_ROWS_AWAY}) {
+                    hubRows.push_back(row(14, startColumn, startRow + away, oneHealth));
+                }
             }
         }
     }
@@ -2038,13 +2057,14 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     if (!networkStarts) AddSampleArenas(spec, hubDest, &dests);
     if (networkStarts) {
         // The start points a network game picks from in each level: the two teams' (keys 999 and
-        // 888) a cell apart, and two of key 0 further apart than a placed player's teleport zone
-        // (40), so that two players placed on different points both live. The hub's key-0 points
-        // stand in the corridor, between its pickups.
+        // 888) a cell apart, and of key 0 two in the arena and four in the hub, further apart than
+        // a placed player's teleport zone (40), so that two players placed on different points both
+        // live. The hub's key-0 points stand in the corridor, between its pickups.
         const int32_t keys[2] = {999, 888};
         for (int32_t i = 0; i < 2; ++i) {
             WarpDestSpec hubStart = hubDest;
             hubStart.key = keys[i];
+            hubStart.yaw = 3.1415927f;   // into the hub, away from its north edge
             hubStart.position[0] = at(2 + i);
             hubStart.region = static_cast<int16_t>(region(2 + i, 1));
             WarpDestSpec arenaStart = arenaDest;
@@ -2054,13 +2074,15 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
             dests.push_back(hubStart);
             dests.push_back(arenaStart);
         }
-        for (const int32_t startRow : NETWORK_START_ROWS) {
-            WarpDestSpec hubStart = hubDest;
-            hubStart.key = 0;
-            hubStart.position[0] = at(NETWORK_START_COLUMN);
-            hubStart.position[2] = at(startRow);
-            hubStart.region = static_cast<int16_t>(region(NETWORK_START_COLUMN, startRow));
-            dests.push_back(hubStart);
+        for (const int32_t startColumn : NETWORK_START_COLUMNS) {
+            for (const int32_t startRow : NETWORK_START_ROWS) {
+                WarpDestSpec hubStart = hubDest;
+                hubStart.key = 0;
+                hubStart.position[0] = at(startColumn);
+                hubStart.position[2] = at(startRow);
+                hubStart.region = static_cast<int16_t>(region(startColumn, startRow));
+                dests.push_back(hubStart);
+            }
         }
         for (const int32_t cell : {1, 3}) {
             WarpDestSpec arenaStart = arenaDest;
