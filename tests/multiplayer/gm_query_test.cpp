@@ -140,7 +140,7 @@ TEST_F(GmQuery, PlayersShowTeamsCharactersAndColoursByGameType)
     EXPECT_NE(Ask("\\players\\")[0].find("\\team_0\\None"), std::string::npos);
     // Both players are on rotation entry 2: the map is its level.
     const std::string info = Ask("\\info\\")[0];
-    EXPECT_NE(info.find("\\mapname\\Sky Temple\\maxplayers\\4\\numplayers\\2"), std::string::npos);
+    EXPECT_NE(info.find("\\mapname\\Sky Temple\\maxplayers\\4\\numplayers\\2"), std::string::npos) << info;
 }
 
 TEST_F(GmQuery, TheLastPlaceIsHeldSixtySecondsOnlyForAGrant)
