@@ -17,6 +17,11 @@ endif()
 add_library(ulmar_options INTERFACE)
 target_compile_options(ulmar_options INTERFACE ${ULMAR_WARNINGS} ${ULMAR_SAN_FLAGS})
 target_link_options(ulmar_options INTERFACE ${ULMAR_SAN_FLAGS})
+# A program links the folder libraries as a group, and a copy of the group may come after the
+# system libraries (PNG, SDL2): an object taken from it there (whichever object first defines a
+# template instance another library asks for, which differs with the build type's optimiser)
+# must still find them, so they are kept even where nothing before them asked for them yet.
+target_link_options(ulmar_options INTERFACE -Wl,--no-as-needed)
 target_include_directories(ulmar_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 find_package(Threads REQUIRED)
 target_link_libraries(ulmar_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})

@@ -14,13 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "datagen/console_files.h"
 #include "datagen/pak_store_writer.h"
 #include "platform/ui/surface.h"
 #include "support/child_process.h"
+#include "window_close.h"
 
 extern char** environ;
 
@@ -467,28 +467,32 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
     std::ofstream(tree_ / "desktop.supp") << DESKTOP_LEAKS;
     const std::string x = "DISPLAY=" + display.Name() + " ";
 
-    // The title picture shows by itself once the legal screen has held and the two intro flights
-    // have played (seven seconds of real time in a desktop window); only a press opens the title
-    // menu (8) from it. A press of Return, then of the mouse's first button (fire, which is
-    // start outside play), each held a moment as a hand would (the game reads its devices once a
-    // frame).
+    // The title picture (mode 7) shows by itself once the legal screen has held and the two intro
+    // flights have played (seven seconds of real time in a desktop window); only a press opens
+    // the title menu (8) from it. A press of Return, then of the mouse's first button (fire, which
+    // is start outside play), each held a moment as a hand would (the game reads its devices once
+    // a frame). Each step waits for what the game says or shows (its mode changes, the window, the
+    // picture), and the window's close box ends the run, so a slow machine only makes it slower.
+    const fs::path out = tree_ / "output.txt";
     for (const std::string press : {"keydown Return sleep 0.3 keyup Return", "mousedown 1 sleep 0.3 mouseup 1"}) {
         SCOPED_TRACE(press);
-        int status = -1;
-        std::thread run([&] {
-            status = Run("-SkipConfig", x + "ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_FRAMES=1400 "
-                                            "LSAN_OPTIONS=suppressions=" + (tree_ / "desktop.supp").string());
-        });
+        fs::remove(out);
+        const pid_t game = StartChild("env " + x + "ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_MODE_TRACE=1 "
+                                      "ULMAR2_INSTANCE=-program-test-" + std::to_string(::getpid()) +
+                                      " LSAN_OPTIONS=suppressions=" + (tree_ / "desktop.supp").string() +
+                                      " ./ulmar2 -SkipConfig",
+                                      out.string(), tree_.string());
+        ASSERT_GT(game, 0);
         const std::string window = x + "timeout 120 xdotool search --sync --onlyvisible --name '^ulmar2$' >" +
                                    (tree_ / "window.txt").string();
         const bool found = std::system(window.c_str()) == 0;
         std::string id = ReadText(tree_ / "window.txt");
         id = id.substr(0, id.find('\n'));
+        const bool title = found && !id.empty() && WaitForText(out, "Mode 7 at pass", 120);
         const std::string shot = (tree_ / "shot.xwd").string();
         uint32_t width = 0, height = 0;
         int32_t gold = 0, blue = 0;
-        for (int tries = 0; found && !id.empty() && gold <= 5000 && tries < 600; ++tries) {
-            ::usleep(200000);
+        for (int tries = 0; title && gold <= 5000 && tries < 600; ++tries) {
             std::system((x + "xwd -root -silent -out " + shot + " 2>/dev/null").c_str());
             gold = blue = 0;
             for (uint32_t p : XwdPixels(ReadBytes(shot), &width, &height)) {
@@ -496,18 +500,26 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
                 gold += r > 200 && g > 170 && b < 150;
                 blue += b > 60 && b > r + 30 && b > g + 10;
             }
+            if (gold <= 5000) ::usleep(200000);
         }
+        bool menu = false;
         if (gold > 5000) {
             std::system((x + "xdotool mousemove --window " + id + " 320 240 " + press).c_str());
+            menu = WaitForText(out, "Mode 8 at pass", 120);
         }
-        run.join();
+        if (found && !id.empty()) {
+            EXPECT_TRUE(SendWindowCloseRequest(display.Name(), std::stoul(id)));
+        }
+        const int status = FinishChild(game, 120000);
+        output_ = ReadText(out);
         ASSERT_TRUE(found) << output_;
+        EXPECT_TRUE(title) << "the title picture never came: " << output_;
         EXPECT_EQ(status, 0) << output_;
         EXPECT_NE(output_.find("Video_SDL: 640x480 desktop window"), std::string::npos) << output_;
         EXPECT_EQ(width, 800u);
         EXPECT_GT(gold, 5000) << "the title's letters";
         EXPECT_GT(blue, 30000) << "the title's sky";
-        EXPECT_GT(PassOfMode(ModeLog(), 8), 0) << "the press did not open the title menu: " << ModeLog();
+        EXPECT_TRUE(menu) << "the press did not open the title menu: " << output_;
     }
 }
 
@@ -539,7 +551,12 @@ TEST_F(Program, JoinsAListedGameFromTheLauncher)
     const pid_t master = start((build / "servers" / "ulmar2-master").string() + " --bind 127.0.0.81 --port " +
                                    std::to_string(base),
                                "master.txt");
-    ::usleep(300000);
+    // The server's first heartbeat goes out once the master listens.
+    if (!WaitForText(tree_ / "master.txt", "master: listening on", 60)) {
+        ::kill(master, SIGTERM);
+        ::waitpid(master, nullptr, 0);
+        FAIL() << "the master did not listen within 60 s\n" << ReadText(tree_ / "master.txt");
+    }
     const pid_t server = start("env ULMAR2_BIND_ADDRESS=127.0.0.82 " + (build / "servers" / "ulmar2-server").string() +
                                    " --config integrated.cfg",
                                "server.txt");

@@ -59,6 +59,9 @@ protected:
         EXPECT_EQ(InputScriptErrorCount(), 0);
         g_GameState = {};
         MenuListInit(&g_MenuPages);
+        // A program starts with an empty cheat entry; an earlier run in this process may have
+        // typed into it.
+        CheatEntryResetText();
         return RunGameThreadPasses(passes);
     }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "multiplayer/gm_fixture.h"
+#include "multiplayer/gm_internal.h"
 #include "multiplayer/multiplayer.h"
 
 namespace {
@@ -53,6 +54,9 @@ protected:
     void SetUp() override
     {
         GmFolder::SetUp();
+        // The query state a start of the manager would give: an earlier test's granted permission
+        // leaves the last slot held for a while, which answers the player count as full.
+        gm::ResetQueryState();
         g_Objects.clear();
         GameManagerSetSnapshotSource(ReadObjects, nullptr);
         g_NetLevelNames = {"Courtyard", "Catacombs", "Sky Temple"};
@@ -140,7 +144,7 @@ TEST_F(GmQuery, PlayersShowTeamsCharactersAndColoursByGameType)
     EXPECT_NE(Ask("\\players\\")[0].find("\\team_0\\None"), std::string::npos);
     // Both players are on rotation entry 2: the map is its level.
     const std::string info = Ask("\\info\\")[0];
-    EXPECT_NE(info.find("\\mapname\\Sky Temple\\maxplayers\\4\\numplayers\\2"), std::string::npos);
+    EXPECT_NE(info.find("\\mapname\\Sky Temple\\maxplayers\\4\\numplayers\\2"), std::string::npos) << info;
 }
 
 TEST_F(GmQuery, TheLastPlaceIsHeldSixtySecondsOnlyForAGrant)

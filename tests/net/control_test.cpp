@@ -3,6 +3,7 @@
 // link's port, the protocol choice and a second creation on the same instance.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "net/net_session.h"
@@ -55,17 +56,21 @@ TEST(NetControl, AnsweredConnectOpensTheUpdateLinkOnTheFirstFreePort)
 {
     Session s(SUITE, 3);
     rt_SetClientName(s.e(), "a-name-of-twenty-chars");
-    // 2010 is taken by someone else on this address.
-    plat::Socket taken(plat::SocketKind::Datagram);
-    ASSERT_TRUE(taken.Bind(s.address, RT_UDP_PORT_FIRST));
+    // The search's first port is taken by someone else on this address; the next one is free.
+    HeldUdpPorts ports = HoldFreeUdpPorts(s.address, 2);
+    ASSERT_NE(ports.first, 0) << "no run of free ports on the test's address";
+    const int32_t free = ports.first + 1;
+    s.e()->udpPortBase = ports.first;
+    ports.Free(1);
     ASSERT_EQ(s.Create(), 1);
     const int32_t connected = s.Connect();
     ASSERT_EQ(connected, 1);
     EXPECT_EQ(s.e()->state, RT_STATE_CONNECTED);
     EXPECT_EQ(rt_GetLastError(s.e()), 0);
     EXPECT_TRUE(s.e()->client.update.open);
-    EXPECT_EQ(s.h.CountLines("clt_FindFreeUdpPort:  port 2011 available\n"), 1);
-    EXPECT_EQ(s.h.CountLines("local port 2011, remote port " + std::to_string(s.server.UdpPort())), 1);
+    EXPECT_EQ(s.h.CountLines("clt_FindFreeUdpPort:  port " + std::to_string(free) + " available\n"), 1);
+    EXPECT_EQ(s.h.CountLines("local port " + std::to_string(free) + ", remote port " + std::to_string(s.server.UdpPort())),
+              1);
     EXPECT_EQ(s.h.CountLines("\nRTLINK SERVER VERSION NUMBER -> 03.00.00\n"), 1);
     EXPECT_EQ(s.h.CountLines("client to server latency is "), 1);
     EXPECT_EQ(s.h.CountLines("after reping"), 0);
@@ -74,8 +79,10 @@ TEST(NetControl, AnsweredConnectOpensTheUpdateLinkOnTheFirstFreePort)
     const std::vector<std::vector<uint8_t>> hello = s.server.Received(RT_MSG_MACHINE_TYPE);
     ASSERT_EQ(hello.size(), 1u);
     const std::vector<uint8_t>& m = hello[0];
+    char port[8];
+    std::snprintf(port, sizeof port, "%02x %02x", free & 0xFF, free >> 8);
     EXPECT_EQ(ToHex(std::vector<uint8_t>(m.begin() + 6, m.begin() + 24)),
-              "02 03 2a 04 db 07 00 00 10 00 00 00 20 00 00 00 07 00");
+              "02 03 2a 04 " + std::string(port) + " 00 00 10 00 00 00 20 00 00 00 07 00");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data() + 24), 20),
               std::string("a-name-of-twenty") + std::string(4, '\0'));
     EXPECT_EQ(rt_Disconnect(s.e()), 1);
@@ -155,11 +162,10 @@ TEST(NetControl, ProtocolChoiceSendsOneOpenChannel)
 TEST(NetControl, WithoutAFreeUdpPortUpdatesStayOnTheControlLink)
 {
     Session s(SUITE, 9);
-    std::vector<plat::Socket> taken;
-    for (int32_t p = 0; p < RT_UDP_PORTS; ++p) {
-        taken.emplace_back(plat::SocketKind::Datagram);
-        ASSERT_TRUE(taken.back().Bind(s.address, static_cast<uint16_t>(RT_UDP_PORT_FIRST + p)));
-    }
+    // Every port the search tries is held.
+    HeldUdpPorts taken = HoldFreeUdpPorts(s.address, RT_UDP_PORTS);
+    ASSERT_NE(taken.first, 0) << "no run of free ports on the test's address";
+    s.e()->udpPortBase = taken.first;
     ASSERT_TRUE(s.Up());
     EXPECT_FALSE(s.e()->client.update.open);
     EXPECT_EQ(rt_SetNetProtocol(s.e(), 1), -1);

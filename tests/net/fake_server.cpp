@@ -10,6 +10,37 @@ plat::Ipv4 TestAddress(int32_t suite, int32_t test)
     return 0x7F000000u | (static_cast<uint32_t>(suite & 0xFF) << 8) | static_cast<uint32_t>(test & 0xFF);
 }
 
+HeldUdpPorts HoldFreeUdpPorts(plat::Ipv4 address, int32_t count)
+{
+    // The system hands out a free port for port 0; the ports after it are tried in turn, and the
+    // run is looked for again from another start when one of them is taken.
+    for (int32_t attempt = 0; attempt < 64; ++attempt) {
+        HeldUdpPorts run;
+        run.sockets.emplace_back(plat::SocketKind::Datagram);
+        plat::Ipv4 bound = 0;
+        uint16_t first = 0;
+        if (!run.sockets.back().Bind(address, 0) || !run.sockets.back().LocalName(&bound, &first) || first == 0 ||
+            first > 65535 - count) {
+            continue;
+        }
+        bool held = true;
+        for (int32_t i = 1; i < count && held; ++i) {
+            run.sockets.emplace_back(plat::SocketKind::Datagram);
+            held = run.sockets.back().Bind(address, static_cast<uint16_t>(first + i));
+        }
+        if (held) {
+            run.first = first;
+            return run;
+        }
+    }
+    return {};
+}
+
+uint16_t FreeUdpPort(plat::Ipv4 address)
+{
+    return HoldFreeUdpPorts(address, 1).first;
+}
+
 FakeServer::FakeServer(plat::Ipv4 address, Accept mode, int32_t lateAfterPumps)
     : m_listener(plat::SocketKind::Stream), m_udp(plat::SocketKind::Datagram),
       m_foreign(plat::SocketKind::Datagram), m_mode(mode), m_lateAfter(lateAfterPumps)

@@ -18,6 +18,20 @@ std::vector<uint8_t> ServerMessage(uint8_t type, const std::vector<uint8_t>& bod
 // Each test binds its own loopback address, 127.0.suite.test, so tests never share ports.
 plat::Ipv4 TestAddress(int32_t suite, int32_t test);
 
+// A run of consecutive UDP ports that were free on the address, each held by a socket of the test
+// until it closes it. A program that binds every address (any other test program, or a game on
+// this machine) may hold the port search's usual first ports on the test's address too, so tests
+// of the search and of the update link take their numbers from here. first is 0 when no run was
+// found.
+struct HeldUdpPorts {
+    uint16_t first = 0;
+    std::vector<plat::Socket> sockets;   // sockets[i] holds first + i
+    void Free(int32_t i) { sockets[static_cast<size_t>(i)].Close(); }
+};
+HeldUdpPorts HoldFreeUdpPorts(plat::Ipv4 address, int32_t count);
+// One UDP port free on the address at the time of the call (bound as port 0 and read back).
+uint16_t FreeUdpPort(plat::Ipv4 address);
+
 class FakeServer {
 public:
     enum class Accept { Now, Late, Never };

@@ -75,8 +75,10 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
 
 // A client connected to a pumped server over its control link.
 struct Linked {
-    explicit Linked(int32_t test) : address(TestAddress(SUITE, test)), server(address), h(C, S)
+    explicit Linked(int32_t test)
+        : address(TestAddress(SUITE, test)), server(address), h(C, S), updatePort(FreeUdpPort(address))
     {
+        EXPECT_NE(updatePort, 0);
         h.CreateModules(address);
         const std::string text = plat::FormatIpv4(address);
         EXPECT_EQ(clt_OpenControlLink(h.engine, text.c_str(), server.Port()), 1);
@@ -98,6 +100,7 @@ struct Linked {
     plat::Ipv4 address;
     FakeServer server;
     NetHarness h;
+    uint16_t updatePort;   // the local port of the update link a test opens
     Writer w;
 };
 
@@ -162,28 +165,32 @@ TEST(NetLinks, PortSearchSkipsHeldPorts)
     const plat::Ipv4 address = TestAddress(SUITE, 3);
     NetHarness h(C, S);
     h.CreateModules(address);
-    std::vector<plat::Socket> held;
-    for (int32_t port : {2010, 2011}) {
-        held.emplace_back(plat::SocketKind::Datagram);
-        ASSERT_TRUE(held.back().Bind(address, static_cast<uint16_t>(port)));
-    }
+    // The search runs over the ten ports from the engine's first one; the test holds all ten and
+    // lets the third go.
+    HeldUdpPorts held = HoldFreeUdpPorts(address, RT_UDP_PORTS);
+    ASSERT_NE(held.first, 0) << "no run of free ports on the test's address";
+    const int32_t first = held.first;
+    h.engine->udpPortBase = first;
+    held.Free(2);
+    auto line = [](int32_t port, const char* what) {
+        return "clt_FindFreeUdpPort:  port " + std::to_string(port) + " " + what + "\n";
+    };
     int32_t port = 0;
     EXPECT_EQ(clt_FindFreeUdpPort(h.engine, "127.0.0.1", &port), 1);
-    EXPECT_EQ(port, 2012);
-    EXPECT_EQ(h.CountLines("clt_FindFreeUdpPort:  port 2010 taken\n"), 1);
-    EXPECT_EQ(h.CountLines("clt_FindFreeUdpPort:  port 2011 taken\n"), 1);
-    EXPECT_EQ(h.CountLines("clt_FindFreeUdpPort:  port 2012 available\n"), 1);
+    EXPECT_EQ(port, first + 2);
+    EXPECT_EQ(h.CountLines(line(first, "taken")), 1);
+    EXPECT_EQ(h.CountLines(line(first + 1, "taken")), 1);
+    EXPECT_EQ(h.CountLines(line(first + 2, "available")), 1);
     // The port found stays bound until the update link takes it: nobody else gets it meanwhile.
     EXPECT_EQ(h.engine->sockets.inUse, 1);
     plat::Socket late(plat::SocketKind::Datagram);
-    EXPECT_FALSE(late.Bind(address, 2012));
+    EXPECT_FALSE(late.Bind(address, static_cast<uint16_t>(first + 2)));
     clt_ReleaseHeldUdpPort(h.engine);
     EXPECT_EQ(h.engine->sockets.inUse, 0);
 
-    for (int32_t p = 2012; p < 2020; ++p) {
-        held.emplace_back(plat::SocketKind::Datagram);
-        ASSERT_TRUE(held.back().Bind(address, static_cast<uint16_t>(p)));
-    }
+    // The search let the port go again; held once more, no port of the ten is left.
+    held.sockets[2] = plat::Socket(plat::SocketKind::Datagram);
+    ASSERT_TRUE(held.sockets[2].Bind(address, static_cast<uint16_t>(first + 2)));
     EXPECT_EQ(clt_FindFreeUdpPort(h.engine, "127.0.0.1", &port), -1);
     EXPECT_EQ(port, 0);
 }
@@ -325,7 +332,7 @@ TEST(NetLinks, DatagramsDropExactlyTheirBadPart)
     RtEngine* e = l.h.engine;
     l.Deliver(Join({l.w.Create(5, RT_CLASS_DATA), l.w.Create(6, RT_CLASS_REAL)}));
     const std::string text = plat::FormatIpv4(l.address);
-    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), 2010, l.server.UdpPort()), 1);
+    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), l.updatePort, l.server.UdpPort()), 1);
     e->client.continuous[0] = RtContinuousEntry{5, 0, NoteUpdate};
     e->client.continuousCount = 1;
     static int32_t s_sequences = 0;
@@ -375,9 +382,9 @@ TEST(NetLinks, DatagramsDropExactlyTheirBadPart)
         s_sequences = 0;
         for (const std::vector<uint8_t>& d : c.datagrams) {
             if (c.foreign) {
-                l.server.InjectForeign(d, l.address, 2010);
+                l.server.InjectForeign(d, l.address, l.updatePort);
             } else {
-                l.server.Inject(d, l.address, 2010);
+                l.server.Inject(d, l.address, l.updatePort);
             }
         }
         clt_ReceiveAll(e);
@@ -399,7 +406,7 @@ TEST(NetLinks, DatagramsAfterALostRunPastTheWindowAreParsed)
     msg_CreateModule(e);
     l.Deliver(l.w.Create(5, RT_CLASS_DATA));
     const std::string text = plat::FormatIpv4(l.address);
-    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), 2010, l.server.UdpPort()), 1);
+    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), l.updatePort, l.server.UdpPort()), 1);
     e->client.continuous[0] = RtContinuousEntry{5, 0, NoteUpdate};
     e->client.continuousCount = 1;
     e->recovery.sequenceCheck = msg_CheckOverdue;
@@ -410,7 +417,7 @@ TEST(NetLinks, DatagramsAfterALostRunPastTheWindowAreParsed)
     }
     auto deliver = [&](int32_t from, int32_t to) {
         for (int32_t n = from; n < to; ++n) {
-            l.server.Inject(sent[static_cast<size_t>(n)], l.address, 2010);
+            l.server.Inject(sent[static_cast<size_t>(n)], l.address, l.updatePort);
             if (n % 16 == 15 || n + 1 == to) {
                 clt_ReceiveAll(e);
             }
@@ -440,9 +447,9 @@ TEST(NetLinks, StaleRealUpdatesAreDropped)
     RtEngine* e = l.h.engine;
     l.Deliver(l.w.Create(6, RT_CLASS_REAL));
     const std::string text = plat::FormatIpv4(l.address);
-    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), 2010, l.server.UdpPort()), 1);
+    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), l.updatePort, l.server.UdpPort()), 1);
     auto send = [&](float x, uint16_t time) {
-        l.server.Inject(l.w.RealUpdate(6, 0x02, x, time), l.address, 2010);
+        l.server.Inject(l.w.RealUpdate(6, 0x02, x, time), l.address, l.updatePort);
         clt_ReceiveAll(e);
         return l.Object(6)->cls.real.location[0];
     };
@@ -460,11 +467,11 @@ TEST(NetLinks, StaleRealUpdatesAreDropped)
 
 TEST(NetLinks, UpdateLinkErrorsKeepTheSession)
 {
-    Linked l(32);
+    Linked l(33);
     RtEngine* e = l.h.engine;
     const std::string text = plat::FormatIpv4(l.address);
     // The server's UDP port is closed: sends are refused or lost, reads would block.
-    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), 2010, 9), 1);
+    ASSERT_EQ(clt_OpenUpdateLink(e, text.c_str(), l.updatePort, 9), 1);
     ASSERT_EQ(clt_SetDefaultLink(e, 2), 1);
     RtSendRequest netTime{RT_MSG_NET_TIME, nullptr, 0};
     for (int32_t i = 0; i < 3; ++i) {

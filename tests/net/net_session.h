@@ -19,6 +19,8 @@ struct Session {
         h.UseFolder(folder.path, std::to_string(suite) + "-" + std::to_string(test));
         folder.Write("ulmar2.ini", datagen::BuildIniFile(settings));
         h.engine->bindAddress = address;
+        // The update link's port search runs over ports that were free on the test's address.
+        h.engine->udpPortBase = HoldFreeUdpPorts(address, RT_UDP_PORTS).first;
         h.idleStepMs = 1;
         h.onIdle = [this] { server.Pump(); };
         server.answerMachineType = true;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/fake_server.h"
+
 namespace {
 
 uint32_t ClockMs(void* context)
@@ -125,6 +127,8 @@ HarnessClient& ServerHarness::Add(const std::string& name, int32_t clientObjects
     setup.idle = Idle;
     setup.idleContext = this;
     setup.bindAddress = c->address;
+    // The update link's port search runs over ports that were free on the client's address.
+    setup.udpPortBase = HoldFreeUdpPorts(c->address, RT_UDP_PORTS).first;
     c->e = rt_NewInstance(setup);
     const std::string tag = std::to_string(test) + "-" + std::to_string(clients.size());
     c->e->diag.profilePath = folder.File("none.ini");

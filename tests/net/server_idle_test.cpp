@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "net/fake_server.h"
 #include "net/net_harness.h"
 #include "platform/kernel/kernel.h"
 #include "support/child_process.h"
@@ -39,10 +40,13 @@ int64_t ProcessCpuNs(pid_t pid)
 TEST(ServerIdle, AnIdleServerSleepsInsteadOfPolling)
 {
     TestFolder folder("srvidle");
-    const int32_t port = 30001 + 2 * (static_cast<int32_t>(getpid()) % 5000);
-    const pid_t server =
-        StartChild(std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) + " --log server.log",
-                   "server.txt", folder.path);
+    // A loopback address of this test's own, on ports that were free there.
+    const plat::Ipv4 address = 0x7F27CA01u;   // 127.39.202.1
+    const int32_t port = HoldFreeUdpPorts(address, 2).first;
+    ASSERT_NE(port, 0);
+    const pid_t server = StartChild(std::string(SERVER_PROGRAM) + " --bind " + plat::FormatIpv4(address) + " --port " +
+                                        std::to_string(port) + " --log server.log",
+                                    "server.txt", folder.path);
     ASSERT_GT(server, 0);
     bool listening = false;
     for (int32_t waited = 0; waited < 30000 && !listening; waited += 50) {

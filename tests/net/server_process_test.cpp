@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "net/fake_server.h"
 #include "net/net_harness.h"
 #include "platform/kernel/kernel.h"
 #include "support/child_process.h"
@@ -54,16 +55,21 @@ TEST(ServerProcess, OptionsHelpAndABadOption)
 TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
 {
     TestFolder folder("srvproc");
-    const int32_t port = 30000 + 2 * (static_cast<int32_t>(getpid()) % 5000);
+    // The server and its players on a loopback address of this test's own, the server on ports
+    // that were free there (its stream port and the datagram port after it).
+    const plat::Ipv4 address = 0x7F27C901u;   // 127.39.201.1
+    const int32_t port = HoldFreeUdpPorts(address, 2).first;
+    ASSERT_NE(port, 0);
+    const std::string host = plat::FormatIpv4(address);
     const std::string a = "0.2 move 3 0\n2.5 stop\n6 leave\n";
     const std::string b = "0.2 move 0 -2\n3 stop\n8 leave\n";
     folder.Write("a.script", std::vector<uint8_t>(a.begin(), a.end()));
     folder.Write("b.script", std::vector<uint8_t>(b.begin(), b.end()));
-    ::setenv("ULMAR2_BIND_ADDRESS", "127.0.0.1", 1);
-    const std::string target = " --server 127.0.0.1:" + std::to_string(port);
+    ::setenv("ULMAR2_BIND_ADDRESS", host.c_str(), 1);
+    const std::string target = " --server " + host + ":" + std::to_string(port);
     const pid_t server =
         StartInFolder(folder.path,
-                      std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) +
+                      std::string(SERVER_PROGRAM) + " --bind " + host + " --port " + std::to_string(port) +
                           " --max-players 2 --loss 20 --reorder 25 --log server.log",
                       "server.txt");
     // The players start once the server listens (a program starts slowly on a busy machine, and a
@@ -114,12 +120,16 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
 TEST(ServerProcess, EightPlayersStartedAtOnceGetEightUdpPorts)
 {
     TestFolder folder("srv8");
-    const int32_t port = 40000 + 2 * (static_cast<int32_t>(getpid()) % 5000);
+    // A loopback address of this test's own, the server on ports that were free there.
+    const plat::Ipv4 address = 0x7F27C902u;   // 127.39.201.2
+    const int32_t port = HoldFreeUdpPorts(address, 2).first;
+    ASSERT_NE(port, 0);
+    const std::string host = plat::FormatIpv4(address);
     const std::string script = "0.2 move 1 0\n3 leave\n";
     folder.Write("p.script", std::vector<uint8_t>(script.begin(), script.end()));
-    ::setenv("ULMAR2_BIND_ADDRESS", "127.0.0.1", 1);
+    ::setenv("ULMAR2_BIND_ADDRESS", host.c_str(), 1);
     const pid_t server = StartInFolder(
-        folder.path, std::string(SERVER_PROGRAM) + " --bind 127.0.0.1 --port " + std::to_string(port) + " --log server.log",
+        folder.path, std::string(SERVER_PROGRAM) + " --bind " + host + " --port " + std::to_string(port) + " --log server.log",
         "server.txt");
     for (int32_t waited = 0; waited < 30000 && folder.Read("server.log").find("game server on") == std::string::npos;
          waited += 50) {
@@ -128,7 +138,7 @@ TEST(ServerProcess, EightPlayersStartedAtOnceGetEightUdpPorts)
     std::vector<pid_t> peers;
     for (int32_t n = 0; n < 8; ++n) {
         peers.push_back(StartInFolder(folder.path,
-                                      std::string(NETPEER_PROGRAM) + " --server 127.0.0.1:" + std::to_string(port) +
+                                      std::string(NETPEER_PROGRAM) + " --server " + host + ":" + std::to_string(port) +
                                           " --name p" + std::to_string(n) + " --script p.script",
                                       "p" + std::to_string(n) + ".txt"));
     }

@@ -73,6 +73,9 @@ TEST_F(WriterTest, AFullListIsNeverWrittenPastAndStillEnds)
     static DisplayListCommand buffer[CAPACITY + 8];
     for (DisplayListCommand& c : buffer) c = DisplayListCommand{0x12345678, 0x9ABCDEF0};
     DisplayListOpen(buffer, CAPACITY);
+    // The blobs select the built-in texture, the one texture enumerated below (an earlier test's
+    // data image may have left another number).
+    g_BuiltinTexture = 0;
     const int32_t reportsBefore = DisplayListReportCount();
     int32_t blobs = 0;
     for (int32_t i = 0; i < 20; ++i) {
@@ -103,9 +106,10 @@ TEST_F(WriterTest, AFullListIsNeverWrittenPastAndStillEnds)
     RecordStartTextureEnumeration(1, nullptr, 0);
     const datagen::Bytes builtin = TextureSetBytes(TestImageRecord{});
     RecordEnumerateTexture(builtin.data(), static_cast<uint32_t>(builtin.size()), nullptr);
-    g_BuiltinTexture = 0;
     RecordProcessDisplayList(reinterpret_cast<const uint32_t*>(buffer));
-    EXPECT_TRUE(RecordState().faults.empty());
+    for (const DlFaultRecord& f : RecordState().faults)
+        ADD_FAILURE() << "command " << f.index << " (opcode 0x" << std::hex << int(f.opcode) << std::dec << "): fault "
+                      << static_cast<int>(f.reason);
 }
 
 TEST_F(WriterTest, TakenCommandsAreWrittenInPlaceOrRefusedWhole)

@@ -61,9 +61,11 @@ protected:
         return a;
     }
 
+    // A view whose box holds the whole level; its planes are all zero, which every box lies
+    // inside (a view left uninitialised culls by whatever its planes happen to hold).
     static ViewRecord WideView()
     {
-        ViewRecord v;
+        ViewRecord v{};
         for (int32_t i = 0; i < 3; ++i) {
             v.box[i] = -100000.0f;
             v.box[3 + i] = 100000.0f;
