@@ -146,7 +146,8 @@ constexpr int32_t CHARACTER_MODEL = 12;
 constexpr int32_t CHARACTER_COUNT_SHOWN = 11;
 constexpr int32_t ATTR_WORD_14 = 14 * 4;
 
-MenuModelDef s_CharacterModel = {0, CLASS_PLAYER, 0, 0.0f, 0.0f, 0.0f, 0.16f, 0.16f, 0.16f, 100, 140, 0.02f};
+// The character turns on the right of the names, 120 units before the camera.
+MenuModelDef s_CharacterModel = {1120, CLASS_PLAYER, 0, 36.0f, 0.0f, -120.0f, 0.16f, 0.16f, 0.16f, 50, 80, 0.087f};
 int32_t s_CharacterShown = -1;
 
 void ShowCharacterModel(MenuPage* page, int32_t character)

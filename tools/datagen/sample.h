@@ -38,6 +38,10 @@ std::string SampleExitPadScript();
 // screen and the title picture, "start game", "new game", the hub's briefing on entering it,
 // then the pause page's inventory and objectives, each held open for a while.
 std::string SampleBriefingPadScript();
+// The network player's walk (pads/character.txt, the demo's launcher join): once in play, the
+// pause page's "change character" opens the character page, held open with its turning model,
+// then the next character.
+std::string SampleCharacterPadScript();
 
 // The sample's first-person model of the weapon with object id objectId (with the given type
 // attributes): the weapon actor's animation keys; the firearms' first firing animation sends the
