@@ -56,7 +56,8 @@ status=0
 ) || status=$?
 
 # The Italian edition in a short run of its own (pads/briefing.txt, no launcher): "new game" enters
-# the hub, whose briefing opens by itself; then the pause page's inventory and objectives.
+# the hub, whose briefing opens by itself; then the pause page's inventory and objectives, and its
+# "exit to windows" question answered "no".
 brief=$run/briefing
 mkdir -p "$brief"
 cp -R "$sample/." "$brief/"
@@ -65,7 +66,7 @@ brief_status=0
 (
   cd "$brief"
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-brief-$$" ULMAR2_PAD_SCRIPT=pads/briefing.txt \
-    ULMAR2_FRAMES=${BRIEF_FRAMES:-1100} VIDEO_SOFT_DIR="$root/$brief/frames" \
+    ULMAR2_FRAMES=${BRIEF_FRAMES:-1200} VIDEO_SOFT_DIR="$root/$brief/frames" \
     timeout -k 5 300 "$root/build/src/app/ulmar2-it" -SkipConfig >ulmar2.log 2>&1
 ) || brief_status=$?
 
