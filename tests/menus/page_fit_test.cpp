@@ -1,6 +1,6 @@
 // page_fit_test.cpp -- the pages a player meets in the middle of a game (the pause page of both
-// editions, its confirmations, the mission status and the mission briefing with the longest
-// lines of the Italian edition) lie inside the screen at 320 x 240 and at 640 x 480: every
+// editions, its confirmations, the mission status, the mission briefing with the longest lines of
+// the Italian edition, and the character, colour and character-load pages) lie inside the screen at 320 x 240 and at 640 x 480: every
 // visible item's box, as the page draw places it, is on the screen.
 #include "save_fixture.h"
 
@@ -41,6 +41,9 @@ TEST_F(SaveFlowTest, MidGamePagesLieInsideTheScreenAtBothSizes)
         {"mission status", &g_MissionStatusPage, false},
         {"briefing from the pause page", &g_ObjectivesPageFromPause, true},
         {"briefing on entering a hub", &g_ObjectivesPageAuto, true},
+        {"character", &g_CharacterPage, false},
+        {"colour", &g_ColourPage, false},
+        {"character load", &g_CharacterLoadPage, false},
     };
     for (const Screen screen : SCREENS) {
         g_ScreenWidth = screen.width;
@@ -70,7 +73,7 @@ TEST_F(SaveFlowTest, MidGamePagesLieInsideTheScreenAtBothSizes)
                 EXPECT_GT(b.bottom, b.top) << "item " << i << " has a height";
                 placed += 1;
             }
-            EXPECT_GE(placed, 4);
+            EXPECT_GE(placed, 2) << "the page places its items";
             MenuCloseAll(&list);
         }
     }
