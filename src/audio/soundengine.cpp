@@ -823,7 +823,6 @@ void MusicPlay(int32_t id)
 int32_t MusicCurrent() { return g_MusicTrack; }
 
 void MusicSetVolume(int32_t volume) { s_RegionMusicVolume.store(std::clamp(volume, 0, 255)); }
-int32_t MusicRegionVolume() { return s_RegionMusicVolume.load(); }
 
 void MusicStop() { CdPlayGameMusic(-1); }
 
