@@ -56,7 +56,8 @@ status=0
 ) || status=$?
 
 # The Italian edition in a short run of its own (pads/briefing.txt, no launcher): "new game" enters
-# the hub, whose briefing opens by itself; then the pause page's inventory and objectives.
+# the hub, whose briefing opens by itself; then the pause page's inventory and objectives, and its
+# "exit to windows" question answered "no".
 brief=$run/briefing
 mkdir -p "$brief"
 cp -R "$sample/." "$brief/"
@@ -65,7 +66,7 @@ brief_status=0
 (
   cd "$brief"
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-brief-$$" ULMAR2_PAD_SCRIPT=pads/briefing.txt \
-    ULMAR2_FRAMES=${BRIEF_FRAMES:-1100} VIDEO_SOFT_DIR="$root/$brief/frames" \
+    ULMAR2_FRAMES=${BRIEF_FRAMES:-1200} VIDEO_SOFT_DIR="$root/$brief/frames" \
     timeout -k 5 300 "$root/build/src/app/ulmar2-it" -SkipConfig >ulmar2.log 2>&1
 ) || brief_status=$?
 
@@ -118,12 +119,15 @@ listing_status=0
 (cd "$gm" && "$root/build/src/app/ulmar2-listing" >listing.log 2>&1) || listing_status=$?
 # A player joins from the launcher (scripts/launcher_join.ui): the game list through the listing
 # client, the configuration and the permission from the Game Manager, then the game starts.
-mkdir -p "$gm/pages"
+# Once in play the joined player pauses and opens the character page (pads/character.txt): its
+# model of the character turns beside the names (frames in $gm/frames).
+mkdir -p "$gm/pages" "$gm/frames"
 join_status=0
 (
   cd "$gm"
-  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-join-$$" ULMAR2_FRAMES=200 ULMAR2_UI_SCRIPT="$root/scripts/launcher_join.ui" \
-    ULMAR2_UI_OUT="$root/$gm/pages" timeout -k 5 120 "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-join-$$" ULMAR2_FRAMES=${JOIN_FRAMES:-420} ULMAR2_UI_SCRIPT="$root/scripts/launcher_join.ui" \
+    ULMAR2_PAD_SCRIPT=pads/character.txt VIDEO_SOFT_DIR="$root/$gm/frames" \
+    ULMAR2_UI_OUT="$root/$gm/pages" timeout -k 5 180 "$root/build/src/app/ulmar2" >ulmar2.log 2>&1
 ) || join_status=$?
 kill -TERM "$server_pid" "$master_pid" 2>/dev/null || true
 wait "$server_pid" "$master_pid" 2>/dev/null || true
@@ -648,7 +652,7 @@ if [ -f "$bench/sounds.log" ]; then
       15041) what="jump";; 5000) what="pickup (item)";; 5001) what="pickup (health)";;
       424) what="weapon: flame thrower held";; 425) what="weapon: flame thrower burning";;
     esac
-    awk -v e="$e" -v what="$what" '$3 == "play" && $4 == e { n++; if (n <= 3) print "  frame " $2 ": " what " (effect " e ") " $7 " " $8 " " $9 " " $10 }
+    awk -v e="$e" -v what="$what" '$3 == "play" && $4 == e { n++; if (n <= 3) { x = $8; y = $9; z = $10; gsub(/[(),]/, "", x); gsub(/[(),]/, "", y); gsub(/[(),]/, "", z); printf "  frame %s: %s (effect %s) at (%.1f, %.1f, %.1f)\n", $2, what, e, x, y, z } }
       END { if (n > 3) print "  ... " n " plays of " what " in all"; if (!n) print "  no " what " sound (effect " e ")" }' "$bench/sounds.log"
   done
 fi
@@ -764,4 +768,7 @@ grep -m1 "^listing: chose" "$gm/listing.log" || echo "listing: exit code $listin
 cat "$gm/gspylite.cfg" 2>/dev/null || true
 echo "launcher join (exit code $join_status): $root/$gm/connect_log.txt, pages in $root/$gm/pages"
 grep -E "Spawning|Connect string|HostName =|Permission answer" "$gm/connect_log.txt" 2>/dev/null | sed 's/^/  /' || true
+# The character page of the joined game: the menu model the page started, and the frames showing it.
+grep -m2 "^Menu model" "$gm/ulmar2.log" | sed 's/^/  /' || echo "  no menu model started"
+echo "  frames of the joined game: $(find "$gm/frames" -name '*.png' | wc -l) PNG files in $root/$gm/frames"
 exit "$status"

@@ -71,8 +71,6 @@ void MusicStop();
 // The music volume a region asks for, 0-255: every sound update then applies the music volume
 // setting scaled by volume / 255 (0: the region asks for none, the setting holds as it is).
 void MusicSetVolume(int32_t volume);
-// The region's music volume last asked for (0 none).
-int32_t MusicRegionVolume();
 int32_t MusicCurrent();
 extern int32_t g_MusicTrack;
 

@@ -465,9 +465,6 @@ int32_t PickVariant(int32_t effectId, bool avoidRepeat)
 
 // ---- The play log ---------------------------------------------------------------------------
 
-SoundPlayNote s_PlayNotes[SOUND_PLAY_LOG_NOTES];
-int32_t s_PlayNoteCount = 0;
-
 enum class PlayLogState : uint8_t { Unread, Open, Off };
 PlayLogState s_PlayLogState = PlayLogState::Unread;
 FILE* s_PlayLogFile = nullptr;
@@ -486,17 +483,10 @@ FILE* PlayLogFile()
     return s_PlayLogState == PlayLogState::Open ? s_PlayLogFile : nullptr;
 }
 
-void NotePlay(SoundHandle handle, int32_t effectId, const float position[3], intptr_t owner)
+void NotePlay(SoundHandle handle, int32_t effectId, const float position[3])
 {
-    SoundPlayNote& n = s_PlayNotes[s_PlayNoteCount % SOUND_PLAY_LOG_NOTES];
-    n.frame = g_FrameCounter;
-    n.handle = handle;
-    n.effectId = effectId;
-    std::copy(position, position + 3, n.position);
-    n.owner = owner;
-    ++s_PlayNoteCount;
     if (FILE* file = PlayLogFile()) {
-        std::fprintf(file, "frame %u play %d handle %d at (%.1f, %.1f, %.1f)\n", n.frame, effectId, handle,
+        std::fprintf(file, "frame %u play %d handle %d at (%.9g, %.9g, %.9g)\n", g_FrameCounter, effectId, handle,
                      static_cast<double>(position[0]), static_cast<double>(position[1]),
                      static_cast<double>(position[2]));
         std::fflush(file);
@@ -542,7 +532,7 @@ SoundHandle EnginePlay(int32_t effectId, float position[3], const float* follow,
         if (id < SMALL_EFFECT_IDS)
             e.lastProgram = program;
     }
-    NotePlay(handle, id, position, owner);
+    NotePlay(handle, id, position);
     for (int32_t i = 0; i < p->layerCount; ++i) {
         SoundLayer* layer = &p->layers[i];
         const uint16_t sample = layer->sampleId;
@@ -726,22 +716,6 @@ SoundVoice* SoundEngineVoice(int32_t v)
     return v >= 0 && v < SOUND_VOICE_RECORDS ? &Voices()[v] : nullptr;
 }
 
-const SoundPlayNote* SoundPlayLogNote(int32_t age)
-{
-    if (age < 0 || age >= SOUND_PLAY_LOG_NOTES || age >= s_PlayNoteCount) return nullptr;
-    return &s_PlayNotes[(s_PlayNoteCount - 1 - age) % SOUND_PLAY_LOG_NOTES];
-}
-
-const SoundPlayNote* SoundPlayLogFind(int32_t effectId)
-{
-    for (int32_t age = 0; const SoundPlayNote* n = SoundPlayLogNote(age); ++age)
-        if (n->effectId == effectId) return n;
-    return nullptr;
-}
-
-int32_t SoundPlayLogCount() { return s_PlayNoteCount; }
-void SoundPlayLogClear() { s_PlayNoteCount = 0; }
-
 int32_t SoundPendingCount()
 {
     EngineLock hold;
@@ -849,7 +823,6 @@ void MusicPlay(int32_t id)
 int32_t MusicCurrent() { return g_MusicTrack; }
 
 void MusicSetVolume(int32_t volume) { s_RegionMusicVolume.store(std::clamp(volume, 0, 255)); }
-int32_t MusicRegionVolume() { return s_RegionMusicVolume.load(); }
 
 void MusicStop() { CdPlayGameMusic(-1); }
 

@@ -175,24 +175,8 @@ void SoundStopVoice(SoundVoice* voice);
 int32_t SoundPendingCount();
 
 // ---- The play log -------------------------------------------------------------------------------
-// Every play the engine accepts (a handle was given) is noted with the frame it came in: the newest
-// SOUND_PLAY_LOG_NOTES are kept in memory, and when ULMAR2_SOUND_LOG names a file a line per play
-// is appended to it ("frame F play E handle H at (x, y, z)").
-inline constexpr int32_t SOUND_PLAY_LOG_NOTES = 64;
-struct SoundPlayNote {
-    uint32_t frame = 0;
-    SoundHandle handle = -1;
-    int32_t effectId = -1;
-    float position[3] = {};
-    intptr_t owner = -1;
-};
-// The note `age` plays back (0 the newest), or null when fewer were kept.
-const SoundPlayNote* SoundPlayLogNote(int32_t age);
-// The newest note of an effect, or null.
-const SoundPlayNote* SoundPlayLogFind(int32_t effectId);
-// Plays noted since the last clear.
-int32_t SoundPlayLogCount();
-void SoundPlayLogClear();
+// When ULMAR2_SOUND_LOG names a file, every play the engine accepts (a handle was given) appends
+// a line to it: "frame F play E handle H at (x, y, z)", F the frame it came in.
 
 // ---- Voice set-up, update and positional mixing --------------------------------------------
 // Fills SOUND_STEP_TABLE (engine set-up).

@@ -57,12 +57,14 @@ int32_t BriefingOkAuto(MenuItem*, MenuPage*, MenuPageList*)
     return 1;
 }
 
+// The level name in the medium font and the objective lines in the small one: the longest
+// lines ("attivare il portale di distorsione") are too wide for the screen in any larger style.
 #define BRIEFING_LINES                                                                                    \
     Backdrop(BACKDROP_PAUSE), Title("", 10),                                                              \
-        Text("", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 25, 0, 0, -1, 1, nullptr),                 \
-        Line("", MenuStyle(2), 10, nullptr), Line("", MenuStyle(2), 2, nullptr),                          \
-        Line("", MenuStyle(2), 2, nullptr), Line("", MenuStyle(2), 2, nullptr),                           \
-        Line("", MenuStyle(2), 2, nullptr), Line("", MenuStyle(2), 2, nullptr)
+        Text("", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(8), 0, 25, 0, 0, -1, 1, nullptr),                 \
+        Line("", MenuStyle(7), 10, nullptr), Line("", MenuStyle(7), 2, nullptr),                          \
+        Line("", MenuStyle(7), 2, nullptr), Line("", MenuStyle(7), 2, nullptr),                           \
+        Line("", MenuStyle(7), 2, nullptr), Line("", MenuStyle(7), 2, nullptr)
 
 const MenuItemDef BRIEFING_FROM_PAUSE_DEF[BRIEFING_ITEMS] = {BRIEFING_LINES,
                                                              Line("ok", MenuStyle(2), 12, BriefingOkFromPause)};

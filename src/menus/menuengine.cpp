@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "base/framestate.h"
+#include "base/math.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
 #include "input/input.h"
@@ -18,6 +20,12 @@
 #include "player/player.h"
 #include "render/displaylist.h"
 #include "render/draw2d.h"
+#include "render/lights.h"
+#include "render/material.h"
+#include "render/simplebatch.h"
+#include "world/animation.h"
+#include "world/drawing.h"
+#include "world/objects.h"
 #include "world/world.h"
 
 MenuPageList g_MenuPages = {};
@@ -162,6 +170,7 @@ void BuildPage(MenuPage* page, CacheBlock* block, MenuPageList* list, const Menu
         BuildItem(item, &def->items[i], i, page);
         if (item->kind == MENU_ITEM_MODEL) {
             item->model = new (&models[nextModel++]) MenuModelBuffer{};
+            new (item->model->actor) ActorRecord{};
             item->model->loaded = 1;
         }
     }
@@ -189,10 +198,27 @@ void BuildPage(MenuPage* page, CacheBlock* block, MenuPageList* list, const Menu
     }
 }
 
+// The actor of a model item lives in its buffer.
+static_assert(sizeof(ActorRecord) <= sizeof(MenuModelBuffer::actor), "a model buffer holds an actor record");
+static_assert(alignof(ActorRecord) <= 16, "a model buffer's actor is 16-byte aligned");
+
+ActorRecord* ModelActor(MenuModelBuffer* model) { return reinterpret_cast<ActorRecord*>(model->actor); }
+
+// Drops the animations a model's actor still holds (a buffer never started holds none).
+void ReleaseModelActor(MenuModelBuffer* model)
+{
+    ActorRecord* actor = ModelActor(model);
+    AnimPlayerRelease(&actor->player);
+    AnimPlayerRelease(&actor->blendPlayer);
+}
+
 void FreePage(MenuPage* page, MenuPageList* list)
 {
     if (page->def->close != nullptr) {
         page->def->close(page, list);
+    }
+    for (int32_t i = 0; i < page->itemCount; ++i) {
+        if (page->items[i].model != nullptr) ReleaseModelActor(page->items[i].model);
     }
     ClearPadMasks(page->pad);
     ListRemove(Header(list), page);
@@ -567,7 +593,7 @@ int32_t MenuHighlightAlpha(uint32_t frame, float grow, float fade)
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
-int32_t MenuDrawPage(MenuPage* page, const MenuViewRect* view)
+int32_t MenuPlaceItems(const MenuPage* page, const MenuViewRect* view, MenuItemBox* boxes)
 {
     MenuItemBox box{};
     int32_t minLeft = 0x7FFFFFFF, maxRight = -0x7FFFFFFF - 1, minTop = 0x7FFFFFFF, maxBottom = -0x7FFFFFFF - 1;
@@ -594,7 +620,7 @@ int32_t MenuDrawPage(MenuPage* page, const MenuViewRect* view)
 
     MenuItemBox running{};
     for (int32_t i = 0; i < page->itemCount; ++i) {
-        MenuItem* item = &page->items[i];
+        const MenuItem* item = &page->items[i];
         if ((item->flags & MENU_VISIBLE) == 0) continue;
         MenuItemLayout(item, &running, view);
         MenuItemBox drawn = running;
@@ -618,6 +644,21 @@ int32_t MenuDrawPage(MenuPage* page, const MenuViewRect* view)
             }
             drawn.right = drawn.left + w;
         }
+        boxes[i] = drawn;
+    }
+    return 1;
+}
+
+int32_t MenuDrawPage(MenuPage* page, const MenuViewRect* view)
+{
+    MenuItemBox boxes[MENU_MAX_ITEMS];
+    if (page->itemCount > MENU_MAX_ITEMS || MenuPlaceItems(page, view, boxes) == 0) {
+        return 0;
+    }
+    for (int32_t i = 0; i < page->itemCount; ++i) {
+        MenuItem* item = &page->items[i];
+        if ((item->flags & MENU_VISIBLE) == 0) continue;
+        MenuItemBox& drawn = boxes[i];
         if (i == page->selected && item->kind != MENU_ITEM_MODEL && (item->flags & MENU_PASSIVE) == 0) {
             Begin2DDrawing();
             FillRect(drawn.left - 4, drawn.top, drawn.right + 4, drawn.bottom, 255, 0, 10,
@@ -729,6 +770,57 @@ void MenuModelSetType(MenuItem* item, int32_t objectClass, int32_t classWord)
     model->loaded = 1;
 }
 
+namespace {
+
+constexpr uint32_t W0_OVERLAY = 0x000000AE;     // 174: brackets a model drawn over the world
+constexpr int32_t TINT_COLOUR = 3;              // the tint's colour lighting mode
+constexpr float MODEL_SPIN_FAR = 10240.0f;      // the private attributes' draw distance
+constexpr float PI = 3.14159265358979323846f;
+
+// The actor types of the twelve player characters on menu pages.
+constexpr int16_t CHARACTER_MODEL_TYPES[12] = {1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1121, 1122};
+
+// The light a menu model is drawn in: an even light from above the camera, so that the model
+// looks the same over every backdrop and level.
+StaticLightSet ModelLights()
+{
+    StaticLightSet s{};
+    for (int32_t i = 0; i < 3; ++i) {
+        s.ambient[i] = s.ambientCopy[i] = 96;
+        s.directional[i] = s.directionalCopy[i] = 224;
+    }
+    s.direction[1] = 90;
+    s.direction[2] = 90;
+    return s;
+}
+
+// The glow of the selected model's lit draw (the page's highlight pulse).
+float s_ModelGlow = 0.0f;
+
+void DrawModelPart(ActorRecord* actor, ActorAI* ai, void* context, bool lit)
+{
+    actor->lightSets[g_FrameParity & 1] = ModelLights();
+    DlEmit(W0_OVERLAY, 1);
+    if (lit) {
+        g_TintColour[0] = 255.0f;
+        g_TintColour[1] = 0.0f;
+        g_TintColour[2] = 0.0f;
+        g_TintIntensity = s_ModelGlow * 0.5f;
+        g_TintAlpha = 255.0f;
+        g_TintMode = TINT_COLOUR;
+    }
+    ActorDrawPart(actor, ai, context);
+    g_TintMode = 0;
+    DlEmit(W0_OVERLAY, 0);
+}
+
+ViewRecord* ModelView(const MenuPage* page) { return page->owner != nullptr ? page->owner : &g_Views.builtIn; }
+
+} // namespace
+
+void MenuModelDrawLit(ActorRecord* actor, ActorAI* ai, void* context) { DrawModelPart(actor, ai, context, true); }
+void MenuModelDrawPlain(ActorRecord* actor, ActorAI* ai, void* context) { DrawModelPart(actor, ai, context, false); }
+
 void MenuDrawModelItem(MenuItem* item, MenuItemBox* /*box*/, MenuPage* page)
 {
     MenuModelBuffer* model = item->model;
@@ -736,26 +828,75 @@ void MenuDrawModelItem(MenuItem* item, MenuItemBox* /*box*/, MenuPage* page)
     if (model == nullptr || model->loaded == 0 || def == nullptr) {
         return;
     }
+    ViewRecord* view = ModelView(page);
+    ActorRecord* actor = ModelActor(model);
+    // 1: the view's viewport; the model's scale follows the view's share of the screen.
+    ViewEmitViewport(view);
+    const float W = static_cast<float>(g_ScreenWidth);
+    const float H = static_cast<float>(g_ScreenHeight);
+    const float sx = view->width / W * def->scaleX;
+    const float sz = view->width / W * def->scaleZ;
+    const float sy = view->height / H * def->scaleY;
+    // 2: a private copy of the attributes: no collision sizes, a far draw distance.
     if ((item->flags & MENU_MODEL_STARTED) == 0) {
         const TypeAttributes* found = FindTypeAttributes(&g_WorldState, def->objectClass, def->classWord);
         if (found == nullptr) {
             model->loaded = 0;
             return;
         }
-        // The model owns a private copy: no collision sizes, a far draw distance.
         std::memcpy(model->attributes, found, sizeof model->attributes);
         uint32_t* words = reinterpret_cast<uint32_t*>(model->attributes);
         words[0] = words[1] = words[5] = words[6] = words[7] = 0;
-        const float far = 10240.0f;
-        std::memcpy(&words[2], &far, sizeof far);
+        std::memcpy(&words[2], &MODEL_SPIN_FAR, sizeof MODEL_SPIN_FAR);
         std::memcpy(&model->height, &words[12], sizeof model->height);
-        model->yaw = 3.14159265f;
-        MenuModelActorStart(model->actor, def->actorType, model->attributes, model->yaw);
-        item->flags |= MENU_MODEL_STARTED;
     }
-    (void)page;
+    // 3: the model's feet below the given point, carried into the world by the view's camera.
+    const float lift = g_NetSessionOpen != 0 ? model->height * def->scaleY * 0.5f : sy * model->height * 0.8f;
+    const float local[3] = {def->x, def->y - lift, def->z};
+    float point[3];
+    MatTransformPoint(view->cameraMatrix, local, point);
+    // 4
+    auto* attributes = reinterpret_cast<TypeAttributes*>(model->attributes);
+    if ((item->flags & MENU_MODEL_STARTED) == 0) {
+        ReleaseModelActor(model);
+        *actor = ActorRecord{};
+        ActorInitArgs args;
+        args.typeId = def->actorType;
+        args.attributes = attributes;
+        args.yaw = view->yaw + PI;
+        std::memcpy(args.position, point, sizeof point);
+        args.scale[0] = sx;
+        args.scale[1] = sy;
+        args.scale[2] = sz;
+        ActorInit(actor, args);
+        ActorStart(actor);
+        model->yaw = args.yaw;
+        item->flags |= MENU_MODEL_STARTED;
+        std::fprintf(stderr, "Menu model: item %d of a page, type %d (class %d, word %d), %s\n", item->index,
+                     def->actorType, def->objectClass, def->classWord,
+                     (actor->flags & ACTOR_MODEL_LOADED) != 0 ? "model loaded" : "no model");
+    }
+    // 5
+    const bool selected = item->index == page->selected;
+    s_ModelGlow = static_cast<float>(MenuHighlightAlpha(g_FrameCounter, page->grow, page->fade));
+    actor->ai.Draw = selected ? MenuModelDrawLit : MenuModelDrawPlain;
+    // 6: a player character takes its character's model.
+    if (attributes->objectClass == CLASS_PLAYER) {
+        const int32_t character = attributes->typeWord;
+        if (character >= 0 && character < 12) ActorChangeType(&g_WorldState, actor, CHARACTER_MODEL_TYPES[character], 0);
+    }
+    // 7: the point follows the camera (a view's camera moves under its pages).
+    std::memcpy(actor->header.position, point, sizeof point);
+    std::memcpy(actor->ai.MoveBase, point, sizeof point);
+    actor->scale[0] = sx;
+    actor->scale[1] = sy;
+    actor->scale[2] = sz;
+    ActorNewFrame(actor);
+    ActorUpdateMotion(actor);
     model->yaw += def->spin * g_FrameTicks;
-    MenuModelActorDraw(model->actor);
+    actor->yaw = model->yaw;
+    ActorDraw(actor, view);
+    FlushSimpBatches();
 }
 
 int32_t MenuDrawAll(MenuPageList* list)

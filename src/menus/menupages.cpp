@@ -12,9 +12,9 @@ MenuItemDef Backdrop(int32_t picture)
                        {0, 0, -1, 1}, MenuPictureId(picture), MenuDrawPictureItem, nullptr, nullptr, 0};
 }
 
-MenuItemDef Title(const char* text, int16_t y)
+MenuItemDef Title(const char* text, int16_t y, int32_t style)
 {
-    return MenuItemDef{MENU_ITEM_TEXT, MENU_TITLE | MENU_CENTRE | MenuStyle(0), 0, y, {0, 0, -1, 1}, text,
+    return MenuItemDef{MENU_ITEM_TEXT, MENU_TITLE | MENU_CENTRE | MenuStyle(style), 0, y, {0, 0, -1, 1}, text,
                        MenuDrawTextItem, nullptr, nullptr, 0};
 }
 

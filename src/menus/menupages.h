@@ -20,7 +20,7 @@ inline constexpr int8_t STEPS_VERTICAL[4] = {0, 0, -1, 1};
 // Backdrop picture: its box is the view, scaled to fill it, a dark box during play.
 MenuItemDef Backdrop(int32_t picture);
 // Page title: fixed height, frame bands, centred, large font.
-MenuItemDef Title(const char* text, int16_t y);
+MenuItemDef Title(const char* text, int16_t y, int32_t style = 0);
 // A centred text line below the previous item (gap y) moving up and down.
 MenuItemDef Line(const char* text, uint32_t style, int16_t y, MenuItemSelect select,
                  MenuItemUpdate update = nullptr, uint32_t extraFlags = 0);

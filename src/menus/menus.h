@@ -7,6 +7,9 @@
 
 #include "base/lists.h"
 
+struct ActorAI;
+struct ActorRecord;
+
 // One player's settings and statistics, stored inside the settings block (288 bytes).
 struct PlayerControlRecord {
     uint16_t roundCounters[4];          // suicides, deaths, frags, tags
@@ -206,7 +209,7 @@ inline int32_t MenuPictureOf(const void* data) { return static_cast<int32_t>(rei
 
 // A model item's private copy of its attributes and the state of its actor.
 struct MenuModelBuffer {
-    alignas(16) uint8_t actor[648];   // the model's actor record
+    alignas(16) uint8_t actor[1024];  // room for the model's actor record (ActorRecord)
     uint8_t attributes[156];
     int32_t loaded;
     float height;
@@ -302,12 +305,21 @@ int32_t MenuCountOpen(const MenuPageList* list);
 int32_t MenuUpdatePage(MenuPage* page, MenuPageList* list);
 void MenuMoveSelection(MenuPage* page, int32_t direction);
 int32_t MenuDrawPage(MenuPage* page, const MenuViewRect* view);
+// The most items a page definition holds.
+inline constexpr int32_t MENU_MAX_ITEMS = 64;
+// Where the page's visible items lie on the screen as its draw places them (boxes: one per item,
+// by index; hidden items' boxes untouched). 0 when the page has nothing to place.
+int32_t MenuPlaceItems(const MenuPage* page, const MenuViewRect* view, MenuItemBox* boxes);
 // Lays the item out over box (the previous item's box; zeroed for the first) in the view.
 void MenuItemLayout(const MenuItem* item, MenuItemBox* box, const MenuViewRect* view);
 void MenuDrawTextItem(MenuItem* item, MenuItemBox* box, MenuPage* page);
 void MenuDrawItemText(MenuItem* item, MenuItemBox* box, MenuPage* page, const char* text);
 void MenuDrawPictureItem(MenuItem* item, MenuItemBox* box, MenuPage* page);
 void MenuDrawModelItem(MenuItem* item, MenuItemBox* box, MenuPage* page);
+// A model item's part draws (its actor's draw hook): the part in the menu model's light between
+// the overlay brackets; the lit one (the selected item) glows red with the highlight's pulse.
+void MenuModelDrawLit(ActorRecord* actor, ActorAI* ai, void* context);
+void MenuModelDrawPlain(ActorRecord* actor, ActorAI* ai, void* context);
 void MenuModelSetType(MenuItem* item, int32_t objectClass, int32_t classWord);
 // Left subtracts the step; right (or confirm) adds it; out of range clamps or, with wrap, wraps.
 int32_t MenuAdjustValue(MenuPage* page, int32_t value, int32_t step, int32_t min, int32_t max, int32_t wrap);

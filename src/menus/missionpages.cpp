@@ -159,7 +159,8 @@ int32_t MissionOk(MenuItem* item, MenuPage* page, MenuPageList* list)
 
 const MenuItemDef MISSION_ITEMS_DEF[MISSION_ITEMS] = {
     Backdrop(BACKDROP_PAUSE),
-    Title("mission status", 10),
+    // The narrower title style keeps "mission status" and "mission failed" inside the screen.
+    Title("mission status", 10, 6),
     Text("", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 30, 0, 0, -1, 1, nullptr, MissionStatusLines),
     Line("", MenuStyle(2), 10, nullptr),
     Line("", MenuStyle(2), 2, nullptr),

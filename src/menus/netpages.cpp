@@ -147,7 +147,8 @@ constexpr int32_t CHARACTER_MODEL = 12;
 constexpr int32_t CHARACTER_COUNT_SHOWN = 11;
 constexpr int32_t ATTR_WORD_14 = 14 * 4;
 
-MenuModelDef s_CharacterModel = {0, CLASS_PLAYER, 0, 0.0f, 0.0f, 0.0f, 0.16f, 0.16f, 0.16f, 100, 140, 0.02f};
+// The character turns on the right of the names, 120 units before the camera.
+MenuModelDef s_CharacterModel = {1120, CLASS_PLAYER, 0, 36.0f, 0.0f, -120.0f, 0.16f, 0.16f, 0.16f, 50, 80, 0.087f};
 int32_t s_CharacterShown = -1;
 
 void ShowCharacterModel(MenuPage* page, int32_t character)
@@ -193,13 +194,14 @@ int32_t CharacterNameSelect(MenuItem* item, MenuPage*, MenuPageList*)
     return 1;
 }
 
+// The eleven names in the medium font: in the large one they would not fit the screen's height.
 MenuItemDef Name(const char* text, int16_t gap)
 {
-    return Text(text, MENU_ALIGN_LEFT | MENU_Y_AFTER | MenuStyle(2), 20, gap, 0, 0, -1, 1, CharacterNameSelect);
+    return Text(text, MENU_ALIGN_LEFT | MENU_Y_AFTER | MenuStyle(8), 20, gap, 0, 0, -1, 1, CharacterNameSelect);
 }
 
 const MenuItemDef CHARACTER_ITEMS_DEF[CHARACTER_ITEMS] = {
-    Title("select character", 10),
+    Title("select character", 10, 2),   // the narrow title style: the long title fits the screen
     Name("Ulmar", 14), Name("Avel", 2), Name("Korr", 2), Name("Bone Gnawer", 2), Name("Gorr Mak", 2),
     Name("Dusk Rider", 2), Name("Emberkin", 2), Name("Mobu", 2), Name("Warmonger", 2), Name("Velsin", 2),
     Name("Raptor", 2),
@@ -224,7 +226,7 @@ int32_t ColourSelect(MenuItem* item, MenuPage*, MenuPageList*)
 }
 
 const MenuItemDef COLOUR_ITEMS_DEF[COLOUR_ITEMS] = {
-    Title("select color", 10),
+    Title("select color", 10, 6),   // the narrower title style: the long title fits the screen
     Text("none", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 20, 0, 0, -1, 1, ColourSelect),
     Line("red", MenuStyle(2), 2, ColourSelect),
     Line("blue", MenuStyle(2), 2, ColourSelect),

@@ -163,7 +163,8 @@ MenuModelDef s_LoadModels[SPLIT_PLAYERS];
 void ShowLoadModel(MenuPage* page, int32_t character)
 {
     MenuModelDef& def = s_LoadModels[SlotOf(page)];
-    def = MenuModelDef{0, CLASS_PLAYER, character, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 100, 140, 0.02f};
+    // The character turns in the middle of its view, 120 units before the camera.
+    def = MenuModelDef{1120, CLASS_PLAYER, character, 0.0f, 0.0f, -120.0f, 0.0f, 0.0f, 0.0f, 50, 80, 0.087f};
     def.scaleX = def.scaleY = def.scaleZ = CharacterModelScale(character);
     MenuItem* model = &page->items[LOAD_MODEL];
     model->data = &def;

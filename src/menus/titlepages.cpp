@@ -111,7 +111,8 @@ const MenuItemDef QUIT_ITEMS_DEF[CONFIRM_ITEMS] = {
 
 const MenuItemDef EXIT_ITEMS_DEF[CONFIRM_ITEMS] = {
     Backdrop(BACKDROP_PAUSE),
-    Title("exit to windows", 10),
+    // The narrower title style keeps the long title inside the screen.
+    Title("exit to windows", 10, 6),
     Text("are you sure?", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 40, 0, 0, -1, 1, nullptr),
     Line("yes", MenuStyle(2), 8, ConfirmExitToWindows),
     Line("no", MenuStyle(2), 4, MenuGoBack),

@@ -98,10 +98,6 @@ struct ViewRecord;
 // The frame's update of the loaded level: lighting key, transition, frame lists, the views'
 // drawing, the particles, the objects' ticks, the sky, the timed events and the fade.
 void WorldTick(WorldState* world);
-// The menu models' actor: until the menus start it with ActorInit and ActorStart and the actor
-// draw lands, these note the call (the type when it starts) and draw nothing.
-void MenuModelActorStart(void* actor, int32_t typeId, const void* attributes, float yaw);
-void MenuModelActorDraw(void* actor);
 // Ticks the frame's ticked list: platforms first, then the players (gameplay), then the rest.
 void WorldTickObjects(WorldState* world);
 // The lighting key: the brightness setting, 0x100 and 0x200 for the two lighting cheats.

@@ -17,6 +17,7 @@
 #include "audio/soundengine.h"
 #include "audio/soundprog.h"
 #include "datagen/sound_writers.h"
+#include "support/sound_play_log.h"
 
 inline void StartQuietSoundEngine(const datagen::SoundProgramWriter& table)
 {

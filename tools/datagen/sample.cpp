@@ -341,6 +341,7 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
     {"pads/briefing.txt", [] { return BytesOf(SampleBriefingPadScript()); }},
     {"pads/shot.txt", [] { return BytesOf(SampleShotPadScript()); }},
+    {"pads/character.txt", [] { return BytesOf(SampleCharacterPadScript()); }},
 };
 
 // ---- The player's walk through the hub (built-in demo 0) ---------------------------------------
@@ -1563,6 +1564,20 @@ uint16_t NetworkHealthGenerator(CartridgeSpec* spec)
     return static_cast<uint16_t>(spec->intelligence.size() - 1);
 }
 
+// The menus' model of a character: a figure of blocks (legs, body, arms, head) as tall as the
+// player's model, its body and arms in the character's colour.
+Bytes CharacterMenuModelIndex(const std::array<float, 6>& box, uint16_t attributes, uint8_t r, uint8_t g, uint8_t b)
+{
+    const std::vector<ModelBlock> figure = {
+        {9, 9, 0, 92, {70, 60, 50}, 0, -14.0f, 0.0f}, {9, 9, 0, 92, {70, 60, 50}, 0, 14.0f, 0.0f},
+        {28, 16, 92, 160, {r, g, b}, 0},               {8, 8, 96, 158, {r, g, b}, 0, -38.0f, 0.0f},
+        {8, 8, 96, 158, {r, g, b}, 0, 38.0f, 0.0f},    {14, 14, 162, 196, {225, 185, 150}, 0}};
+    const std::vector<int32_t> keys = {100, 200, 300};
+    std::vector<Bytes> animations;
+    for (size_t i = 0; i < keys.size(); ++i) animations.push_back(StillAnimation(2));
+    return BlockModelIndex(box, attributes, keys, BlockModelGeometry({figure, figure}), animations);
+}
+
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -1574,13 +1589,15 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         int32_t kind;        // 0 animated, 1 static, 2 simple, 3 static with events, 4 shimmering static
         uint16_t attributes;
     };
+    // The menus' character models (1120 for characters 0 to 9, 1121 and 1122) come last: figures
+    // of blocks in three colours.
     // Kind 5: a world object whose model has its class's animation keys (after the others: the
     // health pickup 1701 the crate drops and the generator makes, a generator, a crate, a turret
     // and a lift).
     const Type types[] = {{11, 0, 0},  {101, 0, 1}, {102, 0, 2}, {201, 5, 3},  {301, 5, 4},   {401, 5, 5},
                           {501, 0, 6}, {601, 4, 7}, {602, 1, 7}, {701, 2, 8},  {4020, 2, 8},  {1721, 2, 8},
                           {603, 3, 7}, {1701, 2, 8}, {1605, 5, 20}, {1660, 5, 21}, {1696, 5, 22}, {1691, 5, 23},
-                          {SAMPLE_THROWABLE_ID, 5, 24}};
+                          {SAMPLE_THROWABLE_ID, 5, 24}, {1120, 0, 0}, {1121, 0, 0}, {1122, 0, 0}};
     // The event static stands at (81.92, 0, 0); model space is z up, so an offset (x, y, z)
     // lands at (x, z, y) from it. Event 6 marks the door's region group (cell 6, 3): its point
     // lies just inside the door, so the trace to it runs up column 5 and through the gap in the
@@ -1608,6 +1625,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         } else if (t.kind == 0 && t.id == 501) {
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
+        } else if (t.kind == 0 && t.id >= 1120 && t.id <= 1122) {
+            static constexpr uint8_t colours[3][3] = {{60, 90, 200}, {60, 170, 80}, {200, 60, 50}};
+            const uint8_t* c = colours[t.id - 1120];
+            type.objectIndex = CharacterMenuModelIndex(playerBox, t.attributes, c[0], c[1], c[2]);
         } else if (t.kind == 0 && t.id == 11) {
             type.objectIndex = AnimObjectIndex(playerBox, t.attributes, 1.0f, {100, 200, 200, 300});
         } else if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
@@ -2160,6 +2181,23 @@ std::string SampleBriefingPadScript()
     s.Tap(PAD_A, PAGE_GAP);
     s.Note("pause: objectives, ok, resume game").Tap(PAD_DOWN, STEP_GAP, 2).Tap(PAD_A, SHOW_GAP);
     s.Tap(PAD_A, PAGE_GAP).Tap(PAD_A, PAGE_GAP);
+    // "exit to windows" is the last line: up from "resume game" reaches it; its question opens on
+    // "no", which leads back to the pause page.
+    s.Note("pause: exit to windows, held, no, resume game").Tap(PAD_START, PAGE_GAP).Tap(PAD_UP, STEP_GAP);
+    s.Tap(PAD_A, SHOW_GAP).Tap(PAD_A, PAGE_GAP).Tap(PAD_A, PAGE_GAP);
+    return s.Text();
+}
+
+std::string SampleCharacterPadScript()
+{
+    // A game joined from the launcher plays from about frame 110; the network pause page shows
+    // "resume game", then "change character".
+    constexpr int32_t IN_PLAY_WAIT = 130;
+    constexpr int32_t SHOW_GAP = 90;
+    MenuWalker s;
+    s.Note("in play").Wait(IN_PLAY_WAIT);
+    s.Note("pause: change character").Tap(PAD_START, PAGE_GAP).Tap(PAD_DOWN, STEP_GAP).Tap(PAD_A, SHOW_GAP);
+    s.Note("the next character").Tap(PAD_DOWN, SHOW_GAP);
     return s.Text();
 }
 

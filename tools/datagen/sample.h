@@ -41,6 +41,10 @@ std::string SampleBriefingPadScript();
 // The single-player shot (pads/shot.txt): "start game", "new game", then the tusk swung, the bow
 // chosen, drawn and loosed, and the flare chosen and fired, each left a second to play out.
 std::string SampleShotPadScript();
+// The network player's walk (pads/character.txt, the demo's launcher join): once in play, the
+// pause page's "change character" opens the character page, held open with its turning model,
+// then the next character.
+std::string SampleCharacterPadScript();
 
 // The sample's first-person model of the weapon with object id objectId (with the given type
 // attributes): the weapon actor's animation keys; the firearms' first firing animation sends the
