@@ -342,6 +342,54 @@ TEST_F(SoftScene, TranslucentPresetBlendsHalfAndHalfAndSharedEdgesBlendOnce)
     EXPECT_EQ(Count(BLUE, 19, 19, 29, 29), 100 - 64);
 }
 
+// ---- Fog --------------------------------------------------------------------------------------
+
+// Level fog: the program's presets under level fog (the fog bases of the render mode) with the
+// geometry fog bit move a pixel's colour toward the fog colour by its depth, from none at 0.995
+// of the depth range to all of it at the far plane; without either, the colour stays.
+TEST_F(SoftScene, LevelFogMovesDistantPixelsTowardTheFogColour)
+{
+    constexpr uint32_t FOG = Rgba(0, 0, 248);
+    struct Case {
+        const char* what;
+        int32_t levelFog;
+        uint32_t geometry;
+        int16_t z;                    // depth (z / 1000 + 1) / 2
+        int32_t red, blue;            // the pixel's channels
+    };
+    const Case cases[] = {
+        {"near: no fog", 1, DL_GEOM_FOG, 0, 255, 0},
+        {"at the far plane: the fog colour", 1, DL_GEOM_FOG, 1000, 0, 248},
+        {"half way into the fog band", 1, DL_GEOM_FOG, 995, 128, 124},
+        {"no geometry fog bit", 1, 0, 1000, 255, 0},
+        {"a level without fog", 0, DL_GEOM_FOG, 1000, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g_LevelFogOn = c.levelFog;
+        ResetRenderState();
+        Model(PixelMatrix());
+        SetGeometry(DL_GEOM_SHADE | c.geometry);
+        RenderMode(RenderModeValue(8));   // the opaque preset of untextured level geometry
+        ModeWord(19);
+        Prim(WHITE);
+        Put(DL_OP_FOG_COLOUR, FOG);
+        const DlVertex corner{.z = c.z, .r = 255, .g = 0, .b = 0};
+        DlVertex v[3] = {corner, corner, corner};
+        v[1].y = 40;
+        v[2].x = 40;
+        Vertices(0, {v[0], v[1], v[2]});
+        Triangle(0, 1, 2);
+        Draw();
+        const uint32_t p = Pixel(5, 5);
+        EXPECT_NEAR(Channel(p, 0), c.red, 1) << c.what;
+        EXPECT_EQ(Channel(p, 1), 0) << c.what;
+        EXPECT_NEAR(Channel(p, 2), c.blue, 1) << c.what;
+    }
+    g_LevelFogOn = 0;
+    ResetRenderState();
+}
+
 // ---- Textures -------------------------------------------------------------------------------
 
 // An 8 x 8 texture set of format 2: red, green / blue, white quarters of 4 x 4 texels.
