@@ -43,17 +43,31 @@ uint32_t RowBytes(uint8_t format, int32_t width)
 
 // ---- Colours --------------------------------------------------------------------------------
 
-SoftRgba FromWord(uint32_t word)
+// n / d for every n up to d, divided once: the same values the division gives, without a
+// division per pixel.
+template <int D>
+struct Fractions {
+    float of[D + 1];
+    constexpr Fractions() : of{}
+    {
+        for (int n = 0; n <= D; ++n) of[n] = static_cast<float>(n) / static_cast<float>(D);
+    }
+};
+constexpr Fractions<255> BYTE_UNIT;
+constexpr Fractions<31> FIVE_BIT_UNIT;
+constexpr Fractions<15> NIBBLE_UNIT;
+
+inline SoftRgba FromWord(uint32_t word)
 {
-    return SoftRgba{static_cast<float>(word & 0xFF) / 255.0f, static_cast<float>((word >> 8) & 0xFF) / 255.0f,
-                    static_cast<float>((word >> 16) & 0xFF) / 255.0f, static_cast<float>(word >> 24) / 255.0f};
+    return SoftRgba{BYTE_UNIT.of[word & 0xFF], BYTE_UNIT.of[(word >> 8) & 0xFF], BYTE_UNIT.of[(word >> 16) & 0xFF],
+                    BYTE_UNIT.of[word >> 24]};
 }
 
-uint32_t ToByte(float v)
+// 0..1 to a byte, rounded; below 0 (and undefined values) 0, from 1 up 255.
+inline uint32_t ToByte(float v)
 {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return static_cast<uint32_t>(v * 255.0f + 0.5f);
+    const float c = std::min(v > 0.0f ? v : 0.0f, 1.0f);
+    return static_cast<uint32_t>(c * 255.0f + 0.5f);
 }
 
 SoftRgba Mul(const SoftRgba& a, const SoftRgba& b)
@@ -76,10 +90,10 @@ SoftRgba Grey(float v)
     return SoftRgba{v, v, v, v};
 }
 
-SoftRgba From5551(uint32_t v)
+inline SoftRgba From5551(uint32_t v)
 {
-    return SoftRgba{static_cast<float>((v >> 11) & 31) / 31.0f, static_cast<float>((v >> 6) & 31) / 31.0f,
-                    static_cast<float>((v >> 1) & 31) / 31.0f, (v & 1) ? 1.0f : 0.0f};
+    return SoftRgba{FIVE_BIT_UNIT.of[(v >> 11) & 31], FIVE_BIT_UNIT.of[(v >> 6) & 31], FIVE_BIT_UNIT.of[(v >> 1) & 31],
+                    (v & 1) ? 1.0f : 0.0f};
 }
 
 // One term of the mode-word table. Colour terms carry the product of their alphas; alpha terms
@@ -219,9 +233,8 @@ ScreenCorner Project(const SoftRaster& r, const Corner& c)
 // A triangle is covered row by row: its corners are snapped to 1/256 pixel, and the three edge
 // functions, exact in 64-bit integers, give each row's first and last pixel whose centre lies
 // inside (a pixel on an edge belongs to the triangle left or above it only, so triangles that
-// share an edge never both draw a pixel). The attributes are planes over the screen, evaluated at
-// the span's first pixel and stepped along it. Each span then runs through one loop per stage,
-// the stage's variant chosen once for the triangle: depth test, shade, texels, the mode word's
+// share an edge never both draw a pixel). Each span then runs through one loop per stage, the
+// stage's variant chosen once for the triangle: depth test, shade, texels, the mode word's
 // colour and alpha terms, fog, and the write (replaced or blended).
 
 constexpr int32_t SUBPIXEL_BITS = 8;
@@ -245,15 +258,11 @@ int64_t CeilDiv(int64_t a, int64_t b)   // b > 0
     return -FloorDiv(-a, b);
 }
 
-// An attribute as a plane over the screen: its value at (x0, y0) and its steps per pixel.
-struct Plane {
-    double at, dx, dy;
-};
-
 // The pixels of one span that passed the depth test, with what the later stages need.
 struct SpanPixels {
     int32_t count;
     int32_t offset[SOFT_WIDTH];   // pixels from the span's first
+    float l[3][SOFT_WIDTH];       // the corners' weights at the pixel's centre
     float z[SOFT_WIDTH];
     float w[SOFT_WIDTH];
     SoftRgba texel[SOFT_WIDTH];
@@ -343,15 +352,15 @@ void FetchTexels(const SoftTexture& tex, uint32_t paletteMode, const int32_t* s,
     case GFXDLL_FORMAT_IA44:
         for (int32_t i = 0; i < n; ++i) {
             const uint8_t v = tex.pixels[size_t{tex.rowBytes} * static_cast<size_t>(t[i]) + static_cast<size_t>(s[i])];
-            const float c = static_cast<float>(v >> 4) / 15.0f;
-            out[i] = SoftRgba{c, c, c, static_cast<float>(v & 15) / 15.0f};
+            const float c = NIBBLE_UNIT.of[v >> 4];
+            out[i] = SoftRgba{c, c, c, NIBBLE_UNIT.of[v & 15]};
         }
         return;
     case GFXDLL_FORMAT_I4:
         if (!paletted) {
             for (int32_t i = 0; i < n; ++i) {
                 const uint8_t pair = tex.pixels[size_t{tex.rowBytes} * static_cast<size_t>(t[i]) + static_cast<size_t>(s[i] / 2)];
-                out[i] = Grey(static_cast<float>((s[i] & 1) ? pair & 15u : pair >> 4u) / 15.0f);
+                out[i] = Grey(NIBBLE_UNIT.of[(s[i] & 1) ? pair & 15u : pair >> 4u]);
             }
             return;
         }
@@ -359,9 +368,8 @@ void FetchTexels(const SoftTexture& tex, uint32_t paletteMode, const int32_t* s,
     default:
         if (!paletted) {
             for (int32_t i = 0; i < n; ++i)
-                out[i] = Grey(static_cast<float>(tex.pixels[size_t{tex.rowBytes} * static_cast<size_t>(t[i]) +
-                                                            static_cast<size_t>(s[i])]) /
-                              255.0f);
+                out[i] = Grey(BYTE_UNIT.of[tex.pixels[size_t{tex.rowBytes} * static_cast<size_t>(t[i]) +
+                                                      static_cast<size_t>(s[i])]]);
             return;
         }
         break;
@@ -391,72 +399,82 @@ enum class DepthKind { None, LessEqual, Decal };
 
 // Everything of one triangle that stays the same over its spans.
 struct TriangleSetup {
-    float x0, y0;   // where the planes are anchored
-    Plane z, q, sW, tW, shadeW[4];
+    ScreenCorner v[3];
+    float area;
     bool smooth, textured, blend, depthWrite, fog;
     DepthKind depth;
     SoftRgba flat, p, e, fogColour;
     TermLoop colour, alpha;
 };
 
-// The plane through three values at the corners (d twice the signed area).
-Plane PlaneOf(const ScreenCorner& v0, const ScreenCorner& v1, const ScreenCorner& v2, double d, float a0, float a1,
-              float a2)
+// The weights of the three corners at a pixel's centre: each the edge function of the opposite
+// edge over the triangle's doubled area, the same arithmetic for every pixel wherever it lies in
+// its span, so a surface drawn twice (a second layer, a decal) meets its own depth exactly.
+inline float EdgeAt(const ScreenCorner& a, const ScreenCorner& b, float px, float py)
 {
-    const double x1 = double{v1.x} - v0.x, y1 = double{v1.y} - v0.y;
-    const double x2 = double{v2.x} - v0.x, y2 = double{v2.y} - v0.y;
-    const double da1 = double{a1} - a0, da2 = double{a2} - a0;
-    return Plane{a0, (da1 * y2 - da2 * y1) / d, (da2 * x1 - da1 * x2) / d};
+    return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
 }
 
 template <DepthKind Depth>
-void DepthStage(const SoftRaster& r, int32_t first, int32_t count, float z0, float dz, SpanPixels& s)
+void DepthStage(const SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count, SpanPixels& s)
 {
-    const float* stored = r.depth + first;
+    const float* stored = r.depth + y * SOFT_WIDTH + x;
+    const ScreenCorner& v0 = t.v[0];
+    const ScreenCorner& v1 = t.v[1];
+    const ScreenCorner& v2 = t.v[2];
+    const float py = static_cast<float>(y) + 0.5f;
+    // Every pixel of the span first (a loop without branches), then the test.
+    float l0[SOFT_WIDTH], l1[SOFT_WIDTH], l2[SOFT_WIDTH], z[SOFT_WIDTH];
+    for (int32_t i = 0; i < count; ++i) {
+        const float px = static_cast<float>(x + i) + 0.5f;
+        l0[i] = EdgeAt(v1, v2, px, py) / t.area;
+        l1[i] = EdgeAt(v2, v0, px, py) / t.area;
+        l2[i] = EdgeAt(v0, v1, px, py) / t.area;
+        z[i] = l0[i] * v0.z + l1[i] * v1.z + l2[i] * v2.z;
+    }
     int32_t n = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const float z = z0 + static_cast<float>(i) * dz;
         bool pass = true;
-        if (Depth == DepthKind::LessEqual) pass = z <= stored[i];
-        if (Depth == DepthKind::Decal) pass = z <= stored[i] + DECAL_SLOPE;
+        if (Depth == DepthKind::LessEqual) pass = z[i] <= stored[i];
+        if (Depth == DepthKind::Decal) pass = z[i] <= stored[i] + DECAL_SLOPE;
         if (!pass) continue;
         s.offset[n] = i;
-        s.z[n] = z;
+        s.l[0][n] = l0[i];
+        s.l[1][n] = l1[i];
+        s.l[2][n] = l2[i];
+        s.z[n] = z[i];
         ++n;
     }
     s.count = n;
 }
 
-// One span of a triangle: pixels [first, first + count) of the image.
+// One span of a triangle: count pixels from (x, y).
 void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count, SpanPixels& s)
 {
-    const int32_t first = y * SOFT_WIDTH + x;
-    const double px = static_cast<double>(x) + 0.5 - t.x0, py = static_cast<double>(y) + 0.5 - t.y0;
-    const auto start = [px, py](const Plane& p) { return static_cast<float>(p.at + p.dx * px + p.dy * py); };
     switch (t.depth) {
-    case DepthKind::None: DepthStage<DepthKind::None>(r, first, count, start(t.z), static_cast<float>(t.z.dx), s); break;
-    case DepthKind::LessEqual:
-        DepthStage<DepthKind::LessEqual>(r, first, count, start(t.z), static_cast<float>(t.z.dx), s);
-        break;
-    case DepthKind::Decal: DepthStage<DepthKind::Decal>(r, first, count, start(t.z), static_cast<float>(t.z.dx), s); break;
+    case DepthKind::None: DepthStage<DepthKind::None>(r, t, x, y, count, s); break;
+    case DepthKind::LessEqual: DepthStage<DepthKind::LessEqual>(r, t, x, y, count, s); break;
+    case DepthKind::Decal: DepthStage<DepthKind::Decal>(r, t, x, y, count, s); break;
     }
     if (s.count == 0) return;
 
-    const float q0 = start(t.q), dq = static_cast<float>(t.q.dx);
+    const ScreenCorner& v0 = t.v[0];
+    const ScreenCorner& v1 = t.v[1];
+    const ScreenCorner& v2 = t.v[2];
+    const float* l0 = s.l[0];
+    const float* l1 = s.l[1];
+    const float* l2 = s.l[2];
     for (int32_t i = 0; i < s.count; ++i) {
-        const float q = q0 + static_cast<float>(s.offset[i]) * dq;
+        const float q = l0[i] * v0.invW + l1[i] * v1.invW + l2[i] * v2.invW;
         s.w[i] = q != 0.0f ? 1.0f / q : 0.0f;
     }
     if (t.smooth) {
-        float c0[4], dc[4];
-        for (int k = 0; k < 4; ++k) {
-            c0[k] = start(t.shadeW[k]);
-            dc[k] = static_cast<float>(t.shadeW[k].dx);
-        }
         for (int32_t i = 0; i < s.count; ++i) {
-            const float f = static_cast<float>(s.offset[i]), w = s.w[i];
-            s.shade[i] = SoftRgba{(c0[0] + f * dc[0]) * w, (c0[1] + f * dc[1]) * w, (c0[2] + f * dc[2]) * w,
-                                  (c0[3] + f * dc[3]) * w};
+            const float w = s.w[i];
+            s.shade[i] = SoftRgba{(l0[i] * v0.shadeW.r + l1[i] * v1.shadeW.r + l2[i] * v2.shadeW.r) * w,
+                                  (l0[i] * v0.shadeW.g + l1[i] * v1.shadeW.g + l2[i] * v2.shadeW.g) * w,
+                                  (l0[i] * v0.shadeW.b + l1[i] * v1.shadeW.b + l2[i] * v2.shadeW.b) * w,
+                                  (l0[i] * v0.shadeW.a + l1[i] * v1.shadeW.a + l2[i] * v2.shadeW.a) * w};
         }
     } else {
         for (int32_t i = 0; i < s.count; ++i) s.shade[i] = t.flat;
@@ -464,12 +482,10 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
     const SoftTexture& tex = r.texture;
     if (t.textured && tex.valid) {
         int32_t ss[SOFT_WIDTH], tt[SOFT_WIDTH];
-        const float s0 = start(t.sW), ds = static_cast<float>(t.sW.dx);
-        const float t0 = start(t.tW), dt = static_cast<float>(t.tW.dx);
         for (int32_t i = 0; i < s.count; ++i) {
-            const float f = static_cast<float>(s.offset[i]);
-            ss[i] = Wrap(WholeTexel((s0 + f * ds) * s.w[i]), tex.width, r.clampS);
-            tt[i] = Wrap(WholeTexel((t0 + f * dt) * s.w[i]), tex.height, r.clampT);
+            const float w = s.w[i];
+            ss[i] = Wrap(WholeTexel((l0[i] * v0.sW + l1[i] * v1.sW + l2[i] * v2.sW) * w), tex.width, r.clampS);
+            tt[i] = Wrap(WholeTexel((l0[i] * v0.tW + l1[i] * v1.tW + l2[i] * v2.tW) * w), tex.height, r.clampT);
         }
         FetchTexels(tex, (r.otherMode >> DL_OM_PALETTE) & 3, ss, tt, s.texel, s.count);
     } else {
@@ -487,6 +503,7 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
             c.b += (f.b - c.b) * k;
         }
     }
+    const int32_t first = y * SOFT_WIDTH + x;
     if (t.blend) WriteSpan<true>(r, first, s);
     else WriteSpan<false>(r, first, s);
     if (t.depthWrite) {
@@ -577,30 +594,17 @@ FixedCorner Snap(const float* p)
 void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1, const ScreenCorner& v2,
                   const SoftRgba* flat)
 {
-    const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
+    const float area = EdgeAt(v0, v1, v2.x, v2.y);
     if (!(area > 0.0f)) return;
-    const double d = (double{v1.x} - v0.x) * (double{v2.y} - v0.y) - (double{v1.y} - v0.y) * (double{v2.x} - v0.x);
-    if (!(d > 0.0)) return;
 
     TriangleSetup t;
-    t.x0 = v0.x;
-    t.y0 = v0.y;
-    t.z = PlaneOf(v0, v1, v2, d, v0.z, v1.z, v2.z);
-    t.q = PlaneOf(v0, v1, v2, d, v0.invW, v1.invW, v2.invW);
+    t.v[0] = v0;
+    t.v[1] = v1;
+    t.v[2] = v2;
+    t.area = area;
     t.textured = r.texturing;
-    if (t.textured) {
-        t.sW = PlaneOf(v0, v1, v2, d, v0.sW, v1.sW, v2.sW);
-        t.tW = PlaneOf(v0, v1, v2, d, v0.tW, v1.tW, v2.tW);
-    }
     t.smooth = flat == nullptr;
-    if (t.smooth) {
-        t.shadeW[0] = PlaneOf(v0, v1, v2, d, v0.shadeW.r, v1.shadeW.r, v2.shadeW.r);
-        t.shadeW[1] = PlaneOf(v0, v1, v2, d, v0.shadeW.g, v1.shadeW.g, v2.shadeW.g);
-        t.shadeW[2] = PlaneOf(v0, v1, v2, d, v0.shadeW.b, v1.shadeW.b, v2.shadeW.b);
-        t.shadeW[3] = PlaneOf(v0, v1, v2, d, v0.shadeW.a, v1.shadeW.a, v2.shadeW.a);
-    } else {
-        t.flat = *flat;
-    }
+    if (!t.smooth) t.flat = *flat;
     const DlRenderModeBits mode = DlDecodeRenderMode(r.renderMode);
     t.blend = mode.blend;
     t.depthWrite = mode.depthWrite;
@@ -614,7 +618,7 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.colour = LoopOf<PickColour>(row.colour);
     t.alpha = LoopOf<PickAlpha>(row.alpha);
 
-    static thread_local SpanPixels s;
+    static SpanPixels s;   // drawing runs under the driver's lock: one scratch span serves all
     float corners[MAX_CLIPPED][2] = {{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}};
     uint32_t n = 3;
     const auto outside = [](const float* p) { return !(fabsf(p[0]) <= GUARD && fabsf(p[1]) <= GUARD); };
@@ -917,7 +921,7 @@ void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32
     const bool fillCycle = ((r.otherMode >> DL_OM_CYCLE) & 3) == 3;
     const SoftRgba colour = FromWord(fillCycle ? r.fill : r.prim);
     const bool blend = !fillCycle && (r.renderMode & DL_RM_BLEND) != 0;
-    static thread_local SpanPixels s;
+    static SpanPixels s;
     const int32_t count = right - left + 1;
     for (int32_t i = 0; i < count; ++i) {
         s.offset[i] = i;
@@ -953,7 +957,7 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
     const DlModeWordRow& row = DlFindModeWord(r.modeWord);
     const TermLoop colour = LoopOf<PickColour>(row.colour), alpha = LoopOf<PickAlpha>(row.alpha);
     const SoftRgba p = FromWord(r.prim), e = FromWord(r.env);
-    static thread_local SpanPixels span;
+    static SpanPixels span;
     const int32_t count = right - left + 1;
     int32_t columns[SOFT_WIDTH];
     for (int32_t i = 0; i < count; ++i) {
