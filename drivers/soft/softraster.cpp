@@ -401,6 +401,11 @@ enum class DepthKind { None, LessEqual, Decal };
 struct TriangleSetup {
     ScreenCorner v[3];
     float area;
+    // The per-pixel rule the spans are held to: the corners' edge functions in floats, which
+    // edges own their pixels, and the box of pixels tested. Off for a triangle cut at the guard.
+    bool exact;
+    bool topLeft[3];
+    int32_t box[4];   // first x, first y, last x, last y
     bool smooth, textured, blend, depthWrite, fog;
     DepthKind depth;
     SoftRgba flat, p, e, fogColour;
@@ -512,6 +517,17 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
     }
 }
 
+// Whether a pixel's centre lies inside by the edge functions in floats; a centre on an edge
+// belongs to the triangle left or above it only.
+bool CoversPixel(const TriangleSetup& t, int32_t x, int32_t y)
+{
+    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+    const float e[3] = {EdgeAt(t.v[1], t.v[2], px, py), EdgeAt(t.v[2], t.v[0], px, py), EdgeAt(t.v[0], t.v[1], px, py)};
+    for (int k = 0; k < 3; ++k)
+        if (!(e[k] > 0.0f || (e[k] == 0.0f && t.topLeft[k]))) return false;
+    return true;
+}
+
 // A corner snapped to the subpixel grid.
 struct FixedCorner {
     int64_t x, y;
@@ -557,7 +573,22 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             else if (e.atRow < 0) hi = lo - 1;
             e.atRow += e.perRow;
         }
-        if (lo <= hi) DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
+        if (lo > hi) continue;
+        if (t.exact) {
+            // The edge functions in floats grow or shrink steadily along a row, so the pixels
+            // they cover form one run: move the snapped ends to that run's ends (at most a
+            // pixel, where a corner's rounding moved an edge across a pixel's centre).
+            const int32_t row = static_cast<int32_t>(y);
+            if (row < t.box[1] || row > t.box[3]) continue;
+            lo = std::max<int64_t>(lo, t.box[0]);
+            hi = std::min<int64_t>(hi, t.box[2]);
+            while (lo <= hi && !CoversPixel(t, static_cast<int32_t>(lo), row)) ++lo;
+            while (lo > t.box[0] && lo <= hi && CoversPixel(t, static_cast<int32_t>(lo - 1), row)) --lo;
+            while (hi >= lo && !CoversPixel(t, static_cast<int32_t>(hi), row)) --hi;
+            while (hi < t.box[2] && hi >= lo && CoversPixel(t, static_cast<int32_t>(hi + 1), row)) ++hi;
+            if (lo > hi) continue;
+        }
+        DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
     }
 }
 
@@ -602,6 +633,18 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.v[1] = v1;
     t.v[2] = v2;
     t.area = area;
+    for (int k = 0; k < 3; ++k) {
+        const ScreenCorner& a = t.v[(k + 1) % 3];
+        const ScreenCorner& b = t.v[(k + 2) % 3];
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        t.topLeft[k] = dy < 0.0f || (dy == 0.0f && dx > 0.0f);
+    }
+    const float minX = std::min({v0.x, v1.x, v2.x}), maxX = std::max({v0.x, v1.x, v2.x});
+    const float minY = std::min({v0.y, v1.y, v2.y}), maxY = std::max({v0.y, v1.y, v2.y});
+    t.box[0] = std::max(r.scissor[0], static_cast<int32_t>(std::max(floorf(minX), -1.0f)));
+    t.box[2] = std::min(r.scissor[2], static_cast<int32_t>(std::min(ceilf(maxX), 4096.0f)));
+    t.box[1] = std::max(r.scissor[1], static_cast<int32_t>(std::max(floorf(minY), -1.0f)));
+    t.box[3] = std::min(r.scissor[3], static_cast<int32_t>(std::min(ceilf(maxY), 4096.0f)));
     t.textured = r.texturing;
     t.smooth = flat == nullptr;
     if (!t.smooth) t.flat = *flat;
@@ -622,7 +665,9 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     float corners[MAX_CLIPPED][2] = {{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}};
     uint32_t n = 3;
     const auto outside = [](const float* p) { return !(fabsf(p[0]) <= GUARD && fabsf(p[1]) <= GUARD); };
+    t.exact = true;
     if (outside(corners[0]) || outside(corners[1]) || outside(corners[2])) {
+        t.exact = false;
         float cut[MAX_CLIPPED][2];
         n = CutToGuard(corners, n, cut, 0, 1.0f);
         n = CutToGuard(cut, n, corners, 0, -1.0f);
@@ -911,6 +956,40 @@ void SoftRasterLine(SoftRaster& r, uint32_t a, uint32_t b)
 
 // ---- Rectangles -----------------------------------------------------------------------------
 
+namespace {
+
+// How much nearer than its neighbour a pixel must lie to be an outline: its distance from the
+// eye, read from the depth (1 - depth falls as the distance grows), at least 10 % shorter.
+constexpr float INK_STEP = 1.1f;
+
+// The pen-and-ink fill: the colour over every pixel of the rectangle but the outlines, which
+// keep the image's colour. A pixel is an outline when a neighbour (left, right, above, below,
+// on the screen) lies clearly farther away, or is background.
+void InkFill(SoftRaster& r, int32_t left, int32_t top, int32_t right, int32_t bottom, const SoftRgba& colour)
+{
+    const uint32_t word = ToByte(colour.r) | ToByte(colour.g) << 8 | ToByte(colour.b) << 16 | 0xFFu << 24;
+    static uint8_t outline[SOFT_PIXELS];   // under the driver's lock, as the spans
+    for (int32_t y = top; y <= bottom; ++y) {
+        for (int32_t x = left; x <= right; ++x) {
+            const int32_t i = y * SOFT_WIDTH + x;
+            const float nearness = 1.0f - r.depth[i];
+            bool edge = false;
+            const int32_t dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+            for (int k = 0; k < 4 && !edge; ++k) {
+                const int32_t nx = x + dx[k], ny = y + dy[k];
+                if (nx < 0 || nx >= SOFT_WIDTH || ny < 0 || ny >= SOFT_HEIGHT) continue;
+                edge = nearness > (1.0f - r.depth[ny * SOFT_WIDTH + nx]) * INK_STEP;
+            }
+            outline[i] = edge ? 1 : 0;
+        }
+    }
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x)
+            if (!outline[y * SOFT_WIDTH + x]) r.colour[y * SOFT_WIDTH + x] = word;
+}
+
+} // namespace
+
 void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const int32_t left = std::max(x0, r.scissor[0]), right = std::min(x1 - 1, r.scissor[2]);
@@ -921,6 +1000,10 @@ void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32
     const bool fillCycle = ((r.otherMode >> DL_OM_CYCLE) & 3) == 3;
     const SoftRgba colour = FromWord(fillCycle ? r.fill : r.prim);
     const bool blend = !fillCycle && (r.renderMode & DL_RM_BLEND) != 0;
+    if (!fillCycle && DlRenderModeInk(r.renderMode)) {
+        InkFill(r, left, top, right, bottom, colour);
+        return;
+    }
     static SpanPixels s;
     const int32_t count = right - left + 1;
     for (int32_t i = 0; i < count; ++i) {
