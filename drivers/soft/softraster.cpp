@@ -155,19 +155,23 @@ void Plot(SoftRaster& r, int32_t index, const SoftRgba& c, bool blend)
 
 // ---- Textures -------------------------------------------------------------------------------
 
-int32_t Wrap(int32_t i, int32_t size, bool clamp)
+inline int32_t Wrap(int32_t i, int32_t size, bool clamp)
 {
     if (clamp) return std::clamp(i, 0, size - 1);
+    if ((size & (size - 1)) == 0) return i & (size - 1);   // a power of two: the same remainder
     const int32_t m = i % size;
     return m < 0 ? m + size : m;
 }
 
 // The texel a coordinate falls in. Far-off or undefined coordinates (a degenerate matrix) are
-// kept where the conversion is defined.
-int32_t WholeTexel(float v)
+// kept where the conversion is defined. Rounded down: the conversion cuts toward zero, then a
+// value below its cut steps down.
+inline int32_t WholeTexel(float v)
 {
     if (!(v == v)) return 0;
-    return static_cast<int32_t>(floorf(std::clamp(v, -1.0e8f, 1.0e8f)));
+    const float c = std::clamp(v, -1.0e8f, 1.0e8f);
+    const int32_t cut = static_cast<int32_t>(c);
+    return c < static_cast<float>(cut) ? cut - 1 : cut;
 }
 
 // ---- Triangles ------------------------------------------------------------------------------
@@ -471,7 +475,8 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
     const float* l2 = s.l[2];
     for (int32_t i = 0; i < s.count; ++i) {
         const float q = l0[i] * v0.invW + l1[i] * v1.invW + l2[i] * v2.invW;
-        s.w[i] = q != 0.0f ? 1.0f / q : 0.0f;
+        const float w = 1.0f / q;   // a select, not a branch: the loop runs four pixels at once
+        s.w[i] = q != 0.0f ? w : 0.0f;
     }
     if (t.smooth) {
         for (int32_t i = 0; i < s.count; ++i) {
