@@ -186,6 +186,14 @@ inline constexpr uint32_t DL_RM_BLEND = 0x4000;         // blend by the combined
 // 0xC8000000) select fog blending: with geometry bit 0x10000 the colour, before the alpha
 // blend, moves toward the fog colour (0xF8) by the fog factor. Other values blend without fog.
 inline bool DlRenderModeFogs(uint32_t value) { return (value >> 30) == 3; }
+// Bits 16-23 0x55 without DL_RM_BLEND (the program's presets 17 and 18, which the pen-and-ink
+// cheat puts in place of 13 and 19): the colour in weighted by its alpha and the image's colour
+// by the image's coverage, applied where the coverage is partial, that is on the outlines of
+// what was drawn. A fill rectangle in it paints its colour over whole surfaces and the
+// background and keeps the image's colour on those outlines: the view drawn as ink lines on
+// paper. A driver that keeps no coverage takes as outline a pixel that lies clearly in front of
+// a neighbour (a silhouette, a step between surfaces). Triangles in it draw as without it.
+inline bool DlRenderModeInk(uint32_t value) { return ((value >> 16) & 0xFF) == 0x55 && (value & DL_RM_BLEND) == 0; }
 
 struct DlRenderModeBits {
     bool depthTest;

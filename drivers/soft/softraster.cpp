@@ -43,17 +43,31 @@ uint32_t RowBytes(uint8_t format, int32_t width)
 
 // ---- Colours --------------------------------------------------------------------------------
 
-SoftRgba FromWord(uint32_t word)
+// n / d for every n up to d, divided once: the same values the division gives, without a
+// division per pixel.
+template <int D>
+struct Fractions {
+    float of[D + 1];
+    constexpr Fractions() : of{}
+    {
+        for (int n = 0; n <= D; ++n) of[n] = static_cast<float>(n) / static_cast<float>(D);
+    }
+};
+constexpr Fractions<255> BYTE_UNIT;
+constexpr Fractions<31> FIVE_BIT_UNIT;
+constexpr Fractions<15> NIBBLE_UNIT;
+
+inline SoftRgba FromWord(uint32_t word)
 {
-    return SoftRgba{static_cast<float>(word & 0xFF) / 255.0f, static_cast<float>((word >> 8) & 0xFF) / 255.0f,
-                    static_cast<float>((word >> 16) & 0xFF) / 255.0f, static_cast<float>(word >> 24) / 255.0f};
+    return SoftRgba{BYTE_UNIT.of[word & 0xFF], BYTE_UNIT.of[(word >> 8) & 0xFF], BYTE_UNIT.of[(word >> 16) & 0xFF],
+                    BYTE_UNIT.of[word >> 24]};
 }
 
-uint32_t ToByte(float v)
+// 0..1 to a byte, rounded; below 0 (and undefined values) 0, from 1 up 255.
+inline uint32_t ToByte(float v)
 {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return static_cast<uint32_t>(v * 255.0f + 0.5f);
+    const float c = std::min(v > 0.0f ? v : 0.0f, 1.0f);
+    return static_cast<uint32_t>(c * 255.0f + 0.5f);
 }
 
 SoftRgba Mul(const SoftRgba& a, const SoftRgba& b)
@@ -76,10 +90,10 @@ SoftRgba Grey(float v)
     return SoftRgba{v, v, v, v};
 }
 
-SoftRgba From5551(uint32_t v)
+inline SoftRgba From5551(uint32_t v)
 {
-    return SoftRgba{static_cast<float>((v >> 11) & 31) / 31.0f, static_cast<float>((v >> 6) & 31) / 31.0f,
-                    static_cast<float>((v >> 1) & 31) / 31.0f, (v & 1) ? 1.0f : 0.0f};
+    return SoftRgba{FIVE_BIT_UNIT.of[(v >> 11) & 31], FIVE_BIT_UNIT.of[(v >> 6) & 31], FIVE_BIT_UNIT.of[(v >> 1) & 31],
+                    (v & 1) ? 1.0f : 0.0f};
 }
 
 // One term of the mode-word table. Colour terms carry the product of their alphas; alpha terms
@@ -141,28 +155,23 @@ void Plot(SoftRaster& r, int32_t index, const SoftRgba& c, bool blend)
 
 // ---- Textures -------------------------------------------------------------------------------
 
-int32_t Wrap(int32_t i, int32_t size, bool clamp)
+inline int32_t Wrap(int32_t i, int32_t size, bool clamp)
 {
     if (clamp) return std::clamp(i, 0, size - 1);
+    if ((size & (size - 1)) == 0) return i & (size - 1);   // a power of two: the same remainder
     const int32_t m = i % size;
     return m < 0 ? m + size : m;
 }
 
 // The texel a coordinate falls in. Far-off or undefined coordinates (a degenerate matrix) are
-// kept where the conversion is defined.
-int32_t WholeTexel(float v)
+// kept where the conversion is defined. Rounded down: the conversion cuts toward zero, then a
+// value below its cut steps down.
+inline int32_t WholeTexel(float v)
 {
     if (!(v == v)) return 0;
-    return static_cast<int32_t>(floorf(std::clamp(v, -1.0e8f, 1.0e8f)));
-}
-
-// Texel coordinates (floats) to whole texels, wrapped or clamped, and the texel there.
-SoftRgba Sample(const SoftRaster& r, float s, float t)
-{
-    const SoftTexture& tex = r.texture;
-    if (!tex.valid) return Grey(1.0f);
-    return SoftFetchTexel(tex, Wrap(WholeTexel(s), tex.width, r.clampS), Wrap(WholeTexel(t), tex.height, r.clampT),
-                          (r.otherMode >> DL_OM_PALETTE) & 3);
+    const float c = std::clamp(v, -1.0e8f, 1.0e8f);
+    const int32_t cut = static_cast<int32_t>(c);
+    return c < static_cast<float>(cut) ? cut - 1 : cut;
 }
 
 // ---- Triangles ------------------------------------------------------------------------------
@@ -224,77 +233,455 @@ ScreenCorner Project(const SoftRaster& r, const Corner& c)
     return p;
 }
 
-float Edge(const ScreenCorner& a, const ScreenCorner& b, float px, float py)
+// ---- Triangles in spans -----------------------------------------------------------------------
+// A triangle is covered row by row: its corners are snapped to 1/256 pixel, and the three edge
+// functions, exact in 64-bit integers, give each row's first and last pixel whose centre lies
+// inside (a pixel on an edge belongs to the triangle left or above it only, so triangles that
+// share an edge never both draw a pixel). Each span then runs through one loop per stage, the
+// stage's variant chosen once for the triangle: depth test, shade, texels, the mode word's
+// colour and alpha terms, fog, and the write (replaced or blended).
+
+constexpr int32_t SUBPIXEL_BITS = 8;
+constexpr float SUBPIXEL = static_cast<float>(1 << SUBPIXEL_BITS);
+constexpr int64_t HALF_PIXEL = int64_t{1} << (SUBPIXEL_BITS - 1);
+// Corners farther out than this (pixels) are first cut to it: the edge functions stay well
+// inside 64 bits, and the cut lies far outside any scissor.
+constexpr float GUARD = 32768.0f;
+// Fog: the factor grows from 0 at this depth (0..1 scale) to 1 at the far plane: the views'
+// default fog near, 995 of 1000.
+constexpr float FOG_START = 0.995f;
+
+int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)   // b > 0
+{
+    return -FloorDiv(-a, b);
+}
+
+// The pixels of one span that passed the depth test, with what the later stages need.
+struct SpanPixels {
+    int32_t count;
+    int32_t offset[SOFT_WIDTH];   // pixels from the span's first
+    float l[3][SOFT_WIDTH];       // the corners' weights at the pixel's centre
+    float z[SOFT_WIDTH];
+    float w[SOFT_WIDTH];
+    SoftRgba texel[SOFT_WIDTH];
+    SoftRgba shade[SOFT_WIDTH];
+    SoftRgba out[SOFT_WIDTH];
+};
+
+// The mode word's terms, one loop per term; the compiler drops what a loop does not keep.
+template <DlTerm K>
+inline SoftRgba TermOf(const SoftRgba& t, const SoftRgba& v, const SoftRgba& p, const SoftRgba& e)
+{
+    return Term(K, t, v, p, e);
+}
+
+template <DlTerm K>
+void ColourLoop(SpanPixels& s, const SoftRgba& p, const SoftRgba& e)
+{
+    for (int32_t i = 0; i < s.count; ++i) {
+        const SoftRgba c = TermOf<K>(s.texel[i], s.shade[i], p, e);
+        s.out[i].r = c.r;
+        s.out[i].g = c.g;
+        s.out[i].b = c.b;
+    }
+}
+
+template <DlTerm K>
+void AlphaLoop(SpanPixels& s, const SoftRgba& p, const SoftRgba& e)
+{
+    for (int32_t i = 0; i < s.count; ++i) s.out[i].a = TermOf<K>(s.texel[i], s.shade[i], p, e).a;
+}
+
+using TermLoop = void (*)(SpanPixels& s, const SoftRgba& p, const SoftRgba& e);
+
+template <template <DlTerm> class Pick>
+TermLoop LoopOf(DlTerm k)
+{
+    switch (k) {
+    case DlTerm::One: return Pick<DlTerm::One>::run;
+    case DlTerm::T: return Pick<DlTerm::T>::run;
+    case DlTerm::TV: return Pick<DlTerm::TV>::run;
+    case DlTerm::TE: return Pick<DlTerm::TE>::run;
+    case DlTerm::TEV: return Pick<DlTerm::TEV>::run;
+    case DlTerm::P: return Pick<DlTerm::P>::run;
+    case DlTerm::PV: return Pick<DlTerm::PV>::run;
+    case DlTerm::V: return Pick<DlTerm::V>::run;
+    case DlTerm::E: return Pick<DlTerm::E>::run;
+    case DlTerm::EV: return Pick<DlTerm::EV>::run;
+    case DlTerm::TVlerpE: return Pick<DlTerm::TVlerpE>::run;
+    case DlTerm::PVlerpE: return Pick<DlTerm::PVlerpE>::run;
+    case DlTerm::TVaddE: return Pick<DlTerm::TVaddE>::run;
+    case DlTerm::PVaddE: return Pick<DlTerm::PVaddE>::run;
+    case DlTerm::TP: return Pick<DlTerm::TP>::run;
+    case DlTerm::ElerpP: return Pick<DlTerm::ElerpP>::run;
+    case DlTerm::TaPa: return Pick<DlTerm::TaPa>::run;
+    case DlTerm::TaEa: return Pick<DlTerm::TaEa>::run;
+    case DlTerm::Ta: return Pick<DlTerm::Ta>::run;
+    case DlTerm::Pa: return Pick<DlTerm::Pa>::run;
+    case DlTerm::TaPaEa: return Pick<DlTerm::TaPaEa>::run;
+    case DlTerm::TaVa: return Pick<DlTerm::TaVa>::run;
+    case DlTerm::Va: return Pick<DlTerm::Va>::run;
+    }
+    return Pick<DlTerm::One>::run;
+}
+
+template <DlTerm K>
+struct PickColour {
+    static void run(SpanPixels& s, const SoftRgba& p, const SoftRgba& e) { ColourLoop<K>(s, p, e); }
+};
+template <DlTerm K>
+struct PickAlpha {
+    static void run(SpanPixels& s, const SoftRgba& p, const SoftRgba& e) { AlphaLoop<K>(s, p, e); }
+};
+
+// The texels at whole texel coordinates already wrapped or clamped into the image, one loop
+// per pixel format.
+void FetchTexels(const SoftTexture& tex, uint32_t paletteMode, const int32_t* s, const int32_t* t, SoftRgba* out,
+                 int32_t n)
+{
+    const bool paletted = paletteMode != 0 && tex.palette != nullptr;
+    switch (tex.format) {
+    case GFXDLL_FORMAT_RGBA5551:
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t* p = tex.pixels + size_t{tex.rowBytes} * static_cast<size_t>(t[i]) + 2 * static_cast<size_t>(s[i]);
+            out[i] = From5551(uint32_t{p[0]} << 8 | p[1]);
+        }
+        return;
+    case GFXDLL_FORMAT_IA44:
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t v = tex.pixels[size_t{tex.rowBytes} * static_cast<size_t>(t[i]) + static_cast<size_t>(s[i])];
+            const float c = NIBBLE_UNIT.of[v >> 4];
+            out[i] = SoftRgba{c, c, c, NIBBLE_UNIT.of[v & 15]};
+        }
+        return;
+    case GFXDLL_FORMAT_I4:
+        if (!paletted) {
+            for (int32_t i = 0; i < n; ++i) {
+                const uint8_t pair = tex.pixels[size_t{tex.rowBytes} * static_cast<size_t>(t[i]) + static_cast<size_t>(s[i] / 2)];
+                out[i] = Grey(NIBBLE_UNIT.of[(s[i] & 1) ? pair & 15u : pair >> 4u]);
+            }
+            return;
+        }
+        break;
+    default:
+        if (!paletted) {
+            for (int32_t i = 0; i < n; ++i)
+                out[i] = Grey(BYTE_UNIT.of[tex.pixels[size_t{tex.rowBytes} * static_cast<size_t>(t[i]) +
+                                                      static_cast<size_t>(s[i])]]);
+            return;
+        }
+        break;
+    }
+    // Colour-indexed formats go through the shared fetch: its palette rules in one place.
+    for (int32_t i = 0; i < n; ++i) out[i] = SoftFetchTexel(tex, s[i], t[i], paletteMode);
+}
+
+// Writes the span's pixels: replaced, or blended by their alpha; the image stays opaque.
+template <bool Blend>
+void WriteSpan(SoftRaster& r, int32_t first, const SpanPixels& s)
+{
+    uint32_t* row = r.colour + first;
+    for (int32_t i = 0; i < s.count; ++i) {
+        SoftRgba c = s.out[i];
+        uint32_t& pixel = row[s.offset[i]];
+        if (Blend) {
+            const SoftRgba dst = FromWord(pixel);
+            const float a = std::clamp(c.a, 0.0f, 1.0f);
+            c = SoftRgba{c.r * a + dst.r * (1.0f - a), c.g * a + dst.g * (1.0f - a), c.b * a + dst.b * (1.0f - a), 1.0f};
+        }
+        pixel = ToByte(c.r) | ToByte(c.g) << 8 | ToByte(c.b) << 16 | 0xFFu << 24;
+    }
+}
+
+enum class DepthKind { None, LessEqual, Decal };
+
+// Everything of one triangle that stays the same over its spans.
+struct TriangleSetup {
+    ScreenCorner v[3];
+    float area;
+    // The per-pixel rule the spans are held to: the corners' edge functions in floats, which
+    // edges own their pixels, and the box of pixels tested. Off for a triangle cut at the guard.
+    bool exact;
+    bool topLeft[3];
+    int32_t box[4];   // first x, first y, last x, last y
+    bool smooth, textured, blend, depthWrite, fog;
+    DepthKind depth;
+    SoftRgba flat, p, e, fogColour;
+    TermLoop colour, alpha;
+};
+
+// The weights of the three corners at a pixel's centre: each the edge function of the opposite
+// edge over the triangle's doubled area, the same arithmetic for every pixel wherever it lies in
+// its span, so a surface drawn twice (a second layer, a decal) meets its own depth exactly.
+inline float EdgeAt(const ScreenCorner& a, const ScreenCorner& b, float px, float py)
 {
     return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
 }
 
-// Pixels on an edge belong to the triangle left or above it only, so triangles that share an
-// edge never both draw a pixel.
-bool TopLeft(const ScreenCorner& a, const ScreenCorner& b)
+template <DepthKind Depth>
+void DepthStage(const SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count, SpanPixels& s)
 {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    return dy < 0.0f || (dy == 0.0f && dx > 0.0f);
+    const float* stored = r.depth + y * SOFT_WIDTH + x;
+    const ScreenCorner& v0 = t.v[0];
+    const ScreenCorner& v1 = t.v[1];
+    const ScreenCorner& v2 = t.v[2];
+    const float py = static_cast<float>(y) + 0.5f;
+    // Every pixel of the span first (a loop without branches), then the test.
+    float l0[SOFT_WIDTH], l1[SOFT_WIDTH], l2[SOFT_WIDTH], z[SOFT_WIDTH];
+    for (int32_t i = 0; i < count; ++i) {
+        const float px = static_cast<float>(x + i) + 0.5f;
+        l0[i] = EdgeAt(v1, v2, px, py) / t.area;
+        l1[i] = EdgeAt(v2, v0, px, py) / t.area;
+        l2[i] = EdgeAt(v0, v1, px, py) / t.area;
+        z[i] = l0[i] * v0.z + l1[i] * v1.z + l2[i] * v2.z;
+    }
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        bool pass = true;
+        if (Depth == DepthKind::LessEqual) pass = z[i] <= stored[i];
+        if (Depth == DepthKind::Decal) pass = z[i] <= stored[i] + DECAL_SLOPE;
+        if (!pass) continue;
+        s.offset[n] = i;
+        s.l[0][n] = l0[i];
+        s.l[1][n] = l1[i];
+        s.l[2][n] = l2[i];
+        s.z[n] = z[i];
+        ++n;
+    }
+    s.count = n;
 }
 
-bool Covers(float e, bool topLeft)
+// One span of a triangle: count pixels from (x, y).
+void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count, SpanPixels& s)
 {
-    return e > 0.0f || (e == 0.0f && topLeft);
+    switch (t.depth) {
+    case DepthKind::None: DepthStage<DepthKind::None>(r, t, x, y, count, s); break;
+    case DepthKind::LessEqual: DepthStage<DepthKind::LessEqual>(r, t, x, y, count, s); break;
+    case DepthKind::Decal: DepthStage<DepthKind::Decal>(r, t, x, y, count, s); break;
+    }
+    if (s.count == 0) return;
+
+    const ScreenCorner& v0 = t.v[0];
+    const ScreenCorner& v1 = t.v[1];
+    const ScreenCorner& v2 = t.v[2];
+    const float* l0 = s.l[0];
+    const float* l1 = s.l[1];
+    const float* l2 = s.l[2];
+    for (int32_t i = 0; i < s.count; ++i) {
+        const float q = l0[i] * v0.invW + l1[i] * v1.invW + l2[i] * v2.invW;
+        const float w = 1.0f / q;   // a select, not a branch: the loop runs four pixels at once
+        s.w[i] = q != 0.0f ? w : 0.0f;
+    }
+    if (t.smooth) {
+        for (int32_t i = 0; i < s.count; ++i) {
+            const float w = s.w[i];
+            s.shade[i] = SoftRgba{(l0[i] * v0.shadeW.r + l1[i] * v1.shadeW.r + l2[i] * v2.shadeW.r) * w,
+                                  (l0[i] * v0.shadeW.g + l1[i] * v1.shadeW.g + l2[i] * v2.shadeW.g) * w,
+                                  (l0[i] * v0.shadeW.b + l1[i] * v1.shadeW.b + l2[i] * v2.shadeW.b) * w,
+                                  (l0[i] * v0.shadeW.a + l1[i] * v1.shadeW.a + l2[i] * v2.shadeW.a) * w};
+        }
+    } else {
+        for (int32_t i = 0; i < s.count; ++i) s.shade[i] = t.flat;
+    }
+    const SoftTexture& tex = r.texture;
+    if (t.textured && tex.valid) {
+        int32_t ss[SOFT_WIDTH], tt[SOFT_WIDTH];
+        for (int32_t i = 0; i < s.count; ++i) {
+            const float w = s.w[i];
+            ss[i] = Wrap(WholeTexel((l0[i] * v0.sW + l1[i] * v1.sW + l2[i] * v2.sW) * w), tex.width, r.clampS);
+            tt[i] = Wrap(WholeTexel((l0[i] * v0.tW + l1[i] * v1.tW + l2[i] * v2.tW) * w), tex.height, r.clampT);
+        }
+        FetchTexels(tex, (r.otherMode >> DL_OM_PALETTE) & 3, ss, tt, s.texel, s.count);
+    } else {
+        for (int32_t i = 0; i < s.count; ++i) s.texel[i] = Grey(1.0f);
+    }
+    t.colour(s, t.p, t.e);
+    t.alpha(s, t.p, t.e);
+    if (t.fog) {
+        const SoftRgba& f = t.fogColour;
+        for (int32_t i = 0; i < s.count; ++i) {
+            const float k = std::clamp((s.z[i] - FOG_START) / (1.0f - FOG_START), 0.0f, 1.0f);
+            SoftRgba& c = s.out[i];
+            c.r += (f.r - c.r) * k;
+            c.g += (f.g - c.g) * k;
+            c.b += (f.b - c.b) * k;
+        }
+    }
+    const int32_t first = y * SOFT_WIDTH + x;
+    if (t.blend) WriteSpan<true>(r, first, s);
+    else WriteSpan<false>(r, first, s);
+    if (t.depthWrite) {
+        float* depth = r.depth + first;
+        for (int32_t i = 0; i < s.count; ++i) depth[s.offset[i]] = s.z[i];
+    }
 }
 
-bool DepthPasses(const SoftRaster& r, float z, float stored)
+// Whether a pixel's centre lies inside by the edge functions in floats; a centre on an edge
+// belongs to the triangle left or above it only.
+bool CoversPixel(const TriangleSetup& t, int32_t x, int32_t y)
 {
-    if (!(r.renderMode & DL_RM_DEPTH_TEST)) return true;
-    if ((r.renderMode & DL_RM_DEPTH_MODE) == DL_RM_DEPTH_DECAL) return z <= stored + DECAL_SLOPE;
-    return z <= stored;
+    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+    const float e[3] = {EdgeAt(t.v[1], t.v[2], px, py), EdgeAt(t.v[2], t.v[0], px, py), EdgeAt(t.v[0], t.v[1], px, py)};
+    for (int k = 0; k < 3; ++k)
+        if (!(e[k] > 0.0f || (e[k] == 0.0f && t.topLeft[k]))) return false;
+    return true;
+}
+
+// A corner snapped to the subpixel grid.
+struct FixedCorner {
+    int64_t x, y;
+};
+
+// Covers a snapped triangle (counter-clockwise on the y-down screen: its edge functions are
+// positive inside) and draws its spans within the scissor.
+void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, SpanPixels& s)
+{
+    const FixedCorner& a = v[0];
+    const FixedCorner& b = v[1];
+    const FixedCorner& c = v[2];
+    if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) <= 0) return;
+    // Edge k runs from corner k + 1 to k + 2, as the old per-pixel test named them.
+    struct EdgeStep {
+        int64_t atRow;   // value at pixel (0, row) less the bias, for the current row
+        int64_t perRow, perPixel;
+    } edges[3];
+    const int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    const int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    const int64_t rowFirst = std::max<int64_t>(r.scissor[1], CeilDiv(minY - HALF_PIXEL, int64_t{1} << SUBPIXEL_BITS));
+    const int64_t rowLast = std::min<int64_t>(r.scissor[3], FloorDiv(maxY - HALF_PIXEL, int64_t{1} << SUBPIXEL_BITS));
+    const int64_t colFirst = std::max<int64_t>(r.scissor[0], CeilDiv(minX - HALF_PIXEL, int64_t{1} << SUBPIXEL_BITS));
+    const int64_t colLast = std::min<int64_t>(r.scissor[2], FloorDiv(maxX - HALF_PIXEL, int64_t{1} << SUBPIXEL_BITS));
+    if (rowFirst > rowLast || colFirst > colLast) return;
+    for (int k = 0; k < 3; ++k) {
+        const FixedCorner& p = v[(k + 1) % 3];
+        const FixedCorner& q = v[(k + 2) % 3];
+        const int64_t dx = q.x - p.x, dy = q.y - p.y;
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        const int64_t py = rowFirst * (int64_t{1} << SUBPIXEL_BITS) + HALF_PIXEL;
+        const int64_t px = HALF_PIXEL;   // pixel column 0
+        edges[k].atRow = dx * (py - p.y) - dy * (px - p.x) - (topLeft ? 0 : 1);
+        edges[k].perRow = dx << SUBPIXEL_BITS;
+        edges[k].perPixel = -(dy << SUBPIXEL_BITS);
+    }
+    for (int64_t y = rowFirst; y <= rowLast; ++y) {
+        int64_t lo = colFirst, hi = colLast;
+        for (EdgeStep& e : edges) {
+            // Inside where atRow + x perPixel >= 0.
+            if (e.perPixel > 0) lo = std::max(lo, CeilDiv(-e.atRow, e.perPixel));
+            else if (e.perPixel < 0) hi = std::min(hi, FloorDiv(e.atRow, -e.perPixel));
+            else if (e.atRow < 0) hi = lo - 1;
+            e.atRow += e.perRow;
+        }
+        if (lo > hi) continue;
+        if (t.exact) {
+            // The edge functions in floats grow or shrink steadily along a row, so the pixels
+            // they cover form one run: move the snapped ends to that run's ends (at most a
+            // pixel, where a corner's rounding moved an edge across a pixel's centre).
+            const int32_t row = static_cast<int32_t>(y);
+            if (row < t.box[1] || row > t.box[3]) continue;
+            lo = std::max<int64_t>(lo, t.box[0]);
+            hi = std::min<int64_t>(hi, t.box[2]);
+            while (lo <= hi && !CoversPixel(t, static_cast<int32_t>(lo), row)) ++lo;
+            while (lo > t.box[0] && lo <= hi && CoversPixel(t, static_cast<int32_t>(lo - 1), row)) --lo;
+            while (hi >= lo && !CoversPixel(t, static_cast<int32_t>(hi), row)) --hi;
+            while (hi < t.box[2] && hi >= lo && CoversPixel(t, static_cast<int32_t>(hi + 1), row)) ++hi;
+            if (lo > hi) continue;
+        }
+        DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
+    }
+}
+
+// Cuts a screen polygon (x, y only) to one side of a guard line: axis 0 x, 1 y; sign +1 keeps
+// values up to +GUARD, -1 down to -GUARD.
+uint32_t CutToGuard(const float (*in)[2], uint32_t n, float (*out)[2], int axis, float sign)
+{
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float* a = in[i];
+        const float* b = in[(i + 1) % n];
+        const float da = GUARD - sign * a[axis], db = GUARD - sign * b[axis];
+        if (da >= 0.0f && m < MAX_CLIPPED) {
+            out[m][0] = a[0];
+            out[m][1] = a[1];
+            ++m;
+        }
+        if ((da >= 0.0f) != (db >= 0.0f) && m < MAX_CLIPPED) {
+            const float f = da / (da - db);
+            out[m][0] = a[0] + (b[0] - a[0]) * f;
+            out[m][1] = a[1] + (b[1] - a[1]) * f;
+            ++m;
+        }
+    }
+    return m;
+}
+
+FixedCorner Snap(const float* p)
+{
+    return FixedCorner{static_cast<int64_t>(lrintf(p[0] * SUBPIXEL)), static_cast<int64_t>(lrintf(p[1] * SUBPIXEL))};
 }
 
 // Draws a screen triangle whose corners run so that its edge functions are positive inside.
 void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1, const ScreenCorner& v2,
                   const SoftRgba* flat)
 {
-    const float area = Edge(v0, v1, v2.x, v2.y);
+    const float area = EdgeAt(v0, v1, v2.x, v2.y);
     if (!(area > 0.0f)) return;
+
+    TriangleSetup t;
+    t.v[0] = v0;
+    t.v[1] = v1;
+    t.v[2] = v2;
+    t.area = area;
+    for (int k = 0; k < 3; ++k) {
+        const ScreenCorner& a = t.v[(k + 1) % 3];
+        const ScreenCorner& b = t.v[(k + 2) % 3];
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        t.topLeft[k] = dy < 0.0f || (dy == 0.0f && dx > 0.0f);
+    }
     const float minX = std::min({v0.x, v1.x, v2.x}), maxX = std::max({v0.x, v1.x, v2.x});
     const float minY = std::min({v0.y, v1.y, v2.y}), maxY = std::max({v0.y, v1.y, v2.y});
-    const int32_t x0 = std::max(r.scissor[0], static_cast<int32_t>(std::max(floorf(minX), -1.0f)));
-    const int32_t x1 = std::min(r.scissor[2], static_cast<int32_t>(std::min(ceilf(maxX), 4096.0f)));
-    const int32_t y0 = std::max(r.scissor[1], static_cast<int32_t>(std::max(floorf(minY), -1.0f)));
-    const int32_t y1 = std::min(r.scissor[3], static_cast<int32_t>(std::min(ceilf(maxY), 4096.0f)));
-    const bool tl0 = TopLeft(v1, v2), tl1 = TopLeft(v2, v0), tl2 = TopLeft(v0, v1);
+    t.box[0] = std::max(r.scissor[0], static_cast<int32_t>(std::max(floorf(minX), -1.0f)));
+    t.box[2] = std::min(r.scissor[2], static_cast<int32_t>(std::min(ceilf(maxX), 4096.0f)));
+    t.box[1] = std::max(r.scissor[1], static_cast<int32_t>(std::max(floorf(minY), -1.0f)));
+    t.box[3] = std::min(r.scissor[3], static_cast<int32_t>(std::min(ceilf(maxY), 4096.0f)));
+    t.textured = r.texturing;
+    t.smooth = flat == nullptr;
+    if (!t.smooth) t.flat = *flat;
     const DlRenderModeBits mode = DlDecodeRenderMode(r.renderMode);
-    const bool textured = r.texturing;
+    t.blend = mode.blend;
+    t.depthWrite = mode.depthWrite;
+    t.depth = !mode.depthTest ? DepthKind::None
+                              : mode.depthMode == DL_RM_DEPTH_DECAL ? DepthKind::Decal : DepthKind::LessEqual;
+    t.fog = mode.fog && (r.geometryMode & DL_GEOM_FOG) != 0;
+    t.fogColour = FromWord(r.fog);
+    const DlModeWordRow& row = DlFindModeWord(r.modeWord);
+    t.p = FromWord(r.prim);
+    t.e = FromWord(r.env);
+    t.colour = LoopOf<PickColour>(row.colour);
+    t.alpha = LoopOf<PickAlpha>(row.alpha);
 
-    for (int32_t y = y0; y <= y1; ++y) {
-        const float py = static_cast<float>(y) + 0.5f;
-        for (int32_t x = x0; x <= x1; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            const float e0 = Edge(v1, v2, px, py), e1 = Edge(v2, v0, px, py), e2 = Edge(v0, v1, px, py);
-            if (!Covers(e0, tl0) || !Covers(e1, tl1) || !Covers(e2, tl2)) continue;
-            const float l0 = e0 / area, l1 = e1 / area, l2 = e2 / area;
-            const int32_t index = y * SOFT_WIDTH + x;
-            const float z = l0 * v0.z + l1 * v1.z + l2 * v2.z;
-            if (!DepthPasses(r, z, r.depth[index])) continue;
-
-            const float q = l0 * v0.invW + l1 * v1.invW + l2 * v2.invW;
-            const float w = q != 0.0f ? 1.0f / q : 0.0f;
-            SoftRgba shade;
-            if (flat) {
-                shade = *flat;
-            } else {
-                shade = SoftRgba{(l0 * v0.shadeW.r + l1 * v1.shadeW.r + l2 * v2.shadeW.r) * w,
-                                 (l0 * v0.shadeW.g + l1 * v1.shadeW.g + l2 * v2.shadeW.g) * w,
-                                 (l0 * v0.shadeW.b + l1 * v1.shadeW.b + l2 * v2.shadeW.b) * w,
-                                 (l0 * v0.shadeW.a + l1 * v1.shadeW.a + l2 * v2.shadeW.a) * w};
-            }
-            SoftRgba texel = Grey(1.0f);
-            if (textured) {
-                texel = Sample(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w,
-                               (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w);
-            }
-            Plot(r, index, Combine(r, texel, shade), mode.blend);
-            if (mode.depthWrite) r.depth[index] = z;
-        }
+    static SpanPixels s;   // drawing runs under the driver's lock: one scratch span serves all
+    float corners[MAX_CLIPPED][2] = {{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}};
+    uint32_t n = 3;
+    const auto outside = [](const float* p) { return !(fabsf(p[0]) <= GUARD && fabsf(p[1]) <= GUARD); };
+    t.exact = true;
+    if (outside(corners[0]) || outside(corners[1]) || outside(corners[2])) {
+        t.exact = false;
+        float cut[MAX_CLIPPED][2];
+        n = CutToGuard(corners, n, cut, 0, 1.0f);
+        n = CutToGuard(cut, n, corners, 0, -1.0f);
+        n = CutToGuard(corners, n, cut, 1, 1.0f);
+        n = CutToGuard(cut, n, corners, 1, -1.0f);
+    }
+    for (uint32_t i = 1; i + 1 < n; ++i) {
+        const FixedCorner fixed[3] = {Snap(corners[0]), Snap(corners[i]), Snap(corners[i + 1])};
+        CoverTriangle(r, t, fixed, s);
     }
 }
 
@@ -574,17 +961,70 @@ void SoftRasterLine(SoftRaster& r, uint32_t a, uint32_t b)
 
 // ---- Rectangles -----------------------------------------------------------------------------
 
+namespace {
+
+// How much nearer than its neighbour a pixel must lie to be an outline: its distance from the
+// eye, read from the depth (1 - depth falls as the distance grows), at least 10 % shorter.
+constexpr float INK_STEP = 1.1f;
+
+// The pen-and-ink fill: the colour over every pixel of the rectangle but the outlines, which
+// keep the image's colour. A pixel is an outline when a neighbour (left, right, above, below,
+// on the screen) lies clearly farther away, or is background.
+void InkFill(SoftRaster& r, int32_t left, int32_t top, int32_t right, int32_t bottom, const SoftRgba& colour)
+{
+    const uint32_t word = ToByte(colour.r) | ToByte(colour.g) << 8 | ToByte(colour.b) << 16 | 0xFFu << 24;
+    static uint8_t outline[SOFT_PIXELS];   // under the driver's lock, as the spans
+    for (int32_t y = top; y <= bottom; ++y) {
+        for (int32_t x = left; x <= right; ++x) {
+            const int32_t i = y * SOFT_WIDTH + x;
+            const float nearness = 1.0f - r.depth[i];
+            bool edge = false;
+            const int32_t dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+            for (int k = 0; k < 4 && !edge; ++k) {
+                const int32_t nx = x + dx[k], ny = y + dy[k];
+                if (nx < 0 || nx >= SOFT_WIDTH || ny < 0 || ny >= SOFT_HEIGHT) continue;
+                edge = nearness > (1.0f - r.depth[ny * SOFT_WIDTH + nx]) * INK_STEP;
+            }
+            outline[i] = edge ? 1 : 0;
+        }
+    }
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x)
+            if (!outline[y * SOFT_WIDTH + x]) r.colour[y * SOFT_WIDTH + x] = word;
+}
+
+} // namespace
+
 void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const int32_t left = std::max(x0, r.scissor[0]), right = std::min(x1 - 1, r.scissor[2]);
     const int32_t top = std::max(y0, r.scissor[1]), bottom = std::min(y1 - 1, r.scissor[3]);
+    if (left > right || top > bottom) return;
     // The fill cycle paints the fill colour as it is; otherwise the primitive colour, blended by
     // its alpha when the render mode blends.
     const bool fillCycle = ((r.otherMode >> DL_OM_CYCLE) & 3) == 3;
-    SoftRgba colour = FromWord(fillCycle ? r.fill : r.prim);
+    const SoftRgba colour = FromWord(fillCycle ? r.fill : r.prim);
     const bool blend = !fillCycle && (r.renderMode & DL_RM_BLEND) != 0;
-    for (int32_t y = top; y <= bottom; ++y)
-        for (int32_t x = left; x <= right; ++x) Plot(r, y * SOFT_WIDTH + x, colour, blend);
+    if (!fillCycle && DlRenderModeInk(r.renderMode)) {
+        InkFill(r, left, top, right, bottom, colour);
+        return;
+    }
+    static SpanPixels s;
+    const int32_t count = right - left + 1;
+    for (int32_t i = 0; i < count; ++i) {
+        s.offset[i] = i;
+        s.out[i] = colour;
+    }
+    s.count = count;
+    const uint32_t word = ToByte(colour.r) | ToByte(colour.g) << 8 | ToByte(colour.b) << 16 | 0xFFu << 24;
+    for (int32_t y = top; y <= bottom; ++y) {
+        if (blend) {
+            WriteSpan<true>(r, y * SOFT_WIDTH + left, s);
+        } else {
+            uint32_t* row = r.colour + y * SOFT_WIDTH + left;
+            std::fill(row, row + count, word);
+        }
+    }
 }
 
 void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q, int32_t y1q, int16_t s, int16_t t,
@@ -593,6 +1033,7 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
     // Pixels whose left (top) edge lies in [corner 0, corner 1).
     const int32_t left = std::max((x0q + 3) / 4, r.scissor[0]), right = std::min((x1q + 3) / 4 - 1, r.scissor[2]);
     const int32_t top = std::max((y0q + 3) / 4, r.scissor[1]), bottom = std::min((y1q + 3) / 4 - 1, r.scissor[3]);
+    if (left > right || top > bottom) return;
     const bool blend = (r.renderMode & DL_RM_BLEND) != 0;
     const SoftTexture& tex = r.texture;
     const uint32_t paletteMode = (r.otherMode >> DL_OM_PALETTE) & 3;
@@ -601,17 +1042,34 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
     const float t0 = static_cast<float>(t) / static_cast<float>(DL_TEXCOORD_PER_TEXEL);
     const float stepS = static_cast<float>(dsdx) / static_cast<float>(DL_TEXRECT_STEP_ONE);
     const float stepT = static_cast<float>(dtdy) / static_cast<float>(DL_TEXRECT_STEP_ONE);
-    const SoftRgba white = Grey(1.0f);
-    for (int32_t y = top; y <= bottom; ++y) {
-        const int32_t ty = static_cast<int32_t>(floorf(t0 + (static_cast<float>(y) - y0) * stepT));
-        for (int32_t x = left; x <= right; ++x) {
-            SoftRgba texel = white;
-            if (tex.valid) {
-                const int32_t tx = static_cast<int32_t>(floorf(s0 + (static_cast<float>(x) - x0) * stepS));
-                texel = SoftFetchTexel(tex, std::clamp(tx, 0, tex.width - 1), std::clamp(ty, 0, tex.height - 1),
-                                       paletteMode);
-            }
-            Plot(r, y * SOFT_WIDTH + x, Combine(r, texel, white), blend);
+    const DlModeWordRow& row = DlFindModeWord(r.modeWord);
+    const TermLoop colour = LoopOf<PickColour>(row.colour), alpha = LoopOf<PickAlpha>(row.alpha);
+    const SoftRgba p = FromWord(r.prim), e = FromWord(r.env);
+    static SpanPixels span;
+    const int32_t count = right - left + 1;
+    int32_t columns[SOFT_WIDTH];
+    for (int32_t i = 0; i < count; ++i) {
+        span.offset[i] = i;
+        span.shade[i] = Grey(1.0f);
+        if (tex.valid) {
+            const int32_t tx = static_cast<int32_t>(floorf(s0 + (static_cast<float>(left + i) - x0) * stepS));
+            columns[i] = std::clamp(tx, 0, tex.width - 1);
         }
+    }
+    span.count = count;
+    for (int32_t y = top; y <= bottom; ++y) {
+        if (tex.valid) {
+            const int32_t ty = std::clamp(static_cast<int32_t>(floorf(t0 + (static_cast<float>(y) - y0) * stepT)), 0,
+                                          tex.height - 1);
+            int32_t rows[SOFT_WIDTH];
+            std::fill(rows, rows + count, ty);
+            FetchTexels(tex, paletteMode, columns, rows, span.texel, count);
+        } else {
+            for (int32_t i = 0; i < count; ++i) span.texel[i] = Grey(1.0f);
+        }
+        colour(span, p, e);
+        alpha(span, p, e);
+        if (blend) WriteSpan<true>(r, y * SOFT_WIDTH + left, span);
+        else WriteSpan<false>(r, y * SOFT_WIDTH + left, span);
     }
 }

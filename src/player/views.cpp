@@ -35,6 +35,7 @@ constexpr float LAYOUT_STEP = 16.0f;       // units a rectangle value moves per 
 constexpr float LAYOUT_TIMER = 30.0f;
 constexpr float FOV_FACTOR = 1.2792792f;
 constexpr uint32_t CHEAT_FULL_VIEWPORT = 0x200;
+constexpr int32_t PEN_AND_INK_PRESET = 18;   // the cheat's render mode, in place of the fills' 19
 constexpr uint32_t CHEAT_DARK = 0x4000;
 constexpr uint32_t GROUP_SWAY = 0x10000;
 constexpr uint32_t BODY_IN_LIQUID = 0x80;
@@ -863,7 +864,14 @@ void ViewDrawWorld(ViewManager* /*m*/, ViewRecord* v, WorldState* world)
     // The weapon belongs to play: a menu page over the view (its own or a global one) hides it.
     const bool pageOpen = v->pages.header.count != 0 || g_MenuPages.header.count != 0;
     if (IsGameplay() && !cinema && !pageOpen) PlayersDrawWeapons(&g_Players, v);
-    if ((Cheats() & CHEAT_FULL_VIEWPORT) != 0) EmitFill(v, 255, 255, 255, 255);
+    // Pen and ink: a white fill in the cheat's render mode keeps only the outlines of what the
+    // view drew.
+    if ((Cheats() & CHEAT_FULL_VIEWPORT) != 0) {
+        Begin2DDrawing();
+        SetRenderMode(PEN_AND_INK_PRESET);
+        FillRect(static_cast<int32_t>(v->left), static_cast<int32_t>(v->top), static_cast<int32_t>(v->left + v->width),
+                 static_cast<int32_t>(v->top + v->height), 255, 255, 255, 255);
+    }
 }
 
 void ViewDrawEffects(ViewManager* m, ViewRecord* v)

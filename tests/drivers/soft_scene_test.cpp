@@ -342,6 +342,89 @@ TEST_F(SoftScene, TranslucentPresetBlendsHalfAndHalfAndSharedEdgesBlendOnce)
     EXPECT_EQ(Count(BLUE, 19, 19, 29, 29), 100 - 64);
 }
 
+// ---- Fog --------------------------------------------------------------------------------------
+
+// Level fog: the program's presets under level fog (the fog bases of the render mode) with the
+// geometry fog bit move a pixel's colour toward the fog colour by its depth, from none at 0.995
+// of the depth range to all of it at the far plane; without either, the colour stays.
+TEST_F(SoftScene, LevelFogMovesDistantPixelsTowardTheFogColour)
+{
+    constexpr uint32_t FOG = Rgba(0, 0, 248);
+    struct Case {
+        const char* what;
+        int32_t levelFog;
+        uint32_t geometry;
+        int16_t z;                    // depth (z / 1000 + 1) / 2
+        int32_t red, blue;            // the pixel's channels
+    };
+    const Case cases[] = {
+        {"near: no fog", 1, DL_GEOM_FOG, 0, 255, 0},
+        {"at the far plane: the fog colour", 1, DL_GEOM_FOG, 1000, 0, 248},
+        {"half way into the fog band", 1, DL_GEOM_FOG, 995, 128, 124},
+        {"no geometry fog bit", 1, 0, 1000, 255, 0},
+        {"a level without fog", 0, DL_GEOM_FOG, 1000, 255, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g_LevelFogOn = c.levelFog;
+        ResetRenderState();
+        Model(PixelMatrix());
+        SetGeometry(DL_GEOM_SHADE | c.geometry);
+        RenderMode(RenderModeValue(8));   // the opaque preset of untextured level geometry
+        ModeWord(19);
+        Prim(WHITE);
+        Put(DL_OP_FOG_COLOUR, FOG);
+        const DlVertex corner{.z = c.z, .r = 255, .g = 0, .b = 0};
+        DlVertex v[3] = {corner, corner, corner};
+        v[1].y = 40;
+        v[2].x = 40;
+        Vertices(0, {v[0], v[1], v[2]});
+        Triangle(0, 1, 2);
+        Draw();
+        const uint32_t p = Pixel(5, 5);
+        EXPECT_NEAR(Channel(p, 0), c.red, 1) << c.what;
+        EXPECT_EQ(Channel(p, 1), 0) << c.what;
+        EXPECT_NEAR(Channel(p, 2), c.blue, 1) << c.what;
+    }
+    g_LevelFogOn = 0;
+    ResetRenderState();
+}
+
+// ---- Pen and ink ----------------------------------------------------------------------------
+
+// A white fill in the ink render mode (preset 18) paints the background and the inside of what
+// was drawn and keeps the outline: the triangle's pixels next to the background stay red, and a
+// nearer triangle's outline shows over a farther one, whose own inside turns white.
+TEST_F(SoftScene, InkFillKeepsOnlyTheOutlinesOfWhatWasDrawn)
+{
+    Model(PixelMatrix());
+    SetGeometry(DL_GEOM_SHADE);
+    RenderMode(RM_DEPTH);
+    ModeWord(19);
+    Prim(WHITE);
+    const DlVertex red{.z = 500, .r = 255, .g = 0, .b = 0};
+    const DlVertex green{.z = 0, .r = 0, .g = 255, .b = 0};
+    DlVertex v[6] = {red, red, red, green, green, green};
+    v[0].x = 10, v[0].y = 10, v[1].x = 10, v[1].y = 90, v[2].x = 90, v[2].y = 10;     // far, red
+    v[3].x = 20, v[3].y = 20, v[4].x = 20, v[4].y = 40, v[5].x = 40, v[5].y = 20;     // near, green
+    Vertices(0, {v[0], v[1], v[2], v[3], v[4], v[5]});
+    Triangle(0, 1, 2);
+    Triangle(3, 4, 5);
+    RenderMode(RenderModeValue(18));
+    Fill(0, 0, SOFT_WIDTH, SOFT_HEIGHT);
+    Draw();
+
+    EXPECT_EQ(Pixel(5, 5), WHITE) << "background";
+    EXPECT_EQ(Pixel(50, 20), WHITE) << "inside the red triangle";
+    EXPECT_EQ(Pixel(24, 24), WHITE) << "inside the green triangle";
+    EXPECT_EQ(Pixel(10, 50), RED) << "the red triangle's left edge, next to the background";
+    EXPECT_EQ(Pixel(50, 10), RED) << "its top edge";
+    EXPECT_EQ(Pixel(20, 30), GREEN) << "the green triangle's left edge, in front of the red one";
+    EXPECT_EQ(Pixel(19, 30), WHITE) << "the farther red surface beside it";
+    EXPECT_GT(Count(RED), 150);
+    EXPECT_LT(Count(RED), 300) << "an outline, not the surface";
+}
+
 // ---- Textures -------------------------------------------------------------------------------
 
 // An 8 x 8 texture set of format 2: red, green / blue, white quarters of 4 x 4 texels.

@@ -203,6 +203,7 @@ TEST_F(GameLoopTest, RenderModesEmitOnlyOnChange)
 {
     DisplayListCommand buffer[64];
     DisplayListOpen(buffer, 64);
+    g_LevelFogOn = 0;   // a level loaded by an earlier test (the sample hub has fog) may have left it on
     ResetRenderState();
     EXPECT_EQ(SetRenderMode(29), 1);
     EXPECT_EQ(SetRenderMode(29), 0);

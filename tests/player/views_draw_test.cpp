@@ -7,6 +7,7 @@
 
 #include "base/addr32.h"
 #include "base/math.h"
+#include "drivers/dlformat.h"
 #include "game/gamestate.h"
 #include "render/effects.h"
 #include "render/lights.h"
@@ -109,4 +110,36 @@ TEST_F(ViewsDrawTest, TheWarpFadeFillsTheScreenBlue)
         if ((c.w0 & 0xFF) == 0xFA) colour = c.w1;
     EXPECT_EQ(colour, 0xFFFF0000u) << std::hex << colour;
     EXPECT_EQ(CountOpcode(list, 0xF6), 1) << "one full-screen fill";
+}
+
+// The pen-and-ink cheat (0x200) ends the view's world with a white fill of the view in the
+// cheat's render mode (preset 18, the program's ink mode), not an opaque one; without the cheat
+// no such fill is drawn.
+TEST_F(ViewsDrawTest, PenAndInkFillsTheViewInTheInkRenderMode)
+{
+    ViewsInit(&g_Views, 1);
+    ViewRecord* v = ViewAlloc(&g_Views);
+    ASSERT_NE(v, nullptr);
+    for (int32_t i = 0; i < 30; ++i) ViewsLayout(&g_Views);
+    for (const uint32_t cheats : {0x200u, 0u}) {
+        DisplayListOpen(g_TestList, TEST_LIST_COMMANDS);
+        ForgetRenderState();
+        g_GameState.settings.activeCheats = cheats;
+        ViewDrawWorld(&g_Views, v, &g_WorldState);
+        g_GameState.settings.activeCheats = 0;
+        const std::vector<DisplayListCommand> list = Written();
+        uint32_t mode = 0, colour = 0;
+        int32_t fills = 0;
+        for (const DisplayListCommand& c : list) {
+            if (c.w0 == DL_W0_RENDER_MODE) mode = c.w1;
+            if ((c.w0 & 0xFF) == 0xFA) colour = c.w1;
+            if ((c.w0 & 0xFF) == 0xF6) {
+                ++fills;
+                EXPECT_EQ(mode, RenderModeValue(18)) << std::hex << mode;
+                EXPECT_TRUE(DlRenderModeInk(mode));
+                EXPECT_EQ(colour, 0xFFFFFFFFu) << std::hex << colour;
+            }
+        }
+        EXPECT_EQ(fills, cheats != 0 ? 1 : 0) << cheats;
+    }
 }

@@ -2121,7 +2121,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     const uint8_t directional[3] = {255, 235, 200};
     const uint8_t ambient[3] = {90, 90, 110};
     const int8_t direction[3] = {-42, 100, -36};
-    for (LevelSpec& level : spec->levels) level.levelInfo = LevelInfoRecord(directional, ambient, 0, direction);
+    // The hub has level fog (flag 4): distant scenery fades into its rooms' fog colours.
+    constexpr uint8_t LEVEL_FOG = 0x4;
+    for (LevelSpec& level : spec->levels)
+        level.levelInfo = LevelInfoRecord(directional, ambient, level.name == "sample hub" ? LEVEL_FOG : 0, direction);
     // The cut-scenes: flights over the hub.
     spec->cinemas = SampleCinemas();
     // The weapons the player holds, for built-in demo 2's weapon steps and flames.
