@@ -571,4 +571,11 @@ void ArenaTick()
         if (Ctf()) CtfResetFlags();
     }
     UpdateBanner(locked);
+    // The trace notes each new state with the two fighters and the winning side (-1 none).
+    static int32_t s_Traced = -1;
+    if (g_NetArena.state != s_Traced) {
+        s_Traced = g_NetArena.state;
+        NetTraceEvent("arena %d %s %s %d", g_NetArena.state, g_NetArena.names[0][0] != '\0' ? g_NetArena.names[0] : "-",
+                      g_NetArena.names[1][0] != '\0' ? g_NetArena.names[1] : "-", g_NetArena.winner);
+    }
 }
