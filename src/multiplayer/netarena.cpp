@@ -504,6 +504,10 @@ void ArenaTick()
             if (local != nullptr && (local->flags & NETP_QUEUED) == 0 && TeamOf(local) < NET_TEAM_NONE) {
                 LocalObserveAndQueue(local);
                 if (!Ctf()) ArenaQueueAdd(local);
+            } else if (local != nullptr && !Ctf() && TeamOf(local) < NET_TEAM_NONE && QueueIndex(EntryOf(local)) < 0) {
+                // A player marked queued before the server gave him his id (a host's own player)
+                // takes his place now; without it his machine never sees a second contender.
+                ArenaQueueAdd(local);
             }
             // The level clock stands while nobody can fight: the time left when it stopped is kept.
             if (timed) {

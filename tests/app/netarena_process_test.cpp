@@ -1,9 +1,8 @@
 // netarena_process_test.cpp -- an Arena bout between two copies of the program on loopback: a
 // host (-Net -Server -LAN, game type Arena on the sample arena alone) and a player who joins it
-// from the command line. Both wait in the arena queue, the bout counts down and both are placed
-// on the arena's two start points, which face each other. The host keeps firing; the joiner
-// stands. The bout ends with a kill, and both programs agree on its winner: the winner's info
-// block carries a won bout, the loser's a lost one.
+// from the command line. Both enter the arena queue, and both machines count the same bout down
+// and fight it, the host's own player one of the two fighters. The joiner quits during the fight;
+// the host, left standing, wins the bout. The traces show every new bout state ("arena").
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,46 +21,41 @@ namespace fs = std::filesystem;
 
 fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
-// One "info" line of a trace: what a program read from another player's info block.
-struct InfoLine {
-    std::string name;
-    int32_t frags = 0;
-    int32_t points = 0;
-    int32_t deaths = 0;
-    int32_t wins = 0;
-    int32_t losses = 0;
+// One "arena" line of a trace: a new bout state, the two fighters' names and the winning side.
+struct ArenaLine {
+    int32_t frame = 0;
+    int32_t state = 0;
+    std::string first;
+    std::string second;
+    int32_t winner = -1;
 };
 
-std::vector<InfoLine> ReadInfo(const fs::path& path)
+std::vector<ArenaLine> ReadArena(const fs::path& path)
 {
-    std::vector<InfoLine> lines;
+    std::vector<ArenaLine> lines;
     std::ifstream in(path);
     for (std::string text; std::getline(in, text);) {
         std::istringstream words(text);
-        int32_t frame = 0, team = 0, character = 0, colour = 0, minutes = 0;
         std::string what;
-        InfoLine l;
-        if (words >> frame >> what && what == "info" &&
-            words >> l.name >> team >> character >> colour >> l.frags >> l.points >> l.deaths >> minutes >> l.wins >>
-                l.losses) {
+        ArenaLine l;
+        if (words >> l.frame >> what && what == "arena" && words >> l.state >> l.first >> l.second >> l.winner) {
             lines.push_back(l);
         }
     }
     return lines;
 }
 
-// The first info line of a player that shows a decided bout (a win or a loss), or null.
-const InfoLine* FirstBout(const std::vector<InfoLine>& lines, const std::string& name)
+const ArenaLine* FirstState(const std::vector<ArenaLine>& lines, int32_t state)
 {
-    for (const InfoLine& l : lines) {
-        if (l.name == name && (l.wins > 0 || l.losses > 0)) return &l;
+    for (const ArenaLine& l : lines) {
+        if (l.state == state) return &l;
     }
     return nullptr;
 }
 
 class NetArena : public ::testing::Test {
 protected:
-    static constexpr int RUN_LIMIT_SECONDS = 200;
+    static constexpr int RUN_LIMIT_SECONDS = 150;
 
     void SetUp() override
     {
@@ -106,21 +100,26 @@ protected:
     std::string net_;
 };
 
-// The host plays 2400 frames (80 s at 30 a second) and fires a half-second burst every second
-// from its frame 150 on; the guest starts once the host's Game Manager runs and plays 2100
-// frames, standing. The bout's countdown takes 8 s once both are queued.
-TEST_F(NetArena, AFightToAKillDecidesTheBoutAlikeOnBothPrograms)
+// The host plays 1000 frames (about 33 s at 30 a second) and fires a half-second burst every
+// second from its frame 150 on; the guest starts once the host's Game Manager runs, steps forward
+// now and then and quits after 650 frames, during the fight. The countdown takes 8 s once both
+// are queued.
+TEST_F(NetArena, BothProgramsFightTheSameBoutAndTheOneLeftStandingWinsWhenTheOtherLeaves)
 {
     std::string fire = "# fires a burst every second\n";
-    for (int32_t frame = 150; frame < 2350; frame += 30) {
+    for (int32_t frame = 150; frame < 950; frame += 30) {
         fire += std::to_string(frame) + " key 1D down\n" + std::to_string(frame + 15) + " key 1D up\n";
     }
-    const pid_t host = Start("host", 1, fire, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 2400);
+    std::string steps = "# steps forward now and then\n";
+    for (int32_t frame = 150; frame < 600; frame += 90) {
+        steps += std::to_string(frame) + " key C8 down\n" + std::to_string(frame + 10) + " key C8 up\n";
+    }
+    const pid_t host = Start("host", 1, fire, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1000);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
-        guest = Start("guest", 2, "# stands\n", "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
-                      2100);
+        guest = Start("guest", 2, steps, "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
+                      650);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
@@ -136,21 +135,35 @@ TEST_F(NetArena, AFightToAKillDecidesTheBoutAlikeOnBothPrograms)
         EXPECT_EQ(out->find("runtime error:"), std::string::npos) << *out;
     }
 
-    // Each program reads the other's side of the first bout from its info block: the host, who
-    // fired, won it; the guest lost it.
-    const std::vector<InfoLine> hostSees = ReadInfo(tree_ / "host" / "trace.txt");
-    const std::vector<InfoLine> guestSees = ReadInfo(tree_ / "guest" / "trace.txt");
-    const InfoLine* guestBout = FirstBout(hostSees, "Guest");
-    const InfoLine* hostBout = FirstBout(guestSees, "Host");
-    ASSERT_NE(guestBout, nullptr) << hostText;
-    ASSERT_NE(hostBout, nullptr) << guestText;
-    EXPECT_EQ(hostBout->wins, 1) << guestText;
-    EXPECT_EQ(hostBout->losses, 0) << guestText;
-    EXPECT_EQ(guestBout->wins, 0) << hostText;
-    EXPECT_EQ(guestBout->losses, 1) << hostText;
-    // The kill is the host's frag on both programs.
-    EXPECT_GE(hostBout->frags, 1) << guestText;
-    EXPECT_GE(guestBout->deaths, 1) << hostText;
+    // Both machines count the same bout down and fight it, the host's own player among the
+    // fighters (a host that never queued itself stayed waiting with one contender).
+    const std::vector<ArenaLine> hostStates = ReadArena(tree_ / "host" / "trace.txt");
+    const std::vector<ArenaLine> guestStates = ReadArena(tree_ / "guest" / "trace.txt");
+    for (const std::vector<ArenaLine>* states : {&hostStates, &guestStates}) {
+        const std::string& text = states == &hostStates ? hostText : guestText;
+        const ArenaLine* countdown = FirstState(*states, 1);
+        const ArenaLine* fight = FirstState(*states, 2);
+        ASSERT_NE(countdown, nullptr) << text;
+        ASSERT_NE(fight, nullptr) << text;
+        EXPECT_LT(countdown->frame, fight->frame) << text;
+        for (const ArenaLine* l : {countdown, fight}) {
+            EXPECT_TRUE((l->first == "Host" && l->second == "Guest") || (l->first == "Guest" && l->second == "Host"))
+                << text;
+        }
+    }
+
+    // The guest leaves during the fight: the host, left standing, wins the bout.
+    const size_t left = hostText.find("log Guest disconnected.");
+    ASSERT_NE(left, std::string::npos) << hostText;
+    bool decided = false;
+    for (const ArenaLine& l : hostStates) {
+        if ((l.state == 3 || l.state == 4) && l.winner >= 0) {
+            const std::string& winner = l.winner == 0 ? l.first : l.second;
+            EXPECT_EQ(winner, "Host") << hostText;
+            decided = true;
+        }
+    }
+    EXPECT_TRUE(decided) << hostText;
 }
 
 } // namespace

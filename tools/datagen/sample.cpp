@@ -1282,6 +1282,11 @@ constexpr int32_t NETWORK_START_COLUMN = 2;
 constexpr int32_t NETWORK_START_ROWS[2] = {12, 24};
 constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 4;
 
+// The network levels' arena: cells along each side, and the columns of its two start points.
+constexpr int32_t NETWORK_ARENA_CELLS = 16;
+constexpr int32_t NETWORK_ARENA_WEST = 4;
+constexpr int32_t NETWORK_ARENA_EAST = 12;
+
 // The flags of a capture-the-flag game (red 1804, blue 1805) and the network flag field's
 // layout: 8 x 12 cells; each team's flag stands on a generator at its base, eight rows apart
 // (120 units: within the capture reach of 153.6, so a red player who takes the blue flag scores
@@ -1786,9 +1791,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     spec->levels.push_back(hub);
 
     // The arena: 4 x 4 flat cells and a player start.
+    // In the network levels it is 16 x 16 cells, room for an arena bout between two players.
     MeshSpec arenaMesh;
-    arenaMesh.columns = 4;
-    arenaMesh.rows = 4;
+    arenaMesh.columns = networkStarts ? NETWORK_ARENA_CELLS : 4;
+    arenaMesh.rows = networkStarts ? NETWORK_ARENA_CELLS : 4;
     LevelSpec arena;
     arena.name = "sample arena";
     arena.collision = BuildCollisionEntry(arenaMesh);
@@ -1876,15 +1882,15 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
             hubStart.region = static_cast<int16_t>(region(NETWORK_START_COLUMN, startRow));
             dests.push_back(hubStart);
         }
-        // The arena's two face each other across the diagonal, so that an arena bout's fighters,
-        // placed one on each, see each other from the start.
-        for (const int32_t cell : {1, 3}) {
+        // The arena's two stand on its middle row eight cells (120 units) apart and face each
+        // other, so that an arena bout's fighters, placed one on each, see each other from the start.
+        for (const int32_t cell : {NETWORK_ARENA_WEST, NETWORK_ARENA_EAST}) {
             WarpDestSpec arenaStart = arenaDest;
             arenaStart.key = 0;
             arenaStart.position[0] = at(cell);
-            arenaStart.position[2] = at(cell);
-            arenaStart.yaw = cell == 1 ? 0.7853982f : -2.3561945f;
-            arenaStart.region = static_cast<int16_t>(MeshRegionIndex(arenaMesh, cell, cell, 0));
+            arenaStart.position[2] = at(NETWORK_ARENA_CELLS / 2);
+            arenaStart.yaw = cell == NETWORK_ARENA_WEST ? -1.5707964f : 1.5707964f;   // a yaw of -pi/2 faces +x
+            arenaStart.region = static_cast<int16_t>(MeshRegionIndex(arenaMesh, cell, NETWORK_ARENA_CELLS / 2, 0));
             dests.push_back(arenaStart);
         }
     }
@@ -1894,13 +1900,14 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         red.key = 999;
         red.position[0] = at(FLAG_BASE_COLUMN);
         red.position[2] = at(RED_START_ROW);
+        red.yaw = 3.1415927f;   // a yaw of 0 faces -z
         red.levelSlot = 2;
         red.region = static_cast<int16_t>(fieldRegion(FLAG_BASE_COLUMN, RED_START_ROW));
         WarpDestSpec blue = red;
         blue.key = 888;
         blue.position[0] = at(BLUE_START_COLUMN);
         blue.position[2] = at(BLUE_START_ROW);
-        blue.yaw = 3.1415927f;
+        blue.yaw = 0.0f;
         blue.region = static_cast<int16_t>(fieldRegion(BLUE_START_COLUMN, BLUE_START_ROW));
         dests.push_back(red);
         dests.push_back(blue);
