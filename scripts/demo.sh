@@ -22,7 +22,7 @@ root=$(pwd)
 frames=${DEMO_FRAMES:-1700}
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DULMAR_TESTS=OFF -DULMAR_BENCH=OFF
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${JOBS:-$(nproc)}"
 
 sample=build/sample
 # Written when missing, and again when the writer has changed since it was written.

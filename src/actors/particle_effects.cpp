@@ -11,6 +11,7 @@
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/networld.h"
 #include "player/player.h"
 #include "render/renderdriver.h"
 #include "world/world.h"
@@ -409,7 +410,12 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
     g_CollisionResult = &scratch;
     CollisionResultReset(&scratch);
     const float spawnPoint[3] = {x, y, z};
-    if (effectId == EFFECT_SPLASH) SplashDamage(&g_WorldState, spawnPoint);
+    if (effectId == EFFECT_SPLASH) {
+        // The blast's attacker is the player whose projectile made it.
+        g_NetBlastAttacker = shooter;
+        SplashDamage(&g_WorldState, spawnPoint);
+        g_NetBlastAttacker = nullptr;
+    }
 
     int32_t first = 0;
     int32_t last = -1;

@@ -48,6 +48,10 @@ int32_t NetEscapeAllowed();
 // Draws the message overlay and the boards: 1 when anything may have been drawn.
 int32_t NetDrawOverlay();
 void DrawMessageOverlay(int32_t topLine);
+// A copy of a message handed to a view, taken from the overlay's ring of message texts: a copy
+// that would not fit before the ring's end starts again at its beginning (a text longer than the
+// ring is cut to it). The copy stays valid until the ring comes round to it again.
+const char* MessageTextCopy(const char* text);
 // F1, F2 and F3 (1-3) in a network game: F1 toggles the score board, F2 the player list, F3
 // steps its pages; 1 taken, 0 outside a network game.
 int32_t NetScoreBoardKey(int32_t function);

@@ -504,6 +504,10 @@ void ArenaTick()
             if (local != nullptr && (local->flags & NETP_QUEUED) == 0 && TeamOf(local) < NET_TEAM_NONE) {
                 LocalObserveAndQueue(local);
                 if (!Ctf()) ArenaQueueAdd(local);
+            } else if (local != nullptr && !Ctf() && TeamOf(local) < NET_TEAM_NONE && QueueIndex(EntryOf(local)) < 0) {
+                // A player marked queued before the server gave him his id (a host's own player)
+                // takes his place now; without it his machine never sees a second contender.
+                ArenaQueueAdd(local);
             }
             // The level clock stands while nobody can fight: the time left when it stopped is kept.
             if (timed) {
@@ -571,4 +575,11 @@ void ArenaTick()
         if (Ctf()) CtfResetFlags();
     }
     UpdateBanner(locked);
+    // The trace notes each new state with the two fighters and the winning side (-1 none).
+    static int32_t s_Traced = -1;
+    if (g_NetArena.state != s_Traced) {
+        s_Traced = g_NetArena.state;
+        NetTraceEvent("arena %d %s %s %d", g_NetArena.state, g_NetArena.names[0][0] != '\0' ? g_NetArena.names[0] : "-",
+                      g_NetArena.names[1][0] != '\0' ? g_NetArena.names[1] : "-", g_NetArena.winner);
+    }
 }

@@ -64,7 +64,7 @@ void Show(const char* text, float seconds, bool print)
     s_ShownNext = (s_ShownNext + 1) % static_cast<int32_t>(s_Shown.size());
     NetPlayer* local = NetLocalPlayer();
     if (local != nullptr && local->player != nullptr && local->player->view != nullptr) {
-        ViewShowMessageTimed(&g_Views, local->player->view, text, seconds);
+        ViewShowMessageTimed(&g_Views, local->player->view, MessageTextCopy(text), seconds);
     }
     if (print) MessageLogPrint(text);
 }

@@ -189,7 +189,7 @@ void NoteCarrier(NetPlayer* sender, NetPlayer* local, bool carries)
         PlayMultiplayerSound(pick == 0 ? 60 : pick == 1 ? 61 : flagTeam == 1 ? 67 : 76);
     }
     if (local->player != nullptr && local->player->view != nullptr) {
-        ViewShowMessageTimed(&g_Views, local->player->view, line, 3.0f);
+        ViewShowMessageTimed(&g_Views, local->player->view, MessageTextCopy(line), 3.0f);
     }
     MessageLogPrintHidden(line);
 }

@@ -1,8 +1,10 @@
 // netkills.cpp -- kills of network games: the obituary of each kill, the frag of a local killer,
 // the arena announcer and the Capture-the-Flag bonuses, and the orderings of players by score.
+#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "actors/actors.h"
 #include "base/math.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
@@ -241,4 +243,30 @@ int32_t CompareFloatRows(const NetFloatRow& a, const NetFloatRow& b)
     if (a.number != b.number) return a.number > b.number ? -1 : 1;
     if ((a.local != 0) != (b.local != 0)) return a.local != 0 ? -1 : 1;
     return 0;
+}
+
+NetPlayer* g_NetBlastAttacker = nullptr;
+
+void NetSplashDamage(const float point[3])
+{
+    NetPlayer* attacker = g_NetBlastAttacker;
+    NetPlayer* local = NetLocalPlayer();
+    if (attacker == nullptr || local == nullptr || local->player == nullptr || point == nullptr) return;
+    const bool friendlyFire = (g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) != 0;
+    if (!friendlyFire && (attacker->flags & NETP_REMOTE) != 0 && attacker->info.team == local->info.team) return;
+    ActorRecord& body = local->player->body;
+    if (body.ai.TakeDamage == nullptr) return;
+    const bool own = attacker == local;
+    const float reach = own ? 614.4f : 1024.0f;
+    const float centre = own ? 50.0f : 200.0f;
+    const float edge = own ? 25.0f : 50.0f;
+    float d2 = 0.0f;
+    for (int32_t k = 0; k < 3; ++k) d2 += (body.header.position[k] - point[k]) * (body.header.position[k] - point[k]);
+    const float d = std::sqrt(d2);
+    if (d >= reach) return;
+    const auto damage = static_cast<int32_t>(edge + (1.0f - d / reach) * (centre - edge));
+    if (damage <= 0) return;
+    g_PendingNetHit = PendingNetHit{2, 21, own ? nullptr : attacker, 1};
+    DamageRecord record{nullptr, damage * 256, 102.4f, HIT_BLAST, nullptr};
+    ActorDeliverDamage(&body, &body.ai, &record);
 }

@@ -11,6 +11,17 @@ struct ObjectHeader;
 struct PlayerRecord;
 struct WorldObjectEntry;
 
+// ---- Blasts -------------------------------------------------------------------------------------
+// The network player whose projectile exploded, kept while that blast's splash is dealt (null
+// outside it, and for a blast of no player's projectile).
+extern NetPlayer* g_NetBlastAttacker;
+// The splash of a blast at a point in a network game: nothing without an attacker, nor for a team
+// mate's blast while friendly fire is off. The local player's body takes damage by its distance
+// from the point (own blast: reach 614.4, 50 down to 25 points; another's: 1024, 200 down to 50),
+// and the kill report names the splash (kind 2, cause 21) and the attacker unless it is the local
+// player himself.
+void NetSplashDamage(const float point[3]);
+
 // ---- World objects ----------------------------------------------------------------------------
 inline constexpr uint32_t WORLD_CHANGE_NONE = 0xFFFFFFFFu;     // no change word (-1)
 inline constexpr uint32_t WORLD_CHUNK_MORE = 0xFFFFFFFEu;      // end marker: more chunks follow (-2)

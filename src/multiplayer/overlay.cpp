@@ -26,6 +26,10 @@
 namespace {
 
 std::vector<NetOverlayText> s_Drawn;
+// The ring of message texts handed to the views, and where the next copy goes.
+constexpr size_t MESSAGE_TEXT_POOL = 2048;
+char s_MessageTexts[MESSAGE_TEXT_POOL];
+size_t s_MessageTextNext = 0;
 constexpr float OVERLAY_SCALE = 0.5f;
 constexpr int32_t SCREEN_WIDTH = 320;
 
@@ -102,6 +106,18 @@ const char* LevelEndText()
 }
 
 } // namespace
+
+const char* MessageTextCopy(const char* text)
+{
+    if (text == nullptr) text = "";
+    const size_t size = std::min(std::strlen(text) + 1, MESSAGE_TEXT_POOL);
+    if (s_MessageTextNext + size > MESSAGE_TEXT_POOL) s_MessageTextNext = 0;
+    char* copy = s_MessageTexts + s_MessageTextNext;
+    std::memcpy(copy, text, size - 1);
+    copy[size - 1] = '\0';
+    s_MessageTextNext += size;
+    return copy;
+}
 
 const char* const g_CharacterDisplayNames[GM_CHARACTER_NAME_COUNT] = {
     "Ulmar", "Avel", "Korr", "Bonegnawer", "Gorrmak", "Duskrider", "Emberkin", "Mobu", "Warmonger", "Velsin", "Raptor",

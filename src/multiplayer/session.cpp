@@ -764,9 +764,10 @@ void NetDiscoverRemotePlayers()
         const NetInfoBlock& a = p->info;
         const NetInfoBlock& b = p->previousInfo;
         if (a.team != b.team || a.character != b.character || a.colour != b.colour || a.frags != b.frags ||
-            a.points != b.points || a.deaths != b.deaths || a.minutes != b.minutes) {
-            NetTraceEvent("info %s %d %d %d %d %d %d %d", p->name, a.team, a.character, a.colour, a.frags,
-                          a.points, a.deaths, a.minutes);
+            a.points != b.points || a.deaths != b.deaths || a.minutes != b.minutes || a.arenaWins != b.arenaWins ||
+            a.arenaLosses != b.arenaLosses) {
+            NetTraceEvent("info %s %d %d %d %d %d %d %d %d %d", p->name, a.team, a.character, a.colour, a.frags,
+                          a.points, a.deaths, a.minutes, a.arenaWins, a.arenaLosses);
         }
         NetFollowLevelChange(p);
         if (p->info.character != oldCharacter && p->player != nullptr) {

@@ -12,6 +12,7 @@
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "player/player.h"
 #include "world/movement_internal.h"
@@ -690,6 +691,12 @@ int32_t ObjectBoxContact(MoveContext* ctx, ActorRecord* x, int32_t forcedNode)
         const int32_t xc = MoverAttributeClass(&x->header);
         const bool big = (ctx->movement->flags & MOVE_BIG_NODES) &&
                          (xc == CLASS_CREATURE || xc == CLASS_TURRET || (NetGame() && xc == CLASS_PLAYER));
+        // A network game's handicap factor (its node expansion) takes the place of that growth
+        // for a damaging projectile, when the game sets one.
+        const float handicap = NetGame() ? g_NetGame.nodeExpansion : 1.0f;
+        const ObjectHeader* mover = ctx->object;
+        const bool handicapped = handicap != 1.0f && handicap > 0.0f && mover->objectClass == OBJECT_PARTICLE &&
+                                 (reinterpret_cast<const ParticleSlot*>(mover)->netBits & PARTICLE_NET_DAMAGING) != 0;
         for (int32_t i = 0; i < nodeCount; ++i) {
             const uint8_t* node = nodes.data + 8 + static_cast<uint32_t>(i) * NODE_RECORD_SIZE;
             if (forcedNode >= 0 ? i != forcedNode : !(ReadU32(node + NODE_MASK) & x->ai.SkinMask)) continue;
@@ -697,7 +704,8 @@ int32_t ObjectBoxContact(MoveContext* ctx, ActorRecord* x, int32_t forcedNode)
             const float* matrix = x->matrix;
             if (x->pose && bone >= 0 && bone < 64) matrix = x->pose + bone * 16;
             float half = largest * ReadF32(node + NODE_FACTOR) + 1.0f;
-            if (big) half *= NODE_BOX_GROWTH;
+            if (handicapped) half *= handicap;
+            else if (big) half *= NODE_BOX_GROWTH;
             const float cull[6] = {matrix[12] - half, matrix[13] - half, matrix[14] - half,
                                    matrix[12] + half, matrix[13] + half, matrix[14] + half};
             float entry = 0.0f;

@@ -18,6 +18,7 @@
 #include "game/gamethread.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/networld.h"
 #include "player/player.h"
 #include "render/displaylist.h"
 #include "render/effects.h"
@@ -756,9 +757,11 @@ void SplashActor(ActorRecord* a, const float point[3])
 
 void SplashDamage(WorldState* w, const float point[3])
 {
-    // A network blast hurts only with its attacker recorded by the session layer, which keeps
-    // none yet.
-    if (g_NetSessionOpen) return;
+    // A network blast hurts the local player alone, as the session layer rules.
+    if (g_NetSessionOpen) {
+        NetSplashDamage(point);
+        return;
+    }
     for (int32_t i = 0; i < w->creatureCount; ++i) SplashActor(w->creatures[i], point);
     for (PooledActorSlot* s = static_cast<PooledActorSlot*>(w->actorPool.activeList.head); s; s = s->towardTail)
         SplashActor(&s->actor, point);

@@ -45,14 +45,14 @@ TEST_F(LevelSetNames, GivesEveryNameInFileOrder)
 }
 
 // The sample tree's network level set is the one its host configuration plays, with both
-// levels its rotation names.
-TEST_F(LevelSetNames, TheSampleNetworkSetHoldsTheRotationsTwoLevels)
+// levels its rotation names and the flag field of capture-the-flag games after them.
+TEST_F(LevelSetNames, TheSampleNetworkSetHoldsTheRotationsTwoLevelsAndTheFlagField)
 {
     const std::string path = Put("Ombrivale.lsm", datagen::BuildSampleNetworkLevelSet());
     std::vector<std::string> names;
     int32_t count = -1;
     ASSERT_EQ(ReadLevelSetNames(path.c_str(), names, count), 1);
-    EXPECT_EQ(names, (std::vector<std::string>{"sample hub", "sample arena"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"sample hub", "sample arena", "sample flag field"}));
     const datagen::Bytes config = datagen::SampleHostConfig();
     const std::string text(config.begin(), config.end());
     EXPECT_NE(text.find("LevelSet=Ombrivale"), std::string::npos) << text;

@@ -10,6 +10,8 @@
 #include "game/gamestate.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/networld.h"
+#include "player/player.h"
+#include "world/world.h"
 #include "session_fixture.h"
 
 namespace {
@@ -703,6 +705,63 @@ TEST_F(Session, FriendlyFireOffSparesATeamMateAndOnHurtsHim)
     g_NetGameType = type;
     g_NetDamageMultiplier = multiplier;
     std::copy(std::begin(handicaps), std::end(handicaps), g_CharacterHandicaps);
+}
+
+// A blast in a network game hurts the local player by its attacker: nothing without one, nothing
+// from a team mate's blast while friendly fire is off, and by the distance otherwise (an
+// opponent's blast, a team mate's with friendly fire on, the player's own, weaker).
+TEST_F(Session, ABlastHurtsTheLocalPlayerByItsAttackerAndTheFriendlyFireRule)
+{
+    ASSERT_TRUE(ConnectAnnaAndBert(18));
+    SessionSide& bert = Side("Bert");
+    const uint32_t flags = g_NetGameFlags;
+    const int32_t type = g_NetGameType;
+    g_NetGameType = 1;
+    struct Case {
+        const char* what;
+        bool friendlyFire;
+        int32_t annasTeam;   // Bert plays on team 3
+        bool byAnna;         // else Bert's own blast
+        bool attacker;       // false: a blast of no player's projectile
+        int32_t healthLeft;  // points, of 100
+    };
+    // 100 units from the point: another's blast deals 50 + (1 - 100/1024) x 150 = 185 points, the
+    // player's own 25 + (1 - 100/614.4) x 25 = 45.
+    const Case cases[] = {
+        {"no attacker", false, 5, true, false, 100},
+        {"a team mate, friendly fire off", false, 3, true, true, 100},
+        {"a team mate, friendly fire on", true, 3, true, true, 0},
+        {"an opponent", false, 5, true, true, 0},
+        {"his own blast", false, 3, false, true, 55},
+    };
+    for (const Case& c : cases) {
+        g_NetGameFlags = c.friendlyFire ? (flags | NET_FLAG_FRIENDLY_FIRE) : (flags & ~NET_FLAG_FRIENDLY_FIRE);
+        Use(bert);
+        NetPlayer* local = NetLocalPlayer();
+        NetPlayer* seenAnna = RemoteNamed("Anna");
+        ASSERT_NE(seenAnna, nullptr);
+        ASSERT_NE(local, nullptr);
+        ASSERT_NE(local->player, nullptr);
+        local->info.team = 3;
+        seenAnna->info.team = static_cast<uint8_t>(c.annasTeam);
+        PlayerRecord* body = local->player;
+        body->invulnerable = 0.0f;
+        body->health = 100 * 256;
+        body->state = 2;   // standing in play
+        body->body.ai.TakeDamage = PlayerOnDamage;   // as a body in play has them
+        body->body.ai.Owner = body;
+        const float* at = body->body.header.position;
+        const float point[3] = {at[0] + 100.0f, at[1], at[2]};
+        g_NetBlastAttacker = c.attacker ? (c.byAnna ? seenAnna : local) : nullptr;
+        SplashDamage(&g_WorldState, point);
+        g_NetBlastAttacker = nullptr;
+        EXPECT_EQ(body->health / 256, c.healthLeft) << c.what;
+        body->health = 100 * 256;
+        body->state = 2;
+        Frame(2);
+    }
+    g_NetGameFlags = flags;
+    g_NetGameType = type;
 }
 
 // Capture the Flag: the session gives a playing player without a flag of its own its team's flag

@@ -1556,6 +1556,42 @@ constexpr int32_t NETWORK_START_COLUMNS[2] = {2, 6};
 constexpr int32_t NETWORK_START_ROWS[2] = {12, 24};
 constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 4;
 
+// The network levels' arena: cells along each side, and the columns of its two start points.
+constexpr int32_t NETWORK_ARENA_CELLS = 16;
+constexpr int32_t NETWORK_ARENA_WEST = 4;
+constexpr int32_t NETWORK_ARENA_EAST = 12;
+
+// The flags of a capture-the-flag game (red 1804, blue 1805) and the network flag field's
+// layout: 8 x 12 cells; each team's flag stands on a generator at its base, eight rows apart
+// (120 units: within the capture reach of 153.6, so a red player who takes the blue flag scores
+// as soon as he has it while his own flag is home); the red team starts two rows ahead of its base
+// facing the blue flag, the blue team at the field's other side facing back.
+constexpr int16_t NETWORK_RED_FLAG = 1804;
+constexpr int16_t NETWORK_BLUE_FLAG = 1805;
+constexpr int32_t FLAG_FIELD_COLUMNS = 8;
+constexpr int32_t FLAG_FIELD_ROWS = 12;
+constexpr int32_t FLAG_BASE_COLUMN = 1;
+constexpr int32_t RED_BASE_ROW = 1;
+constexpr int32_t BLUE_BASE_ROW = 9;
+constexpr int32_t RED_START_ROW = 3;
+constexpr int32_t BLUE_START_COLUMN = 6;
+constexpr int32_t BLUE_START_ROW = 8;
+
+// A generator of one flag at its base: it makes it when the level starts (a capture-the-flag game
+// only; other games leave the generator out of play).
+uint16_t NetworkFlagGenerator(CartridgeSpec* spec, int16_t flag)
+{
+    spec->intelligence.push_back(TypeAttributesBuilder(3)
+                                     .Short(GENERATOR_COUNT, 1)
+                                     .Short(GENERATOR_MOST_ALIVE, 1)
+                                     .Float(GENERATOR_WAIT_MIN, 30.0f)
+                                     .Float(GENERATOR_WAIT_MAX, 45.0f)
+                                     .Short(GENERATOR_TYPE, TypeIndexOf(*spec, flag))
+                                     .Short(GENERATOR_ATTRIBUTES, 8)
+                                     .Spec());
+    return static_cast<uint16_t>(spec->intelligence.size() - 1);
+}
+
 // A generator of a single "2 health" pickup (1701): it makes it at once when the level starts
 // and never again, so each pickup is taken once in a level.
 uint16_t NetworkHealthGenerator(CartridgeSpec* spec)
@@ -1653,6 +1689,12 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         pistol.id = NETWORK_WEAPON_PICKUP;
         pistol.objectIndex = SimpObjectIndex();
         spec->objectTypes.push_back(pistol);
+        for (const int16_t flag : {NETWORK_RED_FLAG, NETWORK_BLUE_FLAG}) {
+            ObjectTypeSpec type;
+            type.id = flag;
+            type.objectIndex = SimpObjectIndex();
+            spec->objectTypes.push_back(type);
+        }
     }
     auto record = [](int32_t objectClass, uint32_t word20, float radius, float height) {
         IntelligenceSpec a;
@@ -2045,9 +2087,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     spec->levels.push_back(hub);
 
     // The arena: 4 x 4 flat cells and a player start.
+    // In the network levels it is 16 x 16 cells, room for an arena bout between two players.
     MeshSpec arenaMesh;
-    arenaMesh.columns = 4;
-    arenaMesh.rows = 4;
+    arenaMesh.columns = networkStarts ? NETWORK_ARENA_CELLS : 4;
+    arenaMesh.rows = networkStarts ? NETWORK_ARENA_CELLS : 4;
     LevelSpec arena;
     arena.name = "sample arena";
     arena.collision = BuildCollisionEntry(arenaMesh);
@@ -2059,6 +2102,39 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     start.region = static_cast<uint16_t>(MeshRegionIndex(arenaMesh, 1, 1, 0));
     arena.animatedInstances = AnimatedInstancesEntry({start});
     spec->levels.push_back(arena);
+
+    // The network levels' flag field (level 2): flat cells, a player start and the two flags'
+    // generators at their bases.
+    MeshSpec fieldMesh;
+    fieldMesh.columns = FLAG_FIELD_COLUMNS;
+    fieldMesh.rows = FLAG_FIELD_ROWS;
+    auto fieldRegion = [&](int32_t column, int32_t r) {
+        return static_cast<uint16_t>(MeshRegionIndex(fieldMesh, column, r, 0));
+    };
+    if (networkStarts) {
+        LevelSpec field;
+        field.name = "sample flag field";
+        field.collision = BuildCollisionEntry(fieldMesh);
+        InstanceRow fieldStart = start;
+        fieldStart.position[2] = at(RED_START_ROW);
+        fieldStart.region = fieldRegion(1, RED_START_ROW);
+        std::vector<InstanceRow> rows = {fieldStart};
+        const int32_t generatorType = 14;
+        for (const auto& [flag, baseRow] : {std::pair{NETWORK_RED_FLAG, RED_BASE_ROW}, {NETWORK_BLUE_FLAG, BLUE_BASE_ROW}}) {
+            InstanceRow base;
+            base.position[0] = at(FLAG_BASE_COLUMN);
+            base.position[1] = 20.0f;
+            base.position[2] = at(baseRow);
+            base.typeIndex = generatorType;
+            base.typeId = static_cast<uint16_t>(types[generatorType].id);
+            base.region = fieldRegion(FLAG_BASE_COLUMN, baseRow);
+            base.attributes = NetworkFlagGenerator(spec, flag);
+            base.path = 255;
+            rows.push_back(base);
+        }
+        field.animatedInstances = AnimatedInstancesEntry(rows);
+        spec->levels.push_back(field);
+    }
 
     WarpDestSpec hubDest;
     hubDest.key = 1000;
@@ -2105,14 +2181,35 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
                 dests.push_back(hubStart);
             }
         }
-        for (const int32_t cell : {1, 3}) {
+        // The arena's two stand on its middle row eight cells (120 units) apart and face each
+        // other, so that an arena bout's fighters, placed one on each, see each other from the start.
+        for (const int32_t cell : {NETWORK_ARENA_WEST, NETWORK_ARENA_EAST}) {
             WarpDestSpec arenaStart = arenaDest;
             arenaStart.key = 0;
             arenaStart.position[0] = at(cell);
-            arenaStart.position[2] = at(cell);
-            arenaStart.region = static_cast<int16_t>(MeshRegionIndex(arenaMesh, cell, cell, 0));
+            arenaStart.position[2] = at(NETWORK_ARENA_CELLS / 2);
+            arenaStart.yaw = cell == NETWORK_ARENA_WEST ? -1.5707964f : 1.5707964f;   // a yaw of -pi/2 faces +x
+            arenaStart.region = static_cast<int16_t>(MeshRegionIndex(arenaMesh, cell, NETWORK_ARENA_CELLS / 2, 0));
             dests.push_back(arenaStart);
         }
+    }
+    if (networkStarts) {
+        // The flag field's team start points: red (999) facing the blue flag, blue (888) facing back.
+        WarpDestSpec red;
+        red.key = 999;
+        red.position[0] = at(FLAG_BASE_COLUMN);
+        red.position[2] = at(RED_START_ROW);
+        red.yaw = 3.1415927f;   // a yaw of 0 faces -z
+        red.levelSlot = 2;
+        red.region = static_cast<int16_t>(fieldRegion(FLAG_BASE_COLUMN, RED_START_ROW));
+        WarpDestSpec blue = red;
+        blue.key = 888;
+        blue.position[0] = at(BLUE_START_COLUMN);
+        blue.position[2] = at(BLUE_START_ROW);
+        blue.yaw = 0.0f;
+        blue.region = static_cast<int16_t>(fieldRegion(BLUE_START_COLUMN, BLUE_START_ROW));
+        dests.push_back(red);
+        dests.push_back(blue);
     }
     spec->warpDests = WarpDestsEntry(dests);
 

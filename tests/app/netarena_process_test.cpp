@@ -1,0 +1,169 @@
+// netarena_process_test.cpp -- an Arena bout between two copies of the program on loopback: a
+// host (-Net -Server -LAN, game type Arena on the sample arena alone) and a player who joins it
+// from the command line. Both enter the arena queue, and both machines count the same bout down
+// and fight it, the host's own player one of the two fighters. The joiner quits during the fight;
+// the host, left standing, wins the bout. The traces show every new bout state ("arena").
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+// One "arena" line of a trace: a new bout state, the two fighters' names and the winning side.
+struct ArenaLine {
+    int32_t frame = 0;
+    int32_t state = 0;
+    std::string first;
+    std::string second;
+    int32_t winner = -1;
+};
+
+std::vector<ArenaLine> ReadArena(const fs::path& path)
+{
+    std::vector<ArenaLine> lines;
+    std::ifstream in(path);
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream words(text);
+        std::string what;
+        ArenaLine l;
+        if (words >> l.frame >> what && what == "arena" && words >> l.state >> l.first >> l.second >> l.winner) {
+            lines.push_back(l);
+        }
+    }
+    return lines;
+}
+
+const ArenaLine* FirstState(const std::vector<ArenaLine>& lines, int32_t state)
+{
+    for (const ArenaLine& l : lines) {
+        if (l.state == state) return &l;
+    }
+    return nullptr;
+}
+
+class NetArena : public ::testing::Test {
+protected:
+    static constexpr int RUN_LIMIT_SECONDS = 150;
+
+    void SetUp() override
+    {
+        tree_ = fs::temp_directory_path() / ("ulmar-netarena-" + std::to_string(::getpid()));
+        fs::remove_all(tree_);
+        const fs::path build = BuildFolder();
+        const std::string make =
+            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + (tree_ / "host").string() + " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
+        fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
+        fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);
+        // The host's game: Arena on the sample arena (level 1) alone, no limits.
+        std::ofstream(tree_ / "host" / "integrated.cfg")
+            << "[Config]\nHostName=Sample Arena\nHostPort=12888\nServerPort=12800\nGameType=Arena\n"
+               "Password=(none)\nLevelSet=Ombrivale\nLevels=1\nMaxPlayers=2\nFragLimit=0\nTimeLimit=0\n"
+               "NotifyGameSpy=FALSE\n";
+        // Loopback addresses of this test's own: copies of it in other work trees do not meet on
+        // the game's fixed ports.
+        net_ = "127.78." + std::to_string(::getpid() % 250 + 1) + ".";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            fs::remove_all(tree_);
+        }
+    }
+
+    pid_t Start(const std::string& side, int32_t host, const std::string& script, const std::string& arguments,
+                int32_t frames)
+    {
+        std::ofstream(tree_ / side / "pad.txt") << script;
+        const std::string command = "env ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-netarena-" + side + "-" +
+                                    std::to_string(::getpid()) + " ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) +
+                                    " ULMAR2_FRAMES=" + std::to_string(frames) +
+                                    " ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
+                                    std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 " + arguments;
+        return StartChild(command, "output.txt", (tree_ / side).string());
+    }
+
+    fs::path tree_;
+    std::string net_;
+};
+
+// The host plays 1000 frames (about 33 s at 30 a second) and fires a half-second burst every
+// second from its frame 150 on; the guest starts once the host's Game Manager runs, steps forward
+// now and then and quits after 650 frames, during the fight. The countdown takes 8 s once both
+// are queued.
+TEST_F(NetArena, BothProgramsFightTheSameBoutAndTheOneLeftStandingWinsWhenTheOtherLeaves)
+{
+    std::string fire = "# fires a burst every second\n";
+    for (int32_t frame = 150; frame < 950; frame += 30) {
+        fire += std::to_string(frame) + " key 1D down\n" + std::to_string(frame + 15) + " key 1D up\n";
+    }
+    std::string steps = "# steps forward now and then\n";
+    for (int32_t frame = 150; frame < 600; frame += 90) {
+        steps += std::to_string(frame) + " key C8 down\n" + std::to_string(frame + 10) + " key C8 up\n";
+    }
+    const pid_t host = Start("host", 1, fire, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1000);
+    const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
+    pid_t guest = -1;
+    if (launched) {
+        guest = Start("guest", 2, steps, "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
+                      650);
+    }
+    const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
+    const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
+    const std::string hostOut = ReadText(tree_ / "host" / "output.txt");
+    const std::string guestOut = ReadText(tree_ / "guest" / "output.txt");
+    const std::string hostText = ReadText(tree_ / "host" / "trace.txt");
+    const std::string guestText = ReadText(tree_ / "guest" / "trace.txt");
+    ASSERT_TRUE(launched) << hostOut << ReadText(tree_ / "host" / "connect_log.txt");
+    EXPECT_EQ(hostStatus, 0) << hostOut;
+    EXPECT_EQ(guestStatus, 0) << guestOut;
+    for (const std::string* out : {&hostOut, &guestOut}) {
+        EXPECT_EQ(out->find("ERROR: AddressSanitizer"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("runtime error:"), std::string::npos) << *out;
+    }
+
+    // Both machines count the same bout down and fight it, the host's own player among the
+    // fighters (a host that never queued itself stayed waiting with one contender).
+    const std::vector<ArenaLine> hostStates = ReadArena(tree_ / "host" / "trace.txt");
+    const std::vector<ArenaLine> guestStates = ReadArena(tree_ / "guest" / "trace.txt");
+    for (const std::vector<ArenaLine>* states : {&hostStates, &guestStates}) {
+        const std::string& text = states == &hostStates ? hostText : guestText;
+        const ArenaLine* countdown = FirstState(*states, 1);
+        const ArenaLine* fight = FirstState(*states, 2);
+        ASSERT_NE(countdown, nullptr) << text;
+        ASSERT_NE(fight, nullptr) << text;
+        EXPECT_LT(countdown->frame, fight->frame) << text;
+        for (const ArenaLine* l : {countdown, fight}) {
+            EXPECT_TRUE((l->first == "Host" && l->second == "Guest") || (l->first == "Guest" && l->second == "Host"))
+                << text;
+        }
+    }
+
+    // The guest leaves during the fight: the host, left standing, wins the bout.
+    const size_t left = hostText.find("log Guest disconnected.");
+    ASSERT_NE(left, std::string::npos) << hostText;
+    bool decided = false;
+    for (const ArenaLine& l : hostStates) {
+        if ((l.state == 3 || l.state == 4) && l.winner >= 0) {
+            const std::string& winner = l.winner == 0 ? l.first : l.second;
+            EXPECT_EQ(winner, "Host") << hostText;
+            decided = true;
+        }
+    }
+    EXPECT_TRUE(decided) << hostText;
+}
+
+} // namespace
