@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
+#include <cstdio>
 
 #include "actors/particles.h"
 #include "audio/audio.h"
@@ -532,26 +532,37 @@ void WorldTickObjects(WorldState* w)
 
 namespace {
 
-// The creatures the views drew this frame (their boxes inside a view's volume), reported when the list (type ids and states) changes
-// from the frame before: "Creatures on screen at frame F: type T state S, ..." or "... none". The
-// frame is the one the render driver's pictures are numbered by.
+// The creatures the views drew this frame (their boxes inside a view's volume), reported when the
+// list (type ids and states) changes from the frame before: "Creatures on screen at frame F: type
+// T state S, ..." or "... none". The frame is the one the render driver's pictures are numbered by.
 void ReportCreaturesOnScreen(const WorldState* w)
 {
-    static std::string s_Last = "none";
+    // The list last reported, kept as its numbers: the frame's check allocates nothing.
+    static int32_t s_Count = 0;
+    static int16_t s_Type[WORLD_DRAWN_CREATURES_LISTED];
+    static int16_t s_State[WORLD_DRAWN_CREATURES_LISTED];
     static int32_t s_Level = -1;
     const WorldDrawCounts& c = g_WorldDrawCounts;
-    std::string line;
     const int32_t listed = std::min(c.creatures, WORLD_DRAWN_CREATURES_LISTED);
-    for (int32_t i = 0; i < listed; ++i) {
-        if (!line.empty()) line += ", ";
-        line += "type " + std::to_string(c.creatureType[i]) + " state " + std::to_string(c.creatureState[i]);
+    bool same = c.creatures == s_Count && s_Level == w->currentLevelSlot;
+    for (int32_t i = 0; same && i < listed; ++i) {
+        same = c.creatureType[i] == s_Type[i] && c.creatureState[i] == s_State[i];
     }
-    if (c.creatures > listed) line += " and " + std::to_string(c.creatures - listed) + " more";
-    if (line.empty()) line = "none";
-    if (line == s_Last && s_Level == w->currentLevelSlot) return;
-    s_Last = line;
+    if (same) return;
+    s_Count = c.creatures;
     s_Level = w->currentLevelSlot;
-    WorldReport("Creatures on screen at frame %u: %s", g_FrameCounter, line.c_str());
+    char line[256] = "none";
+    int32_t used = 0;
+    for (int32_t i = 0; i < listed; ++i) {
+        s_Type[i] = c.creatureType[i];
+        s_State[i] = c.creatureState[i];
+        used += std::snprintf(line + used, sizeof line - static_cast<size_t>(used), "%stype %d state %d",
+                              i ? ", " : "", c.creatureType[i], c.creatureState[i]);
+    }
+    if (c.creatures > listed) {
+        std::snprintf(line + used, sizeof line - static_cast<size_t>(used), " and %d more", c.creatures - listed);
+    }
+    WorldReport("Creatures on screen at frame %u: %s", g_FrameCounter, line);
 }
 
 } // namespace

@@ -142,9 +142,14 @@ INSTANTIATE_TEST_SUITE_P(FrameLengths, SimRun, ::testing::Values(1.0f, 0.39f, 1.
 TEST_F(SimRun, AStepAllocatesNothing)
 {
     Run(3, 1.0f);
+    // The world's report lines go nowhere while the step is counted: the fixture's collector
+    // keeps each line in a string of its own, which is the test's allocation, not the step's.
+    WorldSetReportHandler([](const char*) {});
     const long before = g_Allocations;
     Step(50);
-    EXPECT_EQ(g_Allocations - before, 0);
+    const long allocated = g_Allocations - before;
+    WorldSetReportHandler(CollectWorldReport);
+    EXPECT_EQ(allocated, 0);
 }
 
 TEST_F(SimRun, TheActorLogListsBuiltActorsSwitchesDamageAndDrops)
