@@ -8,7 +8,6 @@
 #include "actors/actors.h"
 #include "base/framestate.h"
 #include "base/math.h"
-#include "base/standin.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"

@@ -12,7 +12,6 @@
 
 #include "base/framestate.h"
 #include "base/switches.h"
-#include "base/standin.h"
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
 #include "multiplayer/gamemanager.h"

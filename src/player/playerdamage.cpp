@@ -14,7 +14,6 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "base/standin.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"

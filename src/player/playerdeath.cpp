@@ -7,7 +7,6 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "base/standin.h"
 #include "game/gamestate.h"
 #include "menus/flowpages.h"
 #include "menus/missionpages.h"

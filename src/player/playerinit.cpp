@@ -8,7 +8,6 @@
 #include "base/bytes.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "base/standin.h"
 #include "game/gamestate.h"
 #include "menus/flowpages.h"
 #include "menus/savepages.h"

@@ -12,7 +12,6 @@
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "multiplayer/multiplayer.h"
-#include "base/standin.h"
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "player/player.h"

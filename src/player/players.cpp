@@ -11,7 +11,6 @@
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "base/report.h"
-#include "base/standin.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
 #include "menus/flowpages.h"

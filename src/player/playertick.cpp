@@ -10,7 +10,6 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "base/standin.h"
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"

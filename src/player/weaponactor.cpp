@@ -8,7 +8,6 @@
 #include "actors/actors.h"
 #include "base/framestate.h"
 #include "base/math.h"
-#include "base/standin.h"
 #include "input/input.h"
 #include "multiplayer/session.h"
 #include "multiplayer/networld.h"

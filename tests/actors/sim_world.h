@@ -15,7 +15,7 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/attributes.h"
 #include "datagen/level_writer.h"
 #include "game/gamestate.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/gamewords.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "engine_fixture.h"
 #include "support/quiet_sound_engine.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "game/gamestate.h"
 #include "input/input.h"
 #include "menus/menus.h"

@@ -7,7 +7,7 @@
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/requests.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "data/streaming_fixture.h"
 #include "game/gamemodes.h"
 #include "game/gamethread.h"

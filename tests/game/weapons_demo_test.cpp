@@ -14,7 +14,7 @@
 #include "actors/particles.h"
 #include "audio/soundengine.h"
 #include "base/framestate.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
 #include "datagen/demo_writer.h"

@@ -10,7 +10,7 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/requests.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "base/switches.h"
 #include "game/gamestate.h"
 #include "game/gamemodes.h"

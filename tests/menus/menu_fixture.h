@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/framestate.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "data/streaming_fixture.h"
 #include "game/gamestate.h"
 #include "launcher/settingsfile.h"

@@ -15,7 +15,7 @@
 #include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/math.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/particle_effects_writer.h"
 #include "menus/menus.h"
 #include "multiplayer/messagelog.h"

@@ -15,7 +15,7 @@
 #include "actors/actorlog.h"
 #include "actors/actors.h"
 #include "actors/worldobjects.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/standin.h"
+#include "support/standin.h"
 #include "gm_fixture.h"
 #include "input/input.h"
 #include "multiplayer/messagelog.h"

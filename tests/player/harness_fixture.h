@@ -10,7 +10,7 @@
 
 #include "base/framestate.h"
 #include "base/gamewords.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/level_writer.h"
 #include "datagen/mesh_builder.h"
 #include "game/gamestate.h"

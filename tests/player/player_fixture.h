@@ -12,7 +12,7 @@
 #include "support/quiet_sound_engine.h"
 #include "audio/audio.h"
 #include "base/gamewords.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "game/gamestate.h"
 #include "player/player.h"
 #include "world/world_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/launcher_files.h"
 #include "datagen/sample.h"
 #include "game/gamethread.h"

@@ -8,7 +8,7 @@
 
 #include "audio/audio.h"
 #include "audio/channels.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/launcher_files.h"
 #include "input/input.h"
 #include "launcher/launcher.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/standin.h"
+#include "support/standin.h"
 #include "world/world.h"
 
 // Notes the cut-scene requests as stand-in calls, so that tests read them with StandInCount.

@@ -9,7 +9,7 @@
 
 #include "base/math.h"
 #include "base/crashguard.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/level_writer.h"
 #include "player/player.h"
 #include "support/wide_view.h"

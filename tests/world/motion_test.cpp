@@ -6,7 +6,7 @@
 
 #include "base/framestate.h"
 #include "base/math.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/level_writer.h"
 #include "world_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/math.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/cartridge.h"
 #include "datagen/sample.h"
 #include "world_fixture.h"

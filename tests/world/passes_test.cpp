@@ -9,7 +9,7 @@
 #include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/math.h"
-#include "base/standin.h"
+#include "support/standin.h"
 #include "datagen/geometry_writer.h"
 #include "datagen/level_writer.h"
 #include "render/geometry.h"

@@ -1,5 +1,5 @@
-// standin.h -- the call log of provisional services: each notes its name, argument and calling
-// thread here, so that tests can see what the frame loop asked of subsystems not yet built.
+// standin.h -- a test-only call log: a test's seam notes its name, argument and calling thread
+// here, so that the test can see what the code under test asked of it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// standin.cpp -- the call log of provisional services.
-#include "base/standin.h"
+// standin.cpp -- the test-only call log of seams.
+#include "support/standin.h"
 
 #include <cstring>
 #include <functional>
