@@ -13,12 +13,11 @@
 #include "base/console.h"
 #include "base/framestate.h"
 #include "base/math.h"
+#include "bench_level.h"
 #include "bench_report.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
 #include "datagen/cartridge.h"
-#include "datagen/level_writer.h"
-#include "datagen/mesh_builder.h"
 #include "datagen/particle_effects_writer.h"
 #include "game/gamestate.h"
 #include "player/player.h"
@@ -32,69 +31,15 @@ using namespace datagen;
 
 constexpr int32_t ACTORS = 32;
 constexpr int32_t PLAYERS = 4;
-constexpr int32_t CELLS = 12;   // 144 sections, 128 collected
 constexpr int32_t TICKS = 30;   // two seconds of play per round
 constexpr int ROUNDS = 7;
 constexpr int32_t EFFECT = 1;
 constexpr double TICK_SECONDS = 1.0 / 15;
 constexpr double SHARE_GOAL = 0.1;   // the busy level's tick may take at most this share of 1/15 s
 
-IntelligenceSpec Record(int32_t objectClass, float radius, float height)
-{
-    IntelligenceSpec a;
-    a.objectClass = objectClass;
-    a.flags = 0x13C;
-    a.params.assign(64, 0);
-    std::memcpy(a.params.data() + 4, &radius, 4);
-    std::memcpy(a.params.data() + 8, &height, 4);
-    std::memcpy(a.params.data() + 20, &radius, 4);
-    std::memcpy(a.params.data() + 28, &height, 4);
-    return a;
-}
-
 Bytes BenchImage()
 {
-    CartridgeSpec s = DefaultCartridgeSpec();
-    s.objectTypes.clear();
-    const std::array<float, 6> box = {-10.0f, 0.0f, -10.0f, 10.0f, 50.0f, 10.0f};
-    const int16_t ids[] = {11, 101, 601, 701};
-    for (int32_t i = 0; i < 4; ++i) {
-        ObjectTypeSpec t;
-        t.id = ids[i];
-        if (i == 2) t.objectIndex = StatObjectIndex();
-        else if (i == 3) t.objectIndex = SimpObjectIndex();
-        else t.objectIndex = AnimObjectIndex(box, static_cast<uint16_t>(i), 1.0f, {100});
-        s.objectTypes.push_back(t);
-    }
-    s.intelligence = {Record(11, 30, 90), Record(1, 25, 80), Record(0, 40, 60), Record(8, 20, 20)};
-    LevelSpec level;
-    level.name = "bench";
-    MeshSpec mesh;
-    mesh.columns = 40;
-    mesh.rows = 40;
-    level.collision = BuildCollisionEntry(mesh);
-    std::vector<InstanceRow> rows;
-    for (int32_t i = 0; i <= ACTORS; ++i) {
-        InstanceRow r;
-        r.position[0] = 20.0f + (i % 16) * 30.0f;
-        r.position[2] = 20.0f + (i / 16) * 30.0f;
-        r.typeIndex = i == 0 ? 0 : 1;
-        r.typeId = static_cast<uint16_t>(ids[r.typeIndex]);
-        r.attributes = r.typeIndex;
-        rows.push_back(r);
-    }
-    level.animatedInstances = AnimatedInstancesEntry(rows);
-    level.gridBounds = GridBoundsEntry(CELLS, CELLS, 0.0f, 0.0f, 50.0f, {});
-    for (int32_t i = 0; i < CELLS * CELLS; ++i) {
-        GridSectionSpec section;
-        CompactStaticSpec st;
-        st.typeIndex = 2;
-        st.attributes = 2;
-        st.x = static_cast<uint8_t>((i % CELLS) * 50 / 81.92f);
-        st.z = static_cast<uint8_t>((i / CELLS) * 50 / 81.92f);
-        section.compact = {st};
-        level.gridSections.push_back(GridSectionEntry(section));
-    }
+    CartridgeSpec s = BenchLevelCartridge(ACTORS);
     // Sparks thrown up and out, falling back and bouncing on the floor: 16 a throw.
     EffectLayerSpec sparks;
     sparks.id = EFFECT;
@@ -108,7 +53,6 @@ Bytes BenchImage()
     sparks.wallResponse = 3;
     sparks.floorResponse = 3;
     s.particleEffects = {sparks};
-    s.levels = {level};
     return CartridgeWriter(s).Build();
 }
 
