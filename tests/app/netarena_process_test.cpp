@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "two_programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
 // One "arena" line of a trace: a new bout state, the two fighters' names and the winning side.
 struct ArenaLine {
@@ -53,51 +52,20 @@ const ArenaLine* FirstState(const std::vector<ArenaLine>& lines, int32_t state)
     return nullptr;
 }
 
-class NetArena : public ::testing::Test {
+class NetArena : public TwoPrograms {
 protected:
     static constexpr int RUN_LIMIT_SECONDS = 150;
 
     void SetUp() override
     {
-        tree_ = fs::temp_directory_path() / ("ulmar-netarena-" + std::to_string(::getpid()));
-        fs::remove_all(tree_);
-        const fs::path build = BuildFolder();
-        const std::string make =
-            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + (tree_ / "host").string() + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
-        fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
-        fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
-        fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);
+        MakeTree("netarena", 78, RUN_LIMIT_SECONDS);
+        if (HasFatalFailure()) return;
         // The host's game: Arena on the sample arena (level 1) alone, no limits.
         std::ofstream(tree_ / "host" / "integrated.cfg")
             << "[Config]\nHostName=Sample Arena\nHostPort=12888\nServerPort=12800\nGameType=Arena\n"
                "Password=(none)\nLevelSet=Ombrivale\nLevels=1\nMaxPlayers=2\nFragLimit=0\nTimeLimit=0\n"
                "NotifyGameSpy=FALSE\n";
-        // Loopback addresses of this test's own: copies of it in other work trees do not meet on
-        // the game's fixed ports.
-        net_ = "127.78." + std::to_string(::getpid() % 250 + 1) + ".";
     }
-    void TearDown() override
-    {
-        if (!HasFailure()) {
-            fs::remove_all(tree_);
-        }
-    }
-
-    pid_t Start(const std::string& side, int32_t host, const std::string& script, const std::string& arguments,
-                int32_t frames)
-    {
-        std::ofstream(tree_ / side / "pad.txt") << script;
-        const std::string command = "env ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-netarena-" + side + "-" +
-                                    std::to_string(::getpid()) + " ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) +
-                                    " ULMAR2_FRAMES=" + std::to_string(frames) +
-                                    " ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
-                                    std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 " + arguments;
-        return StartChild(command, "output.txt", (tree_ / side).string());
-    }
-
-    fs::path tree_;
-    std::string net_;
 };
 
 // The host plays 1000 frames (about 33 s at 30 a second) and fires a half-second burst every

@@ -19,12 +19,11 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "two_programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
 // The lines of a trace as "frame", "what", the rest; with the clock (ms) of the line.
 struct TraceLine {
@@ -101,52 +100,21 @@ std::string Query(const std::string& from, const std::string& to, uint16_t port,
     return "";
 }
 
-class NetGame : public ::testing::Test {
+class NetGame : public TwoPrograms {
 protected:
     static constexpr int RUN_LIMIT_SECONDS = 285;
 
     void SetUp() override
     {
-        tree_ = fs::temp_directory_path() / ("ulmar-netgame-" + std::to_string(::getpid()));
-        fs::remove_all(tree_);
-        const fs::path build = BuildFolder();
-        const std::string make =
-            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + (tree_ / "host").string() + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
-        fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
-        fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
-        fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);
-        fs::create_directories(tree_ / "peer");
+        MakeTree("netgame", 77, RUN_LIMIT_SECONDS);
+        if (HasFatalFailure()) return;
+        std::filesystem::create_directories(tree_ / "peer");
         // The host's game: three players at most, no frag limit within reach, two minutes a level.
         std::ofstream(tree_ / "host" / "integrated.cfg")
             << "[Config]\nHostName=Sample Vull Match\nHostPort=12888\nServerPort=12800\nGameType=Vull Match\n"
                "Password=(none)\nLevelSet=Ombrivale\nLevels=0 1\nMaxPlayers=3\nFragLimit=50\nTimeLimit=2\n"
                "NotifyGameSpy=FALSE\n";
-        // Loopback addresses of this test's own: copies of it in other work trees do not meet on
-        // the game's fixed ports.
-        net_ = "127.77." + std::to_string(::getpid() % 250 + 1) + ".";
     }
-    void TearDown() override
-    {
-        if (!HasFailure()) {
-            fs::remove_all(tree_);
-        }
-    }
-
-    pid_t Start(const std::string& side, int32_t host, const std::string& script, const std::string& arguments,
-                int32_t frames)
-    {
-        std::ofstream(tree_ / side / "pad.txt") << script;
-        const std::string command = "env ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-netgame-" + side + "-" +
-                                    std::to_string(::getpid()) + " ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) +
-                                    " ULMAR2_FRAMES=" + std::to_string(frames) +
-                                    " ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
-                                    std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 " + arguments;
-        return StartChild(command, "output.txt", (tree_ / side).string());
-    }
-
-    fs::path tree_;
-    std::string net_;
 };
 
 // The host steps off its start point over the pickups there (frames 5-125) before the guest
@@ -173,7 +141,7 @@ TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNex
         std::ofstream(tree_ / "peer" / "vera.txt") << "6 die killer Host cause 5\n60 leave\n";
         const std::string command = "env ULMAR2_BIND_ADDRESS=" + net_ + "3 timeout -k 5 " +
                                     std::to_string(RUN_LIMIT_SECONDS) + " " +
-                                    (BuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
+                                    (ProgramBuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
                                     "1:12800 --name Vera --script vera.txt";
         peer = StartChild(command, "vera.log", (tree_ / "peer").string());
         // While all three play: the hosting game's Game Manager lists them and is full.

@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "two_programs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
 // The message-log lines of a trace ("frame log text"): frame and text.
 struct LogLine {
@@ -60,46 +59,16 @@ const LogLine* First(const std::vector<LogLine>& lines, const std::string& start
     return nullptr;
 }
 
-class NetMatch : public ::testing::Test {
+class NetMatch : public TwoPrograms {
 protected:
     static constexpr int RUN_LIMIT_SECONDS = 150;
 
     void SetUp() override
     {
-        tree_ = fs::temp_directory_path() / ("ulmar-netmatch-" + std::to_string(::getpid()));
-        fs::remove_all(tree_);
-        const fs::path build = BuildFolder();
-        const std::string make =
-            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + (tree_ / "host").string() + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
-        fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
-        fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
-        fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);
-        fs::create_directories(tree_ / "peer");
-        // Loopback addresses of this test's own: copies of it in other work trees do not meet on
-        // the game's fixed ports.
-        net_ = "127.75." + std::to_string(::getpid() % 250 + 1) + ".";
+        MakeTree("netmatch", 75, RUN_LIMIT_SECONDS);
+        if (HasFatalFailure()) return;
+        std::filesystem::create_directories(tree_ / "peer");
     }
-    void TearDown() override
-    {
-        if (!HasFailure()) {
-            fs::remove_all(tree_);
-        }
-    }
-
-    pid_t Start(const std::string& side, int32_t host, const std::string& arguments, int32_t frames)
-    {
-        std::ofstream(tree_ / side / "pad.txt") << "# stands\n";
-        const std::string command = "env ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-netmatch-" + side + "-" +
-                                    std::to_string(::getpid()) + " ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) +
-                                    " ULMAR2_FRAMES=" + std::to_string(frames) +
-                                    " ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
-                                    std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 " + arguments;
-        return StartChild(command, "output.txt", (tree_ / side).string());
-    }
-
-    fs::path tree_;
-    std::string net_;
 };
 
 // The host plays 1800 frames (60 s at 30 frames a second), the guest 1500 from its start. The
@@ -107,19 +76,19 @@ protected:
 // Host with a bullet (cause 5), and leaves at 36 s, after the switch 20 s past the third kill.
 TEST_F(NetMatch, ThreeKillsByTheHostEndTheLevelAndEveryMachineSwitchesToTheNext)
 {
-    const pid_t host = Start("host", 1, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1800);
+    const pid_t host = Start("host", 1, "# stands\n", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1800);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     pid_t peer = -1;
     bool guestIn = false;
     if (launched) {
-        guest = Start("guest", 2, "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30", 1500);
+        guest = Start("guest", 2, "# stands\n", "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30", 1500);
         guestIn = WaitForText(tree_ / "guest" / "connect_log.txt", "Net is open.", 60);
         std::ofstream(tree_ / "peer" / "vera.txt")
             << "6 die killer Host cause 5\n8.5 die killer Host cause 5\n11 die killer Host cause 5\n36 leave\n";
         const std::string command = "env ULMAR2_BIND_ADDRESS=" + net_ + "3 timeout -k 5 " +
                                     std::to_string(RUN_LIMIT_SECONDS) + " " +
-                                    (BuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
+                                    (ProgramBuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
                                     "1:12800 --name Vera --script vera.txt";
         peer = StartChild(command, "vera.log", (tree_ / "peer").string());
     }

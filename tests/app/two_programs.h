@@ -1,0 +1,69 @@
+// two_programs.h -- the fixture of the tests that play one network game between two real programs:
+// a host and a guest, each in a folder of its own with the sample data, the program and the null
+// video driver, on loopback addresses of the test's own, headless, with a pad script, a frame
+// count and the network trace.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/child_process.h"
+
+// The build folder the test program runs from (it holds the game, its tools and its servers).
+inline std::filesystem::path ProgramBuildFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+class TwoPrograms : public ::testing::Test {
+protected:
+    // Builds the two folders: name names the run (its folder and the programs' instances), subnet
+    // is the second byte of its loopback addresses, limitSeconds the longest a program may run.
+    void MakeTree(const std::string& name, int32_t subnet, int32_t limitSeconds)
+    {
+        namespace fs = std::filesystem;
+        name_ = name;
+        limitSeconds_ = limitSeconds;
+        tree_ = fs::temp_directory_path() / ("ulmar-" + name + "-" + std::to_string(::getpid()));
+        fs::remove_all(tree_);
+        const fs::path build = ProgramBuildFolder();
+        const std::string make =
+            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + (tree_ / "host").string() + " >/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
+        fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
+        fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);
+        // Loopback addresses of this test's own: copies of it in other work trees do not meet on
+        // the game's fixed ports.
+        net_ = "127." + std::to_string(subnet) + "." + std::to_string(::getpid() % 250 + 1) + ".";
+    }
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            std::filesystem::remove_all(tree_);
+        }
+    }
+
+    // Starts the program of one side at address net_ + host with the pad script, for frames.
+    pid_t Start(const std::string& side, int32_t host, const std::string& script, const std::string& arguments,
+                int32_t frames)
+    {
+        std::ofstream(tree_ / side / "pad.txt") << script;
+        const std::string command = "env ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-" + name_ + "-" + side + "-" +
+                                    std::to_string(::getpid()) + " ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) +
+                                    " ULMAR2_FRAMES=" + std::to_string(frames) +
+                                    " ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
+                                    std::to_string(limitSeconds_) + " ./ulmar2 " + arguments;
+        return StartChild(command, "output.txt", (tree_ / side).string());
+    }
+
+    std::filesystem::path tree_;
+    std::string net_;
+    std::string name_;
+    int32_t limitSeconds_ = 0;
+};
