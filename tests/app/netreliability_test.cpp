@@ -528,7 +528,12 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // A delta repaired after a later one has passed it replays its shot after that one's: the
     // lists hold the same lines once each, in either order.
     // A shot or hit note sent before the sender saw the other placed may come before the other
-    // is in: the other hears only lines sent, each once, and surely every one sent after that.
+    // is in; and one sent soon after may meet the other still waiting for the sender's full
+    // information (when the info that ends the sender's join came late, the full delta sent with
+    // it came before the sender was bound and counts for nothing), which drops shots and hit
+    // notes until the next forced full delta. So the other hears only lines sent, each once, and
+    // surely every one sent a forced full delta and two seconds of delay and repair after the
+    // sender saw it placed.
     auto checkSent = [](const std::vector<std::pair<int32_t, std::string>>& lines, const Trace& sender,
                         const char* other, const std::vector<std::string>& heard, const std::string& texts) {
         std::vector<std::string> sent;
@@ -536,7 +541,9 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         const auto placed = sender.placedAt.find(other);
         for (const auto& [frame, line] : lines) {
             sent.push_back(line);
-            if (placed != sender.placedAt.end() && frame >= placed->second) owed.push_back(line);
+            if (placed != sender.placedAt.end() && frame >= placed->second + FULL_DELTA_FRAMES + 60) {
+                owed.push_back(line);
+            }
         }
         EXPECT_EQ(CheckHeardOnce(sent, owed, heard), "") << texts;
         return owed.size();
