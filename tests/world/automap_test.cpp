@@ -14,6 +14,7 @@
 #include "game/gamestate.h"
 #include "pads/pads.h"
 #include "player/player.h"
+#include "list_picture.h"
 #include "world_fixture.h"
 
 using datagen::MeshRegionIndex;
@@ -307,19 +308,7 @@ TEST_F(AutomapTest, TheMapsListWalksCleanAndShowsOutlinesChevronAndCompassInTheS
     ASSERT_GT(g_AutomapVertices[g_FrameParity & 1].lineCount, 0);
     list.push_back(DisplayListCommand{DL_END, 0});
 
-    RecordReset();
-    // The list, and the 32-bit address space its matrices, vertices and sub-lists lie in.
-    RecordAddArena(list.data(), list.size() * sizeof(DisplayListCommand));
-    RecordAddArena(reinterpret_cast<void*>(uintptr_t{0x1000}), size_t{0xFFFFF000u});
-    RecordProcessDisplayList(&list[0].w0);
-    for (const DlFaultRecord& f : RecordState().faults)
-        ADD_FAILURE() << "command " << f.index << " opcode " << int{f.opcode} << ": " << DlFaultName(f.reason);
-
-    SoftReset();
-    SoftBeginScene(0);
-    SoftProcessDisplayList(&list[0].w0);
-    std::vector<uint32_t> image(SOFT_PIXELS);
-    SoftCopyImage(image.data());
+    const std::vector<uint32_t> image = CheckedListPicture(list);
     auto count = [&](uint32_t rgb, int32_t y0, int32_t y1) {
         int32_t n = 0;
         for (int32_t y = y0; y < y1; ++y)

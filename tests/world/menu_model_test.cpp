@@ -11,6 +11,7 @@
 #include "drivers/soft/softdriver.h"
 #include "drivers/soft/softraster.h"
 #include "level_fixture.h"
+#include "list_picture.h"
 #include "menus/flowpages.h"
 #include "menus/menus.h"
 #include "render/displaylist.h"
@@ -60,18 +61,7 @@ protected:
     // The list walked clean by the recording driver, then drawn by the software driver.
     std::vector<uint32_t> Picture(std::vector<DisplayListCommand>& list)
     {
-        RecordReset();
-        RecordAddArena(list.data(), list.size() * sizeof(DisplayListCommand));
-        RecordAddArena(reinterpret_cast<void*>(uintptr_t{0x1000}), size_t{0xFFFFF000u});
-        RecordProcessDisplayList(&list[0].w0);
-        for (const DlFaultRecord& f : RecordState().faults)
-            ADD_FAILURE() << "command " << f.index << " opcode " << int{f.opcode} << ": " << DlFaultName(f.reason);
-        SoftReset();
-        SoftBeginScene(0);
-        SoftProcessDisplayList(&list[0].w0);
-        std::vector<uint32_t> image(SOFT_PIXELS);
-        SoftCopyImage(image.data());
-        return image;
+        return CheckedListPicture(list);
     }
 };
 
