@@ -6,12 +6,20 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/framestate.h"
+#include "data/dataimage.h"
+#include "data/streaming.h"
 #include "datagen/cartridge.h"
 #include "datagen/level_writer.h"
 #include "datagen/mesh_builder.h"
+#include "game/gamestate.h"
+#include "player/player.h"
+#include "support/wide_view.h"
+#include "world/world.h"
 
 inline constexpr int32_t BENCH_LEVEL_CELLS = 12;   // 144 sections, 128 collected
 
@@ -77,4 +85,34 @@ inline datagen::CartridgeSpec BenchLevelCartridge(int32_t creatures)
     }
     s.levels = {level};
     return s;
+}
+
+// Adopts the image and loads its level in play, as a game with the given number of players
+// (more than one share the screen), streaming on the calling thread, the views wide. The name
+// starts the line that says what failed; answers whether the level is running.
+inline bool BenchLoadLevel(const char* name, const std::vector<uint8_t>& image, int32_t players)
+{
+    if (AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())) != 0) {
+        std::printf("%s: image not adopted\n", name);
+        return false;
+    }
+    StreamingConfig config;
+    config.threads = false;
+    StartStreaming(config);
+    WorldContextReset();
+    g_GameState.settings.difficulty = 16;
+    g_GameState.currentMode = MODE_GAMEPLAY;
+    if (players > 1) {
+        g_GameState.settings.splitScreen = 1;
+        for (int32_t i = 1; i <= players; ++i) g_GameState.settings.controls[i].active = 1;
+    }
+    PlayersInitForMode(&g_Players, players, 0);
+    LoadGameData(&g_WorldState, image.data());
+    if (g_WorldState.stage != STAGE_RUNNING) {
+        std::printf("%s: level not loaded\n", name);
+        return false;
+    }
+    ScriptWideView();
+    g_FrameTicks = 1.0f;
+    return true;
 }

@@ -62,28 +62,8 @@ int main()
 {
     ReserveConsoleMemory();
     const Bytes image = BenchImage();
-    if (AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())) != 0) {
-        std::printf("busylevel_bench: image not adopted\n");
-        return 1;
-    }
-    StreamingConfig config;
-    config.threads = false;
-    StartStreaming(config);
-    WorldContextReset();
-    g_GameState.settings.difficulty = 16;
-    g_GameState.currentMode = MODE_GAMEPLAY;
-    // Four players on one screen.
-    g_GameState.settings.splitScreen = 1;
-    for (int32_t i = 1; i <= PLAYERS; ++i) g_GameState.settings.controls[i].active = 1;
-    PlayersInitForMode(&g_Players, PLAYERS, 0);
-    LoadGameData(&g_WorldState, image.data());
+    if (!BenchLoadLevel("busylevel_bench", image, PLAYERS)) return 1;
     WorldState& w = g_WorldState;
-    if (w.stage != STAGE_RUNNING) {
-        std::printf("busylevel_bench: level not loaded\n");
-        return 1;
-    }
-    ScriptWideView();
-    g_FrameTicks = 1.0f;
     WorldTick(&w);   // the sections and models come in once
     PlayersUpdate(&g_Players);
 

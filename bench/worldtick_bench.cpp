@@ -41,25 +41,8 @@ int main()
 {
     ReserveConsoleMemory();
     const Bytes image = BenchImage();
-    if (AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())) != 0) {
-        std::printf("worldtick_bench: image not adopted\n");
-        return 1;
-    }
-    StreamingConfig config;
-    config.threads = false;
-    StartStreaming(config);
-    WorldContextReset();
-    g_GameState.settings.difficulty = 16;
-    g_GameState.currentMode = MODE_GAMEPLAY;
-    PlayersInitForMode(&g_Players, 1, 0);
-    LoadGameData(&g_WorldState, image.data());
+    if (!BenchLoadLevel("worldtick_bench", image, 1)) return 1;
     WorldState& w = g_WorldState;
-    if (w.stage != STAGE_RUNNING) {
-        std::printf("worldtick_bench: level not loaded\n");
-        return 1;
-    }
-    ScriptWideView();
-    g_FrameTicks = 1.0f;
     const float still[3] = {0.0f, 0.0f, 0.0f};
     for (int32_t i = 0; i < MAX_SIMPLES_COUNT; ++i) {
         const float at[3] = {30.0f + (i % 20) * 20.0f, 0.0f, 30.0f + (i / 20) * 20.0f};
