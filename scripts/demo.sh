@@ -231,8 +231,9 @@ grep -E "^(Briefing|Inventory) page" "$brief/ulmar2.log" | sed 's/^/  /' || true
 # after it, and the frames in which the arrow and its trail are seen (the frames from the bow's
 # release on that differ from the drawn bow's frame in the view's middle band by bright pixels).
 echo "single-player shot run (pads/shot.txt): $root/$shot/ulmar2.log, frames in $root/$shot/frames (exit code $shot_status)"
-python3 - "$shot" <<'PY' || true
-import os, re, struct, sys, zlib
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=scripts python3 - "$shot" <<'PY' || true
+import os, re, sys
+from pngrows import read_png
 shot = sys.argv[1]
 log = open(os.path.join(shot, 'ulmar2.log'), errors='replace').read().splitlines()
 ammo, weapon = None, None
@@ -257,35 +258,6 @@ for line in log:
         print('  tusk: its swing strikes (blow event at key %s)' % m.group(1))
 if ammo is not None and ammo[0] == 'shot':
     print('  %s: ammunition before %s, after %s (unchanged)' % (ammo[1], ammo[2], ammo[2]))
-def load(path):
-    data = open(path, 'rb').read()
-    pos, idat = 8, b''
-    while pos < len(data):
-        length, tag = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if tag == b'IHDR':
-            width, height, depth, kind = struct.unpack('>IIBB', body[:10])
-        elif tag == b'IDAT':
-            idat += body
-        pos += 12 + length
-    channels = {2: 3, 6: 4}[kind]
-    raw, stride = zlib.decompress(idat), width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b, c = previous[i], previous[i - channels] if i >= channels else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        previous = line
-    return width, height, channels, rows
 # The bow's press and release frames from the pad script.
 press = release = None
 section = None
@@ -300,12 +272,12 @@ for line in open(os.path.join(shot, 'pads', 'shot.txt')):
 frames = os.path.join(shot, 'frames')
 name = lambda n: os.path.join(frames, 'frame%06d.png' % n)
 if press is not None and release is not None and os.path.exists(name(release - 2)):
-    w, h, ch, ref = load(name(release - 2))
+    w, h, ch, ref = read_png(name(release - 2))
     seen = []
     for n in range(release, release + 45):
         if not os.path.exists(name(n)):
             break
-        _, _, c, rows = load(name(n))
+        _, _, c, rows = read_png(name(n))
         bright = 0
         for y in range(int(h * 0.36), int(h * 0.67)):
             line, base = rows[y], ref[y]
@@ -322,38 +294,14 @@ pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 # The play frames (from frame 1100, after the title menu's "start game"): the share of each
 # picture's lower half that is not the clear colour (black), i.e. shows the level ahead.
-python3 - "$run/frames" <<'PY' || true
-import os, struct, sys, zlib
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=scripts python3 - "$run/frames" <<'PY' || true
+import os, sys
+from pngrows import read_png
 def lower_half_drawn(path):
-    data = open(path, 'rb').read()
-    pos, idat, width, height, kind = 8, b'', 0, 0, 0
-    while pos < len(data):
-        length, tag = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if tag == b'IHDR':
-            width, height, depth, kind = struct.unpack('>IIBB', body[:10])
-        elif tag == b'IDAT':
-            idat += body
-        pos += 12 + length
-    channels = {2: 3, 6: 4}.get(kind)
-    if channels is None:
+    picture = read_png(path)
+    if picture is None:
         return None
-    raw, stride = zlib.decompress(idat), width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b, c = previous[i], previous[i - channels] if i >= channels else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        previous = line
+    width, height, channels, rows = picture
     drawn = sum(1 for line in rows[height // 2:] for x in range(width)
                 if any(line[x * channels:x * channels + 3]))
     return drawn / (width * (height - height // 2))
