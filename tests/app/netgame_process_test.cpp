@@ -138,12 +138,7 @@ TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNex
         guest = Start("guest", 2, "# stands\n", "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
                       6950);
         guestIn = WaitForText(tree_ / "guest" / "connect_log.txt", "Net is open.", 60);
-        std::ofstream(tree_ / "peer" / "vera.txt") << "6 die killer Host cause 5\n60 leave\n";
-        const std::string command = "env ULMAR2_BIND_ADDRESS=" + net_ + "3 timeout -k 5 " +
-                                    std::to_string(RUN_LIMIT_SECONDS) + " " +
-                                    (ProgramBuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
-                                    "1:12800 --name Vera --script vera.txt";
-        peer = StartChild(command, "vera.log", (tree_ / "peer").string());
+        peer = StartVera("6 die killer Host cause 5\n60 leave\n");
         // While all three play: the hosting game's Game Manager lists them and is full.
         peerSeen = WaitForText(tree_ / "host" / "trace.txt", "found Vera", 60) &&
                    WaitForText(tree_ / "host" / "trace.txt", "found Guest", 30);

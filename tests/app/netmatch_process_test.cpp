@@ -84,13 +84,8 @@ TEST_F(NetMatch, ThreeKillsByTheHostEndTheLevelAndEveryMachineSwitchesToTheNext)
     if (launched) {
         guest = Start("guest", 2, "# stands\n", "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30", 1500);
         guestIn = WaitForText(tree_ / "guest" / "connect_log.txt", "Net is open.", 60);
-        std::ofstream(tree_ / "peer" / "vera.txt")
-            << "6 die killer Host cause 5\n8.5 die killer Host cause 5\n11 die killer Host cause 5\n36 leave\n";
-        const std::string command = "env ULMAR2_BIND_ADDRESS=" + net_ + "3 timeout -k 5 " +
-                                    std::to_string(RUN_LIMIT_SECONDS) + " " +
-                                    (ProgramBuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
-                                    "1:12800 --name Vera --script vera.txt";
-        peer = StartChild(command, "vera.log", (tree_ / "peer").string());
+        peer = StartVera("6 die killer Host cause 5\n8.5 die killer Host cause 5\n11 die killer Host cause 5\n"
+                         "36 leave\n");
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;

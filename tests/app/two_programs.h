@@ -62,6 +62,18 @@ protected:
         return StartChild(command, "output.txt", (tree_ / side).string());
     }
 
+    // Starts the scripted peer Vera in folder "peer" (made by the test) at address net_ + 3, joined
+    // to the host's game server; its log is peer/vera.log.
+    pid_t StartVera(const std::string& script)
+    {
+        std::ofstream(tree_ / "peer" / "vera.txt") << script;
+        const std::string command = "env ULMAR2_BIND_ADDRESS=" + net_ + "3 timeout -k 5 " +
+                                    std::to_string(limitSeconds_) + " " +
+                                    (ProgramBuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
+                                    "1:12800 --name Vera --script vera.txt";
+        return StartChild(command, "vera.log", (tree_ / "peer").string());
+    }
+
     std::filesystem::path tree_;
     std::string net_;
     std::string name_;
