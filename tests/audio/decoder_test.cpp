@@ -7,6 +7,7 @@
 #include "audio/decoder.h"
 #include "audio/satdata.h"
 #include "datagen/sound_writers.h"
+#include "support/decoder_paths.h"
 
 namespace {
 
@@ -16,8 +17,10 @@ struct Decoded {
 };
 
 // Decodes blocks of words with a guard sample behind the output.
+using Decoder = void (*)(SampleDecodeState*);
+
 Decoded Decode(const std::vector<uint32_t>& words, uint16_t codeBits, uint32_t w, uint32_t blocks,
-               uint16_t s = 0, uint16_t d = 0)
+               uint16_t s = 0, uint16_t d = 0, Decoder decoder = DecodeSample)
 {
     std::vector<uint8_t> bytes;
     for (uint32_t word : words)
@@ -32,7 +35,7 @@ Decoded Decode(const std::vector<uint32_t>& words, uint16_t codeBits, uint32_t w
     out.state.wordsPerBlock = w;
     out.state.codeBits = codeBits;
     out.state.blockCount = blocks;
-    DecodeSample(&out.state);
+    decoder(&out.state);
     EXPECT_EQ(out.state.source, bytes.data() + bytes.size());
     EXPECT_EQ(out.state.destination, out.samples.data() + out.samples.size() - 1);
     EXPECT_EQ(out.samples.back(), 0x5A5A) << "wrote past the last sample";
@@ -127,34 +130,51 @@ TEST(DecodeSample, SampleAccumulatorWrapsInSixteenBits)
 
 TEST(DecodeSample, AccumulatorsCarryAcrossBlocksAndCalls)
 {
+    struct Case {
+        uint16_t bits;
+        uint32_t w;
+        uint32_t blocks;   // split after the first half
+    };
+    // A small case, then one-word blocks and long blocks over several thousand samples.
+    const Case cases[] = {{2, 3, 2}, {4, 1, 600}, {1, 1, 251}, {3, 16, 60}};
     std::mt19937 random(11);
-    std::vector<uint32_t> words(6);
-    for (uint32_t& w : words)
-        w = random();
-    const Decoded whole = Decode(words, 2, 3, 2);
-    const Decoded firstHalf = Decode({words.begin(), words.begin() + 3}, 2, 3, 1);
-    const Decoded secondHalf =
-        Decode({words.begin() + 3, words.end()}, 2, 3, 1, firstHalf.state.s, firstHalf.state.d);
-    std::vector<int16_t> joined = firstHalf.samples;
-    joined.insert(joined.end(), secondHalf.samples.begin(), secondHalf.samples.end());
-    EXPECT_EQ(whole.samples, joined);
-    EXPECT_EQ(whole.state.s, secondHalf.state.s);
-    EXPECT_EQ(whole.state.d, secondHalf.state.d);
-    EXPECT_EQ(static_cast<int16_t>(whole.state.s), whole.samples.back());
+    for (const Case& c : cases) {
+        std::vector<uint32_t> words(c.w * c.blocks);
+        for (uint32_t& w : words)
+            w = random();
+        const auto half = words.begin() + c.w * (c.blocks / 2);
+        const Decoded whole = Decode(words, c.bits, c.w, c.blocks);
+        const Decoded firstHalf = Decode({words.begin(), half}, c.bits, c.w, c.blocks / 2);
+        const Decoded secondHalf = Decode({half, words.end()}, c.bits, c.w, c.blocks - c.blocks / 2,
+                                          firstHalf.state.s, firstHalf.state.d);
+        std::vector<int16_t> joined = firstHalf.samples;
+        joined.insert(joined.end(), secondHalf.samples.begin(), secondHalf.samples.end());
+        EXPECT_EQ(whole.samples, joined) << "bits " << c.bits << " W " << c.w;
+        EXPECT_EQ(whole.state.s, secondHalf.state.s);
+        EXPECT_EQ(whole.state.d, secondHalf.state.d);
+        EXPECT_EQ(static_cast<int16_t>(whole.state.s), whole.samples.back());
+    }
 }
 
+// Block sizes around the decoder's groups of 32 codes (one to five words, then longer), block
+// counts that leave part of a group of blocks, and runs of several thousand samples.
 TEST(DecodeSample, MatchesTheWritersReferenceForEveryWidthAndBlockSize)
 {
     std::mt19937 random(3);
     for (uint16_t bits : {1, 2, 3, 4}) {
-        for (uint32_t w : {1u, 2u, 5u, 16u}) {
-            std::vector<uint32_t> words(w * 7);
-            for (uint32_t& word : words)
-                word = random();
-            const datagen::SampleEntryDesc entry = datagen::CodedEntryFromWords(
-                bits, w, static_cast<uint32_t>(words.size()), words, 22050);
-            EXPECT_EQ(Decode(words, bits, w, 7).samples, datagen::ReferenceDecode(entry))
-                << "bits " << bits << " W " << w;
+        for (uint32_t w : {1u, 2u, 3u, 4u, 5u, 6u, 9u, 16u, 33u}) {
+            for (uint32_t blocks : {1u, 3u, 7u, 301u}) {
+                std::vector<uint32_t> words(w * blocks);
+                for (uint32_t& word : words)
+                    word = random();
+                const datagen::SampleEntryDesc entry = datagen::CodedEntryFromWords(
+                    bits, w, static_cast<uint32_t>(words.size()), words, 22050);
+                const std::vector<int16_t> reference = datagen::ReferenceDecode(entry);
+                for (Decoder decoder : {DecodeSample, DecodeSampleWordByWord})
+                    EXPECT_EQ(Decode(words, bits, w, blocks, 0, 0, decoder).samples, reference)
+                        << "bits " << bits << " W " << w << " blocks " << blocks
+                        << (decoder == DecodeSample ? "" : " word by word");
+            }
         }
     }
 }
