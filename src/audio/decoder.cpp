@@ -90,8 +90,10 @@ void DecodeBlocks(SampleDecodeState& st, const int16_t* table)
 //     where the samples go: the codes' bytes are moved into 16-bit lanes by a byte permute,
 //     shifted down to their code, and the row (repeated to 32 entries, so the bits above the
 //     code do not matter) is indexed by a word permute;
-//  2. the run is turned into samples in place by two running sums (d, then s) over 32 lanes at
-//     a time, each lane's sum built in five shift-and-add steps, with d and s carried on.
+//  2. the run is turned into samples in place, 256 at a time: transposed inside each 128-bit
+//     quarter so that every lane walks 8 consecutive samples, the 32 pieces are summed side by
+//     side (d, then s), and each piece then gets the d and s that the pieces before it carry
+//     in; the last samples of a run go 32 at a time by running sums across the lanes.
 // 16-bit adds wrap exactly as the scalar decoder's, so the output is the same bit for bit.
 #define ULMAR_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
 
@@ -223,6 +225,101 @@ ULMAR_WIDE_TARGET inline __m512i RunningSum(__m512i v)
     return _mm512_add_epi16(v, _mm512_sub_epi16(below, top));
 }
 
+// Transposes, inside each 128-bit quarter, the 8 x 8 matrix of 16-bit lanes that the quarter
+// holds across v0..v7: afterwards lane k of vi holds what lane i of vk held.
+#define ULMAR_TRANSPOSE_QUARTERS(v0, v1, v2, v3, v4, v5, v6, v7)                                  \
+    do {                                                                                          \
+        const __m512i b0 = _mm512_unpacklo_epi16(v0, v1), b1 = _mm512_unpackhi_epi16(v0, v1);      \
+        const __m512i b2 = _mm512_unpacklo_epi16(v2, v3), b3 = _mm512_unpackhi_epi16(v2, v3);      \
+        const __m512i b4 = _mm512_unpacklo_epi16(v4, v5), b5 = _mm512_unpackhi_epi16(v4, v5);      \
+        const __m512i b6 = _mm512_unpacklo_epi16(v6, v7), b7 = _mm512_unpackhi_epi16(v6, v7);      \
+        const __m512i c0 = _mm512_unpacklo_epi32(b0, b2), c1 = _mm512_unpackhi_epi32(b0, b2);      \
+        const __m512i c2 = _mm512_unpacklo_epi32(b1, b3), c3 = _mm512_unpackhi_epi32(b1, b3);      \
+        const __m512i c4 = _mm512_unpacklo_epi32(b4, b6), c5 = _mm512_unpackhi_epi32(b4, b6);      \
+        const __m512i c6 = _mm512_unpacklo_epi32(b5, b7), c7 = _mm512_unpackhi_epi32(b5, b7);      \
+        v0 = _mm512_unpacklo_epi64(c0, c4), v1 = _mm512_unpackhi_epi64(c0, c4);                    \
+        v2 = _mm512_unpacklo_epi64(c1, c5), v3 = _mm512_unpackhi_epi64(c1, c5);                    \
+        v4 = _mm512_unpacklo_epi64(c2, c6), v5 = _mm512_unpackhi_epi64(c2, c6);                    \
+        v6 = _mm512_unpacklo_epi64(c3, c7), v7 = _mm512_unpackhi_epi64(c3, c7);                    \
+    } while (0)
+
+constexpr LaneIndex MakePieceOrder(bool toTime)
+{
+    LaneIndex index{};
+    for (uint16_t q = 0; q < 4; ++q)
+        for (uint16_t k = 0; k < 8; ++k) {
+            const uint16_t lane = static_cast<uint16_t>(8 * q + k);
+            const uint16_t piece = static_cast<uint16_t>(4 * k + q);
+            if (toTime)
+                index.lanes[piece] = lane;
+            else
+                index.lanes[lane] = piece;
+        }
+    return index;
+}
+
+// After the transpose, lane 8q + k (quarter q, lane k) runs through the 8 samples that start at
+// 32k + 8q: piece 4k + q of the 32 pieces of 8 in time order.
+constexpr LaneIndex PIECES_IN_TIME = MakePieceOrder(true);
+constexpr LaneIndex PIECES_IN_LANES = MakePieceOrder(false);
+
+// 256 steps at x turned into samples in place: the 32 pieces of 8 are summed side by side in
+// the lanes (from d = s = 0), then each piece gets what the pieces before it carry in: d_in,
+// and s_in + (i + 1) d_in at its i-th sample. dv and sv carry d and s (in every lane).
+ULMAR_WIDE_TARGET inline void GroupSums(int16_t* x, __m512i& dv, __m512i& sv)
+{
+    __m512i v0 = _mm512_loadu_si512(x), v1 = _mm512_loadu_si512(x + 32);
+    __m512i v2 = _mm512_loadu_si512(x + 64), v3 = _mm512_loadu_si512(x + 96);
+    __m512i v4 = _mm512_loadu_si512(x + 128), v5 = _mm512_loadu_si512(x + 160);
+    __m512i v6 = _mm512_loadu_si512(x + 192), v7 = _mm512_loadu_si512(x + 224);
+    ULMAR_TRANSPOSE_QUARTERS(v0, v1, v2, v3, v4, v5, v6, v7);
+    __m512i d = v0;
+    __m512i s = v0;
+    v0 = s;
+#define ULMAR_PIECE_STEP(v) d = _mm512_add_epi16(d, v), s = _mm512_add_epi16(s, d), v = s
+    ULMAR_PIECE_STEP(v1);
+    ULMAR_PIECE_STEP(v2);
+    ULMAR_PIECE_STEP(v3);
+    ULMAR_PIECE_STEP(v4);
+    ULMAR_PIECE_STEP(v5);
+    ULMAR_PIECE_STEP(v6);
+    ULMAR_PIECE_STEP(v7);
+#undef ULMAR_PIECE_STEP
+    const __m512i inTime = _mm512_load_si512(PIECES_IN_TIME.lanes);
+    const __m512i inLanes = _mm512_load_si512(PIECES_IN_LANES.lanes);
+    const __m512i last = _mm512_set1_epi16(31);
+    const __m512i dt = _mm512_permutexvar_epi16(inTime, d);
+    const __m512i st = _mm512_permutexvar_epi16(inTime, s);
+    const __m512i dUpTo = _mm512_add_epi16(RunningSum(dt), dv);                 // d after each piece
+    const __m512i dIn = _mm512_sub_epi16(dUpTo, dt);                             // d before it
+    const __m512i grow = _mm512_add_epi16(_mm512_slli_epi16(dIn, 3), st);       // s gained in it
+    const __m512i sUpTo = _mm512_add_epi16(RunningSum(grow), sv);
+    const __m512i sIn = _mm512_sub_epi16(sUpTo, grow);
+    dv = _mm512_permutexvar_epi16(last, dUpTo);
+    sv = _mm512_permutexvar_epi16(last, sUpTo);
+    const __m512i dInLanes = _mm512_permutexvar_epi16(inLanes, dIn);
+    __m512i add = _mm512_add_epi16(_mm512_permutexvar_epi16(inLanes, sIn), dInLanes);
+#define ULMAR_PIECE_CARRY(v) v = _mm512_add_epi16(v, add), add = _mm512_add_epi16(add, dInLanes)
+    ULMAR_PIECE_CARRY(v0);
+    ULMAR_PIECE_CARRY(v1);
+    ULMAR_PIECE_CARRY(v2);
+    ULMAR_PIECE_CARRY(v3);
+    ULMAR_PIECE_CARRY(v4);
+    ULMAR_PIECE_CARRY(v5);
+    ULMAR_PIECE_CARRY(v6);
+    ULMAR_PIECE_CARRY(v7);
+#undef ULMAR_PIECE_CARRY
+    ULMAR_TRANSPOSE_QUARTERS(v0, v1, v2, v3, v4, v5, v6, v7);
+    _mm512_storeu_si512(x, v0);
+    _mm512_storeu_si512(x + 32, v1);
+    _mm512_storeu_si512(x + 64, v2);
+    _mm512_storeu_si512(x + 96, v3);
+    _mm512_storeu_si512(x + 128, v4);
+    _mm512_storeu_si512(x + 160, v5);
+    _mm512_storeu_si512(x + 192, v6);
+    _mm512_storeu_si512(x + 224, v7);
+}
+
 // Turns count steps at x into samples in place, carrying d and s. With P1 the running sum of
 // the steps and P2 that of P1, lane j (0..31) gets d + P1[j] and s + (j + 1) d + P2[j]: the
 // carries pass from one 32 samples to the next by adds alone, off the permutes' path.
@@ -247,6 +344,8 @@ ULMAR_WIDE_TARGET void WideSums(int16_t* x, uint32_t count, uint32_t& s, uint32_
     const __m512i counts = _mm512_load_si512(LANE_COUNTS.lanes);
     const __m512i last = _mm512_set1_epi16(31);
     uint32_t i = 0;
+    for (; i + 256 <= count; i += 256)
+        GroupSums(x + i, dv, sv);
     for (; i + 32 <= count; i += 32) {
         const __m512i p1 = RunningSum(_mm512_loadu_si512(x + i));
         const __m512i p2 = RunningSum(p1);
