@@ -11,6 +11,19 @@
 
 #include "base/bytes.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Some of the compiler's vector intrinsics start from a deliberately undefined register, which
+// its own uninitialised-value warnings report where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define ULMAR_RNC_WIDE_CRC 1
+#endif
+
 namespace {
 
 constexpr uint8_t RNC_SIGNATURE[3] = {0x52, 0x4E, 0x43};
@@ -55,6 +68,74 @@ constexpr CrcTables MakeCrcTables()
 }
 
 constexpr CrcTables g_CrcTables = MakeCrcTables();
+
+uint32_t CrcBytes(uint32_t crc, const uint8_t* data, size_t len)
+{
+    const auto& t = g_CrcTables.t;
+    while (len >= 16) {
+        crc = t[15][(data[0] ^ crc) & 0xFF] ^ t[14][(data[1] ^ crc >> 8) & 0xFF] ^
+              t[13][data[2]] ^ t[12][data[3]] ^ t[11][data[4]] ^ t[10][data[5]] ^ t[9][data[6]] ^
+              t[8][data[7]] ^ t[7][data[8]] ^ t[6][data[9]] ^ t[5][data[10]] ^ t[4][data[11]] ^
+              t[3][data[12]] ^ t[2][data[13]] ^ t[1][data[14]] ^ t[0][data[15]];
+        data += 16;
+        len -= 16;
+    }
+    while (len-- > 0)
+        crc = (crc >> 8) ^ t[0][(crc ^ *data++) & 0xFF];
+    return crc;
+}
+
+#ifdef ULMAR_RNC_WIDE_CRC
+// ---- CRC-16 by carry-less multiplication, 64 bytes per step --------------------------------
+// With a start value of 0 the CRC of a message depends only on the message as a polynomial
+// modulo the generator x^16 + x^15 + x^2 + 1. So 64 bytes are kept as four 128-bit parts, and
+// each step multiplies them by x^512 (each part's two halves by x^576 and x^512, reduced modulo
+// the generator first, which keeps the products within 128 bits) and adds the next 64 bytes:
+// the parts stay congruent to everything read so far. Their 64 bytes, then the bytes left over,
+// go through the table CRC at the end. The format's bit order is reflected: the first byte's
+// lowest bit is the highest power, so a product of two reflected 64-bit halves reads as one
+// power of x too high, which the constants take back with one power less.
+constexpr uint64_t ReflectedPowerOfX(uint32_t n)
+{
+    uint32_t r = 1;   // x^n modulo the generator, normal bit order
+    for (uint32_t i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000u)
+            r ^= 0x18005u;
+    }
+    uint64_t reflected = 0;   // coefficient of x^m at bit 63 - m
+    for (uint32_t m = 0; m < 16; ++m)
+        if (r >> m & 1u)
+            reflected |= uint64_t(1) << (63 - m);
+    return reflected;
+}
+
+constexpr uint64_t FOLD_FIRST_HALF = ReflectedPowerOfX(512 + 64 - 1);   // a part's first 8 bytes
+constexpr uint64_t FOLD_SECOND_HALF = ReflectedPowerOfX(512 - 1);       // its last 8 bytes
+
+__attribute__((target("avx512f,vpclmulqdq"))) uint32_t CrcWide(const uint8_t* data, size_t len)
+{
+    const __m512i fold = _mm512_set_epi64(FOLD_SECOND_HALF, FOLD_FIRST_HALF, FOLD_SECOND_HALF,
+                                          FOLD_FIRST_HALF, FOLD_SECOND_HALF, FOLD_FIRST_HALF,
+                                          FOLD_SECOND_HALF, FOLD_FIRST_HALF);
+    __m512i parts = _mm512_loadu_si512(data);
+    size_t at = 64;
+    for (; len - at >= 64; at += 64) {
+        const __m512i first = _mm512_clmulepi64_epi128(parts, fold, 0x00);
+        const __m512i second = _mm512_clmulepi64_epi128(parts, fold, 0x11);
+        parts = _mm512_ternarylogic_epi64(first, second, _mm512_loadu_si512(data + at), 0x96);   // xor of the three
+    }
+    uint8_t kept[64];
+    _mm512_storeu_si512(kept, parts);
+    return CrcBytes(CrcBytes(0, kept, sizeof kept), data + at, len - at);
+}
+
+bool WideCrcUsable()
+{
+    static const bool usable = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+    return usable;
+}
+#endif
 
 // ---- Match copies --------------------------------------------------------------------------
 inline void WriteLe64(uint8_t* p, uint64_t v)
@@ -564,19 +645,11 @@ RncStatus UnpackMethod(uint8_t method, const uint8_t* stream, size_t streamLen, 
 
 uint16_t RncCrc16(const uint8_t* data, size_t len)
 {
-    const auto& t = g_CrcTables.t;
-    uint32_t crc = 0;
-    while (len >= 16) {
-        crc = t[15][(data[0] ^ crc) & 0xFF] ^ t[14][(data[1] ^ crc >> 8) & 0xFF] ^
-              t[13][data[2]] ^ t[12][data[3]] ^ t[11][data[4]] ^ t[10][data[5]] ^ t[9][data[6]] ^
-              t[8][data[7]] ^ t[7][data[8]] ^ t[6][data[9]] ^ t[5][data[10]] ^ t[4][data[11]] ^
-              t[3][data[12]] ^ t[2][data[13]] ^ t[1][data[14]] ^ t[0][data[15]];
-        data += 16;
-        len -= 16;
-    }
-    while (len-- > 0)
-        crc = (crc >> 8) ^ t[0][(crc ^ *data++) & 0xFF];
-    return uint16_t(crc);
+#ifdef ULMAR_RNC_WIDE_CRC
+    if (len >= 256 && WideCrcUsable())
+        return uint16_t(CrcWide(data, len));
+#endif
+    return uint16_t(CrcBytes(0, data, len));
 }
 
 RncStatus RncUnpackMethod1(const uint8_t* stream, size_t streamLen, uint8_t* out, size_t outLen)

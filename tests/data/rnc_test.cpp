@@ -217,6 +217,15 @@ TEST(RncCrc, MatchesTheCheckValueAndTheBitwiseWriterAtEveryLength)
     Bytes data = SampleRandomBytes(70, 11);
     for (size_t n = 0; n <= data.size(); ++n)
         ASSERT_EQ(RncCrc16(data.data(), n), RncPackCrc16(std::span(data).first(n))) << n;
+    // Long blocks go 64 bytes a step: every length and start around those steps, and one large.
+    Bytes longer = SampleRandomBytes(1200, 12);
+    for (size_t start = 0; start < 4; ++start)
+        for (size_t n = 0; start + n <= longer.size(); n += n < 400 ? 1 : 13)
+            ASSERT_EQ(RncCrc16(longer.data() + start, n),
+                      RncPackCrc16(std::span(longer).subspan(start, n)))
+                << "start " << start << " length " << n;
+    Bytes large = SampleRandomBytes(300001, 13);
+    EXPECT_EQ(RncCrc16(large.data(), large.size()), RncPackCrc16(large));
 }
 
 TEST(RncUnpack, RoundTripsEveryShapeWithBothMethods)
