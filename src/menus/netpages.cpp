@@ -243,7 +243,6 @@ void TeamItemsInit()
     s_TeamNamesFilled = true;
 }
 
-
 float CharacterModelScale(int32_t character)
 {
     const TypeAttributes* a = FindTypeAttributes(&g_WorldState, CLASS_PLAYER, character);
