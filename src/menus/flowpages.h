@@ -36,12 +36,9 @@ extern const MenuPageDef g_CharacterPage;
 extern const MenuPageDef g_ColourPage;
 // Fills the team item table (start-up; the pages fill it on first use too).
 void TeamItemsInit();
-// The team page's state the network layer reads: the team chosen (-1 none) and the page's grow.
-int32_t TeamPageChosen();
-float TeamPageGrow();
-// The character shown by the character page's model, and its scale (0.256 x word 14 of the
-// character's attribute record, 0.16 without a record).
-int32_t CharacterPageShown();
+// The team and character pages publish their state to the network layer (NetPublishTeamPage,
+// NetPublishCharacterPage). The scale of the character page's model: 0.256 x word 14 of the
+// character's attribute record, 0.16 without a record.
 float CharacterModelScale(int32_t character);
 
 // ---- Split-screen pages (splitpages.cpp) -----------------------------------------------------------

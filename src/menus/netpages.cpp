@@ -28,8 +28,6 @@ constexpr int16_t TEAM_TITLE_Y = -50;
 char s_TeamNames[TEAM_NAMES][LABEL_SIZE];
 bool s_TeamNamesFilled = false;
 int32_t s_TeamLastSelected = -1;
-int32_t s_TeamChosen = -1;
-float s_TeamGrow = 0.0f;
 
 int32_t ModeTitleOf(int32_t gameType)
 {
@@ -71,28 +69,26 @@ void TeamOpen(MenuPage* page, MenuPageList*)
     s_TeamLastSelected = -1;
 }
 
+// The network layer holds the page's grow each frame and the team chosen when the selection moved.
 int32_t TeamUpdate(MenuPage* page, MenuPageList*)
 {
-    s_TeamGrow = page->grow;
+    int32_t chosen = TeamPageChosen();
     if (page->selected != s_TeamLastSelected) {
         s_TeamLastSelected = page->selected;
-        s_TeamChosen = TeamOfItem(page->selected);
+        chosen = TeamOfItem(page->selected);
     }
+    NetPublishTeamPage(page->grow, chosen);
     return 0;
 }
 
-void TeamClose(MenuPage*, MenuPageList*)
-{
-    s_TeamChosen = -1;
-    NetClearPageMark(0);
-}
+void TeamClose(MenuPage*, MenuPageList*) { NetClearPageMark(0); }
 
 int32_t TeamItemSelect(MenuItem* item, MenuPage*, MenuPageList*)
 {
     NetSetLocalTeam(TeamOfItem(item->index));
     // The session remembers that a team was picked here (a new join forgets it).
     g_NetTeamChosen = 1;
-    s_TeamChosen = -1;
+    NetPublishTeamPage(g_NetPageMarks.teamGrow, -1);
     return 1;
 }
 
@@ -133,7 +129,7 @@ void JoinOpen(MenuPage* page, MenuPageList*) { page->selected = 0; }
 // A player who leaves without a team keeps watching: the wait for a side ends.
 void JoinClose(MenuPage*, MenuPageList*)
 {
-    if (s_TeamChosen < 0) NetClearTeamWait();
+    if (TeamPageChosen() < 0) NetClearTeamWait();
 }
 
 const MenuItemDef JOIN_ITEMS_DEF[JOIN_ITEMS] = {
@@ -161,6 +157,7 @@ void ShowCharacterModel(MenuPage* page, int32_t character)
     model->flags &= ~MENU_MODEL_STARTED;
     MenuModelSetType(model, CLASS_PLAYER, character);
     s_CharacterShown = character;
+    NetPublishCharacterPage(character);
 }
 
 void CharacterOpen(MenuPage* page, MenuPageList*)
@@ -245,10 +242,6 @@ void TeamItemsInit()
     for (int32_t i = 0; i < TEAM_NAMES; ++i) std::snprintf(s_TeamNames[i], LABEL_SIZE, "%s", NAMES[i]);
     s_TeamNamesFilled = true;
 }
-
-int32_t TeamPageChosen() { return s_TeamChosen; }
-float TeamPageGrow() { return s_TeamGrow; }
-int32_t CharacterPageShown() { return s_CharacterShown; }
 
 float CharacterModelScale(int32_t character)
 {

@@ -391,11 +391,17 @@ void NetRulesTick()
             PlayMultiplayerSound(WARNING_SOUND);
         }
     }
+    // Each repeat of the info block is followed, half a second later, by a full delta: a player
+    // takes another in when an info block says its join has ended, and a delta that arrived before
+    // that info counts for nothing, so the full information the others wait for must come after
+    // the info that binds the player, whichever repeat it was.
     if (L.repeatCount > 0 && Passed(now, L.repeatNext)) {
         local->flags |= NETP_INFO_CHANGED;
+        NetForceFullDeltaWithin(7.5f);
         L.repeatCount -= 1;
         L.repeatNext = now + 1000;
-    }    // The arena bouts, the capture rule and the flag beacons, and the deferred pickups.
+    }
+    // The arena bouts, the capture rule and the flag beacons, and the deferred pickups.
     if (g_NetJoining == 0) ArenaTick();
     if (g_NetGameType == 4) {
         CtfCaptureCheck(local);
@@ -768,7 +774,25 @@ void NetLeaveObserver(PlayerRecord* player, int32_t nearOther)
     NetJoinGame(1, nearOther != 0 ? 1 : 0);
 }
 
+NetPageMarks g_NetPageMarks;
+
+void NetPublishTeamPage(float grow, int32_t chosen)
+{
+    g_NetPageMarks.teamGrow = grow;
+    g_NetPageMarks.teamChosen = chosen;
+}
+
+void NetPublishCharacterPage(int32_t character) { g_NetPageMarks.characterShown = character; }
+
+int32_t TeamPageChosen() { return g_NetPageMarks.teamChosen; }
+
 void NetClearPageMark(int32_t page)
 {
-    if (page == 0) g_NetLevel.teamMenuPending = 0;
+    if (page == 0) {
+        g_NetLevel.teamMenuPending = 0;
+        g_NetPageMarks.teamGrow = 0.0f;
+        g_NetPageMarks.teamChosen = -1;
+    } else if (page == 1) {
+        g_NetPageMarks.characterShown = -1;
+    }
 }

@@ -184,8 +184,21 @@ int32_t NetGetLocalColor();
 // The page's player joins the game (leaves observer mode), near another player when asked;
 // nothing for a remote or a non-network player.
 void NetLeaveObserver(PlayerRecord* player, int32_t nearOther);
-// A network page closed: the team page (0) takes the session's pending team choice with it; the
-// character page (1) leaves nothing pending.
+// What the team and character pages publish while they are open: the team page's grow and the
+// team its selection points at (-1 none), and the character the character page shows (-1 none).
+struct NetPageMarks {
+    float teamGrow = 0.0f;
+    int32_t teamChosen = -1;
+    int32_t characterShown = -1;
+};
+extern NetPageMarks g_NetPageMarks;
+void NetPublishTeamPage(float grow, int32_t chosen);
+void NetPublishCharacterPage(int32_t character);
+// The team the open team page points at (-1 none): a player who leaves the "join team" page
+// without one keeps watching.
+int32_t TeamPageChosen();
+// A network page closed: the team page (0) clears its marks and takes the session's pending team
+// choice with it; the character page (1) clears the character it showed.
 void NetClearPageMark(int32_t page);
 // The chosen start point (20-byte destination) while it waits for the local player, else null.
 const uint8_t* NetChosenStartPoint();

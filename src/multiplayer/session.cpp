@@ -942,6 +942,7 @@ static void NetJoinComplete(NetPlayer* local, int32_t remotes)
     }
     ConnectLogClose();
     g_NetJoining = 0;
+    NetTraceEvent("joined");
     local->flags |= NETP_INFO_CHANGED;
     NetRepeatInfo(5);
     local->lastSentPosition[0] = -1000000.0f;

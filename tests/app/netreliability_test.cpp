@@ -69,6 +69,7 @@ struct Trace {
     std::vector<std::string> hits;                // ... and received
     std::vector<std::string> log;                 // the message-log lines, in order
     std::map<std::string, int32_t> placedAt;      // the frame each remote player was first seen placed
+    int32_t joinedAt = -1;                        // the frame the program's own join ended
     std::map<std::string, int32_t> leftAt;        // ... and seen leave
     std::vector<std::pair<int32_t, std::string>> took;   // the frame and world-object entry of each pickup taken here
     std::vector<std::pair<int32_t, std::string>> objects;   // the frame and "level entry value" of world-object changes sent
@@ -153,6 +154,8 @@ Trace ReadTrace(const fs::path& path)
             }
         } else if (what == "found" && w.size() == 3) {
             t.found[w[2]] += 1;
+        } else if (what == "joined" && w.size() == 2 && t.joinedAt < 0) {
+            t.joinedAt = std::stoi(w[0]);
         } else if (what == "left" && w.size() == 4) {
             t.left[w[2]] += 1;
             t.leftAt[w[2]] = std::stoi(w[0]);
@@ -528,12 +531,14 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // A delta repaired after a later one has passed it replays its shot after that one's: the
     // lists hold the same lines once each, in either order.
     // A shot or hit note sent before the sender saw the other placed may come before the other
-    // is in; and one sent soon after may meet the other still waiting for the sender's full
-    // information (when the info that ends the sender's join came late, the full delta sent with
-    // it came before the sender was bound and counts for nothing), which drops shots and hit
-    // notes until the next forced full delta. So the other hears only lines sent, each once, and
-    // surely every one sent a forced full delta and two seconds of delay and repair after the
-    // sender saw it placed.
+    // is in; and one sent just after the sender's own join ended may meet the other still
+    // waiting for the sender's full information (when the info that ends the join comes late,
+    // the full delta sent after it came first and counts for nothing), which drops shots and
+    // hit notes until a full delta comes after the info. The sender sends one half a second
+    // after each of the five repeats of its info, a second apart. So the other hears only lines
+    // sent, each once, and surely every one sent two and a half seconds (a repeat, its full
+    // delta, and delay and repair) after both the sender saw it placed and the sender's join
+    // ended.
     auto checkSent = [](const std::vector<std::pair<int32_t, std::string>>& lines, const Trace& sender,
                         const char* other, const std::vector<std::string>& heard, const std::string& texts) {
         std::vector<std::string> sent;
@@ -541,7 +546,8 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         const auto placed = sender.placedAt.find(other);
         for (const auto& [frame, line] : lines) {
             sent.push_back(line);
-            if (placed != sender.placedAt.end() && frame >= placed->second + FULL_DELTA_FRAMES + 60) {
+            if (placed != sender.placedAt.end() && sender.joinedAt >= 0 &&
+                frame >= std::max(placed->second, sender.joinedAt) + 75) {
                 owed.push_back(line);
             }
         }

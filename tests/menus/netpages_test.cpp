@@ -107,6 +107,7 @@ TEST_F(NetPagesTest, TeamPageShowsTheRunningGamesTeamsAndSelectsTheCurrentOne)
     EXPECT_STREQ(static_cast<const char*>(page->items[12].data), "red team");
     page->def->update(page, &g_MenuPages);
     EXPECT_EQ(TeamPageChosen(), 0);
+    EXPECT_FLOAT_EQ(g_NetPageMarks.teamGrow, page->grow) << "the network layer holds the page's grow";
     page->selected = 13;
     page->def->update(page, &g_MenuPages);
     EXPECT_EQ(TeamPageChosen(), 1);
@@ -118,6 +119,16 @@ TEST_F(NetPagesTest, TeamPageShowsTheRunningGamesTeamsAndSelectsTheCurrentOne)
     g_NetLevel.teamMenuPending = 1;
     MenuCloseAll(&g_MenuPages);
     EXPECT_EQ(g_NetLevel.teamMenuPending, 0) << "the closed team page takes the pending choice with it";
+    // A page closed while it points at a team clears its marks.
+    page = Open(&g_TeamPage);
+    ASSERT_NE(page, nullptr);
+    Grow(page);
+    page->def->update(page, &g_MenuPages);
+    ASSERT_EQ(TeamPageChosen(), 1);
+    ASSERT_FLOAT_EQ(g_NetPageMarks.teamGrow, 1.0f);
+    MenuCloseAll(&g_MenuPages);
+    EXPECT_EQ(TeamPageChosen(), -1);
+    EXPECT_FLOAT_EQ(g_NetPageMarks.teamGrow, 0.0f);
 
     // The other team games name theirs from the table.
     g_NetGameType = 1;
@@ -184,7 +195,7 @@ TEST_F(NetPagesTest, CharacterPageShowsTheModelOnceGrownAndFollowsTheSelection)
     EXPECT_EQ(page->selected, 5);
     EXPECT_STREQ(static_cast<const char*>(page->items[5].data), "Gorr Mak");
     EXPECT_STREQ(static_cast<const char*>(page->items[11].data), "Raptor");
-    EXPECT_EQ(CharacterPageShown(), 4);
+    EXPECT_EQ(g_NetPageMarks.characterShown, 4) << "published to the network layer";
     MenuItem* model = &page->items[12];
     EXPECT_EQ(model->flags & MENU_VISIBLE, 0u);
     page->def->update(page, &g_MenuPages);
@@ -194,11 +205,12 @@ TEST_F(NetPagesTest, CharacterPageShowsTheModelOnceGrownAndFollowsTheSelection)
     EXPECT_NE(model->flags & MENU_VISIBLE, 0u) << "shown once grown";
     page->selected = 9;
     page->def->update(page, &g_MenuPages);
-    EXPECT_EQ(CharacterPageShown(), 8);
+    EXPECT_EQ(g_NetPageMarks.characterShown, 8);
     EXPECT_EQ(static_cast<const MenuModelDef*>(model->data)->classWord, 8);
     EXPECT_EQ(Choose(page, 9), 1);
     EXPECT_EQ(NetGetLocalCharacter(), 8);
     MenuCloseAll(&g_MenuPages);
+    EXPECT_EQ(g_NetPageMarks.characterShown, -1) << "the closed page clears its mark";
 }
 
 TEST_F(NetPagesTest, ColourPageSelectsTheCurrentColourAndSetsTheChosenOne)

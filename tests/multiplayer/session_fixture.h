@@ -17,6 +17,7 @@
 #include "base/framestate.h"
 #include "gm_fixture.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
 #include "net/net.h"
@@ -37,6 +38,7 @@ struct SessionSide {
     // The session words of this side while another side runs.
     int32_t open = 1, step = 1, joining = 1, broken = 0, hosting = 0;
     bool ticking = true;              // false: the side's update does not run (it falls silent)
+    NetLevelState rules{};            // the side's own rules state, with separateRules
     std::vector<std::string> lines;   // the message lines printed while this side ran
 };
 
@@ -63,10 +65,11 @@ protected:
         return t;
     }
 
-    void StartServer(int32_t test)
+    void StartServer(int32_t test, const GameServerImpairment& impairment = {})
     {
         serverAddress_ = 0x7F290001u | (static_cast<uint32_t>(test & 0xFF) << 8);
         GameServerSetup setup;
+        setup.impairment = impairment;
         setup.address = serverAddress_;
         setup.port = 12800;
         setup.time = Time();
@@ -120,6 +123,12 @@ protected:
     // Makes the side the running session: its record, engine, name and words.
     void Use(SessionSide& side)
     {
+        if (separateRules && current_ != nullptr) {
+            current_->rules = g_NetLevel;
+        }
+        if (separateRules) {
+            g_NetLevel = side.rules;
+        }
         if (current_ != nullptr) {
             current_->open = g_NetSessionOpen;
             current_->step = g_NetConnectStep;
@@ -242,6 +251,9 @@ protected:
             rt_DeleteInstance(side->engine);
         }
         current_ = nullptr;
+        if (separateRules) {
+            g_NetLevel = NetLevelState{};
+        }
         g_Net = ProgramSession();
         NetUseEngine(nullptr);
         net_pool::ResetSession();
@@ -274,4 +286,7 @@ protected:
     SessionSide* current_ = nullptr;
     std::string folder_;
     std::function<void(SessionSide&)> script;
+    // Each side keeps its own rules state (its level clock, info repeats) as a program of its own
+    // does; off, the sides share the process's one.
+    bool separateRules = false;
 };

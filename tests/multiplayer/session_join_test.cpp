@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,114 @@ TEST_F(SessionJoin, TheViewFollowingAPlayerWhoGoesReturnsToTheLocalPlayer)
     EXPECT_EQ(NetCameraFollowed(), nullptr);
     EXPECT_FLOAT_EQ(view.inputEye[0], 123.0f + bert.records[0].eyeOffsetX);
     bert.records[0].view = nullptr;
+}
+
+// Frames (of 26 ms) from now until the side holds `remote` with its full information, at most
+// `limit`.
+int32_t FramesUntilFull(const std::function<void()>& frame, const std::function<NetPlayer*()>& remote, int32_t limit)
+{
+    int32_t frames = 0;
+    for (NetPlayer* p = remote(); frames < limit && (p == nullptr || (p->flags & NETP_WAIT_FULL) != 0); p = remote()) {
+        frame();
+        ++frames;
+    }
+    return frames;
+}
+
+// A player takes another in when an info block says the other's join has ended, and a delta that
+// came before that info counts for nothing. When the info that ends Bert's join reaches Anna only
+// together with the full delta sent half a second after it, she takes him in waiting for his full
+// information; the full delta that follows the first repeat of his info (1.5 s after the join's
+// end) gives it to her, not the one due every 5 s, so his shots and hit notes are not left out
+// meanwhile.
+TEST_F(SessionJoin, AJoinersFullDeltaIsRepeatedAfterEachRepeatOfItsInfo)
+{
+    // An Internet game (on a LAN every delta is a full one); each side repeats its own info.
+    StartServer(46);
+    g_NetGame.internet = 1;
+    separateRules = true;
+    SessionSide& anna = AddSide("Anna");
+    SessionSide& bert = AddSide("Bert");
+    g_GameState.currentMode = MODE_NET_CONNECT;
+    ASSERT_EQ(Connect(anna), 1);
+    ASSERT_TRUE(UntilJoined(anna));
+    Frame(300);
+    ASSERT_EQ(Connect(bert), 1);
+    ASSERT_TRUE(UntilJoined(bert));
+    // Anna hears nothing from the frame Bert's join ends until the full delta after it is out.
+    anna.ticking = false;
+    Use(bert);
+    NetPlayer* local = NetLocalPlayer();
+    ASSERT_NE(local, nullptr);
+    bool fullSent = false;
+    for (int32_t i = 0; i < 30; ++i) {
+        const float before = local->fullUpdateTimer;
+        Frame();
+        fullSent = fullSent || local->fullUpdateTimer < before;   // a forced full delta restarts the clock
+    }
+    ASSERT_TRUE(fullSent);
+    anna.ticking = true;
+    // She takes him in (his info, then his position object) and waits for his full information:
+    // the full delta came with the info and counts for nothing.
+    bool waited = false;
+    int32_t frames = 0;
+    for (; frames < 300; ++frames) {
+        Frame();
+        Use(anna);
+        NetPlayer* seen = NetRemotePlayerAt(0);
+        if (seen == nullptr || seen->objectIds[NET_OBJ_POSITION] == 0) continue;
+        if ((seen->flags & NETP_WAIT_FULL) == 0) break;
+        waited = true;
+    }
+    EXPECT_TRUE(waited);
+    // The first repeat of the info goes 1 s after the join's end (38 frames), its full delta half
+    // a second later: 28 frames after Anna heard again. The 5-s one would come 150 frames later.
+    EXPECT_LT(frames, 40);
+}
+
+// In an Internet game at one fifth loss with a quarter of the datagrams passed by later ones,
+// every player who joins is held with its full information by the one already in within 2.5 s
+// of being taken in.
+TEST_F(SessionJoin, UnderLossEveryJoinerHasItsFullInformationSoonAfterItIsTakenIn)
+{
+    GameServerImpairment lossy;
+    lossy.lossPct = 20;
+    lossy.reorderPct = 25;
+    lossy.delayMs = 20;
+    lossy.jitterMs = 30;
+    lossy.seed = 11;
+    StartServer(47, lossy);
+    g_NetGame.internet = 1;
+    separateRules = true;
+    SessionSide& anna = AddSide("Anna");
+    g_GameState.currentMode = MODE_NET_CONNECT;
+    ASSERT_EQ(Connect(anna, 2000), 1);
+    ASSERT_TRUE(UntilJoined(anna));
+    Frame(120);
+    for (const char* name : {"Bert", "Cleo", "Dora", "Emil", "Finn", "Gina"}) {
+        SessionSide& joiner = AddSide(name);
+        ASSERT_EQ(Connect(joiner, 2000), 1) << name;
+        // The joiner as Anna holds it: the remote player with the joiner's id.
+        auto taken = [&]() -> NetPlayer* {
+            Use(joiner);
+            const uint32_t id = NetLocalPlayer() != nullptr ? NetLocalPlayer()->playerId : 0u;
+            Use(anna);
+            for (int32_t i = 0; id != 0 && NetRemotePlayerAt(i) != nullptr; ++i) {
+                if (NetRemotePlayerAt(i)->playerId == id) {
+                    return NetRemotePlayerAt(i);
+                }
+            }
+            return nullptr;
+        };
+        int32_t waited = 0;
+        while (taken() == nullptr && waited < 900) {
+            Frame();
+            ++waited;
+        }
+        ASSERT_NE(taken(), nullptr) << name << " taken in";
+        EXPECT_LT(FramesUntilFull([&] { Frame(); }, taken, 400), 96) << name;
+        Frame(60);
+    }
 }
 
 } // namespace
