@@ -662,11 +662,16 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
         std::vector<std::string> sent;
         std::vector<std::string> sentWhileIn;
         std::set<std::string> texts;
+        // As with shots, the other takes the taker's event messages only once it has the taker's
+        // information, which can come a repeat later than the end of the taker's join: a change
+        // is owed from two and a half seconds after both the taker saw the other placed and its
+        // own join ended.
         for (const auto& [frame, line] : t.trace->objects) {
             if (announced(frame, line).empty()) continue;
             sent.push_back(line);
             texts.insert(line);
-            if (placed != t.trace->placedAt.end() && placed->second <= frame &&
+            if (placed != t.trace->placedAt.end() && t.trace->joinedAt >= 0 &&
+                frame >= std::max(placed->second, t.trace->joinedAt) + 75 &&
                 (left == t.trace->leftAt.end() || frame < left->second)) {
                 sentWhileIn.push_back(line);
             }
