@@ -25,5 +25,6 @@ cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF "$
 cmake --build "$folder" -j "$jobs"
 built=$(date +%s)
 cd "$folder"
-ctest --output-on-failure --schedule-random -j "$jobs"
+# The include-rule checks read the sources, not what was built: test.sh's run covers them.
+ctest --output-on-failure --schedule-random -j "$jobs" -E '^include_rules'
 echo "$type: built in $((built - start)) s, tests ran in $(($(date +%s) - built)) s"

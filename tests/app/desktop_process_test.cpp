@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
-// Xvfb on the first free display number, which it writes to a pipe once it accepts clients.
+// Xvfb on the first free display number, which it writes to a pipe once it accepts clients. It
+// never resets (by default it starts over whenever its last client leaves, refusing clients that
+// connect meanwhile).
 class VirtualDisplay {
 public:
     VirtualDisplay()
@@ -36,7 +38,7 @@ public:
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

@@ -371,7 +371,10 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
 
 // ---- The desktop session -------------------------------------------------------------------
 
-// Xvfb on a display number of its own; stopped when the record goes.
+// Xvfb on a display number of its own; stopped when the record goes. It never resets: by default
+// the server starts over when its last client leaves (the first run's program at its end), and a
+// client of the next run that connects meanwhile is refused ("Can't open display"), which a busy
+// machine makes likely.
 class VirtualDisplay {
 public:
     VirtualDisplay()
@@ -384,7 +387,7 @@ public:
             if (pid_ == 0) {
                 const std::string display = ":" + std::to_string(n);
                 ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
+                         "-noreset", static_cast<char*>(nullptr));
                 ::_exit(127);
             }
             for (int waited = 0; waited < 10000; waited += 50) {

@@ -47,7 +47,10 @@ inline void OpenPool(NetSessionState* state, PlayersManager* players)
     NetPlayerPoolInit(&state->pool);
 }
 
-// Moves the pool's first free net player onto `list`, joined to `record`, with its id and name.
+// Moves the pool's first free net player onto `list`, joined to `record`, with its id and name,
+// standing on no object as the session's own adds leave it (a zeroed record would stand on world
+// object 0, which is whatever an earlier test left in the world-object table, and its deltas would
+// carry that object).
 inline NetPlayer* TakeNetPlayer(NetSessionState* state, ListHeader* list, PlayerRecord* record, uint32_t id,
                                 const char* name)
 {
@@ -56,18 +59,18 @@ inline NetPlayer* TakeNetPlayer(NetSessionState* state, ListHeader* list, Player
     ListPushTail(list, p);
     p->player = record;
     p->playerId = id;
+    p->standingObject = -1;
     std::snprintf(p->name, sizeof p->name, "%s", name);
     record->netPlayer = p;
     return p;
 }
 
-// As TakeNetPlayer, for a player in the world: standing on no object, with no weapon dropped or
-// contested, and at full health.
+// As TakeNetPlayer, for a player in the world: with no weapon dropped or contested, and at full
+// health.
 inline NetPlayer* TakePlayingNetPlayer(NetSessionState* state, ListHeader* list, PlayerRecord* record,
                                        uint32_t id, const char* name)
 {
     NetPlayer* p = TakeNetPlayer(state, list, record, id, name);
-    p->standingObject = -1;
     p->droppedWeapon = 255;
     p->contestedWeapon = 255;
     record->health = 100 * 256;
