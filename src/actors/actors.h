@@ -396,7 +396,12 @@ int32_t ActorChooseAnim(ActorRecord* object, ActorAI* ai, const ChooseAnimRow* l
 void ActorTurnToward(ActorRecord* object, ActorAI* ai, float rate, float delta);
 void ActorTickMotion(const ActorRecord* object, const ActorAI* ai, TickMotion* out);
 void ActorRidePlatform(ActorRecord* object, ActorAI* ai);
+// The environment flags (liquid, slope, headroom) and the hazard damage of the object's region:
+// the hazard timer runs by the frame's ticks, so call it once per tick per object.
 void ActorUpdateEnvironment(ActorRecord* object, ActorAI* ai);
+// The environment flags only, as ActorUpdateEnvironment sets them, without touching the hazard
+// timer or its out-of-hazard bit: for a second look in the same tick after the object has moved.
+void ActorSenseEnvironment(ActorRecord* object, ActorAI* ai);
 // The class update of throwables, turrets and the world-object classes: the row's RowUpdate.
 void RunRowUpdate(ActorRecord* object, ActorAI* ai);
 // The fading corpse's draw: tint mode 1 at 255 - 8.5 x TimeInState (not below 0), then the part.

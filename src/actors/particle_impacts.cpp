@@ -113,6 +113,18 @@ void SurfaceItems(ParticleSlot* p, const ImpactItems& items, const float at[3], 
     Sound(items.sound, at);
 }
 
+// A mark where a shot of a marking effect strikes the level's surface (materials 0, 2 and 3, as
+// on static objects), facing back the way the shot came; the surface's region owns it.
+void SurfaceDecal(const ParticleSlot* p, int32_t material, const float at[3], CollisionRegion* region)
+{
+    if (!(p->effect.flags & EFFECT_DECAL) || !(material == 0 || material == 2 || material == 3)) return;
+    const CollisionResult& r = *g_CollisionResult;
+    float n[3] = {r.normal[0], r.normal[1], r.normal[2]};
+    if (n[0] * r.velocity[0] + n[1] * r.velocity[1] + n[2] * r.velocity[2] > 0.0f)
+        for (float& c : n) c = -c;
+    AddDecal(&g_RenderEffects, at[0], at[1], at[2], n[0], n[1], n[2], material, region);
+}
+
 void Spin(ParticleSlot* p)
 {
     for (float& a : p->angularVelocity) a *= p->movement.friction;
@@ -196,6 +208,7 @@ void ParticleHitWall(ParticleSlot* p)
     // rule below still holds (its wall response has become 1 by then).
     if (!((p->flags & PARTICLE_HIT_WALL) && (p->effect.flags & EFFECT_WALL_ONCE))) {
         const int32_t m = MaterialSlot(r.wallRegion ? RegionMaterialB(r.wallRegion) : 0);
+        SurfaceDecal(p, m, r.wallPoint, r.wallRegion);
         SurfaceItems(p, ImpactSlot(&p->effect, m), r.wallPoint, r.wallRegion, r.wallEdge);
         Spin(p);
     }
@@ -208,6 +221,7 @@ void ParticleHitFloor(ParticleSlot* p)
     const CollisionResult r = *g_CollisionResult;
     int32_t m = 0;
     if (r.floorRegion) m = RegionIsSteep(r.floorRegion) ? RegionMaterialB(r.floorRegion) : RegionMaterialA(r.floorRegion);
+    SurfaceDecal(p, MaterialSlot(m), r.floorPoint, r.floorRegion);
     SurfaceItems(p, ImpactSlot(&p->effect, MaterialSlot(m)), r.floorPoint, r.floorRegion, -3);
     Spin(p);
     p->flags |= PARTICLE_TOUCHED_SURFACE;
@@ -218,6 +232,7 @@ void ParticleHitCeiling(ParticleSlot* p)
 {
     const CollisionResult r = *g_CollisionResult;
     const int32_t m = r.floorRegion ? RegionMaterialB(r.floorRegion) : 0;
+    SurfaceDecal(p, MaterialSlot(m), r.floorPoint, r.floorRegion);
     SurfaceItems(p, ImpactSlot(&p->effect, MaterialSlot(m)), r.floorPoint, r.floorRegion, -2);
     Spin(p);
     p->flags |= PARTICLE_TOUCHED_SURFACE;

@@ -425,13 +425,17 @@ void ActorRidePlatform(ActorRecord* object, ActorAI* ai)
 }
 
 // ---- Environment -----------------------------------------------------------------------------------
-void ActorUpdateEnvironment(ActorRecord* object, ActorAI* ai)
+namespace {
+
+// Sets the liquid, slope and headroom flags; returns the region's info, or null when there is
+// none (then no hazard applies either).
+const RegionInfo* SenseEnvironment(ActorRecord* object, ActorAI* ai)
 {
     ai->Flags &= ~AI_ENVIRONMENT;
     CollisionRegion* region = object->header.region;
-    if (!region) return;
+    if (!region) return nullptr;
     const RegionInfo* info = RegionInfoOf(&g_WorldState, region);
-    if (!info) return;
+    if (!info) return nullptr;
     const uint32_t group = info->groupFlags;
     const float* position = object->header.position;
     if (group & GROUP_SPECIAL) ai->Flags |= AI_GROUP_SPECIAL;
@@ -451,7 +455,21 @@ void ActorUpdateEnvironment(ActorRecord* object, ActorAI* ai)
         if (region->flags & REGION_FLOOR_SPECIAL) ai->Flags |= AI_LOW_HEADROOM_A;
         if (region->flags & REGION_SPECIAL_BORDER) ai->Flags |= AI_LOW_HEADROOM_B;
     }
+    return info;
+}
 
+} // namespace
+
+void ActorSenseEnvironment(ActorRecord* object, ActorAI* ai)
+{
+    SenseEnvironment(object, ai);
+}
+
+void ActorUpdateEnvironment(ActorRecord* object, ActorAI* ai)
+{
+    const RegionInfo* info = SenseEnvironment(object, ai);
+    if (!info) return;
+    const uint32_t group = info->groupFlags;
     if (g_NetSessionOpen && (object->flags & ACTOR_PLAYER_BODY)) {
         const PlayerRecord* player = PlayerOfBody(&object->header);
         // The record's remote bit also marks a spectator here: only this machine's own players

@@ -352,8 +352,9 @@ void PlayerTick(PlayerRecord* player)
     const PlayerControlInput savedInput = p->input;
     // 12
     if (frameTicks > 0.0f) {
-        // a
-        ActorUpdateEnvironment(body, &body->ai);
+        // a: the flags again, after the motion of step 7. The hazard timer ran in step 7: run
+        // twice it would hurt twice per interval and strike on the tick the body steps in.
+        ActorSenseEnvironment(body, &body->ai);
         p->tickState = p->state;
         p->tickStateFlags = p->stateFlags;
         const uint32_t environment = body->ai.Flags;

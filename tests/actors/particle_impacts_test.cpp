@@ -9,8 +9,11 @@
 
 #include "actors/bosses.h"
 #include "actors/particles.h"
+#include "base/addr32.h"
 #include "datagen/particle_effects_writer.h"
 #include "multiplayer/netsettings.h"
+#include "render/displaylist.h"
+#include "render/effects.h"
 #include "tests/actors/sim_world.h"
 #include "tests/support/quiet_sound_engine.h"
 
@@ -594,6 +597,67 @@ TEST_F(Impacts, ShaftsStickInStaticGeometryAndDecalsMarkSomeMaterials)
         EXPECT_FALSE(Alive(p));
         EXPECT_EQ(freeBefore - g_RenderEffects.freeDecals.count, marks && id == 18 ? 1 : 0) << id;
     }
+}
+
+// A shot of a marking effect that strikes the level's own surfaces (the sim strip's outer wall at
+// x 0, its floor) leaves a mark there, just off the surface and facing back along the shot, and the
+// view's pass draws it: its matrix follows the decals' set-up list in the frame's display list. A
+// shot without the mark flag, or one striking a surface of material 1, leaves none.
+TEST_F(Impacts, AMarkingShotMarksTheLevelSurfaceItStrikes)
+{
+    datagen::EffectLayerSpec marking = Shot(18);
+    marking.flags = EFFECT_DECAL;
+    marking.wallResponse = 1;
+    marking.floorResponse = 1;
+    datagen::EffectLayerSpec plain = Shot(19);
+    plain.wallResponse = 1;
+    plain.floorResponse = 1;
+    Load({marking, plain});
+    RegionInfo* info = RegionInfoOf(&g_WorldState, RegionAt(10.0f, SIM_Z));
+    ASSERT_NE(info, nullptr);
+    struct Case {
+        int32_t id;
+        float velocity[3];
+        uint8_t material;
+        bool marks;
+        int32_t axis;          // where the mark lies: 2.048 off the surface on this axis
+        float surface;
+    };
+    const Case cases[] = {
+        {18, {-600.0f, 0.0f, 0.0f}, 0, true, 0, 0.0f},    // into the west wall
+        {18, {0.0f, -600.0f, 0.0f}, 2, true, 1, 0.0f},    // down onto the floor
+        {19, {-600.0f, 0.0f, 0.0f}, 0, false, 0, 0.0f},   // no mark flag
+        {18, {-600.0f, 0.0f, 0.0f}, 1, false, 0, 0.0f},   // a material that takes no mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " material " << int{c.material} << " axis " << c.axis);
+        InitRenderEffects(&g_RenderEffects);
+        info->materialA = info->materialB = c.material;
+        ParticleSlot* p = Make(c.id, 10.0f, 20.0f);
+        ASSERT_NE(p, nullptr);
+        std::memcpy(p->velocity, c.velocity, sizeof p->velocity);
+        for (int32_t f = 0; f < 10 && Alive(p); ++f) Step(1);
+        ASSERT_FALSE(Alive(p)) << "the shot ends on the surface";
+        const DecalRecord* mark = static_cast<const DecalRecord*>(g_RenderEffects.decalBuckets[c.material].head);
+        ASSERT_EQ(mark != nullptr, c.marks);
+        if (!c.marks) continue;
+        EXPECT_NEAR(mark->matrix[12 + c.axis], c.surface + 2.048f, 0.05f) << "just off the surface it struck";
+
+        std::vector<DisplayListCommand> list(20000);
+        DisplayListOpen(list.data(), static_cast<int32_t>(list.size()));
+        Step(1);
+        list.resize(static_cast<size_t>(DisplayListPosition() - list.data()));
+        DisplayListClose();
+        size_t setup = list.size();
+        for (size_t i = 0; i < list.size() && setup == list.size(); ++i)
+            if (list[i].w0 == DL_CALL && list[i].w1 == Addr32(DecalSetupList())) setup = i;
+        ASSERT_LT(setup, list.size()) << "the view's pass draws the decals";
+        bool drawn = false;
+        for (size_t i = setup; i < list.size(); ++i) drawn = drawn || (list[i].w0 == 0x00400201 && list[i].w1 == Addr32(mark->matrix));
+        EXPECT_TRUE(drawn) << "the mark's matrix after the decals' set-up";
+    }
+    info->materialA = info->materialB = 0;
+    InitRenderEffects(&g_RenderEffects);
 }
 
 // ---- Level events ---------------------------------------------------------------------------------

@@ -584,7 +584,17 @@ TEST_F(SampleHubDangers, TheHazardPitHurtsOnlyWhileThePlayerStandsInIt)
 {
     ASSERT_NO_FATAL_FAILURE(PlacePlayer(37.5f, 22.5f));
     const int32_t before = Health();
-    for (int32_t tick = 0; tick < 120; ++tick) Frame();
+    // The pit strikes once a second (its interval), not once for each look the player's tick
+    // takes at its surroundings: eight seconds give eight hits at most (the first waits a tick).
+    int32_t hits = 0;
+    int32_t last = player->health;
+    for (int32_t tick = 0; tick < 120; ++tick) {
+        Frame();
+        hits += player->health < last ? 1 : 0;
+        last = player->health;
+    }
+    EXPECT_GE(hits, 7);
+    EXPECT_LE(hits, 8);
     EXPECT_LE(Health(), before - 8) << "the pit's hits of 4 points";
     ASSERT_NO_FATAL_FAILURE(PlacePlayer(18.75f, 18.75f));
     Frame();

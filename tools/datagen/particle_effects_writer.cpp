@@ -214,7 +214,10 @@ std::vector<EffectLayerSpec> SampleEffectLayers(int16_t spriteSet)
     smoke.chance = 80;
     smoke.direction = {{{-0.2f, 0.4f}, {1.0f, 0.0f}, {-0.2f, 0.4f}}};
     smoke.launchSpeed = {30.0f, 10.0f};
-    smoke.size = {{{12.0f, 4.0f}, {0.2f, 0.0f}, {12.0f, 4.0f}, {0.2f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    // Linear growth adds 10.24 x the rate a tick: 0.02 widens the puff by about 0.2 a tick, some
+    // 8 units over its life (at 0.2 it grew 2 a tick, to a sheet wider than the hub that rose
+    // through the eye of a player standing by the generator).
+    smoke.size = {{{12.0f, 4.0f}, {0.02f, 0.0f}, {12.0f, 4.0f}, {0.02f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
     smoke.colours = {{90, 90, 90, 120, 120, 120, 40, 40, 40, 20, 20, 20}};
     smoke.darken = 20;
     smoke.wallResponse = 2;

@@ -1430,6 +1430,7 @@ EffectLayerSpec ArrowLayer(int16_t spriteSet)
     arrow.wallResponse = 1;
     arrow.floorResponse = 1;
     arrow.objectResponse = 3;
+    arrow.flags |= 0x800000;   // leaves its mark where it strikes a wall or floor
     arrow.impact[4].event = 3;
     arrow.impact[4].params[0] = (20u << 24) | 100u;
     arrow.textureSet = spriteSet;
