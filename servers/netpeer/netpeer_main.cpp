@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "net/rt_recovery.h"
+#include "net/net.h"
 #include "netpeer/peer.h"
 #include "platform/kernel/kernel.h"
 
