@@ -39,13 +39,16 @@ for _ in $(seq 300); do
 done
 
 # Each player: moves, then five rounds of a chat line, a taunt and a death by the next player's
-# hand, each of its own text, and leaves once the minute is over.
+# hand, each of its own text, and leaves once the minute is over. A script's times count from its
+# player's start: the first round waits 12 s and the last ends 12 s before the end, so every
+# player hears every round even when the sixteen starts (sanitized programs on a busy machine)
+# spread over several seconds.
 rounds=5
 for n in $(seq 0 $((players - 1))); do
   {
     echo "0.5 move $((1 + n % 3)) $((2 - n % 4))"
     for k in $(seq 0 $((rounds - 1))); do
-      t=$((5 + k * (seconds - 20) / rounds + n % 5))
+      t=$((12 + k * (seconds - 25) / rounds + n % 5))
       echo "$t chat line $k of peer$n"
       echo "$((t + 2)) taunt $((k + 1))"
       echo "$((t + 4)) die killer peer$(((n + 1) % players)) cause $((k + 1))"
@@ -91,6 +94,12 @@ log_bytes=$(stat -c %s "$work/server.log")
 echo "netsoak: $players players, $seconds s: $once numbered event messages received, $twice more than once," \
   "$missing missing, from $senders sender pairs (of $((players * (players - 1)))); server log $log_bytes bytes"
 grep -E "game server stopped" "$work/server.log" | tail -1
+if [ -n "${NETSOAK_INSIDE:-}" ]; then
+  # In a namespace of its own the kernel's datagram counters are this run's alone.
+  awk '/^Udp:/ { if (!seen) { seen = 1; split($0, names); next } split($0, values)
+                 for (i = 2; i <= NF; i++) if (names[i] == "RcvbufErrors" || names[i] == "InErrors") printf "%s %s ", names[i], values[i] }
+       END { print "" }' /proc/net/snmp | sed 's/^/netsoak: kernel datagram counters: /'
+fi
 [ "$twice" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$heard_bad" -eq 0 ] || status=1
 [ "$senders" -eq $((players * (players - 1))) ] || status=1
 [ "$log_bytes" -lt $((4 * 1024 * 1024)) ] || { echo "netsoak: the server's log is too big" >&2; status=1; }

@@ -908,6 +908,11 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
         msg_RecvRetransmit(&r, m);
         const int32_t before = p.link->messages.resent;
         clt_ProcessRetransmit(p.link, r);
+        // A second copy in a datagram of its own: on a lossy path one lost datagram then costs
+        // only one copy, not another round trip of the gap's short life.
+        FlushPack(s, p);
+        msg_ResendHeld(p.link, r.low, r.high);
+        FlushPack(s, p);
         s->stats.resent += p.link->messages.resent - before;
         break;
     }

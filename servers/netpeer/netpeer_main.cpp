@@ -5,6 +5,7 @@
 // sender.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "net/net.h"
 #include "netpeer/peer.h"
 #include "platform/kernel/kernel.h"
 
@@ -167,15 +169,29 @@ int main(int argc, char** argv)
         }
         plat::Sleep(FRAME_MS);
     }
+    const uint32_t leftAt = rt_ClockMs(e);
     for (const auto& [sender, messages] : peer.Events()) {
         int32_t twice = 0;
         for (const auto& [seq, count] : messages) {
             twice += count > 1 ? 1 : 0;
         }
-        // Numbered messages missing between the first and the last one received.
+        // Numbered messages missing between the first one received and the last one received a
+        // gap's life before leaving: a gap opened later may still have been in repair when this
+        // player left, which a leaving player does not wait for.
         const uint32_t first = messages.empty() ? 0 : messages.begin()->first;
         const uint32_t last = messages.empty() ? 0 : messages.rbegin()->first;
-        const uint32_t missing = messages.empty() ? 0 : last - first + 1 - static_cast<uint32_t>(messages.size());
+        uint32_t settled = first;
+        bool any = false;
+        for (const auto& [seq, at] : peer.EventArrivals().at(sender)) {
+            if (leftAt - at >= RT_GAP_GIVE_UP_MS) {
+                settled = std::max(settled, seq);
+                any = true;
+            }
+        }
+        uint32_t missing = 0;
+        for (uint32_t seq = first; any && seq <= settled; ++seq) {
+            missing += messages.count(seq) == 0 ? 1 : 0;
+        }
         std::printf("netpeer %s: %zu event messages from player %d, %d more than once, numbers %u to %u, %u missing\n",
                     who, messages.size(), sender, twice, first, last, missing);
     }

@@ -603,6 +603,7 @@ void ScriptedPeer::ReadEventMessage(int32_t, const RtObject* object)
     }
     if (read.numbered) {
         ++m_events[read.number][read.sequence];
+        m_eventArrivals[read.number].emplace(read.sequence, m_last);
     }
 }
 

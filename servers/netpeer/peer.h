@@ -73,6 +73,8 @@ public:
     int32_t EventsSent() const { return static_cast<int32_t>(m_eventSeq); }
     // Events received from each sender: sequence -> times received.
     const std::map<int32_t, std::map<uint32_t, int32_t>>& Events() const { return m_events; }
+    // When each numbered message first came (the peer's clock), by sender and number.
+    const std::map<int32_t, std::map<uint32_t, uint32_t>>& EventArrivals() const { return m_eventArrivals; }
     // The remote points by the name suffix of their objects.
     std::map<uint32_t, RemotePoint> Points() const;
     // Remote objects by name suffix: how many of the five are known.
@@ -133,6 +135,7 @@ private:
     std::vector<bool> m_watched;
     std::map<int32_t, RemotePoint> m_points;     // by remote delta object id
     std::map<int32_t, std::map<uint32_t, int32_t>> m_events;
+    std::map<int32_t, std::map<uint32_t, uint32_t>> m_eventArrivals;
     int32_t m_deleted = 0;
     std::string m_name;
     uint8_t m_info[20] = {};

@@ -293,8 +293,11 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
         return true;
     }
     const bool current = e.touched && now - e.opened < RT_SEQUENCE_CURRENT_MS;
+    // A gap given up lately (open too long while the datagrams or the requests were held up on
+    // the way) is still waited for: its message, come late, is parsed once and the window stays.
+    const bool lateGiven = e.given && (current || now - e.givenAt < RT_GAP_GIVE_UP_MS);
     if (behind) {
-        if (current && e.given && !Recent(h, signature)) {
+        if (lateGiven && !Recent(h, signature)) {
             // A gap given up before its message came: parsed now, once.
             rt_LogRepeated(engine, "late sequence %d, socket %d, given up before\n", s, link->socketId);
             e.given = false;
@@ -324,6 +327,7 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
                 rt_LogRepeated(engine, "sequence %d, socket %d given up\n", i, link->socketId);
                 ++h.given;
                 h.entries[i].given = true;
+                h.entries[i].givenAt = now;
             }
             h.entries[i].received = true;
             h.entries[i].signature = 0;
@@ -360,7 +364,7 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t s, uint32_t signat
 uint32_t msg_RepairInterval(RtEngine* engine)
 {
     const int32_t latency = std::max(rt_GetLatency(engine), 0);
-    return std::max<uint32_t>(RT_REPAIR_MIN_MS, static_cast<uint32_t>(latency) * RT_REPAIR_LATENCIES);
+    return std::clamp<uint32_t>(static_cast<uint32_t>(latency) * RT_REPAIR_LATENCIES, RT_REPAIR_MIN_MS, RT_REPAIR_MAX_MS);
 }
 
 bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link)
@@ -370,13 +374,14 @@ bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link)
         return true;
     }
     // The number itself rests for the hold time, and the one 192 before it (where the receiver
-    // gives up a gap by number) must be older than a gap lives: a burst never pushes a gap out of
-    // the receiver's window before its repair could come.
+    // gives up a gap by number) must be older than a gap lives: a burst never pushes a gap out
+    // of the receiver's window while it could still be repaired, even when the datagrams or the
+    // requests by stream were held up on the way for a second or two.
     const uint32_t now = rt_ClockMs(engine);
     const RtSendHistoryEntry& e = entries[link->sendSequence];
     const RtSendHistoryEntry& far = entries[Mod(link->sendSequence - RT_HISTORY_GIVE_UP)];
     return (!e.used || now - e.sentAt >= RT_SEQUENCE_HOLD_MS) &&
-           (!far.used || now - far.sentAt >= RT_SEQUENCE_CURRENT_MS);
+           (!far.used || now - far.sentAt >= RT_GAP_GIVE_UP_MS);
 }
 
 namespace {
@@ -388,6 +393,7 @@ void GiveUp(RtEngine* engine, RtLink* link, RtReceiveHistory& h, uint8_t lost)
         ++h.given;
         h.entries[lost].signature = 0;
         h.entries[lost].given = true;
+        h.entries[lost].givenAt = rt_ClockMs(engine);
     }
     h.entries[lost].received = true;
 }
@@ -424,6 +430,7 @@ void msg_RepairGaps(RtEngine* engine, RtLink* link)
     // Requests go by stream when there is one: they cannot be lost there, and they spend none of
     // the numbers of the datagram link.
     RtLink* ask = engine->client.control.open ? &engine->client.control : link;
+    const int32_t backoff = ask == link ? RT_REPAIR_BACKOFF_MAX : 1;
     uint8_t previous = h.low;
     uint8_t i = Mod(h.low + 1);
     while (i != h.high) {
@@ -445,7 +452,7 @@ void msg_RepairGaps(RtEngine* engine, RtLink* link)
         bool any = false;
         for (uint8_t k = i;; k = Mod(k + 1)) {
             RtReceiveHistoryEntry& gap = h.entries[k];
-            const uint32_t wait = interval * static_cast<uint32_t>(std::clamp(gap.asks, 1, RT_REPAIR_BACKOFF_MAX));
+            const uint32_t wait = interval * static_cast<uint32_t>(std::clamp(gap.asks, 1, backoff));
             const bool due = k != later && age >= interval && (!gap.askedOnce || now - gap.asked >= wait);
             if (due) {
                 if (!any) {
@@ -530,10 +537,18 @@ void clt_ProcessRetransmit(RtEngine* engine, const RtRetransmitMsg& message)
     if (high < message.low) {
         high += RT_HISTORY_ENTRIES;
     }
-    RtSendHistoryEntry* entries = SendEntries(engine, link);
     for (int32_t i = message.low; i <= high; ++i) {
-        const uint8_t lost = Mod(i);
-        msg_Recover(engine, link, lost, link->sendSequence);
+        msg_Recover(engine, link, Mod(i), link->sendSequence);
+    }
+    msg_ResendHeld(engine, message.low, message.high);
+}
+
+void msg_ResendHeld(RtEngine* engine, uint8_t low, uint8_t high)
+{
+    RtLink* link = &engine->client.update;
+    RtSendHistoryEntry* entries = SendEntries(engine, link);
+    for (int32_t i = 0; i <= Mod(high - low); ++i) {
+        const uint8_t lost = Mod(low + i);
         // What is still held goes out again as it was, its sequence number included: the
         // receiver's sequence and time rules judge it like any late datagram.
         // The number may carry a later message by now than the one the receiver misses (on a

@@ -17,7 +17,9 @@ inline constexpr int32_t RT_HISTORY_CLEAR_AHEAD = 50;       // entries cleared p
 inline constexpr int32_t RT_HISTORY_GIVE_UP = 192;          // a gap this far behind is lost
 inline constexpr uint32_t RT_REPAIR_MIN_MS = 50;            // shortest repair interval
 inline constexpr int32_t RT_REPAIR_LATENCIES = 3;           // repair interval in latencies
-inline constexpr int32_t RT_REPAIR_BACKOFF_MAX = 4;         // a gap asked n times waits n intervals, at most 4
+// A gap asked for by datagram n times waits n intervals (at most 4) before the next request: each
+// request spends a number of the link. Asked for by stream it is asked again every interval.
+inline constexpr int32_t RT_REPAIR_BACKOFF_MAX = 4;
 // A datagram link's sender never uses a number again within this time of its last use, and a
 // number that joined the receiver's window less than RT_SEQUENCE_CURRENT_MS ago still names the
 // same message (a late fill, a copy, or a stale or forged datagram): the margins cover the
@@ -27,6 +29,9 @@ inline constexpr int32_t RT_REPAIR_BACKOFF_MAX = 4;         // a gap asked n tim
 inline constexpr uint32_t RT_SEQUENCE_HOLD_MS = 1500;
 inline constexpr uint32_t RT_SEQUENCE_CURRENT_MS = RT_SEQUENCE_HOLD_MS - 250;
 inline constexpr uint32_t RT_GAP_GIVE_UP_MS = 3000;
+// The longest repair interval: a gap is asked for several times within the hold time, whatever
+// the latency measured when the link was opened.
+inline constexpr uint32_t RT_REPAIR_MAX_MS = RT_SEQUENCE_CURRENT_MS / 5;
 inline constexpr int32_t RT_RECENT_SIGNATURES = 2048;      // parsed messages remembered against replays
 inline constexpr int32_t RT_METRIC_ROWS = 10;
 inline constexpr int32_t RT_MESSAGE_TYPES = 45;
@@ -62,6 +67,7 @@ struct RtReceiveHistoryEntry {
     bool askedOnce = false;
     int32_t asks = 0;
     bool given = false;         // given up unparsed: a late arrival is still parsed once
+    uint32_t givenAt = 0;       // when it was given up
     uint32_t signature = 0;     // of the message parsed under this number (0: not known)
 };
 
@@ -119,11 +125,11 @@ uint32_t msg_Signature(std::span<const uint8_t> message);
 // the one parsed under it is told apart from a copy: the sender's numbers went round past a run
 // of lost messages, and the arrival is the newest.
 bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t signature = 0);
-// The repair interval: three latencies, at least 50 ms.
+// The repair interval: three latencies, at least 50 ms and at most RT_REPAIR_MAX_MS.
 uint32_t msg_RepairInterval(RtEngine* engine);
 // True when the link's next number was last used at least RT_SEQUENCE_HOLD_MS ago (or never) and
-// the number 192 before it at least RT_SEQUENCE_CURRENT_MS ago: a datagram may carry it.
-// Otherwise the message goes by stream.
+// the number 192 before it at least RT_GAP_GIVE_UP_MS ago: a datagram may carry it. Otherwise the
+// message goes by stream.
 bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link);
 // Asks for the overdue gaps of the link, one RETRANSMIT {first, last} per run, by stream when the
 // control link is open; a gap open for RT_GAP_GIVE_UP_MS or 192 behind the newest is given up.
@@ -135,6 +141,11 @@ bool msg_CheckOverdue(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t
 uint8_t msg_LastAssociated(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t current, uint32_t objectId);
 int32_t msg_Recover(RtEngine* engine, RtLink* link, uint8_t lost, uint8_t current);
 void clt_ProcessRetransmit(RtEngine* engine, const RtRetransmitMsg& message);
+// Sends again, as they went, the messages the update link still holds under the numbers low to
+// high (counting round): the resend of clt_ProcessRetransmit without the recovery look-up. A
+// sender that packs datagrams calls it once more after a flush, so that one lost datagram does
+// not lose every copy of a resend.
+void msg_ResendHeld(RtEngine* engine, uint8_t low, uint8_t high);
 
 // ---- Metrics -----------------------------------------------------------------------------------
 void msg_MetricSend(RtEngine* engine, uint8_t type);

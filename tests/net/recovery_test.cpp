@@ -56,8 +56,12 @@ TEST(NetRecovery, GapIsAskedForOnceItsLaterArrivalIsOneIntervalOld)
     const Case cases[] = {
         {"latency 0, 49 ms", 0, 49, 0},
         {"latency 0, 50 ms", 0, 50, 1},
-        {"latency 100, 299 ms", 100, 299, 0},
-        {"latency 100, 300 ms", 100, 300, 1},
+        {"latency 60, 179 ms", 60, 179, 0},
+        {"latency 60, 180 ms", 60, 180, 1},
+        // However long the latency measured at the start, a gap is asked for within 250 ms: it
+        // has to be asked for several times before its number comes round.
+        {"latency 100, 249 ms", 100, 249, 0},
+        {"latency 100, 250 ms", 100, 250, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,4 +415,101 @@ TEST(NetRecovery, GapIsFilledOnlyByAMessageNotParsedYetEvenLate)
     EXPECT_FALSE(r.ArriveMessage(1));
     EXPECT_EQ(r.History().given, 0);
     EXPECT_EQ(r.History().low, 2);
+}
+
+// Asked for by stream, a request spends no number of the datagram link: a gap is asked again every
+// interval, without the growing wait of requests by datagram, so its few chances all come.
+TEST(NetRecovery, GapAskedForByStreamIsAskedAgainEveryInterval)
+{
+    Repairing r;
+    r.h.engine->client.control.open = true;
+    for (uint8_t s : {0, 1, 2, 4}) {
+        r.Arrive(s);
+    }
+    r.h.Step(50);
+    r.Arrive(5);
+    ASSERT_EQ(r.Requests().size(), 1u);
+    EXPECT_EQ(r.h.sentLinks.back(), &r.h.engine->client.control);
+    for (size_t asked = 2; asked <= 5; ++asked) {
+        r.h.Step(49);
+        msg_RepairGaps(r.h.engine, r.link);
+        EXPECT_EQ(r.Requests().size(), asked - 1);
+        r.h.Step(1);
+        msg_RepairGaps(r.h.engine, r.link);
+        EXPECT_EQ(r.Requests().size(), asked);
+    }
+}
+
+// A gap open longer than a gap lives is given up, but when the datagrams or the requests were held
+// up on the way its message can still come: it is parsed once, and the window stays where it is
+// (taken for the sender's numbers going round, it would give up the numbers after it).
+TEST(NetRecovery, MessageOfAGapGivenUpForItsTimeIsParsedOnceWhenItComesLate)
+{
+    Repairing r;
+    for (int32_t n : {0, 1, 2, 4, 5}) {
+        ASSERT_TRUE(r.ArriveMessage(n));
+    }
+    r.h.Step(static_cast<int32_t>(RT_GAP_GIVE_UP_MS));
+    msg_RepairGaps(r.h.engine, r.link);
+    ASSERT_EQ(r.History().given, 1);
+    EXPECT_EQ(r.History().low, 5);
+    r.h.Step(400);
+    EXPECT_TRUE(r.ArriveMessage(3));
+    EXPECT_FALSE(r.ArriveMessage(3));
+    EXPECT_EQ(r.h.CountLines("went round"), 0);
+    EXPECT_EQ(r.History().low, 5);
+    EXPECT_EQ(r.History().high, 6);
+    // What follows is parsed as usual.
+    EXPECT_TRUE(r.ArriveMessage(6));
+    EXPECT_EQ(r.History().low, 6);
+    EXPECT_EQ(r.History().given, 1);
+}
+
+// The receiver gives a gap up when a number 192 after it arrives: the sender sends that number
+// by datagram only once the gap's own number is as old as a gap lives, so a busy link (or one
+// whose datagrams were held up on the way) never ends a repair early. Until then the message goes
+// by stream.
+TEST(NetRecovery, NumberIsFreeOnlyWhenThe192BeforeItIsAsOldAsAGapLives)
+{
+    Repairing r;
+    RtEngine* e = r.h.engine;
+    RtDataUpdateMsg data{};
+    data.objectId = 9;
+    data.size = 1;
+    for (int32_t n = 0; n < RT_HISTORY_GIVE_UP; ++n) {
+        ASSERT_TRUE(msg_DatagramNumberFree(e, r.link)) << n;
+        ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+        r.h.Step(1);
+    }
+    // Number 192: number 0 went out 192 ms ago.
+    EXPECT_FALSE(msg_DatagramNumberFree(e, r.link));
+    r.h.Step(static_cast<int32_t>(RT_SEQUENCE_HOLD_MS));
+    EXPECT_FALSE(msg_DatagramNumberFree(e, r.link));
+    r.h.Step(static_cast<int32_t>(RT_GAP_GIVE_UP_MS - RT_SEQUENCE_HOLD_MS) - RT_HISTORY_GIVE_UP - 1);
+    EXPECT_FALSE(msg_DatagramNumberFree(e, r.link));
+    r.h.Step(1);
+    EXPECT_TRUE(msg_DatagramNumberFree(e, r.link));
+}
+
+// A packing sender sends a second copy of a resend after a flush: the same bytes again, across
+// the wrap, and nothing for numbers it holds nothing under.
+TEST(NetRecovery, ResendHeldSendsWhatIsHeldAgainWithoutALookUp)
+{
+    Repairing r;
+    RtEngine* e = r.h.engine;
+    RtDataUpdateMsg data{};
+    data.objectId = 9;
+    data.size = 1;
+    r.link->sendSequence = 254;
+    std::vector<std::vector<uint8_t>> originals;
+    for (int32_t n = 0; n < 3; ++n) {
+        data.payload[0] = static_cast<uint8_t>(n);
+        ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+        originals.push_back(r.h.sent.back());
+    }
+    r.h.sent.clear();
+    msg_ResendHeld(e, 254, 1);   // 254, 255, 0 held; 1 not
+    EXPECT_EQ(r.h.sent, originals);
+    EXPECT_EQ(r.h.CountLines("recovery plan"), 0);
+    EXPECT_EQ(e->messages.resent, 3);
 }
