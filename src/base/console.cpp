@@ -176,7 +176,8 @@ bool WaitUntil(HostQueue* host, std::atomic<uint32_t>& changed, int32_t& waiting
 //   ONE_EMPTY      no message.
 //   ONE_FULL_ZERO  one message, and it is 0: the slot is not used. Both lock forms only ever
 //                  carry 0, so taking and releasing them is one compare-and-swap each:
-//                  send 0 = EMPTY -> FULL_ZERO, receive = FULL_ZERO -> EMPTY.
+//                  send 0 = EMPTY -> FULL_ZERO, receive = FULL_ZERO -> EMPTY (an empty-form
+//                  lock with nobody marked is released by a plain store: EmptyLockRelease).
 //   ONE_FULL       one message, held in slots[0].
 //   ONE_BUSY       one thread owns slots[0]: a sender storing a message (then FULL) or a
 //                  receiver reading one (then EMPTY). Only the owner leaves this state, a few
