@@ -8,7 +8,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -103,10 +102,17 @@ void CacheMissFourMegabytes(benchmark::State& state)
         state.ResumeTiming();
         for (uint32_t i = 0; i < MISS_COUNT; ++i)
             blocks[i] = CacheRequest(HIT_BLOCKS * HIT_SIZE + i * MISS_SIZE, MISS_SIZE, 0, nullptr, nullptr, "miss", 0);
-        // Ask again, as the game does each frame, until every block has come.
+        // Ask again, as the game does each frame, until every block has come. Between asks the
+        // bench spins a moment rather than yielding: on a busy machine a yield hands the
+        // processor to another program for a whole time slice, which would time the machine's
+        // load instead of the streaming threads.
         for (uint32_t i = 0; i < MISS_COUNT; ++i) {
             while (!blocks[i]) {
-                std::this_thread::yield();
+                for (int k = 0; k < 64; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                }
                 blocks[i] = CacheRequest(HIT_BLOCKS * HIT_SIZE + i * MISS_SIZE, MISS_SIZE, 0, nullptr, nullptr, "miss", 0);
             }
         }

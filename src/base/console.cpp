@@ -8,13 +8,66 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "platform/kernel/kernel.h"
 
-// A ring of caller-owned slots. One lock guards the indices, the slots and both counts (free
+namespace {
+
+// Tells the processor the thread is spinning (kinder to the core's other thread).
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// The ring's guard: held for a few instructions at a time and never while sleeping (a caller
+// that must wait leaves it first), so leaving is a plain store rather than a locked
+// instruction, and a contender spins briefly. A contender that still finds it held (its holder
+// was preempted) naps a few microseconds between looks rather than yielding: the streaming
+// threads run at higher host priorities than the game thread, and a yield would hand the
+// processor back to the spinner instead of to a preempted, lower-priority holder.
+class RingGuard {
+public:
+    void Enter()
+    {
+        if (m_held.exchange(true, std::memory_order_acquire))
+            EnterContended();
+    }
+    void Leave() { m_held.store(false, std::memory_order_release); }
+
+private:
+    void EnterContended()
+    {
+        uint32_t spins = 0;
+        for (;;) {
+            while (m_held.load(std::memory_order_relaxed)) {
+                if (spins < SPINS_BEFORE_NAPPING) {
+                    ++spins;
+                    CpuPause();
+                } else {
+                    std::this_thread::sleep_for(std::chrono::microseconds(NAP_US));
+                }
+            }
+            if (!m_held.exchange(true, std::memory_order_acquire))
+                return;
+        }
+    }
+    static constexpr uint32_t SPINS_BEFORE_NAPPING = 50;   // about two microseconds
+    static constexpr uint32_t NAP_US = 20;
+    std::atomic<bool> m_held{false};
+};
+
+} // namespace
+
+// A ring of caller-owned slots. One guard protects the indices, the slots and both counts (free
 // slots = capacity - stored, messages = stored). A caller that must wait notes itself, leaves
-// the lock and sleeps on the matching change counter, which the other side bumps only when
-// somebody waits; so a send or receive that need not wait costs one lock pair.
+// the guard and sleeps on the matching change counter. The other side wakes one sleeper when
+// the queue stops being empty (or full); a caller that finds more messages (or free slots)
+// after its own step while others still wait passes the wake on. So a burst of sends to a
+// sleeping receiver costs one wake, and a send or receive that need not wait costs one guard
+// pair and no system call.
 //
 // A one-slot queue (both lock forms, reply queues) uses none of that: its whole state is the
 // word oneSlot (see "One-slot queues" below), so an operation that need not wait is a single
@@ -27,7 +80,7 @@ struct HostQueue {
     int32_t stored = 0;
     int32_t sendersWaiting = 0;
     int32_t receiversWaiting = 0;
-    plat::QuickLock guard;
+    RingGuard guard;
     std::atomic<uint32_t> slotFreed{0};
     std::atomic<uint32_t> messageStored{0};
     std::atomic<uint32_t> oneSlot{0};  // capacity 1 only: ONE_EMPTY at the start
@@ -81,6 +134,9 @@ HostQueue* ValidQueue(MessageQueue* queue)
     return queue->host;
 }
 
+// Looks a lock taker takes, one pause apart (about a microsecond in all), before it sleeps.
+constexpr uint32_t WATCH_LOOKS = 32;
+
 // With the guard held, waits until ready() holds: not at all for a bound of 0, without limit
 // for WAIT_INFINITE. The guard is held again on return.
 template <typename Ready>
@@ -120,7 +176,8 @@ bool WaitUntil(HostQueue* host, std::atomic<uint32_t>& changed, int32_t& waiting
 //   ONE_EMPTY      no message.
 //   ONE_FULL_ZERO  one message, and it is 0: the slot is not used. Both lock forms only ever
 //                  carry 0, so taking and releasing them is one compare-and-swap each:
-//                  send 0 = EMPTY -> FULL_ZERO, receive = FULL_ZERO -> EMPTY.
+//                  send 0 = EMPTY -> FULL_ZERO, receive = FULL_ZERO -> EMPTY (an empty-form
+//                  lock with nobody marked is released by a plain store: EmptyLockRelease).
 //   ONE_FULL       one message, held in slots[0].
 //   ONE_BUSY       one thread owns slots[0]: a sender storing a message (then FULL) or a
 //                  receiver reading one (then EMPTY). Only the owner leaves this state, a few
@@ -145,6 +202,7 @@ constexpr uint32_t ONE_FULL = 2;
 constexpr uint32_t ONE_BUSY = 3;
 constexpr uint32_t ONE_STATE = 3;
 constexpr uint32_t ONE_WAITERS = 4;
+constexpr uint32_t LOCK_LOOK_AGAIN_MS = 1;
 
 // The caller's bound, started at the first wait (a call that need not wait never reads a clock).
 class WaitClock {
@@ -176,9 +234,25 @@ private:
 // mark, which only costs the next changer one wake). word holds a fresh value on return.
 bool WaitOneSlot(HostQueue* host, uint32_t& word, WaitClock& clock)
 {
-    const uint32_t bound = (word & ONE_STATE) == ONE_BUSY ? plat::WAIT_INFINITE : clock.Left();
+    uint32_t bound = (word & ONE_STATE) == ONE_BUSY ? plat::WAIT_INFINITE : clock.Left();
     if (bound == 0)
         return false;
+    // A held empty-form lock is left by a plain store (EmptyLockRelease), which can miss a mark
+    // set in the instant between its look and its store; its waiters therefore look again at
+    // least every millisecond instead of trusting the wake alone.
+    if ((word & ONE_STATE) == ONE_FULL_ZERO) {
+        // Lock holders keep it for a short while: watch a little before sleeping.
+        for (uint32_t look = 0; look < WATCH_LOOKS; ++look) {
+            CpuPause();
+            const uint32_t now = host->oneSlot.load(std::memory_order_acquire);
+            if (now != word) {
+                word = now;
+                return true;
+            }
+        }
+        if (bound > LOCK_LOOK_AGAIN_MS)
+            bound = LOCK_LOOK_AGAIN_MS;
+    }
     if (!(word & ONE_WAITERS)) {
         // A failed mark means the word moved: the caller looks at the new value first.
         if (!host->oneSlot.compare_exchange_strong(word, word | ONE_WAITERS,
@@ -294,12 +368,19 @@ int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs
             host->writeIndex = 0;
     }
     ++host->stored;
-    const bool wake = host->receiversWaiting > 0;
-    if (wake)
+    // The first message wakes a receiver; later ones find it awake or woken. A sender that
+    // leaves free slots behind it passes a wake on to another waiting sender.
+    const bool wakeReceiver = host->receiversWaiting > 0 && host->stored == 1;
+    const bool wakeSender = host->sendersWaiting > 0 && host->stored < host->capacity;
+    if (wakeReceiver)
         host->messageStored.fetch_add(1);
+    if (wakeSender)
+        host->slotFreed.fetch_add(1);
     host->guard.Leave();
-    if (wake)
+    if (wakeReceiver)
         plat::WordWake(host->messageStored, 1);
+    if (wakeSender)
+        plat::WordWake(host->slotFreed, 1);
     return 0;
 }
 
@@ -321,12 +402,19 @@ int32_t TakeMessage(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs)
     if (++host->readIndex == host->capacity)
         host->readIndex = 0;
     --host->stored;
-    const bool wake = host->sendersWaiting > 0;
-    if (wake)
+    // The first free slot wakes a sender; a receiver that leaves messages behind it passes a
+    // wake on to another waiting receiver.
+    const bool wakeSender = host->sendersWaiting > 0 && host->stored == host->capacity - 1;
+    const bool wakeReceiver = host->receiversWaiting > 0 && host->stored > 0;
+    if (wakeSender)
         host->slotFreed.fetch_add(1);
+    if (wakeReceiver)
+        host->messageStored.fetch_add(1);
     host->guard.Leave();
-    if (wake)
+    if (wakeSender)
         plat::WordWake(host->slotFreed, 1);
+    if (wakeReceiver)
+        plat::WordWake(host->messageStored, 1);
     return 0;
 }
 
@@ -461,11 +549,29 @@ int32_t EmptyLockCreate(MessageQueue* queue, QueueMessage* slot)
 
 int32_t EmptyLockTake(MessageQueue* queue, int32_t block)
 {
+    // A free lock is taken by one compare-and-swap, before any waiting is set up.
+    HostQueue* host = ValidQueue(queue);
+    uint32_t word = ONE_EMPTY;
+    if (host && host->capacity == 1 &&
+        host->oneSlot.compare_exchange_strong(word, ONE_FULL_ZERO, std::memory_order_acquire,
+                                              std::memory_order_relaxed))
+        return 0;
     return QueueSend(queue, 0, block);
 }
 
 void EmptyLockRelease(MessageQueue* queue)
 {
+    // Only the holder releases, and while it holds the lock nobody but a waiter setting its
+    // mark changes the word. So when nobody is marked, the release is a plain store: no locked
+    // instruction, which would wait for every store the holder made under the lock. A mark set
+    // between the look and the store is overwritten; its waiter looks again within
+    // LOCK_LOOK_AGAIN_MS (WaitOneSlot).
+    HostQueue* host = ValidQueue(queue);
+    if (host && host->capacity == 1 &&
+        host->oneSlot.load(std::memory_order_relaxed) == ONE_FULL_ZERO) {
+        host->oneSlot.store(ONE_EMPTY, std::memory_order_release);
+        return;
+    }
     QueueReceive(queue, nullptr, QUEUE_NOBLOCK);
 }
 
