@@ -250,27 +250,12 @@ void CollisionInitClasses()
 }
 
 // ---- Mover fields -------------------------------------------------------------------------------
-ActorRecord* MoverActor(ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
-}
-
-const ActorRecord* MoverActor(const ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
-}
-
 float* MoverVelocity(ObjectHeader* o)
 {
     if (ActorRecord* a = MoverActor(o)) return a->velocity;
     if (o && o->objectClass == OBJECT_SIMPLE) return reinterpret_cast<SimpleInstance*>(o)->velocity;
     if (o && o->objectClass == OBJECT_PARTICLE) return reinterpret_cast<ParticleSlot*>(o)->velocity;
     return nullptr;
-}
-
-int32_t MoverAttributeClass(const ObjectHeader* o)
-{
-    return o && o->attributes ? o->attributes->objectClass : -1;
 }
 
 void MoverSave(ObjectHeader* o, MoverState* s)

@@ -11,12 +11,25 @@
 // every move but those of the riding classes starts by clearing them.
 inline constexpr uint32_t AI_TOUCHED = 0x30000;
 
-ActorRecord* MoverActor(ObjectHeader* o);
-const ActorRecord* MoverActor(const ObjectHeader* o);
+// The actor record of an actor; null for other objects. Inline (as the class below): collision
+// asks them of every object it passes.
+inline ActorRecord* MoverActor(ObjectHeader* o)
+{
+    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
+}
+
+inline const ActorRecord* MoverActor(const ObjectHeader* o)
+{
+    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
+}
+
 // The velocity of an actor or a simple instance; null for other objects.
 float* MoverVelocity(ObjectHeader* o);
 // The TypeAttributes class, or -1 without attributes.
-int32_t MoverAttributeClass(const ObjectHeader* o);
+inline int32_t MoverAttributeClass(const ObjectHeader* o)
+{
+    return o && o->attributes ? o->attributes->objectClass : -1;
+}
 
 // What a trial move gives back: the header, velocity, push and stood-on object.
 struct MoverState {

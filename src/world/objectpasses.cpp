@@ -485,20 +485,31 @@ inline bool CylinderClassSkips(const MovementClass* mc, const ObjectHeader* x)
     return false;
 }
 
+// What pass 1 asks of the mover for every object: the same for the whole pass, so worked out once.
+struct CylinderMover {
+    bool platform;                    // a platform: it carries actors and collides with nothing
+    bool playerBody;
+};
+
+CylinderMover MakeCylinderMover(const ObjectHeader* m)
+{
+    return CylinderMover{MoverActor(m) && MoverAttributeClass(m) == CLASS_PLATFORM,
+                         IsPlayerBody(m)};
+}
+
 // One object of pass 1 (also pass 3's player bodies).
-void ObjectCylinderContact(MoveContext* ctx, const Extents& e, ObjectHeader* x)
+void ObjectCylinderContact(MoveContext* ctx, const Extents& e, const CylinderMover& mover, ObjectHeader* x)
 {
     ObjectHeader* m = ctx->object;
     const MovementClass* mc = ctx->movement;
     if (CylinderClassSkips(mc, x)) return;
-    float top = e.top;
-    if (x->objectClass == OBJECT_SIMPLE && NetGame() && IsPlayerBody(m)) top -= NET_SIMPLE_TOP_SHARE * ObjectHeight(m);
     const float rx = ObjectRadius(x);
     const float* xp = x->position;
     if (xp[0] + rx < e.box[0] || xp[0] - rx > e.box[2] || xp[2] + rx < e.box[1] || xp[2] - rx > e.box[3]) return;
+    float top = e.top;
+    if (x->objectClass == OBJECT_SIMPLE && NetGame() && mover.playerBody) top -= NET_SIMPLE_TOP_SHARE * ObjectHeight(m);
 
-    const bool moverPlatform = MoverActor(m) && MoverAttributeClass(m) == CLASS_PLATFORM;
-    if (moverPlatform) {
+    if (mover.platform) {
         if (x->objectClass == OBJECT_ACTOR) PlatformCarry(ctx, x);
         return;
     }
@@ -553,11 +564,21 @@ void ObjectCylinderPass(MoveContext* ctx)
     Extents e;
     MakeExtents(ctx, &e);
     WorldState& w = g_WorldState;
+    const CylinderMover mover = MakeCylinderMover(ctx->object);
     const int32_t n = std::min(w.collidableCount, MAX_COLLIDABLE_OBJECTS);
     for (int32_t i = 0; i < n; ++i) {
         ObjectHeader* x = w.collidable[i];
         if (!x || x == ctx->object || CylinderClassSkips(mc, x)) continue;
-        ObjectCylinderContact(ctx, e, x);
+        // A mover that does not move across the floor, with no cap to meet, touches nothing here:
+        // the side test finds no entry along a move of no length (the sum of squares is 0 exactly
+        // when that length is). Only platforms act on it (they carry it, or stand in its way), so
+        // every other object is passed over before its extent is asked. The move is read again
+        // for each object, as a platform's contact may change it.
+        if (!mover.platform && (!e.caps || ctx->move[1] == 0.0f) &&
+            ctx->move[0] * ctx->move[0] + ctx->move[2] * ctx->move[2] == 0.0f &&
+            (x->objectClass != OBJECT_ACTOR || MoverAttributeClass(x) != CLASS_PLATFORM))
+            continue;
+        ObjectCylinderContact(ctx, e, mover, x);
     }
 }
 
@@ -791,11 +812,12 @@ void ObjectBoxPass(MoveContext* ctx)
               [](const BoxCandidate& a, const BoxCandidate& b) { return a.fraction < b.fraction; });
     Extents e;
     MakeExtents(ctx, &e);
+    const CylinderMover mover = MakeCylinderMover(m);
     for (int32_t i = 0; i < count; ++i) {
         if (!(candidates[i].fraction < ctx->fraction)) break;
         ActorRecord* x = candidates[i].object;
         if ((x->flags & ACTOR_PLAYER_BODY) && !NetGame() && !SplitScreen()) {
-            ObjectCylinderContact(ctx, e, &x->header);
+            ObjectCylinderContact(ctx, e, mover, &x->header);
         } else {
             // A received hit forces its node on the body it steered the projectile into.
             ObjectBoxContact(ctx, x, candidates[i].index == redirected ? forcedNode : -1);
