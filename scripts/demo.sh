@@ -278,12 +278,19 @@ if press is not None and release is not None and os.path.exists(name(release - 2
         if not os.path.exists(name(n)):
             break
         _, _, c, rows = read_png(name(n))
+        # The arrow is pale: it stands out of the picture's own tint (fog, or the red of a blow
+        # the player took), i.e. its green and blue lie well over the area's middle values.
+        y0, y1, x1 = int(h * 0.36), int(h * 0.67), int(w * 0.58)
+        greens = sorted(rows[y][x * c + 1] for y in range(y0, y1, 4) for x in range(0, x1, 4))
+        blues = sorted(rows[y][x * c + 2] for y in range(y0, y1, 4) for x in range(0, x1, 4))
+        mid_g, mid_b = greens[len(greens) // 2], blues[len(blues) // 2]
         bright = 0
-        for y in range(int(h * 0.36), int(h * 0.67)):
+        for y in range(y0, y1):
             line, base = rows[y], ref[y]
-            for x in range(int(w * 0.58)):
+            for x in range(x1):
                 r, g, b = line[x * c], line[x * c + 1], line[x * c + 2]
-                if r >= 215 and g >= 210 and abs(r - base[x * ch]) + abs(g - base[x * ch + 1]) + abs(b - base[x * ch + 2]) > 60:
+                if r >= 200 and g >= mid_g + 40 and b >= mid_b + 40 and \
+                        abs(r - base[x * ch]) + abs(g - base[x * ch + 1]) + abs(b - base[x * ch + 2]) > 60:
                     bright += 1
         if bright >= 20:
             seen.append((n, bright))

@@ -200,8 +200,9 @@ TEST_F(Program, RunsItsLauncherScriptAndFramesReadsItsEditionsMenuAndRefusesAMis
     EXPECT_NE(output_.find("QuitApp"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
     EXPECT_FALSE(fs::exists(tree_ / "errorlog.txt"));
-    // The sample hub loads for real: once with the game data, once more for the legal screen.
-    const std::string hub = "Level 0 \"sample hub\" loaded: stage 4, 13 actors (1 player starts), 576 regions";
+    // The sample hub loads for real: once with the game data, once more for the legal screen. Its
+    // mesh: 8 columns by 18 rows (the hub and its corridor), two regions a cell.
+    const std::string hub = "Level 0 \"sample hub\" loaded: stage 4, 13 actors (1 player starts), 288 regions";
     const size_t at = output_.find(hub);
     ASSERT_NE(at, std::string::npos) << output_;
     EXPECT_NE(output_.find(hub, at + 1), std::string::npos) << output_;

@@ -105,6 +105,10 @@ TEST(PlayView, ANewGameStandsTheEyeOverTheHubFloorAndTheLowerHalfShowsTheLevel)
     // The player as the run left it: on the hub's floor (height 0) at its start, facing +z.
     const PlayerRecord* p = PlayersFirst(&g_Players);
     ASSERT_NE(p, nullptr) << "no player was placed";
+    EXPECT_NEAR(p->body.header.position[0], datagen::SampleHubAt(datagen::SAMPLE_HUB_START_CELL[0]), 2.0f)
+        << "at the hub's start";
+    EXPECT_NEAR(p->body.header.position[2], datagen::SampleHubAt(datagen::SAMPLE_HUB_START_CELL[1]), 2.0f)
+        << "at the hub's start";
     EXPECT_NEAR(p->body.header.position[1], 0.0f, 1.0f) << "the body stands on the floor";
     EXPECT_NEAR(p->eyeHeight, EYE_HEIGHT, 16.0f) << "the eye over the feet (with the idle bob)";
     EXPECT_NEAR(std::fabs(p->body.yaw), 3.14159f, 0.2f) << "the start faces into the hub";

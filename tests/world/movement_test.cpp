@@ -832,23 +832,25 @@ TEST_F(Movement, SampleHubDoorStopsUntilOpenedAndThePoolSlowsAFall)
         return &mesh.regions[MeshRegionIndex(hub, column, row, t)];
     };
     Mover player(CLASS_PLAYER, 0, 30.0f, 90.0f);
+    constexpr float CELL = datagen::SAMPLE_HUB_CELL;
+    const float wall = 6 * CELL, before = wall - 8.0f, past = wall + 25.0f;
 
-    // East from the room into the door cell (6, 3): a wall at x = 90 on edge 2.
-    player.Place(88.0f, 0.0f, 58.0f, region(5, 3, 1));
-    EXPECT_EQ(MoveWithCollision(player.o(), 95.0f, 0.0f, 58.0f, Row(0)), 1);
+    // East from the room into the door cell (6, 3): a wall at x = 6 cells on edge 2.
+    player.Place(before, 0.0f, 3.5f * CELL, region(5, 3, 1));
+    EXPECT_EQ(MoveWithCollision(player.o(), past, 0.0f, 3.5f * CELL, Row(0)), 1);
     EXPECT_EQ(g_CollisionResult->wallRegion, region(5, 3, 1));
     EXPECT_EQ(g_CollisionResult->wallEdge, 2);
-    EXPECT_NEAR(player.p()[0], 90.0f - 0.2048f, 1e-3f);
+    EXPECT_NEAR(player.p()[0], wall - 0.2048f, 1e-3f);
     // The walls beside the door hold too.
-    player.Place(88.0f, 0.0f, 43.0f, region(5, 2, 1));
-    MoveWithCollision(player.o(), 95.0f, 0.0f, 43.0f, Row(0));
-    EXPECT_LT(player.p()[0], 90.0f);
+    player.Place(before, 0.0f, 2.5f * CELL, region(5, 2, 1));
+    MoveWithCollision(player.o(), past, 0.0f, 2.5f * CELL, Row(0));
+    EXPECT_LT(player.p()[0], wall);
 
     RegionGroupMark(region(6, 3, 0));
-    player.Place(88.0f, 0.0f, 58.0f, region(5, 3, 1));
-    MoveWithCollision(player.o(), 95.0f, 0.0f, 58.0f, Row(0));
+    player.Place(before, 0.0f, 3.5f * CELL, region(5, 3, 1));
+    MoveWithCollision(player.o(), past, 0.0f, 3.5f * CELL, Row(0));
     EXPECT_EQ(g_CollisionResult->wallRegion, nullptr);
-    EXPECT_GT(player.p()[0], 93.0f);
+    EXPECT_GT(player.p()[0], past - 2.0f);
     CollisionRegion* door = player.actor.header.region;
     EXPECT_TRUE(door == region(6, 3, 0) || door == region(6, 3, 1));
     EXPECT_NEAR(player.p()[1], RegionFloorHeight(door, player.p()[0], player.p()[2]), 1e-3f) << "on the ramp's floor";
@@ -856,7 +858,7 @@ TEST_F(Movement, SampleHubDoorStopsUntilOpenedAndThePoolSlowsAFall)
 
     // A fall into the pool (cell (2, 5)) slows under row 5 below its surface.
     Mover diver(CLASS_PLAYER, 0, 30.0f, 90.0f);
-    diver.Place(33.0f, 100.0f, 78.0f, region(2, 5, 0));
+    diver.Place(2 * CELL + 12.0f, 100.0f, 5 * CELL + 18.0f, region(2, 5, 0));
     diver.v()[1] = -300.0f;
     float fastest = 0.0f;
     for (int32_t tick = 0; tick < 30 && diver.p()[1] > 1.0f; ++tick) {

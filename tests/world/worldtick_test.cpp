@@ -551,17 +551,22 @@ protected:
     PlayerRecord* player = nullptr;
 };
 
-// The hub's running creature (type 102) stands in the east room. A player who comes into that
-// room, some 55 units from it (inside its blow's reach of 80), is seen and struck: within two
+// The hub's running creature (type 102) stands in the west room, on the way into the hub. A player
+// who comes some 54 units from it (inside its blow's reach of 80), is seen and struck: within two
 // seconds it turns on the player and strikes, and the player's health falls blow by blow.
 TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
 {
     ActorRecord* runner = Creature(102);
     ASSERT_NE(runner, nullptr);
-    ASSERT_NO_FATAL_FAILURE(PlacePlayer(100.0f, 72.0f));
-    player->body.yaw = 0.0f;   // facing -z, toward the creature
+    EXPECT_NEAR(runner->header.position[0], SampleHubAt(SAMPLE_HUB_RUNNER_CELL[0]), 1.0f);
+    EXPECT_NEAR(runner->header.position[2], SampleHubAt(SAMPLE_HUB_RUNNER_CELL[1]), 1.0f);
+    // West of it, in the cell between it and the generator, facing +x.
+    const float x = SampleHubAt(SAMPLE_HUB_RUNNER_CELL[0]) - 54.0f;
+    const float z = SampleHubAt(SAMPLE_HUB_RUNNER_CELL[1]);
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(x, z));
+    player->body.yaw = -1.5707964f;   // facing +x, toward the creature
     WorldReports().clear();
-    EXPECT_GT(std::hypot(runner->header.position[0] - 100.0f, runner->header.position[2] - 72.0f), 45.0f);
+    EXPECT_GT(std::hypot(runner->header.position[0] - x, runner->header.position[2] - z), 45.0f);
     int32_t struckAt = -1;
     for (int32_t tick = 0; tick < 60 && struckAt < 0; ++tick) {
         Frame();
@@ -582,7 +587,7 @@ TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
 // in it, once the start's protection has run out, and nothing hurts a player back at the start.
 TEST_F(SampleHubDangers, TheHazardPitHurtsOnlyWhileThePlayerStandsInIt)
 {
-    ASSERT_NO_FATAL_FAILURE(PlacePlayer(37.5f, 22.5f));
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(2.5f * SAMPLE_HUB_CELL, 1.5f * SAMPLE_HUB_CELL));
     const int32_t before = Health();
     // The pit strikes once a second (its interval), not once for each look the player's tick
     // takes at its surroundings: eight seconds give eight hits at most (the first waits a tick).
@@ -596,7 +601,7 @@ TEST_F(SampleHubDangers, TheHazardPitHurtsOnlyWhileThePlayerStandsInIt)
     EXPECT_GE(hits, 7);
     EXPECT_LE(hits, 8);
     EXPECT_LE(Health(), before - 8) << "the pit's hits of 4 points";
-    ASSERT_NO_FATAL_FAILURE(PlacePlayer(18.75f, 18.75f));
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(SampleHubAt(SAMPLE_HUB_START_CELL[0]), SampleHubAt(SAMPLE_HUB_START_CELL[1])));
     Frame();
     const int32_t out = Health();
     for (int32_t tick = 0; tick < 90; ++tick) Frame();

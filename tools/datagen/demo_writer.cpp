@@ -166,34 +166,45 @@ std::vector<uint8_t> OnePlayerPadRun(int16_t level, const std::vector<PadStep>& 
 
 }  // namespace
 
+// The walk's stick touch that looks down toward the hub, and its ticks walking on after the jump
+// (the corridor's start lies some 600 units from the pool's edge), then standing.
+constexpr int32_t WALK_LOOK_DOWN = 30;
+constexpr int32_t WALK_ON_TICKS = 25;
+constexpr int32_t WALK_STAND_TICKS = 317;
+
 std::vector<uint8_t> DemoHubWalkRecord()
 {
-    // 1-tick frames (4 fields), from the walk's start (warp key 1001) at the far end of the hub's
-    // corridor, facing the pool: look down toward the hub (about 27 degrees, held through the walk
-    // by a touch of the stick) and stand while the hub's objects are still as loaded, walk
-    // forward, jump, walk on over the cave door key into the pool's wading edge (within the
-    // switch's reach), back out of it, look up a little and stand, watching the objects the switch
-    // woke: the crate breaks, the generator makes its two pickups, the turret unfolds and sweeps,
-    // the lift rises and falls.
+    // 1-tick frames (4 fields), from the walk's start (warp key 1001) near the far end of the hub's
+    // corridor, facing the pool: look down a little toward the hub (held through the walk by a
+    // touch of the stick) and stand while the hub's objects are still as loaded, walk forward,
+    // jump, walk on over the cave door key into the pool's wading edge (within the switch's
+    // reach), back out of it, look up a little and stand, watching the objects the switch woke:
+    // the crate breaks, the generator makes its two pickups, the turret unfolds and sweeps, the
+    // lift rises and falls.
     constexpr int32_t FORWARD = 0x0008, BACK = 0x0004, JUMP = 0x0010;
-    return OnePlayerPadRun(1001, {{3, 0, 0, 80}, {32, 0, 0, 0}, {6, FORWARD, 0, 2}, {4, FORWARD | JUMP, 0, 2},
-                                  {12, FORWARD, 0, 2}, {5, BACK, 0, 2}, {2, 0, 0, -40}, {330, 0, 0, 0}});
+    return OnePlayerPadRun(1001, {{3, 0, 0, WALK_LOOK_DOWN}, {32, 0, 0, 0}, {6, FORWARD, 0, 2}, {4, FORWARD | JUMP, 0, 2},
+                                  {WALK_ON_TICKS, FORWARD, 0, 2}, {5, BACK, 0, 2}, {2, 0, 0, -WALK_LOOK_DOWN / 2},
+                                  {WALK_STAND_TICKS, 0, 0, 0}});
 }
+
+// The hazard demo's ticks stepping into the pool, standing in it and stepping out over the pickup.
+constexpr int32_t HAZARD_STEP_IN = 6;
+constexpr int32_t HAZARD_STAND = 28;
+constexpr int32_t HAZARD_STEP_OUT = 3;
 
 std::vector<uint8_t> DemoHubHazardRecord()
 {
-    // 1-tick frames (4 fields): stand while the start's protection runs out, step north into the
-    // damaging pool (its south side, out of the hub switch's reach) and stand in it while it
-    // hurts, step back once, which takes the "25 health" past the pool, then step left out of the
-    // pool to the south and stand. It is all over before the pit creature's drop (item 1701) flies
-    // past; standing, the player takes nothing more.
+    // 1-tick frames (4 fields), from the hub's start (warp 1000) facing into the hub: stand while
+    // the start's protection runs out, step forward into the damaging pool ahead (out of the hub
+    // switch's reach) and stand in it while it hurts, step on out of it over the "25 health" past
+    // it, and stand. Standing, the player takes nothing more.
     struct Step {
         int32_t frames;
         int32_t buttons;
         int32_t stickX;
     };
-    const Step steps[] = {{45, 0, 0}, {3, 0x0001, 0}, {2, 0, 0},      {3, 0x0001, 0}, {2, 0, 0},
-                          {3, 0x0008, 0}, {16, 0, 0}, {2, 0x0004, 0}, {3, 0x0002, 0}, {41, 0, 0}};
+    const Step steps[] = {{45, 0, 0}, {HAZARD_STEP_IN, 0x0008, 0}, {HAZARD_STAND, 0, 0}, {HAZARD_STEP_OUT, 0x0008, 0},
+                          {120 - 45 - HAZARD_STEP_IN - HAZARD_STAND - HAZARD_STEP_OUT, 0, 0}};
     DemoWriter writer;
     writer.level = 1000;
     DemoPlayerStreams player;

@@ -365,13 +365,14 @@ void AddPlayerWalkData(std::vector<IntelligenceSpec>* intelligence, MeshGroupInf
 // jumps, takes the cave door key lying on the way, wades into the pool (within reach of the
 // hub's switch) and backs out again.
 constexpr int32_t HUB_ROWS = 6;
-constexpr int32_t WALK_ROWS = 30;
+constexpr int32_t WALK_ROWS = 12;
 constexpr int32_t POOL_COLUMN = 2;
 constexpr int32_t WALK_START_KEY = 1001;   // the walk's start: a warp destination in the hub's slot
 // The hub's start instance in its north-west cell, where a new game places the player, faces
 // south (+z): yaw 0 faces -z, out of the hub; turned by pi (yaw word 32767) the eye looks down the
-// hub and the corridor behind it. Warp 1000 keeps yaw 0: built-in demo 1 walks from it.
-constexpr float WALK_START_Z = 510.0f;
+// hub and the corridor behind it. Warp 1000 faces the same way (built-in demos 1 and 2 start there).
+constexpr int32_t WALK_START_ROW = HUB_ROWS + WALK_ROWS - 2;
+constexpr float WALK_START_Z = (static_cast<float>(WALK_START_ROW) + 0.5f) * SAMPLE_HUB_CELL;
 
 // The hub's sky textures (16-bit, 32 x 32): soft bands of cloud, light on blue; the haze has two
 // images stepped by the layer's clock.
@@ -434,9 +435,14 @@ struct SceneryQuad {
     uint8_t colour[3];
 };
 
-constexpr float HUB_WIDTH = 120.0f;
-constexpr float KERB_HEIGHT = 12.0f;
-constexpr float TILE = 30.0f;
+constexpr float HUB_WIDTH = 8 * SAMPLE_HUB_CELL;
+constexpr float KERB_HEIGHT = 16.0f;
+constexpr float TILE = SAMPLE_HUB_CELL;
+// The wall the mesh holds between the rooms stands over the eye, so the west room ends there and
+// the door shows as an opening; the one between the hub and the corridor is a rail below the eye,
+// so that from the corridor the hub is seen over it, and its gap at the pool shows.
+constexpr float WALL_HEIGHT = 130.0f;
+constexpr float RAIL_HEIGHT = 40.0f;
 
 void AddFloor(std::vector<SceneryQuad>* quads, float depth)
 {
@@ -452,7 +458,8 @@ void AddFloor(std::vector<SceneryQuad>* quads, float depth)
 }
 
 // A kerb from (x0, z0) to (x1, z1), in panels of at most one tile, in two shades of its colour.
-void AddKerb(std::vector<SceneryQuad>* quads, float x0, float z0, float x1, float z1, const uint8_t shade[3])
+void AddKerb(std::vector<SceneryQuad>* quads, float x0, float z0, float x1, float z1, const uint8_t shade[3],
+             float height = KERB_HEIGHT)
 {
     const float length = std::hypot(x1 - x0, z1 - z0);
     const int32_t panels = std::max(1, static_cast<int32_t>(std::ceil(length / TILE)));
@@ -462,7 +469,7 @@ void AddKerb(std::vector<SceneryQuad>* quads, float x0, float z0, float x1, floa
         const float ax = x0 + (x1 - x0) * a, az = z0 + (z1 - z0) * a;
         const float bx = x0 + (x1 - x0) * b, bz = z0 + (z1 - z0) * b;
         const uint8_t k = i % 2 == 0 ? 0 : 30;
-        SceneryQuad q = {{{ax, 0.0f, az}, {ax, KERB_HEIGHT, az}, {bx, 0.0f, bz}, {bx, KERB_HEIGHT, bz}},
+        SceneryQuad q = {{{ax, 0.0f, az}, {ax, height, az}, {bx, 0.0f, bz}, {bx, height, bz}},
                          {static_cast<uint8_t>(shade[0] - k), static_cast<uint8_t>(shade[1] - k),
                           static_cast<uint8_t>(shade[2] - k)}};
         quads->push_back(q);
@@ -511,9 +518,11 @@ void AddSurroundings(std::vector<SceneryQuad>* quads, float depth)
 }
 
 // The hub's hazards drawn where they hurt, a little over the floor: the pit of 4 points a second in
-// cell (2, 1), east of the start, glowing red; built-in demo 1's damaging pool over cells (0, 2) and
-// (1, 2), a sickly green. Flat with the floor in the mesh, they would hurt from nothing to be seen.
+// cell (2, 1), east of the start, glowing red; built-in demo 1's damaging pool over cells (0, 2) to
+// (1, 3), a sickly green. Flat with the floor in the mesh, they would hurt from nothing to be seen.
 constexpr float HAZARD_LIFT = 0.5f;
+constexpr int32_t EAST_ROOM_COLUMN = 6;
+constexpr int32_t DOOR_ROW = 3;
 
 void AddHazardPatch(std::vector<SceneryQuad>* quads, float x0, float z0, float x1, float z1, const uint8_t colour[3])
 {
@@ -524,20 +533,24 @@ void AddHazardPatch(std::vector<SceneryQuad>* quads, float x0, float z0, float x
 
 std::vector<SceneryQuad> HubSceneryQuads()
 {
-    const float depth = 15.0f * (HUB_ROWS + WALK_ROWS);
-    const float hubDepth = 15.0f * HUB_ROWS;
-    const uint8_t outer[3] = {150, 130, 110}, inner[3] = {110, 120, 160};
+    const float depth = SAMPLE_HUB_CELL * (HUB_ROWS + WALK_ROWS);
+    const float hubDepth = SAMPLE_HUB_CELL * HUB_ROWS;
+    const float cell = SAMPLE_HUB_CELL;
+    const uint8_t outer[3] = {150, 130, 110}, inner[3] = {110, 120, 160}, wall[3] = {170, 150, 125};
     std::vector<SceneryQuad> quads;
     AddFloor(&quads, depth);
     AddKerb(&quads, 0.0f, 0.0f, HUB_WIDTH, 0.0f, outer);
     AddKerb(&quads, 0.0f, 0.0f, 0.0f, depth, outer);
     AddKerb(&quads, HUB_WIDTH, 0.0f, HUB_WIDTH, depth, outer);
     AddKerb(&quads, 0.0f, depth, HUB_WIDTH, depth, outer);
-    AddKerb(&quads, 0.0f, hubDepth, POOL_COLUMN * 15.0f, hubDepth, inner);
-    AddKerb(&quads, (POOL_COLUMN + 1) * 15.0f, hubDepth, HUB_WIDTH, hubDepth, inner);
+    AddKerb(&quads, 0.0f, hubDepth, POOL_COLUMN * cell, hubDepth, inner, RAIL_HEIGHT);
+    AddKerb(&quads, (POOL_COLUMN + 1) * cell, hubDepth, HUB_WIDTH, hubDepth, inner, RAIL_HEIGHT);
+    // The wall between the west room (columns 0-5) and the east room, open at the door (row 3).
+    AddKerb(&quads, EAST_ROOM_COLUMN * cell, 0.0f, EAST_ROOM_COLUMN * cell, DOOR_ROW * cell, wall, WALL_HEIGHT);
+    AddKerb(&quads, EAST_ROOM_COLUMN * cell, (DOOR_ROW + 1) * cell, EAST_ROOM_COLUMN * cell, hubDepth, wall, WALL_HEIGHT);
     const uint8_t pit[3] = {220, 60, 20}, pool[3] = {120, 200, 40};
-    AddHazardPatch(&quads, 2 * 15.0f, 1 * 15.0f, 3 * 15.0f, 2 * 15.0f, pit);
-    AddHazardPatch(&quads, 0.0f, 2 * 15.0f, 2 * 15.0f, 3 * 15.0f, pool);
+    AddHazardPatch(&quads, 2 * cell, 1 * cell, 3 * cell, 2 * cell, pit);
+    AddHazardPatch(&quads, 0.0f, 2 * cell, 2 * cell, 4 * cell, pool);
     AddSurroundings(&quads, depth);
     return quads;
 }
@@ -614,7 +627,7 @@ void AddHubScenery(CartridgeSpec* spec, GridSectionSpec* section, uint16_t attri
     scenery.boxMin[1] = APRON_DROP;
     scenery.boxMax[0] = HUB_WIDTH + APRON;
     scenery.boxMax[1] = CLIFF_HEIGHT;
-    scenery.boxMax[2] = 15.0f * (HUB_ROWS + WALK_ROWS) + APRON;
+    scenery.boxMax[2] = SAMPLE_HUB_CELL * (HUB_ROWS + WALK_ROWS) + APRON;
     section->full.push_back(scenery);
 }
 
@@ -649,10 +662,10 @@ WarpDestSpec WalkStart(const MeshSpec& mesh)
 {
     WarpDestSpec start;
     start.key = WALK_START_KEY;
-    start.position[0] = POOL_COLUMN * 15.0f + 7.5f;
+    start.position[0] = (POOL_COLUMN + 0.5f) * SAMPLE_HUB_CELL;
     start.position[2] = WALK_START_Z;
     start.levelSlot = 0;
-    start.region = static_cast<int16_t>(MeshRegionIndex(mesh, POOL_COLUMN, static_cast<int32_t>(WALK_START_Z / 15.0f), 0));
+    start.region = static_cast<int16_t>(MeshRegionIndex(mesh, POOL_COLUMN, WALK_START_ROW, 0));
     return start;
 }
 
@@ -660,8 +673,8 @@ WarpDestSpec WalkStart(const MeshSpec& mesh)
 GridObjectSpec WalkKey(const MeshSpec& mesh)
 {
     GridObjectSpec key;
-    key.position[0] = POOL_COLUMN * 15.0f + 7.5f;
-    key.position[2] = 114.0f;
+    key.position[0] = (POOL_COLUMN + 0.5f) * SAMPLE_HUB_CELL;
+    key.position[2] = (HUB_ROWS + 1.6f) * SAMPLE_HUB_CELL;
     key.typeIndex = 10;   // type 4020
     key.attributes = 8;
     key.persistentIndex = 11;
@@ -947,10 +960,14 @@ IntelligenceSpec HealthGeneratorRecord(const CartridgeSpec& spec, int16_t count,
 // along -z, and a lift that raises its region group's floor by 7.5 (256 of the mesh's floor
 // units). The lift's group shares its corners with the cells around it, the hub creatures' ways
 // among them: a higher lift tilts their floors and changes their fights.
+// The switch's reach: from the pool's wading edge, where built-in demo 0's walk stops, the switch
+// in the cell west of the pool is within it; from the damaging pool and the start it is not.
+constexpr float SWITCH_REACH = 80.0f;
+
 void SampleWorldObjects(CartridgeSpec* spec)
 {
     IntelligenceSpec& platform = spec->intelligence[3];
-    const float distance = 30.0f, travel = 30.0f, wait = 15.0f;
+    const float distance = 2 * SAMPLE_HUB_CELL, travel = 30.0f, wait = 15.0f;
     const uint8_t noBob = 2, noTurn = 3;
     PutField(&platform, PLATFORM_DISTANCE, &distance, 4);
     PutField(&platform, PLATFORM_TRAVEL_TIME, &travel, 4);
@@ -966,7 +983,7 @@ void SampleWorldObjects(CartridgeSpec* spec)
     IntelligenceSpec& sw = spec->intelligence[5];
     const uint32_t playerTouches = 0x4;
     const int16_t offAnim = 21010, onAnim = 21020, none = 0;
-    const float reach = 40.0f;
+    const float reach = SWITCH_REACH;
     PutField(&sw, ATTR_CLASS_FLAGS, &playerTouches, 4);
     PutField(&sw, SWITCH_ANIM_OFF, &offAnim, 2);
     PutField(&sw, SWITCH_PROXIMITY, &reach, 4);
@@ -980,7 +997,7 @@ void SampleWorldObjects(CartridgeSpec* spec)
     spec->intelligence.push_back(TypeAttributesBuilder(4)
                                      .ClassFlags(0x800)
                                      .Word(TURRET_ANIM, TURRET_UNFOLD_KEY)
-                                     .Float(TURRET_RAIL_LENGTH, 30.0f)
+                                     .Float(TURRET_RAIL_LENGTH, 2 * SAMPLE_HUB_CELL)
                                      .Float(TURRET_RAIL_DIRECTION, 3.1415927f)
                                      .Float(TURRET_RAIL_SPEED, 3.0f)
                                      .Byte(TURRET_RAIL_MODE_TRACKING, 1)
@@ -1548,14 +1565,18 @@ std::vector<SampleFirearm> SampleFirearms()
 // The weapon pickup of the network levels (the pistol).
 constexpr int16_t NETWORK_WEAPON_PICKUP = 2004;
 
-// The hub's key-0 start points of network games: four, in the corridor's columns 2 and 6 (60 units
-// apart), twelve rows (180 units) apart, each facing up the corridor toward the hub, so that two
-// players joining at once seldom draw one point; and a pickup's generator four rows (60 units) up
+// The hub's key-0 start points of network games: four, in the corridor's columns 2 and 6 (240 units
+// apart), six rows (360 units) apart, each facing up the corridor toward the hub, so that two
+// players joining at once seldom draw one point; and a pickup's generator two rows (120 units) up
 // and down the corridor from each, beyond the reach of a player standing on the point (its radius
 // 30 and the pickup's 20).
 constexpr int32_t NETWORK_START_COLUMNS[2] = {2, 6};
-constexpr int32_t NETWORK_START_ROWS[2] = {12, 24};
-constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 4;
+constexpr int32_t NETWORK_START_ROWS[2] = {8, 14};
+constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 2;
+
+// The hub's event static stands three grid steps (245.76 units) along x and two along z, the far
+// static three along z: in the grid cells east and south of the first.
+constexpr uint8_t EVENT_STATIC_STEPS = 3;
 
 // The network levels' arena: cells along each side, and the columns of its two start points.
 constexpr int32_t NETWORK_ARENA_CELLS = 16;
@@ -1635,14 +1656,14 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
                           {501, 0, 6}, {601, 4, 7}, {602, 1, 7}, {701, 2, 8},  {4020, 2, 8},  {1721, 2, 8},
                           {603, 3, 7}, {1701, 2, 8}, {1605, 5, 20}, {1660, 5, 21}, {1696, 5, 22}, {1691, 5, 23},
                           {SAMPLE_THROWABLE_ID, 5, 24}, {1120, 0, 0}, {1121, 0, 0}, {1122, 0, 0}};
-    // The event static stands at (81.92, 0, 0); model space is z up, so an offset (x, y, z)
+    // The event static stands at (245.76, 0, 163.84); model space is z up, so an offset (x, y, z)
     // lands at (x, z, y) from it. Event 6 marks the door's region group (cell 6, 3): its point
-    // lies just inside the door, so the trace to it runs up column 5 and through the gap in the
+    // lies just inside the door, so the trace to it runs east through the gap in the
     // wall at row 3. Event 8 keeps the torch's effect 60 above the static every frame.
     StaticEventSpec opensDoor;
     opensDoor.id = 6;
-    opensDoor.offset[0] = 6 * 15.0f + 1.0f - 81.92f;
-    opensDoor.offset[1] = 3 * 15.0f + 13.0f;
+    opensDoor.offset[0] = 6 * SAMPLE_HUB_CELL + 1.0f - EVENT_STATIC_STEPS * 81.92f;
+    opensDoor.offset[1] = 3 * SAMPLE_HUB_CELL + 13.0f - (EVENT_STATIC_STEPS - 1) * 81.92f;
     opensDoor.offset[2] = 10.0f;
     StaticEventSpec torch;
     torch.id = 8;
@@ -1792,9 +1813,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     spec->linkGroupTypes = {10, 20};
     spec->linkGroupCounters = {0, 2};
 
-    // The hub: 8 x 6 cells of 15 units; two rooms with a door (switchable) between them, a ramp,
-    // a pool with a current, a ledge and a one-way link.
+    // The hub: 8 x 6 cells of SAMPLE_HUB_CELL units; two rooms with a door (switchable) between
+    // them, a ramp, a pool with a current, a ledge and a one-way link.
     MeshSpec mesh;
+    mesh.cellStored = MESH_CELL_STORED * static_cast<int32_t>(SAMPLE_HUB_SCALE);
     mesh.columns = 8;
     mesh.rows = 6;
     mesh.floor.assign(9 * 7, 0);
@@ -1841,9 +1863,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     pit.groupFlags |= 0x80000;
     pit.hazardInterval = 1.0f;
     pit.hazardPoints = 4;
-    // Built-in demo 1's hazard: a damaging pool over cells (0, 2) and (1, 2), north of the start,
+    // Built-in demo 1's hazard: a damaging pool over cells (0, 2) to (1, 3), ahead of the start,
     // flat with the floor: it hurts whoever stands in it (10 points a frame).
-    for (const size_t cell : {size_t{2 * 8 + 0}, size_t{2 * 8 + 1}}) mesh.groups[cell].kindByte82 |= 0x2;
+    for (const size_t cell : {size_t{2 * 8 + 0}, size_t{2 * 8 + 1}, size_t{3 * 8 + 0}, size_t{3 * 8 + 1}})
+        mesh.groups[cell].kindByte82 |= 0x2;
     // The wall between the rooms (columns 0-5 and 6-7) but at the door in row 3; the one-way link
     // from cell (0, 2) north into (0, 3), which does not link back.
     for (int32_t r = 0; r < 6; ++r) {
@@ -1853,7 +1876,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     }
     mesh.cutLinks.push_back({MeshRegionIndex(mesh, 0, 3, 0), 2});
     auto region = [&](int32_t column, int32_t row) { return static_cast<uint16_t>(MeshRegionIndex(mesh, column, row, 0)); };
+    // The arena's and the flag field's cells are the stored grid's own (15 units); the hub's are
+    // SAMPLE_HUB_CELL.
     auto at = [](int32_t cell) { return static_cast<float>(cell) * 15.0f + 3.75f; };
+    const auto hubAt = SampleHubAt;
 
     AddPlayerWalkData(&spec->intelligence, &mesh.groups[static_cast<size_t>(5 * 8 + 2)]);
     AddWalkCorridor(&mesh);
@@ -1901,9 +1927,9 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     }
     auto row = [&](uint16_t typeIndex, int32_t column, int32_t r, uint16_t attributes, uint8_t path = 255) {
         InstanceRow i;
-        i.position[0] = at(column);
+        i.position[0] = hubAt(column);
         i.position[1] = 20.0f;
-        i.position[2] = at(r);
+        i.position[2] = hubAt(r);
         i.typeIndex = typeIndex;
         i.typeId = static_cast<uint16_t>(types[typeIndex].id);
         i.region = region(column, r);
@@ -1913,13 +1939,16 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     };
     // The world objects on the way from the start to the door: the crate, the generator, the
     // turret and the lift (instances 7-10) after the first seven. The platform (3) and the lift
-    // start running (their instance bits set). The second creature (2) stands in cell (6, 1), at
-    // the foot of the ramp, with the throwable (11) in the cell south of it: its first run takes
-    // it onto the throwable. From the ramp itself (column 7) the climb carries it away east first.
-    std::vector<InstanceRow> hubRows = {FacingSouth(row(0, 1, 1, 0)), row(1, 2, 1, 1), row(2, 6, 1, 2), row(3, 5, 2, 3),
-                                        row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)), row(6, 4, 4, 6, 0),
-                                        row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
-                                        row(17, 3, 1, 23), row(18, 6, 2, 24),
+    // start running (their instance bits set). The second creature (2), the runner, stands in the
+    // west room where a player walking into the hub meets it (cell (RUNNER_COLUMN, RUNNER_ROW)),
+    // with the throwable (11) in the cell south of it: its first run takes it onto the throwable.
+    std::vector<InstanceRow> hubRows = {FacingSouth(row(0, SAMPLE_HUB_START_CELL[0], SAMPLE_HUB_START_CELL[1], 0)),
+                                        row(1, 2, 1, 1),
+                                        row(2, SAMPLE_HUB_RUNNER_CELL[0], SAMPLE_HUB_RUNNER_CELL[1], 2),
+                                        row(3, 5, 2, 3), row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)),
+                                        row(6, 4, 4, 6, 0), row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
+                                        row(17, 3, 1, 23),
+                                        row(18, SAMPLE_HUB_RUNNER_CELL[0], SAMPLE_HUB_RUNNER_CELL[1] + 1, 24),
                                         row(14, 0, 1, SampleSparksGenerator(spec))};
     if (networkStarts) {
         // The network players' start points in the corridor have a generator of one health
@@ -1938,15 +1967,15 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     hub.instanceBits = {0x08, 0x04};
     hub.instanceBits[1] |= 0x10;   // the sparks generator (instance 12) runs from the start
     PathPointSpec a;
-    a.position[0] = at(4);
-    a.position[2] = at(4);
+    a.position[0] = hubAt(4);
+    a.position[2] = hubAt(4);
     a.region = region(4, 4);
     PathPointSpec b = a;
-    b.position[0] = at(5);
+    b.position[0] = hubAt(5);
     b.region = region(5, 4);
     b.angle = 1.5707964f;
     PathPointSpec c = b;
-    c.position[2] = at(5);
+    c.position[2] = hubAt(5);
     c.region = region(5, 5);
     c.angle = 3.1415927f;
     hub.paths = LevelPathsEntry({{a, b, c}});
@@ -1998,8 +2027,8 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
                             {6, otherLevel}},
                            {{static_cast<int32_t>(1 * 8 + 3), message}});
 
-    // Grid: 2 x 2 cells of 60 units, the last without a section.
-    hub.gridBounds = GridBoundsEntry(2, 2, 0.0f, 0.0f, 60.0f, {3});
+    // Grid: 2 x 2 cells of four hub cells, the last without a section.
+    hub.gridBounds = GridBoundsEntry(2, 2, 0.0f, 0.0f, 4 * SAMPLE_HUB_CELL, {3});
     GridSectionSpec first;
     CompactStaticSpec plain;
     plain.typeIndex = 7;
@@ -2014,17 +2043,19 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     hidden.typeIndex = 8;
     first.compact = {plain, turned, hidden};
     StoredLight light;
-    light.centre[0] = 30.0f;
+    light.centre[0] = 2 * SAMPLE_HUB_CELL;
     light.centre[1] = 50.0f;
-    light.centre[2] = 30.0f;
-    light.halfSize[0] = light.halfSize[1] = light.halfSize[2] = 60.0f;
+    light.centre[2] = 2 * SAMPLE_HUB_CELL;
+    light.halfSize[0] = light.halfSize[2] = 4 * SAMPLE_HUB_CELL;
+    light.halfSize[1] = 60.0f;
     light.hardness = 0.5f;
     light.wrap = 0.25f;
     StoredLight torchLight;   // flickers over the first statics
     torchLight.centre[0] = 10.0f;
     torchLight.centre[1] = 60.0f;
     torchLight.centre[2] = 10.0f;
-    torchLight.halfSize[0] = torchLight.halfSize[1] = torchLight.halfSize[2] = 40.0f;
+    torchLight.halfSize[0] = torchLight.halfSize[2] = 2 * SAMPLE_HUB_CELL;
+    torchLight.halfSize[1] = 40.0f;
     torchLight.hardness = 0.5f;
     torchLight.flickerKind = 1;
     torchLight.phase = 3;
@@ -2033,14 +2064,14 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     first.lights = {light, torchLight};
     GridSectionSpec second;
     FullStaticSpec full;
-    full.position[0] = 90.0f;
-    full.position[2] = 20.0f;
+    full.position[0] = 6 * SAMPLE_HUB_CELL + 20.0f;
+    full.position[2] = SAMPLE_HUB_CELL + 20.0f;
     full.typeIndex = 8;
     full.attributes = 7;
     second.full = {full};
     GridObjectSpec pickup;
-    pickup.position[0] = 100.0f;
-    pickup.position[2] = 40.0f;
+    pickup.position[0] = 6.6f * SAMPLE_HUB_CELL;
+    pickup.position[2] = 2.6f * SAMPLE_HUB_CELL;
     pickup.typeIndex = 9;
     pickup.attributes = 8;
     pickup.persistentIndex = 1;
@@ -2049,13 +2080,14 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     CompactStaticSpec eventStatic = plain;
     eventStatic.typeIndex = 12;   // the static with events
     eventStatic.flags = 0x8;
-    eventStatic.x = 1;
-    eventStatic.region = region(5, 0);
+    eventStatic.x = EVENT_STATIC_STEPS;
+    eventStatic.z = EVENT_STATIC_STEPS - 1;   // ahead of the start, where its view draws it
+    eventStatic.region = region(4, 2);
     for (int32_t i = 0; i < 6; ++i) eventStatic.box[i] = static_cast<int8_t>(i % 2 == 0 ? -10 : 10);
     second.compact = {eventStatic};
     GridSectionSpec third;
     CompactStaticSpec far = plain;
-    far.z = 1;
+    far.z = EVENT_STATIC_STEPS;
     third.compact = {far};
     // The third section's static stands over the pool's south side, where the walk passes: it
     // takes the scenery's attributes, which no mover collides with.
@@ -2063,10 +2095,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     third.compact[0].attributes = scenery;
     third.objects.push_back(WalkKey(mesh));
     AddHubScenery(spec, &first, scenery);
-    // The "25 health" (1721) past the damaging pool, on built-in demo 1's way.
+    // The "25 health" (1721) past the damaging pool, straight ahead of the start on built-in demo 1's way.
     GridObjectSpec health;
-    health.position[0] = 8.0f;
-    health.position[2] = 75.0f;
+    health.position[0] = hubAt(1);
+    health.position[2] = 3.9f * SAMPLE_HUB_CELL;
     health.halfSize = 2.0f;
     health.typeIndex = 11;
     health.attributes = 8;
@@ -2078,8 +2110,8 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         // carry it), a cell north of the start points. The hub's switch and the device it drives
         // are world objects of a network game too.
         GridObjectSpec weapon = health;
-        weapon.position[0] = at(2);
-        weapon.position[2] = at(3);
+        weapon.position[0] = hubAt(2);
+        weapon.position[2] = hubAt(3);
         weapon.typeIndex = static_cast<uint16_t>(networkWeaponType);
         weapon.persistentIndex = 3;
         first.objects.push_back(weapon);
@@ -2139,10 +2171,11 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
 
     WarpDestSpec hubDest;
     hubDest.key = 1000;
-    hubDest.position[0] = at(1);
-    hubDest.position[2] = at(1);
+    hubDest.position[0] = hubAt(SAMPLE_HUB_START_CELL[0]);
+    hubDest.position[2] = hubAt(SAMPLE_HUB_START_CELL[1]);
+    hubDest.yaw = 3.1415927f;   // into the hub, as the start instance (a yaw of 0 faces -z, out of it)
     hubDest.levelSlot = 0;
-    hubDest.region = static_cast<int16_t>(region(1, 1));
+    hubDest.region = static_cast<int16_t>(region(SAMPLE_HUB_START_CELL[0], SAMPLE_HUB_START_CELL[1]));
     WarpDestSpec arenaDest;
     arenaDest.key = 2000;
     arenaDest.position[0] = at(1);
@@ -2163,7 +2196,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
             WarpDestSpec hubStart = hubDest;
             hubStart.key = keys[i];
             hubStart.yaw = 3.1415927f;   // into the hub, away from its north edge
-            hubStart.position[0] = at(2 + i);
+            hubStart.position[0] = hubAt(2 + i);
             hubStart.region = static_cast<int16_t>(region(2 + i, 1));
             WarpDestSpec arenaStart = arenaDest;
             arenaStart.key = keys[i];
@@ -2176,8 +2209,9 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
             for (const int32_t startRow : NETWORK_START_ROWS) {
                 WarpDestSpec hubStart = hubDest;
                 hubStart.key = 0;
-                hubStart.position[0] = at(startColumn);
-                hubStart.position[2] = at(startRow);
+                hubStart.yaw = 0.0f;   // up the corridor, toward the hub
+                hubStart.position[0] = hubAt(startColumn);
+                hubStart.position[2] = hubAt(startRow);
                 hubStart.region = static_cast<int16_t>(region(startColumn, startRow));
                 dests.push_back(hubStart);
             }

@@ -25,6 +25,19 @@ struct CartridgeSpec;
 // With networkStarts both levels also get the network start points of keys 0 (two in each level,
 // apart), 999 and 888, and the hub's corridor the pickups of its key-0 points.
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts = false);
+
+// The sample hub's layout at the player's scale: a mesh cell is SAMPLE_HUB_CELL world units on a
+// side (four times the stored grid's smallest cell), so a player 60 units across fits a cell and
+// its eye, 83 units over the floor, looks over rooms some 360 units deep. SampleHubAt gives the
+// world x or z of a point a quarter of a cell into the cell of the given column or row, where the
+// hub's instances and start points stand.
+inline constexpr float SAMPLE_HUB_SCALE = 4.0f;
+inline constexpr float SAMPLE_HUB_CELL = 15.0f * SAMPLE_HUB_SCALE;
+constexpr float SampleHubAt(int32_t cell) { return (static_cast<float>(cell) + 0.25f) * SAMPLE_HUB_CELL; }
+// The hub's cell (column, row) of the player's start (and warp 1000) and of the running creature,
+// which stands in the west room on the way from the start into the hub.
+inline constexpr int32_t SAMPLE_HUB_START_CELL[2] = {1, 1};
+inline constexpr int32_t SAMPLE_HUB_RUNNER_CELL[2] = {3, 4};
 // The sample cut-scenes (its "Cinemas index"): flights over the sample hub for keys 100 and 90
 // (the intro modes; 90 fires the hub's first instance event), 111, 141, 400 and 80.
 Bytes SampleCinemas();

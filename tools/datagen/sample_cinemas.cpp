@@ -13,12 +13,29 @@ namespace {
 
 // Records count in units 10.24 times smaller than the world's.
 constexpr float RECORD_UNIT = 1.0f / 10.24f;
-// The hub spans x 0..120 and z 0..90 with its floor at 0; its middle, a little above the floor.
+// On the hub's plan it spans x 0..120 and z 0..90 with its floor at 0; its middle, a little above
+// the floor.
 constexpr CinemaPoint HUB_MIDDLE = {60.0f, 10.0f, 45.0f};
+// The flights over the hub see its far side and the land round it.
+constexpr int32_t HUB_VIEW_DISTANCE = 1600;
 
 CinemaPoint Record(const CinemaPoint& world)
 {
     return {world[0] * RECORD_UNIT, world[1] * RECORD_UNIT, world[2] * RECORD_UNIT};
+}
+
+// A point of a flight over the hub, given on the hub's plan of 120 x 90 (its 8 x 6 cells of 15):
+// x and z grow with the hub's cells, heights by half as much.
+CinemaPoint Hub(const CinemaPoint& plan)
+{
+    return {plan[0] * SAMPLE_HUB_SCALE, plan[1] * SAMPLE_HUB_SCALE * 0.5f, plan[2] * SAMPLE_HUB_SCALE};
+}
+
+std::vector<CinemaPoint> HubPath(const std::vector<CinemaPoint>& plan)
+{
+    std::vector<CinemaPoint> world;
+    for (const CinemaPoint& p : plan) world.push_back(Hub(p));
+    return world;
 }
 
 // A path through the world points given, evenly timed over the seconds, looking at the target
@@ -48,12 +65,12 @@ std::vector<CinemaFadeKey> FadeInAndOut(float seconds, float red = 0.0f, float g
             {red, green, blue, 1.0f, seconds}};
 }
 
-CinemaDescriptorSpec Descriptor(int32_t key, int32_t aspect)
+CinemaDescriptorSpec Descriptor(int32_t key, int32_t aspect, int32_t viewDistance = 400)
 {
     CinemaDescriptorSpec d;
     d.key = key;
     d.aspect = aspect;
-    d.viewDistance = 400;
+    d.viewDistance = viewDistance;
     return d;
 }
 
@@ -66,43 +83,43 @@ Bytes SampleCinemas()
     // Key 100: three seconds along the south side, high over the hub, widening from 40 to 60
     // degrees, under 2:1 bars.
     CinemaRecordSpec first;
-    first.paths = {Flight({{-40, 130, 170}, {30, 150, 160}, {100, 150, 160}, {170, 130, 170}}, {HUB_MIDDLE}, 3.0f)};
+    first.paths = {Flight(HubPath({{-40, 130, 170}, {30, 150, 160}, {100, 150, 160}, {170, 130, 170}}), {Hub(HUB_MIDDLE)}, 3.0f)};
     first.fades = FadeInAndOut(3.0f);
     first.fovs = {{40.0f, 0.0f}, {60.0f, 3.0f}};
-    w.Add(Descriptor(100, 2), first);
+    w.Add(Descriptor(100, 2, HUB_VIEW_DISTANCE), first);
 
     // Key 90: round the east side and low over the north room toward the switch, the target
     // drifting from the device to the switch; half-way it fires the hub's first instance event
     // (the switch's: the device opens the door); fades through white at the end.
     CinemaRecordSpec second;
-    second.paths = {Flight({{170, 90, -30}, {170, 80, 60}, {110, 70, 140}, {20, 60, 130}},
-                           {{93.75f, 20, 48.75f}, {18.75f, 20, 63.75f}}, 3.0f)};
+    second.paths = {Flight(HubPath({{170, 90, -30}, {170, 80, 60}, {110, 70, 140}, {20, 60, 130}}),
+                           HubPath({{93.75f, 20, 48.75f}, {18.75f, 20, 63.75f}}), 3.0f)};
     second.fades = FadeInAndOut(3.0f, 1.0f, 1.0f, 1.0f);
     second.fovs = {{55.0f, 0.0f}, {35.0f, 3.0f}};
     second.events = {{1.5f, 0, 0}};
-    w.Add(Descriptor(90, 2), second);
+    w.Add(Descriptor(90, 2, HUB_VIEW_DISTANCE), second);
 
     // Key 111 (attract and loaded games) and key 141 (once a game): two-second sweeps in two
     // paths, the second holding its eye while the target pans.
     CinemaRecordSpec sweep;
-    CinemaPathSpec hold = Flight({{60, 120, -40}}, {{20, 10, 30}, {100, 10, 30}}, 1.0f);
+    CinemaPathSpec hold = Flight(HubPath({{60, 120, -40}}), HubPath({{20, 10, 30}, {100, 10, 30}}), 1.0f);
     hold.holdEye = 1;
-    sweep.paths = {Flight({{-30, 100, 45}, {60, 120, -40}}, {HUB_MIDDLE}, 1.0f), hold};
+    sweep.paths = {Flight(HubPath({{-30, 100, 45}, {60, 120, -40}}), {Hub(HUB_MIDDLE)}, 1.0f), hold};
     sweep.fades = FadeInAndOut(2.0f);
-    w.Add(Descriptor(111, 2), sweep);
-    w.Add(Descriptor(141, 2), sweep);
+    w.Add(Descriptor(111, 2, HUB_VIEW_DISTANCE), sweep);
+    w.Add(Descriptor(141, 2, HUB_VIEW_DISTANCE), sweep);
 
     // Key 400, the ending: a slow rise over the hub's middle.
     CinemaRecordSpec ending;
-    ending.paths = {Flight({{60, 40, 120}, {60, 250, 100}}, {HUB_MIDDLE}, 3.0f)};
+    ending.paths = {Flight(HubPath({{60, 40, 120}, {60, 250, 100}}), {Hub(HUB_MIDDLE)}, 3.0f)};
     ending.fades = FadeInAndOut(3.0f);
-    w.Add(Descriptor(400, 2), ending);
+    w.Add(Descriptor(400, 2, HUB_VIEW_DISTANCE), ending);
 
     // Key 80: four seconds circling low, without bars; the fade-out may end it early.
     CinemaRecordSpec circling;
-    circling.paths = {Flight({{0, 60, 0}, {120, 60, 0}, {120, 60, 90}, {0, 60, 90}}, {HUB_MIDDLE}, 4.0f)};
+    circling.paths = {Flight(HubPath({{0, 60, 0}, {120, 60, 0}, {120, 60, 90}, {0, 60, 90}}), {Hub(HUB_MIDDLE)}, 4.0f)};
     circling.fades = FadeInAndOut(4.0f);
-    w.Add(Descriptor(80, 0), circling);
+    w.Add(Descriptor(80, 0, HUB_VIEW_DISTANCE), circling);
 
     // Keys 300 and 310 (the Queen's arena: her entry and her end) and 350 (the pale watcher's
     // arena, between its phases): two-second flights over the arenas' middle at the origin.
