@@ -101,6 +101,9 @@ TEST_F(NetArena, BothProgramsFightTheSameBoutAndTheOneLeftStandingWinsWhenTheOth
     for (const std::string* out : {&hostOut, &guestOut}) {
         EXPECT_EQ(out->find("ERROR: AddressSanitizer"), std::string::npos) << *out;
         EXPECT_EQ(out->find("runtime error:"), std::string::npos) << *out;
+        // Both fight in the rotation's level, not in the level the program had before the session
+        // (the start points of one level in the other's rooms).
+        EXPECT_NE(out->find("\"sample arena\" loaded"), std::string::npos) << *out;
     }
 
     // Both machines count the same bout down and fight it, the host's own player among the
