@@ -535,8 +535,12 @@ void ArenaTick()
                 g_NetArena.opponentHealth = 0;
             }
             if (local != nullptr && (Ctf() ? TeamOf(local) < NET_TEAM_NONE : ArenaIsFighter(local))) {
+                const bool watched = (local->flags & NETP_OBSERVING) != 0;
                 local->flags &= ~(NETP_OBSERVING | NETP_QUEUED);
                 local->flags |= NETP_INFO_CHANGED;
+                // A flag player who waited for the round as a watcher (lifted, out of play) takes
+                // his team's start point for it; without it he drifts on as a watcher's body.
+                if (Ctf() && watched && local->player != nullptr) PlayerRestart(local->player);
                 if (!Ctf()) {
                     PickStartPoints(1);
                     if (local->player != nullptr) PlayerRestart(local->player);

@@ -424,6 +424,9 @@ void NetStartLevel(int32_t setUp)
     const int32_t slot = index >= 0 && index < g_NetGame.levelCount ? g_NetGame.levels[index] : 0;
     NetSessionState* s = g_Net;
     PlayersManager* manager = s != nullptr && s->players != nullptr ? s->players : &g_Players;
+    // The rotation's level is the one played, from the session's first level on: a game whose
+    // rotation does not start with the level loaded before the session loads its own.
+    if (setUp != 0 && g_WorldState.stage != 0 && slot != g_WorldState.currentLevelSlot) LoadLevel(&g_WorldState, slot, 0);
     if (setUp == 0) {
         for (auto* r = static_cast<PlayerRecord*>(manager->active.head); r != nullptr;
              r = static_cast<PlayerRecord*>(r->links.next)) {

@@ -27,24 +27,16 @@ uint32_t s_SavedSeed = 0;
 bool s_SeedSaved = false;
 bool s_Replaying = false;
 
+// The hit notes received this frame: filled as the deltas arrive at the start of the frame and
+// emptied when the next frame starts (NetFrameUpdate), so the world tick between the two finds them.
 NetReceivedHit s_Received[RECEIVED_HITS_MAX];
 int32_t s_ReceivedCount = 0;
-int32_t s_ReceivedFrame = -1;
 
 // The hit log's melee mode (1) with the weapon's mark and the local player who holds it.
 int32_t s_HitLogMode = 0;
 int32_t s_MeleeMark = 0;
 NetPlayer* s_MeleeShooter = nullptr;
 
-int32_t CurrentFrame() { return g_Net != nullptr ? g_Net->frames : 0; }
-
-void FreshFrame()
-{
-    if (s_ReceivedFrame != CurrentFrame()) {
-        s_ReceivedFrame = CurrentFrame();
-        s_ReceivedCount = 0;
-    }
-}
 
 void Put16(uint8_t* out, int32_t v)
 {
@@ -425,7 +417,6 @@ uint8_t* NetQueueHitOnRemote(NetPlayer* shooter, NetPlayer* victim, int32_t amou
 
 void NetReceiveHitNotes(NetPlayer* shooter, const uint8_t notes[][6], int32_t count)
 {
-    FreshFrame();
     NetPlayer* local = NetLocalPlayer();
     for (int32_t i = 0; i < count && i < NET_HIT_NOTES; ++i) {
         NetReceivedHit hit{};
@@ -462,9 +453,6 @@ void ApplyReceivedHit(const NetReceivedHit* hit)
 
 NetReceivedHit* FindReceivedHit(int16_t key, const NetPlayer* shooter)
 {
-    if (s_ReceivedFrame != CurrentFrame()) {
-        return nullptr;
-    }
     for (int32_t i = 0; i < s_ReceivedCount; ++i) {
         if (s_Received[i].note.key == key && s_Received[i].shooter == shooter) {
             return &s_Received[i];
@@ -473,11 +461,10 @@ NetReceivedHit* FindReceivedHit(int16_t key, const NetPlayer* shooter)
     return nullptr;
 }
 
-int32_t NetReceivedHitCount() { return s_ReceivedFrame == CurrentFrame() ? s_ReceivedCount : 0; }
+int32_t NetReceivedHitCount() { return s_ReceivedCount; }
 
 void NetKeepReceivedHit(const NetReceivedHit& hit)
 {
-    FreshFrame();
     if (s_ReceivedCount < RECEIVED_HITS_MAX) {
         s_Received[s_ReceivedCount++] = hit;
     }

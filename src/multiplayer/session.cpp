@@ -1030,6 +1030,9 @@ void NetJoinProgress()
 int32_t NetFrameUpdate()
 {
     NetSessionState& s = S();
+    // The hit notes received last frame are spent: the projectiles and collisions of that frame's
+    // world tick have asked for them. This frame's deltas bring the notes its world tick asks for.
+    NetClearReceivedHits();
     if (g_NetSessionOpen == 0 || g_NetConnectStep != 0 || s.engine == nullptr) {
         return 0;
     }

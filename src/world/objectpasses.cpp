@@ -671,7 +671,9 @@ int32_t BoxFacesContact(MoveContext* ctx, ActorRecord* x, const float c[8][3], c
         float at[3];
         for (int32_t i = 0; i < 3; ++i) at[i] = p[i] + ctx->move[i] * t;
         if (!forced && !PointInFaceEitherWinding(c, f, n, at)) continue;
-        if (!ContactResolve(ctx, n, corner, 1, kind, ctx->movement->friction, 0)) continue;
+        // A node forced by a received network hit is struck even when the steered move starts
+        // inside it (a short move ending in the middle of the body): the contact may lie behind.
+        if (!ContactResolve(ctx, n, corner, 1, kind, ctx->movement->friction, forced ? 1 : 0)) continue;
         hit = 1;
         ctx->slot = ContactSlot::Object;
         ctx->slotObject = &x->header;
@@ -742,12 +744,14 @@ int32_t ObjectBoxContact(MoveContext* ctx, ActorRecord* x, int32_t forcedNode)
         for (int32_t k = 0; k < 6; ++k) box[k] = ReadF32(entry0.data + 4 * k);
         float c[8][3];
         BoxCorners(box, x->matrix, c);
-        hit = BoxFacesContact(ctx, x, c, nullptr, -1, false);
+        // A body without node boxes that a received hit steered the projectile into is struck
+        // on its model box, as a forced node would be.
+        hit = BoxFacesContact(ctx, x, c, nullptr, -1, forcedNode >= 0);
     } else {
         // The info block is not in the cache: the box the record keeps, already in the world.
         float c[8][3];
         BoxCorners(x->viewBox, nullptr, c);
-        hit = BoxFacesContact(ctx, x, c, nullptr, -1, false);
+        hit = BoxFacesContact(ctx, x, c, nullptr, -1, forcedNode >= 0);
     }
     if (info) CacheRelease(info);
     return hit;

@@ -1,8 +1,10 @@
 // netarena_process_test.cpp -- an Arena bout between two copies of the program on loopback: a
 // host (-Net -Server -LAN, game type Arena on the sample arena alone) and a player who joins it
 // from the command line. Both enter the arena queue, and both machines count the same bout down
-// and fight it, the host's own player one of the two fighters. The joiner quits during the fight;
-// the host, left standing, wins the bout. The traces show every new bout state ("arena").
+// and fight it, the host's own player one of the two fighters. The host's pistol rounds strike the
+// joiner on the joiner's machine (the hits the host's machine decided) until the joiner dies: both
+// machines write the same obituary and decide the bout for the host. The traces show every new
+// bout state ("arena") and the log lines.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -68,26 +70,26 @@ protected:
     }
 };
 
-// The host plays 1000 frames (about 33 s at 30 a second) and fires a half-second burst every
+// The host plays 1400 frames (about 47 s at 30 a second) and fires a half-second burst every
 // second from its frame 150 on; the guest starts once the host's Game Manager runs, steps forward
-// now and then and quits after 650 frames, during the fight. The countdown takes 8 s once both
-// are queued.
-TEST_F(NetArena, BothProgramsFightTheSameBoutAndTheOneLeftStandingWinsWhenTheOtherLeaves)
+// now and then and quits after 1300 frames. The countdown takes 8 s once both are queued; the
+// host's rounds (3 points each) bring the guest down within about 12 s of the fight.
+TEST_F(NetArena, BothProgramsFightTheSameBoutToAKillAndBothDecideItForTheShooter)
 {
     std::string fire = "# fires a burst every second\n";
-    for (int32_t frame = 150; frame < 950; frame += 30) {
+    for (int32_t frame = 150; frame < 1350; frame += 30) {
         fire += std::to_string(frame) + " key 1D down\n" + std::to_string(frame + 15) + " key 1D up\n";
     }
     std::string steps = "# steps forward now and then\n";
     for (int32_t frame = 150; frame < 600; frame += 90) {
         steps += std::to_string(frame) + " key C8 down\n" + std::to_string(frame + 10) + " key C8 up\n";
     }
-    const pid_t host = Start("host", 1, fire, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1000);
+    const pid_t host = Start("host", 1, fire, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1400);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
         guest = Start("guest", 2, steps, "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
-                      650);
+                      1300);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
@@ -101,6 +103,9 @@ TEST_F(NetArena, BothProgramsFightTheSameBoutAndTheOneLeftStandingWinsWhenTheOth
     for (const std::string* out : {&hostOut, &guestOut}) {
         EXPECT_EQ(out->find("ERROR: AddressSanitizer"), std::string::npos) << *out;
         EXPECT_EQ(out->find("runtime error:"), std::string::npos) << *out;
+        // Both fight in the rotation's level, not in the level the program had before the session
+        // (the start points of one level in the other's rooms).
+        EXPECT_NE(out->find("\"sample arena\" loaded"), std::string::npos) << *out;
     }
 
     // Both machines count the same bout down and fight it, the host's own player among the
@@ -120,18 +125,28 @@ TEST_F(NetArena, BothProgramsFightTheSameBoutAndTheOneLeftStandingWinsWhenTheOth
         }
     }
 
-    // The guest leaves during the fight: the host, left standing, wins the bout.
+    // The guest dies of the host's rounds on its own machine, before it leaves: both machines
+    // write the kill and decide the bout for the host (state 3, the winning side the host's).
+    const std::string kill = "log Guest caught a bullet from Host.";
     const size_t left = hostText.find("log Guest disconnected.");
-    ASSERT_NE(left, std::string::npos) << hostText;
-    bool decided = false;
-    for (const ArenaLine& l : hostStates) {
-        if ((l.state == 3 || l.state == 4) && l.winner >= 0) {
-            const std::string& winner = l.winner == 0 ? l.first : l.second;
-            EXPECT_EQ(winner, "Host") << hostText;
-            decided = true;
+    for (const std::vector<ArenaLine>* states : {&hostStates, &guestStates}) {
+        const std::string& text = states == &hostStates ? hostText : guestText;
+        const size_t killed = text.find(kill);
+        ASSERT_NE(killed, std::string::npos) << text;
+        if (states == &hostStates) {
+            EXPECT_LT(killed, left) << text;
         }
+        const ArenaLine* decided = nullptr;
+        for (const ArenaLine& l : *states) {
+            if (l.state == 3 && l.winner >= 0) {
+                decided = &l;
+                break;
+            }
+        }
+        ASSERT_NE(decided, nullptr) << text;
+        EXPECT_EQ(decided->winner == 0 ? decided->first : decided->second, "Host") << text;
+        EXPECT_EQ(std::stoi(text.substr(text.rfind('\n', killed) + 1)), decided->frame) << text;
     }
-    EXPECT_TRUE(decided) << hostText;
 }
 
 } // namespace

@@ -505,8 +505,14 @@ TEST_F(Delta, HitNotesAddUpPerVictimAndStopAtFour)
     EXPECT_EQ(hit->note.target, 900);
     EXPECT_EQ(hit->note.damage, 40);
     EXPECT_EQ(FindReceivedHit(77, local_), nullptr);
-    // Next frame the notes are gone.
+    // The session's frame ends with its counter advanced, and the world tick that follows asks
+    // for the notes the deltas of that frame brought: they are still there.
     state_->frames += 1;
+    EXPECT_EQ(NetReceivedHitCount(), 2);
+    ASSERT_NE(FindReceivedHit(77, remote_), nullptr);
+    // The next frame's start empties them.
+    NetFrameUpdate();
+    EXPECT_EQ(NetReceivedHitCount(), 0);
     EXPECT_EQ(FindReceivedHit(77, remote_), nullptr);
 }
 
@@ -881,6 +887,47 @@ TEST_F(Delta, AReceivedHitSteersTheShootersProjectileIntoTheStruckBody)
             EXPECT_FLOAT_EQ(p.header.position[i], ctx.target[i] - move[i]) << c.what << " axis " << i;
         }
     }
+
+    // A steered move shorter than the body is wide starts inside the body and still strikes it:
+    // the box pass records the contact on the body, pushed back from the start.
+    NetClearReceivedHits();
+    NetKeepReceivedHit(NetReceivedHit{NetHitNote{77, 700, 35, 0}, remote_});
+    w.drawnActors[1] = &localRecord_.body;
+    const float* at = localRecord_.body.header.position;
+    const float viewBox[6] = {at[0] - 28.0f, at[1] - 10.0f, at[2] - 28.0f, at[0] + 28.0f, at[1] + 180.0f, at[2] + 28.0f};
+    std::memcpy(localRecord_.body.viewBox, viewBox, sizeof viewBox);
+    localRecord_.body.header.position[1] = 20.0f;
+    ParticleSlot& p = system->slots[0];
+    p = ParticleSlot{};
+    p.header.objectClass = OBJECT_PARTICLE;
+    p.header.typeIndex = 5;
+    p.netBits = PARTICLE_NET_REMOTE;
+    p.serial = 77;
+    p.shooter = remote_;
+    std::memcpy(p.header.position, at, sizeof p.header.position);
+    p.header.position[0] += 40.0f;
+    p.header.position[1] += 90.0f;
+    MovementClass bullet{};
+    bullet.flags = MOVE_BOXES;
+    bullet.objectResponse = RESPONSE_STOP;
+    bullet.wallResponse = RESPONSE_STOP;
+    MoveContext ctx{};
+    ctx.object = &p.header;
+    ctx.movement = &bullet;
+    ctx.move[0] = -20.0f;
+    for (int32_t i = 0; i < 3; ++i) ctx.target[i] = p.header.position[i] + ctx.move[i];
+    ctx.fraction = 1.0f;
+    g_FixedDamage = -1;
+    CollisionResult result{};
+    CollisionResult* keptResult = g_CollisionResult;
+    g_CollisionResult = &result;
+    ObjectBoxPass(&ctx);
+    g_CollisionResult = keptResult;
+    EXPECT_EQ(g_FixedDamage, 35);
+    EXPECT_EQ(ctx.slot, ContactSlot::Object);
+    EXPECT_EQ(ctx.slotObject, &localRecord_.body.header);
+    EXPECT_LT(ctx.fraction, 1.0f);
+
     g_FixedDamage = -1;
     NetClearReceivedHits();
     w.drawnActors[0] = keptActors[0];
