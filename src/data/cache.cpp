@@ -859,6 +859,15 @@ void CachePinForFrame(CacheBlock* block)
 void CacheReleaseFrameSet(int32_t n)
 {
     if (n != 0 && n != 1) return;
+    // The driver has finished with the set when this is called. With the threads running, the
+    // pins go here, before the caller's next allocation or compaction step: handed to the cache
+    // thread, what that step could evict or slide would hang on when the thread got to it, and a
+    // frame's game could then differ with the machine's load. In pump mode the release waits in
+    // the cache thread's queue until the queue is pumped, as every other cache-thread message.
+    if (g_Cache.threads) {
+        CacheHandleFrameSetRelease(n);
+        return;
+    }
     StreamingSend(&g_CacheThreadQueue, static_cast<QueueMessage>(n), false);
 }
 

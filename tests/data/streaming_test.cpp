@@ -400,6 +400,29 @@ void SlowDerived(void* context, CacheRequestRecord* request)
     SumSources(context, request);
 }
 
+TEST_F(StreamingThreads, AFrameSetsReleaseFreesItsBlocksBeforeTheNextEviction)
+{
+    // With the threads running, what the next eviction may take must not hang on when the cache
+    // thread runs: a drawn block is free to go as soon as its frame's release returns.
+    Start(THREAD_HEAP, THREAD_BLOCKS, true);
+    for (int32_t set = 0; set < 2; ++set) {
+        SCOPED_TRACE(set);
+        CacheOpenFrameSet(set);
+        CacheBlock* drawn = CacheAlloc(64, 0, "drawn");
+        ASSERT_NE(drawn, nullptr);
+        CachePinForFrame(drawn);
+        EXPECT_EQ(CacheCloseFrameSet(), 1);
+        CacheFree(drawn);
+        EXPECT_NE(drawn->flags, 0u);   // pinned: it stays while the driver has the frame
+        CacheReleaseFrameSet(set);
+        EXPECT_EQ(drawn->flags & (CACHE_PINNED_0 | CACHE_PINNED_1), 0u);
+        CacheEvictStale();
+        EXPECT_EQ(drawn->flags, 0u);
+        EXPECT_EQ(CacheGetStats().usedBlocks, 0);
+    }
+    ExpectSound();
+}
+
 TEST_F(StreamingThreads, WaitDecompressorIdleReturnsAfterTheLastRoutine)
 {
     Start(THREAD_HEAP, THREAD_BLOCKS, true);
