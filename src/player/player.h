@@ -912,7 +912,6 @@ void ViewDrawClock(ViewRecord* view);
 // ---- Game-loop services ----------------------------------------------------------------------
 // The player's end-of-game flag (set once the game has been won).
 int32_t PlayerEndOfGame(const PlayerRecord* player);
-void PlayerSetEndOfGame(PlayerRecord* player, int32_t value);
 
 // ---- Level services ---------------------------------------------------------------------------
 struct CollisionRegion;
@@ -925,12 +924,11 @@ extern const ObjectClassOps g_WeaponActorClass;
 // the weapon with it at scale 0.5 (0x200000), both owned by the player. Runs on the game thread
 // inside LoadLevel.
 void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegion* region, int32_t rowIndex);
-// The object the player rides, the two height reductions, whether its body is out of collision
-// in split-screen play (while it sits out) and its view's eye offset (the region's).
+// The object the player rides, the two height reductions and whether its body is out of
+// collision in split-screen play (while it sits out).
 const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player);
 float PlayerHeightReductions(const PlayerRecord* player);
 int32_t PlayerNotCollidable(const PlayerRecord* player);
-float PlayerViewEyeOffset(const PlayerRecord* player);
 
 // The player's current weapon (-1 none).
 int32_t PlayerCurrentWeapon(const PlayerRecord* player);

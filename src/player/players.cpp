@@ -489,11 +489,6 @@ int32_t PlayerFireHeld(const PlayerRecord* player) { return player && player->fi
 
 int32_t PlayerEndOfGame(const PlayerRecord* player) { return player != nullptr ? player->gameEnded : 0; }
 
-void PlayerSetEndOfGame(PlayerRecord* player, int32_t value)
-{
-    if (player != nullptr) player->gameEnded = value;
-}
-
 const ObjectHeader* PlayerRiddenObject(const PlayerRecord* player)
 {
     return player->mount != nullptr ? &player->mount->header : nullptr;
@@ -505,5 +500,3 @@ int32_t PlayerNotCollidable(const PlayerRecord* player)
 {
     return g_GameState.settings.splitScreen != 0 && player->sittingOut != 0 ? 1 : 0;
 }
-
-float PlayerViewEyeOffset(const PlayerRecord* player) { return player->regionEyeOffset; }

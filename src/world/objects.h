@@ -424,6 +424,5 @@ void ActorTickDisplacement(const ObjectHeader* object, float out[3]);
 float ActorTickYawChange(const ObjectHeader* object);
 RegionInfo* ObjectRegionInfo(const ObjectHeader* object);
 float ObjectLiquidSurface(const ObjectHeader* object);
-float ObjectLiquidSurfaceForView(const ObjectHeader* object);
 float ObjectHeightAboveRegionLow(const ObjectHeader* object);
 float ObjectDepthBelowRegionHigh(const ObjectHeader* object);

@@ -386,16 +386,6 @@ float ObjectLiquidSurface(const ObjectHeader* o)
     return info ? info->liquidSurface : 0.0f;
 }
 
-float ObjectLiquidSurfaceForView(const ObjectHeader* o)
-{
-    float surface = ObjectLiquidSurface(o);
-    if (IsPlayerActor(o)) {
-        const PlayerRecord* p = static_cast<const PlayerRecord*>(AsActor(o)->ai.Owner);
-        if (p) surface -= PlayerViewEyeOffset(p);
-    }
-    return surface;
-}
-
 float ObjectHeightAboveRegionLow(const ObjectHeader* o)
 {
     if (!o->region) return 0.0f;

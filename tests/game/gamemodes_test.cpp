@@ -115,7 +115,7 @@ TEST_F(GameLoopTest, GameplayLevelAndKeepFollowThePreviousMode)
         StandInClear();
         g_GameState.settings.localPlayerCount = 1;
         PlayersInitForMode(&g_Players, 1, 0);
-        PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);   // the records are always made afresh
+        PlayersFirst(&g_Players)->gameEnded = 1;   // the records are always made afresh
         g_GameState.levelArgument = 77;
         g_GameState.warpFlag = c.warp;
         g_NewGameRequested = 1;
@@ -192,10 +192,10 @@ TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
 {
     LoadQuietSpeechRuns({614});
     PlayersInitForMode(&g_Players, 1, 0);
-    PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);
+    PlayersFirst(&g_Players)->gameEnded = 1;
     g_GameState.currentMode = 13;
     EnterMode(MODE_CREDITS, 13);
-    PlayerSetEndOfGame(PlayersFirst(&g_Players), 0);
+    PlayersFirst(&g_Players)->gameEnded = 0;
     EXPECT_EQ(GetCreditsState().endingMode, 1);
     // The ending level has a warp destination in the image.
     datagen::CartridgeSpec spec = datagen::DefaultCartridgeSpec();
@@ -230,7 +230,7 @@ TEST_F(GameLoopTest, CreditsEndWithSpeechThenLoadTheEndingLevel)
 
     UseImage(datagen::CartridgeWriter(datagen::DefaultCartridgeSpec()).Build());   // no destinations
     g_GameState.fadeState = 0;
-    PlayerSetEndOfGame(PlayersFirst(&g_Players), 1);
+    PlayersFirst(&g_Players)->gameEnded = 1;
     EnterMode(MODE_CREDITS, 13);
     RunCreditsToTheEnd(this, 5000);
     EXPECT_EQ(g_GameState.levelArgument, 0);
