@@ -7,17 +7,9 @@
 #include <cstring>
 
 #include "audio/satdata.h"
+#include "base/vector_intrinsics.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Some of the compiler's vector intrinsics start from a deliberately undefined register, which
-// its own uninitialised-value warnings report where they are inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#ifndef __clang__
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#ifdef ULMAR_X86_VECTORS
 #define ULMAR_DECODER_WIDE 1
 #endif
 

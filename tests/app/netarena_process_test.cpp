@@ -63,10 +63,7 @@ protected:
         MakeTree("netarena", 78, RUN_LIMIT_SECONDS);
         if (HasFatalFailure()) return;
         // The host's game: Arena on the sample arena (level 1) alone, no limits.
-        std::ofstream(tree_ / "host" / "integrated.cfg")
-            << "[Config]\nHostName=Sample Arena\nHostPort=12888\nServerPort=12800\nGameType=Arena\n"
-               "Password=(none)\nLevelSet=Ombrivale\nLevels=1\nMaxPlayers=2\nFragLimit=0\nTimeLimit=0\n"
-               "NotifyGameSpy=FALSE\n";
+        WriteHostGame("Sample Arena", "Arena", "1", 2, 0, 0);
     }
 };
 

@@ -88,10 +88,7 @@ protected:
         MakeTree("netctf", 76, RUN_LIMIT_SECONDS);
         if (HasFatalFailure()) return;
         // The host's game: Capture the Flag on the sample flag field (level 2) alone, no limits.
-        std::ofstream(tree_ / "host" / "integrated.cfg")
-            << "[Config]\nHostName=Sample Flags\nHostPort=12888\nServerPort=12800\nGameType=CTF\n"
-               "Password=(none)\nLevelSet=Ombrivale\nLevels=2\nMaxPlayers=2\nFragLimit=0\nTimeLimit=0\n"
-               "NotifyGameSpy=FALSE\n";
+        WriteHostGame("Sample Flags", "CTF", "2", 2, 0, 0);
     }
 };
 

@@ -110,10 +110,7 @@ protected:
         if (HasFatalFailure()) return;
         std::filesystem::create_directories(tree_ / "peer");
         // The host's game: three players at most, no frag limit within reach, two minutes a level.
-        std::ofstream(tree_ / "host" / "integrated.cfg")
-            << "[Config]\nHostName=Sample Vull Match\nHostPort=12888\nServerPort=12800\nGameType=Vull Match\n"
-               "Password=(none)\nLevelSet=Ombrivale\nLevels=0 1\nMaxPlayers=3\nFragLimit=50\nTimeLimit=2\n"
-               "NotifyGameSpy=FALSE\n";
+        WriteHostGame("Sample Vull Match", "Vull Match", "0 1", 3, 50, 2);
     }
 };
 

@@ -42,6 +42,16 @@ protected:
         // the game's fixed ports.
         net_ = "127." + std::to_string(subnet) + "." + std::to_string(::getpid() % 250 + 1) + ".";
     }
+    // Writes the host's game (integrated.cfg in its folder): its name, game type, level rotation,
+    // most players, frag limit and minutes a level (0 for none), on the game's usual ports.
+    void WriteHostGame(const std::string& hostName, const std::string& gameType, const std::string& levels,
+                       int32_t maxPlayers, int32_t fragLimit, int32_t timeLimit)
+    {
+        std::ofstream(tree_ / "host" / "integrated.cfg")
+            << "[Config]\nHostName=" << hostName << "\nHostPort=12888\nServerPort=12800\nGameType=" << gameType
+            << "\nPassword=(none)\nLevelSet=Ombrivale\nLevels=" << levels << "\nMaxPlayers=" << maxPlayers
+            << "\nFragLimit=" << fragLimit << "\nTimeLimit=" << timeLimit << "\nNotifyGameSpy=FALSE\n";
+    }
     void TearDown() override
     {
         if (!HasFailure()) {
