@@ -117,7 +117,8 @@ protected:
 // The host steps off its start point over the pickups there (frames 5-125) before the guest
 // comes; it plays 7200 frames (240 s at 30 a second): its first level ends after two minutes, the
 // second starts 20 s later and is played for more than 90 s. The guest starts once the host's
-// Game Manager runs and plays 6950 frames; the peer joins once the guest's net is open, dies at
+// Game Manager runs and plays 7100 frames (so it still plays the second level 90 s after the
+// switch, however soon it started); the peer joins once the guest's net is open, dies at
 // 6 s of its own (Host's frag) and leaves at 60 s.
 TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNextLevel)
 {
@@ -133,7 +134,7 @@ TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNex
     std::string permission;
     if (launched) {
         guest = Start("guest", 2, "# stands\n", "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
-                      6950);
+                      7100);
         guestIn = WaitForText(tree_ / "guest" / "connect_log.txt", "Net is open.", 60);
         peer = StartVera("6 die killer Host cause 5\n60 leave\n");
         // While all three play: the hosting game's Game Manager lists them and is full.
