@@ -1,6 +1,7 @@
 // worldtick_test.cpp -- the world tick over loaded levels: the whole sample hub and its level
 // change, the level transitions and their fades, the timed events, the frame lists of many
 // actors, the grid sections near the views and the relight.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,8 @@
 #include "data/streaming.h"
 #include "datagen/sample.h"
 #include "level_fixture.h"
+#include "list_picture.h"
+#include "world/automap.h"
 #include "support/quiet_sound_engine.h"
 
 namespace {
@@ -606,6 +609,53 @@ TEST_F(SampleHubDangers, TheHazardPitHurtsOnlyWhileThePlayerStandsInIt)
     const int32_t out = Health();
     for (int32_t tick = 0; tick < 90; ++tick) Frame();
     EXPECT_EQ(Health(), out) << "standing at the start, out of the pit, nothing hurts";
+}
+
+// The map of the hub, as the software driver draws it with the whole map shown: the hub's outer
+// edge and the wall between the two rooms are drawn, and so is the outline of a cell something
+// acts on by its group (the pool), but not the grid between the plain cells of one room.
+TEST_F(SampleHubDangers, TheMapOutlinesTheHubsRoomsAndNotItsCells)
+{
+    const float cx = 4 * SAMPLE_HUB_CELL, cz = 3 * SAMPLE_HUB_CELL;   // the hub's middle
+    AutomapInitBuffers(&g_Automap);
+    AutomapTrackPlayer(&g_Automap, RegionAt(cx, cz), 3.1415927f, cx, 0.0f, cz);
+    g_Automap.state = 2;
+    g_Automap.openFraction = 1.0f;
+    g_GameState.settings.activeCheats = AUTOMAP_SHOW_ALL_CHEAT;
+    std::vector<DisplayListCommand> list(4096);
+    DisplayListOpen(list.data(), 4096);
+    ResetRenderState();
+    AutomapDraw(&g_Automap);
+    list.resize(static_cast<size_t>(DisplayListPosition() - list.data()));
+    DisplayListClose();
+    g_GameState.settings.activeCheats = 0;
+    list.push_back(DisplayListCommand{DL_END, 0});
+    const std::vector<uint32_t> image = CheckedListPicture(list);
+    // One screen pixel is 10 world units; turned by the yaw pi plus pi, world x runs along the
+    // screen's x and world z down it.
+    auto sx = [&](float x) { return static_cast<int32_t>(SOFT_WIDTH / 2 + (x - cx) / 10.0f); };
+    auto sy = [&](float z) { return static_cast<int32_t>(SOFT_HEIGHT / 2 - 16 + (z - cz) / 10.0f); };
+    // Map pixels (the grey of map colour 0) in the world rectangle x0..x1, z0..z1.
+    auto outline = [&](float x0, float x1, float z0, float z1) {
+        int32_t n = 0;
+        for (int32_t y = std::min(sy(z0), sy(z1)); y <= std::max(sy(z0), sy(z1)); ++y) {
+            for (int32_t x = std::min(sx(x0), sx(x1)); x <= std::max(sx(x0), sx(x1)); ++x) {
+                if (x < 0 || y < 0 || x >= SOFT_WIDTH || y >= SOFT_HEIGHT) continue;
+                const uint32_t px = image[static_cast<size_t>(y * SOFT_WIDTH + x)];
+                const uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+                n += r >= 150 && r == g && g == b;
+            }
+        }
+        return n;
+    };
+    const float cell = SAMPLE_HUB_CELL;
+    EXPECT_GT(outline(-10.0f, 10.0f, cell, 5 * cell), 20) << "the hub's west edge";
+    EXPECT_GT(outline(6 * cell - 10.0f, 6 * cell + 10.0f, 0.5f * cell, 2.5f * cell), 8) << "the wall between the rooms";
+    EXPECT_GT(outline(2 * cell - 10.0f, 2 * cell + 10.0f, 5.2f * cell, 5.8f * cell), 2) << "the pool's west side";
+    // Cells (3, 3) to (4, 4) and (0, 4) to (1, 5) are plain floor of the west room: no line between them.
+    EXPECT_EQ(outline(3.2f * cell, 4.8f * cell, 3.2f * cell, 4.8f * cell), 0) << "grid lines inside the west room";
+    EXPECT_EQ(outline(0.2f * cell, 1.8f * cell, 4.2f * cell, 5.8f * cell), 0) << "grid lines inside the west room";
+    EXPECT_EQ(outline(6.2f * cell, 7.8f * cell, 4.2f * cell, 5.8f * cell), 0) << "grid lines inside the east room";
 }
 
 } // namespace

@@ -374,6 +374,28 @@ constexpr int32_t WALK_START_KEY = 1001;   // the walk's start: a warp destinati
 constexpr int32_t WALK_START_ROW = HUB_ROWS + WALK_ROWS - 2;
 constexpr float WALK_START_Z = (static_cast<float>(WALK_START_ROW) + 0.5f) * SAMPLE_HUB_CELL;
 
+// The plain cells of one room are one region group, so the map outlines the rooms (it draws
+// a border only between two groups, or where a region has no neighbour) and not the cell grid.
+// The cells that something acts on by their group keep a group of their own: the door (its
+// event opens the group), the two pools, the hazard pit, the four cells of the damaging pool,
+// the lift's cell (the lift raises its group's floor; the message's region event is keyed by
+// it) and the ledge. A room's group is its first plain cell's, whose record equals the others'.
+void ShareRoomGroups(MeshSpec* mesh)
+{
+    const int32_t columns = mesh->columns;
+    auto cell = [columns](int32_t column, int32_t row) { return row * columns + column; };
+    const int32_t own[] = {cell(6, 3), cell(POOL_COLUMN, HUB_ROWS - 1), cell(4, 0), cell(2, 1), cell(3, 1),
+                           cell(0, 2), cell(1, 2), cell(0, 3), cell(1, 3), cell(POOL_COLUMN, HUB_ROWS)};
+    const int32_t cells = columns * mesh->rows;
+    mesh->cellGroups.resize(static_cast<size_t>(cells));
+    for (int32_t c = 0; c < cells; ++c) {
+        const int32_t column = c % columns, row = c / columns;
+        int32_t group = row >= HUB_ROWS ? cell(0, HUB_ROWS) : column >= 6 ? cell(6, 0) : cell(0, 0);
+        if (std::find(std::begin(own), std::end(own), c) != std::end(own)) group = c;
+        mesh->cellGroups[static_cast<size_t>(c)] = group;
+    }
+}
+
 // The hub's sky textures (16-bit, 32 x 32): soft bands of cloud, light on blue; the haze has two
 // images stepped by the layer's clock.
 Bytes SkyTextureSet(int32_t images, uint8_t blue)
@@ -1889,6 +1911,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         const bool eastRoom = g < 48 && g % 8 >= 6;
         mesh.groups[g].skyLayerMask = eastRoom ? 0x2 : 0x3;
     }
+    ShareRoomGroups(&mesh);
 
     LevelSpec hub;
     hub.name = "sample hub";
