@@ -4,7 +4,9 @@
 // plays and picks its side through the menu pages with the keys a player would press: the host
 // red, the guest blue. When both teams have a player the round starts on both machines; the red
 // player, placed on his team's start point facing the blue base, walks onto the blue flag, takes
-// it and gets its bonus points, which the guest's machine reads in the host's info block.
+// it and gets its bonus points, then walks backwards home with it and scores while his own flag
+// is at its base: the blue flag goes home and the guest's machine reads both bonuses in the host's
+// info block.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -94,23 +96,24 @@ protected:
 
 // The join-or-observe page opens once a player plays and waits for an answer, so each side
 // answers it well after it surely opened: keypad Enter picks "join team" and, on the team page,
-// the side it points at (red first); the down key moves to blue. The host (1000 frames) picks red
-// at its frames 300-330 and walks forward from frame 800 for 100 frames, long after the guest
-// (1100 frames, started once the host's Game Manager runs) picked blue at its frames 500-560.
-TEST_F(NetCtf, BothProgramsPickTeamsThroughTheMenusAndTheRedPlayerTakesTheBlueFlagForItsPoints)
+// the side it points at (red first); the down key moves to blue. The host (1500 frames) picks red
+// at its frames 300-330, walks forward from frame 800 for 100 frames, long after the guest (1600
+// frames, started once the host's Game Manager runs) picked blue at its frames 500-560, and walks
+// backwards to its base from frame 930 for 300 frames (the field's end wall stops it there).
+TEST_F(NetCtf, BothProgramsPickTeamsThroughTheMenusAndTheRedPlayerScoresWithTheBlueFlag)
 {
-    const std::string red = "# join team, red team; then walk onto the blue flag\n"
+    const std::string red = "# join team, red team; walk onto the blue flag, then back home with it\n"
                             "300 key 9C down\n305 key 9C up\n330 key 9C down\n335 key 9C up\n"
-                            "800 key C8 down\n900 key C8 up\n";
+                            "800 key C8 down\n900 key C8 up\n930 key D0 down\n1230 key D0 up\n";
     const std::string blue = "# join team, down to blue team, pick it\n"
                              "500 key 9C down\n505 key 9C up\n530 key D0 down\n535 key D0 up\n"
                              "560 key 9C down\n565 key 9C up\n";
-    const pid_t host = Start("host", 1, red, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1000);
+    const pid_t host = Start("host", 1, red, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1500);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     if (launched) {
         guest = Start("guest", 2, blue, "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
-                      1100);
+                      1600);
     }
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
@@ -149,7 +152,13 @@ TEST_F(NetCtf, BothProgramsPickTeamsThroughTheMenusAndTheRedPlayerTakesTheBlueFl
     ASSERT_NE(picked, nullptr) << hostText;
     EXPECT_NE(First(hostLog, "YOU ARE CARRYING THE BLUE FLAG"), nullptr) << hostText;
     EXPECT_NE(First(guestLog, "Host IS CARRYING THE BLUE FLAG"), nullptr) << guestText;
-    EXPECT_EQ(LastPoints(guestInfos, "Host"), 5) << guestText;
+
+    // Back home with his own flag at its base he scores: the capture bonus after the pickup on his
+    // machine, and both bonuses (5 + 20) in his points on the other.
+    const TraceLine* scored = First(hostLog, "Scored flag: 20 points.");
+    ASSERT_NE(scored, nullptr) << hostText;
+    EXPECT_GT(scored->frame, picked->frame) << hostText;
+    EXPECT_EQ(LastPoints(guestInfos, "Host"), 25) << guestText;
 }
 
 } // namespace

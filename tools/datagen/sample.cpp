@@ -1606,20 +1606,23 @@ constexpr int32_t NETWORK_ARENA_WEST = 4;
 constexpr int32_t NETWORK_ARENA_EAST = 12;
 
 // The flags of a capture-the-flag game (red 1804, blue 1805) and the network flag field's
-// layout: 8 x 12 cells; each team's flag stands on a generator at its base, eight rows apart
-// (120 units: within the capture reach of 153.6, so a red player who takes the blue flag scores
-// as soon as he has it while his own flag is home); the red team starts two rows ahead of its base
-// facing the blue flag, the blue team at the field's other side facing back.
+// layout: 8 x 24 cells; each team's flag stands on a generator at its base, twenty rows apart
+// (300 units); the red team starts two rows ahead of its base facing the blue flag, the blue team
+// a row ahead of its own base facing back. A red player who takes the blue flag scores when he
+// brings it back within the capture reach (153.6 units from his base, the carried flag 133.8 over
+// the floor, so within 75 units of the base along the ground) while his own flag is home; the
+// bases stand far enough apart that the blue flag, taken from up to 120 units away, is out of
+// that reach until it is carried home.
 constexpr int16_t NETWORK_RED_FLAG = 1804;
 constexpr int16_t NETWORK_BLUE_FLAG = 1805;
 constexpr int32_t FLAG_FIELD_COLUMNS = 8;
-constexpr int32_t FLAG_FIELD_ROWS = 12;
+constexpr int32_t FLAG_FIELD_ROWS = 24;
 constexpr int32_t FLAG_BASE_COLUMN = 1;
 constexpr int32_t RED_BASE_ROW = 1;
-constexpr int32_t BLUE_BASE_ROW = 9;
+constexpr int32_t BLUE_BASE_ROW = 21;
 constexpr int32_t RED_START_ROW = 3;
 constexpr int32_t BLUE_START_COLUMN = 6;
-constexpr int32_t BLUE_START_ROW = 8;
+constexpr int32_t BLUE_START_ROW = 20;
 
 // A generator of one flag at its base: it makes it when the level starts (a capture-the-flag game
 // only; other games leave the generator out of play).
@@ -1692,9 +1695,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     torch.offset[2] = 60.0f;
     torch.parameter1 = 60;
     const std::array<float, 6> box = {-30.0f, 0.0f, -30.0f, 30.0f, 90.0f, 30.0f};
-    // The player's model (z up, as every model) stands as tall as a network player's eyes (92.16 x
-    // 0.9 x the characters' eye factor 2.25: 186.6 units), so that a shot aimed level from one
-    // player's eyes strikes another's body.
+    // The player's model (z up, as every model) is 200 units tall; a network game draws it at the
+    // characters' network scale 0.8125 (162.5 units), as tall as a network player's eyes (the
+    // network height 199.68 x 0.9 x the eye factor 0.9: 161.7 units), so that a shot aimed level
+    // from one player's eyes strikes another's body.
     const std::array<float, 6> playerBox = {-30.0f, -30.0f, 0.0f, 30.0f, 30.0f, 200.0f};
     for (const Type& t : types) {
         ObjectTypeSpec type;
@@ -1773,8 +1777,11 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         return a;
     };
     // The twelve player characters (class 11, word +12 the character): slide and jump, 100 points
-    // of health, speed 1.0, radius 30, eye height 92.16, scale 1.0; the body and head nodes (1..2)
-    // are the spine, sharing the look's bend by 2.
+    // of health, speed 1.0, radius 30, eye height 92.16, scale 0.8; the body and head nodes (1..2)
+    // are the spine, sharing the look's bend by 2. A network game turns the scale into 0.65 and
+    // the height into 0.65 x 4 x (92.16 x 2/3) x 1.25 = 199.68, so that a carried flag (at 0.67
+    // of the body's height, 133.8 over the floor) comes within the capture reach (153.6) of a
+    // flag base on the floor.
     auto character = [](int16_t n) {
         IntelligenceSpec a;
         a.objectClass = 11;
@@ -1782,7 +1789,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         a.params.assign(60, 0);
         const uint32_t abilities = 0x3;
         const int32_t health = 100;
-        const float speed = 1.0f, radius = 30.0f, eye = 92.16f, scale = 1.0f;
+        const float speed = 1.0f, radius = 30.0f, eye = 92.16f, scale = 0.8f;
         std::memcpy(a.params.data(), &abilities, 4);          // +20
         std::memcpy(a.params.data() + 4, &health, 4);         // +24
         std::memcpy(a.params.data() + 8, &speed, 4);          // +28
