@@ -147,6 +147,7 @@ protected:
 
     TempSettingsFile settings_;
     datagen::Bytes image_;
+    LoadsAtOnce loadsAtOnce_;   // the fights follow the demos' shots on any machine
 };
 
 // The demo's shots strike the giant's arms through their node boxes: every stage-0 plate goes,

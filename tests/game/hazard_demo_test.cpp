@@ -68,6 +68,7 @@ TEST(HazardDemo, HealthFallsInThePoolAndThePickupRestoresItTheSameWayTwice)
     ASSERT_NE(g_BuiltInDemos[0], nullptr);
     ASSERT_NE(g_BuiltInDemos[1], nullptr);
     g_PlayersReportHandler = KeepHealthLines;
+    const LoadsAtOnce loadsAtOnce;   // the same course on any machine
 
     const DemoRecord* hazard[] = {g_BuiltInDemos[1], nullptr};
     const std::vector<std::string> first = RunDemos(hazard, DEMO_PASSES);

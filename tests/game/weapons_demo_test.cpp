@@ -16,7 +16,6 @@
 #include "base/framestate.h"
 #include "support/standin.h"
 #include "data/dataimage.h"
-#include "data/streaming.h"
 #include "datagen/demo_writer.h"
 #include "datagen/sample.h"
 #include "datagen/sample_sound.h"
@@ -74,13 +73,7 @@ void NoteLoop()
 void KeepWeaponLines(const char* text)
 {
     std::lock_guard<std::mutex> hold(s_Lock);
-    if (std::strstr(text, "Player 0: character") == text) {
-        s_Trace.placements += 1;
-        // The demo plays by pass: every block the level asks for from here on is read at once, so
-        // the weapons' models and animations are in hand at the same pass however busy the machine
-        // is (the level's load starts the cache afresh, so this comes after it).
-        SetSyncLoadFrames(1 << 30);
-    }
+    if (std::strstr(text, "Player 0: character") == text) s_Trace.placements += 1;
     if (s_Trace.placements != 1) return;
     NoteLoop();
     if (std::strstr(text, "weapon") == nullptr && std::strstr(text, "fires projectile") == nullptr) return;
@@ -110,8 +103,10 @@ WeaponsTrace RunWeaponsDemo(const DemoRecord* record)
     StandInClear();
     // The sample's sound programs: the engine accepts the loops' plays and notes them.
     StartQuietSoundEngine(datagen::SampleSoundPrograms());
-    RunGameThreadPasses(DEMO_PASSES);
-    SetSyncLoadFrames(0);
+    {
+        const LoadsAtOnce loadsAtOnce;   // the weapons' models and animations in hand at the same pass
+        RunGameThreadPasses(DEMO_PASSES);
+    }
     SoundReadProgramTable(nullptr);   // the suites that follow find no programs, as before
     SoundEngineInit();
     g_DemoList = g_BuiltInDemos;
