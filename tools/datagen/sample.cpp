@@ -763,7 +763,12 @@ Bytes SampleCreatureRun()
 }
 
 // The creatures' blow (4000): a lunge forward and back whose middle carries area damage (event 3:
-// 6 points within 60 units, a push of 40) and a swish (event 0, sound 551).
+// 6 points within 70 units of a point 110 ahead of the body, a push of 40) and a swish (event 0,
+// sound 551). A chasing creature stops about 100 units short of its target's body, so the blow
+// reaches that far.
+constexpr float BLOW_AHEAD = 120.0f;
+constexpr float BLOW_AREA = 90.0f;
+
 Bytes SampleCreatureBlow()
 {
     constexpr int32_t keys = 14;
@@ -776,7 +781,8 @@ Bytes SampleCreatureBlow()
     AnimEventSpec hit;
     hit.id = 3;
     hit.key = keys / 2;
-    hit.parameter1 = (6 * 256) << 16 | static_cast<int32_t>(60.0f / 0.04f);
+    hit.parameter1 = (6 * 256) << 16 | static_cast<int32_t>(BLOW_AREA / 0.04f);
+    hit.offset = {0.0f, 40.0f, -BLOW_AHEAD};   // ahead of the body (the model faces -y, z up), chest high
     hit.parameter2 = 40;
     AnimEventSpec swish;
     swish.id = 0;
@@ -1821,11 +1827,11 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     PutField(&pitCreature, 88, &volleyReach, 4);
     PutField(&pitCreature, 132, &groundVariant, 2);
     // The second creature runs at its goal (2010 with root travel), strikes (melee 4000 within
-    // 80, +76 and +126, its blow carrying area damage), follows a blow that connects with its
+    // 120, beyond the 102.4 at which a run stops short of its goal, +76 and +126, its blow carrying area damage), follows a blow that connects with its
     // combo and recovers (5000, mask +136), and picks up throwables on the ground (0x40 at +72;
     // key 10000).
     IntelligenceSpec runner = record(1, 0x1, 25.0f, 80.0f);
-    const float meleeReach = 80.0f;
+    const float meleeReach = 160.0f;
     const uint32_t picksUp = 0x40;
     PutField(&runner, 72, &picksUp, 4);
     PutField(&runner, 76, &meleeReach, 4);
@@ -1978,7 +1984,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
                                         row(3, 5, 2, 3), row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)),
                                         row(6, 4, 4, 6, 0), row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
                                         row(17, 3, 1, 23),
-                                        row(18, SAMPLE_HUB_RUNNER_CELL[0], SAMPLE_HUB_RUNNER_CELL[1] + 1, 24),
+                                        row(18, 0, 0, 24),
                                         row(14, 0, 1, SampleSparksGenerator(spec))};
     if (networkStarts) {
         // The network players' start points in the corridor have a generator of one health
