@@ -1827,9 +1827,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     PutField(&pitCreature, 88, &volleyReach, 4);
     PutField(&pitCreature, 132, &groundVariant, 2);
     // The second creature runs at its goal (2010 with root travel), strikes (melee 4000 within
-    // 120, beyond the 102.4 at which a run stops short of its goal, +76 and +126, its blow carrying area damage), follows a blow that connects with its
+    // 160, +76 and +126, its blow carrying area damage), follows a blow that connects with its
     // combo and recovers (5000, mask +136), and picks up throwables on the ground (0x40 at +72;
-    // key 10000).
+    // key 10000). A run ends 102.4 short of the goal and a waiting creature runs again only past
+    // 204.8, so a blow of a shorter reach would never be struck at a player who stands still.
     IntelligenceSpec runner = record(1, 0x1, 25.0f, 80.0f);
     const float meleeReach = 160.0f;
     const uint32_t picksUp = 0x40;
@@ -1842,8 +1843,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
     for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
     SampleWorldObjects(spec);
-    // Record 24: the throwable (class 5), radius 10 and height 12, lying between the second
-    // creature and the player's way to the door.
+    // Record 24: the throwable (class 5), radius 10 and height 12, lying behind the player's start.
     spec->intelligence.push_back(record(5, 0, 10.0f, 12.0f));
     spec->linkGroupTypes = {10, 20};
     spec->linkGroupCounters = {0, 2};
@@ -1976,8 +1976,9 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // The world objects on the way from the start to the door: the crate, the generator, the
     // turret and the lift (instances 7-10) after the first seven. The platform (3) and the lift
     // start running (their instance bits set). The second creature (2), the runner, stands in the
-    // west room where a player walking into the hub meets it (cell (RUNNER_COLUMN, RUNNER_ROW)),
-    // with the throwable (11) in the cell south of it: its first run takes it onto the throwable.
+    // west room ahead of the start (cell (RUNNER_COLUMN, RUNNER_ROW)), where it comes for a
+    // player at the start in view; the throwable (11) lies in the corner behind the start, farther
+    // from it than the player, so it goes for the player first.
     std::vector<InstanceRow> hubRows = {FacingSouth(row(0, SAMPLE_HUB_START_CELL[0], SAMPLE_HUB_START_CELL[1], 0)),
                                         row(1, 2, 1, 1),
                                         row(2, SAMPLE_HUB_RUNNER_CELL[0], SAMPLE_HUB_RUNNER_CELL[1], 2),
