@@ -1667,6 +1667,24 @@ Bytes CharacterMenuModelIndex(const std::array<float, 6>& box, uint16_t attribut
     return BlockModelIndex(box, attributes, keys, BlockModelGeometry({figure, figure}), animations);
 }
 
+// A creature's model: legs, a body and a head of blocks standing on its feet, about as tall as its
+// box (90), with two pale eyes on the face it looks along (the model's -y), over the creatures'
+// skeleton and animations. Every block rides the root, so the creature stands upright whatever the
+// pose (the still animations hold the body and head bones at the root). The runner is rust red,
+// the pit creature slate violet.
+Bytes CreatureModelIndex(const std::array<float, 6>& box, uint16_t attributes, bool runner)
+{
+    const uint8_t c0 = runner ? 190 : 110, c1 = runner ? 60 : 80, c2 = runner ? 40 : 170;
+    const auto d0 = static_cast<uint8_t>(c0 * 3 / 5), d1 = static_cast<uint8_t>(c1 * 3 / 5),
+               d2 = static_cast<uint8_t>(c2 * 3 / 5);
+    const std::vector<ModelBlock> figure = {
+        {6, 7, 0, 30, {d0, d1, d2}, 0, -10.0f, 0.0f}, {6, 7, 0, 30, {d0, d1, d2}, 0, 10.0f, 0.0f},
+        {18, 12, 28, 62, {c0, c1, c2}, 0},            {11, 11, 62, 86, {c0, c1, c2}, 0},
+        {3, 2, 72, 78, {240, 240, 200}, 0, -5.0f, -11.0f}, {3, 2, 72, 78, {240, 240, 200}, 0, 5.0f, -11.0f}};
+    return BlockModelIndex(box, attributes, SampleCreatureKeys(), BlockModelGeometry({figure, figure}, SampleBones()),
+                           SampleCreatureAnimations());
+}
+
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -1710,8 +1728,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         ObjectTypeSpec type;
         type.id = t.id;
         if (t.kind == 0 && (t.id == 101 || t.id == 102)) {
-            type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, SampleCreatureKeys(), SampleBones(),
-                                               SampleCreatureAnimations());
+            type.objectIndex = CreatureModelIndex(box, t.attributes, t.id == 102);
         } else if (t.kind == 0 && t.id == 501) {
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
