@@ -350,6 +350,38 @@ creature_frames() {  # log, frames folder, first frame, label
     }' "$1"
 }
 creature_frames "$run/ulmar2.log" "$run/frames" 1100 "creatures on screen in the play frames ($root/$run/frames)"
+# A creature's blows on screen: a health drop of the player while the list in force shows a
+# creature in a blow or combo state (14, 19), with the written frames drawn while that list held.
+creature_blows() {  # log, frames folder, first frame, label
+  awk -v dir="$2" -v first="$3" -v label="$4" '
+    /^Creatures on screen at frame [0-9]+:/ { f = $6 + 0; sub(/^[^:]*: /, ""); cur = $0; curAt = f; at[++n] = f; next }
+    /^Player 0: health [0-9]+ -> [0-9]+/ {
+      if (curAt >= first && match(cur, /type [0-9]+ state (14|19)([^0-9]|$)/)) {
+        who = substr(cur, RSTART, RLENGTH); sub(/,$/, "", who)
+        b[++m] = curAt; w[m] = who; h[m] = $4 " -> " $6; sub(/,$/, "", h[m])
+      }
+    }
+    END {
+      printf "%s: %d blows land while the creature is on screen\n", label, m
+      for (k = 1; k <= m; k++) {
+        upto = 1e9
+        for (i = 1; i <= n; i++) if (at[i] > b[k]) { upto = at[i]; break }
+        if (k > 8) continue
+        firstName = ""; lastName = ""; count = 0
+        cmd = "ls " dir " 2>/dev/null"
+        while ((cmd | getline name) > 0) {
+          if (name !~ /^frame[0-9]+\.png$/) continue
+          f = substr(name, 6, length(name) - 9) + 0
+          if (f >= b[k] && f < upto) { if (!count) firstName = name; lastName = name; count++ }
+        }
+        close(cmd)
+        printf "  frame %d: %s, health %s; written frames: %s\n", b[k], w[k], h[k],
+          count ? (count == 1 ? firstName : firstName " .. " lastName " (" count ")") : "none"
+      }
+    }' "$1"
+}
+creature_blows "$run/ulmar2.log" "$run/frames" 1100 "the creature's blows in the play frames ($root/$run/frames)"
+creature_blows "$shot/ulmar2.log" "$shot/frames" 0 "the creature's blows in the shot run ($root/$shot/frames)"
 if [ -f "$run/sound.wav" ]; then
   bytes=$(stat -c %s "$run/sound.wav")
   # 16-bit stereo at 22,050 Hz: 88,200 bytes a second after the 44-byte header.

@@ -247,9 +247,24 @@ constexpr int64_t HALF_PIXEL = int64_t{1} << (SUBPIXEL_BITS - 1);
 // Corners farther out than this (pixels) are first cut to it: the edge functions stay well
 // inside 64 bits, and the cut lies far outside any scissor.
 constexpr float GUARD = 32768.0f;
-// Fog: the factor grows from 0 at this depth (0..1 scale) to 1 at the far plane: the views'
-// default fog near, 995 of 1000.
-constexpr float FOG_START = 0.995f;
+// Fog: the factor grows linearly with the eye distance, from 0 at this share of the far plane to
+// 1 at the far plane, so the near scene keeps its own colours and only the distance fades into
+// the fog colour. (Read off the depth buffer's 0..1 scale, which crowds everything past a few
+// hundred units into its last half percent, fog would wash the whole floor ahead of the eye.)
+constexpr float FOG_START = 0.5f;
+
+// The far plane of a perspective built for a near distance of 1, also when the camera's matrix
+// is folded into it: every input row gives clip z = a x clip w with a = (far + 1) / (far - 1).
+// 0 for a projection without w (orthographic).
+float PerspectiveFar(const float m[16])
+{
+    int32_t row = 0;
+    for (int32_t i = 1; i < 3; ++i)
+        if (std::fabs(m[4 * i + 3]) > std::fabs(m[4 * row + 3])) row = i;
+    if (!(std::fabs(m[4 * row + 3]) > 1e-6f)) return 0.0f;
+    const float a = m[4 * row + 2] / m[4 * row + 3];
+    return a > 1.0f ? (a + 1.0f) / (a - 1.0f) : 0.0f;
+}
 
 int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
 {
@@ -413,6 +428,7 @@ struct TriangleSetup {
     bool smooth, textured, blend, depthWrite, fog;
     DepthKind depth;
     SoftRgba flat, p, e, fogColour;
+    float fogFar;   // the perspective's far plane; 0 for an orthographic projection
     TermLoop colour, alpha;
 };
 
@@ -505,8 +521,12 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
     t.alpha(s, t.p, t.e);
     if (t.fog) {
         const SoftRgba& f = t.fogColour;
+        const float far = t.fogFar;
         for (int32_t i = 0; i < s.count; ++i) {
-            const float k = std::clamp((s.z[i] - FOG_START) / (1.0f - FOG_START), 0.0f, 1.0f);
+            // The eye distance over the far plane: the perspective's depth 0..1 taken back
+            // through its near distance of 1 and far plane; an orthographic depth is already it.
+            const float share = far > 1.0f ? 2.0f / ((far + 1.0f) - (2.0f * s.z[i] - 1.0f) * (far - 1.0f)) : s.z[i];
+            const float k = std::clamp((share - FOG_START) / (1.0f - FOG_START), 0.0f, 1.0f);
             SoftRgba& c = s.out[i];
             c.r += (f.r - c.r) * k;
             c.g += (f.g - c.g) * k;
@@ -660,6 +680,7 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
                               : mode.depthMode == DL_RM_DEPTH_DECAL ? DepthKind::Decal : DepthKind::LessEqual;
     t.fog = mode.fog && (r.geometryMode & DL_GEOM_FOG) != 0;
     t.fogColour = FromWord(r.fog);
+    t.fogFar = PerspectiveFar(r.projection);
     const DlModeWordRow& row = DlFindModeWord(r.modeWord);
     t.p = FromWord(r.prim);
     t.e = FromWord(r.env);

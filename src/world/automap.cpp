@@ -25,7 +25,6 @@ namespace {
 constexpr float OPEN_TICKS = 7.5f;
 constexpr float CLOSE_TICKS = 3.75f;
 constexpr float PAN_RATE = 153.6f;
-constexpr float PI = 3.14159265358979f;
 constexpr float CENTRE_LIMIT = 32000.0f;
 constexpr int32_t MAP_COLOURS = 11;
 
@@ -569,7 +568,10 @@ void AutomapDraw(AutomapState* state)
     MatTranslation(a, -cx, -cz, 0.0f);
     MatScale(b, 0.1f, 0.1f, 1.0f);
     MatMultiply(t, a, b);
-    MatRotationZ(a, state->yaw + PI);
+    // Turned by the yaw, so the player's heading (world (-sin yaw, -cos yaw)) points up the
+    // screen (y runs down) under the chevron, and the compass needle, which points to world -z,
+    // agrees with the outlines.
+    MatRotationZ(a, state->yaw);
     MatMultiply(u, t, a);
     MatTranslation(b, W / 2.0f, H / 2.0f - 16.0f, 0.0f);
     MatMultiply(set.mapMatrix, u, b);

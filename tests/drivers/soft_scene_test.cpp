@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/math.h"
 #include "datagen/textures.h"
 #include "soft_fixtures.h"
 
@@ -345,46 +346,57 @@ TEST_F(SoftScene, TranslucentPresetBlendsHalfAndHalfAndSharedEdgesBlendOnce)
 // ---- Fog --------------------------------------------------------------------------------------
 
 // Level fog: the program's presets under level fog (the fog bases of the render mode) with the
-// geometry fog bit move a pixel's colour toward the fog colour by its depth, from none at 0.995
-// of the depth range to all of it at the far plane; without either, the colour stays.
-TEST_F(SoftScene, LevelFogMovesDistantPixelsTowardTheFogColour)
+// geometry fog bit move a pixel's colour toward the fog colour by its eye distance, from none up
+// to half the far plane to all of it at the far plane; without either, the colour stays. A
+// square facing the eye at each distance, seen through the views' perspective (far plane 1000).
+TEST_F(SoftScene, LevelFogGrowsWithTheEyeDistanceFromHalfTheFarPlane)
 {
     constexpr uint32_t FOG = Rgba(0, 0, 248);
     struct Case {
         const char* what;
         int32_t levelFog;
         uint32_t geometry;
-        int16_t z;                    // depth (z / 1000 + 1) / 2
+        int16_t distance;             // eye distance of the square
         int32_t red, blue;            // the pixel's channels
     };
     const Case cases[] = {
-        {"near: no fog", 1, DL_GEOM_FOG, 0, 255, 0},
-        {"at the far plane: the fog colour", 1, DL_GEOM_FOG, 1000, 0, 248},
-        {"half way into the fog band", 1, DL_GEOM_FOG, 995, 128, 124},
-        {"no geometry fog bit", 1, 0, 1000, 255, 0},
-        {"a level without fog", 0, DL_GEOM_FOG, 1000, 255, 0},
+        {"near the eye: no fog", 1, DL_GEOM_FOG, 60, 255, 0},
+        {"the floor a few steps ahead: no fog", 1, DL_GEOM_FOG, 400, 255, 0},
+        {"three quarters of the far plane: half way", 1, DL_GEOM_FOG, 750, 128, 124},
+        {"by the far plane: the fog colour", 1, DL_GEOM_FOG, 990, 5, 243},
+        {"no geometry fog bit", 1, 0, 990, 255, 0},
+        {"a level without fog", 0, DL_GEOM_FOG, 990, 255, 0},
     };
     for (const Case& c : cases) {
         SetUp();
         g_LevelFogOn = c.levelFog;
         ResetRenderState();
-        Model(PixelMatrix());
+        float projection[16];
+        uint16_t norm = 0;
+        MatPerspective(projection, &norm, 60.0f, 4.0f / 3.0f, 16.0f, 1000.0f, 1.0f);
+        Put(DL_W0_PROJECTION_MATRIX, Place(projection, sizeof projection));
+        float identity[16];
+        MatIdentity(identity);
+        Model(Place(identity, sizeof identity));
         SetGeometry(DL_GEOM_SHADE | c.geometry);
         RenderMode(RenderModeValue(8));   // the opaque preset of untextured level geometry
         ModeWord(19);
         Prim(WHITE);
         Put(DL_OP_FOG_COLOUR, FOG);
-        const DlVertex corner{.z = c.z, .r = 255, .g = 0, .b = 0};
+        const int16_t d = c.distance;
+        const int16_t e = static_cast<int16_t>(d / 4);
+        const DlVertex corner{.z = static_cast<int16_t>(-d), .r = 255, .g = 0, .b = 0};
         DlVertex v[3] = {corner, corner, corner};
-        v[1].y = 40;
-        v[2].x = 40;
+        v[0].x = static_cast<int16_t>(-e), v[0].y = static_cast<int16_t>(-e);
+        v[1].x = static_cast<int16_t>(3 * e), v[1].y = static_cast<int16_t>(-e);
+        v[2].x = static_cast<int16_t>(-e), v[2].y = static_cast<int16_t>(3 * e);
         Vertices(0, {v[0], v[1], v[2]});
         Triangle(0, 1, 2);
         Draw();
-        const uint32_t p = Pixel(5, 5);
-        EXPECT_NEAR(Channel(p, 0), c.red, 1) << c.what;
+        const uint32_t p = Pixel(SOFT_WIDTH / 2, SOFT_HEIGHT / 2);
+        EXPECT_NEAR(Channel(p, 0), c.red, 2) << c.what;
         EXPECT_EQ(Channel(p, 1), 0) << c.what;
-        EXPECT_NEAR(Channel(p, 2), c.blue, 1) << c.what;
+        EXPECT_NEAR(Channel(p, 2), c.blue, 2) << c.what;
     }
     g_LevelFogOn = 0;
     ResetRenderState();

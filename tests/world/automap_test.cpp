@@ -3,10 +3,13 @@
 // hidden groups, colours and alpha, batches, the vertex limit).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include "base/addr32.h"
 #include "base/framestate.h"
+#include "base/math.h"
 #include "datagen/mesh_builder.h"
 #include "drivers/record/record.h"
 #include "drivers/soft/softdriver.h"
@@ -322,6 +325,48 @@ TEST_F(AutomapTest, TheMapsListWalksCleanAndShowsOutlinesChevronAndCompassInTheS
     EXPECT_GT(count(200u | 200u << 8, 80, 130), 10);
     EXPECT_GT(count(200u | 200u << 16, 0, 60), 10);
     EXPECT_EQ(count(200u << 8, 0, 60) + count(200u << 8, 150, SOFT_HEIGHT), 0) << "nothing outside the mesh";
+}
+
+// The map is turned so the player's heading points up the screen: for every yaw the chevron's
+// apex lies straight above the player, a point ahead of the player lies above it too, and the
+// compass needle points where the map puts world -z.
+TEST_F(AutomapTest, TheHeadingPointsUpAndTheNeedleAgreesWithTheMap)
+{
+    MeshSpec m;
+    m.columns = 4;
+    m.rows = 4;
+    m.groups.resize(16);
+    LoadStrip(m);
+    const AutomapVertexSet& set = g_AutomapVertices[g_FrameParity & 1];
+    auto screen = [](const float matrix[16], float x, float y) {
+        const float p[3] = {x, y, 0.0f};
+        std::array<float, 3> out{};
+        MatTransformPoint(matrix, p, out.data());
+        return out;
+    };
+    for (const float yaw : {0.0f, 0.7f, 1.5707964f, 3.1415927f, -2.2f}) {
+        SCOPED_TRACE(yaw);
+        AutomapTrackPlayer(&g_Automap, Region(1, 1, 0), yaw, 20.0f, 0.0f, 20.0f);
+        g_Automap.state = 2;
+        g_Automap.openFraction = 1.0f;
+        Draw();
+        const auto player = screen(set.mapMatrix, 20.0f, 20.0f);
+        const auto apex = screen(set.mapMatrix, set.chevron[0].x, set.chevron[0].y);
+        const auto back = screen(set.mapMatrix, set.chevron[1].x, set.chevron[1].y);
+        EXPECT_NEAR(apex[0], player[0], 0.2f);
+        EXPECT_LT(apex[1], player[1] - 3.0f) << "the apex points up the screen";
+        EXPECT_GT(back[1], player[1] + 3.0f);
+        const auto ahead = screen(set.mapMatrix, 20.0f - 100.0f * std::sin(yaw), 20.0f - 100.0f * std::cos(yaw));
+        EXPECT_NEAR(ahead[0], player[0], 0.2f);
+        EXPECT_NEAR(ahead[1], player[1] - 10.0f, 0.2f) << "ten pixels up for 100 units ahead";
+        // The needle from its root to its tip, against world -z on the map.
+        const auto root = screen(set.compassMatrix, set.compass[0].x, set.compass[0].y);
+        const auto tip = screen(set.compassMatrix, set.compass[1].x, set.compass[1].y);
+        const auto north = screen(set.mapMatrix, 20.0f, 20.0f - 100.0f);
+        const float nx = tip[0] - root[0], ny = tip[1] - root[1];
+        const float mx = north[0] - player[0], my = north[1] - player[1];
+        EXPECT_GT((nx * mx + ny * my) / (std::hypot(nx, ny) * std::hypot(mx, my)), 0.99f);
+    }
 }
 
 // What one frame of the map left behind: the seen flags and automap bits of every region, the

@@ -591,6 +591,9 @@ TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
 TEST_F(SampleHubDangers, TheHazardPitHurtsOnlyWhileThePlayerStandsInIt)
 {
     ASSERT_NO_FATAL_FAILURE(PlacePlayer(2.5f * SAMPLE_HUB_CELL, 1.5f * SAMPLE_HUB_CELL));
+    // The hub's runner strikes a player near the start; here the creatures take the player for
+    // absent, so only the pit hurts.
+    player->unseenTimer = 1e9f;
     const int32_t before = Health();
     // The pit strikes once a second (its interval), not once for each look the player's tick
     // takes at its surroundings: eight seconds give eight hits at most (the first waits a tick).
@@ -631,10 +634,10 @@ TEST_F(SampleHubDangers, TheMapOutlinesTheHubsRoomsAndNotItsCells)
     g_GameState.settings.activeCheats = 0;
     list.push_back(DisplayListCommand{DL_END, 0});
     const std::vector<uint32_t> image = CheckedListPicture(list);
-    // One screen pixel is 10 world units; turned by the yaw pi plus pi, world x runs along the
-    // screen's x and world z down it.
-    auto sx = [&](float x) { return static_cast<int32_t>(SOFT_WIDTH / 2 + (x - cx) / 10.0f); };
-    auto sy = [&](float z) { return static_cast<int32_t>(SOFT_HEIGHT / 2 - 16 + (z - cz) / 10.0f); };
+    // One screen pixel is 10 world units; turned by the yaw pi (the player faces +z, up the
+    // screen), world x runs right to left and world z up the screen.
+    auto sx = [&](float x) { return static_cast<int32_t>(SOFT_WIDTH / 2 - (x - cx) / 10.0f); };
+    auto sy = [&](float z) { return static_cast<int32_t>(SOFT_HEIGHT / 2 - 16 - (z - cz) / 10.0f); };
     // Map pixels (the grey of map colour 0) in the world rectangle x0..x1, z0..z1.
     auto outline = [&](float x0, float x1, float z0, float z1) {
         int32_t n = 0;

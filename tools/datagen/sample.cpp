@@ -763,7 +763,12 @@ Bytes SampleCreatureRun()
 }
 
 // The creatures' blow (4000): a lunge forward and back whose middle carries area damage (event 3:
-// 6 points within 60 units, a push of 40) and a swish (event 0, sound 551).
+// 6 points within 70 units of a point 110 ahead of the body, a push of 40) and a swish (event 0,
+// sound 551). A chasing creature stops about 100 units short of its target's body, so the blow
+// reaches that far.
+constexpr float BLOW_AHEAD = 120.0f;
+constexpr float BLOW_AREA = 90.0f;
+
 Bytes SampleCreatureBlow()
 {
     constexpr int32_t keys = 14;
@@ -776,7 +781,8 @@ Bytes SampleCreatureBlow()
     AnimEventSpec hit;
     hit.id = 3;
     hit.key = keys / 2;
-    hit.parameter1 = (6 * 256) << 16 | static_cast<int32_t>(60.0f / 0.04f);
+    hit.parameter1 = (6 * 256) << 16 | static_cast<int32_t>(BLOW_AREA / 0.04f);
+    hit.offset = {0.0f, 40.0f, -BLOW_AHEAD};   // ahead of the body (the model faces -y, z up), chest high
     hit.parameter2 = 40;
     AnimEventSpec swish;
     swish.id = 0;
@@ -1661,6 +1667,24 @@ Bytes CharacterMenuModelIndex(const std::array<float, 6>& box, uint16_t attribut
     return BlockModelIndex(box, attributes, keys, BlockModelGeometry({figure, figure}), animations);
 }
 
+// A creature's model: legs, a body and a head of blocks standing on its feet, about as tall as its
+// box (90), with two pale eyes on the face it looks along (the model's -y), over the creatures'
+// skeleton and animations. Every block rides the root, so the creature stands upright whatever the
+// pose (the still animations hold the body and head bones at the root). The runner is rust red,
+// the pit creature slate violet.
+Bytes CreatureModelIndex(const std::array<float, 6>& box, uint16_t attributes, bool runner)
+{
+    const uint8_t c0 = runner ? 190 : 110, c1 = runner ? 60 : 80, c2 = runner ? 40 : 170;
+    const auto d0 = static_cast<uint8_t>(c0 * 3 / 5), d1 = static_cast<uint8_t>(c1 * 3 / 5),
+               d2 = static_cast<uint8_t>(c2 * 3 / 5);
+    const std::vector<ModelBlock> figure = {
+        {6, 7, 0, 30, {d0, d1, d2}, 0, -10.0f, 0.0f}, {6, 7, 0, 30, {d0, d1, d2}, 0, 10.0f, 0.0f},
+        {18, 12, 28, 62, {c0, c1, c2}, 0},            {11, 11, 62, 86, {c0, c1, c2}, 0},
+        {3, 2, 72, 78, {240, 240, 200}, 0, -5.0f, -11.0f}, {3, 2, 72, 78, {240, 240, 200}, 0, 5.0f, -11.0f}};
+    return BlockModelIndex(box, attributes, SampleCreatureKeys(), BlockModelGeometry({figure, figure}, SampleBones()),
+                           SampleCreatureAnimations());
+}
+
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
 {
     // Object types: models of the player, two creatures, a platform, a device, a switch and a
@@ -1704,8 +1728,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         ObjectTypeSpec type;
         type.id = t.id;
         if (t.kind == 0 && (t.id == 101 || t.id == 102)) {
-            type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, SampleCreatureKeys(), SampleBones(),
-                                               SampleCreatureAnimations());
+            type.objectIndex = CreatureModelIndex(box, t.attributes, t.id == 102);
         } else if (t.kind == 0 && t.id == 501) {
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
@@ -1821,11 +1844,12 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     PutField(&pitCreature, 88, &volleyReach, 4);
     PutField(&pitCreature, 132, &groundVariant, 2);
     // The second creature runs at its goal (2010 with root travel), strikes (melee 4000 within
-    // 80, +76 and +126, its blow carrying area damage), follows a blow that connects with its
+    // 160, +76 and +126, its blow carrying area damage), follows a blow that connects with its
     // combo and recovers (5000, mask +136), and picks up throwables on the ground (0x40 at +72;
-    // key 10000).
+    // key 10000). A run ends 102.4 short of the goal and a waiting creature runs again only past
+    // 204.8, so a blow of a shorter reach would never be struck at a player who stands still.
     IntelligenceSpec runner = record(1, 0x1, 25.0f, 80.0f);
-    const float meleeReach = 80.0f;
+    const float meleeReach = 160.0f;
     const uint32_t picksUp = 0x40;
     PutField(&runner, 72, &picksUp, 4);
     PutField(&runner, 76, &meleeReach, 4);
@@ -1836,8 +1860,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
                           record(9, 0, 20.0f, 40.0f),  record(0, 0x2, 40.0f, 60.0f), record(8, 0, 20.0f, 20.0f)};
     for (int16_t n = 1; n < 12; ++n) spec->intelligence.push_back(character(n));
     SampleWorldObjects(spec);
-    // Record 24: the throwable (class 5), radius 10 and height 12, lying between the second
-    // creature and the player's way to the door.
+    // Record 24: the throwable (class 5), radius 10 and height 12, lying behind the player's start.
     spec->intelligence.push_back(record(5, 0, 10.0f, 12.0f));
     spec->linkGroupTypes = {10, 20};
     spec->linkGroupCounters = {0, 2};
@@ -1970,15 +1993,16 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // The world objects on the way from the start to the door: the crate, the generator, the
     // turret and the lift (instances 7-10) after the first seven. The platform (3) and the lift
     // start running (their instance bits set). The second creature (2), the runner, stands in the
-    // west room where a player walking into the hub meets it (cell (RUNNER_COLUMN, RUNNER_ROW)),
-    // with the throwable (11) in the cell south of it: its first run takes it onto the throwable.
+    // west room ahead of the start (cell (RUNNER_COLUMN, RUNNER_ROW)), where it comes for a
+    // player at the start in view; the throwable (11) lies in the corner behind the start, farther
+    // from it than the player, so it goes for the player first.
     std::vector<InstanceRow> hubRows = {FacingSouth(row(0, SAMPLE_HUB_START_CELL[0], SAMPLE_HUB_START_CELL[1], 0)),
                                         row(1, 2, 1, 1),
                                         row(2, SAMPLE_HUB_RUNNER_CELL[0], SAMPLE_HUB_RUNNER_CELL[1], 2),
                                         row(3, 5, 2, 3), row(4, 6, 3, 4), ProximityTrigger(row(5, 1, 5, 5)),
                                         row(6, 4, 4, 6, 0), row(15, 2, 3, 21), row(14, 3, 3, 20), row(16, 4, 2, 22),
                                         row(17, 3, 1, 23),
-                                        row(18, SAMPLE_HUB_RUNNER_CELL[0], SAMPLE_HUB_RUNNER_CELL[1] + 1, 24),
+                                        row(18, 0, 0, 24),
                                         row(14, 0, 1, SampleSparksGenerator(spec))};
     if (networkStarts) {
         // The network players' start points in the corridor have a generator of one health

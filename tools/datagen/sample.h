@@ -37,7 +37,7 @@ constexpr float SampleHubAt(int32_t cell) { return (static_cast<float>(cell) + 0
 // The hub's cell (column, row) of the player's start (and warp 1000) and of the running creature,
 // which stands in the west room on the way from the start into the hub.
 inline constexpr int32_t SAMPLE_HUB_START_CELL[2] = {1, 1};
-inline constexpr int32_t SAMPLE_HUB_RUNNER_CELL[2] = {3, 4};
+inline constexpr int32_t SAMPLE_HUB_RUNNER_CELL[2] = {2, 4};
 // The sample cut-scenes (its "Cinemas index"): flights over the sample hub for keys 100 and 90
 // (the intro modes; 90 fires the hub's first instance event), 111, 141, 400 and 80.
 Bytes SampleCinemas();

@@ -68,6 +68,11 @@ StoredMaterial ColouredMaterial()
 
 Bytes BlockModelGeometry(const std::vector<std::vector<ModelBlock>>& skins)
 {
+    return BlockModelGeometry(skins, BoneChain(2));
+}
+
+Bytes BlockModelGeometry(const std::vector<std::vector<ModelBlock>>& skins, const std::vector<BoneSpec>& skeleton)
+{
     GeometryWriter g;
     std::vector<GeometryVertex> vertices;
     Bytes offsets;
@@ -94,7 +99,7 @@ Bytes BlockModelGeometry(const std::vector<std::vector<ModelBlock>>& skins)
     }
     ByteWriter effects;
     effects.U32(0).U32(0);
-    g.SetModelEntries(BoneTable(BoneChain(2)), effects.Data(), effects.Data());
+    g.SetModelEntries(BoneTable(skeleton), effects.Data(), effects.Data());
     return g.Build();
 }
 

@@ -28,6 +28,8 @@ struct ModelBlock {
 
 // The geometry of a model of two bones: part k draws the blocks of skins[k] (at most 32 parts).
 Bytes BlockModelGeometry(const std::vector<std::vector<ModelBlock>>& skins);
+// The same over the given skeleton (its bone table; each block's bone indexes it).
+Bytes BlockModelGeometry(const std::vector<std::vector<ModelBlock>>& skins, const std::vector<BoneSpec>& skeleton);
 // The geometry of a model without bones (a pickup or a static): one part of the blocks.
 Bytes BlockSimpleGeometry(const std::vector<ModelBlock>& blocks);
 // An animated model's index with the given geometry: its info, geometry and one stored animation
