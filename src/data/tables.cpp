@@ -112,7 +112,7 @@ bool DeinterleavePlaneTable(uint8_t* source, uint32_t sourceSize, uint8_t* buffe
     return true;
 }
 
-CacheBlock* CacheReadTable(const uint8_t** outWords, uint32_t tableAddress, const char* name)
+CacheBlock* CacheReadTable(const uint8_t** outWords, uint32_t tableAddress, const char* name, uint32_t flags)
 {
     *outWords = nullptr;
     // The count comes straight from the image: a 4-byte request would be answered by the
@@ -130,8 +130,7 @@ CacheBlock* CacheReadTable(const uint8_t** outWords, uint32_t tableAddress, cons
     uint64_t size = (4 * static_cast<uint64_t>(n) + 15) & ~uint64_t{7};
     const uint64_t room = g_DataImageSize - uint64_t{tableAddress};
     if (size > room) size = room;
-    CacheBlock* block = CacheRequest(tableAddress, static_cast<uint32_t>(size), TABLE_REQUEST_FLAGS, nullptr,
-                                     nullptr, name, 1);
+    CacheBlock* block = CacheRequest(tableAddress, static_cast<uint32_t>(size), flags, nullptr, nullptr, name, 1);
     if (!block) {
         CacheReport("No room for table \"%s\" at 0x%08X", name ? name : "", tableAddress);
         return nullptr;

@@ -46,7 +46,11 @@ bool DeinterleavePlaneTable(uint8_t* source, uint32_t sourceSize, uint8_t* buffe
 // ---- Cache readers (synchronous) ----------------------------------------------------------
 // The whole table at tableAddress, locked and never moved, with one reference: give it back
 // with CacheFree. Writes its bytes to *outWords (null on failure, which is reported).
-CacheBlock* CacheReadTable(const uint8_t** outWords, uint32_t tableAddress, const char* name);
+// A reader that comes back to the table every frame asks with flags 0 instead: the block is
+// then neither locked nor held, and given back with CacheRelease it stays cached for the next
+// frame until the least-recently-used rule evicts it.
+CacheBlock* CacheReadTable(const uint8_t** outWords, uint32_t tableAddress, const char* name,
+                           uint32_t flags = TABLE_REQUEST_FLAGS);
 // Entry i of a table whose words are in memory, requested with the table readers' flags.
 CacheBlock* CacheRequestEntry(ByteView tableWords, int32_t i, uint32_t tableAddress, void* context,
                               PostLoadRoutine routine, const char* name);

@@ -774,9 +774,9 @@ void ConstantRotation(const AnimFramePair* f, int32_t bone, float rotation[4])
     for (int32_t i = 0; i < 4; ++i) rotation[i] = static_cast<float>(Load<int16_t>(p + 12 + 2 * i)) * ANIM_ROTATION_SCALE;
 }
 
-} // namespace
-
-int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
+// The tables of the player's decoded animation (the keys of a time are set by FrameKeys); 0 when
+// the player holds no animation.
+int32_t FrameTables(const AnimPlayer* player, AnimFramePair* out)
 {
     *out = AnimFramePair{};
     if (!AnimPlayerReady(player)) return 0;
@@ -793,8 +793,13 @@ int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
     out->translationTracks = t.size >= 4 ? Load<int32_t>(t.data) : 0;
     out->rotationTracks = r.size >= 4 ? Load<int32_t>(r.data) : 0;
     out->keys = h.size >= 8 ? Load<int32_t>(h.data + 4) : 0;
+    return 1;
+}
+
+// The two keys of each kind, and the fraction between them, at the given time of the player.
+void FrameKeys(const AnimPlayer* player, float time, AnimFramePair* out)
+{
     const int32_t count = player->keyCount;
-    const float time = player->time;
     const int64_t k = FloorKey(time);
     out->fraction = time - static_cast<float>(k);
     if (!(out->fraction >= 0.0f && out->fraction <= 1.0f)) out->fraction = 0.0f;
@@ -818,6 +823,14 @@ int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
     out->rotationKey[1] = ClampKey(r1, out->keys);
     out->translationKey[0] = ClampKey(t0, out->keys);
     out->translationKey[1] = ClampKey(t1, out->keys);
+}
+
+} // namespace
+
+int32_t AnimFramePairOf(const AnimPlayer* player, AnimFramePair* out)
+{
+    if (!FrameTables(player, out)) return 0;
+    FrameKeys(player, player->time, out);
     return out->keys > 0;
 }
 
@@ -868,6 +881,25 @@ void AnimSampleBones(const AnimFramePair* frame, int32_t count, int32_t slerp, f
 {
     for (int32_t bone = 0; bone < count; ++bone) SampleBone(frame, bone, slerp, translations[bone], rotations[bone]);
 }
+
+namespace {
+
+// The root bone's translation at two times of one player, its tables read once for both
+// (as AnimSampleTranslation gives them one by one).
+void RootTranslations(const AnimPlayer* player, float ta, float tb, float a[3], float b[3])
+{
+    a[0] = a[1] = a[2] = 0.0f;
+    b[0] = b[1] = b[2] = 0.0f;
+    AnimFramePair frame;
+    if (!FrameTables(player, &frame) || frame.keys <= 0) return;
+    float rotation[4];
+    FrameKeys(player, ta, &frame);
+    AnimSampleBone(&frame, 0, 0, a, rotation);
+    FrameKeys(player, tb, &frame);
+    AnimSampleBone(&frame, 0, 0, b, rotation);
+}
+
+} // namespace
 
 void AnimSampleTranslation(const AnimPlayer* player, int32_t bone, float t, float out[3])
 {
@@ -990,8 +1022,7 @@ void AnimAdvance(AnimPlayer* player, float move[3], float* turn, ActorRecord* ac
     float a[3];
     float b[3];
     if (player->time > last) {
-        AnimSampleTranslation(player, 0, last, a);
-        AnimSampleTranslation(player, 0, t0, b);
+        RootTranslations(player, last, t0, a, b);
         for (int32_t i = 0; i < 3; ++i) move[i] += a[i] - b[i];
         *turn += AngleDifference(RootYaw(player, last), RootYaw(player, t0));
         const float loop = static_cast<float>(LoopStart(player));
@@ -1003,8 +1034,7 @@ void AnimAdvance(AnimPlayer* player, float move[3], float* turn, ActorRecord* ac
         start = loop;
         player->ended = 1;
     }
-    AnimSampleTranslation(player, 0, player->time, a);
-    AnimSampleTranslation(player, 0, start, b);
+    RootTranslations(player, player->time, start, a, b);
     for (int32_t i = 0; i < 3; ++i) move[i] += a[i] - b[i];
     *turn += AngleDifference(RootYaw(player, player->time), RootYaw(player, start));
 }

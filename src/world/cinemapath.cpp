@@ -441,6 +441,7 @@ void CinemaKeepEyeInFront(PlayerRecord* player, const float target[3], float eye
         WorldState::FrameSection sections[MAX_FRAME_GRID_SECTIONS];
         LightVolumeList lights[MAX_FRAME_GRID_SECTIONS];
         int32_t sectionCount;
+        int32_t sectionsLit;
     };
     static Saved s;
     std::memcpy(s.collidable, w->collidable, sizeof s.collidable);
@@ -450,6 +451,7 @@ void CinemaKeepEyeInFront(PlayerRecord* player, const float target[3], float eye
     std::memcpy(s.sections, w->frameSections, sizeof s.sections);
     std::memcpy(s.lights, w->frameLights, sizeof s.lights);
     s.sectionCount = w->frameSectionCount;
+    s.sectionsLit = w->frameSectionsLit;
     ActorRecord& body = player->body;
     const ObjectHeader header = body.header;
     float velocity[3];
@@ -462,6 +464,7 @@ void CinemaKeepEyeInFront(PlayerRecord* player, const float target[3], float eye
     std::memcpy(body.header.position, target, sizeof body.header.position);
     body.header.region = FindRegionAtPoint(w, target);
     w->frameSectionCount = 0;
+    w->frameSectionsLit = 0;
     w->collidableCount = 0;
     w->sortedDrawCount = 0;
     CollectGridSections(w);
@@ -482,6 +485,7 @@ void CinemaKeepEyeInFront(PlayerRecord* player, const float target[3], float eye
     std::memcpy(w->frameSections, s.sections, sizeof s.sections);
     std::memcpy(w->frameLights, s.lights, sizeof s.lights);
     w->frameSectionCount = s.sectionCount;
+    w->frameSectionsLit = s.sectionsLit;
     SetLevelLightVolumes(w->frameLights, w->frameSectionCount);
     body.header = header;
     std::memcpy(body.velocity, velocity, sizeof velocity);

@@ -60,6 +60,7 @@ void ReleaseFrameSections(WorldState* w)
         w->frameSections[i] = WorldState::FrameSection{};
     }
     w->frameSectionCount = 0;
+    w->frameSectionsLit = 0;
 }
 
 // Frees every block the level holds.

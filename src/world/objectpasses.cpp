@@ -568,16 +568,17 @@ void ObjectCylinderPass(MoveContext* ctx)
     const int32_t n = std::min(w.collidableCount, MAX_COLLIDABLE_OBJECTS);
     for (int32_t i = 0; i < n; ++i) {
         ObjectHeader* x = w.collidable[i];
-        if (!x || x == ctx->object || CylinderClassSkips(mc, x)) continue;
+        if (!x || x == ctx->object) continue;
         // A mover that does not move across the floor, with no cap to meet, touches nothing here:
         // the side test finds no entry along a move of no length (the sum of squares is 0 exactly
         // when that length is). Only platforms act on it (they carry it, or stand in its way), so
-        // every other object is passed over before its extent is asked. The move is read again
-        // for each object, as a platform's contact may change it.
+        // every other object is passed over before its extent, or its health, is asked. The move
+        // is read again for each object, as a platform's contact may change it.
         if (!mover.platform && (!e.caps || ctx->move[1] == 0.0f) &&
             ctx->move[0] * ctx->move[0] + ctx->move[2] * ctx->move[2] == 0.0f &&
             (x->objectClass != OBJECT_ACTOR || MoverAttributeClass(x) != CLASS_PLATFORM))
             continue;
+        if (CylinderClassSkips(mc, x)) continue;
         ObjectCylinderContact(ctx, e, mover, x);
     }
 }

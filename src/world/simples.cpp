@@ -236,7 +236,9 @@ CacheBlock* SimpleGeometryRequest(SimpleInstance* s)
 {
     if (s->objectIndexAddress == 0) return nullptr;
     const uint8_t* words = nullptr;
-    CacheBlock* index = CacheReadTable(&words, s->objectIndexAddress, "simp object index");
+    // Asked for every frame that draws the instance: requested unlocked and released, the index
+    // stays cached between frames instead of being freed and loaded again.
+    CacheBlock* index = CacheReadTable(&words, s->objectIndexAddress, "simp object index", 0);
     if (!index) return nullptr;
     CacheBlock* geometry = nullptr;
     const ByteView view{words, index->size};
@@ -244,10 +246,7 @@ CacheBlock* SimpleGeometryRequest(SimpleInstance* s)
     uint32_t size = 0;
     if (FileTableEntryChecked(view, s->objectIndexAddress, 1, &address, &size) && size >= 8)
         geometry = CacheRequest(address, size, 8, nullptr, ExpandSimpleGeometry, "simp geometry", 1);
-    // Held for the frame being built, the index stays cached once freed: the next frame that
-    // draws the instance finds it there instead of loading it again.
-    CachePinForFrame(index);
-    CacheFree(index);
+    CacheRelease(index);
     return geometry;
 }
 

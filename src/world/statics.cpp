@@ -295,8 +295,11 @@ int32_t LightsAtPoint(const WorldState* world, const float point[3], const Light
 
 void SampleStaticLights(const WorldState* world, const float point[3], StaticLightSet* out)
 {
+    // Whether any section of the frame has lights: the collection of the frame's sections notes
+    // it, so the sections' tables are read again only when some section has lights, not for
+    // every object lit in a frame without any.
     bool anyLights = false;
-    for (int32_t s = 0; s < world->frameSectionCount && !anyLights; ++s) {
+    for (int32_t s = 0; world->frameSectionsLit && s < world->frameSectionCount && !anyLights; ++s) {
         int32_t count = 0;
         anyLights = SectionLights(world->frameSections[s].block, &count) != nullptr;
     }

@@ -308,6 +308,7 @@ struct WorldState {
         float bounds[4];
     } frameSections[MAX_FRAME_GRID_SECTIONS];
     LightVolumeList frameLights[MAX_FRAME_GRID_SECTIONS];   // the sections' lights, for render
+    int32_t frameSectionsLit;         // 1 when some list of frameLights has lights
     // 11: the particle pool (the one g_ParticleSystem, set by WorldContextReset)
     ParticleSystem* particles;
     // 12-13

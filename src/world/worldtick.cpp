@@ -304,6 +304,7 @@ void CollectGridSections(WorldState* w)
             int32_t lights = 0;
             const LightVolume* volumes = SectionRecords<LightVolume>(block, 2, &lights);
             w->frameLights[w->frameSectionCount] = LightVolumeList{volumes, lights};
+            if (lights > 0) w->frameSectionsLit = 1;
             w->frameSectionCount += 1;
         }
     }
@@ -317,6 +318,7 @@ void ReleaseGridSections(WorldState* w)
         w->frameLights[i] = LightVolumeList{nullptr, 0};
     }
     w->frameSectionCount = 0;
+    w->frameSectionsLit = 0;
     w->collidableCount = 0;
     w->sortedDrawCount = 0;
     SetLevelLightVolumes(nullptr, 0);
