@@ -614,6 +614,33 @@ inline RgbaV FetchLanes(const SoftRaster& r, F4 s, F4 t, int32_t n)
                  F4{texels[0].a, texels[1].a, texels[2].a, texels[3].a}};
 }
 
+// WriteSpan for a span whose every pixel is written (the rectangles), four pixels at a time.
+template <bool Blend>
+void WriteRun(SoftRaster& r, int32_t first, const SpanPixels& s)
+{
+    int32_t* row = reinterpret_cast<int32_t*>(r.colour + first);
+    for (int32_t g = 0; g < s.count; g += LANES) {
+        const int32_t n = std::min(s.count - g, LANES);
+        const SoftRgba* o = s.out + g;
+        RgbaV c;
+        for (int32_t i = 0; i < LANES; ++i) {
+            const SoftRgba& k = o[std::min(i, n - 1)];
+            c.r[i] = k.r;
+            c.g[i] = k.g;
+            c.b[i] = k.b;
+            c.a[i] = k.a;
+        }
+        if constexpr (Blend) {
+            const I4 old = LoadLanes<I4>(row + g, n, 0);
+            const F4 a = ClampUnit(c.a);
+            c.r = c.r * a + UnitOfByte(old, 0) * (1.0f - a);
+            c.g = c.g * a + UnitOfByte(old, 8) * (1.0f - a);
+            c.b = c.b * a + UnitOfByte(old, 16) * (1.0f - a);
+        }
+        StoreLanes(row + g, n, ToBytes(c.r) | ToBytes(c.g) << 8 | ToBytes(c.b) << 16 | static_cast<int32_t>(0xFF000000u));
+    }
+}
+
 template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, bool DepthWrite, DlTerm Colour,
           DlTerm Alpha>
 void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count)
@@ -798,7 +825,7 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
 
 // Whether a pixel's centre lies inside by the edge functions in floats; a centre on an edge
 // belongs to the triangle left or above it only.
-bool CoversPixel(const TriangleSetup& t, int32_t x, int32_t y)
+inline bool CoversPixel(const TriangleSetup& t, int32_t x, int32_t y)
 {
     const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
     const float e[3] = {EdgeAt(t.v[1], t.v[2], px, py), EdgeAt(t.v[2], t.v[0], px, py), EdgeAt(t.v[0], t.v[1], px, py)};
@@ -1099,6 +1126,12 @@ void SoftRasterResetState(SoftRaster& r)
 
 void SoftRasterLoadVertices(SoftRaster& r, const uint8_t* vertices, uint32_t first, uint32_t count)
 {
+    // The light's direction is the same for every vertex of the command: normalised once.
+    float direction[3] = {static_cast<float>(r.lightDirection[0]), static_cast<float>(r.lightDirection[1]),
+                          static_cast<float>(r.lightDirection[2])};
+    Normalise(direction);
+    // The turned normal feeds only lighting and generated texel coordinates.
+    const bool turns = (r.geometryMode & (DL_GEOM_LIGHTING | DL_GEOM_TEXGEN | DL_GEOM_TEXGEN_LINEAR)) != 0;
     for (uint32_t i = 0; i < count && first + i < DL_VERTEX_SLOTS; ++i) {
         const uint8_t* v = vertices + size_t{i} * DL_VERTEX_BYTES;
         SoftVertex& out = r.slots[first + i];
@@ -1115,15 +1148,15 @@ void SoftRasterLoadVertices(SoftRaster& r, const uint8_t* vertices, uint32_t fir
         const float alpha = static_cast<float>(c[3]) / 255.0f;
         float normal[3] = {static_cast<float>(static_cast<int8_t>(c[0])), static_cast<float>(static_cast<int8_t>(c[1])),
                            static_cast<float>(static_cast<int8_t>(c[2]))};
-        float turned[3];
-        Rotate(r.model, normal, turned);
-        Normalise(turned);
+        float turned[3] = {0.0f, 0.0f, 0.0f};
+        if (turns) {
+            Rotate(r.model, normal, turned);
+            Normalise(turned);
+        }
         if (r.geometryMode & DL_GEOM_LIGHTING) {
             float light = 0.0f;
             if (r.lightCount > 0) {
-                float d[3] = {static_cast<float>(r.lightDirection[0]), static_cast<float>(r.lightDirection[1]),
-                              static_cast<float>(r.lightDirection[2])};
-                Normalise(d);
+                const float* d = direction;
                 light = std::max(0.0f, turned[0] * d[0] + turned[1] * d[1] + turned[2] * d[2]);
             }
             float rgb[3];
@@ -1166,13 +1199,19 @@ void SoftRasterTriangle(SoftRaster& r, uint32_t a, uint32_t b, uint32_t c)
         corners[k].t = v.t;
         corners[k].shade = v.shade;
     }
-    Corner nearCut[MAX_CLIPPED], frontCut[MAX_CLIPPED];
-    const uint32_t n1 = ClipPolygon(corners, 3, nearCut, 0);
-    const uint32_t n = ClipPolygon(nearCut, n1, frontCut, 1);
-    if (n < 3) return;
-
     ScreenCorner screen[MAX_CLIPPED];
-    for (uint32_t i = 0; i < n; ++i) screen[i] = Project(r, frontCut[i]);
+    uint32_t n = 3;
+    const auto inFront = [](const Corner& k) { return Inside(k, 0) >= 0.0f && Inside(k, 1) >= 0.0f; };
+    if (inFront(corners[0]) && inFront(corners[1]) && inFront(corners[2])) {
+        // Nothing to cut: the clipped polygon would be the triangle itself.
+        for (uint32_t i = 0; i < n; ++i) screen[i] = Project(r, corners[i]);
+    } else {
+        Corner nearCut[MAX_CLIPPED], frontCut[MAX_CLIPPED];
+        const uint32_t n1 = ClipPolygon(corners, 3, nearCut, 0);
+        n = ClipPolygon(nearCut, n1, frontCut, 1);
+        if (n < 3) return;
+        for (uint32_t i = 0; i < n; ++i) screen[i] = Project(r, frontCut[i]);
+    }
     // Twice the signed area with y down: front faces (counter-clockwise with y up) are negative.
     float area = 0.0f;
     for (uint32_t i = 0; i < n; ++i) {
@@ -1295,7 +1334,7 @@ void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32
     const uint32_t word = ToByte(colour.r) | ToByte(colour.g) << 8 | ToByte(colour.b) << 16 | 0xFFu << 24;
     for (int32_t y = top; y <= bottom; ++y) {
         if (blend) {
-            WriteSpan<true>(r, y * SOFT_WIDTH + left, s);
+            WriteRun<true>(r, y * SOFT_WIDTH + left, s);
         } else {
             uint32_t* row = r.colour + y * SOFT_WIDTH + left;
             std::fill(row, row + count, word);
@@ -1345,7 +1384,7 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
         }
         colour(span, p, e);
         alpha(span, p, e);
-        if (blend) WriteSpan<true>(r, y * SOFT_WIDTH + left, span);
-        else WriteSpan<false>(r, y * SOFT_WIDTH + left, span);
+        if (blend) WriteRun<true>(r, y * SOFT_WIDTH + left, span);
+        else WriteRun<false>(r, y * SOFT_WIDTH + left, span);
     }
 }
