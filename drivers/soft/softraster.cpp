@@ -430,6 +430,8 @@ struct TriangleSetup {
     SoftRgba flat, p, e, fogColour;
     float fogFar;   // the perspective's far plane; 0 for an orthographic projection
     TermLoop colour, alpha;
+    // The fused loop for this triangle's spans, or null for the staged one.
+    void (*fused)(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count);
 };
 
 // The weights of the three corners at a pixel's centre: each the edge function of the opposite
@@ -471,6 +473,305 @@ void DepthStage(const SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t 
         ++n;
     }
     s.count = n;
+}
+
+// ---- Spans four pixels at a time ------------------------------------------------------------
+// Untextured triangles, most of what a frame draws, run one loop per span that carries four
+// pixels through every stage at once in vector registers: weights, depth, test, 1/w, shade,
+// the mode word's terms, fog, the write and the depth write. Each lane does the arithmetic of
+// the staged loops above in the same order, so every pixel comes out the same. The variant is
+// picked once per triangle.
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+constexpr int32_t LANES = 4;
+
+inline F4 Splat(float v)
+{
+    return F4{v, v, v, v};
+}
+
+inline F4 Select(I4 mask, F4 a, F4 b)
+{
+    return (F4)(((I4)a & mask) | ((I4)b & ~mask));
+}
+
+inline bool AnyLane(I4 mask)
+{
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+}
+
+// std::clamp(v, 0, 1) lane by lane, NaN kept as std::clamp keeps it.
+inline F4 ClampUnit(F4 v)
+{
+    return Select(v < 0.0f, Splat(0.0f), Select(1.0f < v, Splat(1.0f), v));
+}
+
+// ToByte lane by lane.
+inline I4 ToBytes(F4 v)
+{
+    const F4 low = Select(v > 0.0f, v, Splat(0.0f));
+    const F4 c = Select(1.0f < low, Splat(1.0f), low);
+    return __builtin_convertvector(c * 255.0f + 0.5f, I4);
+}
+
+// The byte at shift of each word as BYTE_UNIT gives it.
+inline F4 UnitOfByte(I4 words, int shift)
+{
+    return __builtin_convertvector((words >> shift) & 0xFF, F4) / 255.0f;
+}
+
+struct RgbaV {
+    F4 r, g, b, a;
+};
+
+inline RgbaV SplatRgba(const SoftRgba& c)
+{
+    return RgbaV{Splat(c.r), Splat(c.g), Splat(c.b), Splat(c.a)};
+}
+
+inline RgbaV MulV(const RgbaV& a, const RgbaV& b)
+{
+    return RgbaV{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+inline RgbaV LerpV(const RgbaV& a, const RgbaV& b, F4 f)
+{
+    return RgbaV{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a};
+}
+
+inline RgbaV AddScaledV(const RgbaV& a, const RgbaV& b, F4 f)
+{
+    return RgbaV{a.r + b.r * f, a.g + b.g * f, a.b + b.b * f, a.a};
+}
+
+inline RgbaV GreyV(F4 v)
+{
+    return RgbaV{v, v, v, v};
+}
+
+// Term() lane by lane.
+template <DlTerm K>
+inline RgbaV TermV(const RgbaV& t, const RgbaV& v, const RgbaV& p, const RgbaV& e)
+{
+    if constexpr (K == DlTerm::One) return GreyV(Splat(1.0f));
+    else if constexpr (K == DlTerm::T) return t;
+    else if constexpr (K == DlTerm::TV) return MulV(t, v);
+    else if constexpr (K == DlTerm::TE) return MulV(t, e);
+    else if constexpr (K == DlTerm::TEV) return MulV(MulV(t, e), v);
+    else if constexpr (K == DlTerm::P) return p;
+    else if constexpr (K == DlTerm::PV) return MulV(p, v);
+    else if constexpr (K == DlTerm::V) return v;
+    else if constexpr (K == DlTerm::E) return e;
+    else if constexpr (K == DlTerm::EV) return MulV(e, v);
+    else if constexpr (K == DlTerm::TVlerpE) return LerpV(MulV(t, v), e, e.a);
+    else if constexpr (K == DlTerm::PVlerpE) return LerpV(MulV(p, v), e, e.a);
+    else if constexpr (K == DlTerm::TVaddE) return AddScaledV(MulV(t, v), e, e.a);
+    else if constexpr (K == DlTerm::PVaddE) return AddScaledV(MulV(p, v), e, e.a);
+    else if constexpr (K == DlTerm::TP) return MulV(t, p);
+    else if constexpr (K == DlTerm::ElerpP)
+        return RgbaV{e.r + (p.r - e.r) * t.r, e.g + (p.g - e.g) * t.g, e.b + (p.b - e.b) * t.b, e.a + (p.a - e.a) * t.a};
+    else if constexpr (K == DlTerm::TaPa) return GreyV(t.a * p.a);
+    else if constexpr (K == DlTerm::TaEa) return GreyV(t.a * e.a);
+    else if constexpr (K == DlTerm::Ta) return GreyV(t.a);
+    else if constexpr (K == DlTerm::Pa) return GreyV(p.a);
+    else if constexpr (K == DlTerm::TaPaEa) return GreyV(t.a * p.a * e.a);
+    else if constexpr (K == DlTerm::TaVa) return GreyV(t.a * v.a);
+    else return GreyV(v.a);
+}
+
+// n words from p (n < LANES fills the rest with fill).
+template <class V, class E>
+inline V LoadLanes(const E* p, int32_t n, E fill)
+{
+    V v;
+    if (n == LANES) {
+        memcpy(&v, p, sizeof v);
+        return v;
+    }
+    for (int32_t i = 0; i < LANES; ++i) v[i] = i < n ? p[i] : fill;
+    return v;
+}
+
+template <class V, class E>
+inline void StoreLanes(E* p, int32_t n, V v)
+{
+    if (n == LANES) {
+        memcpy(p, &v, sizeof v);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) p[i] = v[i];
+}
+
+// WholeTexel lane by lane.
+inline I4 WholeTexels(F4 v)
+{
+    const F4 c = Select(v < -1.0e8f, Splat(-1.0e8f), Select(1.0e8f < v, Splat(1.0e8f), v));
+    const I4 cut = __builtin_convertvector(c, I4);
+    const I4 whole = cut + (c < __builtin_convertvector(cut, F4));   // true lanes are -1
+    return whole & (v == v);
+}
+
+// The texels of the lanes at texel coordinates (s, t) over w, through the staged fetch.
+inline RgbaV FetchLanes(const SoftRaster& r, F4 s, F4 t, int32_t n)
+{
+    const SoftTexture& tex = r.texture;
+    const I4 ws = WholeTexels(s), wt = WholeTexels(t);
+    int32_t ss[LANES], tt[LANES];
+    for (int32_t i = 0; i < n; ++i) {
+        ss[i] = Wrap(ws[i], tex.width, r.clampS);
+        tt[i] = Wrap(wt[i], tex.height, r.clampT);
+    }
+    SoftRgba texels[LANES] = {};
+    FetchTexels(tex, (r.otherMode >> DL_OM_PALETTE) & 3, ss, tt, texels, n);
+    return RgbaV{F4{texels[0].r, texels[1].r, texels[2].r, texels[3].r},
+                 F4{texels[0].g, texels[1].g, texels[2].g, texels[3].g},
+                 F4{texels[0].b, texels[1].b, texels[2].b, texels[3].b},
+                 F4{texels[0].a, texels[1].a, texels[2].a, texels[3].a}};
+}
+
+// WriteSpan for a span whose every pixel is written (the rectangles), four pixels at a time.
+template <bool Blend>
+void WriteRun(SoftRaster& r, int32_t first, const SpanPixels& s)
+{
+    int32_t* row = reinterpret_cast<int32_t*>(r.colour + first);
+    for (int32_t g = 0; g < s.count; g += LANES) {
+        const int32_t n = std::min(s.count - g, LANES);
+        const SoftRgba* o = s.out + g;
+        RgbaV c;
+        for (int32_t i = 0; i < LANES; ++i) {
+            const SoftRgba& k = o[std::min(i, n - 1)];
+            c.r[i] = k.r;
+            c.g[i] = k.g;
+            c.b[i] = k.b;
+            c.a[i] = k.a;
+        }
+        if constexpr (Blend) {
+            const I4 old = LoadLanes<I4>(row + g, n, 0);
+            const F4 a = ClampUnit(c.a);
+            c.r = c.r * a + UnitOfByte(old, 0) * (1.0f - a);
+            c.g = c.g * a + UnitOfByte(old, 8) * (1.0f - a);
+            c.b = c.b * a + UnitOfByte(old, 16) * (1.0f - a);
+        }
+        StoreLanes(row + g, n, ToBytes(c.r) | ToBytes(c.g) << 8 | ToBytes(c.b) << 16 | static_cast<int32_t>(0xFF000000u));
+    }
+}
+
+template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, bool DepthWrite, DlTerm Colour,
+          DlTerm Alpha>
+void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count)
+{
+    const ScreenCorner& v0 = t.v[0];
+    const ScreenCorner& v1 = t.v[1];
+    const ScreenCorner& v2 = t.v[2];
+    const float py = static_cast<float>(y) + 0.5f;
+    // EdgeAt(a, b) = (b.x - a.x) (py - a.y) - (b.y - a.y) (px - a.x): its first product is the
+    // row's.
+    const float row0 = (v2.x - v1.x) * (py - v1.y), slope0 = v2.y - v1.y;
+    const float row1 = (v0.x - v2.x) * (py - v2.y), slope1 = v0.y - v2.y;
+    const float row2 = (v1.x - v0.x) * (py - v0.y), slope2 = v1.y - v0.y;
+    const float area = t.area;
+    const RgbaV white = GreyV(Splat(1.0f));
+    const RgbaV p = SplatRgba(t.p), e = SplatRgba(t.e);
+    const RgbaV flat = SplatRgba(t.flat);
+    const RgbaV fogColour = SplatRgba(t.fogColour);
+    float* depth = r.depth + y * SOFT_WIDTH + x;
+    uint32_t* colour = r.colour + y * SOFT_WIDTH + x;
+    const I4 lane = {0, 1, 2, 3};
+    for (int32_t g = 0; g < count; g += LANES) {
+        const int32_t n = std::min(count - g, LANES);
+        const F4 px = __builtin_convertvector(lane + (x + g), F4) + 0.5f;
+        const F4 l0 = (row0 - slope0 * (px - v1.x)) / area;
+        const F4 l1 = (row1 - slope1 * (px - v2.x)) / area;
+        const F4 l2 = (row2 - slope2 * (px - v0.x)) / area;
+        const F4 z = l0 * v0.z + l1 * v1.z + l2 * v2.z;
+        const F4 stored = LoadLanes<F4>(depth + g, n, SOFT_DEPTH_FAR);
+        I4 pass = lane < n;
+        if constexpr (Depth == DepthKind::LessEqual) pass &= z <= stored;
+        if constexpr (Depth == DepthKind::Decal) pass &= z <= stored + DECAL_SLOPE;
+        if (!AnyLane(pass)) continue;
+
+        const F4 q = l0 * v0.invW + l1 * v1.invW + l2 * v2.invW;
+        const F4 w = Select(q != 0.0f, 1.0f / q, Splat(0.0f));
+        RgbaV shade = flat;
+        if constexpr (Smooth) {
+            shade = RgbaV{(l0 * v0.shadeW.r + l1 * v1.shadeW.r + l2 * v2.shadeW.r) * w,
+                          (l0 * v0.shadeW.g + l1 * v1.shadeW.g + l2 * v2.shadeW.g) * w,
+                          (l0 * v0.shadeW.b + l1 * v1.shadeW.b + l2 * v2.shadeW.b) * w,
+                          (l0 * v0.shadeW.a + l1 * v1.shadeW.a + l2 * v2.shadeW.a) * w};
+        }
+        RgbaV texel = white;
+        if constexpr (Textured)
+            texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w, (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w, n);
+        RgbaV c = TermV<Colour>(texel, shade, p, e);
+        if constexpr (Fog) {
+            const F4 k = ClampUnit((z - FOG_START) / (1.0f - FOG_START));
+            c.r += (fogColour.r - c.r) * k;
+            c.g += (fogColour.g - c.g) * k;
+            c.b += (fogColour.b - c.b) * k;
+        }
+        const I4 old = LoadLanes<I4>(reinterpret_cast<const int32_t*>(colour + g), n, 0);
+        if constexpr (Blend) {
+            const F4 a = ClampUnit(TermV<Alpha>(texel, shade, p, e).a);
+            c.r = c.r * a + UnitOfByte(old, 0) * (1.0f - a);
+            c.g = c.g * a + UnitOfByte(old, 8) * (1.0f - a);
+            c.b = c.b * a + UnitOfByte(old, 16) * (1.0f - a);
+        }
+        const I4 word = ToBytes(c.r) | ToBytes(c.g) << 8 | ToBytes(c.b) << 16 | static_cast<int32_t>(0xFF000000u);
+        StoreLanes(reinterpret_cast<int32_t*>(colour + g), n, (word & pass) | (old & ~pass));
+        if constexpr (DepthWrite) StoreLanes(depth + g, n, Select(pass, z, stored));
+    }
+}
+
+using FusedSpan = void (*)(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count);
+
+template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, DlTerm Colour, DlTerm Alpha>
+FusedSpan PickDepthWrite(bool depthWrite)
+{
+    return depthWrite ? FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, true, Colour, Alpha>
+                      : FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, false, Colour, Alpha>;
+}
+
+template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, DlTerm Colour, DlTerm Alpha>
+FusedSpan PickFog(bool fog, bool depthWrite)
+{
+    return fog ? PickDepthWrite<Textured, Depth, Smooth, Blend, true, Colour, Alpha>(depthWrite)
+               : PickDepthWrite<Textured, Depth, Smooth, Blend, false, Colour, Alpha>(depthWrite);
+}
+
+template <bool Textured, DepthKind Depth, bool Smooth, DlTerm Colour, DlTerm Alpha>
+FusedSpan PickBlend(const TriangleSetup& t)
+{
+    return t.blend ? PickFog<Textured, Depth, Smooth, true, Colour, Alpha>(t.fog, t.depthWrite)
+                   : PickFog<Textured, Depth, Smooth, false, Colour, Alpha>(t.fog, t.depthWrite);
+}
+
+template <bool Textured, bool Smooth, DlTerm Colour, DlTerm Alpha>
+FusedSpan PickDepth(const TriangleSetup& t)
+{
+    switch (t.depth) {
+    case DepthKind::None: return PickBlend<Textured, DepthKind::None, Smooth, Colour, Alpha>(t);
+    case DepthKind::LessEqual: return PickBlend<Textured, DepthKind::LessEqual, Smooth, Colour, Alpha>(t);
+    case DepthKind::Decal: return PickBlend<Textured, DepthKind::Decal, Smooth, Colour, Alpha>(t);
+    }
+    return nullptr;
+}
+
+// The fused loop of a triangle whose terms are among those a frame mostly draws with; null for
+// the others, which run staged. An opaque triangle's alpha term is never used.
+FusedSpan PickFused(const TriangleSetup& t, bool textured, const DlModeWordRow& row)
+{
+    const auto alphaIs = [&](DlTerm a) { return row.alpha == a || !t.blend; };
+    if (!textured) {
+        if (row.colour != DlTerm::PV || !alphaIs(DlTerm::Pa)) return nullptr;
+        return t.smooth ? PickDepth<false, true, DlTerm::PV, DlTerm::Pa>(t)
+                        : PickDepth<false, false, DlTerm::PV, DlTerm::Pa>(t);
+    }
+    if (!t.smooth) return nullptr;
+    if (row.colour == DlTerm::TV && alphaIs(DlTerm::TaPa)) return PickDepth<true, true, DlTerm::TV, DlTerm::TaPa>(t);
+    if (row.colour == DlTerm::TV && row.alpha == DlTerm::Ta) return PickDepth<true, true, DlTerm::TV, DlTerm::Ta>(t);
+    if (row.colour == DlTerm::TP && alphaIs(DlTerm::TaPa)) return PickDepth<true, true, DlTerm::TP, DlTerm::TaPa>(t);
+    return nullptr;
 }
 
 // One span of a triangle: count pixels from (x, y).
@@ -544,7 +845,7 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
 
 // Whether a pixel's centre lies inside by the edge functions in floats; a centre on an edge
 // belongs to the triangle left or above it only.
-bool CoversPixel(const TriangleSetup& t, int32_t x, int32_t y)
+inline bool CoversPixel(const TriangleSetup& t, int32_t x, int32_t y)
 {
     const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
     const float e[3] = {EdgeAt(t.v[1], t.v[2], px, py), EdgeAt(t.v[2], t.v[0], px, py), EdgeAt(t.v[0], t.v[1], px, py)};
@@ -613,7 +914,8 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             while (hi < t.box[2] && hi >= lo && CoversPixel(t, static_cast<int32_t>(hi + 1), row)) ++hi;
             if (lo > hi) continue;
         }
-        DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
+        if (t.fused) t.fused(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1));
+        else DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
     }
 }
 
@@ -672,7 +974,7 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.box[3] = std::min(r.scissor[3], static_cast<int32_t>(std::min(ceilf(maxY), 4096.0f)));
     t.textured = r.texturing;
     t.smooth = flat == nullptr;
-    if (!t.smooth) t.flat = *flat;
+    t.flat = t.smooth ? Grey(1.0f) : *flat;
     const DlRenderModeBits mode = DlDecodeRenderMode(r.renderMode);
     t.blend = mode.blend;
     t.depthWrite = mode.depthWrite;
@@ -686,6 +988,7 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.e = FromWord(r.env);
     t.colour = LoopOf<PickColour>(row.colour);
     t.alpha = LoopOf<PickAlpha>(row.alpha);
+    t.fused = PickFused(t, t.textured && r.texture.valid, row);
 
     static SpanPixels s;   // drawing runs under the driver's lock: one scratch span serves all
     float corners[MAX_CLIPPED][2] = {{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}};
@@ -844,6 +1147,12 @@ void SoftRasterResetState(SoftRaster& r)
 
 void SoftRasterLoadVertices(SoftRaster& r, const uint8_t* vertices, uint32_t first, uint32_t count)
 {
+    // The light's direction is the same for every vertex of the command: normalised once.
+    float direction[3] = {static_cast<float>(r.lightDirection[0]), static_cast<float>(r.lightDirection[1]),
+                          static_cast<float>(r.lightDirection[2])};
+    Normalise(direction);
+    // The turned normal feeds only lighting and generated texel coordinates.
+    const bool turns = (r.geometryMode & (DL_GEOM_LIGHTING | DL_GEOM_TEXGEN | DL_GEOM_TEXGEN_LINEAR)) != 0;
     for (uint32_t i = 0; i < count && first + i < DL_VERTEX_SLOTS; ++i) {
         const uint8_t* v = vertices + size_t{i} * DL_VERTEX_BYTES;
         SoftVertex& out = r.slots[first + i];
@@ -860,15 +1169,15 @@ void SoftRasterLoadVertices(SoftRaster& r, const uint8_t* vertices, uint32_t fir
         const float alpha = static_cast<float>(c[3]) / 255.0f;
         float normal[3] = {static_cast<float>(static_cast<int8_t>(c[0])), static_cast<float>(static_cast<int8_t>(c[1])),
                            static_cast<float>(static_cast<int8_t>(c[2]))};
-        float turned[3];
-        Rotate(r.model, normal, turned);
-        Normalise(turned);
+        float turned[3] = {0.0f, 0.0f, 0.0f};
+        if (turns) {
+            Rotate(r.model, normal, turned);
+            Normalise(turned);
+        }
         if (r.geometryMode & DL_GEOM_LIGHTING) {
             float light = 0.0f;
             if (r.lightCount > 0) {
-                float d[3] = {static_cast<float>(r.lightDirection[0]), static_cast<float>(r.lightDirection[1]),
-                              static_cast<float>(r.lightDirection[2])};
-                Normalise(d);
+                const float* d = direction;
                 light = std::max(0.0f, turned[0] * d[0] + turned[1] * d[1] + turned[2] * d[2]);
             }
             float rgb[3];
@@ -911,13 +1220,19 @@ void SoftRasterTriangle(SoftRaster& r, uint32_t a, uint32_t b, uint32_t c)
         corners[k].t = v.t;
         corners[k].shade = v.shade;
     }
-    Corner nearCut[MAX_CLIPPED], frontCut[MAX_CLIPPED];
-    const uint32_t n1 = ClipPolygon(corners, 3, nearCut, 0);
-    const uint32_t n = ClipPolygon(nearCut, n1, frontCut, 1);
-    if (n < 3) return;
-
     ScreenCorner screen[MAX_CLIPPED];
-    for (uint32_t i = 0; i < n; ++i) screen[i] = Project(r, frontCut[i]);
+    uint32_t n = 3;
+    const auto inFront = [](const Corner& k) { return Inside(k, 0) >= 0.0f && Inside(k, 1) >= 0.0f; };
+    if (inFront(corners[0]) && inFront(corners[1]) && inFront(corners[2])) {
+        // Nothing to cut: the clipped polygon would be the triangle itself.
+        for (uint32_t i = 0; i < n; ++i) screen[i] = Project(r, corners[i]);
+    } else {
+        Corner nearCut[MAX_CLIPPED], frontCut[MAX_CLIPPED];
+        const uint32_t n1 = ClipPolygon(corners, 3, nearCut, 0);
+        n = ClipPolygon(nearCut, n1, frontCut, 1);
+        if (n < 3) return;
+        for (uint32_t i = 0; i < n; ++i) screen[i] = Project(r, frontCut[i]);
+    }
     // Twice the signed area with y down: front faces (counter-clockwise with y up) are negative.
     float area = 0.0f;
     for (uint32_t i = 0; i < n; ++i) {
@@ -1040,7 +1355,7 @@ void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32
     const uint32_t word = ToByte(colour.r) | ToByte(colour.g) << 8 | ToByte(colour.b) << 16 | 0xFFu << 24;
     for (int32_t y = top; y <= bottom; ++y) {
         if (blend) {
-            WriteSpan<true>(r, y * SOFT_WIDTH + left, s);
+            WriteRun<true>(r, y * SOFT_WIDTH + left, s);
         } else {
             uint32_t* row = r.colour + y * SOFT_WIDTH + left;
             std::fill(row, row + count, word);
@@ -1090,7 +1405,7 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
         }
         colour(span, p, e);
         alpha(span, p, e);
-        if (blend) WriteSpan<true>(r, y * SOFT_WIDTH + left, span);
-        else WriteSpan<false>(r, y * SOFT_WIDTH + left, span);
+        if (blend) WriteRun<true>(r, y * SOFT_WIDTH + left, span);
+        else WriteRun<false>(r, y * SOFT_WIDTH + left, span);
     }
 }
