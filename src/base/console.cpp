@@ -22,50 +22,13 @@ inline void CpuPause()
 #endif
 }
 
-// The ring's guard: held for a few instructions at a time and never while sleeping (a caller
-// that must wait leaves it first), so leaving is a plain store rather than a locked
-// instruction, and a contender spins briefly. A contender that still finds it held (its holder
-// was preempted) naps a few microseconds between looks rather than yielding: the streaming
-// threads run at higher host priorities than the game thread, and a yield would hand the
-// processor back to the spinner instead of to a preempted, lower-priority holder.
-class RingGuard {
-public:
-    void Enter()
-    {
-        if (m_held.exchange(true, std::memory_order_acquire))
-            EnterContended();
-    }
-    void Leave() { m_held.store(false, std::memory_order_release); }
-
-private:
-    void EnterContended()
-    {
-        uint32_t spins = 0;
-        for (;;) {
-            while (m_held.load(std::memory_order_relaxed)) {
-                if (spins < SPINS_BEFORE_NAPPING) {
-                    ++spins;
-                    CpuPause();
-                } else {
-                    std::this_thread::sleep_for(std::chrono::microseconds(NAP_US));
-                }
-            }
-            if (!m_held.exchange(true, std::memory_order_acquire))
-                return;
-        }
-    }
-    static constexpr uint32_t SPINS_BEFORE_NAPPING = 50;   // about two microseconds
-    static constexpr uint32_t NAP_US = 20;
-    std::atomic<bool> m_held{false};
-};
-
 } // namespace
 
-// A ring of caller-owned slots. One guard protects the indices, the slots and both counts (free
-// slots = capacity - stored, messages = stored). A caller that must wait notes itself, leaves
-// the guard and sleeps on the matching change counter. The other side wakes one sleeper when
-// the queue stops being empty (or full); a caller that finds more messages (or free slots)
-// after its own step while others still wait passes the wake on. So a burst of sends to a
+// A ring of caller-owned slots. One quick lock (the guard) protects the indices, the slots and
+// both counts (free slots = capacity - stored, messages = stored). A caller that must wait notes
+// itself, leaves the guard and sleeps on the matching change counter. The other side wakes one
+// sleeper when the queue stops being empty (or full); a caller that finds more messages (or free
+// slots) after its own step while others still wait passes the wake on. So a burst of sends to a
 // sleeping receiver costs one wake, and a send or receive that need not wait costs one guard
 // pair and no system call.
 //
@@ -80,10 +43,11 @@ struct HostQueue {
     int32_t stored = 0;
     int32_t sendersWaiting = 0;
     int32_t receiversWaiting = 0;
-    RingGuard guard;
+    plat::QuickLock guard;
     std::atomic<uint32_t> slotFreed{0};
     std::atomic<uint32_t> messageStored{0};
     std::atomic<uint32_t> oneSlot{0};  // capacity 1 only: ONE_EMPTY at the start
+    std::atomic<int32_t> fullSleepers{0};   // capacity 1 only: senders asleep on a full 0 slot
     uint32_t valid = 0;
     HostQueue* next = nullptr;        // records are never freed; they stay reachable here
 };
@@ -177,7 +141,7 @@ bool WaitUntil(HostQueue* host, std::atomic<uint32_t>& changed, int32_t& waiting
 //   ONE_FULL_ZERO  one message, and it is 0: the slot is not used. Both lock forms only ever
 //                  carry 0, so taking and releasing them is one compare-and-swap each:
 //                  send 0 = EMPTY -> FULL_ZERO, receive = FULL_ZERO -> EMPTY (an empty-form
-//                  lock with nobody marked is released by a plain store: EmptyLockRelease).
+//                  lock's holder releases it by a plain store: EmptyLockRelease).
 //   ONE_FULL       one message, held in slots[0].
 //   ONE_BUSY       one thread owns slots[0]: a sender storing a message (then FULL) or a
 //                  receiver reading one (then EMPTY). Only the owner leaves this state, a few
@@ -195,14 +159,15 @@ bool WaitUntil(HostQueue* host, std::atomic<uint32_t>& changed, int32_t& waiting
 // atomic step and, when it was set, wakes every sleeper; each re-checks and marks again if it
 // still has to wait. A change between marking and sleeping makes the sleep return at once, so
 // no wake is lost. Moving into BUSY keeps the mark: the waiters can do nothing before BUSY
-// ends, and the one ending it sees the mark and wakes them.
+// ends, and the one ending it sees the mark and wakes them. A sender waiting on FULL_ZERO (a
+// held empty-form lock) marks nothing: it counts itself in fullSleepers, because the lock's
+// release is a plain store; whoever leaves FULL_ZERO reads that count after its change.
 constexpr uint32_t ONE_EMPTY = 0;
 constexpr uint32_t ONE_FULL_ZERO = 1;
 constexpr uint32_t ONE_FULL = 2;
 constexpr uint32_t ONE_BUSY = 3;
 constexpr uint32_t ONE_STATE = 3;
 constexpr uint32_t ONE_WAITERS = 4;
-constexpr uint32_t LOCK_LOOK_AGAIN_MS = 1;
 
 // The caller's bound, started at the first wait (a call that need not wait never reads a clock).
 class WaitClock {
@@ -237,9 +202,6 @@ bool WaitOneSlot(HostQueue* host, uint32_t& word, WaitClock& clock)
     uint32_t bound = (word & ONE_STATE) == ONE_BUSY ? plat::WAIT_INFINITE : clock.Left();
     if (bound == 0)
         return false;
-    // A held empty-form lock is left by a plain store (EmptyLockRelease), which can miss a mark
-    // set in the instant between its look and its store; its waiters therefore look again at
-    // least every millisecond instead of trusting the wake alone.
     if ((word & ONE_STATE) == ONE_FULL_ZERO) {
         // Lock holders keep it for a short while: watch a little before sleeping.
         for (uint32_t look = 0; look < WATCH_LOOKS; ++look) {
@@ -250,8 +212,15 @@ bool WaitOneSlot(HostQueue* host, uint32_t& word, WaitClock& clock)
                 return true;
             }
         }
-        if (bound > LOCK_LOOK_AGAIN_MS)
-            bound = LOCK_LOOK_AGAIN_MS;
+        // A held empty-form lock is left by a plain store (EmptyLockRelease), which would wipe
+        // a mark in the word; so a sender waiting on a full 0 slot notes itself beside the word,
+        // and whoever empties the slot looks at the note after its change.
+        host->fullSleepers.fetch_add(1);
+        plat::SleeperBarrier();
+        plat::WordWait(host->oneSlot, word, bound);
+        host->fullSleepers.fetch_sub(1);
+        word = host->oneSlot.load(std::memory_order_acquire);
+        return true;
     }
     if (!(word & ONE_WAITERS)) {
         // A failed mark means the word moved: the caller looks at the new value first.
@@ -268,6 +237,14 @@ bool WaitOneSlot(HostQueue* host, uint32_t& word, WaitClock& clock)
 void WakeOneSlotWaiters(HostQueue* host, uint32_t replaced)
 {
     if (replaced & ONE_WAITERS)
+        plat::WordWake(host->oneSlot, INT32_MAX);
+}
+
+// After the slot left a full 0 (a receive or a lock release): wakes the senders noted beside it.
+void WakeFullSleepers(HostQueue* host)
+{
+    plat::WakerBarrier();
+    if (host->fullSleepers.load(std::memory_order_relaxed) != 0)
         plat::WordWake(host->oneSlot, INT32_MAX);
 }
 
@@ -310,6 +287,7 @@ int32_t TakeOne(HostQueue* host, QueueMessage* out, uint32_t timeoutMs)
                                                       std::memory_order_acquire)) {
                 if (out)
                     *out = 0;
+                WakeFullSleepers(host);
                 break;
             }
             continue;
@@ -382,6 +360,52 @@ int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs
     if (wakeSender)
         plat::WordWake(host->slotFreed, 1);
     return 0;
+}
+
+// Stores messages at the back while there is room: all of them, or up to the first wait that
+// runs out of bound. Each run stored under one guard hold costs at most one wake.
+int32_t PutMessages(MessageQueue* queue, const QueueMessage* messages, int32_t count,
+                    uint32_t timeoutMs)
+{
+    HostQueue* host = ValidQueue(queue);
+    if (!host)
+        return -1;
+    int32_t sent = 0;
+    if (host->capacity == 1) {
+        while (sent < count && PutOne(host, messages[sent], timeoutMs) == 0)
+            ++sent;
+        return sent;
+    }
+    while (sent < count) {
+        host->guard.Enter();
+        if (!WaitUntil(host, host->slotFreed, host->sendersWaiting, timeoutMs,
+                       [host] { return host->stored < host->capacity; })) {
+            host->guard.Leave();
+            break;
+        }
+        const bool wasEmpty = host->stored == 0;
+        while (sent < count && host->stored < host->capacity) {
+            host->slots[host->writeIndex] = messages[sent++];
+            if (++host->writeIndex == host->capacity)
+                host->writeIndex = 0;
+            ++host->stored;
+        }
+        // As PutMessage: the queue stopping being empty wakes one receiver (who passes the wake
+        // on while messages remain), and free slots left behind pass a wake to another sender.
+        // A run that filled the queue wakes its receiver here, before this sender sleeps.
+        const bool wakeReceiver = host->receiversWaiting > 0 && wasEmpty;
+        const bool wakeSender = host->sendersWaiting > 0 && host->stored < host->capacity;
+        if (wakeReceiver)
+            host->messageStored.fetch_add(1);
+        if (wakeSender)
+            host->slotFreed.fetch_add(1);
+        host->guard.Leave();
+        if (wakeReceiver)
+            plat::WordWake(host->messageStored, 1);
+        if (wakeSender)
+            plat::WordWake(host->slotFreed, 1);
+    }
+    return sent;
 }
 
 int32_t TakeMessage(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs)
@@ -509,6 +533,14 @@ int32_t QueueReceiveTimeout(MessageQueue* queue, QueueMessage* out, uint32_t tim
     return TakeMessage(queue, out, timeoutMs);
 }
 
+int32_t QueueSendMany(MessageQueue* queue, const QueueMessage* messages, int32_t count,
+                      int32_t block)
+{
+    if (count <= 0)
+        return ValidQueue(queue) ? 0 : -1;
+    return PutMessages(queue, messages, count, WaitBound(block));
+}
+
 int32_t QueueCount(MessageQueue* queue)
 {
     HostQueue* host = ValidQueue(queue);
@@ -561,15 +593,15 @@ int32_t EmptyLockTake(MessageQueue* queue, int32_t block)
 
 void EmptyLockRelease(MessageQueue* queue)
 {
-    // Only the holder releases, and while it holds the lock nobody but a waiter setting its
-    // mark changes the word. So when nobody is marked, the release is a plain store: no locked
-    // instruction, which would wait for every store the holder made under the lock. A mark set
-    // between the look and the store is overwritten; its waiter looks again within
-    // LOCK_LOOK_AGAIN_MS (WaitOneSlot).
+    // Only the holder releases, and while it holds the lock nobody else changes the word (a
+    // taker that must wait notes itself beside it: WaitOneSlot). So the release is a plain
+    // store, with no locked instruction to wait for every store the holder made under the lock,
+    // and then a look at the note.
     HostQueue* host = ValidQueue(queue);
     if (host && host->capacity == 1 &&
         host->oneSlot.load(std::memory_order_relaxed) == ONE_FULL_ZERO) {
         host->oneSlot.store(ONE_EMPTY, std::memory_order_release);
+        WakeFullSleepers(host);
         return;
     }
     QueueReceive(queue, nullptr, QUEUE_NOBLOCK);

@@ -46,6 +46,12 @@ int32_t QueueSend(MessageQueue* queue, QueueMessage message, int32_t block);
 int32_t QueueJam(MessageQueue* queue, QueueMessage message, int32_t block);
 int32_t QueueReceive(MessageQueue* queue, QueueMessage* out, int32_t block);
 int32_t QueueCount(MessageQueue* queue);
+// Sends count messages in order, as count sends would, but wakes a sleeping receiver once per
+// run of messages stored together instead of once per message. With block, waits while the
+// queue is full; returns how many were sent (count unless the queue filled without block), or
+// -1 for a queue that was never made.
+int32_t QueueSendMany(MessageQueue* queue, const QueueMessage* messages, int32_t count,
+                      int32_t block);
 // Waits up to timeoutMs for a message; 0 with the message, -1 when none came.
 int32_t QueueReceiveTimeout(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs);
 

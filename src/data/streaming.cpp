@@ -86,14 +86,45 @@ void LoaderHandle(LoaderRecord* r)
     QueueSend(&g_Loader.freeRecords, reinterpret_cast<QueueMessage>(r), QUEUE_NOBLOCK);
 }
 
+// Replies to the cache thread that the loader holds back while more pieces wait for it: a
+// run of loads then wakes the cache thread once per run rather than once per load. They go out
+// before the loader sleeps, so no reply waits on a loader with nothing to do.
+struct HeldReplies {
+    QueueMessage messages[LOADER_BATCH];
+    int32_t count = 0;
+};
+
+void SendHeldReplies(HeldReplies& held)
+{
+    if (held.count == 0) return;
+    QueueSendMany(&g_CacheThreadQueue, held.messages, held.count, QUEUE_BLOCK);
+    held.count = 0;
+}
+
 void LoaderThreadMain(void* arg)
 {
     LoaderContext* loader = static_cast<LoaderContext*>(arg);
+    HeldReplies held;
     for (;;) {
         QueueMessage m = 0;
-        QueueReceive(&loader->queue, &m, QUEUE_BLOCK);
-        if (m == STREAMING_STOP_MESSAGE) return;
-        LoaderHandle(reinterpret_cast<LoaderRecord*>(m));
+        if (held.count == 0 || QueueReceive(&loader->queue, &m, QUEUE_NOBLOCK) != 0) {
+            SendHeldReplies(held);
+            QueueReceive(&loader->queue, &m, QUEUE_BLOCK);
+        }
+        if (m == STREAMING_STOP_MESSAGE) {
+            SendHeldReplies(held);
+            return;
+        }
+        LoaderRecord* r = reinterpret_cast<LoaderRecord*>(m);
+        if (r->replyQueue != &g_CacheThreadQueue) {
+            LoaderHandle(r);
+            continue;
+        }
+        DataCopy(0, r->source, r->destination, r->length);
+        if (held.count == LOADER_BATCH) SendHeldReplies(held);
+        held.messages[held.count++] = r->replyMessage;
+        r->state = 0;
+        QueueSend(&g_Loader.freeRecords, reinterpret_cast<QueueMessage>(r), QUEUE_NOBLOCK);
     }
 }
 
@@ -385,12 +416,18 @@ void StopStreaming()
 void LoadAsync(LoaderContext* loader, uint32_t source, uint32_t length, uint8_t* destination,
                MessageQueue* replyQueue, QueueMessage replyMessage)
 {
+    // The pieces go to the loader in order, up to LOADER_BATCH at a time: a run sent together
+    // wakes a sleeping loader once, where piece by piece each would wake it (and, the loader
+    // running above the caller's priority, hand it the processor) for one 8 KB copy. Taking a
+    // whole run's records first cannot starve the loader: the queue's pieces keep coming back.
     // A zero-length copy is one empty piece, so its reply still comes.
+    QueueMessage run[LOADER_BATCH];
+    int32_t inRun = 0;
     uint32_t done = 0;
     do {
         const uint32_t piece = length - done < LOADER_PIECE_SIZE ? length - done : LOADER_PIECE_SIZE;
         LoaderRecord* r = TakeLoaderRecord(loader);
-        if (!r) return;
+        if (!r) break;
         r->source = source + done;
         r->destination = destination + done;
         r->length = piece;
@@ -398,8 +435,17 @@ void LoadAsync(LoaderContext* loader, uint32_t source, uint32_t length, uint8_t*
         const bool last = done >= length;
         r->replyQueue = last ? replyQueue : nullptr;
         r->replyMessage = last ? replyMessage : 0;
-        StreamingSend(&loader->queue, reinterpret_cast<QueueMessage>(r), false);
+        if (!g_Cache.threads) {
+            StreamingSend(&loader->queue, reinterpret_cast<QueueMessage>(r), false);
+            continue;
+        }
+        run[inRun++] = reinterpret_cast<QueueMessage>(r);
+        if (inRun == LOADER_BATCH || last) {
+            QueueSendMany(&loader->queue, run, inRun, QUEUE_BLOCK);
+            inRun = 0;
+        }
     } while (done < length);
+    if (inRun > 0) QueueSendMany(&loader->queue, run, inRun, QUEUE_BLOCK);
 }
 
 void CacheLoadNow(LoaderContext* loader, uint32_t source, uint32_t length, uint8_t* destination)

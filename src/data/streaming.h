@@ -13,6 +13,7 @@
 inline constexpr int32_t LOADER_RECORD_COUNT = 528;       // 512 queue slots plus pieces in copy
 inline constexpr int32_t LOADER_QUEUE_SLOTS = 512;
 inline constexpr uint32_t LOADER_PIECE_SIZE = 8192;
+inline constexpr int32_t LOADER_BATCH = 8;              // pieces sent to the loader together
 inline constexpr int32_t DECOMPRESSOR_QUEUE_SLOTS = 128;
 inline constexpr int32_t CACHE_THREAD_QUEUE_SLOTS = 64;
 

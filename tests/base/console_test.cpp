@@ -130,6 +130,16 @@ TEST_F(ConsoleQueue, EmptyQueueRefusesWithoutTouchingOut)
     EXPECT_EQ(out, 0xDEADu);
 }
 
+TEST_F(ConsoleQueue, SendManyWithoutBlockStopsWhenFullAndKeepsOrder)
+{
+    ASSERT_EQ(QueueSend(&m_queue, 'a', QUEUE_NOBLOCK), 0);
+    const QueueMessage run[] = {'b', 'c', 'd', 'e'};
+    EXPECT_EQ(QueueSendMany(&m_queue, run, 4, QUEUE_NOBLOCK), 2);
+    EXPECT_EQ(Drain(), (Messages{'a', 'b', 'c'}));
+    EXPECT_EQ(QueueSendMany(&m_queue, run, 0, QUEUE_BLOCK), 0);
+    EXPECT_EQ(QueueCount(&m_queue), 0);
+}
+
 TEST_F(ConsoleQueue, NullOutConsumesTheMessage)
 {
     QueueSend(&m_queue, 'a', QUEUE_NOBLOCK);
@@ -213,6 +223,7 @@ TEST(ConsoleQueueInvalid, EveryOperationOfAFailedQueueAnswersMinusOne)
         EXPECT_EQ(QueueReceive(queue, &out, QUEUE_BLOCK), -1);
         EXPECT_EQ(QueueReceiveTimeout(queue, &out, 10), -1);
         EXPECT_EQ(QueueCount(queue), -1);
+        EXPECT_EQ(QueueSendMany(queue, &out, 1, QUEUE_BLOCK), -1);
         EXPECT_EQ(out, 7u);
     }
     EXPECT_EQ(QueueSend(nullptr, 1, QUEUE_BLOCK), -1);
@@ -321,11 +332,13 @@ TEST(ConsoleOneSlot, BlockedSenderAndTimedReceiverWakeOnTheOtherSide)
 struct TrafficCase {
     int32_t capacity;
     int zeroSenders;    // the first senders send only 0s, the others numbered messages
+    int run = 1;        // messages per send: above 1, runs go through QueueSendMany
 };
 
 void PrintTo(const TrafficCase& c, std::ostream* os)
 {
-    *os << "capacity " << c.capacity << ", " << c.zeroSenders << " senders of 0";
+    *os << "capacity " << c.capacity << ", " << c.zeroSenders << " senders of 0, runs of "
+        << c.run;
 }
 
 struct Traffic {
@@ -358,6 +371,19 @@ void TrafficSender(void* p)
     auto* arg = static_cast<TrafficArg*>(p);
     Traffic* t = arg->traffic;
     const bool zeros = arg->index < t->c.zeroSenders;
+    if (t->c.run > 1) {
+        // Runs longer than the free room make the sender wait part-way through a run.
+        std::vector<QueueMessage> run;
+        for (int seq = 0; seq < Traffic::PER_SENDER; seq += t->c.run) {
+            run.clear();
+            for (int k = seq; k < seq + t->c.run && k < Traffic::PER_SENDER; ++k)
+                run.push_back(zeros ? 0 : TrafficMessage(arg->index, k));
+            const int32_t count = static_cast<int32_t>(run.size());
+            if (QueueSendMany(&t->queue, run.data(), count, QUEUE_BLOCK) != count)
+                ++t->badRefusals;
+        }
+        return;
+    }
     for (int seq = 0; seq < Traffic::PER_SENDER; ++seq) {
         const QueueMessage m = zeros ? 0 : TrafficMessage(arg->index, seq);
         // With one slot a jam is a send, so jamming every other message keeps sender order.
@@ -445,7 +471,8 @@ TEST_P(ConsoleQueueTraffic, FourSendersFourReceiversDeliverEachOnceInSenderOrder
 
 INSTANTIATE_TEST_SUITE_P(Capacities, ConsoleQueueTraffic,
                          testing::Values(TrafficCase{8, 0}, TrafficCase{8, 2}, TrafficCase{1, 0},
-                                         TrafficCase{1, 2}, TrafficCase{1, 4}));
+                                         TrafficCase{1, 2}, TrafficCase{1, 4},
+                                         TrafficCase{8, 1, 5}, TrafficCase{1, 0, 3}));
 
 // ---- Lock forms --------------------------------------------------------------------------
 

@@ -49,8 +49,37 @@ private:
     alignas(8) unsigned char m_storage[64];
 };
 
-// A small lock for hot paths (not re-entrant): taking and leaving it are one atomic operation
-// each while nobody has to wait; only a thread that must wait enters the host.
+// A pair of barriers for a waker and a sleeper that watch each other's words: the waker stores
+// its change and then reads whether anybody sleeps, the sleeper notes itself and then reads the
+// change. One of the two must see the other's store. The waker's side runs on every release and
+// is only a compiler barrier; the sleeper's side, run only before a sleep, makes every other
+// running thread of the process pass a full barrier (or, where the host cannot, the waker's side
+// is a full fence). So a waker never needs a locked instruction to know that nobody sleeps, and
+// a sleeper is always woken.
+extern std::atomic<bool> g_WakerNeedsFence;
+inline void FullFence()
+{
+#if defined(__SANITIZE_THREAD__)
+    // The race checker takes no fences: a sequentially consistent exchange fences as well.
+    static std::atomic<int32_t> s_fenceWord{0};
+    s_fenceWord.exchange(0, std::memory_order_seq_cst);
+#else
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+inline void WakerBarrier()
+{
+    if (g_WakerNeedsFence.load(std::memory_order_relaxed))
+        FullFence();
+    else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+void SleeperBarrier();
+
+// A small lock for hot paths (not re-entrant): taking it is one atomic operation and leaving it a
+// store while nobody has to wait; only a thread that must wait enters the host. A taker that
+// finds it held watches it a moment (holders keep it a few instructions), then notes itself as a
+// sleeper and sleeps until a leaver wakes it.
 class QuickLock {
 public:
     void Enter()
@@ -61,13 +90,16 @@ public:
     }
     void Leave()
     {
-        if (m_word.exchange(0, std::memory_order_release) == 2)
+        m_word.store(0, std::memory_order_release);
+        WakerBarrier();
+        if (m_sleepers.load(std::memory_order_relaxed) != 0)
             WakeOne();
     }
 private:
     void EnterContended();
     void WakeOne();
-    std::atomic<int32_t> m_word{0};   // 0 free, 1 held, 2 held and somebody sleeps on it
+    std::atomic<int32_t> m_word{0};       // 0 free, 1 held
+    std::atomic<int32_t> m_sleepers{0};   // takers that noted themselves before sleeping
 };
 
 // Sleeps while word still holds seen, at most timeoutMs (WAIT_INFINITE: no limit); may return

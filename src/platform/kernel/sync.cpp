@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -135,14 +136,55 @@ void CriticalSection::Leave()
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "futex word must be plain");
 
+std::atomic<bool> g_WakerNeedsFence{true};
+
+namespace {
+
+// Registers the process for private expedited barriers once, at start-up; until then (or when
+// the host refuses) the waker's side stays a full fence.
+bool RegisterSleeperBarrier()
+{
+    static const bool registered = [] {
+        const bool ok = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+        if (ok)
+            g_WakerNeedsFence.store(false);
+        return ok;
+    }();
+    return registered;
+}
+
+const bool s_SleeperBarrierRegistered = RegisterSleeperBarrier();
+
+} // namespace
+
+void SleeperBarrier()
+{
+    if (RegisterSleeperBarrier())
+        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);   // cannot fail once registered
+    else
+        FullFence();   // wakers fence too (the flag stays set)
+}
+
 void QuickLock::EnterContended()
 {
-    // Marks the lock as having a sleeper before sleeping, so the holder's Leave wakes us.
-    int32_t seen = m_word.exchange(2, std::memory_order_acquire);
-    while (seen != 0) {
-        syscall(SYS_futex, FutexWord(m_word), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
-        seen = m_word.exchange(2, std::memory_order_acquire);
+    // Holders keep the lock for a few instructions: watch it a moment (about two microseconds)
+    // before paying for a sleep and a wake.
+    for (int look = 0; look < 50; ++look) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        int32_t expected = 0;
+        if (m_word.load(std::memory_order_relaxed) == 0 &&
+            m_word.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+            return;
     }
+    // Noted as a sleeper before the last look: a leaver after the barrier sees the note and
+    // wakes, a leaver before it has already freed the word, which the sleep then finds changed.
+    m_sleepers.fetch_add(1);
+    SleeperBarrier();
+    while (m_word.exchange(1, std::memory_order_acquire) != 0)
+        syscall(SYS_futex, FutexWord(m_word), FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0);
+    m_sleepers.fetch_sub(1);
 }
 
 void QuickLock::WakeOne()
