@@ -495,9 +495,10 @@ for side in host guest; do
 done
 # A scripted Vull Match: the host (the sample's integrated.cfg: frag limit 3, levels 0 and 1),
 # a joiner, and a scripted peer (ulmar2-netpeer "Vera") whose event messages say three times that
-# Host shot it. The host's three frags end the level ("Frag limit hit."), and 20 s later every
-# machine switches to the rotation's second level. The traces copy every message-log line
-# (frame log text).
+# Host shot it and once that Guest did. The host's three frags end the level ("Frag limit hit."):
+# both programs open the score board for the level's end (their frames show it with every
+# player's frags), and 20 s later every machine switches to the rotation's second level. The
+# traces copy every message-log line (frame log text).
 match="$run/netmatch"
 rm -rf "$match"
 mkdir -p "$match/peer"
@@ -505,7 +506,7 @@ for side in host guest; do
   cp -R "$sample" "$match/$side"
   printf '# stands\n' >"$match/$side/pad.txt"
 done
-printf '6 die killer Host cause 5\n8.5 die killer Host cause 5\n11 die killer Host cause 5\n36 leave\n' >"$match/peer/vera.txt"
+printf '6 die killer Host cause 5\n7.5 die killer Guest cause 5\n9 die killer Host cause 5\n11.5 die killer Host cause 5\n36 leave\n' >"$match/peer/vera.txt"
 match_side() {  # side frames arguments...
   local side=$1 frames=$2
   shift 2
@@ -554,13 +555,27 @@ for side in host guest; do
   grep -E "^[0-9]+ log .*(caught a bullet|limit hit|Switching to level|Found)" "$match/$side/trace.txt" 2>/dev/null |
     head -10 | sed "s/^/    /" || true
 done
-echo "  the score boards at the frag limit: frames of both programs in $root/$match/host/frames and $root/$match/guest/frames"
+# A frame of each program saved about five seconds after its "Frag limit hit." (frames every 60;
+# the message lines come first): the score board of the level's end, drawn over the view.
+for side in host guest; do
+  limit=$(awk '$2 == "log" && $3 == "Frag" && $4 == "limit" { print $1; exit }' "$match/$side/trace.txt" 2>/dev/null || true)
+  if [ -n "$limit" ]; then
+    board=$(printf '%s/%s/frames/frame%06d.png' "$root/$match" "$side" $(( (limit + 30) / 60 * 60 + 180 )))
+    echo "  $side's score board at the frag limit (its frame $limit): $board"
+  else
+    echo "  $side never reached the frag limit (frames in $root/$match/$side/frames)"
+  fi
+done
 for side in host guest; do
   echo "    $side's view of the others' scores (trace: info name team character colour frags points deaths minutes):"
   grep -E "^[0-9]+ info " "$match/$side/trace.txt" 2>/dev/null | tail -3 | sed "s/^/      /" || true
 done
 echo "  the hosting game's answer to \\status\\ while the three played ($root/$match/status.txt):"
-echo "    $(grep -aoE '\\(numplayers|player_[0-9]+|frags_[0-9]+)\\[^\\]*' "$match/status.txt" 2>/dev/null | tr '\n' ' ')"
+echo "    $(grep -aoE '\\(hostname|gametype|numplayers)\\[^\\]*' "$match/status.txt" 2>/dev/null | tr '\n' ' ')"
+# Each player by name with the frags and deaths the answer gives for the same index.
+tr '\\' '\n' <"$match/status.txt" 2>/dev/null | awk 'NR % 2 == 0 { key = $0; next }
+  key ~ /^(player|frags|deaths)_[0-9]+$/ { split(key, k, "_"); v[k[2], k[1]] = $0; if (k[1] == "player") n[k[2]] = 1 }
+  END { for (i = 0; i < 32; i++) if (i in n) printf "    player %d: %s, frags %s, deaths %s\n", i, v[i, "player"], v[i, "frags"], v[i, "deaths"] }' || true
 echo "  what Vera heard:"
 grep -E "heard (kill|level|follow)" "$match/peer/vera.log" 2>/dev/null | head -6 | sed "s/^/    /" || true
 echo "benchmark: ulmar2 -GameIndex (exit code $bench_status), $(find "$bench" -name '*.png' | wc -l) PNG files in $root/$bench (every 50th frame), log $root/$run/bench.log"

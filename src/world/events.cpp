@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/gamewords.h"
 #include "base/math.h"
@@ -388,8 +389,30 @@ void RotateY(float v[3], float angle)
     v[2] = z;
 }
 
-// The knock-back of a hit: a2 holds a signed scale byte and signed x, y, z bytes.
-void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a2, float out[3])
+// Turns a push so that its +z axis points along a direction (a particle source's way of
+// aiming its knock-back): pitched up toward the direction's height, then turned to its heading.
+void TurnPushToward(float v[3], const float dir[3])
+{
+    const float flat = std::sqrt(dir[0] * dir[0] + dir[2] * dir[2]);
+    const float pitch = std::atan2(dir[1], flat);
+    const float c = std::cos(pitch);
+    const float s = std::sin(pitch);
+    const float y = v[1] * c + v[2] * s;
+    const float z = -v[1] * s + v[2] * c;
+    v[1] = y;
+    v[2] = z;
+    RotateY(v, std::atan2(dir[0], dir[2]));
+}
+
+constexpr int32_t PARTICLE_FLAME_BURST = 14;     // pushes up, or away from itself in network play and blasts
+constexpr int32_t PARTICLE_SPLASH_SHOT = 104;    // pushes along its own flight
+constexpr float FLAME_BURST_PUSH = 512.0f;
+constexpr float SPLASH_SHOT_PUSH = 409.6f;
+constexpr float FLAME_BURST_RISE = 7.68f;
+
+// The knock-back of a hit: a2 holds a signed scale byte and signed x, y, z bytes. An actor source
+// pushes along its facing; a particle source along the direction its type gives.
+void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a2, uint32_t kind, float out[3])
 {
     out[0] = out[1] = out[2] = 0.0f;
     if (g_WorldState.specialLevel || ObjectTypeId(victim) == 403) return;
@@ -405,7 +428,31 @@ void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a
         } else {
             RotateY(out, a->yaw + 3.1415927f);
         }
+        return;
     }
+    if (!source || source->objectClass != OBJECT_PARTICLE) return;
+    const auto* particle = reinterpret_cast<const ParticleSlot*>(source);
+    const int32_t type = source->typeIndex;
+    float dir[3] = {0.0f, 0.0f, 1.0f};
+    if (type == PARTICLE_FLAME_BURST && (g_NetSessionOpen || (kind & KIND_BLAST))) {
+        dir[0] = victim->position[0] - source->position[0];
+        dir[1] = FLAME_BURST_RISE;
+        dir[2] = victim->position[2] - source->position[2];
+    } else if (type == PARTICLE_FLAME_BURST) {
+        dir[0] = dir[2] = 0.0f;
+        dir[1] = 1.0f;
+        out[0] = out[1] = 0.0f;
+        out[2] = FLAME_BURST_PUSH;
+    } else if (type == PARTICLE_SPLASH_SHOT) {
+        dir[0] = particle->velocity[0];
+        dir[1] = 0.0f;
+        dir[2] = particle->velocity[2];
+        out[0] = out[1] = 0.0f;
+        out[2] = SPLASH_SHOT_PUSH;
+        // A shot with no flight across the ground has no way to push: none.
+        if (dir[0] == 0.0f && dir[2] == 0.0f) out[2] = 0.0f;
+    }
+    TurnPushToward(out, dir);
 }
 
 // The node a particle source struck when its recorded contact is this victim: copied out, since
@@ -524,7 +571,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
         }
     }
     float push[3];
-    KnockBack(victim, source, a2, push);
+    KnockBack(victim, source, a2, kind, push);
     if (meleePlayer) push[0] = push[1] = push[2] = 0.0f;
     if (v && v->ai.TakeDamage) {
         DamageRecord record{source, total, radius, kind, hasPart ? struck : nullptr};

@@ -640,6 +640,9 @@ void BoxCorners(const float box[6], const float* m, float c[8][3])
 }
 
 // The particle hit rules of type 104: once per object, area damage at the hit point and a sound.
+// The struck object receives the damage event itself, with the shot as its source: the shot's
+// owner decides whom it may hurt, and its flight gives the knock-back's heading (an object is
+// never hurt by itself, so the object as its own source would deal nothing).
 void SplashShotHit(MoveContext* ctx, ObjectHeader* x)
 {
     ObjectHeader* m = ctx->object;
@@ -647,7 +650,7 @@ void SplashShotHit(MoveContext* ctx, ObjectHeader* x)
     ParticleSlot* p = reinterpret_cast<ParticleSlot*>(m);
     if (p->lastHit == x) return;
     p->lastHit = x;
-    EventDispatch(x, x, SPLASH_EVENT, -1, ctx->point, SPLASH_ARGUMENT, 0);
+    EventDispatch(x, m, SPLASH_EVENT, -1, ctx->point, SPLASH_ARGUMENT, 0);
     SoundPlayAt(SPLASH_SOUND, ctx->point[0], ctx->point[1], ctx->point[2], nullptr, 0);
 }
 

@@ -227,6 +227,45 @@ TEST_F(EventsTest, AreaDamageFallsOffOverRadiusPlusVictimRadius)
     EXPECT_EQ(Hits()[0].damage.Amount, 50);
 }
 
+TEST_F(EventsTest, AParticleSourcePushesAlongTheWayItsTypeGives)
+{
+    LoadRows({});
+    // A creature at the origin, a particle 100 units west of it (moving east and down), a push of
+    // x byte 1 at scale 10 (8.0624 along +x unturned).
+    struct Case {
+        const char* what;
+        int32_t type;
+        bool net;
+        uint32_t kind;
+        float push[3];
+    } cases[] = {
+        {"type 104 pushes 409.6 along its flight across the ground", 104, false, 0x100000, {245.76f, 0.0f, 327.68f}},
+        {"type 14 pushes 512 straight up", 14, false, 0x100000, {0.0f, 512.0f, 0.0f}},
+        // Turned from +z to the way from the particle to the victim (east, rising 7.68): +x of the
+        // push ends up pointing south (-z).
+        {"type 14 in network play pushes away from itself", 14, true, 0x100000, {0.0f, 0.0f, -8.0624f}},
+        {"type 14 in a blast pushes away from itself", 14, false, 0x400000, {0.0f, 0.0f, -8.0624f}},
+        {"any other type keeps the push unturned", 7, false, 0x100000, {8.0624f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_NetSessionOpen = c.net ? 1 : 0;
+        TestActor victim(CLASS_CREATURE, 0, 0, 0);
+        ParticleSlot shot{};
+        shot.header.objectClass = OBJECT_PARTICLE;
+        shot.header.typeIndex = static_cast<int16_t>(c.type);
+        shot.header.position[0] = -100.0f;
+        shot.header.position[1] = 40.0f;
+        shot.velocity[0] = 3.0f;
+        shot.velocity[1] = -5.0f;
+        shot.velocity[2] = 4.0f;
+        const float at[3] = {0.0f, 40.0f, 0.0f};
+        AreaDamage(victim.header(), &shot.header, 2, at, 1000 << 16 | 5, 1 << 8 | 10, 0, 0, c.kind);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(victim.actor.velocity[i], c.push[i], 0.01f) << i;
+    }
+    g_NetSessionOpen = 0;
+}
+
 TEST_F(EventsTest, WhoMayHurtWhom)
 {
     LoadRows({});

@@ -324,20 +324,38 @@ TEST_F(Passes, AProjectileSparesItsOwnerByTheOwnerRules)
     }
 }
 
-TEST_F(Passes, ASplashShotRemembersTheObjectItHit)
+TEST_F(Passes, ASplashShotHurtsTheObjectItHitOnceAndPushesItAlongItsFlight)
 {
-    Body target(CLASS_PROP, 100.0f, 0.0f, 0.0f);
-    target.ViewBoxAround(10.0f);
+    Body target(CLASS_CREATURE, 100.0f, 0.0f, 0.0f);
+    target.Sized(10.0f, 20.0f).ViewBoxAround(10.0f);
+    static int32_t hits;
+    static int32_t amount;
+    hits = 0;
+    amount = 0;
+    target.actor.ai.TakeDamage = [](ActorRecord*, ActorAI*, DamageRecord* d) {
+        hits += 1;
+        amount = d->Amount;
+        return 1;
+    };
     g_WorldState.drawnActors[0] = &target.actor;
     g_WorldState.drawnActorCount = 1;
+    const int32_t stage = g_WorldState.stage;
+    g_WorldState.stage = STAGE_RUNNING;
     ParticleSlot shot{};
     shot.header.objectClass = OBJECT_PARTICLE;
     shot.header.typeIndex = 104;
+    shot.velocity[0] = 200.0f;
     for (int32_t i = 0; i < 2; ++i) {
         shot.header.position[0] = 0.0f;
         MoveWithCollision(&shot.header, 200.0f, 0.0f, 0.0f, Row(18));
     }
+    g_WorldState.stage = stage;
     EXPECT_EQ(shot.lastHit, target.o());
+    // 100 points once (the second pass meets the object it remembers), and a push of 409.6 east.
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(amount, 100 << 8);
+    EXPECT_NEAR(target.actor.velocity[0], 409.6f, 0.01f);
+    EXPECT_NEAR(target.actor.velocity[2], 0.0f, 0.01f);
 }
 
 TEST_F(Passes, NodeBoxesAreTestedByTheActorsNodeMaskAndRecordTheirNode)

@@ -2188,6 +2188,19 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     start.typeId = 11;
     start.region = static_cast<uint16_t>(MeshRegionIndex(arenaMesh, 1, 1, 0));
     arena.animatedInstances = AnimatedInstancesEntry({start});
+    // The cells' own side in world units: the network levels' floors are drawn over the whole mesh.
+    constexpr float FIELD_CELL = 15.0f;
+    constexpr float NETWORK_FLOOR_REACH = 900.0f;
+    constexpr float NETWORK_FLOOR_TILE = 60.0f;
+    if (networkStarts) {
+        // The network arena's floor in sand-coloured flagstones, drawn out to the view's reach
+        // around the walled square: a network player's eye stands 160 units up, and its view meets
+        // the ground only some 380 units ahead.
+        const float side = static_cast<float>(NETWORK_ARENA_CELLS) * FIELD_CELL;
+        const uint8_t light[3] = {170, 150, 115}, dark[3] = {120, 105, 80};
+        AddTiledFloor(spec, &arena, -NETWORK_FLOOR_REACH, -NETWORK_FLOOR_REACH, side + NETWORK_FLOOR_REACH,
+                      side + NETWORK_FLOOR_REACH, NETWORK_FLOOR_TILE, light, dark);
+    }
     spec->levels.push_back(arena);
 
     // The network levels' flag field (level 2): flat cells, a player start and the two flags'
@@ -2220,6 +2233,13 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
             rows.push_back(base);
         }
         field.animatedInstances = AnimatedInstancesEntry(rows);
+        // The field's turf, drawn out to the view's reach around the walled field (as the arena's
+        // floor), its tiles four cells wide: two across the field, six along it.
+        const uint8_t light[3] = {110, 160, 90}, dark[3] = {80, 125, 65};
+        AddTiledFloor(spec, &field, -NETWORK_FLOOR_REACH, -NETWORK_FLOOR_REACH,
+                      static_cast<float>(FLAG_FIELD_COLUMNS) * FIELD_CELL + NETWORK_FLOOR_REACH,
+                      static_cast<float>(FLAG_FIELD_ROWS) * FIELD_CELL + NETWORK_FLOOR_REACH, NETWORK_FLOOR_TILE, light,
+                      dark);
         spec->levels.push_back(field);
     }
 
