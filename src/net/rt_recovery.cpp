@@ -177,6 +177,7 @@ void msg_RecordHistory(RtEngine* engine, RtLink* link, uint8_t sequence, uint8_t
     e.size = static_cast<uint8_t>(size);
     e.sentAt = rt_ClockMs(engine);
     e.used = true;
+    e.resent = false;
     std::copy(bytes, bytes + size, e.bytes);
 }
 
@@ -381,7 +382,8 @@ bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link)
     const RtSendHistoryEntry& e = entries[link->sendSequence];
     const RtSendHistoryEntry& far = entries[Mod(link->sendSequence - RT_HISTORY_GIVE_UP)];
     return (!e.used || now - e.sentAt >= RT_SEQUENCE_HOLD_MS) &&
-           (!far.used || now - far.sentAt >= RT_GAP_GIVE_UP_MS);
+           (!far.used || now - far.sentAt >= RT_GAP_GIVE_UP_MS) &&
+           (!far.resent || now - far.resentAt >= RT_RESEND_LEAD_MS);
 }
 
 namespace {
@@ -555,8 +557,13 @@ void msg_ResendHeld(RtEngine* engine, uint8_t low, uint8_t high)
         // quiet link a gap shows only when a later number comes, long after its send): the
         // receiver knows a message it parsed already by its signature and drops it, so the
         // resend is always safe.
-        if (entries != nullptr && link->open && entries[lost].type != 0 && engine->transmit != nullptr) {
+        // Not once the number 192 after it went out (see RT_RESEND_LEAD_MS): the receiver gives
+        // the gap up when that number comes.
+        if (entries != nullptr && link->open && entries[lost].type != 0 && engine->transmit != nullptr &&
+            Mod(link->sendSequence - 1 - lost) < RT_HISTORY_GIVE_UP) {
             if (engine->transmit(engine->transmitContext, link, entries[lost].bytes, entries[lost].size) == 1) {
+                entries[lost].resent = true;
+                entries[lost].resentAt = rt_ClockMs(engine);
                 ++engine->messages.resent;
             }
         }

@@ -29,6 +29,10 @@ inline constexpr int32_t RT_REPAIR_BACKOFF_MAX = 4;
 inline constexpr uint32_t RT_SEQUENCE_HOLD_MS = 1500;
 inline constexpr uint32_t RT_SEQUENCE_CURRENT_MS = RT_SEQUENCE_HOLD_MS - 250;
 inline constexpr uint32_t RT_GAP_GIVE_UP_MS = 3000;
+// A resend of a number leads the number 192 after it by at least this much (the longest delay of
+// a datagram), and no resend follows it: a receiver that gave the gap up by number would take a
+// resend that comes after that number for the sender's next use of its own and move the window.
+inline constexpr uint32_t RT_RESEND_LEAD_MS = RT_SEQUENCE_HOLD_MS - RT_SEQUENCE_CURRENT_MS;
 // The longest repair interval: a gap is asked for several times within the hold time, whatever
 // the latency measured when the link was opened.
 inline constexpr uint32_t RT_REPAIR_MAX_MS = RT_SEQUENCE_CURRENT_MS / 5;
@@ -55,6 +59,8 @@ struct RtSendHistoryEntry {
     uint8_t size = 0;
     uint32_t sentAt = 0;        // millisecond clock
     bool used = false;
+    uint32_t resentAt = 0;      // when it last went out again on request
+    bool resent = false;
     uint8_t bytes[RT_MSG_MAX_SIZE] = {};
 };
 
@@ -128,8 +134,9 @@ bool msg_NoteReceived(RtEngine* engine, RtLink* link, uint8_t sequence, uint32_t
 // The repair interval: three latencies, at least 50 ms and at most RT_REPAIR_MAX_MS.
 uint32_t msg_RepairInterval(RtEngine* engine);
 // True when the link's next number was last used at least RT_SEQUENCE_HOLD_MS ago (or never) and
-// the number 192 before it at least RT_GAP_GIVE_UP_MS ago: a datagram may carry it. Otherwise the
-// message goes by stream.
+// the number 192 before it at least RT_GAP_GIVE_UP_MS ago, and went out again on request (if at
+// all) at least RT_RESEND_LEAD_MS ago: a datagram may carry it. Otherwise the message goes by
+// stream.
 bool msg_DatagramNumberFree(RtEngine* engine, RtLink* link);
 // Asks for the overdue gaps of the link, one RETRANSMIT {first, last} per run, by stream when the
 // control link is open; a gap open for RT_GAP_GIVE_UP_MS or 192 behind the newest is given up.

@@ -491,6 +491,39 @@ TEST(NetRecovery, NumberIsFreeOnlyWhenThe192BeforeItIsAsOldAsAGapLives)
     EXPECT_TRUE(msg_DatagramNumberFree(e, r.link));
 }
 
+// A receiver gives a gap up when the number 192 after it comes, and a resend that reaches it after
+// that number looks like the sender's next use of the number. So a resend goes out only before
+// that number, and holds it back by the longest delay of a datagram; after it, none goes out.
+TEST(NetRecovery, AResendLeadsTheNumber192AfterItAndNeverFollowsIt)
+{
+    Repairing r;
+    RtEngine* e = r.h.engine;
+    RtDataUpdateMsg data{};
+    data.objectId = 9;
+    data.size = 1;
+    for (int32_t n = 0; n < RT_HISTORY_GIVE_UP; ++n) {
+        ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+    }
+    // Number 0 is old enough for number 192 to go by datagram; a request for 0 comes first.
+    r.h.Step(static_cast<int32_t>(RT_GAP_GIVE_UP_MS) + 500);
+    ASSERT_TRUE(msg_DatagramNumberFree(e, r.link));
+    r.h.sent.clear();
+    msg_ResendHeld(e, 0, 0);
+    ASSERT_EQ(r.h.sent.size(), 1u);
+    EXPECT_FALSE(msg_DatagramNumberFree(e, r.link));
+    r.h.Step(static_cast<int32_t>(RT_RESEND_LEAD_MS) - 1);
+    EXPECT_FALSE(msg_DatagramNumberFree(e, r.link));
+    r.h.Step(1);
+    ASSERT_TRUE(msg_DatagramNumberFree(e, r.link));
+    ASSERT_EQ(msg_SendDataUpdate(e, r.link, data), 1);
+    // Number 192 went out: 0 is not sent again, 1 still is.
+    r.h.sent.clear();
+    msg_ResendHeld(e, 0, 1);
+    ASSERT_EQ(r.h.sent.size(), 1u);
+    EXPECT_EQ(r.h.sent[0][2], 1);
+    EXPECT_EQ(e->messages.resent, 2);
+}
+
 // A packing sender sends a second copy of a resend after a flush: the same bytes again, across
 // the wrap, and nothing for numbers it holds nothing under.
 TEST(NetRecovery, ResendHeldSendsWhatIsHeldAgainWithoutALookUp)

@@ -61,6 +61,10 @@ public:
         PlayersInitForMode(&g_Players, 1, 0);
         g_GameState.settings.splitScreen = 0;
         ActorSerialReset();
+        // The random generators start where a program starts, as when the test runs alone: what
+        // the creatures choose then does not depend on the tests that ran before it.
+        g_RandomState = 0;
+        g_RandomState2 = 0;
         saved_ = std::to_array(g_ObjectClasses);
     }
 
