@@ -705,7 +705,10 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
             texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w, (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w, n);
         RgbaV c = TermV<Colour>(texel, shade, p, e);
         if constexpr (Fog) {
-            const F4 k = ClampUnit((z - FOG_START) / (1.0f - FOG_START));
+            // As DrawSpan: the eye distance over the far plane, lane by lane.
+            const float far = t.fogFar;
+            const F4 share = far > 1.0f ? 2.0f / ((far + 1.0f) - (2.0f * z - 1.0f) * (far - 1.0f)) : z;
+            const F4 k = ClampUnit((share - FOG_START) / (1.0f - FOG_START));
             c.r += (fogColour.r - c.r) * k;
             c.g += (fogColour.g - c.g) * k;
             c.b += (fogColour.b - c.b) * k;

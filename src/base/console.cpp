@@ -318,6 +318,25 @@ int32_t CountOne(HostQueue* host)
     return state == ONE_FULL_ZERO || state == ONE_FULL ? 1 : 0;
 }
 
+// Leaves the guard of a multi-slot queue after messages were stored. The queue stopping being
+// empty wakes one receiver (who passes the wake on while messages remain); a sender that leaves
+// free slots behind it passes a wake on to another waiting sender. The wake words move under the
+// guard, and the wakes themselves go out after it is left.
+void LeaveAndWake(HostQueue* host, bool wasEmpty)
+{
+    const bool wakeReceiver = host->receiversWaiting > 0 && wasEmpty;
+    const bool wakeSender = host->sendersWaiting > 0 && host->stored < host->capacity;
+    if (wakeReceiver)
+        host->messageStored.fetch_add(1);
+    if (wakeSender)
+        host->slotFreed.fetch_add(1);
+    host->guard.Leave();
+    if (wakeReceiver)
+        plat::WordWake(host->messageStored, 1);
+    if (wakeSender)
+        plat::WordWake(host->slotFreed, 1);
+}
+
 uint32_t WaitBound(int32_t block)
 {
     return block ? plat::WAIT_INFINITE : 0;
@@ -346,19 +365,8 @@ int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs
             host->writeIndex = 0;
     }
     ++host->stored;
-    // The first message wakes a receiver; later ones find it awake or woken. A sender that
-    // leaves free slots behind it passes a wake on to another waiting sender.
-    const bool wakeReceiver = host->receiversWaiting > 0 && host->stored == 1;
-    const bool wakeSender = host->sendersWaiting > 0 && host->stored < host->capacity;
-    if (wakeReceiver)
-        host->messageStored.fetch_add(1);
-    if (wakeSender)
-        host->slotFreed.fetch_add(1);
-    host->guard.Leave();
-    if (wakeReceiver)
-        plat::WordWake(host->messageStored, 1);
-    if (wakeSender)
-        plat::WordWake(host->slotFreed, 1);
+    // The first message wakes a receiver; later ones find it awake or woken.
+    LeaveAndWake(host, host->stored == 1);
     return 0;
 }
 
@@ -390,20 +398,8 @@ int32_t PutMessages(MessageQueue* queue, const QueueMessage* messages, int32_t c
                 host->writeIndex = 0;
             ++host->stored;
         }
-        // As PutMessage: the queue stopping being empty wakes one receiver (who passes the wake
-        // on while messages remain), and free slots left behind pass a wake to another sender.
         // A run that filled the queue wakes its receiver here, before this sender sleeps.
-        const bool wakeReceiver = host->receiversWaiting > 0 && wasEmpty;
-        const bool wakeSender = host->sendersWaiting > 0 && host->stored < host->capacity;
-        if (wakeReceiver)
-            host->messageStored.fetch_add(1);
-        if (wakeSender)
-            host->slotFreed.fetch_add(1);
-        host->guard.Leave();
-        if (wakeReceiver)
-            plat::WordWake(host->messageStored, 1);
-        if (wakeSender)
-            plat::WordWake(host->slotFreed, 1);
+        LeaveAndWake(host, wasEmpty);
     }
     return sent;
 }

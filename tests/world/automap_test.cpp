@@ -71,13 +71,7 @@ protected:
     // The emitted commands of one AutomapDraw.
     std::vector<DisplayListCommand> Draw()
     {
-        std::vector<DisplayListCommand> list(4096);
-        DisplayListOpen(list.data(), 4096);
-        ResetRenderState();
-        AutomapDraw(&g_Automap);
-        list.resize(static_cast<size_t>(DisplayListPosition() - list.data()));
-        DisplayListClose();
-        return list;
+        return EmittedCommands([] { AutomapDraw(&g_Automap); });
     }
 
     PlayerRecord* Player()

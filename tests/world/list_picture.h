@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,20 @@
 #include "drivers/soft/softdriver.h"
 #include "drivers/soft/softraster.h"
 #include "render/displaylist.h"
+
+// The commands that emit() puts into a fresh display list of room commands, from a reset render
+// state (no DL_END at the end).
+template <class Emit>
+std::vector<DisplayListCommand> EmittedCommands(Emit emit, size_t room = 4096)
+{
+    std::vector<DisplayListCommand> list(room);
+    DisplayListOpen(list.data(), static_cast<int32_t>(room));
+    ResetRenderState();
+    emit();
+    list.resize(static_cast<size_t>(DisplayListPosition() - list.data()));
+    DisplayListClose();
+    return list;
+}
 
 // The list must end with DL_END. Returns the software driver's picture.
 inline std::vector<uint32_t> CheckedListPicture(std::vector<DisplayListCommand>& list)

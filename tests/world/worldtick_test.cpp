@@ -625,12 +625,7 @@ TEST_F(SampleHubDangers, TheMapOutlinesTheHubsRoomsAndNotItsCells)
     g_Automap.state = 2;
     g_Automap.openFraction = 1.0f;
     g_GameState.settings.activeCheats = AUTOMAP_SHOW_ALL_CHEAT;
-    std::vector<DisplayListCommand> list(4096);
-    DisplayListOpen(list.data(), 4096);
-    ResetRenderState();
-    AutomapDraw(&g_Automap);
-    list.resize(static_cast<size_t>(DisplayListPosition() - list.data()));
-    DisplayListClose();
+    std::vector<DisplayListCommand> list = EmittedCommands([] { AutomapDraw(&g_Automap); });
     g_GameState.settings.activeCheats = 0;
     list.push_back(DisplayListCommand{DL_END, 0});
     const std::vector<uint32_t> image = CheckedListPicture(list);
