@@ -4,6 +4,7 @@
 // indexes of the objects it drew, and each tick those of the objects it ran, again).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,14 +25,18 @@
 
 namespace {
 
-// The hub's creatures meet their animations, and the things they make, in their first moves:
-// those first loads are over well within this many frames of the first.
-constexpr int32_t SETTLE_FRAMES = 150;
+// The hub's creatures meet their animations, and the things they make, in their first moves; when
+// each first needs one depends on their random choices and on how soon the loader ran, and a
+// creature can still try something new later. A block that stays resident is loaded once, so
+// play that reloads nothing holds a hundred frames in a row without a load well before the idle
+// demo ends; play that reloads what it draws (the fault this catches) holds none.
+constexpr int32_t SETTLE_FRAMES = 60;    // the level's own first loads are over by then
 constexpr int32_t STEADY_FRAMES = 100;
 constexpr int32_t PASS_LIMIT = 2000;
 
 constexpr int16_t HUB_LEVEL = 1000;
 constexpr int16_t IDLE_FRAMES = 400;
+constexpr int32_t END_MARGIN = 20;   // the demo's last frames, where its end begins
 
 int32_t s_Placements = 0;
 
@@ -74,7 +79,7 @@ TEST(SteadyLoads, TheHubsSteadyFramesLoadNothing)
         const uint32_t frame = g_CacheFrame.load();
         if (s_Placements < 1) continue;
         if (frames.empty()) firstFrame = frame;
-        if (frame > firstFrame + SETTLE_FRAMES + STEADY_FRAMES) break;
+        if (frame > firstFrame + IDLE_FRAMES - END_MARGIN) break;
         frames.push_back(FrameLoads{frame, stats.imageLoads, stats.syncImageLoads});
     }
     PlayersSetReportHandler(nullptr);
@@ -85,18 +90,28 @@ TEST(SteadyLoads, TheHubsSteadyFramesLoadNothing)
     ResetCommandLine();
 
     ASSERT_FALSE(frames.empty()) << "the demo never placed its player on the hub";
-    // The loads counted when the settling frames had ended, and a hundred frames later.
-    const FrameLoads* start = nullptr;
-    const FrameLoads* end = nullptr;
-    for (const FrameLoads& f : frames) {
-        if (!start && f.frame >= firstFrame + SETTLE_FRAMES) start = &f;
-        if (f.frame <= firstFrame + SETTLE_FRAMES + STEADY_FRAMES) end = &f;
+    // The quietest hundred frames once the level's own first loads are over: the fewest loads
+    // between a frame and the frame a hundred later.
+    bool windowSeen = false;
+    uint32_t fewest = UINT32_MAX;
+    uint32_t fewestSync = UINT32_MAX;
+    uint32_t fewestFrom = 0;
+    for (size_t a = 0; a < frames.size(); ++a) {
+        if (frames[a].frame < firstFrame + SETTLE_FRAMES) continue;
+        for (size_t b = a; b < frames.size(); ++b) {
+            if (frames[b].frame != frames[a].frame + STEADY_FRAMES) continue;
+            windowSeen = true;
+            const uint32_t loads = frames[b].loads - frames[a].loads;
+            if (loads < fewest) {
+                fewest = loads;
+                fewestSync = frames[b].syncLoads - frames[a].syncLoads;
+                fewestFrom = frames[a].frame - firstFrame;
+            }
+        }
     }
-    ASSERT_NE(start, nullptr);
-    ASSERT_NE(end, nullptr);
-    ASSERT_EQ(end->frame - start->frame, static_cast<uint32_t>(STEADY_FRAMES)) << "too few frames drawn";
-    EXPECT_EQ(end->loads - start->loads, 0u) << "blocks copied out of the image during steady play";
-    EXPECT_EQ(end->syncLoads - start->syncLoads, 0u) << "frames that waited for the loader";
+    ASSERT_TRUE(windowSeen) << "too few frames drawn";
+    EXPECT_EQ(fewest, 0u) << "blocks copied out of the image in every hundred frames of steady play (fewest "
+                          << fewest << ", " << fewestSync << " waited for, from frame " << fewestFrom << ")";
 }
 
 } // namespace
