@@ -110,16 +110,16 @@ protected:
         }
     }
 
-    // A pad script that waits, walks forward for a while and then stands; from fireFrame on it
+    // A pad script that waits, walks backwards for a while and then stands; from fireFrame on it
     // fires (the fire key, left Ctrl, held for half a second) every 60 frames, shots times.
     // stepFrames > 0: first a step of that many frames forward from frame 5 (off the start point).
     void WriteWalk(const std::string& side, int32_t startFrame, int32_t stopFrame, int32_t fireFrame = 0,
                    int32_t shots = 0, int32_t stepFrames = 0)
     {
         std::ofstream script(tree_ / side / "walk.txt");
-        script << "# walks forward, then stands\n";
+        script << "# walks backwards, then stands\n";
         if (stepFrames > 0) script << "5 key C8 down\n" << 5 + stepFrames << " key C8 up\n";
-        script << startFrame << " key C8 down\n" << stopFrame << " key C8 up\n";
+        script << startFrame << " key D0 down\n" << stopFrame << " key D0 up\n";
         for (int32_t i = 0; i < shots; ++i) {
             script << fireFrame + i * 60 << " key 1D down\n" << fireFrame + i * 60 + 15 << " key 1D up\n";
         }
@@ -142,7 +142,9 @@ protected:
 
 // The guest walks during its frames 300-450 (10 s to 15 s after it starts, at 30 frames a
 // second); the host walks during its frames 900-1050 (30 s to 35 s), late enough that a guest
-// that takes long to start and join on a loaded machine is already there to see it. Both play on
+// that takes long to start and join on a loaded machine is already there to see it. Both walk
+// backwards, down the corridor behind the network starts: ahead of them, 135 units on, stands
+// the hub's wall, which the host's first step reaches. Both play on
 // long after their walks, so each is seen to stand at the end. The host fires five times from its
 // frame 1200 on, when the guest has long joined; the guest, started after the host, plays until
 // past the host's frame 1600, so the last shot has long reached it when it quits. The host first
