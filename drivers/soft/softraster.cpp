@@ -266,6 +266,16 @@ float PerspectiveFar(const float m[16])
     return a > 1.0f ? (a + 1.0f) / (a - 1.0f) : 0.0f;
 }
 
+// The eye distance over the far plane at a depth (one value or a row of lanes): the perspective's
+// depth 0..1 taken back through its near distance of 1 and far plane; an orthographic depth (far
+// 0) is already it.
+template <class Depth>
+Depth EyeDistanceShare(float far, Depth z)
+{
+    if (far > 1.0f) return 2.0f / ((far + 1.0f) - (2.0f * z - 1.0f) * (far - 1.0f));
+    return z;
+}
+
 int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
 {
     const int64_t q = a / b;
@@ -705,9 +715,7 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
             texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w, (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w, n);
         RgbaV c = TermV<Colour>(texel, shade, p, e);
         if constexpr (Fog) {
-            // As DrawSpan: the eye distance over the far plane, lane by lane.
-            const float far = t.fogFar;
-            const F4 share = far > 1.0f ? 2.0f / ((far + 1.0f) - (2.0f * z - 1.0f) * (far - 1.0f)) : z;
+            const F4 share = EyeDistanceShare(t.fogFar, z);
             const F4 k = ClampUnit((share - FOG_START) / (1.0f - FOG_START));
             c.r += (fogColour.r - c.r) * k;
             c.g += (fogColour.g - c.g) * k;
@@ -827,9 +835,7 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
         const SoftRgba& f = t.fogColour;
         const float far = t.fogFar;
         for (int32_t i = 0; i < s.count; ++i) {
-            // The eye distance over the far plane: the perspective's depth 0..1 taken back
-            // through its near distance of 1 and far plane; an orthographic depth is already it.
-            const float share = far > 1.0f ? 2.0f / ((far + 1.0f) - (2.0f * s.z[i] - 1.0f) * (far - 1.0f)) : s.z[i];
+            const float share = EyeDistanceShare(far, s.z[i]);
             const float k = std::clamp((share - FOG_START) / (1.0f - FOG_START), 0.0f, 1.0f);
             SoftRgba& c = s.out[i];
             c.r += (f.r - c.r) * k;

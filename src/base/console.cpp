@@ -318,14 +318,11 @@ int32_t CountOne(HostQueue* host)
     return state == ONE_FULL_ZERO || state == ONE_FULL ? 1 : 0;
 }
 
-// Leaves the guard of a multi-slot queue after messages were stored. The queue stopping being
-// empty wakes one receiver (who passes the wake on while messages remain); a sender that leaves
-// free slots behind it passes a wake on to another waiting sender. The wake words move under the
-// guard, and the wakes themselves go out after it is left.
-void LeaveAndWake(HostQueue* host, bool wasEmpty)
+// Leaves the guard of a multi-slot queue and passes the wakes on: one to a waiting receiver, one to
+// a waiting sender, as the caller's change asks. The wake words move under the guard, and the wakes
+// themselves go out after it is left.
+void LeaveAndWake(HostQueue* host, bool wakeReceiver, bool wakeSender)
 {
-    const bool wakeReceiver = host->receiversWaiting > 0 && wasEmpty;
-    const bool wakeSender = host->sendersWaiting > 0 && host->stored < host->capacity;
     if (wakeReceiver)
         host->messageStored.fetch_add(1);
     if (wakeSender)
@@ -335,6 +332,15 @@ void LeaveAndWake(HostQueue* host, bool wasEmpty)
         plat::WordWake(host->messageStored, 1);
     if (wakeSender)
         plat::WordWake(host->slotFreed, 1);
+}
+
+// After messages were stored: the queue stopping being empty wakes one receiver (who passes the
+// wake on while messages remain); a sender that leaves free slots behind it passes a wake on to
+// another waiting sender.
+void LeaveAfterStoring(HostQueue* host, bool wasEmpty)
+{
+    LeaveAndWake(host, host->receiversWaiting > 0 && wasEmpty,
+                 host->sendersWaiting > 0 && host->stored < host->capacity);
 }
 
 uint32_t WaitBound(int32_t block)
@@ -366,7 +372,7 @@ int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs
     }
     ++host->stored;
     // The first message wakes a receiver; later ones find it awake or woken.
-    LeaveAndWake(host, host->stored == 1);
+    LeaveAfterStoring(host, host->stored == 1);
     return 0;
 }
 
@@ -399,7 +405,7 @@ int32_t PutMessages(MessageQueue* queue, const QueueMessage* messages, int32_t c
             ++host->stored;
         }
         // A run that filled the queue wakes its receiver here, before this sender sleeps.
-        LeaveAndWake(host, wasEmpty);
+        LeaveAfterStoring(host, wasEmpty);
     }
     return sent;
 }
@@ -424,17 +430,8 @@ int32_t TakeMessage(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs)
     --host->stored;
     // The first free slot wakes a sender; a receiver that leaves messages behind it passes a
     // wake on to another waiting receiver.
-    const bool wakeSender = host->sendersWaiting > 0 && host->stored == host->capacity - 1;
-    const bool wakeReceiver = host->receiversWaiting > 0 && host->stored > 0;
-    if (wakeSender)
-        host->slotFreed.fetch_add(1);
-    if (wakeReceiver)
-        host->messageStored.fetch_add(1);
-    host->guard.Leave();
-    if (wakeSender)
-        plat::WordWake(host->slotFreed, 1);
-    if (wakeReceiver)
-        plat::WordWake(host->messageStored, 1);
+    LeaveAndWake(host, host->receiversWaiting > 0 && host->stored > 0,
+                 host->sendersWaiting > 0 && host->stored == host->capacity - 1);
     return 0;
 }
 

@@ -379,6 +379,17 @@ float SourceScale(const ObjectHeader* source)
     return std::sqrt((s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) / 3.0f);
 }
 
+// Turns a vector about the x axis (+z toward +y for a positive angle).
+void RotateX(float v[3], float angle)
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float y = v[1] * c + v[2] * s;
+    const float z = -v[1] * s + v[2] * c;
+    v[1] = y;
+    v[2] = z;
+}
+
 void RotateY(float v[3], float angle)
 {
     const float c = std::cos(angle);
@@ -394,13 +405,7 @@ void RotateY(float v[3], float angle)
 void TurnPushToward(float v[3], const float dir[3])
 {
     const float flat = std::sqrt(dir[0] * dir[0] + dir[2] * dir[2]);
-    const float pitch = std::atan2(dir[1], flat);
-    const float c = std::cos(pitch);
-    const float s = std::sin(pitch);
-    const float y = v[1] * c + v[2] * s;
-    const float z = -v[1] * s + v[2] * c;
-    v[1] = y;
-    v[2] = z;
+    RotateX(v, std::atan2(dir[1], flat));
     RotateY(v, std::atan2(dir[0], dir[2]));
 }
 
