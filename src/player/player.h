@@ -426,13 +426,14 @@ struct PlayerRecord {
     int32_t flameWord;
     int32_t shotCounter;
     float heightReduction;         // the second height reduction (crouch is the first)
-    int32_t automapBlock;          // non-zero keeps the automap closed
+    int32_t automapBlock;          // the player flag word: non-zero keeps the automap closed;
+                                   // 0x80 or 0x200 spare the player knock-backs in network play
     float unseenTimer;             // ticks; creatures treat the player as absent while above 0
     float fearTimer;               // ticks; creatures flee while above 0
     ObjectHeader* fearObject;
     int32_t fearMode;              // 2: the fear object flees from the player
     uint32_t seenCinemas;          // bits 0..5: cut-scenes 141..146 seen
-    int32_t reducedKnockBack;
+    int32_t reducedKnockBack;      // non-zero: the player takes a tenth of each knock-back
     int32_t cinemaSwitch;          // 1 at init
     int32_t stuckProjectiles;      // projectiles of types 298 and 306 stuck in the body
     int32_t gameEnded;             // the game has been won

@@ -11,6 +11,7 @@
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "menus/menus.h"
+#include "multiplayer/session.h"
 #include "pads/pads.h"
 #include "player/player.h"
 #include "world/collision.h"
@@ -415,12 +416,30 @@ constexpr float FLAME_BURST_PUSH = 512.0f;
 constexpr float SPLASH_SHOT_PUSH = 409.6f;
 constexpr float FLAME_BURST_RISE = 7.68f;
 
-// The knock-back of a hit: a2 holds a signed scale byte and signed x, y, z bytes. An actor source
-// pushes along its facing; a particle source along the direction its type gives.
-void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a2, uint32_t kind, float out[3])
+constexpr uint32_t PLAYER_NO_KNOCK_BACK = 0x80 | 0x200;   // bits of the player flag word
+constexpr float REDUCED_KNOCK_BACK = 0.1f;
+
+// How much of a knock-back a victim takes: a player in network play takes none while it is a
+// remote player or an observer or while its player flag word holds 0x80 or 0x200, and a tenth
+// while its reduced-knock-back word is set; everything else takes it whole.
+float KnockBackShare(const ObjectHeader* victim)
 {
-    out[0] = out[1] = out[2] = 0.0f;
-    if (g_WorldState.specialLevel || ObjectTypeId(victim) == 403) return;
+    const ActorRecord* a = AsActor(victim);
+    if (!a || !(a->flags & ACTOR_PLAYER) || !a->ai.Owner) return 1.0f;
+    const auto* player = static_cast<const PlayerRecord*>(a->ai.Owner);
+    if (g_NetSessionOpen) {
+        if (player->netPlayer && (player->netPlayer->flags & (NETP_REMOTE | NETP_OBSERVING))) return 0.0f;
+        if (static_cast<uint32_t>(player->automapBlock) & PLAYER_NO_KNOCK_BACK) return 0.0f;
+    }
+    return player->reducedKnockBack ? REDUCED_KNOCK_BACK : 1.0f;
+}
+
+// The knock-back of a hit: a2 holds a signed scale byte and signed x, y, z bytes. An actor source
+// pushes along its facing; a particle source along the direction its type gives. The victim's
+// share (KnockBackShare) scales it.
+void KnockBackVector(const ObjectHeader* victim, const ObjectHeader* source, int32_t a2, uint32_t kind,
+                     float out[3])
+{
     const uint32_t bits = static_cast<uint32_t>(a2);
     const float s = static_cast<float>(static_cast<int8_t>(bits & 0xFF)) * 0.8062992f;
     out[0] = static_cast<float>(static_cast<int8_t>(bits >> 8)) * s;
@@ -458,6 +477,16 @@ void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a
         if (dir[0] == 0.0f && dir[2] == 0.0f) out[2] = 0.0f;
     }
     TurnPushToward(out, dir);
+}
+
+void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a2, uint32_t kind, float out[3])
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    if (g_WorldState.specialLevel || ObjectTypeId(victim) == 403) return;
+    const float share = KnockBackShare(victim);
+    if (share == 0.0f) return;
+    KnockBackVector(victim, source, a2, kind, out);
+    for (int32_t i = 0; i < 3; ++i) out[i] *= share;
 }
 
 // The node a particle source struck when its recorded contact is this victim: copied out, since

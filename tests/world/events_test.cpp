@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "level_fixture.h"
+#include "multiplayer/session.h"
 #include "support/quiet_sound_engine.h"
 
 namespace {
@@ -264,6 +265,58 @@ TEST_F(EventsTest, AParticleSourcePushesAlongTheWayItsTypeGives)
         for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(victim.actor.velocity[i], c.push[i], 0.01f) << i;
     }
     g_NetSessionOpen = 0;
+}
+
+TEST_F(EventsTest, APlayerIsSparedKnockBackByItsNetworkAndPlayerFlagsAndTakesATenthWhenReduced)
+{
+    LoadRows({});
+    PlayerRecord* player = PlayersFirst(&g_Players);
+    ASSERT_NE(player, nullptr);
+    player->body.ai.TakeDamage = RecordHit;
+    NetPlayer net{};
+    // A push of x byte 1 at scale 10 (8.0624 along +x) from a blast without a source.
+    constexpr float WHOLE = 8.0624f;
+    struct Case {
+        const char* what;
+        bool net;
+        uint32_t netFlags;
+        int32_t playerFlags;
+        int32_t reduced;
+        float push;
+    } cases[] = {
+        {"alone, nothing set", false, 0, 0, 0, WHOLE},
+        {"alone, reduced", false, 0, 0, 1, WHOLE * 0.1f},
+        {"alone, the player flags spare nobody", false, 0, 0x280, 0, WHOLE},
+        {"network, a local player", true, 0, 0, 0, WHOLE},
+        {"network, a remote player", true, 0x1, 0, 0, 0.0f},
+        {"network, an observer", true, 0x1000, 0, 0, 0.0f},
+        {"network, player flag 0x80", true, 0, 0x80, 0, 0.0f},
+        {"network, player flag 0x200", true, 0, 0x200, 0, 0.0f},
+        {"network, other flags", true, 0x2000 | 0x2, 0x100 | 0x40, 0, WHOLE},
+        {"network, reduced", true, 0, 0, 7, WHOLE * 0.1f},
+        {"network, an observer with reduced", true, 0x1000, 0, 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_NetSessionOpen = c.net ? 1 : 0;
+        net.flags = c.netFlags;
+        player->netPlayer = c.net ? &net : nullptr;
+        player->automapBlock = c.playerFlags;
+        player->reducedKnockBack = c.reduced;
+        for (float& v : player->body.velocity) v = 0.0f;
+        Hits().clear();
+        const float* body = player->body.header.position;
+        const float at[3] = {body[0], body[1] + 40.0f, body[2]};
+        AreaDamage(&player->body.header, nullptr, 3, at, 1000 << 16 | 2500, 1 << 8 | 10, 0, 0, 0x100000);
+        EXPECT_EQ(HitsOf(&player->body), 1);   // spared the push, never the damage
+        EXPECT_NEAR(player->body.velocity[0], c.push, 1e-3f);
+        EXPECT_EQ(player->body.velocity[1], 0.0f);
+        EXPECT_EQ(player->body.velocity[2], 0.0f);
+    }
+    g_NetSessionOpen = 0;
+    player->netPlayer = nullptr;
+    player->automapBlock = 0;
+    player->reducedKnockBack = 0;
 }
 
 TEST_F(EventsTest, WhoMayHurtWhom)
