@@ -24,7 +24,7 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags"
   -DCMAKE_EXE_LINKER_FLAGS="$gc" -DCMAKE_MODULE_LINKER_FLAGS="$gc" -DCMAKE_SHARED_LINKER_FLAGS="$gc" \
   -DULMAR_TESTS=OFF -DULMAR_BENCH=OFF "${launcher[@]}" >"$out/configure.log" 2>&1 ||
   { tail -20 "$out/configure.log"; exit 1; }
-cmake --build "$out" -j"$(nproc)" >"$out/build.log" 2>&1 || { tail -20 "$out/build.log"; exit 1; }
+cmake --build "$out" -j"${JOBS:-$(nproc)}" >"$out/build.log" 2>&1 || { tail -20 "$out/build.log"; exit 1; }
 
 python3 - "$out" docs/unreached.txt <<'PY'
 import os, re, subprocess, sys
