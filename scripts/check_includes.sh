@@ -12,6 +12,10 @@
 # The desktop library (SDL) is included only by src/platform/devices and src/platform/sound (and
 # by the desktop driver, outside src/): the game never sees it.
 #
+# No stand-in of the system's own code lives in src/: no file is named provisional_*, and nothing
+# there declares, calls or includes the stand-ins' call log (StandInNote, base/standin.h); the call
+# log that tests read of their seams lives in tests/support/.
+#
 # Usage: check_includes.sh [project root]. Prints one line per broken rule, naming the file, the
 # include and the rule; exits 1 if there is any.
 set -u
@@ -88,5 +92,15 @@ while IFS= read -r -d '' file; do
       ;;
   esac
 done < <(find . \( -name '*.cpp' -o -name '*.h' \) -print0 | sed -z 's|^\./||' | sort -z)
-[ $status -eq 0 ] && echo "include rules: every include is allowed"
+
+# Stand-ins of the system's own code.
+while IFS= read -r -d '' file; do
+  echo "$file: a provisional file, but no stand-in of the system's own code lives in src/"
+  status=1
+done < <(find . -name 'provisional_*' -print0 | sed -z 's|^\./||' | sort -z)
+while IFS= read -r line; do
+  echo "${line%%:*}: uses the stand-ins' call log, but no stand-in of the system's own code lives in src/"
+  status=1
+done < <(grep -rlE 'StandInNote|base/standin\.h' --include='*.cpp' --include='*.h' . | sed 's|^\./||' | sort)
+[ $status -eq 0 ] && echo "include rules: every include is allowed, and no stand-in is left"
 exit $status

@@ -497,8 +497,8 @@ void ActorLogReset();
 void ActorLogLevelActors(ActorRecord* actors, int32_t count);
 void ActorLogRelease(const ActorRecord* actor);
 
-// ---- Object classes (provisional) ---------------------------------------------------------
-// The class routines of every object class: empty until the classes land.
+// ---- Object classes ---------------------------------------------------------------------------
+// The class routines of every object class.
 extern const ObjectClassOps g_CreatureClass;
 extern const ObjectClassOps g_PlatformClass;
 extern const ObjectClassOps g_GeneratorClass;
@@ -585,9 +585,9 @@ void EyeStart(ActorRecord* object, ActorAI* ai);
 // (4999, 6999, 5999, 8000). Other levels: nothing.
 void BossGrantReward(int32_t level);
 void BossWarpOut(int32_t level);
-// ---- World-tick services (provisional) ------------------------------------------------------
-// Stand-ins for what the world tick, the event table and the level events ask of the actor
-// runtime, the object classes and the particle system; each notes its call.
+// ---- World-tick services ---------------------------------------------------------------------
+// What the world tick, the event table and the level events ask of the actor runtime, the object
+// classes and the particle system.
 struct LevelEvent;
 
 // Draws the particles of the world's pool into a view (a ViewRecord).

@@ -1,6 +1,6 @@
 // audio.h -- the sound-effects engine and sound devices: what the rest of the game uses.
-// The engine's game interface, the device set-up, banks, wave files, mixer levels, speech phrases
-// and taunts are real; text-to-speech and CD audio below stand in until they land.
+// The engine's game interface, the device set-up, banks, wave files, mixer levels, speech phrases,
+// taunts, text-to-speech and CD audio.
 #pragma once
 
 #include <atomic>

@@ -100,7 +100,8 @@ int32_t NetSessionHoldsWorld();
 // The flag word of the object's world-object entry (0 for an object without one).
 int32_t WorldObjectGetFlag(const ObjectHeader* object);
 void WorldObjectSetFlag(ObjectHeader* object, int32_t value);
-// An in-level warp of the session layer waits (0), and places the players after it (noted).
+// Whether an in-level warp of the session layer waits (non-zero), and placing the local player
+// at its destination once the level is loaded.
 int32_t NetWarpPending();
 void NetApplyWarpAfterLoad();
 struct NetPlayer;
@@ -179,8 +180,7 @@ ObjectHeader* CtfFlagObject(int32_t team);
 
 // ---- Input services ------------------------------------------------------------------------
 // What the keyboard's text entry and the poll use of the console panel, the message log, the
-// chat and the per-frame network update. The console's history is the message ring; the chat
-// sending and SUICIDE stand in until the event messages land (each notes its call).
+// chat and the per-frame network update. The console's history is the message ring.
 
 // Non-zero while the console is open.
 extern int32_t g_ConsoleIsOpen;
@@ -214,7 +214,7 @@ void ChatSendText(const char* text);
 const char* ChatOutgoingText();
 void ChatSendReset();
 // The console's multiplayer queries: RULES (the server settings), MODS (the handicaps), LEVELS
-// (the level list) and SUICIDE; each is noted until the game rules land.
+// (the level list) and SUICIDE.
 void PrintServerSettings();
 // The milliseconds left of a timed game (RULES prints them as minutes).
 extern int32_t g_NetTimeLeftMs;

@@ -30,11 +30,11 @@ void NetPlayFiringState(PlayerRecord* player);
 void NetSmoothSetAxis(NetPlayer* player, int32_t axis, float* coordinate, float value, bool snap,
                       uint16_t updateTime, const uint32_t mask[2]);
 
-// ---- World objects and score claims (stand in until the world-object table lands) ----------
+// ---- World objects and score claims -----------------------------------------------------------
 // The position of world-object entry index: false when there is none.
 bool NetWorldObjectPosition(int32_t index, float out[3]);
 // The score-claim check of a forced full delta: every remote player whose damage to the local
 // player is more than its last claim carried gets its claim sent again (not in capture the flag).
 void NetScoreClaimCheck(NetPlayer* player);
-// Leaves a dead remote player's body copy from its kept record (noted "NetSpawnCorpse").
+// Leaves a dead remote player's body copy from its kept record (through NetSpawnCorpse).
 void NetLeaveBodyCopy(NetPlayer* player, const PlayerRecord* kept);

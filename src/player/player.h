@@ -1,9 +1,8 @@
 // player.h -- players, weapons, pickups, views and cameras: what the rest of the game uses.
 // The player record, the state table with the movement, death and end states, the players
 // manager with the split-screen match, the player tick, damage, death, lives and warps,
-// inventory, the weapon table and ammunition, pickups, the loop-sound slots, the views and the
-// messages and the sky layers are built; drawing the players, the particles' lens flares and a
-// few level services stand in until the rest of the player subsystem lands.
+// inventory, the weapon table and ammunition, pickups, the loop-sound slots, the views with their
+// messages, sky layers and lens flares, and the players' drawing.
 #pragma once
 
 #include <cstddef>
@@ -893,10 +892,9 @@ void ViewsClearMessages(ViewManager* manager);
 void ViewDrawMessages(ViewManager* manager, ViewRecord* view);
 void ViewDrawSubtitles(ViewManager* manager, ViewRecord* view);
 
-// ---- What the views' drawing asks of the players (provisional) ----------------------------
-// The players' poses for a view, their bodies, first-person weapons and HUDs; the sky layers and
-// lens flares of a view (skylayers.cpp). The players' drawing and ViewDrawFlares do nothing until
-// they land.
+// ---- What the views' drawing asks of the players -------------------------------------------
+// The players' poses for a view, their bodies, first-person weapons and HUDs (playerdraw.cpp);
+// the sky layers and lens flares of a view (skylayers.cpp).
 void PlayersPoseForView(PlayersManager* manager, ViewRecord* view);
 void PlayersDrawBodies(PlayersManager* manager, ViewRecord* view);
 void PlayersDrawWeapons(PlayersManager* manager, ViewRecord* view);
@@ -1122,13 +1120,13 @@ void PlayerReleaseClimb(PlayerRecord* player, ActorRecord* body);
 void PlayerRideMove(PlayerRecord* player, ActorRecord* body);
 int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body);
 
-// ---- Actor services (provisional) -------------------------------------------------------------
-// Stand-ins for what the actor runtime asks of the players until the controller lands.
+// ---- Actor services -----------------------------------------------------------------------------
+// What the actor runtime and the cut-scenes ask of the players.
 // The player whose body the object is (its Owner), or null for any other object.
 PlayerRecord* PlayerOfBody(const ObjectHeader* object);
 // Whether the player holds the fire button (control flag 0x2000): the record's fire-hold word.
 int32_t PlayerFireHeld(const PlayerRecord* player);
 // What a cut-scene asks of the first player when it takes the camera and when it gives the player
-// back its place (noted).
+// back its place.
 void PlayerResetMotion(PlayerRecord* player);
 void PlayerPlaceCamera(PlayerRecord* player);

@@ -1,7 +1,7 @@
 // world.h -- the world: what the rest of the game uses.
 // The world state, the persistent bits, the collision mesh, the objects, level loading, the world
-// tick with its frame lists, the event table, level events and level transitions are built; the
-// cut-scene player (cinema.h) and the automap (automap.h) are built too.
+// tick with its frame lists, the event table, level events and level transitions; the cut-scene
+// player and the automap have headers of their own (cinema.h, automap.h).
 #pragma once
 
 #include <cstdint>
@@ -230,13 +230,11 @@ inline constexpr int32_t WARP_SOUND = 3040;
 // From the start of each WorldTick: fades out, loads, restores the kept player, fades in.
 void LevelTransitionTick(WorldState* world);
 
-// ---- Provisional entry points of the frame loop -----------------------------------------
+// ---- Set-up the frame loop calls once -----------------------------------------------------
 void CollisionInitClasses();
 
 
-// ---- Events and animation (provisional) ------------------------------------------
-// Stand-ins for the level events and the animation runtime until they land;
-// each does the least its callers rely on.
+// ---- Poses, facings, static events and the actor log ---------------------------------------
 // Poses an actor from its model's info record (synchronous); nothing when it is missing.
 void ActorPoseFromModel(ActorRecord* actor);
 // The actor's facing as a quaternion (yaw + pi about y, then its ground orientation; a player's

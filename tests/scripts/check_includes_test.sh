@@ -54,5 +54,25 @@ for row in "${bad[@]}"; do
   fi
   rm "$src/$file"
 done
-[ $status -eq 0 ] && echo "include check: every kind of bad include is refused by name"
+
+# Stand-ins of the system's own code: a provisional file, and a call of the stand-ins' call log.
+standins=(
+  "world/provisional_events.cpp||provisional file"
+  "game/gamestate.cpp|StandInNote(\"ActorSetState\", 1);|call log"
+  "actors/runtime.cpp|#include \"base/standin.h\"|call log"
+)
+for row in "${standins[@]}"; do
+  IFS='|' read -r file line words <<<"$row"
+  mkdir -p "$(dirname "$src/$file")"
+  printf '%s\n' "$line" > "$src/$file"
+  out=$(bash "$check" "$tree" 2>&1)
+  code=$?
+  if [ $code -eq 0 ] || ! grep -F "$file:" <<<"$out" | grep -qF "$words"; then
+    echo "$file ($line): expected a failure naming it ($words), got exit $code:"
+    echo "$out"
+    status=1
+  fi
+  rm "$src/$file"
+done
+[ $status -eq 0 ] && echo "include check: every kind of bad include and every stand-in is refused by name"
 exit $status
