@@ -311,8 +311,3 @@ int32_t SdlDoSettingsDialog(void*, plat::Window*, const void*, int32_t)
     return 1;
 }
 
-uint32_t SdlFramesShown()
-{
-    std::lock_guard<std::mutex> hold(s_Display.lock);
-    return s_Display.shown;
-}

@@ -23,5 +23,3 @@ uint32_t SdlWaitAndGetFrameMSTime(uint32_t frameMs);
 void SdlShutdownDriver(void);
 int32_t SdlDoSettingsDialog(void* instance, plat::Window* window, const void* data, int32_t flag);
 bool SdlFullScreenChosen();
-// Frames presented in the window so far.
-uint32_t SdlFramesShown();

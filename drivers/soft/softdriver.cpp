@@ -20,7 +20,6 @@
 
 #include "drivers/common/bytes.h"
 #include "drivers/common/dlwalk.h"
-#include "drivers/common/optable.h"
 #include "drivers/common/texstore.h"
 #include "drivers/soft/softraster.h"
 
@@ -315,32 +314,6 @@ void ReadEnvironment(SoftDriver& d)
         fprintf(stderr, "Video_Soft: can't make %s\n", d.outputFolder.c_str());
 }
 
-const NamedOperation OPERATIONS[] = {
-    {"GFXDLL_GetDriverInfo", AsPointer(&SoftGetDriverInfo)},
-    {"GFXDLL_InitializeDriver", AsPointer(&SoftInitializeDriver)},
-    {"GFXDLL_ProcessDisplayList", AsPointer(&SoftProcessDisplayList)},
-    {"GFXDLL_BeginScene", AsPointer(&SoftBeginScene)},
-    {"GFXDLL_EndScene", AsPointer(&SoftEndScene)},
-    {"GFXDLL_ToggleOption", AsPointer(&SoftToggleOption)},
-    {"GFXDLL_GetOptionStatus", AsPointer(&SoftGetOptionStatus)},
-    {"GFXDLL_StartFrameTiming", AsPointer(&SoftStartFrameTiming)},
-    {"GFXDLL_WaitAndGetFrameMSTime", AsPointer(&SoftWaitAndGetFrameMSTime)},
-    {"GFXDLL_DumpScreen", AsPointer(&SoftDumpScreen)},
-    {"GFXDLL_changeViewportSize", AsPointer(&SoftChangeViewportSize)},
-    {"GFXDLL_ShutdownDriver", AsPointer(&SoftShutdownDriver)},
-    {"GFXDLL_ShowWindowsDisplay", AsPointer(&SoftShowWindowsDisplay)},
-    {"GFXDLL_SetZPlanes", AsPointer(&SoftSetZPlanes)},
-    {"GFXDLL_StartTextureEnumeration", AsPointer(&SoftStartTextureEnumeration)},
-    {"GFXDLL_EnumerateTexture", AsPointer(&SoftEnumerateTexture)},
-    {"GFXDLL_FinishTextureEnumeration", AsPointer(&SoftFinishTextureEnumeration)},
-    {"GFXDLL_GetTextureSetPtr", AsPointer(&SoftGetTextureSetPtr)},
-    {"GFXDLL_CheckBloodColor", AsPointer(&SoftCheckBloodColor)},
-    {"GFXDLL_DoSettingsDialog", AsPointer(&SoftDoSettingsDialog)},
-    {"GFXDLL_SetCapsBits", AsPointer(&SoftSetCapsBits)},
-    {"GFXDLL_FlushTextureCache", AsPointer(&SoftFlushTextureCache)},
-    {"GFXDLL_SetDLLVariables", AsPointer(&SoftSetDLLVariables)},
-};
-
 } // namespace
 
 // ---- Operations -----------------------------------------------------------------------------
@@ -504,11 +477,6 @@ void SoftSetDLLVariables(int32_t mode, int32_t number, int32_t* value)
     case VARIABLE_FAULTS: *value = static_cast<int32_t>(s_Soft.faults); break;
     default: *value = number >= 0 && number < PROGRAM_VARIABLES ? s_Soft.variables[number] : 0; break;
     }
-}
-
-void* SoftResolve(const char* name)
-{
-    return FindNamedOperation(OPERATIONS, name);
 }
 
 // ---- Tests ----------------------------------------------------------------------------------

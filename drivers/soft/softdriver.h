@@ -1,8 +1,8 @@
 // softdriver.h -- Video_Soft, the software render driver: it draws each frame's display lists
 // into a 320 x 240 image with a depth buffer (drivers/soft/softraster.h) and writes frames as
 // PNG files, each pixel doubled (640 x 480), so that a person can look at what the program
-// draws. Linked into test programs as a static library (bound through SoftResolve) and built as
-// Video_Soft.so beside the program.
+// draws. Linked into test programs as a static library (its operations called directly) and built
+// as Video_Soft.so beside the program.
 //
 // Environment, read when the driver is initialised:
 //   VIDEO_SOFT_DIR    a folder (made when missing): every N-th frame is written there as
@@ -55,9 +55,6 @@ void SoftSetDLLVariables(int32_t mode, int32_t number, int32_t* value);
 // what it needs and returns. Null stops it. A driver that shows frames on a screen uses it.
 using SoftPresentFn = void (*)(const uint32_t* image, void* context);
 void SoftSetPresenter(SoftPresentFn present, void* context);
-
-// The in-process operation of a GFXDLL_ name, or null.
-void* SoftResolve(const char* name);
 
 // The one record a driver drawn by Video_Soft offers in GFXDLL_GetDriverInfo (its library is
 // name + ".so"): 1 when written, 0 when there is no room.

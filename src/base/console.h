@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace plat { struct Thread; struct Semaphore; class CriticalSection; }
+namespace plat { struct Thread; class CriticalSection; }
 
 // A queue message is pointer-sized so that it may carry any pointer.
 using QueueMessage = uintptr_t;

@@ -47,31 +47,22 @@ TEST(PlatThread, EntryRunsOnlyAfterResumeAndOnce)
     EXPECT_EQ(runs.load(), 1);
 }
 
-TEST(PlatThread, KnowsItselfAndKeepsTheAskedPriority)
+TEST(PlatThread, KeepsTheAskedPriority)
 {
-    struct Probe {
-        plat::Thread* self = nullptr;
-        bool isCurrent = false;
-        plat::ThreadPriority seen = plat::ThreadPriority::Normal;
-    };
-    static Probe probe;
-    probe = Probe{};
+    static plat::ThreadPriority seen;
+    seen = plat::ThreadPriority::Normal;
     plat::Thread* thread = plat::ThreadCreateSuspended(
         [](void*) {
-            probe.isCurrent = plat::ThreadIsCurrent(probe.self);
             plat::ThreadSetPriority(nullptr, plat::ThreadPriority::Lowest);
-            probe.seen = plat::ThreadGetPriority(nullptr);
+            seen = plat::ThreadGetPriority(nullptr);
         },
         nullptr);
     ASSERT_NE(thread, nullptr);
-    probe.self = thread;
     plat::ThreadSetPriority(thread, plat::ThreadPriority::BelowNormal);
     EXPECT_EQ(plat::ThreadGetPriority(thread), plat::ThreadPriority::BelowNormal);
     plat::ThreadResume(thread);
     ASSERT_TRUE(plat::ThreadJoin(thread, 5000));
-    EXPECT_TRUE(probe.isCurrent);
-    EXPECT_FALSE(plat::ThreadIsCurrent(thread));
-    EXPECT_EQ(probe.seen, plat::ThreadPriority::Lowest);
+    EXPECT_EQ(seen, plat::ThreadPriority::Lowest);
     EXPECT_EQ(plat::ThreadGetPriority(thread), plat::ThreadPriority::Lowest);
 }
 
@@ -81,46 +72,7 @@ TEST(PlatThread, RefusesNullEntry)
     EXPECT_FALSE(plat::ThreadJoin(nullptr, 0));
 }
 
-// ---- Semaphores and critical sections ----------------------------------------------------
-
-TEST(PlatSemaphore, WaitTimesOutAndCountsStayWithinMaximum)
-{
-    plat::Semaphore* sem = plat::SemaphoreCreate(0, 2);
-    ASSERT_NE(sem, nullptr);
-    EXPECT_FALSE(plat::SemaphoreWait(sem, 0));
-    Clock::time_point start = Clock::now();
-    EXPECT_FALSE(plat::SemaphoreWait(sem, 60));
-    EXPECT_GE(ElapsedMs(start), 55);
-
-    EXPECT_FALSE(plat::SemaphoreRelease(sem, 3));
-    EXPECT_TRUE(plat::SemaphoreRelease(sem, 2));
-    EXPECT_FALSE(plat::SemaphoreRelease(sem, 1));
-    EXPECT_TRUE(plat::SemaphoreWait(sem, 0));
-    EXPECT_TRUE(plat::SemaphoreWait(sem, plat::WAIT_INFINITE));
-    EXPECT_FALSE(plat::SemaphoreWait(sem, 0));
-    plat::SemaphoreDestroy(sem);
-
-    EXPECT_EQ(plat::SemaphoreCreate(0, 0), nullptr);
-    EXPECT_EQ(plat::SemaphoreCreate(3, 2), nullptr);
-}
-
-TEST(PlatSemaphore, ReleaseWakesAWaiterOnAnotherThread)
-{
-    static plat::Semaphore* sem;
-    static std::atomic<bool> woke{false};
-    sem = plat::SemaphoreCreate(0, 1);
-    woke = false;
-    plat::Thread* thread = plat::ThreadCreateSuspended(
-        [](void*) { woke = plat::SemaphoreWait(sem, plat::WAIT_INFINITE); }, nullptr);
-    ASSERT_NE(thread, nullptr);
-    plat::ThreadResume(thread);
-    plat::Sleep(30);
-    EXPECT_FALSE(woke.load());
-    EXPECT_TRUE(plat::SemaphoreRelease(sem, 1));
-    ASSERT_TRUE(plat::ThreadJoin(thread, 5000));
-    EXPECT_TRUE(woke.load());
-    plat::SemaphoreDestroy(sem);
-}
+// ---- Critical sections ------------------------------------------------------------------
 
 TEST(PlatCriticalSection, ReentrantForOwnerExclusiveForOthers)
 {
@@ -192,17 +144,12 @@ TEST(PlatWordWait, ReturnsAtOnceOnChangeElseAfterTheBound)
 TEST(PlatCounters, TestSourcesReplaceAndRestoreTheHostClock)
 {
     plat::SetTickSource([]() -> uint64_t { return 0x123456789ull; });
-    plat::SetCounterSource([]() -> uint64_t { return 42; });
     EXPECT_EQ(plat::TickMs(), 0x123456789ull);
-    EXPECT_EQ(plat::CounterNs(), 42u);
     plat::SetTickSource(nullptr);
-    plat::SetCounterSource(nullptr);
 
     uint64_t ms = plat::TickMs();
-    uint64_t ns = plat::CounterNs();
     plat::Sleep(20);
     EXPECT_GE(plat::TickMs() - ms, 19u);
-    EXPECT_GE(plat::CounterNs() - ns, 19000000u);
 }
 
 // ---- Virtual memory -----------------------------------------------------------------------

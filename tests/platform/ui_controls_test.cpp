@@ -331,13 +331,6 @@ TEST(UiBitmaps, EveryFormReadsAndBadFilesAreRefused)
         ASSERT_EQ(s.height, 3);
         EXPECT_EQ(s.pixels, rgb) << c.what;
     }
-    // Written and read back.
-    Surface s;
-    ASSERT_TRUE(ReadBmp(cases[3].bytes, s));
-    Surface again;
-    ASSERT_TRUE(ReadBmp(WriteBmp(s), again));
-    EXPECT_EQ(again.pixels, s.pixels);
-
     datagen::Bytes good = cases[2].bytes;
     auto with = [&](size_t at, uint32_t value) {
         datagen::Bytes b = good;

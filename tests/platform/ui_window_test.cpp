@@ -288,8 +288,6 @@ TEST_F(UiWindow, ShowMinimiseCursorAndPaint)
 
     SetCursor(CursorShape::Wait);
     EXPECT_EQ(CurrentCursor(), CursorShape::Wait);
-    EXPECT_EQ(ShowCursor(false), -1);
-    EXPECT_EQ(ShowCursor(true), 0);
     SetCursor(CursorShape::Arrow);
 }
 

@@ -35,7 +35,6 @@ struct Desktop {
     std::atomic<bool> running{false};
     DesktopEventHandler handler = nullptr;
     std::map<SDL_JoystickID, OpenJoystick> joysticks;
-    std::atomic<int32_t> taken{0};
 };
 
 Desktop s_Desktop;
@@ -268,10 +267,7 @@ void DesktopInputPump()
         const int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (n <= 0) break;
         for (int i = 0; i < n; ++i) Take(events[i]);
-        s_Desktop.taken += n;
     }
 }
-
-int32_t DesktopEventsTaken() { return s_Desktop.taken.load(); }
 
 }  // namespace plat::dev

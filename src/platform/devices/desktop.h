@@ -29,7 +29,4 @@ uint32_t DesktopHatValue(uint8_t sdlHat);
 // An SDL axis value (-32768..32767) on the devices' 0..65535 scale.
 int32_t DesktopAxisValue(int16_t sdlValue);
 
-// Events taken and events of no interest, since the start.
-int32_t DesktopEventsTaken();
-
 }  // namespace plat::dev

@@ -41,7 +41,6 @@ struct View {
     int32_t dialogX = 0;              // its place in the view
     int32_t dialogY = 0;
     uint32_t windowId = 0;
-    std::atomic<int32_t> presents{0};
 };
 
 View s_View;
@@ -182,7 +181,6 @@ void Present(plat::Window* shown)
     SDL_RenderClear(s_View.renderer);
     SDL_RenderCopy(s_View.renderer, s_View.texture, nullptr, nullptr);
     SDL_RenderPresent(s_View.renderer);
-    s_View.presents += 1;
 }
 
 }  // namespace
@@ -301,12 +299,6 @@ bool DesktopViewShow(plat::Window* window, bool show)
     Present(window);
     return true;
 }
-
-bool DesktopViewShown() { return s_View.window != nullptr; }
-
-std::string DesktopViewTitle() { return s_View.window != nullptr ? s_View.title : std::string(); }
-
-int32_t DesktopViewPresents() { return s_View.presents.load(); }
 
 int64_t DesktopIdle()
 {

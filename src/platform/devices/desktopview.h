@@ -15,11 +15,6 @@ namespace plat::dev {
 // Shows the window on the desktop (replacing any window shown before), or takes the view away.
 // False when the desktop is not in use or its window cannot be made.
 bool DesktopViewShow(plat::Window* window, bool show);
-bool DesktopViewShown();
-// The desktop window's title (the UI window's title as last drawn); empty when none is shown.
-std::string DesktopViewTitle();
-// Pictures the view has put on the desktop since the start.
-int32_t DesktopViewPresents();
 
 // The main thread's idle work while the desktop is in use: the view's events and picture, then
 // the desktop's events for the devices and the program's handler. Answers the wait in ms before it

@@ -343,8 +343,6 @@ Result JoystickUnacquire(Joystick* joystick)
     return Result::Ok;
 }
 
-bool JoystickAcquired(const Joystick* joystick) { return joystick != nullptr && joystick->acquired; }
-
 Result JoystickPoll(Joystick* joystick)
 {
     Pump();

@@ -97,7 +97,6 @@ Result JoystickSetDeadZone(Joystick* joystick, int32_t axis, int32_t deadZone);
 int32_t JoystickDeadZone(const Joystick* joystick, int32_t axis);
 Result JoystickAcquire(Joystick* joystick);
 Result JoystickUnacquire(Joystick* joystick);
-bool JoystickAcquired(const Joystick* joystick);
 Result JoystickPoll(Joystick* joystick);
 Result JoystickRead(Joystick* joystick, JoyState* out);
 

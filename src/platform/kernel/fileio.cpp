@@ -329,10 +329,4 @@ bool FileHookTriggered()
     return g_FileHook.triggered;
 }
 
-int32_t FileHookCallCount()
-{
-    std::lock_guard<std::mutex> guard(g_FileHookMutex);
-    return g_FileHook.calls;
-}
-
 } // namespace plat

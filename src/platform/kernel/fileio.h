@@ -58,6 +58,5 @@ void FileHookStopAtStep(int32_t n);
 void FileHookFlipOnRead(std::string_view pathSuffix, uint64_t offset);
 void FileHookClear();             // removes every hook and zeroes the counters
 bool FileHookTriggered();         // a fail or stop hook has refused a call since it was set
-int32_t FileHookCallCount();      // counted calls since the last hook change
 
 } // namespace plat

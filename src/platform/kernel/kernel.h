@@ -25,16 +25,10 @@ void ThreadResume(Thread* thread);                              // second and la
 void ThreadSetPriority(Thread* thread, ThreadPriority priority); // null = calling thread
 ThreadPriority ThreadGetPriority(Thread* thread);               // what was last asked for
 bool ThreadJoin(Thread* thread, uint32_t timeoutMs);            // true when the thread has ended
-bool ThreadIsCurrent(const Thread* thread);
 uint64_t ThreadGetId(const Thread* thread);                     // unique, non-zero; 0 for null
 
 // ---- Synchronisation --------------------------------------------------------------------
-struct Semaphore;
-Semaphore* SemaphoreCreate(int32_t initial, int32_t maximum);   // null when the host refuses
-void SemaphoreDestroy(Semaphore* sem);
 inline constexpr uint32_t WAIT_INFINITE = 0xFFFFFFFFu;
-bool SemaphoreWait(Semaphore* sem, uint32_t timeoutMs);         // true when a count was taken
-bool SemaphoreRelease(Semaphore* sem, int32_t count);           // false past the maximum
 
 // Critical section: re-entrant for its owner.
 class CriticalSection {
@@ -110,13 +104,11 @@ void WordWake(std::atomic<uint32_t>& word, int32_t count);
 void Sleep(uint32_t ms);
 
 // ---- Counters ---------------------------------------------------------------------------
-// Monotonic milliseconds and nanoseconds since an arbitrary start. Tests may install their own
-// source; passing null restores the host's.
+// Monotonic milliseconds since an arbitrary start. Tests may install their own source; passing
+// null restores the host's.
 uint64_t TickMs();
-uint64_t CounterNs();
 using CounterSource = uint64_t (*)();
 void SetTickSource(CounterSource msSource);
-void SetCounterSource(CounterSource nsSource);
 
 // ---- Virtual memory ---------------------------------------------------------------------
 // Reserves size bytes exactly at address (never replacing a mapping); null when taken. The

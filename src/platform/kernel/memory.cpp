@@ -14,7 +14,6 @@ namespace plat {
 namespace {
 
 std::atomic<CounterSource> g_TickSource{nullptr};
-std::atomic<CounterSource> g_CounterSource{nullptr};
 
 uint64_t MonotonicNs()
 {
@@ -31,20 +30,9 @@ uint64_t TickMs()
     return source ? source() : MonotonicNs() / 1000000u;
 }
 
-uint64_t CounterNs()
-{
-    CounterSource source = g_CounterSource.load();
-    return source ? source() : MonotonicNs();
-}
-
 void SetTickSource(CounterSource msSource)
 {
     g_TickSource.store(msSource);
-}
-
-void SetCounterSource(CounterSource nsSource)
-{
-    g_CounterSource.store(nsSource);
 }
 
 void* ReserveAt(uintptr_t address, size_t size)

@@ -1,4 +1,4 @@
-// sync.cpp -- counting semaphores with timeouts, re-entrant critical sections and Sleep.
+// sync.cpp -- re-entrant critical sections, the quick lock's sleeps, word waits and Sleep.
 #include "platform/kernel/kernel.h"
 
 #include <atomic>
@@ -15,14 +15,6 @@
 
 namespace plat {
 
-// The count lives in one futex word: taking and giving a count are single atomic operations
-// and only a thread that must wait enters the kernel.
-struct Semaphore {
-    std::atomic<int32_t> count{0};
-    std::atomic<int32_t> waiters{0};
-    int32_t maximum = 0;
-};
-
 static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t), "futex word must be plain");
 
 namespace {
@@ -32,84 +24,7 @@ int32_t* FutexWord(std::atomic<int32_t>& word)
     return reinterpret_cast<int32_t*>(&word);
 }
 
-bool TryTake(Semaphore* sem)
-{
-    int32_t count = sem->count.load();
-    while (count > 0) {
-        if (sem->count.compare_exchange_weak(count, count - 1))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
-
-Semaphore* SemaphoreCreate(int32_t initial, int32_t maximum)
-{
-    if (maximum <= 0 || initial < 0 || initial > maximum)
-        return nullptr;
-    Semaphore* sem = new (std::nothrow) Semaphore;
-    if (!sem)
-        return nullptr;
-    sem->count.store(initial);
-    sem->maximum = maximum;
-    return sem;
-}
-
-void SemaphoreDestroy(Semaphore* sem)
-{
-    delete sem;
-}
-
-bool SemaphoreWait(Semaphore* sem, uint32_t timeoutMs)
-{
-    if (!sem)
-        return false;
-    if (TryTake(sem))
-        return true;
-    if (timeoutMs == 0)
-        return false;
-
-    using Clock = std::chrono::steady_clock;
-    const bool forever = timeoutMs == WAIT_INFINITE;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    sem->waiters.fetch_add(1);
-    bool taken = false;
-    for (;;) {
-        if (TryTake(sem)) {
-            taken = true;
-            break;
-        }
-        timespec relative{};
-        timespec* limit = nullptr;
-        if (!forever) {
-            auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                break;
-            relative.tv_sec = static_cast<time_t>(left.count() / 1000000000);
-            relative.tv_nsec = static_cast<long>(left.count() % 1000000000);
-            limit = &relative;
-        }
-        // Sleeps only while the count is still 0; a release in between makes this return at once.
-        syscall(SYS_futex, FutexWord(sem->count), FUTEX_WAIT_PRIVATE, 0, limit, nullptr, 0);
-    }
-    sem->waiters.fetch_sub(1);
-    return taken;
-}
-
-bool SemaphoreRelease(Semaphore* sem, int32_t count)
-{
-    if (!sem || count <= 0)
-        return false;
-    int32_t current = sem->count.load();
-    do {
-        if (current > sem->maximum - count)
-            return false;
-    } while (!sem->count.compare_exchange_weak(current, current + count));
-    if (sem->waiters.load() > 0)
-        syscall(SYS_futex, FutexWord(sem->count), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
-    return true;
-}
 
 static_assert(sizeof(std::recursive_mutex) <= 64 && alignof(std::recursive_mutex) <= 8,
               "CriticalSection storage too small");

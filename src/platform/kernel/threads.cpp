@@ -154,11 +154,6 @@ bool ThreadJoin(Thread* thread, uint32_t timeoutMs)
     return true;
 }
 
-bool ThreadIsCurrent(const Thread* thread)
-{
-    return thread && thread == t_CurrentThread;
-}
-
 uint64_t ThreadGetId(const Thread* thread)
 {
     return thread ? thread->id : 0;

@@ -194,10 +194,4 @@ std::vector<SpeechRecord> SpeechRecords()
     return g_Records;
 }
 
-void SpeechRecordsClear()
-{
-    std::lock_guard<std::mutex> hold(g_Lock);
-    g_Records.clear();
-}
-
 } // namespace plat

@@ -60,6 +60,5 @@ struct SpeechRecord {
     std::string text;
 };
 std::vector<SpeechRecord> SpeechRecords();
-void SpeechRecordsClear();
 
 } // namespace plat

@@ -35,17 +35,6 @@ bool Fail(std::string* why, const char* text)
     return false;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 } // namespace
 
 bool ReadBmp(std::span<const uint8_t> bytes, Surface& out, std::string* why)
@@ -115,40 +104,6 @@ bool ReadBmp(std::span<const uint8_t> bytes, Surface& out, std::string* why)
     return true;
 }
 
-std::vector<uint8_t> WriteBmp(const Surface& surface)
-{
-    const uint32_t stride = (static_cast<uint32_t>(surface.width) * 3 + 3) / 4 * 4;
-    const uint32_t pixelBytes = stride * static_cast<uint32_t>(surface.height);
-    std::vector<uint8_t> out;
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, static_cast<uint32_t>(FILE_HEADER_BYTES + INFO_HEADER_MIN) + pixelBytes);
-    Put32(out, 0);
-    Put32(out, FILE_HEADER_BYTES + INFO_HEADER_MIN);
-    Put32(out, INFO_HEADER_MIN);
-    Put32(out, static_cast<uint32_t>(surface.width));
-    Put32(out, static_cast<uint32_t>(surface.height));
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);
-    Put32(out, pixelBytes);
-    Put32(out, 2835);   // 72 dots per inch
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (int32_t row = surface.height - 1; row >= 0; --row) {
-        for (int32_t x = 0; x < surface.width; ++x) {
-            const uint32_t p = surface.pixels[static_cast<size_t>(row) * surface.width + x];
-            out.push_back(static_cast<uint8_t>(p));
-            out.push_back(static_cast<uint8_t>(p >> 8));
-            out.push_back(static_cast<uint8_t>(p >> 16));
-        }
-        for (uint32_t pad = static_cast<uint32_t>(surface.width) * 3; pad < stride; ++pad)
-            out.push_back(0);
-    }
-    return out;
-}
-
 bool LoadBmpFile(const std::string& hostPath, Surface& out)
 {
     static std::mutex reportedLock;
@@ -163,16 +118,6 @@ bool LoadBmpFile(const std::string& hostPath, Surface& out)
     if (reported.insert(hostPath).second)
         std::fprintf(stderr, "%s: not a readable bitmap (%s)\n", hostPath.c_str(), why.c_str());
     return false;
-}
-
-bool SaveBmpFile(const std::string& hostPath, const Surface& surface)
-{
-    const std::vector<uint8_t> bytes = WriteBmp(surface);
-    std::FILE* file = std::fopen(hostPath.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && whole;
 }
 
 } // namespace plat

@@ -1,5 +1,5 @@
 // bmp.h -- device-independent bitmap files: 1-, 4- and 8-bit palettised and 24-bit pictures,
-// bottom-up or top-down, read with every size checked; 24-bit bottom-up files written.
+// bottom-up or top-down, read with every size checked.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,8 @@ namespace plat {
 // Reads a bitmap file's bytes into out. False (out untouched, why says what) for anything that is
 // not a whole uncompressed picture of 1 to WINDOW_MAX_SIDE pixels a side.
 bool ReadBmp(std::span<const uint8_t> bytes, Surface& out, std::string* why = nullptr);
-// The surface as a 24-bit bottom-up bitmap file.
-std::vector<uint8_t> WriteBmp(const Surface& surface);
-
 // Loads a bitmap file (host path). A missing or bad file loads nothing; a bad one is reported on
 // stderr the first time only.
 bool LoadBmpFile(const std::string& hostPath, Surface& out);
-bool SaveBmpFile(const std::string& hostPath, const Surface& surface);
 
 } // namespace plat

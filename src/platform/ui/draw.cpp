@@ -74,12 +74,6 @@ void SetSysColors(int32_t count, const int32_t* elements, const uint32_t* colour
     }
 }
 
-void ResetSysColors()
-{
-    std::lock_guard<std::mutex> hold(g_ColourLock);
-    g_Colours = DEFAULT_COLOURS;
-}
-
 Font CreateFont(std::string_view, int32_t height)
 {
     const int64_t size = height < 0 ? -int64_t{height} : int64_t{height};

@@ -45,8 +45,6 @@ inline constexpr int32_t COLOR_INFOBK = 24;
 uint32_t GetSysColor(int32_t element);
 // Sets count elements at once; elements outside 0..24 are skipped.
 void SetSysColors(int32_t count, const int32_t* elements, const uint32_t* colours);
-// Every element back at the platform's defaults (tests).
-void ResetSysColors();
 
 // ---- Brushes, pens, fonts -----------------------------------------------------------------
 // A brush fills: solid in its colour, or hollow (fills nothing). A default brush is no brush.

@@ -4,9 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/window.h"
-#include "platform/ui/window_internal.h"
-
 namespace plat {
 
 struct MenuItem {
@@ -95,29 +92,6 @@ std::string MenuItemText(const Menu* menu, int32_t id)
 {
     const MenuItem* item = Find(menu, id);
     return item ? item->text : std::string();
-}
-
-int32_t MenuItemCount(const Menu* menu)
-{
-    return menu ? static_cast<int32_t>(menu->items.size()) : 0;
-}
-
-void SetMenu(Window* window, Menu* menu)
-{
-    SetWindowMenuInternal(window, menu);
-}
-
-Menu* GetMenu(const Window* window)
-{
-    return WindowMenuInternal(window);
-}
-
-bool ChooseMenuItem(Window* window, int32_t id)
-{
-    const uint32_t state = GetMenuState(GetMenu(window), id);
-    if (state == NO_ITEM || (state & (MF_GRAYED | MF_DISABLED)))
-        return false;
-    return PostMessage(window, WM_COMMAND, MakeCommandParam(id, 0), 0);
 }
 
 } // namespace plat

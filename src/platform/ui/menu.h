@@ -1,5 +1,6 @@
-// menu.h -- menus: bars and pop-ups of command items with grey and check states, attached to a
-// window or kept apart. Headless: nothing is drawn; a script or a test chooses items by id.
+// menu.h -- menus: bars and pop-ups of command items with grey and check states, found by id.
+// They are kept apart from any window (the launcher's menu is never attached to its window, so its
+// marks are not seen); nothing is drawn.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 
 namespace plat {
 
-struct Window;
 struct Menu;
 
 inline constexpr uint32_t MF_ENABLED = 0x0000;
@@ -31,12 +31,5 @@ uint32_t EnableMenuItem(Menu* menu, int32_t id, uint32_t enable);
 // MF_CHECKED and MF_GRAYED bits of the item, or -1 (0xFFFFFFFF) when none has that id.
 uint32_t GetMenuState(const Menu* menu, int32_t id);
 std::string MenuItemText(const Menu* menu, int32_t id);
-int32_t MenuItemCount(const Menu* menu);   // items of this level
-
-void SetMenu(Window* window, Menu* menu);
-Menu* GetMenu(const Window* window);
-// Chooses a command as the player would: WM_COMMAND (id) is posted to the window when its menu
-// has the item and it is not greyed. False otherwise.
-bool ChooseMenuItem(Window* window, int32_t id);
 
 } // namespace plat

@@ -179,7 +179,7 @@ void Run(const Step& step, Script& script)
     Window* control = nullptr;
     if (step.op == Op::Text || step.op == Op::Select || step.op == Op::Slide || step.op == Op::ClickId) {
         control = FindControl(target, step.a);
-        if (!control && step.op != Op::ClickId) {
+        if (!control) {
             Report(step, "no control with that id");
             return;
         }
@@ -187,12 +187,7 @@ void Run(const Step& step, Script& script)
     switch (step.op) {
     case Op::Move: InjectMouseMove(target, step.a, step.b); break;
     case Op::Click: InjectClick(target, step.a, step.b); break;
-    case Op::ClickId:
-        if (control)
-            UiClickControl(control);
-        else if (!ChooseMenuItem(target, step.a))
-            Report(step, "no control or menu item with that id");
-        break;
+    case Op::ClickId: UiClickControl(control); break;
     case Op::Key: {
         Window* focus = FocusWindow();
         Window* to = focus && TopLevelWindow(focus) == target ? focus : target;
@@ -294,11 +289,6 @@ void UiScriptStop()
     t_Script = nullptr;
     if (ThreadIdleHook() == Idle)
         SetThreadIdleHook(nullptr);
-}
-
-int32_t UiScriptStepsLeft()
-{
-    return t_Script ? static_cast<int32_t>(t_Script->steps.size() - t_Script->next) : 0;
 }
 
 } // namespace plat

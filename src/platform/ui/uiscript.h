@@ -20,7 +20,5 @@ bool UiScriptStart(std::string_view text, const std::string& outFolder, std::str
 bool UiScriptStartFile(const std::string& hostPath, const std::string& outFolder, std::string* error);
 // Removes the calling thread's script.
 void UiScriptStop();
-// Steps left in the calling thread's script (0 when none or done).
-int32_t UiScriptStepsLeft();
 
 } // namespace plat

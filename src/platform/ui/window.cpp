@@ -38,7 +38,6 @@ struct Window {
     Surface surface;
     bool invalid = false;
     Rect invalidArea;
-    uintptr_t userData = 0;
     // Controls: their parent, id, style and place in the parent's client area.
     Window* parent = nullptr;
     int32_t id = 0;
@@ -48,7 +47,6 @@ struct Window {
     bool enabled = true;
     uint64_t serial = 0;                  // creation order
     std::shared_ptr<void> control;
-    Menu* menu = nullptr;
 };
 
 namespace {
@@ -78,7 +76,6 @@ int32_t g_CursorX = 0, g_CursorY = 0;
 
 std::atomic<TimerClock> g_TimerClock{nullptr};
 std::atomic<CursorShape> g_Cursor{CursorShape::Arrow};
-std::atomic<int32_t> g_CursorCount{0};
 std::atomic<uint64_t> g_NextThreadId{1};
 uint64_t g_NextSerial = 1;
 std::map<uint64_t, IdleHook> g_IdleHooks;
@@ -613,13 +610,6 @@ uint32_t WindowStyle(const Window* window)
     return Live(window) ? window->style : 0;
 }
 
-void SetWindowStyle(Window* window, uint32_t style)
-{
-    std::lock_guard<std::mutex> hold(g_UiLock);
-    if (Live(window))
-        window->style = style;
-}
-
 std::string WindowClassName(const Window* window)
 {
     std::lock_guard<std::mutex> hold(g_UiLock);
@@ -692,19 +682,6 @@ void* WindowControlData(const Window* window)
     return Live(window) ? window->control.get() : nullptr;
 }
 
-void SetWindowMenuInternal(Window* window, Menu* menu)
-{
-    std::lock_guard<std::mutex> hold(g_UiLock);
-    if (Live(window))
-        window->menu = menu;
-}
-
-Menu* WindowMenuInternal(const Window* window)
-{
-    std::lock_guard<std::mutex> hold(g_UiLock);
-    return Live(window) ? window->menu : nullptr;
-}
-
 void SetThreadIdleHook(IdleHook hook)
 {
     const uint64_t self = CurrentThreadId();
@@ -741,12 +718,6 @@ bool IsWindow(const Window* window)
     return Live(window);
 }
 
-uint64_t WindowThreadId(const Window* window)
-{
-    std::lock_guard<std::mutex> hold(g_UiLock);
-    return Live(window) ? window->thread : 0;
-}
-
 intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
@@ -780,19 +751,6 @@ intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intpt
     default:
         return 0;
     }
-}
-
-void SetWindowUserData(Window* window, uintptr_t data)
-{
-    std::lock_guard<std::mutex> hold(g_UiLock);
-    if (Live(window))
-        window->userData = data;
-}
-
-uintptr_t WindowUserData(const Window* window)
-{
-    std::lock_guard<std::mutex> hold(g_UiLock);
-    return Live(window) ? window->userData : 0;
 }
 
 void SetWindowTitle(Window* window, std::string_view title)
@@ -1006,11 +964,6 @@ void SetCursor(CursorShape shape)
 CursorShape CurrentCursor()
 {
     return g_Cursor.load();
-}
-
-int32_t ShowCursor(bool show)
-{
-    return show ? g_CursorCount.fetch_add(1) + 1 : g_CursorCount.fetch_sub(1) - 1;
 }
 
 // ---- Synthetic input --------------------------------------------------------------------

@@ -187,7 +187,6 @@ std::vector<Window*> ChildWindows(const Window* parent);
 Rect ChildRect(const Window* child);
 void MoveWindow(Window* window, int32_t x, int32_t y, int32_t width, int32_t height);
 uint32_t WindowStyle(const Window* window);
-void SetWindowStyle(Window* window, uint32_t style);
 std::string WindowClassName(const Window* window);
 // A disabled window takes no injected input (nor do the controls inside it).
 void EnableWindow(Window* window, bool enabled);
@@ -205,12 +204,7 @@ std::vector<Window*> TopLevelWindows();
 // Sends WM_DESTROY, drops the window's timers and queued messages; its slot may be reused.
 void DestroyWindow(Window* window);
 bool IsWindow(const Window* window);
-uint64_t WindowThreadId(const Window* window);
 intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-
-// A word of the caller's own, kept with the window.
-void SetWindowUserData(Window* window, uintptr_t data);
-uintptr_t WindowUserData(const Window* window);
 
 void SetWindowTitle(Window* window, std::string_view title);
 std::string WindowTitle(const Window* window);
@@ -259,8 +253,6 @@ void InjectFocus(Window* window, bool gained);
 enum class CursorShape { None, Arrow, Wait };
 void SetCursor(CursorShape shape);
 CursorShape CurrentCursor();
-// The display counter: the cursor shows while it is 0 or more. Answers the new count.
-int32_t ShowCursor(bool show);
 
 // ---- Synthetic input --------------------------------------------------------------------
 // Posted to the window like real input; the cursor position follows (client coordinates).

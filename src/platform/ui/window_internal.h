@@ -1,5 +1,5 @@
 // window_internal.h -- what the platform's control, menu and dialog code keeps with a window:
-// a record of the control's own state and the window's menu bar. Platform-internal.
+// a record of the control's own state. Platform-internal.
 #pragma once
 
 #include <memory>
@@ -8,13 +8,8 @@
 
 namespace plat {
 
-struct Menu;
-
 // The control record of a window (null for none); it lives as long as the window.
 void SetWindowControlData(Window* window, std::shared_ptr<void> data);
 void* WindowControlData(const Window* window);
-
-void SetWindowMenuInternal(Window* window, Menu* menu);
-Menu* WindowMenuInternal(const Window* window);
 
 } // namespace plat
