@@ -67,6 +67,7 @@ brief_status=0
   cd "$brief"
   ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-brief-$$" ULMAR2_PAD_SCRIPT=pads/briefing.txt \
     ULMAR2_FRAMES=${BRIEF_FRAMES:-1200} VIDEO_SOFT_DIR="$root/$brief/frames" \
+    ULMAR2_SOUND_LOG="$root/$brief/sounds.log" \
     timeout -k 5 300 "$root/build/src/app/ulmar2-it" -SkipConfig >ulmar2.log 2>&1
 ) || brief_status=$?
 
@@ -227,6 +228,13 @@ fi
 # The short Italian run: the hub's briefing on entering it, the inventory and the objectives.
 echo "briefing run (ulmar2-it, pads/briefing.txt): $root/$brief/ulmar2.log, frames in $root/$brief/frames (exit code $brief_status)"
 grep -E "^(Briefing|Inventory) page" "$brief/ulmar2.log" | sed 's/^/  /' || true
+# The pads' confirm sound (effect 300): each menu choice plays it, and so does each START that
+# pauses the game (the pause stops every other sound but keeps it).
+if [ -f "$brief/sounds.log" ]; then
+  awk '$3 == "play" && $4 == 300 { n++; at = at " " $2 }
+       END { print "  confirm sound (300) in the sound engine'"'"'s log ('"$root/$brief"'/sounds.log): " n + 0 " plays, at frames" at }' \
+    "$brief/sounds.log"
+fi
 # The shot run: each weapon's shot or blow from the log, the ammunition the HUD showed before and
 # after it, and the frames in which the arrow and its trail are seen (the frames from the bow's
 # release on that differ from the drawn bow's frame in the view's middle band by bright pixels).

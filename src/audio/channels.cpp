@@ -130,18 +130,6 @@ int32_t FillBuffer(plat::SoundBuffer* buffer, uint32_t bytes, int32_t tail, Copy
     return plat::SoundBufferSetPosition(buffer, offset);
 }
 
-void ReleaseChannelLocked(int32_t channel)
-{
-    SoundChannel& c = g_SoundChannels[channel];
-    c.sampleId = -1;
-    c.startTick = 0;
-    c.available = 1;
-    if (c.looping)
-        ReleaseBuffer(c.looping);
-    else
-        ReleaseBuffer(c.oneShot);
-}
-
 // Step 2 of PlayChannelSound: an available channel that holds the sample; -1 when none.
 int32_t ReuseChannel(int32_t sampleId)
 {
@@ -153,7 +141,7 @@ int32_t ReuseChannel(int32_t sampleId)
         uint32_t status = 0;
         if (plat::SoundBufferGetStatus(buffer, &status) == plat::SOUND_OK &&
             (status & plat::SOUND_STATUS_BUFFER_LOST)) {
-            ReleaseChannelLocked(i);
+            ReleaseChannel(i);
             continue;
         }
         plat::SoundBufferSetPosition(buffer, 0);
@@ -219,7 +207,7 @@ void ReleaseSoundChannels()
 {
     ChannelCall call;
     for (int32_t i = 0; i < g_SoundChannelCount; ++i)
-        ReleaseChannelLocked(i);
+        ReleaseChannel(i);
     ReleaseBuffer(g_SpeechStream.buffer);
     ReleaseBuffer(g_TauntPlayback.buffer);
     g_SpeechStream = SpeechStream{};
@@ -243,7 +231,7 @@ int32_t PlayChannelSound(int32_t sampleId, int32_t oneShot)
     const int32_t channel = OldestAvailableChannel();
     if (channel < 0)
         return -1;
-    ReleaseChannelLocked(channel);
+    ReleaseChannel(channel);
     SoundChannel& c = g_SoundChannels[channel];
     c.loopingFlag = oneShot == 0 && IsLoopingSample(sampleId) ? 1 : 0;
 
@@ -302,8 +290,16 @@ int32_t FreeChannel(int32_t channel)
 void ReleaseChannel(int32_t channel)
 {
     ChannelCall call;
-    if (channel >= 0 && channel < g_SoundChannelCount)
-        ReleaseChannelLocked(channel);
+    if (channel < 0 || channel >= g_SoundChannelCount)
+        return;
+    SoundChannel& c = g_SoundChannels[channel];
+    c.sampleId = -1;
+    c.startTick = 0;
+    c.available = 1;
+    if (c.looping)
+        ReleaseBuffer(c.looping);
+    else
+        ReleaseBuffer(c.oneShot);
 }
 
 int32_t ChannelIsPlaying()

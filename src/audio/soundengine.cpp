@@ -221,12 +221,12 @@ int32_t PendingAddLayer(const SoundLayer* layer, const float position[3], int32_
     v.owner = e.playOwner;
     v.serialToUse = -1;
     v.programIndex = static_cast<int16_t>(program);
-    v.sampleId = static_cast<int16_t>(layer->sampleId);
-    v.priority = layer->priority;
-    v.delay = layer->delay;
+    v.sampleId = static_cast<int16_t>(LayerSampleId(layer));
+    v.priority = static_cast<int16_t>(LayerPriority(layer));
+    v.delay = LayerDelay(layer);
     v.curve = static_cast<uint8_t>(LayerCurve(layer));
     v.flags = static_cast<uint32_t>(LayerFlags(layer));
-    v.effectMix = layer->effectMix;
+    v.effectMix = static_cast<int16_t>(LayerEffectMix(layer));
     v.baseVolume = CHANNEL_VOLUME_MAX;
     v.currentVolume = CHANNEL_VOLUME_MAX;
     v.pitch = 0.0f;
@@ -301,12 +301,12 @@ int32_t VoicePick(int32_t priority)
 SoundVoice* VoiceStartLayer(const SoundLayer* layer, int32_t program, SoundHandle handle)
 {
     SoundEngine& e = g_SoundEngine;
-    if (layer->sampleId >= EffectsBankCount())
+    if (LayerSampleId(layer) >= EffectsBankCount())
         return nullptr;
     EngineLock hold;
-    if (layer->chance != 100 && RandomInt2() % 100 >= layer->chance)
+    if (const int32_t chance = LayerChance(layer); chance != 100 && RandomInt2() % 100 >= chance)
         return nullptr;
-    const int32_t index = VoicePick(layer->priority);
+    const int32_t index = VoicePick(LayerPriority(layer));
     if (index < 0)
         return nullptr;
     SoundVoice& v = Voices()[index];
@@ -316,7 +316,7 @@ SoundVoice* VoiceStartLayer(const SoundLayer* layer, int32_t program, SoundHandl
         v.channel = SOUND_CHANNEL_DEFERRED;
     } else {
         e.startingVoice.store(static_cast<int16_t>(index));
-        const int32_t channel = AudioBridgeAllocate(layer->sampleId);
+        const int32_t channel = AudioBridgeAllocate(LayerSampleId(layer));
         if (channel < 0) {
             v.serial = -1;
             v.channel = -1;
@@ -329,9 +329,9 @@ SoundVoice* VoiceStartLayer(const SoundLayer* layer, int32_t program, SoundHandl
         v.serial = NextSerial();
         v.channel = channel;
         e.voiceChannels[index] = static_cast<int16_t>(channel);
-        v.delay = layer->delay;
+        v.delay = LayerDelay(layer);
         AudioBridgeSetPriority(channel,
-                               static_cast<int32_t>(layer->priority * CHANNEL_PRIORITY_SCALE));
+                               static_cast<int32_t>(LayerPriority(layer) * CHANNEL_PRIORITY_SCALE));
     }
     v.effectId = e.playEffect;
     v.ambient = IsAmbientEffect(e.playEffect) ? 1 : 0;
@@ -340,13 +340,13 @@ SoundVoice* VoiceStartLayer(const SoundLayer* layer, int32_t program, SoundHandl
     v.stopRequested = 0;
     v.owner = e.playOwner;
     v.pitchScale = e.pitchScale;
-    v.priority = layer->priority;
+    v.priority = static_cast<int16_t>(LayerPriority(layer));
     v.baseVolume = CHANNEL_VOLUME_MAX;
     v.currentVolume = CHANNEL_VOLUME_MAX;
     v.pitch = 0.0f;
-    v.effectMix = layer->effectMix;
+    v.effectMix = static_cast<int16_t>(LayerEffectMix(layer));
     v.pan = 64;
-    v.sampleId = static_cast<int16_t>(layer->sampleId);
+    v.sampleId = static_cast<int16_t>(LayerSampleId(layer));
     v.programIndex = static_cast<int16_t>(program);
     v.doppler = 1.0f;
     v.startTick = e.tick;
@@ -409,7 +409,7 @@ void StartLayer(const SoundLayer* layer, float position[3], int32_t program, Sou
             if (voices[v].effectId == e.playEffect && voices[v].owner == e.playOwner)
                 return;
     }
-    if (layer->delay != 0) {
+    if (LayerDelay(layer) != 0) {
         PendingAddLayer(layer, position, program);
         return;
     }
@@ -417,7 +417,7 @@ void StartLayer(const SoundLayer* layer, float position[3], int32_t program, Sou
         for (int32_t v = 0; v < SOUND_VOICES; ++v) {
             SoundVoice& old = voices[v];
             if (v != starting && old.channel != -1 && old.effectId == e.playEffect &&
-                (old.flags & LAYER_RESTART) && old.sampleId == layer->sampleId) {
+                (old.flags & LAYER_RESTART) && old.sampleId == LayerSampleId(layer)) {
                 SoundStopVoice(&old);
                 break;
             }

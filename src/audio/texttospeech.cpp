@@ -73,7 +73,7 @@ int32_t InitSpeechVoices(plat::SoundDevice* device)
     const int32_t available = EnumSpeechVoices();
     for (int32_t c = 0; c < SPEECH_CHARACTERS; ++c) {
         const int32_t named = FindVoice(DEFAULT_VOICE_NAMES[c]);
-        s_CharacterVoices[c] = named >= 0 ? named : g_VoiceIndex;
+        s_CharacterVoices[c] = named >= 0 ? named : CurrentVoiceIndex();
     }
     for (int32_t i = 0; i < s_VoiceCount; ++i)
         OpenSpeechVoice(i);

@@ -55,3 +55,5 @@ void PostReturnToControllerPage()
         plat::PostMessage(g_LauncherWindow, MSG_RETURN_TO_CONTROLLERS, 0, 0);
     }
 }
+
+plat::Window* GetMainWindow() { return g_LauncherWindow; }

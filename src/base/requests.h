@@ -23,6 +23,8 @@ inline constexpr uint32_t MSG_RETURN_TO_LAUNCHER = 0x8008;
 extern std::atomic<uint64_t> g_MainThreadId;
 // The launcher window once it exists; null before and after.
 extern plat::Window* g_LauncherWindow;
+// The launcher window, the owner of the console's CD commands; null before and after.
+plat::Window* GetMainWindow();
 // The launcher menu (menu 113) the shell makes at start-up; the input setup dialogs grey and
 // check its items. Null before and after.
 extern plat::Menu* g_LauncherMenuBar;

@@ -14,6 +14,7 @@
 #include "audio/audio.h"
 #include "audio/channels.h"
 #include "base/gamewords.h"
+#include "base/requests.h"
 #include "input/console_internal.h"
 #include "input/input.h"
 #include "input/input_internal.h"
@@ -138,8 +139,8 @@ void CdOpenCommand(const Statement& s)
 {
     CdSetUserMode(1);
     const int32_t opened = s.count >= 2
-        ? CdOpenDrive(SoundDeviceWindow(), static_cast<char>(std::toupper(static_cast<unsigned char>(s.words[1][0]))))
-        : CdOpenFirstDrive(SoundDeviceWindow());
+        ? CdOpenDrive(GetMainWindow(), static_cast<char>(std::toupper(static_cast<unsigned char>(s.words[1][0]))))
+        : CdOpenFirstDrive(GetMainWindow());
     if (opened == 0) {
         ConsoleReportf("UNABLE TO OPEN CD DRIVE");
     }
@@ -148,7 +149,7 @@ void CdOpenCommand(const Statement& s)
 void CdPlayCommand(const Statement& s)
 {
     CdSetUserMode(1);
-    if (CdIsOpen() == 0 && CdOpenFirstDrive(SoundDeviceWindow()) == 0) {
+    if (CdIsOpen() == 0 && CdOpenFirstDrive(GetMainWindow()) == 0) {
         ConsoleReportf("UNABLE TO OPEN CD DRIVE AND PLAY TRACK");
         return;
     }
@@ -530,8 +531,6 @@ void ConsoleReportsClear()
     s_Reports.clear();
     s_LastReport.clear();
 }
-
-bool ConsoleStatementTyped() { return s_Typed != 0; }
 
 void ConsoleLanguageReset()
 {

@@ -60,5 +60,3 @@ void ShowFloatVariable(const char* name, int32_t id);
 void ShowBoolVariable(const char* name, int32_t id);
 // A string variable's text, or null when it has none.
 const char* StringVariableText(int32_t id);
-// True while the statement being run was typed.
-bool ConsoleStatementTyped();

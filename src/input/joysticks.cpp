@@ -415,14 +415,13 @@ int32_t GetJoystickAxis(int32_t axisBit, int32_t player, int32_t converted)
 
 int32_t PollJoystickButtons(int32_t player)
 {
-    const int32_t j = PlayerJoystickIndex(player);
-    JoystickDevice* joy = Joy(j);
-    if (joy == nullptr || PollJoystick(j) == 0) {
+    JoystickDevice* joy = Joy(PlayerJoystickIndex(player));
+    if (joy == nullptr || PollPlayerJoystick(player) == 0) {
         return 0;
     }
     if (PadExtGetPlayerFlag(player) != 0 && (PadGetButtons(player) & (PAD_A | PAD_B)) != 0) {
-        const int32_t x = joy->converted[0];
-        const int32_t y = joy->converted[1];
+        const int32_t x = GetJoystickAxis(AXIS_X, player, 1);
+        const int32_t y = GetJoystickAxis(AXIS_Y, player, 1);
         if (x > 40) {
             PadExtSetStickUp(1, player);
         } else if (x < -40) {
@@ -498,8 +497,8 @@ int32_t PollJoystickAxes(int32_t player)
         if (axis < 0) {
             continue;
         }
-        int32_t c = joy->converted[axis] * sign[use];
-        int32_t r = joy->raw.axes[axis];
+        int32_t c = GetJoystickAxis(mask[use], player, 1) * sign[use];
+        int32_t r = GetJoystickAxis(mask[use], player, 0);
         if (sign[use] == -1) {
             if (r > 32868) {
                 r = 65636 - r;

@@ -325,8 +325,9 @@ void PlayersUpdate(PlayersManager* manager)
     // 3
     for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p)) {
         PlayerInputRead(&p->input, p);
-        const bool start = (p->input.pressed & PAD_START) != 0;
-        if (start) {
+        // START newly pressed on the player's pad; the confirm sound plays unless a cut-scene
+        // plays, and the pause keeps it while it stops every other sound.
+        if (PadMenuStart(p->input.pad) != 0) {
             if (CinemaIsPlaying()) {
                 CinemaFadeOut();
             } else if (!GlobalPageOpen() && (p->health > 0 || g_NetSessionOpen != 0) && p->view != nullptr &&

@@ -737,8 +737,6 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     return GameMessageLoop();
 }
 
-plat::Window* GetMainWindow() { return g_LauncherWindow; }
-
 void UpdateLauncherTitle()
 {
     if (g_LauncherWindow == nullptr) {

@@ -61,7 +61,6 @@ int32_t WinMainEntry(void* instance, const char* commandLine, int32_t showComman
 // failure that ends the program.
 int32_t WinMain(void* instance, const char* commandLine, int32_t showCommand);
 
-plat::Window* GetMainWindow();
 // "%s %s  (%s)": the launcher title, version and the chosen driver's display name.
 void UpdateLauncherTitle();
 

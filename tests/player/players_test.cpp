@@ -290,8 +290,10 @@ TEST_F(PlayerTest, StartPausesClosesTheWheelAndResetsTwoPanels)
     PadRecord* pad = first->input.pad;
     pad->latchedHeld = PAD_START;
     pad->latchedPressed = PAD_START;
+    const int32_t confirms = QuietPlaysOf(300);
     PlayersUpdate(&g_Players);
     EXPECT_EQ(g_GameState.paused, 1);
+    EXPECT_EQ(QuietPlaysOf(300), confirms + 1) << "START plays the confirm sound, which the pause keeps";
     EXPECT_EQ(first->wheel.wheelState, 0);
     EXPECT_EQ(first->wheel.selected, -1);
     EXPECT_FLOAT_EQ(first->wheel.openness, 0.0f);
