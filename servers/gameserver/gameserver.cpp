@@ -618,10 +618,7 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
         SendBody(s, p, RT_MSG_VERIFICATION, verified, 1);
         return;
     }
-    if (p.host) {
-        // The hosting game's own client names the world; its guests must come for the same one.
-        GameServerSetWorld(s, m.worldId);
-    } else if (m.worldId < s->setup.worldFirst || m.worldId > s->setup.worldLast) {
+    if (!p.host && (m.worldId < s->setup.worldFirst || m.worldId > s->setup.worldLast)) {
         Log(s, "%s refused: world %d is not this server's\n", WHO(p), m.worldId);
         ++s->stats.refused;
         Close(p, "another world");

@@ -426,9 +426,9 @@ TEST(GameServer, TheHostsStreamReadInAnyRoomReassemblesExactly)
 TEST(GameServer, TheIntegratedServerMarksOnlyTheHostsObjectsAndSendsTheHostNoDatagram)
 {
     ServerHarness h(14, {}, true);
-    // The host's client names the world the integrated server takes guests for.
-    HarnessClient& host = h.Host("host", 145);
+    HarnessClient& host = h.Host("host");
     ASSERT_NE(h.server, nullptr);
+    GameServerSetWorld(h.server, 145);
     HarnessClient& guest = h.Join("guest", 145);
     NewObject(host, RT_CLASS_REAL, 0, 1);
     const int32_t mine = NewObject(guest, RT_CLASS_REAL, 0, 1);
