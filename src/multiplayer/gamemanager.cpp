@@ -54,7 +54,6 @@ std::mutex s_ClockLock;
 std::condition_variable s_ClockMoved;
 bool s_Stepped = false;
 int64_t s_SteppedNow = 0;
-int32_t s_Waiters = 0;
 int32_t s_WaitStarts = 0;
 
 // ---- Running state ----
@@ -238,7 +237,6 @@ bool GmWaitSeconds(int64_t seconds)
     std::unique_lock<std::mutex> hold(s_ClockLock);
     const auto now = [] { return s_Stepped ? s_SteppedNow : static_cast<int64_t>(std::time(nullptr)); };
     const int64_t until = now() + seconds;
-    ++s_Waiters;
     ++s_WaitStarts;
     s_ClockMoved.notify_all();
     while (gm::g_Stopping.load() == 0 && now() < until) {
@@ -248,7 +246,6 @@ bool GmWaitSeconds(int64_t seconds)
             s_ClockMoved.wait_for(hold, std::chrono::milliseconds(200));
         }
     }
-    --s_Waiters;
     return gm::g_Stopping.load() == 0;
 }
 
@@ -272,12 +269,6 @@ void GmClockUseHost()
     std::lock_guard<std::mutex> hold(s_ClockLock);
     s_Stepped = false;
     s_ClockMoved.notify_all();
-}
-
-int32_t GmClockWaiters()
-{
-    std::lock_guard<std::mutex> hold(s_ClockLock);
-    return s_Waiters;
 }
 
 int32_t GmClockWaitStarts()

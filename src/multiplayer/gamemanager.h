@@ -99,8 +99,7 @@ bool GmWaitSeconds(int64_t seconds);
 void GmClockUseStepped(int64_t startSeconds);
 void GmClockAdvance(int64_t seconds);
 void GmClockUseHost();
-// Threads waiting on the clock now, and the waits begun since the program started.
-int32_t GmClockWaiters();
+// The waits on the clock begun since the program started.
 int32_t GmClockWaitStarts();
 
 // ---- Start and stop -----------------------------------------------------------------------------
@@ -156,7 +155,6 @@ struct GmPlayerEntry {
 // Rebuilds the player table from the snapshot source (query thread); the table and its count.
 void RefreshPlayerList();
 const GmPlayerEntry* GameManagerPlayers(int32_t* count);
-int32_t GameManagerCurrentLevel();
 
 // ---- Validation ---------------------------------------------------------------------------------
 void ChallengeCipher(uint8_t* bytes, int32_t length, const char* key);

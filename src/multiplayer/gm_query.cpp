@@ -495,8 +495,6 @@ const GmPlayerEntry* GameManagerPlayers(int32_t* count)
     return s_Players;
 }
 
-int32_t GameManagerCurrentLevel() { return s_CurrentLevel; }
-
 int32_t GameManagerDroppedQueries() { return s_Dropped.load(); }
 
 void GameManagerAnswerQuery(const char* bytes, int32_t length, GmPacketSink sink, void* context)

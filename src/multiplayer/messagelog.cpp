@@ -244,8 +244,6 @@ const char* MessageLogLine(int32_t i)
     return MessageRecordText(at);
 }
 
-int32_t MessageLogBottomLine() { return R.bottomLine; }
-float MessageLogDisplayTime() { return R.displayTime; }
 
 const char* LastColoredMessage()
 {

@@ -74,8 +74,6 @@ void MessageLogReset(int32_t bottomLine, float displayTime);
 int32_t MessageLogCount();
 // Line i of the ring, oldest first; "" when out of range.
 const char* MessageLogLine(int32_t i);
-int32_t MessageLogBottomLine();
-float MessageLogDisplayTime();
 // Opens connect_log.txt (replacing it) when it is not open; whether it is open.
 void ConnectLogOpen();
 bool ConnectLogIsOpen();
@@ -224,7 +222,6 @@ void ConsoleSuicide();
 // The console's PING: raises the ping request with its target (at most 150 characters kept).
 inline constexpr int32_t CONSOLE_PING_TARGET_MAX = 150;
 void RequestConsolePing(const char* target);
-int32_t ConsolePingRequested();
 const char* ConsolePingTarget();
 // Overwrites the remote players' controller states from their received state.
 void CopyRemotePlayerPads();
@@ -297,8 +294,6 @@ struct NetReceivedHit {
 // seed follows the shot's stamp until NetShotRandomRestore. Outside a session: 1.
 int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin[3], float orientation[4],
                           ActorRecord** target);
-// Tests: forces the answer of NetSyncWeaponShot (-1: decide as the session does).
-void NetSyncWeaponShotStandInSet(int32_t answer);
 // Puts back the random seed a shot borrowed.
 void NetShotRandomRestore(PlayerRecord* player = nullptr);
 // A local player's weapon fired: its number goes in the next delta.
@@ -322,7 +317,6 @@ int32_t NetPlayerIdIs(const NetPlayer* player, uint16_t id);
 // Sets the trigger of the owner's projectile with the key; a local player's own trigger goes in
 // its next delta.
 void TriggerRemoteProjectile(int16_t key, int16_t owner);
-void NetTriggerProjectile(PlayerRecord* player, int16_t key);
 void NetTriggerProjectile(NetPlayer* shooter, int16_t key);
 // A note on a local player: the damage scaled by travel / distance when the projectile fell short.
 void ScaleHitNoteByTravel(NetReceivedHit* hit, const ParticleSlot* projectile);
@@ -403,8 +397,6 @@ struct ParticleSlot;
 struct ListHeader;
 // 1 when the network player is a remote one (bit 0x1 of its record's flags); 0 for null.
 int32_t NetPlayerIsRemote(const NetPlayer* player);
-// Tests: marks a network player as remote (at most 8 are kept); null forgets every mark.
-void NetPlayerRemoteStandInSet(const NetPlayer* player);
 // 1 for the projectile types whose hits the firing machine decides (all but 2, 8, 11, 12, 13,
 // 16 and 18), else 0.
 int32_t IsOwnerDecidedProjectile(int32_t type);

@@ -400,10 +400,6 @@ int32_t InitPacket()
     return 1;
 }
 
-int32_t DeltaChosenEncoding(int32_t bit) { return bit >= 0 && bit < NET_DELTA_BITS ? s_Chosen[bit] : 0; }
-
-int32_t DeltaAllowedEncodings(int32_t bit) { return bit >= 0 && bit < NET_DELTA_BITS ? s_Allowed[bit] : 0; }
-
 uint8_t* EncodeDeltaField(float value, uint8_t* out, uint32_t mask[2], NetDeltaValue* state, float scale16,
                           float scale8, int32_t bit, const DeltaWriteContext& context)
 {

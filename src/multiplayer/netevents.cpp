@@ -226,8 +226,6 @@ const char* ChatOutgoingText() { return s_ChatOutgoing.c_str(); }
 
 void ChatSendReset() {}
 
-float NetEventTimer(const NetPlayer* player) { return player != nullptr ? player->eventTimer : 0.0f; }
-
 void NetRequestTaunt(NetPlayer* player, int32_t taunt, int32_t target)
 {
     if (player == nullptr || !ValidTaunt(taunt)) return;
@@ -257,8 +255,7 @@ int32_t BuildEventMessage(NetPlayer* p, uint8_t* buffer)
         char* end = nullptr;
         const long n = std::strtol(p->chatText, &end, 10);
         if (end != p->chatText && *end == '\0' && n > 0 && ValidTaunt(static_cast<int32_t>(n))) {
-            p->tauntRequest = static_cast<uint16_t>(n);
-            p->tauntTarget = p->chatTarget;
+            NetRequestTaunt(p, static_cast<int32_t>(n), p->chatTarget);
             p->chatText[0] = '\0';
         }
     }

@@ -146,8 +146,6 @@ void RequestConsolePing(const char* target)
     std::snprintf(s_ConsoleTarget, sizeof s_ConsoleTarget, "%s", target != nullptr ? target : "");
 }
 
-int32_t ConsolePingRequested() { return s_ConsoleRequested; }
-
 const char* ConsolePingTarget() { return s_ConsoleTarget; }
 
 void NetPingService()

@@ -1,7 +1,6 @@
 // netprojectiles.cpp -- the network projectile rules the particle pool asks of the session
 // layer: which players are remote, which projectile kinds the firing machine decides or tracks,
 // the two damage switches and the hit scratch of one particle move.
-#include <array>
 #include <cstring>
 
 #include "actors/particles.h"
@@ -14,34 +13,9 @@ int32_t g_NetDamageSwitchA = 0;
 int32_t g_NetDamageSwitchB = 0;
 NetHitScratch g_NetHitScratch{};
 
-namespace {
-
-std::array<const NetPlayer*, 8> s_Remote{};
-
-} // namespace
-
 int32_t NetPlayerIsRemote(const NetPlayer* player)
 {
-    if (!player) return 0;
-    if (player->flags & NETP_REMOTE) return 1;
-    for (const NetPlayer* r : s_Remote)
-        if (r == player) return 1;
-    return 0;
-}
-
-void NetPlayerRemoteStandInSet(const NetPlayer* player)
-{
-    if (!player) {
-        s_Remote.fill(nullptr);
-        return;
-    }
-    for (const NetPlayer*& r : s_Remote) {
-        if (r == player) return;
-        if (!r) {
-            r = player;
-            return;
-        }
-    }
+    return (player != nullptr && (player->flags & NETP_REMOTE) != 0) ? 1 : 0;
 }
 
 int32_t IsOwnerDecidedProjectile(int32_t type)

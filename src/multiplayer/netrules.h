@@ -100,8 +100,6 @@ void ApplyEventMessage(NetPlayer* sender, const uint8_t* payload, int32_t size, 
 void NetRequestTaunt(NetPlayer* player, int32_t taunt, int32_t target);
 void NetSendChat(NetPlayer* player, const char* text, int32_t target);
 void NetSendClaimsNow();
-// The event timer of a local player (ticks toward the next message), for tests.
-float NetEventTimer(const NetPlayer* player);
 // ---- Rules, limits and the level rotation ---------------------------------------------------
 // Level-end reasons.
 inline constexpr int32_t LEVEL_END_FRAG = 0;

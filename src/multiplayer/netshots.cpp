@@ -22,7 +22,6 @@ namespace {
 constexpr int32_t RECEIVED_HITS_MAX = NET_POOL_SIZE * NET_HIT_NOTES;
 constexpr float NEAR_DISTANCE_UNITS = 1474.56f;   // (153.6 units)^2 / 16
 
-int32_t s_ForcedAnswer = -1;
 uint32_t s_SavedSeed = 0;
 bool s_SeedSaved = false;
 bool s_Replaying = false;
@@ -217,9 +216,6 @@ bool NetShotRead(const uint8_t* in, int32_t n, bool full, uint8_t shot[40], int3
 int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin[3], float orientation[4],
                           ActorRecord** target)
 {
-    if (s_ForcedAnswer >= 0) {
-        return s_ForcedAnswer;
-    }
     if (g_NetSessionOpen == 0 || player == nullptr) {
         return 1;
     }
@@ -294,8 +290,6 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
     }
     return 1;
 }
-
-void NetSyncWeaponShotStandInSet(int32_t answer) { s_ForcedAnswer = answer; }
 
 void NetShotRandomRestore(PlayerRecord* /*player*/)
 {
@@ -490,8 +484,6 @@ void TriggerRemoteProjectile(int16_t key, int16_t owner)
         }
     }
 }
-
-void NetTriggerProjectile(PlayerRecord* player, int16_t key) { NetTriggerProjectile(NetOf(player), key); }
 
 void NetTriggerProjectile(NetPlayer* net, int16_t key)
 {

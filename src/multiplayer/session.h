@@ -401,9 +401,6 @@ inline constexpr int32_t NET_HIT_NOTE = 6;
 inline constexpr int32_t NET_HIT_NOTES = 4;
 // Clears and fills the two field-encoding tables (chosen encoding, allowed encodings): 1.
 int32_t InitPacket();
-// The chosen encoding (1 int8, 2 int16, 4 float) and the allowed set of a mask bit (0 past 40).
-int32_t DeltaChosenEncoding(int32_t bit);
-int32_t DeltaAllowedEncodings(int32_t bit);
 // How one field is being written: the forced full update, the trial pass (mask bits only) and
 // the LAN rule (float wherever the quantity allows it).
 struct DeltaWriteContext {

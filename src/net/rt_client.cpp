@@ -915,7 +915,7 @@ int32_t clt_ReceiveDatagram(RtEngine* engine, std::span<const uint8_t> datagram)
             break;
         }
         const std::span<const uint8_t> message = datagram.subspan(static_cast<size_t>(at), size);
-        if (msg_ComputeChecksum(message, size) != message[1]) {
+        if (msg_TestChecksum(engine, message, size) != 1) {
             // Tested before the sequence check, so corrupt bytes never move the window.
             rt_LogRepeated(engine, "bad checksum on udp socket!!!\n");
         } else {
@@ -1050,9 +1050,12 @@ int32_t clt_ReceivePing(RtEngine* engine)
 
 int32_t clt_ReceiveLoop(RtEngine* engine)
 {
+    RtControlState& k = engine->ctl;
     int32_t result = RT_RECEIVED;
-    while (result == RT_RECEIVED) {
-        result = clt_ReceiveAll(engine);
+    while ((result = clt_ReceiveAll(engine)) == RT_RECEIVED) {
+        // Something arrived: the silence watch starts again from now.
+        k.lastReceive = rt_ClockMs(engine);
+        k.silence = 0;
     }
     if (result == RT_RECEIVE_FAILED) {
         clt_AddTickError(engine, RT_ERR_FATAL_NETWORK, 0);

@@ -136,8 +136,9 @@ int32_t clt_SocketTransmit(void* engine, RtLink* link, const uint8_t* bytes, int
 // ---- Receiving --------------------------------------------------------------------------------------
 int32_t clt_ReceiveAll(RtEngine* engine);
 int32_t clt_ReceivePing(RtEngine* engine);
-// The tick's receive step: clt_ReceiveAll until nothing more is parsed; a failed link records
-// tick error 78. Returns the last clt_ReceiveAll result.
+// The tick's receive step: clt_ReceiveAll until nothing more is parsed, noting each time that
+// something arrived for the silence watch; a failed link records tick error 78. Returns the last
+// clt_ReceiveAll result.
 int32_t clt_ReceiveLoop(RtEngine* engine);
 // Cutting, checking and applying, apart from the sockets. Stream bytes are appended to the link's
 // carry-over: the number of messages applied, or -1 when the stream was refused (the link is

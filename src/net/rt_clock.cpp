@@ -229,7 +229,9 @@ void rt_SetNetTimeFromPing(RtEngine* engine)
 
 int32_t clt_SendNetTime(RtEngine* engine, RtLink* link)
 {
-    return msg_SendNetTime(engine, link);
+    // A header-only message; its header carries this client's net time.
+    RtSendRequest request{RT_MSG_NET_TIME, nullptr, 0};
+    return clt_SendMessage(engine, link, &request);
 }
 
 void clt_ProcessNetOffset(RtEngine* engine, int16_t offset)

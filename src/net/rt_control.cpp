@@ -144,7 +144,7 @@ int32_t SendOn(RtEngine* engine, RtLink* link, uint8_t type, const void* record)
 
 void SendNetTime(RtEngine* engine)
 {
-    SendOn(engine, engine->client.defaultLink, RT_MSG_NET_TIME, nullptr);
+    clt_SendNetTime(engine, engine->client.defaultLink);
     engine->ctl.lastNetTime = rt_ClockMs(engine);
 }
 
@@ -430,14 +430,7 @@ int32_t rt_Tick(RtEngine* engine)
         SendNetTime(engine);
     }
 
-    int32_t received = RT_RECEIVED;
-    while ((received = clt_ReceiveAll(engine)) == RT_RECEIVED) {
-        k.lastReceive = rt_ClockMs(engine);
-        k.silence = 0;
-    }
-    if (received == RT_RECEIVE_FAILED) {
-        clt_AddTickError(engine, RT_ERR_FATAL_NETWORK, 0);
-    }
+    clt_ReceiveLoop(engine);
     msg_RepairGaps(engine, &c.update);
     DropTimedOutNames(engine);
 

@@ -13,7 +13,7 @@ constexpr float DR_MAX_GAP_S = 60.0f;
 
 float ElapsedSeconds(uint16_t t, uint16_t since)
 {
-    return static_cast<float>(rt_TimeDiff16(t, since)) * 0.001f;
+    return rt_MsToSeconds(rt_TimeDiff16(t, since));
 }
 
 // r x dt truncated toward zero, as a wrapping 32-bit step (r x dt may pass the int32 range).

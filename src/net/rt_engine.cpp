@@ -164,10 +164,10 @@ void rt_Log(RtEngine* engine, const char* format, ...)
     Emit(engine, RtLineKind::Log, line);
 }
 
-void rt_LogRepeated(RtEngine* engine, const char* format, ...)
+bool rt_LogRepeated(RtEngine* engine, const char* format, ...)
 {
     if (!LogAllowed(engine, format)) {
-        return;
+        return false;
     }
     char line[RT_LOG_LINE_MAX];
     va_list args;
@@ -175,6 +175,7 @@ void rt_LogRepeated(RtEngine* engine, const char* format, ...)
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     Emit(engine, RtLineKind::Log, line);
+    return true;
 }
 
 void rt_Trace(RtEngine* engine, const char* format, ...)

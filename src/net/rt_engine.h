@@ -96,8 +96,8 @@ void rt_Idle(RtEngine* engine);
 void rt_Log(RtEngine* engine, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void rt_Trace(RtEngine* engine, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // A log line of a kind that can come with every datagram: at most RT_LOG_REPEAT_MAX of one kind
-// (one format) in RT_LOG_REPEAT_MS, then a count line.
-void rt_LogRepeated(RtEngine* engine, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// (one format) in RT_LOG_REPEAT_MS, then a count line. True when the line was written.
+bool rt_LogRepeated(RtEngine* engine, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void rt_LogError(RtEngine* engine, const char* text);
 // Console lines go to the standard output.
 void rt_Console(const char* format, ...) __attribute__((format(printf, 1, 2)));

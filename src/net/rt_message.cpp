@@ -339,8 +339,12 @@ int32_t msg_ValidateChecksum(RtEngine* engine, std::span<const uint8_t> message,
     if (computed == checksum) {
         return 1;
     }
-    rt_Log(engine, "msg_ValidateChecksum, bad checksum, computed checksum 0x%02x, checksum in msg 0x%02x\n",
-           computed, checksum);
+    // Every corrupt datagram comes here, so the report with its dump is bounded like the other
+    // lines a peer's bytes can cause.
+    if (!rt_LogRepeated(engine, "msg_ValidateChecksum, bad checksum, computed checksum 0x%02x, checksum in msg 0x%02x\n",
+                        computed, checksum)) {
+        return 0;
+    }
     rt_Log(engine, "  msg size %d:\n", size);
     // The dump stays inside the 256-byte receive buffer; bytes not received print as 0x00.
     const int32_t covered = std::min<int32_t>(2 + static_cast<uint8_t>(size - 2), RT_SEND_BUFFER_SIZE);

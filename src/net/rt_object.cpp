@@ -857,22 +857,30 @@ void obj_CountObjects(RtEngine* engine, RtObjectCounts* out)
 
 void obj_RebuildClassLists(RtEngine* engine)
 {
-    RtClassLists& c = Module(engine).classLists;
+    RtObjectModule& m = Module(engine);
+    RtClassLists& c = m.classLists;
     for (std::vector<RtClassEntry>& list : c.lists) {
         list.clear();
     }
-    static constexpr RtCursor ORDER[RT_CURSORS] = {RT_CURSOR_DATA, RT_CURSOR_REAL, RT_CURSOR_EVENT, RT_CURSOR_TEXT,
-                                                  RT_CURSOR_INACTIVE};
-    for (RtCursor which : ORDER) {
-        for (const RtIdBuff* b = Module(engine).inUse.next; b != nullptr; b = b->next) {
-            RtObject* o = static_cast<RtObject*>(b->record);
-            const bool match = which == RT_CURSOR_INACTIVE ? o->transport == 0
-                                                          : (o->transport != 0 && o->objectClass == which + 1);
-            if (match && c.lists[which].size() < c.lists[which].capacity()) {
-                c.lists[which].push_back(RtClassEntry{o->id, o->objectClass, o});
+    // The lists are filled through the iteration families, in the order DATA, REAL, EVENT, TEXT,
+    // inactive; the cursors a caller may be walking with are put back afterwards.
+    using Family = int32_t (*)(RtEngine*, RtObject**);
+    static constexpr Family FIRST[RT_CURSORS] = {obj_FirstData, obj_FirstReal, obj_FirstEvent, obj_FirstText,
+                                                 obj_FirstInactive};
+    static constexpr Family NEXT[RT_CURSORS] = {obj_NextData, obj_NextReal, obj_NextEvent, obj_NextText,
+                                                obj_NextInactive};
+    RtIdBuff* kept[RT_CURSORS];
+    std::copy(std::begin(m.cursors), std::end(m.cursors), kept);
+    for (int32_t which = 0; which < RT_CURSORS; ++which) {
+        std::vector<RtClassEntry>& list = c.lists[which];
+        RtObject* o = nullptr;
+        for (int32_t id = FIRST[which](engine, &o); id != 0; id = NEXT[which](engine, &o)) {
+            if (list.size() < list.capacity()) {
+                list.push_back(RtClassEntry{o->id, o->objectClass, o});
             }
         }
     }
+    std::copy(std::begin(kept), std::end(kept), m.cursors);
     c.total = 0;
     for (const std::vector<RtClassEntry>& list : c.lists) {
         c.total += static_cast<int32_t>(list.size());

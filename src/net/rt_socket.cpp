@@ -326,10 +326,11 @@ int32_t rts_Receive(RtEngine* engine, int32_t id, uint8_t* buffer, int32_t* size
         Module(engine).lastError = 10038;
         return -1;
     }
+    const bool datagram = rts_SocketKind(engine, id) == RTS_KIND_DATAGRAM;
     int32_t got = 0;
     while (got < wanted) {
         int64_t n = 0;
-        if (r->socket.Kind() == plat::SocketKind::Datagram) {
+        if (datagram) {
             plat::Ipv4 from = 0;
             uint16_t fromPort = 0;
             n = r->socket.ReceiveFrom(buffer + got, wanted - got, &from, &fromPort);
@@ -344,7 +345,7 @@ int32_t rts_Receive(RtEngine* engine, int32_t id, uint8_t* buffer, int32_t* size
             *size = got;
             return -1;
         }
-        if (n == 0 && r->socket.Kind() == plat::SocketKind::Stream) {
+        if (n == 0 && !datagram) {
             Module(engine).pendingError = RTS_CONNECTION_CLOSED;
             *size = got;
             return -1;
@@ -353,7 +354,7 @@ int32_t rts_Receive(RtEngine* engine, int32_t id, uint8_t* buffer, int32_t* size
         ++r->metrics.receives;
         r->metrics.receiveBytes += static_cast<int32_t>(n);
         r->metrics.lastReceive = static_cast<uint16_t>(rt_LocalTime(engine));
-        if (mode != RTS_READ_ALL || r->socket.Kind() == plat::SocketKind::Datagram) {
+        if (mode != RTS_READ_ALL || datagram) {
             break;
         }
     }
@@ -408,19 +409,16 @@ int32_t FlushQueue(RtEngine* engine, RtsSocket& r)
 
 int32_t rts_SocketSend(RtEngine* engine, int32_t id, const uint8_t* bytes, int32_t length)
 {
-    if (engine->intServerActive) {
+    if (rt_IntServerActive(engine)) {
         // The integrated server takes whole messages in process.
-        if (engine->intServer.write == nullptr) {
-            return -1;
-        }
-        return engine->intServer.write(engine->intServer.context, bytes, length) == 1 ? 1 : -1;
+        return rt_IntServerWrite(engine, bytes, length) == 1 ? 1 : -1;
     }
     RtsSocket* r = Record(engine, id);
     if (r == nullptr || length < 0) {
         Module(engine).lastError = 10038;
         return -1;
     }
-    if (r->socket.Kind() == plat::SocketKind::Datagram) {
+    if (rts_SocketKind(engine, id) == RTS_KIND_DATAGRAM) {
         const int64_t n = r->socket.SendTo(bytes, length, r->peerAddress, static_cast<uint16_t>(r->peerPort));
         if (n < 0) {
             const int error = plat::SocketLastError();
@@ -572,7 +570,7 @@ int32_t rts_SetOptions(RtEngine* engine, int32_t id, uint32_t flags)
 int32_t rts_SocketKind(RtEngine* engine, int32_t id)
 {
     const RtsSocket* r = Record(engine, id);
-    return (r != nullptr && r->socket.Kind() == plat::SocketKind::Datagram) ? 2 : 1;
+    return (r != nullptr && r->socket.Kind() == plat::SocketKind::Datagram) ? RTS_KIND_DATAGRAM : RTS_KIND_STREAM;
 }
 
 int32_t rts_GetMetrics(RtEngine* engine, int32_t id, RtsMetrics* out)

@@ -113,6 +113,9 @@ void rts_GetLocalIp(RtEngine* engine, char* text, int32_t size);
 int32_t rts_ResolveHost(RtEngine* engine, char* host, int32_t size);
 int32_t rts_GetSocketFlags(RtEngine* engine, int32_t id, uint32_t* out);
 int32_t rts_SetOptions(RtEngine* engine, int32_t id, uint32_t flags);
+inline constexpr int32_t RTS_KIND_STREAM = 1;
+inline constexpr int32_t RTS_KIND_DATAGRAM = 2;
+// RTS_KIND_DATAGRAM for a datagram socket, else RTS_KIND_STREAM.
 int32_t rts_SocketKind(RtEngine* engine, int32_t id);
 int32_t rts_GetMetrics(RtEngine* engine, int32_t id, RtsMetrics* out);
 plat::Ipv4 rts_BindAddress(RtEngine* engine);

@@ -909,13 +909,11 @@ public:
     {
         Particles::SetUp();
         g_NetSessionOpen = 1;
-        NetPlayerRemoteStandInSet(nullptr);
     }
 
     void TearDown() override
     {
         g_NetSessionOpen = 0;
-        NetPlayerRemoteStandInSet(nullptr);
         g_NetDamageSwitchA = 0;
         g_NetDamageSwitchB = 0;
         g_ParticleShortBlood = 0;
@@ -941,7 +939,7 @@ public:
             pl->body.flags |= ACTOR_PLAYER;
             pl->body.ai.Owner = pl;
         }
-        NetPlayerRemoteStandInSet(g_Players.players[1].netPlayer);
+        netPlayers_[1].flags |= NETP_REMOTE;
     }
     static ObjectHeader* Body(int32_t i) { return &g_Players.players[i].body.header; }
 

@@ -15,6 +15,7 @@
 #include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/math.h"
+#include "game/gamestate.h"
 #include "support/standin.h"
 #include "datagen/particle_effects_writer.h"
 #include "menus/menus.h"
@@ -59,6 +60,9 @@ protected:
         remote_->flags |= NETP_REMOTE;
         net_pool::ResetSession();
         g_NetSessionOpen = 1;
+        // No particle pool here: a replayed shot is decided by the session and spawns nothing.
+        programParticles_ = g_ParticleSystem;
+        g_ParticleSystem = nullptr;
         g_NetDamageMultiplier = 1.0f;
         for (auto& row : g_CharacterHandicaps) row.v[2].f = 1.0f;
         NetClearReceivedHits();
@@ -71,7 +75,7 @@ protected:
         net_pool::ResetSession();
         g_MenuPages.header.count = 0;
         WorldObjectsReset();
-        NetSyncWeaponShotStandInSet(-1);
+        g_ParticleSystem = programParticles_;
         std::memcpy(g_CharacterHandicaps, g_CharacterHandicapDefaults, sizeof g_CharacterHandicaps);
     }
     NetPlayer* Take(ListHeader* list, PlayerRecord* record, uint32_t id, const char* name)
@@ -103,6 +107,7 @@ protected:
 
     std::unique_ptr<NetSessionState> state_ = std::make_unique<NetSessionState>();
     NetSessionState* program_ = nullptr;
+    ParticleSystem* programParticles_ = nullptr;
     PlayersManager players_{};
     PlayerRecord localRecord_{};
     PlayerRecord remoteRecord_{};
@@ -608,7 +613,6 @@ TEST_F(Delta, ProjectilesThatNeverCameNearAreMarkedMissed)
 
 TEST_F(Delta, AStaleDeltaFiresItsOneShotPartsOnly)
 {
-    NetSyncWeaponShotStandInSet(0);   // the replay asks; nothing is spawned here
     uint8_t d[4 + 4 + 4] = {0x02, 0x00, 0x00, 0x82};   // x float (bit 31) and a short shot (bit 25)
     d[4] = 0x21;
     d[6] = 5;
@@ -666,7 +670,6 @@ TEST_F(Delta, AnOvertakenDeltaGivesItsStateAndWeaponOnlyWhereNoNewerOneDid)
 // forced full delta five seconds on.
 TEST_F(Delta, AnOvertakenFullDeltaStillEndsTheWaitForFullInformation)
 {
-    NetSyncWeaponShotStandInSet(0);   // the replay asks; nothing is spawned here
     auto apply = [this](const std::vector<uint8_t>& d, uint16_t time, bool stale) {
         return ApplyPlayerDelta(remote_, d.data(), static_cast<int32_t>(d.size()), time, stale);
     };
@@ -1062,8 +1065,10 @@ TEST_F(Delta, ShotsTheRecordCannotNameStayOutAndAnUnknownKindLosesOnlyItsShot)
     }
     localRecord_.altAmmo = 0;
 
-    // The receiver: a short shot of kind 6 beside x as a float (bit 31); then one of kind 5.
-    NetSyncWeaponShotStandInSet(0);   // the replay asks; nothing is spawned here
+    // The receiver: a short shot of kind 6 beside x as a float (bit 31); then one of kind 5. The
+    // game stands paused, so the replayed shot spawns nothing: there is no level to spawn into.
+    const int32_t wasPaused = g_GameState.paused;
+    g_GameState.paused = 1;
     remote_->flags &= ~NETP_WAIT_FULL;
     remoteRecord_.currentWeapon = -1;
     remoteRecord_.body.header.position[0] = 1.0f;
@@ -1090,5 +1095,6 @@ TEST_F(Delta, ShotsTheRecordCannotNameStayOutAndAnUnknownKindLosesOnlyItsShot)
     EXPECT_EQ(remote_->shotBuffer[0], 0x21);
     EXPECT_EQ(remote_->deltasApplied, 3);
 
+    g_GameState.paused = wasPaused;
     g_ParticleSystem = kept;
 }

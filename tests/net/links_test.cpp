@@ -369,7 +369,8 @@ TEST(NetLinks, DatagramsDropExactlyTheirBadPart)
         {"cut tail", {Join({a, cutB})}, false, {1}, 1},
         {"two in one", {Join({a, b})}, false, {1, 2}, 0},
         {"one split over two", {Join({a, cutB}), restB}, false, {1}, 2},
-        {"wrong checksum", {Join({a, badSum, b})}, false, {1, 2}, 1},
+        // The mismatch with its dump (two lines and two of bytes), then the datagram's line.
+        {"wrong checksum", {Join({a, badSum, b})}, false, {1, 2}, 5},
         {"foreign port", {Join({a, b})}, true, {}, 1},
         {"gp code 73", {Join({a, gp73, b})}, false, {1, 2}, 1},
         {"OBJ ID LIST of 6", {Join({a, list6, b})}, false, {1, 2}, 1},

@@ -70,6 +70,27 @@ TEST(NetChecksum, MismatchIsLoggedWithADumpInsideTheBuffer)
     EXPECT_EQ(h.lines.size(), 2u + 32u);
 }
 
+// Every corrupt message of a datagram is tested, reported with its dump and dropped; a peer that
+// sends nothing else cannot make the log grow past the bound of repeated lines.
+TEST(NetChecksum, CorruptDatagramsAreReportedWithTheirDumpWithinTheBoundAndDropped)
+{
+    NetHarness h;
+    std::vector<uint8_t> m = {0x06, 0x00, 0x00, RT_MSG_PING, 0x34, 0x12};
+    m[1] = static_cast<uint8_t>(msg_ComputeChecksum(m, 6) ^ 0xFF);
+    for (int32_t i = 0; i < 2 * RT_LOG_REPEAT_MAX; ++i) {
+        EXPECT_EQ(clt_ReceiveDatagram(h.engine, m), 0);
+    }
+    const auto count = [&](const std::string& start) {
+        return std::count_if(h.lines.begin(), h.lines.end(),
+                             [&](const auto& line) { return line.text.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(count("msg_ValidateChecksum, bad checksum"), RT_LOG_REPEAT_MAX);
+    EXPECT_EQ(count("  msg size 6:"), RT_LOG_REPEAT_MAX);
+    EXPECT_EQ(count("bad checksum on udp socket!!!"), RT_LOG_REPEAT_MAX);
+    ASSERT_GE(h.lines.size(), 4u);
+    EXPECT_EQ(h.lines[3].text, "bad checksum on udp socket!!!\n");   // after the message's dump
+}
+
 TEST(NetMessageSizes, DeclaredSizesAndUnknownTypes)
 {
     const std::pair<uint8_t, int32_t> declared[] = {

@@ -73,6 +73,41 @@ TEST_F(Objects, FreedIdsAreUsedLastAndIterationIsNewestFirst)
     EXPECT_EQ(h.engine->objects.classLists.total, 5);
 }
 
+// The tick's class lists hold the active objects of each class and the idle ones, newest first,
+// and a walk the game had begun goes on after them where it was.
+TEST_F(Objects, TheTicksClassListsHoldEachClassAndLeaveAWalkWhereItWas)
+{
+    const int32_t data1 = New(RT_CLASS_DATA);
+    const int32_t data2 = New(RT_CLASS_DATA);
+    const int32_t real = New(RT_CLASS_REAL);
+    const int32_t event = New(RT_CLASS_EVENT);
+    const int32_t text = New(RT_CLASS_TEXT);
+    const int32_t idle = New(RT_CLASS_REAL);
+    for (int32_t id : {data1, data2, real, event, text}) {
+        Activate(id);
+    }
+    RtObject* o = nullptr;
+    ASSERT_EQ(obj_FirstData(h.engine, &o), data2);
+
+    obj_RebuildClassLists(h.engine);
+    const auto ids = [&](RtCursor which) {
+        std::vector<int32_t> out;
+        for (const RtClassEntry& e : h.engine->objects.classLists.lists[which]) {
+            out.push_back(static_cast<int32_t>(e.id));
+        }
+        return out;
+    };
+    EXPECT_EQ(ids(RT_CURSOR_DATA), (std::vector<int32_t>{data2, data1}));
+    EXPECT_EQ(ids(RT_CURSOR_REAL), (std::vector<int32_t>{real}));
+    EXPECT_EQ(ids(RT_CURSOR_EVENT), (std::vector<int32_t>{event}));
+    EXPECT_EQ(ids(RT_CURSOR_TEXT), (std::vector<int32_t>{text}));
+    EXPECT_EQ(ids(RT_CURSOR_INACTIVE), (std::vector<int32_t>{idle}));
+    EXPECT_EQ(h.engine->objects.classLists.total, 6);
+
+    EXPECT_EQ(obj_NextData(h.engine, &o), data1);
+    EXPECT_EQ(obj_NextData(h.engine, &o), 0);
+}
+
 TEST_F(Objects, SecondDeleteFindsTheIdFreeAndLeavesTheListsIntact)
 {
     New(RT_CLASS_REAL);

@@ -16,7 +16,6 @@ protected:
     {
         WeaponsRestore();
         g_BowDraw = 1.0f;
-        NetSyncWeaponShotStandInSet(-1);
         PlayerHarness::TearDown();
     }
 

@@ -9,6 +9,7 @@
 #include "base/math.h"
 #include "input/input.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/session.h"
 #include "player_fixture.h"
 
 namespace {
@@ -60,7 +61,6 @@ protected:
     {
         ParticleSpawnWatch(nullptr);
         PlayersSetReportHandler(nullptr);
-        NetSyncWeaponShotStandInSet(-1);
         g_BowDraw = 1.0f;
         g_FieldOfView = 47.5f;
         PlayerTest::TearDown();
@@ -295,7 +295,9 @@ TEST_F(WeaponSelectTest, FiringUsesAmmunitionAndTurnsTheBodysAnimation)
 
 TEST_F(WeaponSelectTest, ScopedAndChargedShotsAndTheSpawnFlags)
 {
-    NetSyncWeaponShotStandInSet(1);   // the network case's shot is the player's own, allowed
+    // In the network case the shot is this machine's own player's, so the session allows it.
+    NetPlayer own{};
+    p().netPlayer = &own;
     Give({3, 10, 27, 7});
     p().ammo[0] = 5;
     struct Case {
@@ -340,13 +342,17 @@ TEST_F(WeaponSelectTest, ScopedAndChargedShotsAndTheSpawnFlags)
     ASSERT_GE(Reports().size(), 2u);
     EXPECT_NE(Reports()[Reports().size() - 2].find("flags 1"), std::string::npos) << Reports()[0];
     EXPECT_NE(Reports().back().find("flags 5"), std::string::npos) << Reports().back();
-    // The network shot replay may refuse the shot: nothing spawns, the globals still reset.
-    NetSyncWeaponShotStandInSet(0);
+    // The session refuses a remote player's shot outside its replay: nothing spawns, the
+    // globals still reset.
+    UsePlay(Play::Network);
+    own.flags |= NETP_REMOTE;
     Spawned().clear();
     g_BowDraw = 2.0f;
     PlayerFireProjectile(&p(), 9);
     EXPECT_TRUE(Spawned().empty());
     EXPECT_FLOAT_EQ(g_BowDraw, 1.0f);
+    UsePlay(Play::Single);
+    p().netPlayer = nullptr;
 }
 
 TEST_F(WeaponSelectTest, AutoAimBendsTheShotByAFadingShareOfTheAngle)
