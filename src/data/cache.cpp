@@ -7,6 +7,7 @@
 #include "data/cache_state.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -91,25 +92,6 @@ bool Fail(char* why, size_t whySize, const char* format, ...)
 }
 
 // ---- Block lists ------------------------------------------------------------------------
-void LruRemove(CacheBlock* b)
-{
-    if (b->lruPrev) b->lruPrev->lruNext = b->lruNext;
-    else g_Cache.lruHead = b->lruNext;
-    if (b->lruNext) b->lruNext->lruPrev = b->lruPrev;
-    else g_Cache.lruTail = b->lruPrev;
-    b->lruPrev = nullptr;
-    b->lruNext = nullptr;
-}
-
-void LruPushHead(CacheBlock* b)
-{
-    b->lruPrev = nullptr;
-    b->lruNext = g_Cache.lruHead;
-    if (g_Cache.lruHead) g_Cache.lruHead->lruPrev = b;
-    else g_Cache.lruTail = b;
-    g_Cache.lruHead = b;
-}
-
 void AddressListRemove(CacheBlock* b)
 {
     if (b->addrPrev) b->addrPrev->addrNext = b->addrNext;
@@ -382,6 +364,7 @@ bool CacheSetUp(int32_t blockCount)
     CacheHeap heap = g_Cache.heap;
     const bool threads = g_Cache.threads;
     g_Cache = CacheState{};
+    ListInit(&g_Cache.lru, offsetof(CacheBlock, lruPrev), offsetof(CacheBlock, lruNext));
     g_Cache.heap = heap;
     g_Cache.threads = threads;
     g_Cache.blockCount = blockCount;
@@ -421,13 +404,15 @@ CacheBlock* CacheTakeBlockRecord(uint32_t flags)
     *b = CacheBlock{};
     b->flags = CACHE_IN_USE | (flags & CACHE_CALLER_BITS);
     b->lastUse = g_CacheFrame.load(std::memory_order_relaxed);
-    LruPushHead(b);
+    ListPushHead(&g_Cache.lru, b);
     return b;
 }
 
 void CacheReturnBlockRecord(CacheBlock* b)
 {
-    LruRemove(b);
+    ListRemove(&g_Cache.lru, b);
+    b->lruPrev = nullptr;
+    b->lruNext = nullptr;
     if (b->flags & CACHE_ON_ADDRESS_LIST) AddressListRemove(b);
     if (g_Cache.compactCursor == b) g_Cache.compactCursor = nullptr;
     b->flags = 0;
@@ -436,11 +421,7 @@ void CacheReturnBlockRecord(CacheBlock* b)
     g_Cache.freeStack[g_Cache.freeTop++] = b;
 }
 
-void CacheMoveToLruHead(CacheBlock* b)
-{
-    LruRemove(b);
-    LruPushHead(b);
-}
+void CacheMoveToLruHead(CacheBlock* b) { ListMoveToHead(&g_Cache.lru, b); }
 
 void CacheAddReference(CacheBlock* b)
 {
@@ -479,7 +460,7 @@ uint32_t CacheEvictOne(bool staleOnly)
 {
     const uint32_t now = g_CacheFrame.load(std::memory_order_relaxed);
     CacheBlock* oldest = nullptr;
-    for (CacheBlock* b = g_Cache.lruTail; b; b = b->lruPrev) {
+    for (CacheBlock* b = static_cast<CacheBlock*>(g_Cache.lru.tail); b; b = b->lruPrev) {
         if (!CacheIsEvictable(b)) continue;
         if (!oldest) oldest = b;
         if (now - b->lastUse > CACHE_STALE_AGE) return CacheEvictBlock(b);
@@ -959,13 +940,14 @@ bool CheckLocked(char* why, size_t whySize)
 
     int32_t lru = 0;
     const CacheBlock* prev = nullptr;
-    for (const CacheBlock* b = c.lruHead; b; b = b->lruNext) {
+    for (const CacheBlock* b = static_cast<const CacheBlock*>(c.lru.head); b; b = b->lruNext) {
         if (b->lruPrev != prev) return Fail(why, whySize, "LRU back link");
         if (!(b->flags & CACHE_IN_USE)) return Fail(why, whySize, "free block on the LRU list");
         if (++lru > inUse) return Fail(why, whySize, "LRU list longer than the used blocks");
         prev = b;
     }
-    if (prev != c.lruTail || lru != inUse) return Fail(why, whySize, "LRU list holds %d of %d", lru, inUse);
+    if (prev != c.lru.tail || lru != inUse || c.lru.count != lru)
+        return Fail(why, whySize, "LRU list holds %d of %d (count %d)", lru, inUse, c.lru.count);
 
     int32_t addr = 0;
     prev = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/console.h"
+#include "base/lists.h"
 #include "data/cache.h"
 
 struct FrameSet {
@@ -42,8 +43,7 @@ struct CacheState {
     CacheRequestRecord* requests;
     HashSlot* hash;
     uint32_t hashSlots;                 // 2P
-    CacheBlock* lruHead;                // most recently used
-    CacheBlock* lruTail;
+    ListHeader lru;                     // blocks in use, most recently used at the head
     CacheBlock* addrHead;               // lowest data address
     CacheBlock* addrTail;
     FrameSet sets[2];

@@ -38,7 +38,9 @@ bool TableEntryView(ByteView table, int32_t i, ByteView* entry)
     int32_t begin = 0;
     int32_t end = 0;
     if (!CheckedOffsets(table, i, table.size, &begin, &end)) return false;
-    *entry = ByteView{table.data + begin, static_cast<uint32_t>(end - begin)};
+    int32_t size = 0;
+    const uint8_t* data = TableEntrySized(table.data, i, &size);
+    *entry = ByteView{data, static_cast<uint32_t>(size)};
     return true;
 }
 
@@ -49,8 +51,9 @@ bool FileTableEntryChecked(ByteView tableWords, uint32_t tableAddress, int32_t i
     int32_t begin = 0;
     int32_t end = 0;
     if (!CheckedOffsets(tableWords, i, g_DataImageSize - tableAddress, &begin, &end)) return false;
-    *entryAddress = tableAddress + static_cast<uint32_t>(begin);
-    *entrySize = static_cast<uint32_t>(end - begin);
+    int32_t size = 0;
+    *entryAddress = FileTableEntrySized(tableWords.data, tableAddress, i, &size);
+    *entrySize = static_cast<uint32_t>(size);
     return true;
 }
 

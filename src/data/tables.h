@@ -27,7 +27,9 @@ bool TableEntryView(ByteView table, int32_t i, ByteView* entry);
 bool FileTableEntryChecked(ByteView tableWords, uint32_t tableAddress, int32_t i,
                            uint32_t* entryAddress, uint32_t* entrySize);
 
-// ---- Offset tables: unchecked, for tables the program builds itself ----------------------
+// ---- Offset tables: the accessors themselves ---------------------------------------------
+// They do not check i or the offsets: the checked reads above call them once the table has
+// passed its checks, and a table the program builds itself may be read with them directly.
 const uint8_t* TableEntry(const uint8_t* table, int32_t i);
 const uint8_t* TableEntrySized(const uint8_t* table, int32_t i, int32_t* size);
 int32_t TableEntrySize(const uint8_t* table, int32_t i);

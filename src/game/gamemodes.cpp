@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "base/framestate.h"
+#include "base/helpers.h"
 #include "base/math.h"
 #include "base/requests.h"
 #include "base/switches.h"
@@ -553,6 +554,10 @@ void GameplayStart(GameState* state)
         } else {
             state->levelArgument = 1000;
         }
+    }
+    // A pending console restore (none is ever armed here) names the level to start.
+    if (GetPendingRestore() != nullptr) {
+        state->levelArgument = GetPendingRestoreLevel();
     }
     InitViewsAndPlayers(state->settings.localPlayerCount, keep);
     CollisionInitClasses();

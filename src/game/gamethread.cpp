@@ -741,7 +741,6 @@ void FillScreenRect(GameState* /*state*/, uint32_t rgba, int32_t x0, int32_t y0,
 void ClearSpareFlag() {}
 
 void FlipLightBuffer() { FlipLightTable(); }
-int32_t LightBufferWriteHalf() { return LightTableWriteStart(); }
 
 int32_t LastReleasedFrameSet() { return s_LastReleasedSet; }
 int32_t SubmittedFrameCount() { return s_SubmittedFrames; }
@@ -751,11 +750,6 @@ void SetModeTrace(int32_t on) { s_ModeTrace.store(on != 0 ? 1 : 0); }
 ModeLogEntry ModeLogAt(int32_t i)
 {
     return i >= 0 && i < s_ModeLogCount ? s_ModeLog[i] : ModeLogEntry{-1, -1};
-}
-void ModeLogClear()
-{
-    s_ModeLogCount = 0;
-    s_LastLoggedMode = -1;
 }
 
 void SetNetworkFramePacing(int32_t on) { s_NetworkPacing.store(on != 0 ? 1 : 0); }

@@ -84,7 +84,6 @@ void ClearSpareFlag();
 // Swaps the halves of the dynamic-light table (render/lights.h): the write start toggles between
 // entries 0 and 40.
 void FlipLightBuffer();
-int32_t LightBufferWriteHalf();
 
 // The frame set released after the last hand-over (0 or 1; -1 none yet).
 int32_t LastReleasedFrameSet();
@@ -99,7 +98,6 @@ struct ModeLogEntry {
 inline constexpr int32_t MODE_LOG_ENTRIES = 64;
 int32_t ModeLogCount();
 ModeLogEntry ModeLogAt(int32_t i);
-void ModeLogClear();
 // Each change of mode also written to the debug output as it happens ("Mode 8 at pass 412").
 void SetModeTrace(int32_t on);
 

@@ -90,12 +90,6 @@ void DialogEnable(plat::Window* dialog, int32_t id, bool enabled)
         plat::EnableWindow(control, enabled);
 }
 
-bool DialogIsEnabled(plat::Window* dialog, int32_t id)
-{
-    plat::Window* control = plat::GetDlgItem(dialog, id);
-    return control && plat::IsWindowEnabled(control);
-}
-
 std::string DialogText(plat::Window* dialog, int32_t id)
 {
     plat::Window* control = plat::GetDlgItem(dialog, id);

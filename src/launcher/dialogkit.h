@@ -35,7 +35,6 @@ void DialogAddTooltips(plat::Window* tooltips, plat::Window* dialog, std::span<c
 bool DialogIsChecked(plat::Window* dialog, int32_t id);
 void DialogSetCheck(plat::Window* dialog, int32_t id, bool checked);
 void DialogEnable(plat::Window* dialog, int32_t id, bool enabled);
-bool DialogIsEnabled(plat::Window* dialog, int32_t id);
 std::string DialogText(plat::Window* dialog, int32_t id);
 void DialogSetText(plat::Window* dialog, int32_t id, std::string_view text);
 

@@ -632,12 +632,11 @@ int32_t RunAssignButtonsDialog(plat::Window* owner) { return RunAssign(owner, fa
 
 int32_t RunAssignHatsDialog(plat::Window* owner) { return RunAssign(owner, true); }
 
-void UpdateControlMenuItems(plat::Window*)
+namespace {
+
+// Greys the device items the machine lacks and checks the sound items in use.
+void MarkControlMenuItems(plat::Menu* menu)
 {
-    plat::Menu* menu = g_LauncherMenuBar;
-    if (menu == nullptr) {
-        return;
-    }
     if (JoystickCount() == 0) {
         plat::EnableMenuItem(menu, 40005, plat::MF_GRAYED);
     }
@@ -650,4 +649,15 @@ void UpdateControlMenuItems(plat::Window*)
     const bool rate11 = g_EffectsSampleRate == 11025;
     plat::CheckMenuItem(menu, 40020, rate11 ? plat::MF_CHECKED : plat::MF_UNCHECKED);
     plat::CheckMenuItem(menu, 40021, rate11 ? plat::MF_UNCHECKED : plat::MF_CHECKED);
+}
+
+} // namespace
+
+void UpdateControlMenuItems(plat::Window*)
+{
+    if (plat::Menu* menu = g_LauncherMenuBar) {
+        MarkControlMenuItems(menu);
+    }
+    // The launcher is asked for; the request only acts once a game runs full screen.
+    RequestShowLauncher();
 }

@@ -302,8 +302,10 @@ void Record(MenuStream& s, RecBoxRecord& r, SetChecks& c)
     }
 }
 
+// One control list: count, then the records (on reading, only the first record is kept for
+// the lists that hold one).
 template <typename R>
-bool List(MenuStream& s, std::vector<R>& list, SetChecks& checks, bool firstOnly)
+bool SerializeControlList(MenuStream& s, std::vector<R>& list, SetChecks& checks, bool firstOnly)
 {
     int32_t count = static_cast<int32_t>(list.size());
     s.Int(count);
@@ -331,21 +333,21 @@ bool Lists(MenuStream& s, MenuSet& set, SetChecks& checks)
     // Each entry reads one list; a file that ends where a list begins leaves the rest empty.
     using ListStep = bool (*)(MenuStream&, MenuSet&, SetChecks&);
     static constexpr ListStep LISTS[MENU_CONTROL_LISTS] = {
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.listBoxes, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.buttons, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.comboBoxes, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.tButtons, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.texts, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.backgrounds, c, true); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.helpLines, c, true); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.fTexts, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.fTextButtons, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.textButtons, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.bitmaps, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.onOffButtons, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.edits, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.listViews, c, false); },
-        [](MenuStream& s, MenuSet& m, SetChecks& c) { return List(s, m.recBoxes, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.listBoxes, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.buttons, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.comboBoxes, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.tButtons, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.texts, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.backgrounds, c, true); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.helpLines, c, true); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.fTexts, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.fTextButtons, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.textButtons, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.bitmaps, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.onOffButtons, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.edits, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.listViews, c, false); },
+        [](MenuStream& s, MenuSet& m, SetChecks& c) { return SerializeControlList(s, m.recBoxes, c, false); },
     };
     for (ListStep step : LISTS) {
         if (s.AtEnd())
@@ -514,30 +516,6 @@ bool SerializeFont(MenuStream& s, BitmapFont& font)
     }
     return true;
 }
-
-template <typename Record>
-bool SerializeControlList(MenuStream& stream, std::vector<Record>& list, const MenuSet& set)
-{
-    SetChecks checks;
-    checks.set = &set;
-    return List(stream, list, checks, false) && !checks.fontFailed && !checks.outOfRange;
-}
-
-template bool SerializeControlList(MenuStream&, std::vector<ListBoxRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<ButtonRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<ComboBoxRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<TButtonRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<TextRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<BackgroundRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<HelpLineRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<FTextRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<FTextButtonRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<TextButtonRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<BitmapRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<OnOffButtonRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<EditRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<ListViewRecord>&, const MenuSet&);
-template bool SerializeControlList(MenuStream&, std::vector<RecBoxRecord>&, const MenuSet&);
 
 void FreeDib(DibRecord& dib)
 {

@@ -307,9 +307,6 @@ void SerializeString(MenuStream& stream, std::string& text);
 bool SerializeMenuSet(MenuStream& stream, MenuSet& set);
 // One font after its version word; on reading, loads its sheet and mask.
 bool SerializeFont(MenuStream& stream, BitmapFont& font);
-// One control list: count, then the records.
-template <typename Record>
-bool SerializeControlList(MenuStream& stream, std::vector<Record>& list, const MenuSet& set);
 
 // ---- Loading ----------------------------------------------------------------------------------
 // Reads the menu file at path (a stored path). Null when it cannot be opened or is refused: a

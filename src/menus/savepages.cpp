@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "game/gamestate.h"
+#include "game/gamethread.h"
 #include "menus/flowpages.h"
 #include "menus/menupages.h"
 #include "menus/paks.h"
@@ -29,7 +30,6 @@ constexpr int32_t LIST_ITEMS = 22;
 constexpr int32_t LIST_ACTION = 20;
 constexpr int32_t LIST_CANCEL = 21;
 constexpr int32_t NOTE_LINE_SIZE = 31;
-constexpr int32_t MODE_LOADED_GAME = 11;
 constexpr int32_t CINEMA_PORTAL_HEALTH = 402;
 constexpr int32_t CINEMA_PORTAL_AMMO = 403;
 
@@ -285,7 +285,7 @@ const MenuPageDef* SaveFlowBackPage()
     if (g_SaveFlow.loading != 0) {
         if (g_SaveFlow.characterNotes != 0) return &g_CharacterLoadPage;
         if (g_SaveFlow.portalMode != 0) return &g_SavePortalPage;
-        return g_SaveLoadFromPause != 0 ? g_PauseMenuPage : &g_StartGamePage;
+        return g_SaveLoadFromPause != 0 ? g_PauseMenuPage : &g_StartGameReturnPage;
     }
     return nullptr;
 }
@@ -915,7 +915,7 @@ void SaveMessageOk(MenuPage* page)
             // The saved level loads over the running one; the players keep their restored parts.
             RequestLevelChange(&g_WorldState, ~g_RestoredLevelSlot, 2);
         } else {
-            RequestGameMode(&g_GameState, MODE_LOADED_GAME);
+            RequestLoadSavedGame(&g_GameState);
         }
         return;
     }

@@ -22,6 +22,8 @@ extern const MenuPageDef g_SaveQuestionPage;
 extern const MenuPageDef g_SavePortalPage;
 extern const MenuPageDef g_SavePortalReopenPage;
 extern const MenuPageDef g_StartGamePage;
+// The same page as the saved-game pages reopen it: it only watches the pak, without a probe.
+extern const MenuPageDef g_StartGameReturnPage;
 // The notice shown when no continue is left: the title follows 120 ticks later.
 extern const MenuPageDef g_GameOverNoticePage;
 

@@ -9,6 +9,7 @@
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
+#include "base/helpers.h"
 #include "base/math.h"
 #include "base/report.h"
 #include "data/cache.h"
@@ -250,6 +251,11 @@ static void PlaceRestoredPlayer(PlayerRecord* p)
 
 void PlayersResetForLevel(PlayersManager* manager)
 {
+    // A console-style restore block goes into the player records first, in gameplay only.
+    if (g_GameState.currentMode == MODE_GAMEPLAY && GetPendingRestore() != nullptr) {
+        ApplyPendingRestore();
+        DropPendingRestoreBlock();
+    }
     // The restored game's level has loaded (the level is running): its bits stay from now on.
     const bool restoring = g_SavedGameWaiting != 0 && g_WorldState.currentLevelSlot >= 0;
     if (restoring) g_SavedGameWaiting = 0;

@@ -13,6 +13,7 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
+#include "data/tables.h"
 #include "data/unpack.h"
 #include "game/gamestate.h"
 #include "menus/menus.h"
@@ -173,15 +174,20 @@ void AnimatedInstancesFixup(void* /*context*/, CacheRequestRecord* request)
         RejectLevel(request, why);
         return;
     }
-    CacheBlock* out = CacheAllocOutput(request, 8 + static_cast<uint32_t>(count) * INSTANCE_ROW_SIZE);
+    const uint32_t outSize = 8 + static_cast<uint32_t>(count) * INSTANCE_ROW_SIZE;
+    CacheBlock* out = CacheAllocOutput(request, outSize);
     if (!out || !out->data) {
         CacheCommit(request, nullptr);
         return;
     }
-    PutI32(out->data, INSTANCE_ROW_SIZE);
-    PutI32(out->data + 4, count);
-    for (int32_t i = 0; i < count; ++i)
-        PlaneRecord(view.data, count, i, INSTANCE_ROW_SIZE, out->data + 8 + static_cast<uint64_t>(i) * INSTANCE_ROW_SIZE);
+    if (count == 0) {
+        // An empty entry, or a table of no rows: the record table still has its header.
+        PutI32(out->data, INSTANCE_ROW_SIZE);
+        PutI32(out->data + 4, 0);
+    } else {
+        // The parse above found {40, count} and every plane inside the bytes.
+        DeinterleavePlaneTable(request->block->data, request->block->size, out->data, outSize, 0);
+    }
     CacheCommit(request, out);
 }
 

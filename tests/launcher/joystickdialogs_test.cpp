@@ -320,7 +320,7 @@ TEST_F(AxisDialogTest, AssignmentsSwapsAndLiveLabels)
 
 // ---- The launcher menu -------------------------------------------------------------------------
 
-TEST_F(ControllerDialogs, MenuItemsFollowDevicesStereoAndRate)
+TEST_F(ControllerDialogs, MenuItemsFollowDevicesStereoAndRateThenTheLauncherIsAskedFor)
 {
     plat::dev::FailCreate(plat::dev::DeviceKind::Mouse, true);
     Start();
@@ -333,7 +333,10 @@ TEST_F(ControllerDialogs, MenuItemsFollowDevicesStereoAndRate)
     const int32_t rate = g_EffectsSampleRate;
     g_CommandLine.stereo = 0;
     g_EffectsSampleRate = 11025;
+    g_LauncherRequest.store(0);
     UpdateControlMenuItems(nullptr);
+    EXPECT_EQ(g_LauncherRequest.load(), MSG_SHOW_LAUNCHER);
+    g_LauncherRequest.store(0);
     EXPECT_EQ(plat::GetMenuState(menu, 40005), plat::MF_GRAYED);
     EXPECT_EQ(plat::GetMenuState(menu, 40006), plat::MF_GRAYED);
     EXPECT_EQ(plat::GetMenuState(menu, 40018), plat::MF_UNCHECKED);

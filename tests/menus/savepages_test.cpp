@@ -8,6 +8,7 @@ namespace {
 
 constexpr int32_t LINE_1 = 3;
 constexpr int32_t ACTION = 20;
+constexpr int32_t LIST_CANCEL = 21;
 constexpr int32_t INFO_YES = 8;
 constexpr int32_t QUESTION_YES = 6;
 
@@ -300,6 +301,39 @@ TEST_F(SaveFlowTest, LoadingASaveRequestsItsLevelFromPauseAndStartPageAlike)
         MenuCloseAll(&g_MenuPages);
         g_SavedGameWaiting = 0;
     }
+}
+
+TEST_F(SaveFlowTest, ALoadedCharacterGoesOnThroughTheLoadedGameModeAndCancelReturnsToTheStartPage)
+{
+    PakStoreWriter store;
+    store.notes.push_back(CharacterNoteOf(0, CharacterNoteBytes(CharacterNoteWriter{}), "A"));
+    WriteStore(store);
+    g_GameState.nextMode = 0;
+    g_GameState.fadeState = 0;
+    g_GameState.warpFlag = 1;
+    g_GameState.endingStarted = 1;
+    g_GameState.clockHours = 3.0f;
+    MenuPage* list = Open(&g_LoadCharacterNotesPage);
+    ASSERT_NE(list, nullptr);
+    Choose(list, LINE_1);
+    MenuPage* info = Find(&g_NoteInfoPage);
+    ASSERT_NE(info, nullptr);
+    Choose(info, INFO_YES);
+    // The loaded game's request: mode 11 after a fade, and nothing of a warp or an ending kept.
+    EXPECT_EQ(g_GameState.nextMode, 11);
+    EXPECT_EQ(g_GameState.fadeState, 2);
+    EXPECT_EQ(g_GameState.warpFlag, 0);
+    EXPECT_EQ(g_GameState.endingStarted, 0);
+    EXPECT_EQ(g_GameState.clockHours, 0.0f);
+    MenuCloseAll(&g_MenuPages);
+
+    // Cancelling a load opened from the start page goes back to it, watching the pak only.
+    g_SaveLoadFromPause = 0;
+    list = Open(&g_LoadGamePage);
+    ASSERT_NE(list, nullptr);
+    Choose(list, LIST_CANCEL);
+    EXPECT_NE(Find(&g_StartGameReturnPage), nullptr);
+    EXPECT_EQ(Find(&g_StartGamePage), nullptr);
 }
 
 TEST_F(SaveFlowTest, BootCheckTakesAPakWithRoomOrAsksAboutAFullOne)
