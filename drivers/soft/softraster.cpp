@@ -367,7 +367,7 @@ struct PickAlpha {
 
 // The texels at whole texel coordinates already wrapped or clamped into the image, one loop
 // per pixel format.
-void FetchTexels(const SoftTexture& tex, uint32_t paletteMode, const int32_t* s, const int32_t* t, SoftRgba* out,
+__attribute__((always_inline)) inline void FetchTexels(const SoftTexture& tex, uint32_t paletteMode, const int32_t* s, const int32_t* t, SoftRgba* out,
                  int32_t n)
 {
     const bool paletted = paletteMode != 0 && tex.palette != nullptr;
@@ -688,14 +688,18 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
     float* depth = r.depth + y * SOFT_WIDTH + x;
     uint32_t* colour = r.colour + y * SOFT_WIDTH + x;
     const I4 lane = {0, 1, 2, 3};
+    // Where the image goes on past the span's end, a last group shorter than four still moves
+    // four words: the words past the span are read and written back as they were.
+    const bool room = y * SOFT_WIDTH + x + count + LANES <= SOFT_PIXELS;
     for (int32_t g = 0; g < count; g += LANES) {
         const int32_t n = std::min(count - g, LANES);
+        const int32_t moved = room ? LANES : n;
         const F4 px = __builtin_convertvector(lane + (x + g), F4) + 0.5f;
         const F4 l0 = (row0 - slope0 * (px - v1.x)) / area;
         const F4 l1 = (row1 - slope1 * (px - v2.x)) / area;
         const F4 l2 = (row2 - slope2 * (px - v0.x)) / area;
         const F4 z = l0 * v0.z + l1 * v1.z + l2 * v2.z;
-        const F4 stored = LoadLanes<F4>(depth + g, n, SOFT_DEPTH_FAR);
+        const F4 stored = LoadLanes<F4>(depth + g, moved, SOFT_DEPTH_FAR);
         I4 pass = lane < n;
         if constexpr (Depth == DepthKind::LessEqual) pass &= z <= stored;
         if constexpr (Depth == DepthKind::Decal) pass &= z <= stored + DECAL_SLOPE;
@@ -721,7 +725,7 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
             c.g += (fogColour.g - c.g) * k;
             c.b += (fogColour.b - c.b) * k;
         }
-        const I4 old = LoadLanes<I4>(reinterpret_cast<const int32_t*>(colour + g), n, 0);
+        const I4 old = LoadLanes<I4>(reinterpret_cast<const int32_t*>(colour + g), moved, 0);
         if constexpr (Blend) {
             const F4 a = ClampUnit(TermV<Alpha>(texel, shade, p, e).a);
             c.r = c.r * a + UnitOfByte(old, 0) * (1.0f - a);
@@ -729,8 +733,8 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
             c.b = c.b * a + UnitOfByte(old, 16) * (1.0f - a);
         }
         const I4 word = ToBytes(c.r) | ToBytes(c.g) << 8 | ToBytes(c.b) << 16 | static_cast<int32_t>(0xFF000000u);
-        StoreLanes(reinterpret_cast<int32_t*>(colour + g), n, (word & pass) | (old & ~pass));
-        if constexpr (DepthWrite) StoreLanes(depth + g, n, Select(pass, z, stored));
+        StoreLanes(reinterpret_cast<int32_t*>(colour + g), moved, (word & pass) | (old & ~pass));
+        if constexpr (DepthWrite) StoreLanes(depth + g, moved, Select(pass, z, stored));
     }
 }
 
@@ -877,9 +881,15 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
     const FixedCorner& c = v[2];
     if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) <= 0) return;
     // Edge k runs from corner k + 1 to k + 2, as the old per-pixel test named them.
+    // Each edge bounds a row's span at FloorDiv(atRow, |perPixel|), atRow being its value at
+    // pixel (0, row) less the bias. atRow grows by perRow from row to row, so that quotient is
+    // stepped with its remainder: the same integers as a division per row.
     struct EdgeStep {
-        int64_t atRow;   // value at pixel (0, row) less the bias, for the current row
-        int64_t perRow, perPixel;
+        int64_t quotient, remainder;   // FloorDiv(atRow, divisor) and what is left over
+        int64_t stepQuotient, stepRemainder;
+        int64_t divisor;               // |perPixel|, or 0 for an edge along the row
+        int64_t perPixel;
+        int64_t atRow, perRow;         // stepped for an edge along the row
     } edges[3];
     const int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
     const int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
@@ -895,18 +905,38 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
         const int64_t py = rowFirst * (int64_t{1} << SUBPIXEL_BITS) + HALF_PIXEL;
         const int64_t px = HALF_PIXEL;   // pixel column 0
-        edges[k].atRow = dx * (py - p.y) - dy * (px - p.x) - (topLeft ? 0 : 1);
-        edges[k].perRow = dx << SUBPIXEL_BITS;
-        edges[k].perPixel = -(dy << SUBPIXEL_BITS);
+        EdgeStep& e = edges[k];
+        e.atRow = dx * (py - p.y) - dy * (px - p.x) - (topLeft ? 0 : 1);
+        e.perRow = dx << SUBPIXEL_BITS;
+        e.perPixel = -(dy << SUBPIXEL_BITS);
+        e.divisor = e.perPixel < 0 ? -e.perPixel : e.perPixel;
+        e.quotient = e.remainder = e.stepQuotient = e.stepRemainder = 0;
+        if (e.divisor != 0) {
+            e.quotient = FloorDiv(e.atRow, e.divisor);
+            e.remainder = e.atRow - e.quotient * e.divisor;
+            e.stepQuotient = FloorDiv(e.perRow, e.divisor);
+            e.stepRemainder = e.perRow - e.stepQuotient * e.divisor;
+        }
     }
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t lo = colFirst, hi = colLast;
         for (EdgeStep& e : edges) {
-            // Inside where atRow + x perPixel >= 0.
-            if (e.perPixel > 0) lo = std::max(lo, CeilDiv(-e.atRow, e.perPixel));
-            else if (e.perPixel < 0) hi = std::min(hi, FloorDiv(e.atRow, -e.perPixel));
+            // Inside where atRow + x perPixel >= 0: from -FloorDiv(atRow, perPixel) on for a
+            // positive perPixel (CeilDiv(-atRow, perPixel)), up to FloorDiv(atRow, -perPixel)
+            // for a negative one.
+            if (e.perPixel > 0) lo = std::max(lo, -e.quotient);
+            else if (e.perPixel < 0) hi = std::min(hi, e.quotient);
             else if (e.atRow < 0) hi = lo - 1;
-            e.atRow += e.perRow;
+            if (e.divisor != 0) {
+                e.quotient += e.stepQuotient;
+                e.remainder += e.stepRemainder;
+                if (e.remainder >= e.divisor) {
+                    e.remainder -= e.divisor;
+                    ++e.quotient;
+                }
+            } else {
+                e.atRow += e.perRow;
+            }
         }
         if (lo > hi) continue;
         if (t.exact) {
@@ -981,6 +1011,11 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.box[2] = std::min(r.scissor[2], static_cast<int32_t>(std::min(ceilf(maxX), 4096.0f)));
     t.box[1] = std::max(r.scissor[1], static_cast<int32_t>(std::max(floorf(minY), -1.0f)));
     t.box[3] = std::min(r.scissor[3], static_cast<int32_t>(std::min(ceilf(maxY), 4096.0f)));
+    const auto outside = [](float x, float y) { return !(fabsf(x) <= GUARD && fabsf(y) <= GUARD); };
+    t.exact = !outside(v0.x, v0.y) && !outside(v1.x, v1.y) && !outside(v2.x, v2.y);
+    // A triangle held to its box draws nothing when the box is empty (off the screen or the
+    // scissor): its modes need not be read.
+    if (t.exact && (t.box[0] > t.box[2] || t.box[1] > t.box[3])) return;
     t.textured = r.texturing;
     t.smooth = flat == nullptr;
     t.flat = t.smooth ? Grey(1.0f) : *flat;
@@ -992,7 +1027,14 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.fog = mode.fog && (r.geometryMode & DL_GEOM_FOG) != 0;
     t.fogColour = FromWord(r.fog);
     t.fogFar = PerspectiveFar(r.projection);
-    const DlModeWordRow& row = DlFindModeWord(r.modeWord);
+    // Triangles come in runs of one mode word: its row is looked up once per run.
+    static uint32_t s_RowWord = r.modeWord;
+    static const DlModeWordRow* s_Row = &DlFindModeWord(r.modeWord);
+    if (r.modeWord != s_RowWord) {
+        s_RowWord = r.modeWord;
+        s_Row = &DlFindModeWord(r.modeWord);
+    }
+    const DlModeWordRow& row = *s_Row;
     t.p = FromWord(r.prim);
     t.e = FromWord(r.env);
     t.colour = LoopOf<PickColour>(row.colour);
@@ -1002,10 +1044,7 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     static SpanPixels s;   // drawing runs under the driver's lock: one scratch span serves all
     float corners[MAX_CLIPPED][2] = {{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}};
     uint32_t n = 3;
-    const auto outside = [](const float* p) { return !(fabsf(p[0]) <= GUARD && fabsf(p[1]) <= GUARD); };
-    t.exact = true;
-    if (outside(corners[0]) || outside(corners[1]) || outside(corners[2])) {
-        t.exact = false;
+    if (!t.exact) {
         float cut[MAX_CLIPPED][2];
         n = CutToGuard(corners, n, cut, 0, 1.0f);
         n = CutToGuard(cut, n, corners, 0, -1.0f);
