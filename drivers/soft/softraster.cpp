@@ -622,18 +622,74 @@ inline I4 WholeTexels(F4 v)
     return whole & (v == v);
 }
 
-// The texels of the lanes at texel coordinates (s, t) over w, through the staged fetch.
-inline RgbaV FetchLanes(const SoftRaster& r, F4 s, F4 t, int32_t n)
+// Wrap lane by lane: clamped, or a power of two's remainder, or through Wrap itself.
+inline I4 WrapLanes(I4 i, int32_t size, bool clamp)
+{
+    if (clamp) {
+        const I4 low = (i < 0) ? I4{0, 0, 0, 0} : i;
+        const I4 last = I4{size - 1, size - 1, size - 1, size - 1};
+        return (low > last) ? last : low;
+    }
+    if ((size & (size - 1)) == 0) return i & (size - 1);
+    return I4{Wrap(i[0], size, false), Wrap(i[1], size, false), Wrap(i[2], size, false), Wrap(i[3], size, false)};
+}
+
+// k / d for whole k, as the Fractions tables hold it.
+template <int D>
+inline F4 UnitOf(I4 k)
+{
+    return __builtin_convertvector(k, F4) / static_cast<float>(D);
+}
+
+// The texels of the lanes at texel coordinates (s, t) over w, as FetchTexels gives them. Every
+// lane is fetched (a lane past the span's end at a coordinate inside the image; the write
+// drops it).
+inline RgbaV FetchLanes(const SoftRaster& r, F4 s, F4 t)
 {
     const SoftTexture& tex = r.texture;
-    const I4 ws = WholeTexels(s), wt = WholeTexels(t);
-    int32_t ss[LANES], tt[LANES];
-    for (int32_t i = 0; i < n; ++i) {
-        ss[i] = Wrap(ws[i], tex.width, r.clampS);
-        tt[i] = Wrap(wt[i], tex.height, r.clampT);
+    const I4 ss = WrapLanes(WholeTexels(s), tex.width, r.clampS);
+    const I4 tt = WrapLanes(WholeTexels(t), tex.height, r.clampT);
+    const uint32_t paletteMode = (r.otherMode >> DL_OM_PALETTE) & 3;
+    const bool paletted = paletteMode != 0 && tex.palette != nullptr;
+    const uint8_t* pixels = tex.pixels;
+    const size_t rowBytes = tex.rowBytes;
+    const auto at = [&](int32_t i, size_t column) { return pixels + rowBytes * static_cast<size_t>(tt[i]) + column; };
+    switch (tex.format) {
+    case GFXDLL_FORMAT_RGBA5551: {
+        I4 v;
+        for (int32_t i = 0; i < LANES; ++i) {
+            const uint8_t* p = at(i, 2 * static_cast<size_t>(ss[i]));
+            v[i] = p[0] << 8 | p[1];
+        }
+        return RgbaV{UnitOf<31>((v >> 11) & 31), UnitOf<31>((v >> 6) & 31), UnitOf<31>((v >> 1) & 31),
+                     Select((v & 1) != 0, Splat(1.0f), Splat(0.0f))};
     }
-    SoftRgba texels[LANES] = {};
-    FetchTexels(tex, (r.otherMode >> DL_OM_PALETTE) & 3, ss, tt, texels, n);
+    case GFXDLL_FORMAT_IA44: {
+        I4 v;
+        for (int32_t i = 0; i < LANES; ++i) v[i] = *at(i, static_cast<size_t>(ss[i]));
+        const F4 c = UnitOf<15>(v >> 4);
+        return RgbaV{c, c, c, UnitOf<15>(v & 15)};
+    }
+    case GFXDLL_FORMAT_I4:
+        if (!paletted) {
+            I4 v;
+            for (int32_t i = 0; i < LANES; ++i) {
+                const uint8_t pair = *at(i, static_cast<size_t>(ss[i] / 2));
+                v[i] = (ss[i] & 1) ? pair & 15 : pair >> 4;
+            }
+            return GreyV(UnitOf<15>(v));
+        }
+        break;
+    default:
+        if (!paletted) {
+            I4 v;
+            for (int32_t i = 0; i < LANES; ++i) v[i] = *at(i, static_cast<size_t>(ss[i]));
+            return GreyV(UnitOf<255>(v));
+        }
+        break;
+    }
+    SoftRgba texels[LANES];
+    for (int32_t i = 0; i < LANES; ++i) texels[i] = SoftFetchTexel(tex, ss[i], tt[i], paletteMode);
     return RgbaV{F4{texels[0].r, texels[1].r, texels[2].r, texels[3].r},
                  F4{texels[0].g, texels[1].g, texels[2].g, texels[3].g},
                  F4{texels[0].b, texels[1].b, texels[2].b, texels[3].b},
@@ -716,7 +772,7 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
         }
         RgbaV texel = white;
         if constexpr (Textured)
-            texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w, (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w, n);
+            texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w, (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w);
         RgbaV c = TermV<Colour>(texel, shade, p, e);
         if constexpr (Fog) {
             const F4 share = EyeDistanceShare(t.fogFar, z);
