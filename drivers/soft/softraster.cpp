@@ -705,12 +705,17 @@ void WriteRun(SoftRaster& r, int32_t first, const SpanPixels& s)
         const int32_t n = std::min(s.count - g, LANES);
         const SoftRgba* o = s.out + g;
         RgbaV c;
-        for (int32_t i = 0; i < LANES; ++i) {
-            const SoftRgba& k = o[std::min(i, n - 1)];
-            c.r[i] = k.r;
-            c.g[i] = k.g;
-            c.b[i] = k.b;
-            c.a[i] = k.a;
+        if (n == LANES) {
+            c = RgbaV{F4{o[0].r, o[1].r, o[2].r, o[3].r}, F4{o[0].g, o[1].g, o[2].g, o[3].g},
+                      F4{o[0].b, o[1].b, o[2].b, o[3].b}, F4{o[0].a, o[1].a, o[2].a, o[3].a}};
+        } else {
+            for (int32_t i = 0; i < LANES; ++i) {
+                const SoftRgba& k = o[std::min(i, n - 1)];
+                c.r[i] = k.r;
+                c.g[i] = k.g;
+                c.b[i] = k.b;
+                c.a[i] = k.a;
+            }
         }
         if constexpr (Blend) {
             const I4 old = LoadLanes<I4>(row + g, n, 0);
