@@ -11,6 +11,10 @@
 #include "drivers/common/bytes.h"
 #include "drivers/gfxdll.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr float DECAL_SLOPE = 1.0f / 4096.0f;   // decal surfaces pass within this of the stored depth
@@ -1043,9 +1047,20 @@ uint32_t CutToGuard(const float (*in)[2], uint32_t n, float (*out)[2], int axis,
     return m;
 }
 
+// Rounded to the nearest subpixel in the processor's rounding, as lrintf does it, without a
+// library call per corner.
+inline int64_t RoundToInt(float v)
+{
+#if defined(__x86_64__)
+    return _mm_cvtss_si64(_mm_set_ss(v));
+#else
+    return lrintf(v);
+#endif
+}
+
 FixedCorner Snap(const float* p)
 {
-    return FixedCorner{static_cast<int64_t>(lrintf(p[0] * SUBPIXEL)), static_cast<int64_t>(lrintf(p[1] * SUBPIXEL))};
+    return FixedCorner{RoundToInt(p[0] * SUBPIXEL), RoundToInt(p[1] * SUBPIXEL)};
 }
 
 // Draws a screen triangle whose corners run so that its edge functions are positive inside.
