@@ -922,15 +922,36 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
 }
 
 // Whether a pixel's centre lies inside by the edge functions in floats; a centre on an edge
-// belongs to the triangle left or above it only.
-inline bool CoversPixel(const TriangleSetup& t, int32_t x, int32_t y)
-{
-    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-    const float e[3] = {EdgeAt(t.v[1], t.v[2], px, py), EdgeAt(t.v[2], t.v[0], px, py), EdgeAt(t.v[0], t.v[1], px, py)};
-    for (int k = 0; k < 3; ++k)
-        if (!(e[k] > 0.0f || (e[k] == 0.0f && t.topLeft[k]))) return false;
-    return true;
-}
+// belongs to the triangle left or above it only. Each edge function is EdgeAt's arithmetic:
+// its first product, the row's, is taken once per row.
+struct RowCover {
+    float row[3];              // (b.x - a.x) (py - a.y) of edge k, a = corner k + 1, b = corner k + 2
+    float slope[3], start[3];  // b.y - a.y and a.x
+    bool topLeft[3];
+
+    RowCover(const TriangleSetup& t, int32_t y)
+    {
+        const float py = static_cast<float>(y) + 0.5f;
+        for (int k = 0; k < 3; ++k) {
+            const ScreenCorner& a = t.v[(k + 1) % 3];
+            const ScreenCorner& b = t.v[(k + 2) % 3];
+            row[k] = (b.x - a.x) * (py - a.y);
+            slope[k] = b.y - a.y;
+            start[k] = a.x;
+            topLeft[k] = t.topLeft[k];
+        }
+    }
+
+    bool Covers(int32_t x) const
+    {
+        const float px = static_cast<float>(x) + 0.5f;
+        for (int k = 0; k < 3; ++k) {
+            const float e = row[k] - slope[k] * (px - start[k]);
+            if (!(e > 0.0f || (e == 0.0f && topLeft[k]))) return false;
+        }
+        return true;
+    }
+};
 
 // A corner snapped to the subpixel grid.
 struct FixedCorner {
@@ -1012,10 +1033,11 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             if (row < t.box[1] || row > t.box[3]) continue;
             lo = std::max<int64_t>(lo, t.box[0]);
             hi = std::min<int64_t>(hi, t.box[2]);
-            while (lo <= hi && !CoversPixel(t, static_cast<int32_t>(lo), row)) ++lo;
-            while (lo > t.box[0] && lo <= hi && CoversPixel(t, static_cast<int32_t>(lo - 1), row)) --lo;
-            while (hi >= lo && !CoversPixel(t, static_cast<int32_t>(hi), row)) --hi;
-            while (hi < t.box[2] && hi >= lo && CoversPixel(t, static_cast<int32_t>(hi + 1), row)) ++hi;
+            const RowCover cover(t, row);
+            while (lo <= hi && !cover.Covers(static_cast<int32_t>(lo))) ++lo;
+            while (lo > t.box[0] && lo <= hi && cover.Covers(static_cast<int32_t>(lo - 1))) --lo;
+            while (hi >= lo && !cover.Covers(static_cast<int32_t>(hi))) --hi;
+            while (hi < t.box[2] && hi >= lo && cover.Covers(static_cast<int32_t>(hi + 1))) ++hi;
             if (lo > hi) continue;
         }
         if (t.fused) t.fused(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1));
