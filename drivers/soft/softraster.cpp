@@ -430,6 +430,11 @@ void WriteSpan(SoftRaster& r, int32_t first, const SpanPixels& s)
 
 enum class DepthKind { None, LessEqual, Decal };
 
+// One span of a triangle for the fused loop: count pixels from (x, y).
+struct FusedRun {
+    int32_t x, y, count;
+};
+
 // Everything of one triangle that stays the same over its spans.
 struct TriangleSetup {
     ScreenCorner v[3];
@@ -445,7 +450,7 @@ struct TriangleSetup {
     float fogFar;   // the perspective's far plane; 0 for an orthographic projection
     TermLoop colour, alpha;
     // The fused loop for this triangle's spans, or null for the staged one.
-    void (*fused)(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count);
+    void (*fused)(SoftRaster& r, const TriangleSetup& t, const FusedRun* runs, int32_t count);
 };
 
 // The weights of the three corners at a pixel's centre: each the edge function of the opposite
@@ -734,7 +739,8 @@ void WriteRun(SoftRaster& r, int32_t first, const SpanPixels& s)
 
 template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, bool DepthWrite, DlTerm Colour,
           DlTerm Alpha>
-void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count)
+__attribute__((always_inline)) inline void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y,
+                                                         int32_t count)
 {
     const ScreenCorner& v0 = t.v[0];
     const ScreenCorner& v1 = t.v[1];
@@ -803,13 +809,25 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
     }
 }
 
-using FusedSpan = void (*)(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count);
+// A triangle's spans in row order through one variant: what stays the same over the triangle
+// is set up once, from a copy the writes to the image cannot touch.
+template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, bool DepthWrite, DlTerm Colour,
+          DlTerm Alpha>
+void FusedSpans(SoftRaster& r, const TriangleSetup& triangle, const FusedRun* runs, int32_t count)
+{
+    const TriangleSetup t = triangle;
+    for (int32_t i = 0; i < count; ++i)
+        FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, DepthWrite, Colour, Alpha>(r, t, runs[i].x, runs[i].y,
+                                                                                     runs[i].count);
+}
+
+using FusedSpan = void (*)(SoftRaster& r, const TriangleSetup& t, const FusedRun* runs, int32_t count);
 
 template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, DlTerm Colour, DlTerm Alpha>
 FusedSpan PickDepthWrite(bool depthWrite)
 {
-    return depthWrite ? FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, true, Colour, Alpha>
-                      : FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, false, Colour, Alpha>;
+    return depthWrite ? FusedSpans<Textured, Depth, Smooth, Blend, Fog, true, Colour, Alpha>
+                      : FusedSpans<Textured, Depth, Smooth, Blend, Fog, false, Colour, Alpha>;
 }
 
 template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, DlTerm Colour, DlTerm Alpha>
@@ -1004,6 +1022,9 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             e.stepRemainder = e.perRow - e.stepQuotient * e.divisor;
         }
     }
+    // The fused loop takes the triangle's spans in one call, in row order.
+    FusedRun runs[SOFT_HEIGHT];
+    int32_t runCount = 0;
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t lo = colFirst, hi = colLast;
         for (EdgeStep& e : edges) {
@@ -1040,9 +1061,17 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             while (hi < t.box[2] && hi >= lo && cover.Covers(static_cast<int32_t>(hi + 1))) ++hi;
             if (lo > hi) continue;
         }
-        if (t.fused) t.fused(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1));
-        else DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
+        if (!t.fused) {
+            DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
+            continue;
+        }
+        if (runCount == SOFT_HEIGHT) {   // rows lie within the scissor: not reached
+            t.fused(r, t, runs, runCount);
+            runCount = 0;
+        }
+        runs[runCount++] = FusedRun{static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1)};
     }
+    if (runCount > 0) t.fused(r, t, runs, runCount);
 }
 
 // Cuts a screen polygon (x, y only) to one side of a guard line: axis 0 x, 1 y; sign +1 keeps
