@@ -371,7 +371,7 @@ struct PickAlpha {
 
 // The texels at whole texel coordinates already wrapped or clamped into the image, one loop
 // per pixel format.
-__attribute__((always_inline)) inline void FetchTexels(const SoftTexture& tex, uint32_t paletteMode, const int32_t* s, const int32_t* t, SoftRgba* out,
+void FetchTexels(const SoftTexture& tex, uint32_t paletteMode, const int32_t* s, const int32_t* t, SoftRgba* out,
                  int32_t n)
 {
     const bool paletted = paletteMode != 0 && tex.palette != nullptr;
@@ -787,7 +787,8 @@ __attribute__((always_inline)) inline void FusedSpanLoop(SoftRaster& r, const Tr
         }
         RgbaV texel = white;
         if constexpr (Textured)
-            texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w, (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w);
+            texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w,
+                               (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w);
         RgbaV c = TermV<Colour>(texel, shade, p, e);
         if constexpr (Fog) {
             const F4 share = EyeDistanceShare(t.fogFar, z);
@@ -1069,7 +1070,8 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             t.fused(r, t, runs, runCount);
             runCount = 0;
         }
-        runs[runCount++] = FusedRun{static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1)};
+        runs[runCount++] =
+            FusedRun{static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1)};
     }
     if (runCount > 0) t.fused(r, t, runs, runCount);
 }
