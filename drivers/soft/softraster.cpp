@@ -11,6 +11,10 @@
 #include "drivers/common/bytes.h"
 #include "drivers/gfxdll.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr float DECAL_SLOPE = 1.0f / 4096.0f;   // decal surfaces pass within this of the stored depth
@@ -426,6 +430,11 @@ void WriteSpan(SoftRaster& r, int32_t first, const SpanPixels& s)
 
 enum class DepthKind { None, LessEqual, Decal };
 
+// One span of a triangle for the fused loop: count pixels from (x, y).
+struct FusedRun {
+    int32_t x, y, count;
+};
+
 // Everything of one triangle that stays the same over its spans.
 struct TriangleSetup {
     ScreenCorner v[3];
@@ -441,7 +450,7 @@ struct TriangleSetup {
     float fogFar;   // the perspective's far plane; 0 for an orthographic projection
     TermLoop colour, alpha;
     // The fused loop for this triangle's spans, or null for the staged one.
-    void (*fused)(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count);
+    void (*fused)(SoftRaster& r, const TriangleSetup& t, const FusedRun* runs, int32_t count);
 };
 
 // The weights of the three corners at a pixel's centre: each the edge function of the opposite
@@ -622,18 +631,74 @@ inline I4 WholeTexels(F4 v)
     return whole & (v == v);
 }
 
-// The texels of the lanes at texel coordinates (s, t) over w, through the staged fetch.
-inline RgbaV FetchLanes(const SoftRaster& r, F4 s, F4 t, int32_t n)
+// Wrap lane by lane: clamped, or a power of two's remainder, or through Wrap itself.
+inline I4 WrapLanes(I4 i, int32_t size, bool clamp)
+{
+    if (clamp) {
+        const I4 low = (i < 0) ? I4{0, 0, 0, 0} : i;
+        const I4 last = I4{size - 1, size - 1, size - 1, size - 1};
+        return (low > last) ? last : low;
+    }
+    if ((size & (size - 1)) == 0) return i & (size - 1);
+    return I4{Wrap(i[0], size, false), Wrap(i[1], size, false), Wrap(i[2], size, false), Wrap(i[3], size, false)};
+}
+
+// k / d for whole k, as the Fractions tables hold it.
+template <int D>
+inline F4 UnitOf(I4 k)
+{
+    return __builtin_convertvector(k, F4) / static_cast<float>(D);
+}
+
+// The texels of the lanes at texel coordinates (s, t) over w, as FetchTexels gives them. Every
+// lane is fetched (a lane past the span's end at a coordinate inside the image; the write
+// drops it).
+inline RgbaV FetchLanes(const SoftRaster& r, F4 s, F4 t)
 {
     const SoftTexture& tex = r.texture;
-    const I4 ws = WholeTexels(s), wt = WholeTexels(t);
-    int32_t ss[LANES], tt[LANES];
-    for (int32_t i = 0; i < n; ++i) {
-        ss[i] = Wrap(ws[i], tex.width, r.clampS);
-        tt[i] = Wrap(wt[i], tex.height, r.clampT);
+    const I4 ss = WrapLanes(WholeTexels(s), tex.width, r.clampS);
+    const I4 tt = WrapLanes(WholeTexels(t), tex.height, r.clampT);
+    const uint32_t paletteMode = (r.otherMode >> DL_OM_PALETTE) & 3;
+    const bool paletted = paletteMode != 0 && tex.palette != nullptr;
+    const uint8_t* pixels = tex.pixels;
+    const size_t rowBytes = tex.rowBytes;
+    const auto at = [&](int32_t i, size_t column) { return pixels + rowBytes * static_cast<size_t>(tt[i]) + column; };
+    switch (tex.format) {
+    case GFXDLL_FORMAT_RGBA5551: {
+        I4 v;
+        for (int32_t i = 0; i < LANES; ++i) {
+            const uint8_t* p = at(i, 2 * static_cast<size_t>(ss[i]));
+            v[i] = p[0] << 8 | p[1];
+        }
+        return RgbaV{UnitOf<31>((v >> 11) & 31), UnitOf<31>((v >> 6) & 31), UnitOf<31>((v >> 1) & 31),
+                     Select((v & 1) != 0, Splat(1.0f), Splat(0.0f))};
     }
-    SoftRgba texels[LANES] = {};
-    FetchTexels(tex, (r.otherMode >> DL_OM_PALETTE) & 3, ss, tt, texels, n);
+    case GFXDLL_FORMAT_IA44: {
+        I4 v;
+        for (int32_t i = 0; i < LANES; ++i) v[i] = *at(i, static_cast<size_t>(ss[i]));
+        const F4 c = UnitOf<15>(v >> 4);
+        return RgbaV{c, c, c, UnitOf<15>(v & 15)};
+    }
+    case GFXDLL_FORMAT_I4:
+        if (!paletted) {
+            I4 v;
+            for (int32_t i = 0; i < LANES; ++i) {
+                const uint8_t pair = *at(i, static_cast<size_t>(ss[i] / 2));
+                v[i] = (ss[i] & 1) ? pair & 15 : pair >> 4;
+            }
+            return GreyV(UnitOf<15>(v));
+        }
+        break;
+    default:
+        if (!paletted) {
+            I4 v;
+            for (int32_t i = 0; i < LANES; ++i) v[i] = *at(i, static_cast<size_t>(ss[i]));
+            return GreyV(UnitOf<255>(v));
+        }
+        break;
+    }
+    SoftRgba texels[LANES];
+    for (int32_t i = 0; i < LANES; ++i) texels[i] = SoftFetchTexel(tex, ss[i], tt[i], paletteMode);
     return RgbaV{F4{texels[0].r, texels[1].r, texels[2].r, texels[3].r},
                  F4{texels[0].g, texels[1].g, texels[2].g, texels[3].g},
                  F4{texels[0].b, texels[1].b, texels[2].b, texels[3].b},
@@ -649,12 +714,17 @@ void WriteRun(SoftRaster& r, int32_t first, const SpanPixels& s)
         const int32_t n = std::min(s.count - g, LANES);
         const SoftRgba* o = s.out + g;
         RgbaV c;
-        for (int32_t i = 0; i < LANES; ++i) {
-            const SoftRgba& k = o[std::min(i, n - 1)];
-            c.r[i] = k.r;
-            c.g[i] = k.g;
-            c.b[i] = k.b;
-            c.a[i] = k.a;
+        if (n == LANES) {
+            c = RgbaV{F4{o[0].r, o[1].r, o[2].r, o[3].r}, F4{o[0].g, o[1].g, o[2].g, o[3].g},
+                      F4{o[0].b, o[1].b, o[2].b, o[3].b}, F4{o[0].a, o[1].a, o[2].a, o[3].a}};
+        } else {
+            for (int32_t i = 0; i < LANES; ++i) {
+                const SoftRgba& k = o[std::min(i, n - 1)];
+                c.r[i] = k.r;
+                c.g[i] = k.g;
+                c.b[i] = k.b;
+                c.a[i] = k.a;
+            }
         }
         if constexpr (Blend) {
             const I4 old = LoadLanes<I4>(row + g, n, 0);
@@ -669,7 +739,8 @@ void WriteRun(SoftRaster& r, int32_t first, const SpanPixels& s)
 
 template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, bool DepthWrite, DlTerm Colour,
           DlTerm Alpha>
-void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count)
+__attribute__((always_inline)) inline void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y,
+                                                         int32_t count)
 {
     const ScreenCorner& v0 = t.v[0];
     const ScreenCorner& v1 = t.v[1];
@@ -688,14 +759,18 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
     float* depth = r.depth + y * SOFT_WIDTH + x;
     uint32_t* colour = r.colour + y * SOFT_WIDTH + x;
     const I4 lane = {0, 1, 2, 3};
+    // Where the image goes on past the span's end, a last group shorter than four still moves
+    // four words: the words past the span are read and written back as they were.
+    const bool room = y * SOFT_WIDTH + x + count + LANES <= SOFT_PIXELS;
     for (int32_t g = 0; g < count; g += LANES) {
         const int32_t n = std::min(count - g, LANES);
+        const int32_t moved = room ? LANES : n;
         const F4 px = __builtin_convertvector(lane + (x + g), F4) + 0.5f;
         const F4 l0 = (row0 - slope0 * (px - v1.x)) / area;
         const F4 l1 = (row1 - slope1 * (px - v2.x)) / area;
         const F4 l2 = (row2 - slope2 * (px - v0.x)) / area;
         const F4 z = l0 * v0.z + l1 * v1.z + l2 * v2.z;
-        const F4 stored = LoadLanes<F4>(depth + g, n, SOFT_DEPTH_FAR);
+        const F4 stored = LoadLanes<F4>(depth + g, moved, SOFT_DEPTH_FAR);
         I4 pass = lane < n;
         if constexpr (Depth == DepthKind::LessEqual) pass &= z <= stored;
         if constexpr (Depth == DepthKind::Decal) pass &= z <= stored + DECAL_SLOPE;
@@ -712,7 +787,8 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
         }
         RgbaV texel = white;
         if constexpr (Textured)
-            texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w, (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w, n);
+            texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w,
+                               (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w);
         RgbaV c = TermV<Colour>(texel, shade, p, e);
         if constexpr (Fog) {
             const F4 share = EyeDistanceShare(t.fogFar, z);
@@ -721,7 +797,7 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
             c.g += (fogColour.g - c.g) * k;
             c.b += (fogColour.b - c.b) * k;
         }
-        const I4 old = LoadLanes<I4>(reinterpret_cast<const int32_t*>(colour + g), n, 0);
+        const I4 old = LoadLanes<I4>(reinterpret_cast<const int32_t*>(colour + g), moved, 0);
         if constexpr (Blend) {
             const F4 a = ClampUnit(TermV<Alpha>(texel, shade, p, e).a);
             c.r = c.r * a + UnitOfByte(old, 0) * (1.0f - a);
@@ -729,18 +805,30 @@ void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, 
             c.b = c.b * a + UnitOfByte(old, 16) * (1.0f - a);
         }
         const I4 word = ToBytes(c.r) | ToBytes(c.g) << 8 | ToBytes(c.b) << 16 | static_cast<int32_t>(0xFF000000u);
-        StoreLanes(reinterpret_cast<int32_t*>(colour + g), n, (word & pass) | (old & ~pass));
-        if constexpr (DepthWrite) StoreLanes(depth + g, n, Select(pass, z, stored));
+        StoreLanes(reinterpret_cast<int32_t*>(colour + g), moved, (word & pass) | (old & ~pass));
+        if constexpr (DepthWrite) StoreLanes(depth + g, moved, Select(pass, z, stored));
     }
 }
 
-using FusedSpan = void (*)(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count);
+// A triangle's spans in row order through one variant: what stays the same over the triangle
+// is set up once, from a copy the writes to the image cannot touch.
+template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, bool DepthWrite, DlTerm Colour,
+          DlTerm Alpha>
+void FusedSpans(SoftRaster& r, const TriangleSetup& triangle, const FusedRun* runs, int32_t count)
+{
+    const TriangleSetup t = triangle;
+    for (int32_t i = 0; i < count; ++i)
+        FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, DepthWrite, Colour, Alpha>(r, t, runs[i].x, runs[i].y,
+                                                                                     runs[i].count);
+}
+
+using FusedSpan = void (*)(SoftRaster& r, const TriangleSetup& t, const FusedRun* runs, int32_t count);
 
 template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, DlTerm Colour, DlTerm Alpha>
 FusedSpan PickDepthWrite(bool depthWrite)
 {
-    return depthWrite ? FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, true, Colour, Alpha>
-                      : FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, false, Colour, Alpha>;
+    return depthWrite ? FusedSpans<Textured, Depth, Smooth, Blend, Fog, true, Colour, Alpha>
+                      : FusedSpans<Textured, Depth, Smooth, Blend, Fog, false, Colour, Alpha>;
 }
 
 template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, DlTerm Colour, DlTerm Alpha>
@@ -853,15 +941,36 @@ void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32
 }
 
 // Whether a pixel's centre lies inside by the edge functions in floats; a centre on an edge
-// belongs to the triangle left or above it only.
-inline bool CoversPixel(const TriangleSetup& t, int32_t x, int32_t y)
-{
-    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
-    const float e[3] = {EdgeAt(t.v[1], t.v[2], px, py), EdgeAt(t.v[2], t.v[0], px, py), EdgeAt(t.v[0], t.v[1], px, py)};
-    for (int k = 0; k < 3; ++k)
-        if (!(e[k] > 0.0f || (e[k] == 0.0f && t.topLeft[k]))) return false;
-    return true;
-}
+// belongs to the triangle left or above it only. Each edge function is EdgeAt's arithmetic:
+// its first product, the row's, is taken once per row.
+struct RowCover {
+    float row[3];              // (b.x - a.x) (py - a.y) of edge k, a = corner k + 1, b = corner k + 2
+    float slope[3], start[3];  // b.y - a.y and a.x
+    bool topLeft[3];
+
+    RowCover(const TriangleSetup& t, int32_t y)
+    {
+        const float py = static_cast<float>(y) + 0.5f;
+        for (int k = 0; k < 3; ++k) {
+            const ScreenCorner& a = t.v[(k + 1) % 3];
+            const ScreenCorner& b = t.v[(k + 2) % 3];
+            row[k] = (b.x - a.x) * (py - a.y);
+            slope[k] = b.y - a.y;
+            start[k] = a.x;
+            topLeft[k] = t.topLeft[k];
+        }
+    }
+
+    bool Covers(int32_t x) const
+    {
+        const float px = static_cast<float>(x) + 0.5f;
+        for (int k = 0; k < 3; ++k) {
+            const float e = row[k] - slope[k] * (px - start[k]);
+            if (!(e > 0.0f || (e == 0.0f && topLeft[k]))) return false;
+        }
+        return true;
+    }
+};
 
 // A corner snapped to the subpixel grid.
 struct FixedCorner {
@@ -877,9 +986,15 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
     const FixedCorner& c = v[2];
     if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) <= 0) return;
     // Edge k runs from corner k + 1 to k + 2, as the old per-pixel test named them.
+    // Each edge bounds a row's span at FloorDiv(atRow, |perPixel|), atRow being its value at
+    // pixel (0, row) less the bias. atRow grows by perRow from row to row, so that quotient is
+    // stepped with its remainder: the same integers as a division per row.
     struct EdgeStep {
-        int64_t atRow;   // value at pixel (0, row) less the bias, for the current row
-        int64_t perRow, perPixel;
+        int64_t quotient, remainder;   // FloorDiv(atRow, divisor) and what is left over
+        int64_t stepQuotient, stepRemainder;
+        int64_t divisor;               // |perPixel|, or 0 for an edge along the row
+        int64_t perPixel;
+        int64_t atRow, perRow;         // stepped for an edge along the row
     } edges[3];
     const int64_t minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
     const int64_t minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
@@ -895,18 +1010,41 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
         const int64_t py = rowFirst * (int64_t{1} << SUBPIXEL_BITS) + HALF_PIXEL;
         const int64_t px = HALF_PIXEL;   // pixel column 0
-        edges[k].atRow = dx * (py - p.y) - dy * (px - p.x) - (topLeft ? 0 : 1);
-        edges[k].perRow = dx << SUBPIXEL_BITS;
-        edges[k].perPixel = -(dy << SUBPIXEL_BITS);
+        EdgeStep& e = edges[k];
+        e.atRow = dx * (py - p.y) - dy * (px - p.x) - (topLeft ? 0 : 1);
+        e.perRow = dx << SUBPIXEL_BITS;
+        e.perPixel = -(dy << SUBPIXEL_BITS);
+        e.divisor = e.perPixel < 0 ? -e.perPixel : e.perPixel;
+        e.quotient = e.remainder = e.stepQuotient = e.stepRemainder = 0;
+        if (e.divisor != 0) {
+            e.quotient = FloorDiv(e.atRow, e.divisor);
+            e.remainder = e.atRow - e.quotient * e.divisor;
+            e.stepQuotient = FloorDiv(e.perRow, e.divisor);
+            e.stepRemainder = e.perRow - e.stepQuotient * e.divisor;
+        }
     }
+    // The fused loop takes the triangle's spans in one call, in row order.
+    FusedRun runs[SOFT_HEIGHT];
+    int32_t runCount = 0;
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t lo = colFirst, hi = colLast;
         for (EdgeStep& e : edges) {
-            // Inside where atRow + x perPixel >= 0.
-            if (e.perPixel > 0) lo = std::max(lo, CeilDiv(-e.atRow, e.perPixel));
-            else if (e.perPixel < 0) hi = std::min(hi, FloorDiv(e.atRow, -e.perPixel));
+            // Inside where atRow + x perPixel >= 0: from -FloorDiv(atRow, perPixel) on for a
+            // positive perPixel (CeilDiv(-atRow, perPixel)), up to FloorDiv(atRow, -perPixel)
+            // for a negative one.
+            if (e.perPixel > 0) lo = std::max(lo, -e.quotient);
+            else if (e.perPixel < 0) hi = std::min(hi, e.quotient);
             else if (e.atRow < 0) hi = lo - 1;
-            e.atRow += e.perRow;
+            if (e.divisor != 0) {
+                e.quotient += e.stepQuotient;
+                e.remainder += e.stepRemainder;
+                if (e.remainder >= e.divisor) {
+                    e.remainder -= e.divisor;
+                    ++e.quotient;
+                }
+            } else {
+                e.atRow += e.perRow;
+            }
         }
         if (lo > hi) continue;
         if (t.exact) {
@@ -917,15 +1055,25 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             if (row < t.box[1] || row > t.box[3]) continue;
             lo = std::max<int64_t>(lo, t.box[0]);
             hi = std::min<int64_t>(hi, t.box[2]);
-            while (lo <= hi && !CoversPixel(t, static_cast<int32_t>(lo), row)) ++lo;
-            while (lo > t.box[0] && lo <= hi && CoversPixel(t, static_cast<int32_t>(lo - 1), row)) --lo;
-            while (hi >= lo && !CoversPixel(t, static_cast<int32_t>(hi), row)) --hi;
-            while (hi < t.box[2] && hi >= lo && CoversPixel(t, static_cast<int32_t>(hi + 1), row)) ++hi;
+            const RowCover cover(t, row);
+            while (lo <= hi && !cover.Covers(static_cast<int32_t>(lo))) ++lo;
+            while (lo > t.box[0] && lo <= hi && cover.Covers(static_cast<int32_t>(lo - 1))) --lo;
+            while (hi >= lo && !cover.Covers(static_cast<int32_t>(hi))) --hi;
+            while (hi < t.box[2] && hi >= lo && cover.Covers(static_cast<int32_t>(hi + 1))) ++hi;
             if (lo > hi) continue;
         }
-        if (t.fused) t.fused(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1));
-        else DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
+        if (!t.fused) {
+            DrawSpan(r, t, static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1), s);
+            continue;
+        }
+        if (runCount == SOFT_HEIGHT) {   // rows lie within the scissor: not reached
+            t.fused(r, t, runs, runCount);
+            runCount = 0;
+        }
+        runs[runCount++] =
+            FusedRun{static_cast<int32_t>(lo), static_cast<int32_t>(y), static_cast<int32_t>(hi - lo + 1)};
     }
+    if (runCount > 0) t.fused(r, t, runs, runCount);
 }
 
 // Cuts a screen polygon (x, y only) to one side of a guard line: axis 0 x, 1 y; sign +1 keeps
@@ -952,9 +1100,20 @@ uint32_t CutToGuard(const float (*in)[2], uint32_t n, float (*out)[2], int axis,
     return m;
 }
 
+// Rounded to the nearest subpixel in the processor's rounding, as lrintf does it, without a
+// library call per corner.
+inline int64_t RoundToInt(float v)
+{
+#if defined(__x86_64__)
+    return _mm_cvtss_si64(_mm_set_ss(v));
+#else
+    return lrintf(v);
+#endif
+}
+
 FixedCorner Snap(const float* p)
 {
-    return FixedCorner{static_cast<int64_t>(lrintf(p[0] * SUBPIXEL)), static_cast<int64_t>(lrintf(p[1] * SUBPIXEL))};
+    return FixedCorner{RoundToInt(p[0] * SUBPIXEL), RoundToInt(p[1] * SUBPIXEL)};
 }
 
 // Draws a screen triangle whose corners run so that its edge functions are positive inside.
@@ -981,6 +1140,11 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.box[2] = std::min(r.scissor[2], static_cast<int32_t>(std::min(ceilf(maxX), 4096.0f)));
     t.box[1] = std::max(r.scissor[1], static_cast<int32_t>(std::max(floorf(minY), -1.0f)));
     t.box[3] = std::min(r.scissor[3], static_cast<int32_t>(std::min(ceilf(maxY), 4096.0f)));
+    const auto outside = [](float x, float y) { return !(fabsf(x) <= GUARD && fabsf(y) <= GUARD); };
+    t.exact = !outside(v0.x, v0.y) && !outside(v1.x, v1.y) && !outside(v2.x, v2.y);
+    // A triangle held to its box draws nothing when the box is empty (off the screen or the
+    // scissor): its modes need not be read.
+    if (t.exact && (t.box[0] > t.box[2] || t.box[1] > t.box[3])) return;
     t.textured = r.texturing;
     t.smooth = flat == nullptr;
     t.flat = t.smooth ? Grey(1.0f) : *flat;
@@ -992,7 +1156,14 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.fog = mode.fog && (r.geometryMode & DL_GEOM_FOG) != 0;
     t.fogColour = FromWord(r.fog);
     t.fogFar = PerspectiveFar(r.projection);
-    const DlModeWordRow& row = DlFindModeWord(r.modeWord);
+    // Triangles come in runs of one mode word: its row is looked up once per run.
+    static uint32_t s_RowWord = r.modeWord;
+    static const DlModeWordRow* s_Row = &DlFindModeWord(r.modeWord);
+    if (r.modeWord != s_RowWord) {
+        s_RowWord = r.modeWord;
+        s_Row = &DlFindModeWord(r.modeWord);
+    }
+    const DlModeWordRow& row = *s_Row;
     t.p = FromWord(r.prim);
     t.e = FromWord(r.env);
     t.colour = LoopOf<PickColour>(row.colour);
@@ -1002,10 +1173,7 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     static SpanPixels s;   // drawing runs under the driver's lock: one scratch span serves all
     float corners[MAX_CLIPPED][2] = {{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}};
     uint32_t n = 3;
-    const auto outside = [](const float* p) { return !(fabsf(p[0]) <= GUARD && fabsf(p[1]) <= GUARD); };
-    t.exact = true;
-    if (outside(corners[0]) || outside(corners[1]) || outside(corners[2])) {
-        t.exact = false;
+    if (!t.exact) {
         float cut[MAX_CLIPPED][2];
         n = CutToGuard(corners, n, cut, 0, 1.0f);
         n = CutToGuard(cut, n, corners, 0, -1.0f);
