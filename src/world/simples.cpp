@@ -195,7 +195,7 @@ void MoveSimpleInstance(SimpleInstance* s)
 
 int32_t SimpleInstanceFadeAlpha(const SimpleInstance* s)
 {
-    if (s->life > 0.0f && s->life <= 7.5f) return static_cast<int32_t>(s->life * 255.0f * 0.13333f);
+    if (s->life > 0.0f && s->life <= 7.5f) return static_cast<int32_t>(s->life * 255.0f / 7.5f);
     return 255;
 }
 
