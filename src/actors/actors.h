@@ -629,10 +629,6 @@ void PlatformPlace(ActorRecord* object, ActorAI* ai);
 void PropPlayAnim(ActorRecord* object, ActorAI* ai, int32_t key);
 
 // The level-event reactions of the world object classes.
-void ReactSwitchOn(ActorRecord* target, ActorAI* ai, LevelEvent* event);
-void ReactSwitchOff(ActorRecord* target, ActorAI* ai, LevelEvent* event);
-void ReactDeviceFirst(ActorRecord* target, ActorAI* ai, LevelEvent* event);
-void ReactDeviceSecond(ActorRecord* target, ActorAI* ai, LevelEvent* event);
 void DestructibleReactBreak(ActorRecord* target, ActorAI* ai, LevelEvent* event);
 void GeneratorReactEnable(ActorRecord* target, ActorAI* ai, LevelEvent* event);
 void GeneratorReactDisable(ActorRecord* target, ActorAI* ai, LevelEvent* event);

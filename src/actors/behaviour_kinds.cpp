@@ -47,7 +47,7 @@ int32_t CruiseVariant(const ActorRecord* object, const ActorAI* ai)
 {
     const TypeAttributes* a = object->header.attributes;
     const int32_t water = a ? static_cast<int8_t>(reinterpret_cast<const uint8_t*>(a)[CR_WATER_KIND]) : 0;
-    return water >= 3 && water <= 5 ? water : CreatureKind(ai);
+    return water >= 3 && water <= 5 ? water : ActorMediumMode(object, ai);
 }
 
 // The vertical speed and facing shared by the cruiser's moving states.

@@ -188,10 +188,10 @@ void BossGrantReward(int32_t level)
 
 void BossWarpOut(int32_t level)
 {
-    const FightEnd* e = EndOf(level);
+    const int32_t destination = BossWarpDestination(level);
     PlayerRecord* p = PlayersFirst(&g_Players);
-    if (!e || !p) return;
-    PlayerWarpToLevel(p, e->warp, 2, 0);
+    if (destination < 0 || !p) return;
+    PlayerWarpToLevel(p, destination, 2, 0);
 }
 
 // ---- Animation events -------------------------------------------------------------------------------

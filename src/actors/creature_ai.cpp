@@ -189,14 +189,6 @@ int32_t CreatureMedium(const ActorAI* ai)
     return c && c->Medium >= 0 && c->Medium < MEDIUM_COUNT ? c->Medium : MEDIUM_GROUND;
 }
 
-int32_t CreatureKind(const ActorAI* ai)
-{
-    const CreatureArea* c = CreatureAreaOf(ai);
-    if (!c) return 0;
-    const int32_t kind = c->KindPerMedium[CreatureMedium(ai)];
-    return kind >= 0 && kind < BEHAVIOUR_KIND_COUNT ? kind : 0;
-}
-
 int32_t ActorCurrentMedium(const ActorRecord* /*object*/, const ActorAI* ai)
 {
     return CreatureMedium(ai);
@@ -204,7 +196,10 @@ int32_t ActorCurrentMedium(const ActorRecord* /*object*/, const ActorAI* ai)
 
 int32_t ActorMediumMode(const ActorRecord* /*object*/, const ActorAI* ai)
 {
-    return CreatureKind(ai);
+    const CreatureArea* c = CreatureAreaOf(ai);
+    if (!c) return 0;
+    const int32_t kind = c->KindPerMedium[CreatureMedium(ai)];
+    return kind >= 0 && kind < BEHAVIOUR_KIND_COUNT ? kind : 0;
 }
 
 int32_t CreatureIsBossType(int32_t typeId)
@@ -412,7 +407,7 @@ void CreatureUpdate(ActorRecord* object, ActorAI* ai)
     CreatureArea* c = CreatureAreaOf(ai);
     if (c) {
         const int32_t medium = CreatureMedium(ai);
-        if (const BehaviourKind* d = g_BehaviourKinds[CreatureKind(ai)]) {
+        if (const BehaviourKind* d = g_BehaviourKinds[ActorMediumMode(object, ai)]) {
             const StateTable* chain = d->Chains[medium];
             if (chain && chain != ai->StateChain) {
                 ai->StateChain = chain;
@@ -426,7 +421,7 @@ void CreatureUpdate(ActorRecord* object, ActorAI* ai)
         CreatureMediumByLiquid(object, ai, c);
     }
     RunRowUpdate(object, ai);
-    if (c && Alive(ai) && CreatureKind(ai) == 2) {
+    if (c && Alive(ai) && ActorMediumMode(object, ai) == 2) {
         // A stander stays on its spot whatever its animations move.
         ai->MoveBase[0] = ai->SpawnPosition[0];
         ai->MoveBase[2] = ai->SpawnPosition[2];
@@ -462,7 +457,7 @@ void CreatureMediumChange(ActorRecord* object, ActorAI* ai, const Pursuit* pursu
 void CreatureHearNoise(ActorRecord* object, ActorAI* ai, const float point[3], int32_t loudness)
 {
     if (s_NoiseWatcher) s_NoiseWatcher(object, point, loudness);
-    if (CreatureKind(ai) > 2) return;
+    if (ActorMediumMode(object, ai) > 2) return;
     float weight = 0.0f;
     switch (loudness) {
     case 1: weight = 45.0f; break;

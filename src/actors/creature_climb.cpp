@@ -73,7 +73,7 @@ void CarriedPose(ActorRecord* creature, ActorAI* ai)
     for (int32_t i = 0; i < 3; ++i) creature->scale[i] = player->mountSeat[i] * CARRIED_SCALE;
     creature->yaw = body->yaw;
     std::memcpy(creature->groundQuat, body->groundQuat, sizeof creature->groundQuat);
-    if (player->view) std::memcpy(creature->header.position, player->view->eye, sizeof creature->header.position);
+    if (player->view) ViewEyePosition(creature->header.position, player->view);
     else std::memcpy(creature->header.position, body->header.position, sizeof creature->header.position);
     creature->header.region = body->header.region;
     const float y[4] = {0.0f, std::sin(creature->yaw * 0.5f), 0.0f, std::cos(creature->yaw * 0.5f)};

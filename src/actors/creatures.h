@@ -145,9 +145,8 @@ int32_t CreatureKindByte(const ActorRecord* object, int32_t medium);
 // The creature's class area, or null when the class area is another class's.
 CreatureArea* CreatureAreaOf(ActorAI* ai);
 const CreatureArea* CreatureAreaOf(const ActorAI* ai);
-// The current medium (ground without a creature area) and the kind there.
+// The current medium (ground without a creature area); ActorMediumMode gives the kind there.
 int32_t CreatureMedium(const ActorAI* ai);
-int32_t CreatureKind(const ActorAI* ai);
 
 // ---- Tables ---------------------------------------------------------------------------------
 struct BehaviourKind {

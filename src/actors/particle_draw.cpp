@@ -202,7 +202,11 @@ inline float DepthIn(const float m[16], const float q[3])
     return std::fabs(q[0] * m[2] + q[1] * m[6] + q[2] * m[10] + m[14]);
 }
 
-inline float DistanceScale(const ParticleSlot* p, float depth, const ViewRecord* view)
+} // namespace
+
+// The size factor of a particle at a depth in a view: its screen-size scale between the near and
+// far factors of its size sub-record, turned by the view's field of view.
+float ParticleDistanceScale(const ParticleSlot* p, float depth, const ViewRecord* view)
 {
     float b = 1.0f;
     if (p->effect.flags & EFFECT_SCREEN_SIZE) {
@@ -214,6 +218,8 @@ inline float DistanceScale(const ParticleSlot* p, float depth, const ViewRecord*
     const float fov = view ? view->fieldOfView : 47.5f;
     return b * (fov + (47.5f - fov) * 0.25f) * 0.021052632f;
 }
+
+namespace {
 
 // Restores the shared collision result after a probe of the drawing.
 class ResultGuard {
@@ -414,11 +420,6 @@ float ParticleViewDepth(const float point[3], const ViewRecord* view)
     return view ? DepthIn(view->cameraCopy, point) : 0.0f;
 }
 
-float ParticleDistanceScale(const ParticleSlot* p, float depth, const ViewRecord* view)
-{
-    return DistanceScale(p, depth, view);
-}
-
 int32_t ParticleOrientationBase(const ParticleSlot* p, const ViewRecord* view, float out[16])
 {
     const int32_t mode = p->orientationMode;
@@ -464,7 +465,7 @@ int32_t ParticleOrientationBase(const ParticleSlot* p, const ViewRecord* view, f
 void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view, float depth)
 {
     // 1. Distance scale and the bottom-edge pivot.
-    const float r = view ? DistanceScale(p, depth, view) : 1.0f;
+    const float r = view ? ParticleDistanceScale(p, depth, view) : 1.0f;
     const float s = (p->effect.flags & EFFECT_BOTTOM_PIVOT) ? p->size[2] * p->size[1] * r : 0.0f;
     // 2. Where it is.
     float at[3];
@@ -722,7 +723,7 @@ struct SpriteWalk {
         : view(v), drawnBit(PARTICLE_DRAWN_VIEWS & (0x8u << v->index)), far(v->farPlane),
           frames{PlainFrame(v->billboard), PlainFrame(v->upright)}
     {
-        // DistanceScale's product for b = 1, in its order.
+        // ParticleDistanceScale's product for b = 1, in its order.
         const float b = 1.0f;
         const float fov = v->fieldOfView;
         plainScale = b * (fov + (47.5f - fov) * 0.25f) * 0.021052632f;
@@ -784,7 +785,7 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
         (p->age > 0.0f && (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)))
         return false;
     // 1, 2.
-    const float r = (effect & EFFECT_SCREEN_SIZE) ? DistanceScale(p, depth, walk.view) : walk.plainScale;
+    const float r = (effect & EFFECT_SCREEN_SIZE) ? ParticleDistanceScale(p, depth, walk.view) : walk.plainScale;
     const float s = 0.0f;
     float at[3] = {p->header.position[0], p->header.position[1], p->header.position[2]};
     // 5.

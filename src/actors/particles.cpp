@@ -90,8 +90,6 @@ void FreeSlot(ParticleSystem* system, ParticleSlot* p)
     }
 }
 
-int32_t s_LastSnapshot = 0;
-
 } // namespace
 
 ParticleSystem* g_ParticleSystem = &s_Pool;
@@ -218,11 +216,6 @@ int32_t ParticleLiveCount(const ParticleSystem* system)
     return n;
 }
 
-int32_t ParticlesLastSnapshot()
-{
-    return s_LastSnapshot;
-}
-
 void ParticlesResolveRemoteHits(ParticleSystem* system)
 {
     ParticleSlot* p = static_cast<ParticleSlot*>(system->parkedList.head);
@@ -312,7 +305,6 @@ void ParticlesUpdate(ParticleSystem* system)
             snapshot[n++] = p;
         }
     }
-    s_LastSnapshot = n;
     if (g_GameState.paused || g_WorldState.transitionState != 0) return;
 
     const float unscaled = g_FrameTicks;

@@ -305,9 +305,6 @@ void ParticlesForgetObject(ParticleSystem* system, const ObjectHeader* object);
 ParticleSlot* ParticleFromHandle(ParticleHandle handle);
 int32_t ParticleLiveCount(const ParticleSystem* system);
 
-// The number of particles the last update's snapshot held.
-int32_t ParticlesLastSnapshot();
-
 // ---- Effect handles -------------------------------------------------------------------------
 struct CacheBlock;
 struct EffectHandles {

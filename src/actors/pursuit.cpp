@@ -296,7 +296,7 @@ ObjectHeader* ChooseTarget(ActorRecord* viewer, ActorAI* ai, int32_t attackMode,
         return forced;
     }
     const bool creature = IsCreature(viewer);
-    const float fieldV = creature && CreatureKind(ai) != 2 ? SIGHT_FIELD_V_NARROW : SIGHT_FIELD_V;
+    const float fieldV = creature && ActorMediumMode(viewer, ai) != 2 ? SIGHT_FIELD_V_NARROW : SIGHT_FIELD_V;
     if (CinemaCameraActive()) {
         const int32_t key = CinemaCurrentKey();
         if (key < CINEMA_KEY_FIRST || key > CINEMA_KEY_LAST) return nullptr;

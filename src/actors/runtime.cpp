@@ -215,11 +215,13 @@ inline int32_t CountBits(uint64_t x)
     return static_cast<int32_t>((x * 0x0101010101010101ull) >> 56);
 }
 
+} // namespace
+
 // The row of an id in a chain: one read for a small id in a chain made by StateNode, else a walk
 // that skips the nodes whose id bits lack it. An id the table lacks is walked for too: a node made
 // while the nodes after it were not yet made (another file's, filled when the program starts)
 // has only its own rows in its table.
-inline const StateEntry* FindStateRow(const StateTable* chain, int32_t id)
+const StateEntry* StateTableFind(const StateTable* chain, int32_t id)
 {
     if (chain && chain->chained && static_cast<uint32_t>(id) < static_cast<uint32_t>(STATE_FOUND_IDS)) {
         if (const StateEntry* row = chain->found[id]) return row;
@@ -236,20 +238,13 @@ inline const StateEntry* FindStateRow(const StateTable* chain, int32_t id)
     return nullptr;
 }
 
-} // namespace
-
-const StateEntry* StateTableFind(const StateTable* chain, int32_t id)
-{
-    return FindStateRow(chain, id);
-}
-
 int32_t ActorSetState(ActorRecord* object, ActorAI* ai, int32_t id)
 {
     if (g_WorldState.stage == STAGE_INSTANCES_CREATED) return 1;
     const bool same = ai->CurrentRow && ai->State == id;
     // The row is looked up before anything changes: an id without a row leaves the record as
     // it was, so a later call cannot mistake the unknown state for the current one.
-    const StateEntry* row = same ? ai->CurrentRow : FindStateRow(ai->StateChain, id);
+    const StateEntry* row = same ? ai->CurrentRow : StateTableFind(ai->StateChain, id);
     if (!row) return 0;
     if (g_WorldState.stage == STAGE_RUNNING) object->flags |= ACTOR_IN_PLAY;
     ai->PreviousState = ai->State;

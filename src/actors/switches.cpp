@@ -315,11 +315,6 @@ void DeviceRaiseTouchActivation(ActorRecord* /*device*/)
     if (g_NetSessionOpen) g_NetChangedHere = 1;
 }
 
-void ReactSwitchOn(ActorRecord* target, ActorAI* ai, LevelEvent*) { ActorSetState(target, ai, 1); }
-void ReactSwitchOff(ActorRecord* target, ActorAI* ai, LevelEvent*) { ActorSetState(target, ai, 0); }
-void ReactDeviceFirst(ActorRecord* target, ActorAI* ai, LevelEvent*) { ActorSetState(target, ai, 0); }
-void ReactDeviceSecond(ActorRecord* target, ActorAI* ai, LevelEvent*) { ActorSetState(target, ai, 1); }
-
 // ---- The required-item gate -------------------------------------------------------------------
 int32_t ObjectCheckRequiredItem(ActorRecord* object, ObjectHeader* activator)
 {

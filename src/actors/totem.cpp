@@ -270,7 +270,7 @@ void TotemWin(TotemObjective* record)
     HideMeters();
     if (const ArenaRow* a = ArenaOf(g_CurrentLevelId)) {
         if (p) p->worldFlags[a->word] = 1;
-        g_GameState.settings.unlockedCheats |= a->reward;
+        g_GameState.settings.unlockedCheats |= TotemRewardBit(g_CurrentLevelId);
     }
 }
 

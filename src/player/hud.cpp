@@ -325,7 +325,7 @@ void DrawHudItemModel(HudItemRecord* item, ViewRecord* view)
     float* out = reinterpret_cast<float*>(item->displayMatrices[g_FrameParity & 1]);
     MatCopyOut(m, out);
     DlEmit(W0_PROJECTION, Addr32(view->weaponProjection));
-    DrawSimpObject(item->modelAddress, out, nullptr, 0, 0);
+    DrawSimpObjectNow(item->modelAddress, out, nullptr, 0, 0);
     FlushSimpBatches();
 }
 

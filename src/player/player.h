@@ -870,7 +870,6 @@ int32_t NetPlayerIsLocal(const NetPlayer* player);
 void ViewCameraWords(const ViewRecord* view, int32_t out[4]);
 // While set (the drowning cut-scene), the views' fog keeps the region's under-water colour.
 void ViewsKeepUnderWaterColour(int32_t keep);
-int32_t ViewsUnderWaterColourKept();
 void ViewRegionSway(ViewRecord* view, float angles[3]);
 void ViewDrawWorld(ViewManager* manager, ViewRecord* view, WorldState* world);
 void ViewDrawEffects(ViewManager* manager, ViewRecord* view);
@@ -1104,8 +1103,6 @@ void PlayerPlaceLight(PlayerRecord* player, LightRecord** slot, int32_t type, fl
 void PlayerClampToWorld(PlayerRecord* player, ActorRecord* body);
 
 // ---- Movement ---------------------------------------------------------------------------------
-// Turn records: 0 standard, 1 crouched, 2 riding, 3 under water, 4 wading.
-void PlayerTurnControl(PlayerRecord* player, ActorRecord* body, int32_t record);
 void PlayerLookControl(PlayerRecord* player, float minPitch, float maxPitch);
 void PlayerIdleBob(PlayerRecord* player, ActorRecord* body);
 void PlayerWalkBob(PlayerRecord* player, ActorRecord* body);

@@ -544,7 +544,8 @@ void BoredUpdate(PlayerRecord* player, ActorRecord* body)
     if (RandomInt() % 100 > 80) {
         ViewStartFlash(p->view, 255, 255, 0, 0, static_cast<uint8_t>(RandomInt() % 8), 3, 7);
         if (p->view != nullptr) {
-            const float* eye = ViewEyePoint(p->view);
+            float eye[3];
+            ViewEyePosition(eye, p->view);
             QuakeAdd(&g_Views, 204.8f, 204.8f, 204.8f, 512.0f, 0, eye[0], eye[1], eye[2]);
         }
     }

@@ -177,7 +177,7 @@ void SwimAnimation(PlayerRecord* p)
     else p->animKey = 20;
 }
 
-void TurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec);
+void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec);
 void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, bool swim);
 
 } // namespace
@@ -185,7 +185,7 @@ void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, b
 // ---- Control routines ---------------------------------------------------------------------------
 namespace {
 
-void TurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec)
+void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec)
 {
     // 1
     if (p->fireHold != 0) return;
@@ -331,13 +331,6 @@ bool OutOfLiquid(PlayerRecord* p, bool inLiquid, float ticks)
 }
 
 } // namespace
-
-void PlayerTurnControl(PlayerRecord* player, ActorRecord* body, int32_t record)
-{
-    static const TurnRecord* const records[] = {&TURN_STANDARD, &TURN_CROUCHED, &TURN_RIDING, &TURN_UNDER_WATER,
-                                                &TURN_WADING};
-    TurnControl(player, body, *records[record >= 0 && record < 5 ? record : 0]);
-}
 
 void PlayerLookControl(PlayerRecord* player, float minPitch, float maxPitch)
 {
@@ -495,7 +488,7 @@ void StandUpdate(PlayerRecord* p, ActorRecord* body)
 {
     const float yawBefore = body->yaw;
     PlayerIdleBob(p, body);
-    TurnControl(p, body, GroundTurn(p));
+    PlayerTurnControl(p, body, GroundTurn(p));
     ApplyPendingPush(p);
     JumpTest(p, body);
     if (p->state != 2) return;
@@ -523,7 +516,7 @@ void WalkUpdate(PlayerRecord* p, ActorRecord* body)
 {
     PlayerWalkBob(p, body);
     EaseToward(&p->rollOffset, 0.0f, 0.25f);
-    TurnControl(p, body, GroundTurn(p));
+    PlayerTurnControl(p, body, GroundTurn(p));
     GroundMoveWith(p, body, GroundMove(p), false);
     JumpTest(p, body);
     if (p->state != 3) return;
@@ -577,7 +570,7 @@ void AirUpdate(PlayerRecord* p, ActorRecord* body, bool holding)
         }
     }
     EaseToward(&p->rollOffset, 0.0f, 0.25f);
-    TurnControl(p, body, TURN_STANDARD);
+    PlayerTurnControl(p, body, TURN_STANDARD);
     if (!((p->previousStateFlags & PSTATE_RIDING) && p->stateTime == 0.0f)) GroundMoveWith(p, body, g_MoveRun, false);
     if (ObjectIsOnGround(&body->header) && body->velocity[1] <= 0.0f) {
         PlayerSetState(p, body, 2);
@@ -601,14 +594,14 @@ void HopUpdate(PlayerRecord* p, ActorRecord* body)
 {
     if (p->input.strafe * p->strafeSpeed < 0.0f || p->stateTime > 1.5f) Sibling(p, 7);
     else body->velocity[1] = 307.2f;
-    TurnControl(p, body, TURN_STANDARD);
+    PlayerTurnControl(p, body, TURN_STANDARD);
     GroundMoveWith(p, body, MOVE_HOP, false);
     if (p->state == 7 && ObjectIsOnGround(&body->header)) PlayerSetState(p, body, 2);
 }
 
 void HopFallUpdate(PlayerRecord* p, ActorRecord* body)
 {
-    TurnControl(p, body, TURN_STANDARD);
+    PlayerTurnControl(p, body, TURN_STANDARD);
     GroundMoveWith(p, body, MOVE_HOP, false);
     if (ObjectIsOnGround(&body->header)) PlayerSetState(p, body, 2);
 }
@@ -630,7 +623,7 @@ void SurfaceEnter(PlayerRecord* p, ActorRecord* body)
 void SurfaceUpdate(PlayerRecord* p, ActorRecord* body)
 {
     Sibling(p, Moving(p) ? 9 : 8);
-    TurnControl(p, body, TURN_STANDARD);
+    PlayerTurnControl(p, body, TURN_STANDARD);
     GroundMoveWith(p, body, MOVE_SURFACE, false);
     if (!(Env(body) & ENV_SURFACE_WATER)) {
         CloseWheel(p);
@@ -675,7 +668,7 @@ void DiveEnter(PlayerRecord* p, ActorRecord* body)
 void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
 {
     Sibling(p, Moving(p) ? 11 : 10);
-    TurnControl(p, body, TURN_UNDER_WATER);
+    PlayerTurnControl(p, body, TURN_UNDER_WATER);
     Sway(p, 2.0f);
     GroundMoveWith(p, body, MOVE_UNDER_WATER, true);
     const bool headIn = body->header.position[1] + p->eyeHeight < Surface(body) || (Env(body) & ENV_UNDER_WATER);
@@ -713,7 +706,7 @@ void WadeEnter(PlayerRecord* p, ActorRecord* body)
 void WadeUpdate(PlayerRecord* p, ActorRecord* body)
 {
     Sibling(p, Moving(p) ? 13 : 12);
-    TurnControl(p, body, TURN_WADING);
+    PlayerTurnControl(p, body, TURN_WADING);
     GroundMoveWith(p, body, MOVE_WADING, true);
     SwimAnimation(p);
     if (OutOfLiquid(p, (Env(body) & ENV_WADING) != 0, OUT_OF_LIQUID_TICKS)) PlayerSetState(p, body, 3);
@@ -831,7 +824,7 @@ void LaunchEnter(PlayerRecord* p, ActorRecord* body)
 
 void LaunchUpdate(PlayerRecord* p, ActorRecord* body)
 {
-    TurnControl(p, body, TURN_STANDARD);
+    PlayerTurnControl(p, body, TURN_STANDARD);
     body->yaw += AngleDifference(p->launchYaw, body->yaw) / 5.0f;
     p->launchTime += g_FrameTicks;
     const RegionInfo* info = p->launchRegion;
@@ -875,7 +868,7 @@ void PlayDeadEnter(PlayerRecord* p, ActorRecord* /*body*/)
 
 void PlayDeadUpdate(PlayerRecord* p, ActorRecord* body)
 {
-    TurnControl(p, body, TURN_CROUCHED);
+    PlayerTurnControl(p, body, TURN_CROUCHED);
     if (PlayerIsRemote(p)) return;
     EaseToward(&p->rollOffset, 1.309f, 0.25f);
     const bool fire = Held(p, B_FIRE);
@@ -970,7 +963,7 @@ void PlayerRideMove(PlayerRecord* player, ActorRecord* body)
     body->yaw = yaw;
     p->rideClock += g_FrameTicks;
     EaseToward(&p->rollOffset, (8.0f * p->input.turn - (body->yaw - before)) * DEG, 0.1f);
-    TurnControl(p, body, TURN_RIDING);
+    PlayerTurnControl(p, body, TURN_RIDING);
     ActorRecord* mount = p->mount;
     const bool dashing = mount != nullptr && mount->ai.State == MOUNT_DASH_STATE;
     p->rideShake += std::max(std::fabs(p->forwardSpeed), 2.0f * std::fabs(p->strafeSpeed));

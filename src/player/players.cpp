@@ -19,6 +19,7 @@
 #include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
+#include "player/hud.h"
 #include "player/player.h"
 #include "world/world.h"
 
@@ -404,6 +405,9 @@ void PlayersPrepareFrame(PlayersManager* manager, WorldState* world)
     for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
         ActorNewFrame(&p->body);
         ActorNewFrame(&p->weaponActor);
+        PlayerApplyAnimInfo(&p->body, 0);
+        // Other screens and other programs see this body, so its pose is built before any view.
+        if (SplitScreen() || g_NetSessionOpen != 0) ActorBuildPose(&p->body, 1);
         if (p->view == nullptr) continue;
         placed = true;
         // A player whose body the level has not built yet looks out from the level's start.

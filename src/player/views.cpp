@@ -140,20 +140,6 @@ void AddShake(const ShakeOscillator* axes, const float source[3], float radius, 
     for (int32_t i = 0; i < 3; ++i) offset[i] += ShakeOscillatorValue(&axes[i]) * w;
 }
 
-void BoxOfPoints(const float (*points)[3], int32_t n, float box[6])
-{
-    for (int32_t i = 0; i < 3; ++i) {
-        box[i] = points[0][i];
-        box[3 + i] = points[0][i];
-    }
-    for (int32_t k = 1; k < n; ++k) {
-        for (int32_t i = 0; i < 3; ++i) {
-            box[i] = std::min(box[i], points[k][i]);
-            box[3 + i] = std::max(box[3 + i], points[k][i]);
-        }
-    }
-}
-
 void UniteBox(float into[6], const float box[6])
 {
     for (int32_t i = 0; i < 3; ++i) {
@@ -177,7 +163,7 @@ void BuildViewVolume(ViewRecord* v, const float perspective[16], float scale)
     for (int32_t i = 0; i < 3; ++i) v->corners[0][i] = v->cameraPosition[i];
     for (int32_t c = 0; c < 4; ++c) MatTransformPoint(v->cameraMatrix, local[c], v->corners[1 + c]);
     BuildFrustumPlanes(v->planes, v->corners[0], v->corners[1], v->corners[2], v->corners[3], v->corners[4]);
-    BoxOfPoints(v->corners, 5, v->box);
+    BoundsFromPoints(v->box, 5, &v->corners[0][0]);
     v->box2d[0] = v->box[0];
     v->box2d[1] = v->box[2];
     v->box2d[2] = v->box[3];
@@ -584,7 +570,6 @@ void ViewCameraWords(const ViewRecord* v, int32_t out[4])
     std::memcpy(out, words, sizeof words);
 }
 void ViewsKeepUnderWaterColour(int32_t keep) { s_KeepUnderWaterColour = keep != 0 ? 1 : 0; }
-int32_t ViewsUnderWaterColourKept() { return s_KeepUnderWaterColour; }
 
 void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
 {

@@ -457,7 +457,6 @@ int32_t InitFonts()
     return g_Draw2D.fontsLoaded;
 }
 
-int32_t FontsReady() { return g_Draw2D.fontsLoaded; }
 
 void BeginTextDrawing()
 {

@@ -108,7 +108,6 @@ void SetDraw2DReportHandler(Draw2DReportHandler handler);
 // Finds the large font's pictures (selects frame 42 of set type 2) and builds the three maps
 // for the edition. 1 when the fonts are loaded, else 0 (and no text is drawn).
 int32_t InitFonts();
-int32_t FontsReady();
 // The maps alone: with european set, the Latin-1 letters of the Italian, Spanish and French
 // editions are added.
 void BuildCharacterMaps(bool european);

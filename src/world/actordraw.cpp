@@ -33,7 +33,7 @@ constexpr int32_t DEATH_SKIN_BYTE = 99;
 
 bool BoxInView(const float box[6], const ViewRecord* view)
 {
-    return BoxesOverlap(box, view->box) && BoxInsidePlanes(view->planes, box) != 0;
+    return BoxesOverlap(box, view->box) && ViewBoundsVisible(view, box) != 0;
 }
 
 CacheBlock* RequestInfo(const ActorRecord* actor)

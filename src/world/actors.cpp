@@ -282,7 +282,7 @@ void ActorFromInstance(WorldState* world, ActorRecord* actor, const uint8_t* row
     args.attributes = TypeAttributesAt(world, ReadU16(row + 34));
     const uint16_t region = ReadU16(row + 32);
     args.region = region == 0xFFFF ? nullptr : RegionByIndex(world, region);
-    args.yaw = static_cast<float>(ReadI16(row + 36)) * S16_ANGLE_TO_RADIANS;
+    args.yaw = AngleFromS16(ReadI16(row + 36));
     args.levelPath = row[39] == 255 ? -1 : row[39];
     args.typeIndex = ReadU16(row + 28);
     args.typeId = ReadU16(row + 30);
@@ -512,7 +512,7 @@ void ActorAlignToGround(ActorRecord* actor)
     if (!region) return;
     float target[4];
     ComputeGroundQuat(target, actor);
-    if (!actor->header.attributes || !(actor->header.attributes->flags & ATTR_ALIGNS_TO_GROUND)) return;
+    if (!ObjectAlignsToGround(&actor->header)) return;
     const bool liquid = (region->flags & 0x1) != 0;
     if (liquid) SetIdentityQuat(target);
     if (actor->flags & ACTOR_PLAYER) {

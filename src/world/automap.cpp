@@ -380,7 +380,7 @@ void AutomapUseShortcuts(int32_t on)
 void AutomapReveal(AutomapState* state)
 {
     if (!s_Shortcuts) {
-        RevealFill(state->region, state->x, state->z, nullptr);
+        AutomapRevealFrom(state, state->region);
         AutomapClearMarks(state->region);
         return;
     }

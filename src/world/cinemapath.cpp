@@ -196,9 +196,9 @@ int32_t CinemaSplineBuild(int32_t n, const float* knots, const float* times, uin
         if (n > 1) put(i, 7, ReadF32(reinterpret_cast<const uint8_t*>(times) + i * 4));
     }
     if (n <= 1) return 1;
-    // Scratch: parameters, values, results and the solver's row (the cache heap's named blocks).
+    // Scratch: parameters, values and results (the cache heap's named block).
     const uint32_t arraySize = static_cast<uint32_t>(n) * 4 + 16;
-    CacheBlock* scratch = CacheAlloc(arraySize * 4, 0, "Cinema temp alloc");
+    CacheBlock* scratch = CacheAlloc(arraySize * 3, 0, "Cinema temp alloc");
     if (!scratch || !scratch->data) {
         if (scratch) CacheFree(scratch);
         return 0;
@@ -206,7 +206,6 @@ int32_t CinemaSplineBuild(int32_t n, const float* knots, const float* times, uin
     float* param = reinterpret_cast<float*>(scratch->data);
     float* value = param + arraySize / 4;
     float* result = value + arraySize / 4;
-    float* temp = result + arraySize / 4;
     float s = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
         if (i > 0) {
@@ -220,14 +219,14 @@ int32_t CinemaSplineBuild(int32_t n, const float* knots, const float* times, uin
     }
     for (int32_t c = 0; c < 3; ++c) {
         for (int32_t i = 0; i < n; ++i) value[i] = get(i, c);
-        SolveSpline(n, value, param, result, temp);
+        SplineSecondDerivatives(n, value, param, result);
         for (int32_t i = 0; i < n; ++i) put(i, 3 + c, result[i]);
     }
     for (int32_t i = 0; i < n; ++i) {
         value[i] = get(i, 6);
         param[i] = get(i, 7);
     }
-    SolveSpline(n, value, param, result, temp);
+    SplineSecondDerivatives(n, value, param, result);
     for (int32_t i = 0; i < n; ++i) put(i, 8, result[i]);
     CacheFree(scratch);
     return 1;

@@ -331,24 +331,24 @@ int32_t EventDispatch(ObjectHeader* sender, ObjectHeader* source, int32_t n, int
     const EventRow& row = g_EventTable[n];
     if (w->stage != STAGE_RUNNING && !(row.flags & EVENT_WHILE_LOADING)) return w->stage;
     if (!(row.flags & EVENT_BROADCAST)) {
-        row.routine(sender, source, n, point, a1, a2);
+        EventCall(sender, source, n, point, a1, a2);
         return 0;
     }
     if (row.flags & EVENT_ALL_ACTORS) {
         for (int32_t i = 0; i < w->actorCount; ++i) {
             ObjectHeader* r = &w->levelActors[i].header;
-            if (r != sender) row.routine(r, source, n, point, a1, a2);
+            if (r != sender) EventCall(r, source, n, point, a1, a2);
         }
     } else {
         for (int32_t i = 0; i < w->tickedCount; ++i) {
             ObjectHeader* r = w->ticked[i];
-            if (r != sender) row.routine(r, source, n, point, a1, a2);
+            if (r != sender) EventCall(r, source, n, point, a1, a2);
         }
     }
     for (int32_t i = 0; i < g_Players.count; ++i) {
         PlayerRecord* p = &g_Players.players[i];
         if (&p->body.header == sender || &p->weaponActor.header == sender || !p->body.header.attributes) continue;
-        row.routine(&p->body.header, source, n, point, a1, a2);
+        EventCall(&p->body.header, source, n, point, a1, a2);
     }
     return 0;
 }
@@ -375,9 +375,7 @@ namespace {
 float SourceScale(const ObjectHeader* source)
 {
     const ActorRecord* a = AsActor(source);
-    if (!a) return 1.0f;
-    const float* s = a->scale;
-    return std::sqrt((s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) / 3.0f);
+    return a ? ActorScaleRadius(a) : 1.0f;
 }
 
 // Turns a vector about the x axis (+z toward +y for a positive angle).

@@ -187,11 +187,8 @@ void DrawSimpleInstances(SimpleInstancePool* pool, ViewRecord* view)
 {
     if (!view) return;
     for (SimpleInstance* s = pool->activeHead; s; s = s->next) {
-        if (!BoxesOverlap(s->box, view->box) || !BoxInsidePlanes(view->planes, s->box)) continue;
-        const int32_t alpha = s->life > 0.0f && s->life <= 7.5f
-                                  ? static_cast<int32_t>(s->life * 255.0f * 0.13333f)
-                                  : 255;
-        DrawSimple(s, alpha);
+        if (!BoxesOverlap(s->box, view->box) || !ViewBoundsVisible(view, s->box)) continue;
+        DrawSimple(s, SimpleInstanceFadeAlpha(s));
     }
     FlushSimpBatches();
 }

@@ -436,7 +436,7 @@ TEST_F(Moves, StanderNeverLeavesItsSpot)
     const float z = a->header.position[2];
     const float bx = b->header.position[0];
     for (int32_t f = 0; f < 300; ++f) Step(1);
-    EXPECT_EQ(CreatureKind(&a->ai), 2);
+    EXPECT_EQ(ActorMediumMode(a, &a->ai), 2);
     EXPECT_TRUE(a->ai.State == CS_IDLE || a->ai.State == CS_RUN) << int(a->ai.State);
     EXPECT_FLOAT_EQ(a->header.position[0], x);
     EXPECT_FLOAT_EQ(a->header.position[2], z);
@@ -477,7 +477,7 @@ TEST_F(Moves, CruiserBitesOnceThenDashesBack)
     ActorRecord* b = B();
     ActorAI* ai = &a->ai;
     Step(1);
-    ASSERT_EQ(CreatureKind(ai), 5);
+    ASSERT_EQ(ActorMediumMode(a, ai), 5);
     b->ai.TakeDamage = SimRecordHit;
     ai->PerceivedTarget = &b->header;
     ASSERT_EQ(ActorSetState(a, ai, 16), 1);
@@ -511,7 +511,7 @@ TEST_F(Moves, WandererRestsAfterAnAttackByAggression)
     ActorRecord* a = A();
     ActorAI* ai = &a->ai;
     Step(1);
-    ASSERT_EQ(CreatureKind(ai), 6);
+    ASSERT_EQ(ActorMediumMode(a, ai), 6);
     struct Case {
         uint8_t aggression;
         int32_t calmTicks;
@@ -544,7 +544,7 @@ TEST_F(Moves, FlyerDivesBitesOnceAndGivesUpAfterNinetyTicks)
     ActorAI* ai = &a->ai;
     Step(1);
     ASSERT_EQ(CreatureMedium(ai), MEDIUM_AIR);
-    ASSERT_EQ(CreatureKind(ai), 7);
+    ASSERT_EQ(ActorMediumMode(a, ai), 7);
     // The dive's speed factor by distance: from 2048 on no vertical step at all.
     struct Case {
         float distance;

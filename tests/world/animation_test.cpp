@@ -418,6 +418,50 @@ TEST_F(Animation, LoopsWrapStopAndFireTheirEventsOncePerPass)
     Drop(&p);
 }
 
+// The root move of a step is the root bone's translation at the new time less the one at the
+// old time, taken one sample at a time; across a wrap the part up to the last key and the part
+// from the loop start add up.
+TEST_F(Animation, TheRootMoveOfEachStepIsTheDifferenceOfTheRootSamples)
+{
+    ActorRecord actor{};
+    Make(&actor);
+    AnimPlayer p;
+    ASSERT_TRUE(Hold(&actor, &p, 0));
+    const float last = static_cast<float>(p.keyCount - 1);
+    int32_t wraps = 0;
+    float moved = 0.0f;
+    for (int32_t step = 0; step < 6; ++step) {
+        const float t0 = p.time;
+        float move[3];
+        float turn = 0.0f;
+        AnimAdvance(&p, move, &turn, nullptr);
+        float a[3];
+        float b[3];
+        float expected[3];
+        if (p.time < t0) {
+            ++wraps;
+            float c[3];
+            float d[3];
+            AnimSampleTranslation(&p, 0, last, a);
+            AnimSampleTranslation(&p, 0, t0, b);
+            AnimSampleTranslation(&p, 0, p.time, c);
+            AnimSampleTranslation(&p, 0, 0.0f, d);
+            for (int32_t i = 0; i < 3; ++i) expected[i] = (a[i] - b[i]) + (c[i] - d[i]);
+        } else {
+            AnimSampleTranslation(&p, 0, p.time, a);
+            AnimSampleTranslation(&p, 0, t0, b);
+            for (int32_t i = 0; i < 3; ++i) expected[i] = a[i] - b[i];
+        }
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(move[i], expected[i], 1e-4f) << "step " << step << " axis " << i;
+            moved += std::fabs(move[i]);
+        }
+    }
+    EXPECT_GE(wraps, 1) << "six steps pass the last key";
+    EXPECT_GT(moved, 0.0f) << "the root moves";
+    Drop(&p);
+}
+
 TEST_F(Animation, RootMotionTurnsWithTheYawAndDropsTheVertical)
 {
     ActorRecord actor{};
