@@ -407,8 +407,10 @@ std::vector<Hold> operator+(std::vector<Hold> a, const std::vector<Hold>& b)
 // The first program plays 900 frames (30 s at 30 frames a second) and leaves; the second plays
 // on to 1300 frames and sees it go. The first walks off its start point as soon as it is placed,
 // taking the pickups on its way; each turns on the spot firing in the middle while both are in,
-// and stands for its last seconds well past a forced full delta (5 s), so where the other sees
-// it at the end is where it stood. The two peers leave at 35 s and 45 s.
+// and stands still at the end longer than a forced full delta's interval (5 s): the first for
+// its last 6 s (frames 720-900), the second for its last 15 s. So a full delta sent while it
+// stands reaches the other even when the delta of its last change was lost, and where the
+// other sees the first at the end is where it stood. The two peers leave at 35 s and 45 s.
 TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
 {
     const std::string server = "env ULMAR2_BIND_ADDRESS=" + net_ + "1 timeout -k 5 " + std::to_string(RUN_LIMIT_SECONDS) +
@@ -437,7 +439,7 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // first program leaves).
     const pid_t one = StartProgram("one", "First", 2, 900,
                                    PadScript(Presses(30, 410, "C8") + Presses(50, 410, "1D") +
-                                             std::vector<Hold>{{420, 780, "CD"}, {420, 780, "1D"}}));
+                                             std::vector<Hold>{{420, 720, "CD"}, {420, 720, "1D"}}));
     const pid_t two = StartProgram("two", "Second", 3, 1300,
                                    PadScript({{300, 315, "C8"}, {470, 830, "CD"}, {470, 830, "1D"}}));
     const int oneStatus = FinishChild(one, (RUN_LIMIT_SECONDS + 10) * 1000);
@@ -507,8 +509,8 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // arrives, and none is counted twice.
     EXPECT_GE(second.receivedAtLeaving.at("First"), owed - 3) << secondText;
     EXPECT_LE(second.receivedAtLeaving.at("First"), first.sent) << secondText;
-    // It stood for its last 20 s, well past a forced full delta (5 s) after its last change, so
-    // where the second sees it is where it stands, height too.
+    // It stood for its last 6 s, past a forced full delta (5 s) after its last change, so where
+    // the second sees it is where it stands, height too.
     EXPECT_LT(std::fabs(seenFirst.x - first.x) + std::fabs(seenFirst.z - first.z), 1.0f) << secondText << firstText;
     EXPECT_LT(std::fabs(seenFirst.y - first.y), 1.0f) << secondText << firstText;
     // So with its player state and weapon: the last the second heard is the last it sent.
