@@ -653,6 +653,12 @@ void ObjectCylinderPass(MoveContext* ctx)
         if (CylinderClassSkips(mc, x)) continue;
         ObjectCylinderContact(ctx, e, mover, x);
         still = standingStill();
+        if (standing) {
+            // A contact may start a move of its own, or set up an actor: take the list as it is
+            // now (the walk on seeks from the start of it).
+            standing = StandingCandidatesNow(w, n);
+            next = standing->index;
+        }
     }
 }
 
