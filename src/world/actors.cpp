@@ -10,6 +10,7 @@
 #include "data/streaming.h"
 #include "player/player.h"
 #include "world/collision.h"
+#include "world/movement_internal.h"
 #include "world/world.h"
 
 namespace {
@@ -221,6 +222,7 @@ void ActorInit(ActorRecord* actor, const ActorInitArgs& args)
         actor->velocity[i] = args.velocity[i];
     }
     actor->standingOn = nullptr;
+    CylinderPassActorSetUp();
     actor->header.objectClass = OBJECT_ACTOR;
     actor->header.typeIndex = static_cast<uint16_t>(typeIndex);
     actor->header.attributes = args.attributes;

@@ -41,6 +41,13 @@ struct MoverState {
 void MoverSave(ObjectHeader* o, MoverState* state);
 void MoverRestore(ObjectHeader* o, const MoverState* state);
 
+// One object tick's bracket for the cylinder pass: inside it, a mover standing still visits only
+// the collidables that can act on it (see ObjectCylinderPass). Any actor's set-up calls
+// CylinderPassActorSetUp, as it may make a collidable a platform.
+void CylinderPassBeginTick();
+void CylinderPassEndTick();
+void CylinderPassActorSetUp();
+
 // MoveWithCollision with the shared result pointed at result for the length of the call.
 int32_t MoveWithPrivateResult(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
                               CollisionResult* result);

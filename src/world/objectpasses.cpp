@@ -555,7 +555,69 @@ void ObjectCylinderContact(MoveContext* ctx, const Extents& e, const CylinderMov
     if (e.caps && ctx->slot == ContactSlot::Object) ctx->shape = ContactShape{2, {xp[0], xp[1], xp[2]}, radius};
 }
 
+// The collidables that can act on a mover standing still: platform actors (they carry it or
+// stand in its way) and, to be safe, player bodies, by index in list order. Kept for one object
+// tick: built from the list when first asked and built again whenever the list's contents, or
+// any actor's set-up (the only ways an object becomes a platform), change. So a standing mover's
+// pass visits these few objects instead of every collidable, with the same contacts in the same
+// order.
+struct StandingCandidates {
+    bool inTick = false;
+    bool built = false;
+    uint32_t builtEpoch = 0;
+    int32_t listCount = 0;
+    ObjectHeader* list[MAX_COLLIDABLE_OBJECTS];   // the collidable list it was built from
+    int32_t count = 0;
+    int32_t index[MAX_COLLIDABLE_OBJECTS + 1];    // ascending, closed by the list's length
+};
+
+StandingCandidates s_Standing;
+uint32_t s_ActorSetUpEpoch = 0;
+
+bool StandingCandidate(const ObjectHeader* x)
+{
+    if (!x || x->objectClass != OBJECT_ACTOR) return false;
+    return MoverAttributeClass(x) == CLASS_PLATFORM || IsPlayerBody(x);
+}
+
+// The candidates of the current list; null outside an object tick.
+const StandingCandidates* StandingCandidatesNow(const WorldState& w, int32_t n)
+{
+    StandingCandidates& c = s_Standing;
+    if (!c.inTick) return nullptr;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(ObjectHeader*);
+    if (c.built && c.builtEpoch == s_ActorSetUpEpoch && c.listCount == n &&
+        std::memcmp(c.list, w.collidable, bytes) == 0)
+        return &c;
+    std::memcpy(c.list, w.collidable, bytes);
+    c.listCount = n;
+    c.count = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (StandingCandidate(w.collidable[i])) c.index[c.count++] = i;
+    c.index[c.count] = n;
+    c.builtEpoch = s_ActorSetUpEpoch;
+    c.built = true;
+    return &c;
+}
+
 } // namespace
+
+void CylinderPassBeginTick()
+{
+    s_Standing.inTick = true;
+    s_Standing.built = false;
+}
+
+void CylinderPassEndTick()
+{
+    s_Standing.inTick = false;
+    s_Standing.built = false;
+}
+
+void CylinderPassActorSetUp()
+{
+    ++s_ActorSetUpEpoch;
+}
 
 void ObjectCylinderPass(MoveContext* ctx)
 {
@@ -566,20 +628,37 @@ void ObjectCylinderPass(MoveContext* ctx)
     WorldState& w = g_WorldState;
     const CylinderMover mover = MakeCylinderMover(ctx->object);
     const int32_t n = std::min(w.collidableCount, MAX_COLLIDABLE_OBJECTS);
+    const StandingCandidates* standing = mover.platform ? nullptr : StandingCandidatesNow(w, n);
+    const int32_t* next = standing ? standing->index : nullptr;
+    // A mover that does not move across the floor, with no cap to meet, touches nothing here:
+    // the side test finds no entry along a move of no length (the sum of squares is 0 exactly
+    // when that length is). Only platforms act on it (they carry it, or stand in its way), so
+    // every other object is passed over before its extent, or its health, is asked. Only a
+    // contact may change the move, so the test is made again after each one.
+    auto standingStill = [&] {
+        return !mover.platform && (!e.caps || ctx->move[1] == 0.0f) &&
+               ctx->move[0] * ctx->move[0] + ctx->move[2] * ctx->move[2] == 0.0f;
+    };
+    bool still = standingStill();
     for (int32_t i = 0; i < n; ++i) {
+        if (still && next) {
+            // Straight to the next object that can be a platform: the ones between are passed over.
+            while (*next < i) ++next;
+            i = *next;
+            if (i >= n) break;
+        }
         ObjectHeader* x = w.collidable[i];
         if (!x || x == ctx->object) continue;
-        // A mover that does not move across the floor, with no cap to meet, touches nothing here:
-        // the side test finds no entry along a move of no length (the sum of squares is 0 exactly
-        // when that length is). Only platforms act on it (they carry it, or stand in its way), so
-        // every other object is passed over before its extent, or its health, is asked. The move
-        // is read again for each object, as a platform's contact may change it.
-        if (!mover.platform && (!e.caps || ctx->move[1] == 0.0f) &&
-            ctx->move[0] * ctx->move[0] + ctx->move[2] * ctx->move[2] == 0.0f &&
-            (x->objectClass != OBJECT_ACTOR || MoverAttributeClass(x) != CLASS_PLATFORM))
-            continue;
+        if (still && (x->objectClass != OBJECT_ACTOR || MoverAttributeClass(x) != CLASS_PLATFORM)) continue;
         if (CylinderClassSkips(mc, x)) continue;
         ObjectCylinderContact(ctx, e, mover, x);
+        still = standingStill();
+        if (standing) {
+            // A contact may start a move of its own, or set up an actor: take the list as it is
+            // now (the walk on seeks from the start of it).
+            standing = StandingCandidatesNow(w, n);
+            next = standing->index;
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include "render/simplebatch.h"
 #include "render/viewvolume.h"
 #include "world/levelparse.h"
+#include "world/movement_internal.h"
 #include "world/world.h"
 
 namespace {
@@ -520,6 +521,7 @@ void TickObject(ObjectHeader* o)
 void WorldTickObjects(WorldState* w)
 {
     if (NetSessionHoldsWorld()) return;
+    CylinderPassBeginTick();
     int32_t i = 0;
     for (; i < w->tickedCount && ClassOf(w->ticked[i]) == CLASS_PLATFORM; ++i) TickObject(w->ticked[i]);
     if (g_GameState.currentMode == MODE_GAMEPLAY) {
@@ -529,6 +531,7 @@ void WorldTickObjects(WorldState* w)
         if (PlayersAllFinished(&g_Players)) RequestReturnToTitle(&g_GameState);
     }
     for (; i < w->tickedCount; ++i) TickObject(w->ticked[i]);
+    CylinderPassEndTick();
     SoundLoopsCheck(GetSoundLoops());
 }
 

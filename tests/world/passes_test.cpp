@@ -13,6 +13,7 @@
 #include "datagen/geometry_writer.h"
 #include "datagen/level_writer.h"
 #include "render/geometry.h"
+#include "world/movement_internal.h"
 #include "world_fixture.h"
 
 namespace {
@@ -234,6 +235,44 @@ TEST_F(Passes, EachSolidKindStopsAMoverAndLandsOneOnItsTop)
         EXPECT_EQ(faller.actor.standingOn, platform.o());
         EXPECT_EQ(platform.actor.ai.Flags & 0x10000u, 0x10000u);
         EXPECT_NEAR(SolidTopHeightAt(platform.o(), 100.0f, 0.0f), 40.0f, 1e-4f);
+    }
+}
+
+// Inside an object tick a mover standing still visits only the collidables that can be
+// platforms; what it meets must follow the list and the actors' set-up as they change mid-tick.
+TEST_F(Passes, AStandingMoverInAnObjectTickMeetsThePlatformsOfTheListAsItIsNow)
+{
+    Body box(CLASS_CREATURE, 0.0f, 0.0f, 0.0f);   // set up as a creature first
+    box.Solid(SOLID_BOX, 40.0f, 40.0f);
+    Body other(CLASS_CREATURE, 300.0f, 0.0f, 0.0f);
+    other.Sized(10.0f, 50.0f);
+    Body stander(CLASS_CREATURE, 5.0f, 45.0f, 5.0f);
+    stander.Sized(10.0f, 50.0f);
+    // Settling straight down over the box's top, with no caps: nothing across the floor.
+    MovementClass settle = *Row(1);
+    settle.flags &= ~MOVE_CAPS;
+    auto standStill = [&] {
+        stander.Place(5.0f, 45.0f, 5.0f);
+        MoveWithCollision(stander.o(), 5.0f, 41.0f, 5.0f, &settle);
+        return stander.actor.standingOn;
+    };
+
+    for (bool inTick : {false, true}) {
+        SCOPED_TRACE(inTick ? "in a tick" : "outside a tick");
+        box.attributes.objectClass = CLASS_CREATURE;
+        if (inTick) CylinderPassBeginTick();
+        Collidable({other.o(), box.o()});
+        EXPECT_EQ(standStill(), nullptr);
+        // The box is set up again as a platform, the list unchanged.
+        box.attributes.objectClass = CLASS_PLATFORM;
+        CylinderPassActorSetUp();
+        EXPECT_EQ(standStill(), box.o());
+        // The list changes in place, to as many objects: the box leaves it, then comes back.
+        Collidable({other.o(), stander.o()});
+        EXPECT_EQ(standStill(), nullptr);
+        Collidable({box.o(), other.o()});
+        EXPECT_EQ(standStill(), box.o());
+        if (inTick) CylinderPassEndTick();
     }
 }
 
