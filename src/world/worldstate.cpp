@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/report.h"
@@ -15,6 +16,7 @@
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "menus/menus.h"
+#include "pads/rumble.h"
 #include "world/persist.h"
 
 WorldContext g_WorldContext;
@@ -164,6 +166,33 @@ const uint8_t* RecordOf(ByteView table, int32_t n)
     return table.data + 8 + static_cast<uint64_t>(n) * static_cast<uint64_t>(size);
 }
 
+// The rumble code's tables from the game data: the "rumble types" key table (key i belongs to
+// record i of "rumbles", whose first two u16 are the curve ids an effect plays) and the curve
+// records. Copied, so the rumble code never reads past what the tables hold.
+struct RumbleData {
+    std::vector<uint32_t> keys;
+    std::vector<RumbleEntry> entries;
+    std::vector<const void*> curves;
+};
+RumbleData g_RumbleData;
+
+void SetRumbleTables(const WorldState* world)
+{
+    RumbleData& d = g_RumbleData;
+    d = RumbleData{};
+    const ByteView keys = world->rumbleTypes.view;
+    const int32_t keyCount = keys.data && keys.size >= 8 ? ReadI32(keys.data + 4) : 0;
+    for (int32_t i = 0; i < keyCount && 8 + (static_cast<uint64_t>(i) + 1) * 4 <= keys.size; ++i) {
+        const uint8_t* rumble = RecordOf(world->rumbles.view, i);
+        if (!rumble || ReadI32(world->rumbles.view.data) < 4) break;
+        d.keys.push_back(static_cast<uint32_t>(ReadI32(keys.data + 8 + static_cast<uint64_t>(i) * 4)));
+        d.entries.push_back(RumbleEntry{{ReadU16(rumble), ReadU16(rumble + 2)}});
+    }
+    for (int32_t n = 0; const uint8_t* curve = CurveRecord(world, n); ++n) d.curves.push_back(curve);
+    g_RumbleTables = RumbleTables{d.keys.data(), d.entries.data(), static_cast<int32_t>(d.entries.size()),
+                                  d.curves.data(), static_cast<int32_t>(d.curves.size())};
+}
+
 // Count of a stored {int32 unused, int32 count, s16 ids} table, limited to the ids present.
 int32_t TypeIdCount(ByteView table)
 {
@@ -226,6 +255,8 @@ void ReleaseGameDataTables(WorldState* world)
         if (t->block) CacheFree(t->block);
         *t = LoadedTable{};
     }
+    g_RumbleTables = RumbleTables{};
+    g_RumbleData = RumbleData{};
     if (world->intelligenceBlock) CacheFree(world->intelligenceBlock);
     if (world->intelligenceOriginal) CacheFree(world->intelligenceOriginal);
     world->intelligenceOriginal = nullptr;
@@ -304,6 +335,7 @@ int32_t LoadGameDataTables(WorldState* world, uint32_t root, const GameDataHooks
     LoadEntry(rv, root, CART_CURVES, "curves", hooks->unpack, &world->curves);
     LoadEntry(rv, root, CART_RUMBLES, "rumbles", hooks->unpack, &world->rumbles);
     LoadEntry(rv, root, CART_RUMBLE_TYPES, "rumble types", hooks->unpack, &world->rumbleTypes);
+    SetRumbleTables(world);
     LoadEntry(rv, root, CART_GRAPHICSET_TYPE, "graphicset type", nullptr, &world->graphicsetType);
     LoadIndex(rv, root, CART_GRAPHICSET_INDEX, "graphicset index", &world->graphicsetIndexAddress,
               &world->graphicsetIndex);

@@ -2,6 +2,7 @@
 // level light rule.
 #include <cstring>
 
+#include "pads/rumble.h"
 #include "world_fixture.h"
 
 namespace {
@@ -91,6 +92,34 @@ TEST_F(WorldData, AccessorsAnswerInRangeAndRefuseOutOfRange)
     EXPECT_EQ(DynamicLightRecord(w, -1), nullptr);
     ASSERT_NE(CurveRecord(w, 0), nullptr);
     EXPECT_EQ(CurveRecord(w, 1), nullptr);
+}
+
+// A rumble type of the game data starts one effect per entry with its key, each playing the
+// curves its entry names; an id past the curves plays nothing, and the tables go with the data.
+TEST_F(WorldData, TheDatasRumbleTypesStartEffectsOnTheDatasCurves)
+{
+    CartridgeSpec spec = DefaultCartridgeSpec();
+    spec.curves = {datagen::Bytes(8, 0x55), datagen::Bytes(8, 0x66)};
+    spec.rumbleSize = 6;
+    spec.rumbles = {{1, 0, 0, 0, 9, 9}, {0, 0, 7, 0, 9, 9}, {1, 0, 1, 0, 9, 9}};
+    spec.rumbleTypes = {4, 4, 11};
+    ASSERT_EQ(LoadCartridge(spec), 0);
+
+    RumbleEffect slots[3];
+    RumbleList list;
+    RumbleListInit(&list, slots, 3);
+    EXPECT_EQ(RumbleStartType(&g_WorldState, &list, 4, 0, nullptr, 0.0f, 1.0f), 2);
+    EXPECT_EQ(slots[0].curves[0].curve, CurveRecord(&g_WorldState, 1));
+    EXPECT_EQ(slots[0].curves[1].curve, CurveRecord(&g_WorldState, 0));
+    EXPECT_EQ(static_cast<const uint8_t*>(slots[0].curves[0].curve)[0], 0x66);
+    EXPECT_EQ(slots[1].curves[0].curve, CurveRecord(&g_WorldState, 0));
+    EXPECT_EQ(slots[1].curves[1].curve, nullptr);
+    EXPECT_EQ(RumbleStartType(&g_WorldState, &list, 5, 0, nullptr, 0.0f, 1.0f), 0);
+    EXPECT_EQ(RumbleStartType(&g_WorldState, &list, 11, 0, nullptr, 0.0f, 1.0f), 1);
+
+    ASSERT_EQ(LoadCartridge(DefaultCartridgeSpec()), 0);
+    RumbleStopAll(&list);
+    EXPECT_EQ(RumbleStartType(&g_WorldState, &list, 4, 0, nullptr, 0.0f, 1.0f), 0);
 }
 
 TEST_F(WorldData, GraphicSetByTypeFindsTheSetAtTheKeysPosition)

@@ -250,8 +250,13 @@ Bytes CartridgeWriter::Build() const
 
     root.Add(RecordTable(s.dynamicLightSize, s.dynamicLights));   // 12
     root.Add(RecordTable(s.curveSize, s.curves));   // 13
-    root.AddEmpty();   // 14 rumbles
-    root.AddEmpty();   // 15 rumble types
+    if (s.rumbles.empty()) {
+        root.AddEmpty();   // 14 rumbles
+        root.AddEmpty();   // 15 rumble types
+    } else {
+        root.Add(RecordTable(s.rumbleSize, s.rumbles));   // 14
+        root.Add(KeyTable(s.rumbleTypes));                 // 15
+    }
 
     OffsetTableWriter pictures;   // 16: each set's head starts with its tile count, high byte first
     for (uint16_t tiles : s.pictureSetTiles) {

@@ -86,6 +86,11 @@ struct CartridgeSpec {
     std::vector<Bytes> dynamicLights;
     uint32_t curveSize = 8;
     std::vector<Bytes> curves;
+    // Entry 14 "rumbles" (records of rumbleSize bytes, the first two u16 curve ids) and entry 15
+    // "rumble types" (sorted keys, key i belonging to rumble i); none: both entries empty.
+    uint32_t rumbleSize = 4;
+    std::vector<Bytes> rumbles;
+    std::vector<int32_t> rumbleTypes;
     int32_t shootInfo = 0;
     std::vector<LevelSpec> levels;
     Bytes warpDests;                  // cartridge entry 8 (WarpDestsEntry); empty: no destinations
