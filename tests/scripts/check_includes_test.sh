@@ -29,6 +29,22 @@ if ! out=$(bash "$check" "$tree" 2>&1); then
   status=1
 fi
 
+# Writes line into file of the tree, expects the check to fail with a report line that starts
+# with prefix and holds words, then takes the file away.
+expect_refused() {
+  local file=$1 line=$2 prefix=$3 words=$4 out code
+  mkdir -p "$(dirname "$src/$file")"
+  printf '%s\n' "$line" > "$src/$file"
+  out=$(bash "$check" "$tree" 2>&1)
+  code=$?
+  if [ $code -eq 0 ] || ! grep -F "$prefix" <<<"$out" | grep -qF "$words"; then
+    echo "$file ($line): expected a failure naming it ($words), got exit $code:"
+    echo "$out"
+    status=1
+  fi
+  rm "$src/$file"
+}
+
 # One bad include of each kind, with the words the report must hold.
 bad=(
   "base/bad.cpp|data/data.h|layers before it"
@@ -44,35 +60,12 @@ bad=(
 )
 for row in "${bad[@]}"; do
   IFS='|' read -r file include words <<<"$row"
-  printf '#include "%s"\n' "$include" > "$src/$file"
-  out=$(bash "$check" "$tree" 2>&1)
-  code=$?
-  if [ $code -eq 0 ] || ! grep -F "$file: includes $include" <<<"$out" | grep -qF "$words"; then
-    echo "$file including $include: expected a failure naming it ($words), got exit $code:"
-    echo "$out"
-    status=1
-  fi
-  rm "$src/$file"
+  expect_refused "$file" "#include \"$include\"" "$file: includes $include" "$words"
 done
 
 # Stand-ins of the system's own code: a provisional file, and a call of the stand-ins' call log.
-standins=(
-  "world/provisional_events.cpp||provisional file"
-  "game/gamestate.cpp|StandInNote(\"ActorSetState\", 1);|call log"
-  "actors/runtime.cpp|#include \"base/standin.h\"|call log"
-)
-for row in "${standins[@]}"; do
-  IFS='|' read -r file line words <<<"$row"
-  mkdir -p "$(dirname "$src/$file")"
-  printf '%s\n' "$line" > "$src/$file"
-  out=$(bash "$check" "$tree" 2>&1)
-  code=$?
-  if [ $code -eq 0 ] || ! grep -F "$file:" <<<"$out" | grep -qF "$words"; then
-    echo "$file ($line): expected a failure naming it ($words), got exit $code:"
-    echo "$out"
-    status=1
-  fi
-  rm "$src/$file"
-done
+expect_refused world/provisional_events.cpp "" "world/provisional_events.cpp:" "provisional file"
+expect_refused game/gamestate.cpp 'StandInNote("ActorSetState", 1);' "game/gamestate.cpp:" "call log"
+expect_refused actors/runtime.cpp '#include "base/standin.h"' "actors/runtime.cpp:" "call log"
 [ $status -eq 0 ] && echo "include check: every kind of bad include and every stand-in is refused by name"
 exit $status
