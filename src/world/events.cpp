@@ -378,26 +378,21 @@ float SourceScale(const ObjectHeader* source)
     return a ? ActorScaleRadius(a) : 1.0f;
 }
 
-// Turns a vector about the x axis (+z toward +y for a positive angle).
-void RotateX(float v[3], float angle)
+// Turns the pair (a, b) of a vector's axes by angle in their plane: a' = a cos + b sin,
+// b' = b cos - a sin.
+void RotatePair(float& a, float& b, float angle)
 {
     const float c = std::cos(angle);
     const float s = std::sin(angle);
-    const float y = v[1] * c + v[2] * s;
-    const float z = -v[1] * s + v[2] * c;
-    v[1] = y;
-    v[2] = z;
+    const float turnedA = a * c + b * s;
+    b = -a * s + b * c;
+    a = turnedA;
 }
 
-void RotateY(float v[3], float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    const float x = v[0] * c + v[2] * s;
-    const float z = -v[0] * s + v[2] * c;
-    v[0] = x;
-    v[2] = z;
-}
+// Turns a vector about the x axis (+z toward +y for a positive angle).
+void RotateX(float v[3], float angle) { RotatePair(v[1], v[2], angle); }
+
+void RotateY(float v[3], float angle) { RotatePair(v[0], v[2], angle); }
 
 // Turns a push so that its +z axis points along a direction (a particle source's way of
 // aiming its knock-back): pitched up toward the direction's height, then turned to its heading.

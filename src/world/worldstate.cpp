@@ -181,10 +181,12 @@ void SetRumbleTables(const WorldState* world)
     RumbleData& d = g_RumbleData;
     d = RumbleData{};
     const ByteView keys = world->rumbleTypes.view;
-    const int32_t keyCount = keys.data && keys.size >= 8 ? ReadI32(keys.data + 4) : 0;
+    const ByteView rumbles = world->rumbles.view;
+    const bool curveIdsFit = rumbles.data && rumbles.size >= 8 && ReadI32(rumbles.data) >= 4;
+    const int32_t keyCount = curveIdsFit && keys.data && keys.size >= 8 ? ReadI32(keys.data + 4) : 0;
     for (int32_t i = 0; i < keyCount && 8 + (static_cast<uint64_t>(i) + 1) * 4 <= keys.size; ++i) {
-        const uint8_t* rumble = RecordOf(world->rumbles.view, i);
-        if (!rumble || ReadI32(world->rumbles.view.data) < 4) break;
+        const uint8_t* rumble = RecordOf(rumbles, i);
+        if (!rumble) break;
         d.keys.push_back(static_cast<uint32_t>(ReadI32(keys.data + 8 + static_cast<uint64_t>(i) * 4)));
         d.entries.push_back(RumbleEntry{{ReadU16(rumble), ReadU16(rumble + 2)}});
     }
