@@ -276,7 +276,7 @@ void GameOverUpdate(PlayerRecord* player, ActorRecord* body)
     const bool first = g_GameState.match.gameOver != 0;
     const bool second = g_GameState.match.teamGameOver != 0;
     if (p->gameOverTime < GAME_OVER_TICKS && !(first && second)) return;
-    PlayerSetState(p, body, second && !first ? 17 : 16);
+    PlayerSetState(p, body, second && !first ? PLAYER_STATE_FINAL_SCORE : PLAYER_STATE_STATS_PAGE);
 }
 
 // ---- Warps --------------------------------------------------------------------------------------

@@ -864,7 +864,7 @@ void RideMoveUpdate(PlayerRecord* p, ActorRecord* body)
 // 36
 void PlayDeadEnter(PlayerRecord* p, ActorRecord* /*body*/)
 {
-    g_PlayerStates[36].animKey = p->crouchToggle != 0 ? 7005 : 7000;
+    g_PlayerStates[PLAYER_STATE_PLAY_DEAD].animKey = p->crouchToggle != 0 ? 7005 : 7000;
 }
 
 void PlayDeadUpdate(PlayerRecord* p, ActorRecord* body)

@@ -479,7 +479,7 @@ void PlayerTick(PlayerRecord* player)
                 p->forwardSpeed *= 0.1f;
                 p->strafeSpeed *= 0.1f;
                 p->state = PLAYER_STATE_FALL;
-                p->stateFlags = g_PlayerStates[5].flags;
+                p->stateFlags = g_PlayerStates[PLAYER_STATE_FALL].flags;
             }
             // w
             if (result.object != nullptr && result.object->objectClass == OBJECT_SIMPLE) PickupTouch(p, result.object);
