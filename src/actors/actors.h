@@ -319,6 +319,55 @@ struct ActorAI {
     int8_t LookLast;                  // -1 none
 };
 
+// Creature state ids: the rows of the creatures' state tables (the player code tests a few).
+enum CreatureState : int32_t {
+    CS_DORMANT = 0,
+    CS_DELAYED_WAKE = 1,
+    CS_WAKE = 2,
+    CS_WALK = 3,
+    CS_RUN = 4,
+    CS_RUN_2 = 5,
+    CS_FLEE = 6,
+    CS_IDLE = 10,
+    CS_NOISE = 12,
+    CS_ATTACK_FIRST = 14,
+    CS_ATTACK_LAST = 18,
+    CS_RANGED_A = 17,
+    CS_RANGED_B = 18,
+    CS_PICK_UP = 21,
+    CS_VANISH = 23,
+    CS_SHAPE = 25,
+    CS_TAUNT = 28,
+    CS_STUNNED = 29,
+    CS_GET_UP = 30,
+    CS_KNOCKED_BACK = 31,
+    CS_BURNING = 32,
+    CS_FROZEN = 33,
+    CS_SHOCKED = 34,
+    CS_FLINCH_1 = 36,
+    CS_FLINCH_2 = 37,
+    CS_GROUND_TO_AIR = 38,
+    CS_GROUND_TO_WATER = 39,
+    CS_AIR_TO_GROUND = 40,
+    CS_AIR_TO_WATER = 41,
+    CS_WATER_TO_GROUND = 42,
+    CS_WATER_TO_AIR = 43,
+    CS_CARRIED_MOVING = 44,
+    CS_CARRIED_STILL = 45,
+    CS_CARRIED_ATTACK = 46,
+    CS_PUPPET_WAIT = 49,
+    CS_PUPPET = 50,
+    CS_KNOCKED_DOWN = 51,
+    CS_DYING = 52,
+    CS_DYING_GORY = 53,
+    CS_DYING_GORY_2 = 54,
+    CS_DYING_BLOWN_APART = 55,
+    CS_DYING_PART_FIRST = 56,
+    CS_DYING_LAST = 59,
+    CS_FADING = 60,
+    CS_CHARRING = 61,
+};
+
 // AI flag bits.
 inline constexpr uint32_t AI_ANIM_DONE = 0x1;
 inline constexpr uint32_t AI_ITEMS_DROPPED = 0x4;

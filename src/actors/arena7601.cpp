@@ -761,7 +761,7 @@ void Boss7601AnimEvent(ActorRecord* object, const float point[3], int32_t value)
     const float d = player ? DistanceTo(object, player->header.position) : 0.0f;
     const PlayerRecord* owner = player ? static_cast<const PlayerRecord*>(player->ai.Owner) : nullptr;
     auto strike = [&](float reach) {
-        if (!player || d >= reach || (owner && owner->state == 5)) return;
+        if (!player || d >= reach || (owner && owner->state == PLAYER_STATE_FALL)) return;
         EventDispatch(&object->header, &object->header, 3, 0, player->header.position, 1280 << 16 | 2560, 0);
     };
     switch (value) {

@@ -13,8 +13,6 @@ namespace {
 constexpr float CARRIED_SCALE = 0.3072f;
 constexpr float CARRIED_OFFSET[3] = {0.0f, -8.1f, -8.0f};
 constexpr float CARRIED_OFFSET_SCALE = 10.24f;
-constexpr int32_t PLAYER_RIDE_MOVING = 33;
-constexpr int32_t PLAYER_RIDE_STILL = 34;
 
 PlayerRecord* Climber(const ActorAI* ai)
 {
@@ -61,8 +59,8 @@ void CarriedUpdate(ActorRecord* creature, ActorAI* ai)
     if (ai->State == CS_CARRIED_ATTACK && ai->LoopCount == 0) return;
     const PlayerRecord* player = Climber(ai);
     if (!player) return;
-    if (player->state == PLAYER_RIDE_MOVING) ActorSetState(creature, ai, CS_CARRIED_MOVING);
-    else if (player->state == PLAYER_RIDE_STILL) ActorSetState(creature, ai, CS_CARRIED_STILL);
+    if (player->state == PLAYER_STATE_RIDE_STILL) ActorSetState(creature, ai, CS_CARRIED_MOVING);
+    else if (player->state == PLAYER_STATE_RIDE_MOVING) ActorSetState(creature, ai, CS_CARRIED_STILL);
 }
 
 void CarriedPose(ActorRecord* creature, ActorAI* ai)

@@ -162,7 +162,7 @@ bool PickedUp(ParticleSlot* p)
 {
     bool taken = false;
     ForActivePlayers([&](PlayerRecord* player) {
-        if (taken || player->health <= 0 || player->state == 2) return;
+        if (taken || player->health <= 0 || player->state == PLAYER_STATE_STAND) return;
         const ObjectHeader* body = &player->body.header;
         const float base = body->position[1] + ObjectVerticalOffset(body);
         const float y = p->header.position[1];

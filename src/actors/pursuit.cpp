@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t TYPE_BAIT = 1615;
 constexpr int32_t TYPE_FEARLESS = 202;            // flees no fire, nor a fearful player holding weapon 20
 constexpr int32_t WEAPON_FEAR_EXEMPT = 20;
-constexpr int32_t PLAYER_STATE_NEVER_TARGET = 1;
 constexpr int32_t MARK_MODE_FLEES = 2;
 constexpr uint32_t PLAYER_STATE_STEALTHY = 0x80;  // sign bit of the state row's flag byte
 constexpr int32_t CINEMA_KEY_FIRST = 10;          // camera keys during which targets may be chosen
@@ -134,7 +133,7 @@ ObjectHeader* PlayerCandidate(ActorRecord* viewer, ActorAI* ai, float* range, fl
     PlayerRecord* player = nullptr;
     if (PlayerRecord* own = BodyPlayer(&viewer->header)) player = PlayersNearestAlive(&g_Players, p[0], p[1], p[2], own);
     else player = PlayersNearest(&g_Players, p[0], p[1], p[2]);
-    if (!player || player->cameraMode == 0 || player->state == PLAYER_STATE_NEVER_TARGET) return nullptr;
+    if (!player || player->cameraMode == 0 || player->state == PLAYER_STATE_OBSERVE) return nullptr;
     // A player the creatures treat as absent.
     if (player->unseenTimer > 0.0f) return nullptr;
     if (const RegionInfo* info = ObjectRegionInfo(&player->body.header)) *range = info->levelExtent - SIGHT_RANGE_MARGIN;

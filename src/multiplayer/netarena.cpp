@@ -21,14 +21,6 @@ NetArenaState g_NetArena{};
 
 namespace {
 
-constexpr int32_t WAITING = 0;
-constexpr int32_t COUNTDOWN = 1;
-constexpr int32_t FIGHT = 2;
-constexpr int32_t DECIDED = 3;
-constexpr int32_t LOSER_LEAVING = 4;
-constexpr int32_t BOUT_OVER = 5;
-constexpr int32_t PAUSE = 6;
-
 bool Arena() { return g_NetGameType == 2; }
 bool TeamArena() { return g_NetGameType == 3; }
 bool Ctf() { return g_NetGameType == 4; }
@@ -143,7 +135,7 @@ void LocalObserveAndQueue(NetPlayer* local)
 void StartBout()
 {
     const uint32_t now = NetTickMs();
-    SetState(FIGHT, 0);
+    SetState(ARENA_FIGHT, 0);
     g_NetArena.timer = now;
     g_NetArena.announcer = -1;
     g_NetArena.boutDamage = 0;
@@ -169,7 +161,8 @@ void EndBoutPhase()
     if (local != nullptr && local->player != nullptr && ArenaIsFighter(local)) {
         g_NetArena.forcedWeapon = local->player->currentWeapon;
     }
-    if (g_NetArena.state == LOSER_LEAVING && g_NetArena.pendingLoser >= 0 && g_NetArena.pendingLoser < g_NetArena.count) {
+    if (g_NetArena.state == ARENA_LOSER_LEAVING && g_NetArena.pendingLoser >= 0 &&
+        g_NetArena.pendingLoser < g_NetArena.count) {
         const uint32_t loser = g_NetArena.queue[g_NetArena.pendingLoser];
         if (local != nullptr && EntryOf(local) == loser) LocalObserveAndQueue(local);
         RemoveAt(g_NetArena.pendingLoser);
@@ -177,7 +170,7 @@ void EndBoutPhase()
         g_NetArena.refreshNames = 1;
     }
     g_NetArena.pendingLoser = -1;
-    SetState(PAUSE, 8000);
+    SetState(ARENA_PAUSE, 8000);
 }
 
 // The fighters of positions 0 and 1 (or, at a bout's end, the local player) send the state again
@@ -186,8 +179,9 @@ void ResendSeconds()
 {
     NetPlayer* local = NetLocalPlayer();
     if (local == nullptr) return;
-    const bool sender = g_NetArena.state == COUNTDOWN ? ArenaQueueOwner(0, false) != nullptr || ArenaQueueOwner(1, false) != nullptr
-                                                      : true;
+    const bool sender = g_NetArena.state == ARENA_COUNTDOWN
+                            ? ArenaQueueOwner(0, false) != nullptr || ArenaQueueOwner(1, false) != nullptr
+                            : true;
     const int32_t left = static_cast<int32_t>(g_NetArena.timer - NetTickMs());
     const int32_t second = left / 1000;
     if (sender && second >= 2 && second <= 5 && second != g_NetArena.lastSecond) {
@@ -267,14 +261,14 @@ void ArenaQueuePrune()
         if (EntryPresent(g_NetArena.queue[i])) continue;
         RemoveAt(i);
         if (i < 2) {
-            if (g_NetArena.state == COUNTDOWN) {
-                SetState(PAUSE, 8000);
-            } else if (g_NetArena.state == FIGHT) {
+            if (g_NetArena.state == ARENA_COUNTDOWN) {
+                SetState(ARENA_PAUSE, 8000);
+            } else if (g_NetArena.state == ARENA_FIGHT) {
                 // The side left standing wins; after the removal it holds position 0.
                 g_NetArena.winner = 0;
                 std::snprintf(g_NetArena.winnerName, sizeof g_NetArena.winnerName, "%s", g_NetArena.names[i ^ 1]);
                 g_NetArena.pendingLoser = -1;
-                SetState(LOSER_LEAVING, 8000);
+                SetState(ARENA_LOSER_LEAVING, 8000);
             }
         }
         FillFreePlaces();
@@ -285,7 +279,7 @@ void ArenaQueuePrune()
 
 void ArenaFighterOut(NetPlayer* player)
 {
-    if (player == nullptr || (g_NetArena.state != FIGHT && g_NetArena.state != DECIDED)) return;
+    if (player == nullptr || (g_NetArena.state != ARENA_FIGHT && g_NetArena.state != ARENA_DECIDED)) return;
     if ((player->flags & NETP_OUT_OF_BOUT) != 0) return;
     player->flags |= NETP_OUT_OF_BOUT;
     const int32_t at = QueueIndex(EntryOf(player));
@@ -320,10 +314,10 @@ void ArenaBoutWon(int32_t side)
         if (ArenaQueueOwner(side ^ 1, false) == local) SetInfoBytes(local, local->boutWins, local->boutLosses + 1);
         if (ArenaQueueOwner(0, false) == local) g_NetArena.sendQueue = 1;
     }
-    if (g_NetArena.state == FIGHT) {
-        SetState(DECIDED, 2000);
-    } else if (g_NetArena.state == DECIDED) {
-        SetState(BOUT_OVER, 8000);
+    if (g_NetArena.state == ARENA_FIGHT) {
+        SetState(ARENA_DECIDED, 2000);
+    } else if (g_NetArena.state == ARENA_DECIDED) {
+        SetState(ARENA_BOUT_OVER, 8000);
         g_NetArena.announcer = RandomBelow(2) == 0 ? 45 : 34;
         BytesBackToBoutCounts();
     }
@@ -331,7 +325,7 @@ void ArenaBoutWon(int32_t side)
 
 void ArenaBoutDraw()
 {
-    SetState(BOUT_OVER, 8000);
+    SetState(ARENA_BOUT_OVER, 8000);
     g_NetArena.announcer = RandomBelow(2) == 0 ? 45 : 34;
     BytesBackToBoutCounts();
 }
@@ -435,18 +429,18 @@ void ArenaApplyState(int32_t msLeft, int32_t state, int32_t side, int32_t ageMs)
         if (static_cast<int32_t>(until - g_NetArena.timer) < 0) g_NetArena.timer = until;
         return;
     }
-    if (state == COUNTDOWN) {
+    if (state == ARENA_COUNTDOWN) {
         // A peer counts down: a local fight older than 7 s (or any other state) starts again.
-        if (g_NetArena.state != FIGHT || static_cast<int32_t>(now - (g_NetArena.boutStartPlus7s - 7000)) > 7000) {
-            g_NetArena.state = WAITING;
+        if (g_NetArena.state != ARENA_FIGHT || static_cast<int32_t>(now - (g_NetArena.boutStartPlus7s - 7000)) > 7000) {
+            g_NetArena.state = ARENA_WAITING;
         }
-    } else if (state == LOSER_LEAVING) {
-        if (g_NetArena.state != COUNTDOWN && g_NetArena.state != BOUT_OVER && (side == 0 || side == 1)) {
+    } else if (state == ARENA_LOSER_LEAVING) {
+        if (g_NetArena.state != ARENA_COUNTDOWN && g_NetArena.state != ARENA_BOUT_OVER && (side == 0 || side == 1)) {
             ArenaBoutWon(side);
-            g_NetArena.state = LOSER_LEAVING;
+            g_NetArena.state = ARENA_LOSER_LEAVING;
         }
-    } else if (state == BOUT_OVER) {
-        if (g_NetArena.state != COUNTDOWN) ArenaBoutDraw();
+    } else if (state == ARENA_BOUT_OVER) {
+        if (g_NetArena.state != ARENA_COUNTDOWN) ArenaBoutDraw();
     }
     g_NetArena.timer = until;
 }
@@ -479,7 +473,7 @@ int32_t ArenaReadRecord(uint32_t first, const uint8_t* in, int32_t size, int32_t
     std::memcpy(&key, in + 6, 2);
     uint32_t entries[ARENA_QUEUE_SIZE] = {};
     std::memcpy(entries, in + 8, static_cast<size_t>(4 * count));
-    g_NetArena.state = state >= WAITING && state <= PAUSE ? state : WAITING;
+    g_NetArena.state = state >= ARENA_WAITING && state <= ARENA_PAUSE ? state : ARENA_WAITING;
     ArenaApplyQueue(entries, count, key);
     g_NetArena.pendingLoser = pending >= 0 && pending < g_NetArena.count ? pending : -1;
     g_NetArena.timer = NetTickMs() + static_cast<uint32_t>(ms - ageMs);
@@ -499,7 +493,7 @@ void ArenaTick()
     const bool timed = (g_NetGameFlags & NET_FLAG_TIME_LIMIT) != 0;
     if (g_NetArena.refreshNames != 0 && g_NetArena.count >= 2) RefreshNames();
     switch (g_NetArena.state) {
-    case WAITING:
+    case ARENA_WAITING:
         if (c < 2) {
             if (local != nullptr && (local->flags & NETP_QUEUED) == 0 && TeamOf(local) < NET_TEAM_NONE) {
                 LocalObserveAndQueue(local);
@@ -524,9 +518,9 @@ void ArenaTick()
                 break;
             }
             if (Ctf()) {
-                SetState(FIGHT, 4000);
+                SetState(ARENA_FIGHT, 4000);
             } else {
-                SetState(COUNTDOWN, 8000);
+                SetState(ARENA_COUNTDOWN, 8000);
                 RefreshNames();
                 // A new round starts clean: the last bout's bodies and effects go.
                 NetReleaseCorpses();
@@ -549,33 +543,33 @@ void ArenaTick()
             }
         }
         break;
-    case COUNTDOWN:
-    case LOSER_LEAVING:
-    case BOUT_OVER:
+    case ARENA_COUNTDOWN:
+    case ARENA_LOSER_LEAVING:
+    case ARENA_BOUT_OVER:
         ResendSeconds();
         if (!ended) break;
-        if (g_NetArena.state == COUNTDOWN) StartBout();
+        if (g_NetArena.state == ARENA_COUNTDOWN) StartBout();
         else EndBoutPhase();
         break;
-    case FIGHT:
+    case ARENA_FIGHT:
         // Fought out by deaths and departures (ArenaFighterOut, ArenaQueuePrune).
         break;
-    case DECIDED:
+    case ARENA_DECIDED:
         if (!ended) break;
         if (ArenaQueueOwner(0, false) != nullptr) g_NetArena.sendQueue = 1;
-        SetState(LOSER_LEAVING, 8000);
+        SetState(ARENA_LOSER_LEAVING, 8000);
         ArenaAnnouncer();
         break;
-    case PAUSE:
-        if (ended || c > 1) g_NetArena.state = WAITING;
+    case ARENA_PAUSE:
+        if (ended || c > 1) g_NetArena.state = ARENA_WAITING;
         if (timed) g_NetArena.remainingMs = std::max(0, static_cast<int32_t>(NetLevelEndTick() - now));
         break;
     default:
-        g_NetArena.state = WAITING;
+        g_NetArena.state = ARENA_WAITING;
         break;
     }
-    if ((g_NetArena.state == COUNTDOWN || g_NetArena.state == FIGHT) && c <= 1 && !locked) {
-        SetState(PAUSE, 8000);
+    if ((g_NetArena.state == ARENA_COUNTDOWN || g_NetArena.state == ARENA_FIGHT) && c <= 1 && !locked) {
+        SetState(ARENA_PAUSE, 8000);
         if (Ctf()) CtfResetFlags();
     }
     UpdateBanner(locked);

@@ -34,7 +34,6 @@ constexpr float QUIET_TURN_TICKS = 3.0f;
 constexpr float FULL_UPDATE_TICKS = 75.0f;  // 5 s
 constexpr float FULL_TIMER_START = 1000000.0f;
 constexpr float CROUCH_CAMERA_DROP = 10.24f;
-constexpr int32_t STATE_COUNT = 37;
 constexpr uint32_t NETP_RESERVED_BIT = 0x8000000;
 
 // The input buttons that mask bits 3-8 carry, in bit order.
@@ -321,12 +320,12 @@ void ApplyDeltaState(NetPlayer* player, PlayerRecord* record, int32_t state, boo
         return;
     }
     if (state != record->state) {
-        if (state == 2 && dead && (player->flags & NETP_JOIN_PARKED) == 0) {
+        if (state == PLAYER_STATE_STAND && dead && (player->flags & NETP_JOIN_PARKED) == 0) {
             NetLeaveBodyCopy(player, &s_KeptRecord);
         }
         PlayerSetState(record, &record->body, state);
     }
-    const int32_t health = (state >= 15 && state <= 30) ? 0 : 100 * 256;
+    const int32_t health = (state >= PLAYER_STATE_OUT_OF_LIVES && state <= PLAYER_STATE_DEATH_SLIDING) ? 0 : 100 * 256;
     record->health = health;
     record->body.ai.Health = health;
     record->weaponActor.ai.Health = health;
@@ -499,7 +498,7 @@ int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer)
     s.yaw = WrapPi(record->body.yaw);
     s.pitch = record->lookPitch;
     if (record->character == 10) {
-        s.pitch = record->state == 14 ? 1.57079633f : -record->lookPitch;
+        s.pitch = record->state == PLAYER_STATE_SLIDE ? 1.57079633f : -record->lookPitch;
     }
     s.vertical = std::fabs(record->body.velocity[1]) < 8.0f ? 0.0f : record->body.velocity[1];
     // A stick beyond the byte is sent as the byte's end, so the peer never keeps a stale value.
@@ -661,7 +660,7 @@ int32_t DecodePlayerDelta(const uint8_t* payload, int32_t size, DecodedDelta* ou
         case 20: case 22: v = static_cast<int8_t>(in[0]) / 4.0f; break;
         case 21:
             w = in[0];
-            if (w >= STATE_COUNT) return fail("bad state");
+            if (w >= PLAYER_STATE_COUNT) return fail("bad state");
             break;
         case 23: v = SpeedFromInt16(Get16(in), 3072, 30.72f); break;
         case 29: v = SpeedFromInt16(Get16(in), 3584, 35.84f); break;
@@ -872,7 +871,7 @@ int32_t ApplyPlayerDelta(NetPlayer* player, const uint8_t* payload, int32_t size
         if (record->forwardSpeed == 0.0f && record->strafeSpeed == 0.0f) {
             player->receivedButtons &= static_cast<uint16_t>(~MOVE_BUTTONS);
         }
-        if ((player->flags & NETP_JOIN_PARKED) != 0 && record->state != 15) {
+        if ((player->flags & NETP_JOIN_PARKED) != 0 && record->state != PLAYER_STATE_OUT_OF_LIVES) {
             player->flags &= ~NETP_JOIN_PARKED;
         }
     } else if (d.forward.value == 0.0f && d.strafe.value == 0.0f) {

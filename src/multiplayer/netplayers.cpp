@@ -614,10 +614,11 @@ int32_t NetSpawnCorpse(const PlayerRecord* source)
         return 0;
     }
     const bool arenaType = g_NetGameType == 2 || g_NetGameType == 3;
-    if (arenaType && g_NetArenaBanner.state == 1) {
+    if (arenaType && g_NetArenaBanner.state == ARENA_COUNTDOWN) {
         return 0;   // the bout counts down: the arena is cleared for the fight
     }
-    if (source->state < 15 || source->state > 30 || source->animKey < 7000 || source->animKey > 7524) {
+    if (source->state < PLAYER_STATE_OUT_OF_LIVES || source->state > PLAYER_STATE_DEATH_SLIDING ||
+        source->animKey < 7000 || source->animKey > 7524) {
         return 0;
     }
     const uint32_t now = NetTickMs();

@@ -219,7 +219,8 @@ int32_t NetJoinGame(int32_t leave, int32_t find)
         // The arena types queue the player; it watches until its bout.
         local->flags |= NETP_QUEUED | NETP_INFO_CHANGED;
         if (g_NetGameType == 2) local->info.team = 0;
-    } else if (leave != 0 && (local->flags & NETP_OBSERVING) != 0 && (g_NetGameType != 4 || g_NetArena.state == 2)) {
+    } else if (leave != 0 && (local->flags & NETP_OBSERVING) != 0 &&
+               (g_NetGameType != 4 || g_NetArena.state == ARENA_FIGHT)) {
         local->flags &= ~NETP_OBSERVING;
         local->flags |= NETP_INFO_CHANGED;
         if ((local->info.team & 0x7F) == NET_TEAM_NONE) local->info.team = 0;
@@ -501,7 +502,7 @@ void LevelLimitReached(int32_t reason, int32_t /*local*/)
     }
     SetLocalFlags(NETP_INFO_CHANGED);
     // A bout in its countdown (state 1) goes back to waiting for fighters (state 0).
-    if (ArenaType() && g_NetArena.state == 1) g_NetArena.state = 0;
+    if (ArenaType() && g_NetArena.state == ARENA_COUNTDOWN) g_NetArena.state = ARENA_WAITING;
 }
 
 void SetNextLevelIfUnlocked(int32_t index)

@@ -23,7 +23,6 @@ constexpr float SNAP_ABOVE = 1000.0f;
 constexpr float MS_TO_TICKS = 0.015f;
 constexpr float PLACEMENT_RADIUS_SQUARED = 1600.0f;   // 40 units
 constexpr float FULL_UPDATE_TICKS = 75.0f;
-constexpr int32_t STATE_COUNT = 37;
 constexpr int32_t OFFSET = 0;
 constexpr int32_t CATCH_UP = 1;
 
@@ -38,7 +37,7 @@ int32_t RoundHalfAway(float v) { return static_cast<int32_t>(std::round(v)); }
 
 void SetHealthFromState(PlayerRecord* player, int32_t state)
 {
-    const int32_t health = (state >= 15 && state <= 30) ? 0 : 100 * 256;
+    const int32_t health = (state >= PLAYER_STATE_OUT_OF_LIVES && state <= PLAYER_STATE_DEATH_SLIDING) ? 0 : 100 * 256;
     player->health = health;
     player->body.ai.Health = health;
     player->weaponActor.ai.Health = health;
@@ -94,16 +93,16 @@ void ApplyPlayerRealState(PlayerRecord* player, const uint8_t packed[NET_PACKED_
     const int32_t state = packed[5] & 0x7F;
     const bool parkedBit = (packed[5] & 0x80) != 0;
     // A state outside the table leaves the state as it was.
-    if (state < STATE_COUNT) {
+    if (state < PLAYER_STATE_COUNT) {
         if (state != player->state) {
             PlayerSetState(player, &player->body, state);
         }
-        if (state == 15 && net != nullptr) {
+        if (state == PLAYER_STATE_OUT_OF_LIVES && net != nullptr) {
             net->flags |= NETP_JOIN_PARKED;
         }
         SetHealthFromState(player, state);
     }
-    if (state == 15 || parkedBit) {
+    if (state == PLAYER_STATE_OUT_OF_LIVES || parkedBit) {
         NetParkBody(player);
         player->netParked = 1;
     }

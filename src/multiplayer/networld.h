@@ -108,6 +108,14 @@ const char* NetWorldShown(int32_t back);
 // ---- Arena queue and bouts --------------------------------------------------------------------
 inline constexpr int32_t ARENA_QUEUE_SIZE = 8;
 inline constexpr uint32_t NETP_OUT_OF_BOUT = 0x40000;
+// The arena state machine's states (NetArenaState::state; the banner shows the same ids).
+inline constexpr int32_t ARENA_WAITING = 0;        // waiting for fighters
+inline constexpr int32_t ARENA_COUNTDOWN = 1;
+inline constexpr int32_t ARENA_FIGHT = 2;
+inline constexpr int32_t ARENA_DECIDED = 3;        // the bout is decided
+inline constexpr int32_t ARENA_LOSER_LEAVING = 4;
+inline constexpr int32_t ARENA_BOUT_OVER = 5;
+inline constexpr int32_t ARENA_PAUSE = 6;
 struct NetArenaState {
     uint32_t queue[ARENA_QUEUE_SIZE];
     int32_t count;

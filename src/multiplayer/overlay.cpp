@@ -16,6 +16,7 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
 #include "platform/kernel/kernel.h"
@@ -416,7 +417,7 @@ void DrawArenaBanner(const NetArenaBanner& b)
     if (type != 2 && type != 3 && type != 4) {
         return;
     }
-    if (b.state != 1) {
+    if (b.state != ARENA_COUNTDOWN) {
         s_CountdownSounded = -1;
     }
     const bool arena = type == 2;

@@ -913,7 +913,7 @@ static void NetJoinComplete(NetPlayer* local, int32_t remotes)
     // Players found lying dead while joining stay out of sight until they play again.
     for (int32_t i = 0; i < remotes; ++i) {
         NetPlayer* p = NetRemotePlayerAt(i);
-        if (p != nullptr && p->player != nullptr && p->player->state == 15) {
+        if (p != nullptr && p->player != nullptr && p->player->state == PLAYER_STATE_OUT_OF_LIVES) {
             NetParkBody(p->player);
             p->flags |= NETP_JOIN_PARKED;
         }

@@ -79,7 +79,7 @@ bool BodyTargetable(const ActorRecord* actor)
 {
     const PlayerRecord* q = static_cast<const PlayerRecord*>(actor->ai.Owner);
     if (q == nullptr) return false;
-    return q->state != 35 && q->state != 15 && q->health > 0 && !MenuOpenOn(q);
+    return q->state != PLAYER_STATE_BORED && q->state != PLAYER_STATE_OUT_OF_LIVES && q->health > 0 && !MenuOpenOn(q);
 }
 
 bool SightClear(const PlayerRecord* p, ActorRecord* actor)
@@ -112,7 +112,7 @@ int32_t PlayerCanLockOn(const PlayerRecord* player, ActorRecord* actor)
             uint32_t word = 0;
             std::memcpy(&word, actor->header.attributes->params, sizeof word);
             const int32_t state = actor->ai.State;
-            const bool busy = state == 33 || state == 52 || state == 60 || state == 61;
+            const bool busy = state == CS_FROZEN || state == CS_DYING || state == CS_FADING || state == CS_CHARRING;
             return (word & ATTR_BORE_TARGETS) && !busy && actor->ai.Health > 0 && SightClear(p, actor) ? 1 : 0;
         }
     }
@@ -130,7 +130,7 @@ float* PlayerAutoAim(float out[4], PlayerRecord* player, ActorRecord** outTarget
 {
     PlayerRecord* p = player;
     ActorFacingQuat(out, &p->body);
-    if (Network() && ArenaGame() && g_NetArena.state == 1) return out;
+    if (Network() && ArenaGame() && g_NetArena.state == ARENA_COUNTDOWN) return out;
     // 1
     const float cone = ValidWeapon(p->currentWeapon) ? g_Weapons[p->currentWeapon]->aimCone : 0.0f;
     if (cone <= 0.0f) return out;

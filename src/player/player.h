@@ -13,6 +13,7 @@
 #include "base/report.h"
 #include "menus/menus.h"
 #include "pads/pads.h"
+#include "player/playerstates.h"
 #include "player/skylayers.h"
 #include "render/draw2d.h"
 #include "render/viewvolume.h"
@@ -175,7 +176,6 @@ struct ViewRecord {
 
 // ---- Limits -----------------------------------------------------------------------------------
 inline constexpr int32_t MAX_PLAYERS = 36;              // records of a network game
-inline constexpr int32_t PLAYER_STATE_COUNT = 37;
 inline constexpr int32_t WEAPON_COUNT = 35;
 inline constexpr int32_t AMMO_TYPE_COUNT = 31;
 inline constexpr int32_t ITEM_FIRST = 4000;

@@ -60,9 +60,6 @@ constexpr int32_t BORE_DAMAGE = 12800;
 constexpr float SLIDE_PUSH = 384.0f;
 constexpr float DIE_THROW_LIFE = 150.0f;
 constexpr float NET_DROP_SPEED = 20000.0f;
-constexpr int32_t DEATH_UNSTOPPABLE = 29;
-constexpr int32_t STATE_BORED = 35;
-constexpr int32_t STATE_OUT_OF_LIVES = 15;
 constexpr int32_t PART_HIT_BYTE = 101;             // the part record's kind: low two bits 1 a head
 constexpr uint32_t NET_PLAYER_DROP_TO_REPORT = 0x4000000;
 
@@ -252,7 +249,8 @@ int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record)
     }
     // 3
     const RegionInfo* info = BodyRegionInfo(p);
-    const int32_t deathState = info != nullptr && (info->kindByte82 & BYTE82_DEATH_STATE_20) ? 20 : -1;
+    const int32_t deathState =
+        info != nullptr && (info->kindByte82 & BYTE82_DEATH_STATE_20) ? PLAYER_STATE_DEATH_REGION : -1;
     // 4: one's own projectile does a quarter.
     if (!Network() && projectile != nullptr && PlayerOfActorSource(projectile->owner) == p) amount /= 4;
     // 5
@@ -275,8 +273,8 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
     }
     // 2
     const int32_t state = p->state;
-    if (CinemaIsPlaying() || (state >= 16 && state <= 18) || LevelChangePending(&g_WorldState) != 0 ||
-        (Cheat(CHEAT_INVINCIBLE) && deathState != DEATH_UNSTOPPABLE) || state == 0 || state == 1)
+    if (CinemaIsPlaying() || PlayerStateIsEnd(state) || LevelChangePending(&g_WorldState) != 0 ||
+        (Cheat(CHEAT_INVINCIBLE) && deathState != PLAYER_STATE_DEATH_BOTTOMLESS) || PlayerStateIsObserver(state))
         return;
     // 3
     if (p->stateFlags & PSTATE_RIDING) amount /= 5;
@@ -298,7 +296,7 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
         (info->groupFlags & REGION_HAZARD_GROUP))
         return;
     // 7
-    if (p->invulnerable > 0.0f && deathState != DEATH_UNSTOPPABLE) return;
+    if (p->invulnerable > 0.0f && deathState != PLAYER_STATE_DEATH_BOTTOMLESS) return;
     // 8
     if (Network()) {
         if (NetGameEnded() != 0) return;
@@ -317,7 +315,7 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
     int32_t health = p->health - amount;
     if (health < 0) health = 0;
     // The floors keep one whole point, so the player still shows health.
-    if (Network() && IsArenaGame() && g_NetArena.state != 2 && before > 0 && health < POINT) health = POINT;
+    if (Network() && IsArenaGame() && g_NetArena.state != ARENA_FIGHT && before > 0 && health < POINT) health = POINT;
     if (g_DemoPlaying != 0 && health < POINT) health = POINT;
     p->health = health;
     p->body.ai.Health = health;
@@ -335,7 +333,7 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
             low = true;
         }
         if (amount >= POINT) Rumble(p, points);
-        if (p->state != STATE_OUT_OF_LIVES) {
+        if (p->state != PLAYER_STATE_OUT_OF_LIVES) {
             // The tint fades over 30 ticks.
             int32_t fade = static_cast<int32_t>(static_cast<float>(strength) / FLASH_TICKS);
             if (fade < 1) fade = 1;
@@ -393,10 +391,10 @@ void PlayerDie(PlayerRecord* player, ActorRecord* /*actor*/, uint32_t kinds, int
     }
     // 3
     if (Network()) {
-        if (weapon != 1 && weapon != 4 && weapon != 34 && deathState != DEATH_UNSTOPPABLE && !IsArenaGame())
+        if (weapon != 1 && weapon != 4 && weapon != 34 && deathState != PLAYER_STATE_DEATH_BOTTOMLESS && !IsArenaGame())
             PlayerDropWeapon(p, weapon, NET_DROP_SPEED);
         body->flags &= ~ACTOR_DAZED;
-        if (p->state == 14) {
+        if (p->state == PLAYER_STATE_SLIDE) {
             body->velocity[0] += std::sin(body->yaw) * SLIDE_PUSH;
             body->velocity[2] += std::cos(body->yaw) * SLIDE_PUSH;
             body->yaw += p->yawOffset;
@@ -419,12 +417,13 @@ void PlayerDie(PlayerRecord* player, ActorRecord* /*actor*/, uint32_t kinds, int
 int32_t PlayerDeathStateFor(const PlayerRecord* player, uint32_t kinds)
 {
     const PlayerRecord* p = player;
-    if (p->crouch > 5.12f) return 25;
-    if (p->state == 14) return 30;
-    if ((p->state >= 8 && p->state <= 11) || (kinds & KIND_LIQUID)) return 28;
-    if (kinds & KIND_FIRE) return 24;
-    if (kinds & KIND_BLAST) return 22;
-    return 19;
+    if (p->crouch > 5.12f) return PLAYER_STATE_DEATH_CROUCHED;
+    if (p->state == PLAYER_STATE_SLIDE) return PLAYER_STATE_DEATH_SLIDING;
+    const bool swimming = p->state >= PLAYER_STATE_SURFACE_STILL && p->state <= PLAYER_STATE_UNDER_WATER_MOVING;
+    if (swimming || (kinds & KIND_LIQUID)) return PLAYER_STATE_DEATH_LIQUID;
+    if (kinds & KIND_FIRE) return PLAYER_STATE_DEATH_FIRE;
+    if (kinds & KIND_BLAST) return PLAYER_STATE_DEATH_BLAST;
+    return PLAYER_STATE_DEATH;
 }
 
 // ---- Obituaries ---------------------------------------------------------------------------------
@@ -466,7 +465,7 @@ void PlayerUpdateBreath(PlayerRecord* player, ActorRecord* body)
         if (!SplitScreen()) SpeechPlay(SPEECH_DROWNING);
     }
     if (Network()) g_PendingNetHit = {4, 2, nullptr, 1};
-    PlayerApplyDamage(p, body, d * POINT, 0, 28);
+    PlayerApplyDamage(p, body, d * POINT, 0, PLAYER_STATE_DEATH_LIQUID);
     p->breath -= DROWN_INTERVAL;
 }
 
@@ -481,7 +480,7 @@ void PlayerOnPartHit(ActorRecord* actor, ActorAI* ai, void* hitter)
 void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t* /*part*/, ParticleSlot* projectile)
 {
     PlayerRecord* p = player;
-    if (p->health <= 0 || (p->state >= 16 && p->state <= 18) || projectile == nullptr) return;
+    if (p->health <= 0 || PlayerStateIsEnd(p->state) || projectile == nullptr) return;
     ObjectHeader* owner = projectile->owner;
     const int32_t effect = projectile->header.typeIndex;
     ActorRecord* body = &p->body;
@@ -490,10 +489,10 @@ void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t*
                           (g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4);
     const bool dazed = p->daze > 0.0f;
     if (effect == 11) {
-        if (Network() && !IsRemote(p) && p->state != STATE_BORED && !teamMate) {
+        if (Network() && !IsRemote(p) && p->state != PLAYER_STATE_BORED && !teamMate) {
             p->boredBy = owner;
             p->daze = 0.0f;
-            PlayerSetState(p, body, STATE_BORED);
+            PlayerSetState(p, body, PLAYER_STATE_BORED);
             projectile->flags |= PROJECTILE_BORE_TAKEN;
             if (NetPlayer* np = p->netPlayer) {
                 np->boreOwnerId = owner != nullptr ? owner->typeIndex : 0;
@@ -505,15 +504,15 @@ void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t*
         if (projectile->lifetime > 1)
             projectile->lifetime = static_cast<int16_t>(std::min(projectile->lifetime + 30, INT16_MAX));
     } else if (effect == 296) {
-        if (p->state == STATE_BORED) return;
+        if (p->state == PLAYER_STATE_BORED) return;
         p->daze = dazed ? std::fmin(p->daze + 30.0f, 150.0f) : 60.0f;
         p->dazedBy = owner;
     } else if (effect == 297) {
         if (p->boredBy == nullptr) p->boredBy = owner;
         p->daze = 0.0f;
-        PlayerSetState(p, body, STATE_BORED);
+        PlayerSetState(p, body, PLAYER_STATE_BORED);
     } else if (effect >= 460 && effect <= 466) {
-        if (!Network() || IsRemote(p) || teamMate || p->state == STATE_BORED || dazed) return;
+        if (!Network() || IsRemote(p) || teamMate || p->state == PLAYER_STATE_BORED || dazed) return;
         p->daze = static_cast<float>(effect - 460) * 37.5f + 22.5f;
         p->dazedBy = owner;
     }
@@ -525,7 +524,7 @@ void BoredEnter(PlayerRecord* player, ActorRecord* body)
     PlayerRecord* p = player;
     body->ai.StateTimer = Network() ? BORE_TICKS_NETWORK : BORE_TICKS;
     body->flags |= ACTOR_DAZED;
-    if (p->previousState == 14) {
+    if (p->previousState == PLAYER_STATE_SLIDE) {
         body->velocity[0] += std::sin(body->yaw) * SLIDE_PUSH;
         body->velocity[2] += std::cos(body->yaw) * SLIDE_PUSH;
         body->yaw += p->yawOffset;
@@ -538,7 +537,7 @@ void BoredUpdate(PlayerRecord* player, ActorRecord* body)
     PlayerRecord* p = player;
     if (Network() && IsRemote(p)) {
         body->ai.StateTimer -= g_FrameTicks;
-        if (body->ai.StateTimer <= 0.0f) PlayerSetState(p, body, 2);
+        if (body->ai.StateTimer <= 0.0f) PlayerSetState(p, body, PLAYER_STATE_STAND);
         return;
     }
     if (RandomInt() % 100 > 80) {
@@ -552,7 +551,7 @@ void BoredUpdate(PlayerRecord* player, ActorRecord* body)
     body->ai.StateTimer -= g_FrameTicks;
     if (body->ai.StateTimer > 0.0f && p->health > 0) return;
     body->flags &= ~ACTOR_DAZED;
-    PlayerSetState(p, body, 2);
+    PlayerSetState(p, body, PLAYER_STATE_STAND);
     ObjectHeader* bore = p->boredBy;
     if (Network()) g_PendingNetHit = {1, 11, NetPlayerOfObject(bore), 1};
     DamageRecord damage;

@@ -31,8 +31,6 @@ constexpr float LOSE_LIFE_AFTER = 37.5f;
 constexpr float GAME_OVER_TICKS = 75.0f;
 constexpr int32_t WARP_DESTS = 32;
 constexpr int32_t WARP_DEST_BYTES = 20;
-constexpr int32_t STATE_OUT_OF_LIVES = 15;
-constexpr int32_t STATE_DEATH_CINEMA_80 = 31;
 
 // The player whose death cut-scene plays (there is one player when death cut-scenes play).
 PlayerRecord* s_CinemaPlayer = nullptr;
@@ -143,7 +141,7 @@ void PlayerStartScriptedAnim(PlayerRecord* player, ActorRecord* body, int32_t cu
 void DeathStateUpdate(PlayerRecord* player, ActorRecord* body)
 {
     PlayerRecord* p = player;
-    if (p->state == 29 && !Network()) body->velocity[1] = -FALL_SPEED;
+    if (p->state == PLAYER_STATE_DEATH_BOTTOMLESS && !Network()) body->velocity[1] = -FALL_SPEED;
     if (p->deathCinema != 0) return;
     if (!(p->stateFlags & PSTATE_RIDING)) EaseToward(&p->rollOffset, DEATH_ROLL, 0.25f);
     if (Network()) EaseToward(&p->lookPitch, 0.0f, 0.25f);
@@ -156,7 +154,7 @@ void DeathCinemaEnded()
     s_CinemaPlayer = nullptr;
     if (p != nullptr) {
         if (p->lives == 1) PlayerLoseLife(p);
-        else PlayerSetState(p, &p->body, STATE_DEATH_CINEMA_80);
+        else PlayerSetState(p, &p->body, PLAYER_STATE_DEATH_CINEMA_80);
     }
     g_WorldState.sceneryWord = 1;
     ViewsKeepUnderWaterColour(0);
@@ -184,7 +182,7 @@ void PlayerLoseLife(PlayerRecord* player)
     const int32_t kind = TransitionKind();
     // 2
     if (Network()) {
-        PlayerSetState(p, body, STATE_OUT_OF_LIVES);
+        PlayerSetState(p, body, PLAYER_STATE_OUT_OF_LIVES);
         return;
     }
     // 3: one life a death, however often the death state asks.
@@ -201,7 +199,7 @@ void PlayerLoseLife(PlayerRecord* player)
     }
     // 5: a split-screen player other than the chosen one lies until its death animation ended.
     if (SplitScreen() && !IsChosen(p) && body->player.ended == 0) return;
-    PlayerSetState(p, body, STATE_OUT_OF_LIVES);
+    PlayerSetState(p, body, PLAYER_STATE_OUT_OF_LIVES);
 }
 
 void PlayerRestart(PlayerRecord* player)
@@ -278,7 +276,7 @@ void GameOverUpdate(PlayerRecord* player, ActorRecord* body)
     const bool first = g_GameState.match.gameOver != 0;
     const bool second = g_GameState.match.teamGameOver != 0;
     if (p->gameOverTime < GAME_OVER_TICKS && !(first && second)) return;
-    PlayerSetState(p, body, second && !first ? 17 : 16);
+    PlayerSetState(p, body, second && !first ? PLAYER_STATE_FINAL_SCORE : PLAYER_STATE_STATS_PAGE);
 }
 
 // ---- Warps --------------------------------------------------------------------------------------
@@ -368,12 +366,24 @@ struct StateRoutines {
     PlayerStateRoutine update;
 };
 constexpr StateRoutines DEATH_STATES[] = {
-    {15, OutOfLivesEnter, NoOp},           {16, StatsPageEnter, nullptr},           {17, FinalScoreEnter, NoOp},
-    {18, GameOverEnter, GameOverUpdate},   {19, DeathEnter<10>, DeathStateUpdate},  {20, DeathEnter<30>, DeathStateUpdate},
-    {21, DeathEnter<70>, DeathStateUpdate}, {22, DeathEnter<11>, DeathStateUpdate}, {23, DeathEnter<60>, DeathStateUpdate},
-    {24, DeathEnter<40>, DeathStateUpdate}, {25, DeathEnter<12>, DeathStateUpdate}, {26, DeathEnter<13>, DeathStateUpdate},
-    {27, DeathEnter<14>, DeathStateUpdate}, {28, DeathEnter<50>, DeathStateUpdate}, {29, DeathEnter<20>, DeathStateUpdate},
-    {30, DeathEnter<15>, DeathStateUpdate}, {31, DeathCinemaEnter, nullptr},       {35, BoredEnter, BoredUpdate},
+    {PLAYER_STATE_OUT_OF_LIVES, OutOfLivesEnter, NoOp},
+    {PLAYER_STATE_STATS_PAGE, StatsPageEnter, nullptr},
+    {PLAYER_STATE_FINAL_SCORE, FinalScoreEnter, NoOp},
+    {PLAYER_STATE_GAME_OVER, GameOverEnter, GameOverUpdate},
+    {PLAYER_STATE_DEATH, DeathEnter<10>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_REGION, DeathEnter<30>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_CINEMA_70, DeathEnter<70>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_BLAST, DeathEnter<11>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_CINEMA_60, DeathEnter<60>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_FIRE, DeathEnter<40>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_CROUCHED, DeathEnter<12>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_CINEMA_13, DeathEnter<13>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_CINEMA_14, DeathEnter<14>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_LIQUID, DeathEnter<50>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_BOTTOMLESS, DeathEnter<20>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_SLIDING, DeathEnter<15>, DeathStateUpdate},
+    {PLAYER_STATE_DEATH_CINEMA_80, DeathCinemaEnter, nullptr},
+    {PLAYER_STATE_BORED, BoredEnter, BoredUpdate},
 };
 
 // The death, end and bore states' routines go into the table before main runs.

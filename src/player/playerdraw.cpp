@@ -128,7 +128,7 @@ BodyLook PlayerBodyLookSplit(const PlayerRecord* p)
         std::memcpy(look.colour, p->team == 1 ? red : blue, 3);
         look.strength = TINT_STRENGTH;
     }
-    look.glowAfter = (p->body.flags & ACTOR_DAZED) != 0 && (p->state < 16 || p->state > 18) ? 1 : 0;
+    look.glowAfter = (p->body.flags & ACTOR_DAZED) != 0 && !PlayerStateIsEnd(p->state) ? 1 : 0;
     if (p->character != CHARACTER_WITHOUT_WEAPON && !Dead(p) && !Chosen(p) && p->body.typeId != CHOSEN_BODY_MODEL)
         look.weaponPart = WeaponInHandPartSplit(CurrentObjectId(p));
     return look;

@@ -50,7 +50,6 @@ constexpr int32_t ARENA_WEAPON_ROWS = 14;
 constexpr int16_t ARENA_WEAPONS[ARENA_WEAPON_ROWS] = {1, 3, 4, 5, 7, 8, 9, 10, 11, 13, 15, 16, 20, 22};
 constexpr int32_t ARENA_IN_HAND_BIT = 2;
 constexpr int32_t NO_LEVEL_ID = 999;
-constexpr int16_t SLIDE_STATE = 14;
 constexpr float SLIDE_SPINE_TURN = 1.5707964f;   // while sliding the spine takes a further quarter turn
 
 bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
@@ -286,7 +285,7 @@ void PlayerResetState(PlayerRecord* player)
     p->lastSeenTarget = nullptr;
     p->aimOrientation[0] = p->aimOrientation[1] = p->aimOrientation[2] = 0.0f;
     p->aimOrientation[3] = 1.0f;
-    PlayerSetState(p, &p->body, 2);
+    PlayerSetState(p, &p->body, PLAYER_STATE_STAND);
     p->mount = nullptr;
     p->rideClock = 0.0f;
     p->rideShake = 0.0f;
@@ -331,7 +330,7 @@ void PlayerResetWeapons(PlayerRecord* player)
 {
     PlayerRecord* p = player;
     std::memset(p->owned, 0, sizeof p->owned);
-    const bool keepArenaAmmo = Network() && IsArenaGame() && g_NetArena.state == 2;
+    const bool keepArenaAmmo = Network() && IsArenaGame() && g_NetArena.state == ARENA_FIGHT;
     if (!keepArenaAmmo) std::memset(p->ammo, 0, sizeof p->ammo);
     if (!SplitScreen() && !Network()) {
         p->owned[WEAPON_TUSK] = p->owned[WEAPON_BOW] = p->owned[WEAPON_FLARE] = 1;
@@ -504,7 +503,7 @@ void PlayerBodyPoseNode(float* boneMatrix, ActorAI* ai, int32_t bone)
     const int32_t last = static_cast<int8_t>(a->params[ATTR_SPINE_LAST - 20]);
     const float divisor = AttrFloat(a, ATTR_SPINE_DIVISOR);
     if (first < 0 || last < first || bone < first || bone > last || !(divisor > 0.0f)) return;
-    const float pitch = p->lookPitch + (p->state == SLIDE_STATE ? SLIDE_SPINE_TURN : 0.0f);
+    const float pitch = p->lookPitch + (p->state == PLAYER_STATE_SLIDE ? SLIDE_SPINE_TURN : 0.0f);
     // Turned in the node's own frame: it keeps its place.
     float turn[16];
     MatRotationX(turn, -pitch / divisor);

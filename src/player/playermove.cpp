@@ -164,7 +164,7 @@ void JumpTest(PlayerRecord* p, ActorRecord* body)
     const bool canJump = a == nullptr || (a->params[0] & 0x2) != 0;
     if (p->scope != 0 || p->airTime > JUMP_AIR_TIME || (Env(body) & ENV_LOW_HEADROOM) || !canJump) return;
     if (Network() && p->daze > 0.0f) return;
-    if (Pressed(p, B_JUMP)) PlayerSetState(p, body, 4);
+    if (Pressed(p, B_JUMP)) PlayerSetState(p, body, PLAYER_STATE_JUMP);
 }
 
 const TurnRecord& GroundTurn(const PlayerRecord* p) { return Crouched(p) ? TURN_CROUCHED : TURN_STANDARD; }
@@ -390,10 +390,10 @@ void PlayerUpdateCrouch(PlayerRecord* player, ActorRecord* /*body*/, uint32_t en
     PlayerRecord* p = player;
     // The crouch bit goes on the player's own copy of the row: the shared row serves creatures too.
     p->moveClass = movement != nullptr ? *movement : *MovementClassRow(MOVE_GROUND);
-    if (p->state == 36) return;
+    if (p->state == PLAYER_STATE_PLAY_DEAD) return;
     const bool forced = (environment & ENV_LOW_HEADROOM) != 0;
     if (!forced) {
-        if (p->state != 2 && p->state != 3) {
+        if (p->state != PLAYER_STATE_STAND && p->state != PLAYER_STATE_WALK) {
             p->crouchToggle = 0;
         } else if (!SplitScreen() && !(AutomapIsOpen(&g_Automap) && Held(p, B_MAP)) && Pressed(p, B_CROUCH)) {
             p->crouchToggle = p->crouchToggle != 0 ? 0 : 1;
@@ -411,12 +411,12 @@ int32_t PlayerCheckWater(PlayerRecord* player, ActorRecord* body)
     const bool swimming = (s >= 8 && s <= 11) || s == 35;
     if (Env(body) & ENV_UNDER_WATER) {
         if (swimming || (s >= 16 && s <= 18)) return 0;
-        return PlayerSetState(p, body, 11);
+        return PlayerSetState(p, body, PLAYER_STATE_UNDER_WATER_MOVING);
     }
     const float vy = body->velocity[1];
     if ((Env(body) & ENV_SURFACE_WATER) && !(Env(body) & ENV_ON_SOMETHING) && vy > -20.48f && vy <= 0.0f) {
         if (swimming || (s >= 16 && s <= 18)) return 0;
-        return PlayerSetState(p, body, 9);
+        return PlayerSetState(p, body, PLAYER_STATE_SURFACE_MOVING);
     }
     return 0;
 }
@@ -424,12 +424,12 @@ int32_t PlayerCheckWater(PlayerRecord* player, ActorRecord* body)
 int32_t PlayerCheckLaunch(PlayerRecord* player, ActorRecord* body)
 {
     PlayerRecord* p = player;
-    if (p->airTime > 0.0f || (p->state >= 16 && p->state <= 18) || p->state == 32) return 0;
+    if (p->airTime > 0.0f || PlayerStateIsEnd(p->state) || p->state == PLAYER_STATE_LAUNCH) return 0;
     const RegionInfo* info = body->header.region != nullptr ? RegionInfoOf(&g_WorldState, body->header.region) : nullptr;
     if (info == nullptr || !(info->currentFlags & BYTE83_LAUNCH)) return 0;
     if ((info->groupFlags & GROUP_LAUNCH_GUARDED) && Protected(p, ITEM_LAUNCH_GUARD_A)) return 0;
     if ((info->kindByte84 & BYTE84_LAUNCH_SILENT) && Protected(p, ITEM_LAUNCH_GUARD_B)) return 0;
-    return PlayerSetState(p, body, 32);
+    return PlayerSetState(p, body, PLAYER_STATE_LAUNCH);
 }
 
 // ---- States -------------------------------------------------------------------------------------
@@ -445,7 +445,7 @@ void ObserveEnter(PlayerRecord* p, ActorRecord* body)
 void ObserveUpdate(PlayerRecord* p, ActorRecord* body)
 {
     if (g_MenuPages.header.count > 0) return;
-    if (p->state == 0 && !Held(p, B_FIRE | B_WEAPON_UP | B_WEAPON_DOWN)) Sibling(p, 1);
+    if (p->state == PLAYER_STATE_OBSERVE_WAIT && !Held(p, B_FIRE | B_WEAPON_UP | B_WEAPON_DOWN)) Sibling(p, 1);
     p->rollOffset = 0.0f;
     float yaw = body->yaw;
     EaseToward(&yaw, body->yaw + p->input.turn * 0.25f * DEG * 80.0f, 0.9f);
@@ -481,7 +481,7 @@ void ObserveUpdate(PlayerRecord* p, ActorRecord* body)
 void StandEnter(PlayerRecord* p, ActorRecord* body)
 {
     if (p->input.pad != nullptr) p->input.pad->ext.netActionRequest = 0;
-    if (Moving(p)) PlayerSetState(p, body, 3);
+    if (Moving(p)) PlayerSetState(p, body, PLAYER_STATE_WALK);
 }
 
 void StandUpdate(PlayerRecord* p, ActorRecord* body)
@@ -491,16 +491,16 @@ void StandUpdate(PlayerRecord* p, ActorRecord* body)
     PlayerTurnControl(p, body, GroundTurn(p));
     ApplyPendingPush(p);
     JumpTest(p, body);
-    if (p->state != 2) return;
+    if (p->state != PLAYER_STATE_STAND) return;
     if (p->input.move != 0.0f || (p->input.strafe != 0.0f && p->scope != 2)) {
-        PlayerSetState(p, body, 3);
+        PlayerSetState(p, body, PLAYER_STATE_WALK);
         return;
     }
     PadRecord* pad = p->input.pad;
     if (Network() && pad != nullptr && pad->ext.netActionRequest != 0) {
         pad->ext.netActionRequest = 0;
         if (p->carriedFlag == nullptr && p->daze <= 0.0f) {
-            PlayerSetState(p, body, 36);
+            PlayerSetState(p, body, PLAYER_STATE_PLAY_DEAD);
             return;
         }
     }
@@ -519,9 +519,9 @@ void WalkUpdate(PlayerRecord* p, ActorRecord* body)
     PlayerTurnControl(p, body, GroundTurn(p));
     GroundMoveWith(p, body, GroundMove(p), false);
     JumpTest(p, body);
-    if (p->state != 3) return;
+    if (p->state != PLAYER_STATE_WALK) return;
     if (p->forwardSpeed == 0.0f && p->strafeSpeed == 0.0f) {
-        PlayerSetState(p, body, 2);
+        PlayerSetState(p, body, PLAYER_STATE_STAND);
         return;
     }
     if ((Env(body) & ENV_SHALLOW) && ObjectIsOnGround(&body->header) && p->speed > MOVING_SPEED) {
@@ -566,14 +566,14 @@ void AirUpdate(PlayerRecord* p, ActorRecord* body, bool holding)
             const float factor = a != nullptr ? AttrFloat(a, ATTR_JUMP) : 1.0f;
             body->velocity[1] = factor * (g_CurrentLevelId == LEVEL_7601 ? JUMP_SPEED_7601 : JUMP_SPEED);
         } else {
-            PlayerSetState(p, body, 5);
+            PlayerSetState(p, body, PLAYER_STATE_FALL);
         }
     }
     EaseToward(&p->rollOffset, 0.0f, 0.25f);
     PlayerTurnControl(p, body, TURN_STANDARD);
     if (!((p->previousStateFlags & PSTATE_RIDING) && p->stateTime == 0.0f)) GroundMoveWith(p, body, g_MoveRun, false);
     if (ObjectIsOnGround(&body->header) && body->velocity[1] <= 0.0f) {
-        PlayerSetState(p, body, 2);
+        PlayerSetState(p, body, PLAYER_STATE_STAND);
         return;
     }
     if (body->velocity[1] < 0.0f && body->header.position[1] - ObjectGroundHeight(&body->header) < FALL_ANIM_HEIGHT)
@@ -596,14 +596,15 @@ void HopUpdate(PlayerRecord* p, ActorRecord* body)
     else body->velocity[1] = 307.2f;
     PlayerTurnControl(p, body, TURN_STANDARD);
     GroundMoveWith(p, body, MOVE_HOP, false);
-    if (p->state == 7 && ObjectIsOnGround(&body->header)) PlayerSetState(p, body, 2);
+    if (p->state == PLAYER_STATE_HOP_FALL && ObjectIsOnGround(&body->header))
+        PlayerSetState(p, body, PLAYER_STATE_STAND);
 }
 
 void HopFallUpdate(PlayerRecord* p, ActorRecord* body)
 {
     PlayerTurnControl(p, body, TURN_STANDARD);
     GroundMoveWith(p, body, MOVE_HOP, false);
-    if (ObjectIsOnGround(&body->header)) PlayerSetState(p, body, 2);
+    if (ObjectIsOnGround(&body->header)) PlayerSetState(p, body, PLAYER_STATE_STAND);
 }
 
 // 8, 9
@@ -627,18 +628,18 @@ void SurfaceUpdate(PlayerRecord* p, ActorRecord* body)
     GroundMoveWith(p, body, MOVE_SURFACE, false);
     if (!(Env(body) & ENV_SURFACE_WATER)) {
         CloseWheel(p);
-        PlayerSetState(p, body, 3);
+        PlayerSetState(p, body, PLAYER_STATE_WALK);
         return;
     }
     if (p->lookPitch < -40.0f * DEG && p->input.move > 0.0f) {
         p->moveTarget[1] = Surface(body) - p->eyeHeight - 51.2f;
-        PlayerSetState(p, body, 11);
+        PlayerSetState(p, body, PLAYER_STATE_UNDER_WATER_MOVING);
         return;
     }
     Float(p, body);
     Sway(p, 2.5f);
     JumpTest(p, body);
-    if (p->state == 4) return;
+    if (p->state == PLAYER_STATE_JUMP) return;
     if (p->lastAnimKey != 4420) SwimAnimation(p);
     if (p->speed > MOVING_SPEED) {
         p->swimSoundClock += g_FrameTicks;
@@ -679,9 +680,9 @@ void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
             if (p->drowning != 0) SoundPlayAt(GASP_AFTER_DROWNING, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
             else if (p->breath > GASP_BREATH) SoundPlayAt(GASP_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
-        if (Env(body) & ENV_ON_SOMETHING) PlayerSetState(p, body, 2);
-        else if (Env(body) & ENV_SURFACE_WATER) PlayerSetState(p, body, 9);
-        else PlayerSetState(p, body, 3);
+        if (Env(body) & ENV_ON_SOMETHING) PlayerSetState(p, body, PLAYER_STATE_STAND);
+        else if (Env(body) & ENV_SURFACE_WATER) PlayerSetState(p, body, PLAYER_STATE_SURFACE_MOVING);
+        else PlayerSetState(p, body, PLAYER_STATE_WALK);
         return;
     }
     SwimAnimation(p);
@@ -709,7 +710,7 @@ void WadeUpdate(PlayerRecord* p, ActorRecord* body)
     PlayerTurnControl(p, body, TURN_WADING);
     GroundMoveWith(p, body, MOVE_WADING, true);
     SwimAnimation(p);
-    if (OutOfLiquid(p, (Env(body) & ENV_WADING) != 0, OUT_OF_LIQUID_TICKS)) PlayerSetState(p, body, 3);
+    if (OutOfLiquid(p, (Env(body) & ENV_WADING) != 0, OUT_OF_LIQUID_TICKS)) PlayerSetState(p, body, PLAYER_STATE_WALK);
 }
 
 // 14
@@ -725,7 +726,7 @@ void SlideUpdate(PlayerRecord* p, ActorRecord* body)
     CollisionRegion* region = body->header.region;
     if (region == nullptr || !RegionIsSteep(region) || !(Env(body) & ENV_STEEP)) {
         p->lookPitch = 0.0f;
-        PlayerSetState(p, body, 2);
+        PlayerSetState(p, body, PLAYER_STATE_STAND);
         return;
     }
     const bool remote = PlayerIsRemote(p) != 0;
@@ -747,7 +748,7 @@ void SlideUpdate(PlayerRecord* p, ActorRecord* body)
     EaseToward(&p->lookPitch, -target * DEG, 0.5f);
     // 3
     JumpTest(p, body);
-    if (p->state == 4) {
+    if (p->state == PLAYER_STATE_JUMP) {
         body->velocity[0] += 384.0f * std::sin(body->yaw);
         body->velocity[2] += 384.0f * std::cos(body->yaw);
         body->yaw += p->yawOffset;
@@ -838,7 +839,7 @@ void LaunchUpdate(PlayerRecord* p, ActorRecord* body)
         p->moveTarget[1] += 4.0f * arc * (v - v * v);
         body->velocity[0] = body->velocity[1] = body->velocity[2] = 0.0f;
     }
-    if (v >= 1.0f) PlayerSetState(p, body, 2);
+    if (v >= 1.0f) PlayerSetState(p, body, PLAYER_STATE_STAND);
 }
 
 // 33, 34
@@ -863,7 +864,7 @@ void RideMoveUpdate(PlayerRecord* p, ActorRecord* body)
 // 36
 void PlayDeadEnter(PlayerRecord* p, ActorRecord* /*body*/)
 {
-    g_PlayerStates[36].animKey = p->crouchToggle != 0 ? 7005 : 7000;
+    g_PlayerStates[PLAYER_STATE_PLAY_DEAD].animKey = p->crouchToggle != 0 ? 7005 : 7000;
 }
 
 void PlayDeadUpdate(PlayerRecord* p, ActorRecord* body)
@@ -884,13 +885,25 @@ struct StateRoutines {
 };
 void NoOp(PlayerRecord*, ActorRecord*) {}
 constexpr StateRoutines MOVEMENT_STATES[] = {
-    {0, ObserveEnter, ObserveUpdate},     {1, nullptr, ObserveUpdate},       {2, StandEnter, StandUpdate},
-    {3, NoOp, WalkUpdate},                {4, JumpEnter, JumpUpdate},        {5, nullptr, FallUpdate},
-    {6, HopEnter, HopUpdate},             {7, nullptr, HopFallUpdate},       {8, SurfaceEnter, SurfaceUpdate},
-    {9, SurfaceEnter, SurfaceUpdate},     {10, DiveEnter, UnderwaterUpdate}, {11, DiveEnter, UnderwaterUpdate},
-    {12, WadeEnter, WadeUpdate},          {13, WadeEnter, WadeUpdate},       {14, SlideEnter, SlideUpdate},
-    {32, LaunchEnter, LaunchUpdate},      {33, RideEnter, RideIdleUpdate},   {34, RideEnter, RideMoveUpdate},
-    {36, PlayDeadEnter, PlayDeadUpdate},
+    {PLAYER_STATE_OBSERVE_WAIT, ObserveEnter, ObserveUpdate},
+    {PLAYER_STATE_OBSERVE, nullptr, ObserveUpdate},
+    {PLAYER_STATE_STAND, StandEnter, StandUpdate},
+    {PLAYER_STATE_WALK, NoOp, WalkUpdate},
+    {PLAYER_STATE_JUMP, JumpEnter, JumpUpdate},
+    {PLAYER_STATE_FALL, nullptr, FallUpdate},
+    {PLAYER_STATE_HOP, HopEnter, HopUpdate},
+    {PLAYER_STATE_HOP_FALL, nullptr, HopFallUpdate},
+    {PLAYER_STATE_SURFACE_STILL, SurfaceEnter, SurfaceUpdate},
+    {PLAYER_STATE_SURFACE_MOVING, SurfaceEnter, SurfaceUpdate},
+    {PLAYER_STATE_UNDER_WATER_STILL, DiveEnter, UnderwaterUpdate},
+    {PLAYER_STATE_UNDER_WATER_MOVING, DiveEnter, UnderwaterUpdate},
+    {PLAYER_STATE_WADE_STILL, WadeEnter, WadeUpdate},
+    {PLAYER_STATE_WADE_MOVING, WadeEnter, WadeUpdate},
+    {PLAYER_STATE_SLIDE, SlideEnter, SlideUpdate},
+    {PLAYER_STATE_LAUNCH, LaunchEnter, LaunchUpdate},
+    {PLAYER_STATE_RIDE_STILL, RideEnter, RideIdleUpdate},
+    {PLAYER_STATE_RIDE_MOVING, RideEnter, RideMoveUpdate},
+    {PLAYER_STATE_PLAY_DEAD, PlayDeadEnter, PlayDeadUpdate},
 };
 
 // The movement states' routines go into the table before main runs.
@@ -928,7 +941,7 @@ int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementCl
     PlayerResetMotion(p);
     SetSyncLoadFrames(8);
     ClimbableAttach(mount, &mount->ai, body);
-    PlayerSetState(p, body, 33);
+    PlayerSetState(p, body, PLAYER_STATE_RIDE_STILL);
     return 1;
 }
 
@@ -939,7 +952,7 @@ void PlayerReleaseClimb(PlayerRecord* player, ActorRecord* body)
     if (p->mount != nullptr) ClimbableRelease(p->mount, &p->mount->ai, p);
     p->mount = nullptr;
     p->forwardSpeed = p->strafeSpeed = 0.0f;
-    PlayerSetState(p, body, 5);
+    PlayerSetState(p, body, PLAYER_STATE_FALL);
     // Off backwards: the back is along the yaw.
     const float bx = std::sin(body->yaw);
     const float bz = std::cos(body->yaw);

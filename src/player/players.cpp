@@ -149,10 +149,10 @@ void PlayersClear(PlayersManager* manager)
     *manager = PlayersManager{};
     PlayersInitLists(manager);
     if (g_NetSessionOpen != 0) {
-        g_PlayerStates[24].animKey = 7000;
-        g_PlayerStates[30].animKey = 7000;
-        g_PlayerStates[28].animKey = 7021;
-        g_PlayerStates[29].animKey = 7021;
+        g_PlayerStates[PLAYER_STATE_DEATH_FIRE].animKey = 7000;
+        g_PlayerStates[PLAYER_STATE_DEATH_SLIDING].animKey = 7000;
+        g_PlayerStates[PLAYER_STATE_DEATH_LIQUID].animKey = 7021;
+        g_PlayerStates[PLAYER_STATE_DEATH_BOTTOMLESS].animKey = 7021;
     }
 }
 

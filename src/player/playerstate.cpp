@@ -49,21 +49,12 @@ PlayerStateRow g_PlayerStates[PLAYER_STATE_COUNT] = {
     {nullptr, nullptr, MOVE_GROUND, 0, 7000, 1},                    // 36 playing dead
 };
 
-namespace {
-
-bool InEndStates(int32_t state)
-{
-    return state >= 16 && state <= 18;
-}
-
-} // namespace
-
 int32_t PlayerSetState(PlayerRecord* player, ActorRecord* body, int32_t id)
 {
     if (id < 0 || id >= PLAYER_STATE_COUNT) return 0;
     // A split-screen player who has reached the statistics, the final score or game over stays
     // among those three.
-    if (g_GameState.settings.splitScreen != 0 && InEndStates(player->state) && !InEndStates(id)) return 0;
+    if (g_GameState.settings.splitScreen != 0 && PlayerStateIsEnd(player->state) && !PlayerStateIsEnd(id)) return 0;
     body->flags &= ~ACTOR_DAZED;
     player->previousState = player->state;
     player->previousStateFlags = player->stateFlags;

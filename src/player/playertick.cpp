@@ -54,8 +54,6 @@ constexpr uint8_t BYTE83_SPEED_IN_AIR = 0x8;
 constexpr int32_t BOTTOMLESS_DAMAGE = 0x3E700;        // 999 points
 constexpr int32_t LIQUID_DAMAGE = 2560;               // 10 points a frame
 constexpr uint32_t KIND_LIQUID = 0x2000000;
-constexpr int32_t DEATH_BOTTOMLESS = 29;
-constexpr int32_t DEATH_LIQUID = 28;
 constexpr float LANDING_SPEED = 51.2f;
 constexpr float SINK_SPEED = -30.72f;
 constexpr float ROOM_ECHO_HEIGHT = 1024.0f;
@@ -70,7 +68,7 @@ constexpr float FLAG_HEIGHT = 0.67f;
 constexpr float NO_CHARACTER_HEIGHT = 92.16f;
 constexpr float PARK_TICKS = 450.0f;
 constexpr int32_t DAZE_SOUND = 551;
-constexpr float NET_STATE3_SPEED = 1.3333f;
+constexpr float NET_WALK_SPEED = 1.3333f;
 constexpr int32_t ATTR_SPEED = 28;
 constexpr int32_t ATTR_START_HEALTH = 24;
 constexpr int32_t ATTR_EYE_HEIGHT = 48;
@@ -104,8 +102,9 @@ float BodyHeight(const PlayerRecord* p)
 
 const MovementClass* ClassForState(const PlayerRecord* p)
 {
-    int32_t row = g_PlayerStates[p->state >= 0 && p->state < PLAYER_STATE_COUNT ? p->state : 2].moveClass;
-    if (p->state == 14 && p->forwardSpeed < 0.0f) row = MOVE_GROUND_BACKWARDS;
+    const int32_t state = p->state >= 0 && p->state < PLAYER_STATE_COUNT ? p->state : PLAYER_STATE_STAND;
+    int32_t row = g_PlayerStates[state].moveClass;
+    if (p->state == PLAYER_STATE_SLIDE && p->forwardSpeed < 0.0f) row = MOVE_GROUND_BACKWARDS;
     return MovementClassRow(row);
 }
 
@@ -137,7 +136,7 @@ void LiquidHazards(PlayerRecord* p, const RegionInfo* info, uint32_t environment
         if (Cheat(CHEAT_INVINCIBLE) || Holds(p, ITEM_LIQUID_GUARD)) {
             if (underWater) PlayerUpdateBreath(p, &p->body);
         } else {
-            PlayerApplyDamage(p, &p->body, LIQUID_DAMAGE, KIND_LIQUID, DEATH_LIQUID);
+            PlayerApplyDamage(p, &p->body, LIQUID_DAMAGE, KIND_LIQUID, PLAYER_STATE_DEATH_LIQUID);
         }
     } else if (underWater) {
         PlayerUpdateBreath(p, &p->body);
@@ -155,7 +154,7 @@ void CollisionMove(PlayerRecord* p)
         g_NetCeiling = 1.0e7f;
         float h = 10000.0f;
         CollisionRegion* region = body->header.region;
-        if (p->state != 0 && p->state != 1 && region != nullptr && (region->flags & REGION_HAS_CEILING)) {
+        if (!PlayerStateIsObserver(p->state) && region != nullptr && (region->flags & REGION_HAS_CEILING)) {
             const float* at = body->header.position;
             const float ceiling = RegionCeilingHeight(region, at[0], at[2]);
             h = ceiling - RegionFloorHeight(region, at[0], at[2]);
@@ -347,7 +346,8 @@ void PlayerTick(PlayerRecord* player)
     CountDown(&p->unseenTimer, frameTicks);
     CountDown(&p->fearTimer, frameTicks);
     // 10: a drowned body sinks.
-    if (Network() && (p->state == DEATH_LIQUID || p->previousState == DEATH_LIQUID)) body->velocity[1] = SINK_SPEED;
+    if (Network() && (p->state == PLAYER_STATE_DEATH_LIQUID || p->previousState == PLAYER_STATE_DEATH_LIQUID))
+        body->velocity[1] = SINK_SPEED;
     // 11
     const PlayerControlInput savedInput = p->input;
     // 12
@@ -387,7 +387,7 @@ void PlayerTick(PlayerRecord* player)
         // g
         std::memcpy(p->moveTarget, body->header.position, sizeof p->moveTarget);
         // h
-        if (p->daze > 0.0f && !Dead(p) && !(p->state >= 16 && p->state <= 18)) Daze(p);
+        if (p->daze > 0.0f && !Dead(p) && !PlayerStateIsEnd(p->state)) Daze(p);
         // i
         p->stateTime += frameTicks;
         // j
@@ -396,25 +396,26 @@ void PlayerTick(PlayerRecord* player)
         p->wasOnGround = onGround ? 1 : 0;
         p->lastFallSpeed = body->velocity[1];
         // k
-        if (onGround || p->state == 14 || (environment & ENV_SURFACE_WATER)) p->airTime = 0.0f;
+        if (onGround || p->state == PLAYER_STATE_SLIDE || (environment & ENV_SURFACE_WATER)) p->airTime = 0.0f;
         else p->airTime += frameTicks;
         // l
-        if (p->state != 0 && p->state != 1 && !Dead(p)) {
+        if (!PlayerStateIsObserver(p->state) && !Dead(p)) {
             PlayerCheckLaunch(p, body);
             PlayerCheckWater(p, body);
         }
-        const bool endStates = p->state >= 16 && p->state <= 18;
-        if (p->state != 12 && p->state != 13 && !endStates && (body->ai.Flags & ENV_WADING)) PlayerSetState(p, body, 12);
+        const bool endStates = PlayerStateIsEnd(p->state);
+        const bool wading = p->state == PLAYER_STATE_WADE_STILL || p->state == PLAYER_STATE_WADE_MOVING;
+        if (!wading && !endStates && (body->ai.Flags & ENV_WADING)) PlayerSetState(p, body, PLAYER_STATE_WADE_STILL);
         if (!endStates) {
             const TypeAttributes* a = body->header.attributes;
             const bool canSlide = a != nullptr && (a->params[0] & 0x1) != 0;
-            if (canSlide && p->state != 35 && !(p->stateFlags & PSTATE_RIDING) && !PlayerIsRemote(p) &&
-                !(body->ai.Flags & ENV_UNDER_WATER) && p->state != 14 && (body->ai.Flags & ENV_STEEP))
-                PlayerSetState(p, body, 14);
+            if (canSlide && p->state != PLAYER_STATE_BORED && !(p->stateFlags & PSTATE_RIDING) && !PlayerIsRemote(p) &&
+                !(body->ai.Flags & ENV_UNDER_WATER) && p->state != PLAYER_STATE_SLIDE && (body->ai.Flags & ENV_STEEP))
+                PlayerSetState(p, body, PLAYER_STATE_SLIDE);
         }
         PlayerUpdateScope(p);
         // m
-        const bool deathState = p->state >= 19 && p->state <= 30;
+        const bool deathState = p->state >= PLAYER_STATE_DEATH && p->state <= PLAYER_STATE_DEATH_SLIDING;
         if (!(CinemaCameraActive() && !deathState)) {
             const PlayerStateRow& row = g_PlayerStates[p->state];
             if (row.update != nullptr) row.update(p, body);
@@ -422,7 +423,7 @@ void PlayerTick(PlayerRecord* player)
         // n
         region = body->header.region;
         info = region != nullptr ? RegionInfoOf(&g_WorldState, region) : nullptr;
-        if (!(Network() && (p->state == 0 || p->state == 1)) && info != nullptr)
+        if (!(Network() && PlayerStateIsObserver(p->state)) && info != nullptr)
             ObjectApplyRegionCurrent(&body->header, info, p->moveTarget, 1);
         if (info != nullptr && (info->groupFlags & GROUP_BOTTOMLESS) &&
             RegionFloorHeight(region, body->header.position[0], body->header.position[2]) >= body->header.position[1]) {
@@ -435,7 +436,7 @@ void PlayerTick(PlayerRecord* player)
                 g_FallCamera.floor = body->header.position[1] - 10240.0f;
                 body->header.position[1] += 204.8f;
             }
-            PlayerApplyDamage(p, body, BOTTOMLESS_DAMAGE, 0, DEATH_BOTTOMLESS);
+            PlayerApplyDamage(p, body, BOTTOMLESS_DAMAGE, 0, PLAYER_STATE_DEATH_BOTTOMLESS);
         }
         // o, p
         const MovementClass* movement = ClassForState(p);
@@ -463,7 +464,7 @@ void PlayerTick(PlayerRecord* player)
             if (after != nullptr) FireRegionEvents(after, protection | 1, &body->header);
         }
         // u
-        const bool observer = Network() && (p->state == 0 || p->state == 1);
+        const bool observer = Network() && PlayerStateIsObserver(p->state);
         if (!observer) ActorProximityTriggers(&g_WorldState, body, from, body->header.position);
         // v
         bool mountedNow = false;
@@ -473,12 +474,12 @@ void PlayerTick(PlayerRecord* player)
             if (result.wallRegion != nullptr) FireRegionEvents(result.wallRegion, protection | 4, &body->header);
             PlayerRideCollide(p, body);
             mountedNow = PlayerTryClimb(p, body, movement) != 0;
-            if (result.floorKind == 2 && (p->state == 4 || p->state == 5)) {
+            if (result.floorKind == 2 && (p->state == PLAYER_STATE_JUMP || p->state == PLAYER_STATE_FALL)) {
                 if (body->velocity[1] > 0.0f) body->velocity[1] = 0.0f;
                 p->forwardSpeed *= 0.1f;
                 p->strafeSpeed *= 0.1f;
-                p->state = 5;
-                p->stateFlags = g_PlayerStates[5].flags;
+                p->state = PLAYER_STATE_FALL;
+                p->stateFlags = g_PlayerStates[PLAYER_STATE_FALL].flags;
             }
             // w
             if (result.object != nullptr && result.object->objectClass == OBJECT_SIMPLE) PickupTouch(p, result.object);
@@ -555,14 +556,14 @@ void PlayerRegenerateHealth(PlayerRecord* player)
 void PlayerUpdateSpeedFactor(PlayerRecord* player, ActorRecord* body, const RegionInfo* info)
 {
     PlayerRecord* p = player;
-    if (p->state == 0 || p->state == 1) {
+    if (PlayerStateIsObserver(p->state)) {
         p->speedFactor = 1.0f;
         return;
     }
     const TypeAttributes* a = body->header.attributes;
     float factor = a != nullptr ? AttrFloat(a, ATTR_SPEED) : 1.0f;
     if (SplitScreen()) factor *= g_GameState.settings.playerSpeedFactor;
-    if (Network() && p->state == 3) factor *= NET_STATE3_SPEED;
+    if (Network() && p->state == PLAYER_STATE_WALK) factor *= NET_WALK_SPEED;
     if (info != nullptr && !(body->ai.Flags & ENV_ON_SOMETHING) &&
         (ObjectIsOnGround(&body->header) || (info->currentFlags & BYTE83_SPEED_IN_AIR)))
         factor *= RegionInfoFloat(info, REGION_INFO_SPEED);

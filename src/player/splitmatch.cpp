@@ -193,7 +193,7 @@ void PlayersGameOver(PlayersManager* manager)
     }
     for (PlayerRecord* p = Head(manager->active), *next = nullptr; p != nullptr; p = next) {
         next = Next(p);
-        PlayerSetState(p, &p->body, 18);
+        PlayerSetState(p, &p->body, PLAYER_STATE_GAME_OVER);
     }
 }
 
@@ -360,7 +360,7 @@ void PlayerRespawn(PlayerRecord* player)
     if (observer) {
         p->body.header.position[1] += OBSERVER_LIFT;
         p->weaponActor.header.position[1] += OBSERVER_LIFT;
-        PlayerSetState(p, &p->body, 0);
+        PlayerSetState(p, &p->body, PLAYER_STATE_OBSERVE_WAIT);
         if (np != nullptr) np->flags &= ~NET_JUST_RESPAWNED;
     }
 }

@@ -81,7 +81,7 @@ void CountDown(float* value, float ticks)
 
 int32_t Rest(const PlayerRecord* p)
 {
-    const int32_t state = p->state >= 0 && p->state < PLAYER_STATE_COUNT ? p->state : 2;
+    const int32_t state = p->state >= 0 && p->state < PLAYER_STATE_COUNT ? p->state : PLAYER_STATE_STAND;
     int32_t rest = g_PlayerStates[state].weaponRest;
     if (Network() && p->character == 10 && rest == 1) rest = 2;
     return rest;

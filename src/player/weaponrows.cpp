@@ -446,7 +446,8 @@ void TorpedoFrame(ActorRecord* /*actor*/, ActorAI* ai)
     PlayerRecord* p = OwnerOf(ai);
     if (p == nullptr) return;
     WeaponActorState& s = p->weaponState;
-    const bool swimming = (p->state == 10 || p->state == 11) && p->forwardSpeed != 0.0f && ai->State != 1;
+    const bool underWater = p->state == PLAYER_STATE_UNDER_WATER_STILL || p->state == PLAYER_STATE_UNDER_WATER_MOVING;
+    const bool swimming = underWater && p->forwardSpeed != 0.0f && ai->State != 1;
     if (swimming) {
         const float target = p->forwardSpeed > 0.0f ? PROPELLER_SPEED : -PROPELLER_SPEED;
         float rate = std::fabs(p->forwardSpeed) * PROPELLER_RATE;

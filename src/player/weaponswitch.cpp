@@ -50,8 +50,6 @@ uint32_t Pressed(const PlayerRecord* p)
     return p->input.pad != nullptr ? p->input.pad->latchedPressed | p->input.pressed : p->input.pressed;
 }
 
-bool InEndStates(const PlayerRecord* p) { return p->state >= 16 && p->state <= 18; }
-
 float WrapPi(float a)
 {
     while (a > MATH_PI) a -= 2.0f * MATH_PI;
@@ -113,7 +111,8 @@ void PlayerWeaponWaterSwap(PlayerRecord* player)
 {
     PlayerRecord* p = player;
     p->previousMedium = p->medium;
-    p->medium = (p->state == 10 || p->state == 11) ? 1 : (p->stateFlags & PSTATE_RIDING) ? 2 : 0;
+    const bool underWater = p->state == PLAYER_STATE_UNDER_WATER_STILL || p->state == PLAYER_STATE_UNDER_WATER_MOVING;
+    p->medium = underWater ? 1 : (p->stateFlags & PSTATE_RIDING) ? 2 : 0;
     if (p->medium == p->previousMedium) return;
     const int32_t old = p->previousMedium;
     if (old >= 0 && old < 3 && UsableForMedium(p->currentWeapon, old)) p->mediumWeapon[old] = p->currentWeapon;
@@ -206,7 +205,7 @@ void WheelUpdateDrum(WeaponWheel* wheel, PlayerRecord* player)
     }
     // 2
     int32_t step = 0;
-    if (!InEndStates(p)) {
+    if (!PlayerStateIsEnd(p->state)) {
         const uint32_t pressed = Pressed(p);
         if (pressed & BUTTON_WEAPON_DOWN) step = 1;
         else if (pressed & BUTTON_WEAPON_UP) step = -1;
@@ -305,7 +304,7 @@ void WheelUpdateQuick(WeaponWheel* wheel, PlayerRecord* player, uint32_t environ
     // 1
     bool up = Held(p, BUTTON_WEAPON_UP);
     bool down = Held(p, BUTTON_WEAPON_DOWN);
-    if (InEndStates(p)) up = down = false;
+    if (PlayerStateIsEnd(p->state)) up = down = false;
     // 2
     const bool open = wheel->wheelState == WHEEL_OPEN || wheel->wheelState == WHEEL_OPENING;
     const int32_t water = (environment & ENV_UNDER_WATER) ? 1 : 0;
