@@ -375,9 +375,9 @@ inline constexpr uint32_t AI_CORPSE = 0x20;
 inline constexpr uint32_t AI_AT_START = 0x40;
 inline constexpr uint32_t AI_IN_LIQUID = 0x80;           // fully in liquid
 inline constexpr uint32_t AI_LIQUID_LOW = 0x100;         // surface below the feet
-inline constexpr uint32_t AI_LIQUID_WADING = 0x200;      // surface between feet and top
-inline constexpr uint32_t AI_LIQUID_SPECIAL = 0x400;
-inline constexpr uint32_t AI_GROUP_SPECIAL = 0x800;
+inline constexpr uint32_t AI_LIQUID_SURFACE = 0x200;     // surface between feet and top
+inline constexpr uint32_t AI_LIQUID_SHALLOW = 0x400;     // a liquid of the shallow group
+inline constexpr uint32_t AI_WADING = 0x800;             // the region's group is a wading liquid
 inline constexpr uint32_t AI_SLIDING = 0x1000;
 inline constexpr uint32_t AI_LOW_HEADROOM_A = 0x2000;
 inline constexpr uint32_t AI_LOW_HEADROOM_B = 0x4000;
@@ -389,6 +389,12 @@ inline constexpr uint32_t AI_HIT_KINDS = 0x3F00000;
 inline constexpr uint32_t AI_ATTACK_CONNECTED = 0x4000000;
 inline constexpr uint32_t AI_CHASE_ATTACKER = 0x20000000;
 inline constexpr uint32_t AI_TARGET_BY_ATTACK = 0x40000000;
+
+// ---- Environment bits: the combinations the player code tests, and its network bit ---------
+inline constexpr uint32_t AI_LOW_HEADROOM = AI_LOW_HEADROOM_A | AI_LOW_HEADROOM_B;   // crouch
+inline constexpr uint32_t AI_STANDS_ON = AI_ON_PLATFORM | AI_ON_OBJECT;  // on a platform or an object
+// Kept on a remote player's body while its owner reports crouching.
+inline constexpr uint32_t AI_NET_CROUCH = 0x80000000;
 
 // The effect-group bits that survive a state switch.
 inline constexpr uint32_t STATE_KEPT_EFFECTS = 0x1F80007F;
@@ -407,6 +413,7 @@ inline constexpr uint32_t HIT_ORDINARY_GORY = 0x200000;
 inline constexpr uint32_t HIT_BLAST = 0x400000;
 inline constexpr uint32_t HIT_BLAST_GORY = 0x800000;
 inline constexpr uint32_t HIT_FIRE = 0x1000000;
+inline constexpr uint32_t HIT_LIQUID = 0x2000000;        // a damaging liquid (players)
 
 // The motion since the last tick (ActorTickMotion).
 struct TickMotion {

@@ -10,6 +10,7 @@
 #include "actors/creatures.h"
 #include "audio/audio.h"
 #include "audio/soundengine.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/lists.h"
 #include "base/math.h"
@@ -35,8 +36,6 @@ constexpr int32_t FORCED_TARGET_LEVEL_FIRST = 7100;
 constexpr int32_t FORCED_TARGET_LEVEL_LAST = 7500;
 constexpr uint32_t HIT_BLASTS = HIT_BLAST | HIT_BLAST_GORY;
 constexpr int32_t BONE_FLAGS_BYTE = 101;              // the part record's kind (bits 0-1) and side (4)
-constexpr uint32_t CHEAT_LOUD_PAIN = 0x40;            // also halves the creature's size
-constexpr uint32_t CHEAT_QUIET_PAIN = 0x20;
 constexpr int32_t SOUND_BURN_TICK = 977;
 constexpr int32_t SOUND_BURN_LOOP = 978;
 constexpr int32_t SOUND_FREEZE = 427;
@@ -556,7 +555,7 @@ int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* recor
         const int32_t pain = AttrShort(object->header.attributes, CR_PAIN_SOUND);
         if (pain != 0 && ai->PainSoundTicks > PAIN_SOUND_GAP) {
             const uint32_t cheats = g_GameState.settings.activeCheats;
-            const float scale = (cheats & CHEAT_LOUD_PAIN) ? 2.5f : (cheats & CHEAT_QUIET_PAIN) ? 0.35f : 1.0f;
+            const float scale = (cheats & CHEAT_TINY) ? 2.5f : (cheats & CHEAT_BIG_HEAD) ? 0.35f : 1.0f;
             const float* p = object->header.position;
             SoundPlayAtScaled(pain, p[0], p[1], p[2], nullptr, ObjectSoundOwner(&object->header), scale);
             ai->PainSoundTicks = 0;
@@ -750,7 +749,7 @@ void CreaturePose(ActorRecord* object, ActorAI* ai)
     float orientation[16];
     QuatToMatrix(q, orientation);
     MatMultiply(object->matrix, tilt, orientation);
-    const float half = (g_GameState.settings.activeCheats & CHEAT_LOUD_PAIN) ? 0.5f : 1.0f;
+    const float half = (g_GameState.settings.activeCheats & CHEAT_TINY) ? 0.5f : 1.0f;
     MatScaleRows(object->matrix, object->scale[0] * half, object->scale[1] * half, object->scale[2] * half);
     VecLimitLength(object->header.position, WORLD_LIMIT);
     object->matrix[12] = object->header.position[0];

@@ -18,7 +18,6 @@ constexpr uint32_t D_HIDE_AFTER_SECOND = 0x20;
 constexpr uint32_t D_BREAKS_SECOND_WAY = 0x40;
 constexpr int32_t WHOLE_ANIM_DEFAULT = 21300;
 constexpr uint32_t BROKEN_BITS = 0x40000;
-constexpr int32_t KIND_DESTRUCTIBLE = 7;
 constexpr int32_t TYPE_TOTEM = 1613;
 
 // One way of breaking: its attributes and its once-bit of the drops.
@@ -150,7 +149,7 @@ void DestructiblePostLoad(ActorRecord* object, ActorAI* ai)
         ActorSetState(object, ai, 0);
         object->flags |= ACTOR_COLLIDES;
     }
-    if (g_NetSessionOpen) Area(ai)->Entry = WorldObjectRegister(&object->header, ai, KIND_DESTRUCTIBLE);
+    if (g_NetSessionOpen) Area(ai)->Entry = WorldObjectRegister(&object->header, ai, CLASS_DESTRUCTIBLE);
 }
 
 } // namespace

@@ -36,10 +36,7 @@ constexpr int32_t KIND_RANDOM_ITEM = 2;
 constexpr int32_t TYPE_INVISIBLE_GENERATOR = 1604;
 constexpr int32_t TYPE_RED_FLAG_BASE = 1804;
 constexpr int32_t TYPE_BLUE_FLAG_BASE = 1805;
-constexpr int32_t GAME_ARENA = 2;
-constexpr int32_t GAME_TEAM_ARENA = 3;
 constexpr int32_t GAME_CAPTURE_THE_FLAG = 4;
-constexpr int32_t WORLD_OBJECT_KIND = 3;
 constexpr float FIRST_WAIT_MIN = 45.0f;
 constexpr float FIRST_WAIT_MAX = 60.0f;
 constexpr float NETWORK_FIRST_WAIT = 1000000.0f;
@@ -317,10 +314,10 @@ void GeneratorPostLoad(ActorRecord* object, ActorAI* ai)
     if (g_NetSessionOpen && AttrWord(a, G_KIND) == KIND_OBJECT) {
         const int32_t type = ProductTypeId(a);
         if (!(g_NetGame.pickupFlags & NET_PICKUP_HEALTH) && IsHealthPickupBit(PickupKind(type))) object->flags &= ~ACTOR_IN_PLAY;
-        if (g_NetGameType == GAME_ARENA || g_NetGameType == GAME_TEAM_ARENA) object->flags &= ~ACTOR_IN_PLAY;
+        if (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA) object->flags &= ~ACTOR_IN_PLAY;
         if (g_NetGameType != GAME_CAPTURE_THE_FLAG && (type == TYPE_RED_FLAG_BASE || type == TYPE_BLUE_FLAG_BASE))
             object->flags &= ~ACTOR_IN_PLAY;
-        g->Entry = WorldObjectRegister(&object->header, ai, WORLD_OBJECT_KIND);
+        g->Entry = WorldObjectRegister(&object->header, ai, CLASS_GENERATOR);
         g->WaitTimer = NETWORK_FIRST_WAIT;
     }
     if ((flags & G_ONE_PLAYER_SPLIT_ONLY) && g_GameState.settings.localPlayerCount != 1) object->flags &= ~ACTOR_IN_PLAY;

@@ -14,6 +14,7 @@
 #include "actors/particles.h"
 #include "base/addr32.h"
 #include "base/bytes.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "game/gamestate.h"
@@ -31,11 +32,9 @@
 
 namespace {
 
-constexpr uint32_t LOAD_MATRIX = 0x00400201;
 constexpr uint32_t TEXTURE_SCALE = 0x0100FFBB;
 constexpr uint32_t PRIMITIVE_COLOUR = 0xFA;
 constexpr uint32_t ENVIRONMENT_COLOUR = 0xFB;
-constexpr uint32_t CHEAT_RENDER_ALT = 0x200;
 constexpr int32_t SIGHT_ROW = 26;
 constexpr float PI = 3.14159265f;
 constexpr float HALF_PI = 1.5707964f;
@@ -715,7 +714,7 @@ struct SpriteWalk {
     uint32_t drawnBit;
     float far;
     float plainScale;
-    bool cheat = (g_GameState.settings.activeCheats & CHEAT_RENDER_ALT) != 0;
+    bool cheat = (g_GameState.settings.activeCheats & CHEAT_PEN_AND_INK) != 0;
     bool greenBlood = g_GameState.settings.bloodColour == 2;
     PlainFrame frames[2];                // billboard (modes -1, -4), upright (-6)
 
@@ -962,7 +961,7 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         c = DisplayListTake(n);
     }
     if (from) {
-        from[0] = {LOAD_MATRIX, matrix};
+        from[0] = {DL_LOAD_MATRIX, matrix};
         from[1] = {h->select, h->FrameWord(frame)};
         from[2] = {TEXTURE_SCALE, scale};
     }

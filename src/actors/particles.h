@@ -26,6 +26,8 @@ inline constexpr int32_t PARTICLE_DRAW_LISTS = 3;
 inline constexpr int32_t PARTICLE_TRACKED_PLAYERS = 32;
 inline constexpr int32_t PARTICLE_MOVEMENT_ROW = 18;
 inline constexpr float PARTICLE_PARK_TICKS = 15.0f;
+// The splash shot's effect id: its hits push along its flight and splash where they touch.
+inline constexpr int32_t PARTICLE_SPLASH_SHOT = 104;
 inline constexpr uint32_t PARTICLE_SERIAL_MODULO = 32768;
 
 // Particle flags.

@@ -69,7 +69,6 @@ constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr float TURN_PER_TICK = 0.06666666666666667f;
 constexpr uint32_t OUT_BITS = 0x10000;
 constexpr uint32_t BACK_BITS = 0x20000;
-constexpr int32_t WORLD_OBJECT_KIND = 2;
 
 PlatformArea* Area(ActorAI* ai)
 {
@@ -303,7 +302,7 @@ void PlatformPostLoad(ActorRecord* object, ActorAI* ai)
     ActorSetState(object, ai, 0);
     if (!PersistentBit(object)) object->flags &= ~ACTOR_IN_PLAY;
     if (g_NetSessionOpen && (Attr(object, P_RISE) != 0.0f || Attr(object, P_DISTANCE) != 0.0f))
-        p->Entry = WorldObjectRegister(&object->header, ai, WORLD_OBJECT_KIND);
+        p->Entry = WorldObjectRegister(&object->header, ai, CLASS_PLATFORM);
 }
 
 } // namespace

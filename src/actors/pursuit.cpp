@@ -16,9 +16,7 @@ namespace {
 
 constexpr int32_t TYPE_BAIT = 1615;
 constexpr int32_t TYPE_FEARLESS = 202;            // flees no fire, nor a fearful player holding weapon 20
-constexpr int32_t WEAPON_FEAR_EXEMPT = 20;
 constexpr int32_t MARK_MODE_FLEES = 2;
-constexpr uint32_t PLAYER_STATE_STEALTHY = 0x80;  // sign bit of the state row's flag byte
 constexpr int32_t CINEMA_KEY_FIRST = 10;          // camera keys during which targets may be chosen
 constexpr int32_t CINEMA_KEY_LAST = 60;
 constexpr float OWNER_KEEP_OFF = 102.4f;
@@ -139,7 +137,7 @@ ObjectHeader* PlayerCandidate(ActorRecord* viewer, ActorAI* ai, float* range, fl
     if (const RegionInfo* info = ObjectRegionInfo(&player->body.header)) *range = info->levelExtent - SIGHT_RANGE_MARGIN;
     const int32_t state = player->state;
     if (IsCreature(viewer) && !ai->Alerted && state >= 0 && state < PLAYER_STATE_COUNT &&
-        (g_PlayerStates[state].flags & PLAYER_STATE_STEALTHY)) {
+        (g_PlayerStates[state].flags & PSTATE_SURFACE)) {   // the stealth bit: swimming at the surface
         *fieldH = SIGHT_FIELD_H_STEALTH;
         *fieldV *= 0.75f;
         *range *= 0.5f;
@@ -198,8 +196,8 @@ int32_t TargetKind(ActorRecord* viewer, ActorAI* ai, ObjectHeader* target)
     if (ObjectTypeId(target) == TYPE_BAIT) return TARGET_KIND_BAIT;
     if (g_ArenaLevel) return TARGET_KIND_TARGET;
     if (PlayerRecord* player = BodyPlayer(target)) {
-        if (player->fearTimer > 0.0f && !(viewer->typeId == TYPE_FEARLESS && player->currentWeapon == WEAPON_FEAR_EXEMPT))
-            return TARGET_KIND_FLEE;
+        const bool exempt = viewer->typeId == TYPE_FEARLESS && player->currentWeapon == WEAPON_FLAME_THROWER;
+        if (player->fearTimer > 0.0f && !exempt) return TARGET_KIND_FLEE;
         if (player->fearObject == &viewer->header && player->fearMode == MARK_MODE_FLEES) return TARGET_KIND_FLEE;
     }
     if ((viewer->effectsMask & EFFECT_BURNING) && viewer->typeId != TYPE_FEARLESS) return TARGET_KIND_FLEE;

@@ -433,16 +433,16 @@ const RegionInfo* SenseEnvironment(ActorRecord* object, ActorAI* ai)
     if (!info) return nullptr;
     const uint32_t group = info->groupFlags;
     const float* position = object->header.position;
-    if (group & GROUP_SPECIAL) ai->Flags |= AI_GROUP_SPECIAL;
+    if (group & GROUP_SPECIAL) ai->Flags |= AI_WADING;
     if (region->flags & REGION_LIQUID) {
         if (group & GROUP_SPECIAL_LIQUID) {
-            ai->Flags |= AI_LIQUID_SPECIAL;
+            ai->Flags |= AI_LIQUID_SHALLOW;
         } else {
             const float top = position[1] + ((object->flags & ACTOR_PLAYER_BODY) ? ObjectEyeHeight(&object->header)
                                                                                  : ObjectHeight(&object->header));
             const float surface = ObjectLiquidSurface(&object->header);
             if (surface >= top) ai->Flags |= AI_IN_LIQUID;
-            else ai->Flags |= surface >= position[1] ? AI_LIQUID_WADING : AI_LIQUID_LOW;
+            else ai->Flags |= surface >= position[1] ? AI_LIQUID_SURFACE : AI_LIQUID_LOW;
         }
     }
     if (RegionIsSteep(region) && (region->flags & REGION_LEDGE) && ActorFacesDownSlope(object)) ai->Flags |= AI_SLIDING;

@@ -36,8 +36,6 @@ constexpr int32_t TYPE_GOES_AWAY = 1612;
 constexpr int32_t TYPE_ROULETTE = 1614;
 constexpr float GONE_TICKS = 30.0f;
 
-constexpr int32_t KIND_DEVICE = 6;
-constexpr int32_t KIND_SWITCH = 10;
 constexpr uint32_t SWITCH_OFF_BITS = 0x200000;
 constexpr uint32_t SWITCH_ON_BITS = 0x80000;
 constexpr uint32_t DEVICE_FIRST_BITS = 0x4000;
@@ -180,7 +178,7 @@ void SwitchPostLoad(ActorRecord* object, ActorAI* ai)
     } else {
         ActorSetState(object, ai, 0);
     }
-    if (g_NetSessionOpen) Sw(ai)->Entry = WorldObjectRegister(&object->header, ai, KIND_SWITCH);
+    if (g_NetSessionOpen) Sw(ai)->Entry = WorldObjectRegister(&object->header, ai, CLASS_SWITCH);
 }
 
 // ---- Devices --------------------------------------------------------------------------------------
@@ -277,7 +275,7 @@ void DevicePostLoad(ActorRecord* object, ActorAI* ai)
 {
     ActorSetState(object, ai, PersistentBit(object) ? 0 : 1);
     if (g_NetSessionOpen && !(AttrByte(object->header.attributes, DEV_FLAGS) & DEV_NOT_NETWORKED))
-        Dev(ai)->Entry = WorldObjectRegister(&object->header, ai, KIND_DEVICE);
+        Dev(ai)->Entry = WorldObjectRegister(&object->header, ai, CLASS_DEVICE);
 }
 
 bool IsDevice(const ActorRecord* object)

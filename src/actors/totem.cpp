@@ -20,7 +20,6 @@ constexpr int32_t KEY_IDLE = 21300;
 constexpr int32_t KEY_LAST_SECONDS = 21301;
 constexpr int32_t KEY_FAILED = 21302;
 constexpr int32_t KEY_WON = 21303;
-constexpr float TICKS_PER_SECOND = 15.0f;
 constexpr float WARNING_TICKS = 450.0f;               // the last 30 seconds
 constexpr float FINISH_OFF_DELAY = 60.0f;
 constexpr float WON_WAIT = 90.0f;

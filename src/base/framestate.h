@@ -7,6 +7,8 @@
 // Length of the current frame in game ticks; one tick is 1/15 s. Every timer, speed and delay of
 // the game counts in ticks and is scaled by this value.
 extern float g_FrameTicks;
+// Game ticks in one second.
+inline constexpr float TICKS_PER_SECOND = 15.0f;
 // Length of the current frame in milliseconds, after smoothing and floors.
 extern uint32_t g_FrameMs;
 // Frames handed to the render driver; the build slot is this modulo 2.

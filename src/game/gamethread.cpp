@@ -47,7 +47,6 @@ namespace {
 constexpr int32_t DISPLAY_LIST_BUFFERS = 4;
 constexpr int32_t GAME_THREAD_ID = 1;
 constexpr int32_t GAME_THREAD_PRIORITY = 3;
-constexpr float TICKS_PER_SECOND = 15.0f;
 
 // Static storage keeps the buffers below 4 GB, where a 32-bit command operand can point.
 DisplayListCommand s_Buffers[DISPLAY_LIST_BUFFERS][DISPLAY_LIST_COMMANDS];

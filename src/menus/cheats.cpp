@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
@@ -22,20 +23,26 @@ using namespace menupages;
 CheatEntryState g_CheatEntry = {{}, 0, 0, 0.0f, -1};
 int32_t g_WarpTarget = -1;
 
+// The fun-modes code: the display modes (big head to gouraud, blackout, sugary stripes) and the
+// credits warp.
+constexpr uint32_t FUN_MODES = CHEAT_BIG_HEAD | CHEAT_TINY | CHEAT_STICK | CHEAT_BIG_HANDS_FEET | CHEAT_PEN_AND_INK |
+                               CHEAT_GOURAUD | CHEAT_BLACKOUT | CHEAT_SUGARY_STRIPES | CHEAT_WARP_CREDITS;
+static_assert(FUN_MODES == 0x400C7E0u);
+
 // Codes are kept scrambled: letter i is moved 5 + 3i places along the alphabet.
 const CheatCodeEntry CheatCodeTable[CHEAT_CODES] = {
-    {"GQRVVUA", "big head mode activated", 0x20, 601},
-    {"XBTQBZFGXXN", "stick mode activated", 0x80, 611},
-    {"MCRSYUKDV", "big hands and feet mode activated", 0x100, 621},
-    {"XPCWEEOAB", "tiny mode activated", 0x40, 631},
-    {"XSPHTBYORQ", "pen and ink mode activated", 0x200, 641},
-    {"XUZCKBPHDJN", "gouraud mode activated", 0x400, 651},
-    {"RIDYFHB", "first disguise activated", 0x800, 15210},
-    {"RIDYKQL", "second disguise activated", 0x1000, 722},
-    {"QQRVKMLUW", "blackout mode activated", 0x4000, 781},
-    {"HIYRPWXNH", "mmmm... tasty sugary stripes", 0x8000, 840},
+    {"GQRVVUA", "big head mode activated", CHEAT_BIG_HEAD, 601},
+    {"XBTQBZFGXXN", "stick mode activated", CHEAT_STICK, 611},
+    {"MCRSYUKDV", "big hands and feet mode activated", CHEAT_BIG_HANDS_FEET, 621},
+    {"XPCWEEOAB", "tiny mode activated", CHEAT_TINY, 631},
+    {"XSPHTBYORQ", "pen and ink mode activated", CHEAT_PEN_AND_INK, 641},
+    {"XUZCKBPHDJN", "gouraud mode activated", CHEAT_GOURAUD, 651},
+    {"RIDYFHB", "first disguise activated", CHEAT_FIRST_DISGUISE, 15210},
+    {"RIDYKQL", "second disguise activated", CHEAT_SECOND_DISGUISE, 722},
+    {"QQRVKMLUW", "blackout mode activated", CHEAT_BLACKOUT, 781},
+    {"HIYRPWXNH", "mmmm... tasty sugary stripes", CHEAT_SUGARY_STRIPES, 840},
     {"GMPTTUDE", "big cheat activated", 0xFFFFFFFFu, 680},
-    {"KCYVFOPE", "fun modes activated", 0x400C7E0u, 15203},
+    {"KCYVFOPE", "fun modes activated", FUN_MODES, 15203},
 };
 
 namespace {
@@ -140,14 +147,21 @@ struct CheatItem {
 };
 
 const CheatItem CHEAT_ITEMS[15] = {
-    {0x1, "invincibility         : off"},   {0x2, "infinite lives        : off"},
-    {0x4, "all weapons           : off"},   {0x8, "unlimited ammo        : off"},
-    {0x10, "all special objects   : off"},  {0x20, "big head mode         : off"},
-    {0x40, "tiny mode             : off"},  {0x100, "big hands / feet mode : off"},
-    {0x80, "stick mode            : off"},  {0x400, "gouraud mode          : off"},
-    {0x800, "first disguise        : off"}, {0x1000, "second disguise       : off"},
-    {0x2000, "all map               : off"}, {0x4000, "blackout              : off"},
-    {0x8000, "sugary stripes        : off"},
+    {CHEAT_INVINCIBLE, "invincibility         : off"},
+    {CHEAT_INFINITE_LIVES, "infinite lives        : off"},
+    {CHEAT_ALL_WEAPONS, "all weapons           : off"},
+    {CHEAT_UNLIMITED_AMMO, "unlimited ammo        : off"},
+    {CHEAT_ALL_SPECIAL_OBJECTS, "all special objects   : off"},
+    {CHEAT_BIG_HEAD, "big head mode         : off"},
+    {CHEAT_TINY, "tiny mode             : off"},
+    {CHEAT_BIG_HANDS_FEET, "big hands / feet mode : off"},
+    {CHEAT_STICK, "stick mode            : off"},
+    {CHEAT_GOURAUD, "gouraud mode          : off"},
+    {CHEAT_FIRST_DISGUISE, "first disguise        : off"},
+    {CHEAT_SECOND_DISGUISE, "second disguise       : off"},
+    {CHEAT_ALL_MAP, "all map               : off"},
+    {CHEAT_BLACKOUT, "blackout              : off"},
+    {CHEAT_SUGARY_STRIPES, "sugary stripes        : off"},
 };
 
 struct WarpTarget {
@@ -162,7 +176,7 @@ const WarpTarget WARPS[WARP_TARGETS] = {
     {0x100000, "warp:   hive of the vespids", 5000}, {0x200000, "warp:  vorgath's skyvessel", 6000},
     {0x800000, "warp:         pale one boss", 7401}, {0x400000, "warp:            queen boss", 7501},
     {0x1000000, "warp:           mother boss", 7601}, {0x2000000, "warp:         vorgath boss", 7602},
-    {0x4000000, "warp:               credits", -1},
+    {CHEAT_WARP_CREDITS, "warp:               credits", -1},
 };
 
 char s_CheatLabels[CHEATS_ITEMS][LABEL_SIZE];

@@ -772,8 +772,6 @@ void MenuModelSetType(MenuItem* item, int32_t objectClass, int32_t classWord)
 
 namespace {
 
-constexpr uint32_t W0_OVERLAY = 0x000000AE;     // 174: brackets a model drawn over the world
-constexpr int32_t TINT_COLOUR = 3;              // the tint's colour lighting mode
 constexpr float MODEL_SPIN_FAR = 10240.0f;      // the private attributes' draw distance
 constexpr float PI = 3.14159265358979323846f;
 
@@ -800,18 +798,18 @@ float s_ModelGlow = 0.0f;
 void DrawModelPart(ActorRecord* actor, ActorAI* ai, void* context, bool lit)
 {
     actor->lightSets[g_FrameParity & 1] = ModelLights();
-    DlEmit(W0_OVERLAY, 1);
+    DlEmit(DL_OVERLAY, 1);
     if (lit) {
         g_TintColour[0] = 255.0f;
         g_TintColour[1] = 0.0f;
         g_TintColour[2] = 0.0f;
         g_TintIntensity = s_ModelGlow * 0.5f;
         g_TintAlpha = 255.0f;
-        g_TintMode = TINT_COLOUR;
+        g_TintMode = TINT_MODE_COLOUR;
     }
     ActorDrawPart(actor, ai, context);
     g_TintMode = 0;
-    DlEmit(W0_OVERLAY, 0);
+    DlEmit(DL_OVERLAY, 0);
 }
 
 ViewRecord* ModelView(const MenuPage* page) { return page->owner != nullptr ? page->owner : &g_Views.builtIn; }

@@ -10,6 +10,12 @@
 struct ActorAI;
 struct ActorRecord;
 
+// The four tables of a control record's opponent counters.
+inline constexpr int32_t OPPONENT_TAGGED_BY = 0;
+inline constexpr int32_t OPPONENT_TAGS_OF = 1;
+inline constexpr int32_t OPPONENT_KILLED_BY = 2;
+inline constexpr int32_t OPPONENT_FRAGS_OF = 3;
+
 // One player's settings and statistics, stored inside the settings block (288 bytes).
 struct PlayerControlRecord {
     uint16_t roundCounters[4];          // suicides, deaths, frags, tags

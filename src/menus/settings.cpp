@@ -1,5 +1,6 @@
 // settings.cpp -- the game settings block: filled from "./ulmar2.ini" at start-up, the control
 // records and their default names, the sensitivities, the volume steps and the stereo switch.
+#include "base/cheatbits.h"
 #include "menus/menus.h"
 
 #include <cstring>
@@ -89,8 +90,8 @@ void LoadGameSettings(GameSettingsBlock* block)
     LoadControlSettings(&block->controls[0], 0);
     block->controls[0].active = 1;
     block->reserved9568 = 0;
-    block->activeCheats = 0x4000000;
-    block->unlockedCheats = 0x4000000;
+    block->activeCheats = CHEAT_WARP_CREDITS;
+    block->unlockedCheats = CHEAT_WARP_CREDITS;
 }
 
 uint8_t GetHorizontalSensitivity() { return g_GameState.settings.controls[0].horizontalSensitivity; }

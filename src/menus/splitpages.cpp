@@ -244,8 +244,6 @@ enum StatsItem : int32_t {
     S_BACKDROP, S_HEADING, S_ONE, S_TWO, S_THREE, S_FOUR, S_TOTALS, S_TAGS, S_FRAGS, S_DEATHS, S_SUICIDES,
     S_CONTINUE, S_YES, S_NO, S_SAVE, S_DONE
 };
-constexpr int32_t TABLE_TAGS_OF = 1;
-constexpr int32_t TABLE_FRAGS_OF = 3;
 constexpr int32_t COUNTER_OF_LINE[4] = {3, 2, 1, 0};   // tags, frags, deaths, suicides
 char s_StatsLines[SPLIT_PLAYERS][9][LABEL_SIZE];
 
@@ -266,7 +264,7 @@ void StatsLine(MenuItem* item, MenuPage* page, MenuPageList*)
     char value[8];
     if (item->index <= S_FOUR) {
         const int32_t opponent = item->index - S_ONE;
-        const int32_t count = c != nullptr ? c->opponentCounters[TagMode() ? TABLE_TAGS_OF : TABLE_FRAGS_OF][opponent] : 0;
+        const int32_t count = c != nullptr ? c->opponentCounters[TagMode() ? OPPONENT_TAGS_OF : OPPONENT_FRAGS_OF][opponent] : 0;
         std::snprintf(value, sizeof value, "%02d", count % 100);
         PrintLabel(item, buffer, templateText, value);
         // The opponent's name over the start of the line.

@@ -90,7 +90,7 @@ int32_t CheckPlayerName(plat::Window* window, int32_t lanPage)
         return 0;
     }
     std::snprintf(g_NetPlayerName, sizeof g_NetPlayerName, "%s", name.c_str());
-    if (g_NetGameType == 1 || g_NetGameType == 3) {
+    if (g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA) {
         g_NetColour = -1;
     } else {
         plat::Window* colours = Find(window, Control(COLOUR_LIST, lanPage));
@@ -151,7 +151,7 @@ int32_t JoinGetServerConfiguration(plat::Window* window, int32_t host)
     }
     RememberLevelSet();
     const int32_t password = g_NetGame.hasPassword ? 1 : 0;
-    const bool teams = g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4;
+    const bool teams = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF;
     for (int32_t lanPage = 0; lanPage < 2; ++lanPage) {
         MenuEnableControl(window, s_Menu, Control(PASSWORD_FIELD, lanPage), password);
         MenuEnableControl(window, s_Menu, Control(PASSWORD_LABEL, lanPage), password);

@@ -81,6 +81,11 @@ bool ConnectLogIsOpen();
 // The running game type: 0 "Vull Match", 1 "Team Vull Match", 2 "Arena", 3 "Team Arena",
 // 4 "Capture the Flag".
 extern int32_t g_NetGameType;
+inline constexpr int32_t NET_GAME_VULL_MATCH = 0;
+inline constexpr int32_t NET_GAME_TEAM_VULL_MATCH = 1;
+inline constexpr int32_t NET_GAME_ARENA = 2;
+inline constexpr int32_t NET_GAME_TEAM_ARENA = 3;
+inline constexpr int32_t NET_GAME_CTF = 4;
 // The overlay text's alternate character map.
 extern int32_t g_NetOverlayAltCharMap;
 

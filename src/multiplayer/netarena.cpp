@@ -21,9 +21,9 @@ NetArenaState g_NetArena{};
 
 namespace {
 
-bool Arena() { return g_NetGameType == 2; }
-bool TeamArena() { return g_NetGameType == 3; }
-bool Ctf() { return g_NetGameType == 4; }
+bool Arena() { return g_NetGameType == NET_GAME_ARENA; }
+bool TeamArena() { return g_NetGameType == NET_GAME_TEAM_ARENA; }
+bool Ctf() { return g_NetGameType == NET_GAME_CTF; }
 
 int32_t TeamOf(const NetPlayer* p) { return p->info.team & 0x7F; }
 
@@ -338,7 +338,7 @@ void ArenaAnnouncer()
     }
     NetPlayer* local = NetLocalPlayer();
     if (local == nullptr || g_NetArena.winner < 0 || ArenaQueueOwner(g_NetArena.winner, false) != local) return;
-    if ((g_NetGameType == 0 || g_NetGameType == 2) && g_NetArena.boutDamage == 0) {
+    if ((g_NetGameType == NET_GAME_VULL_MATCH || g_NetGameType == NET_GAME_ARENA) && g_NetArena.boutDamage == 0) {
         static constexpr int32_t kClean[3] = {37, 39, 40};
         g_NetArena.announcer = kClean[RandomBelow(3)];
     } else if (static_cast<int32_t>(g_NetArena.boutStartPlus7s - NetTickMs()) > 0) {

@@ -29,7 +29,7 @@ int32_t g_CtfLastReason = 0;
 
 namespace {
 
-constexpr float DROP_SPEED = 750.0f;
+constexpr float FLAG_THROW_SPEED = 750.0f;
 constexpr float BEACON_LOW = 452.0f;
 constexpr float BEACON_HIGH = 572.0f;
 constexpr float BEACON_STEP = 6.0f;
@@ -52,7 +52,7 @@ void Throw(ObjectHeader* flag)
 {
     if (SimpleInstance* s = Simple(flag)) {
         s->velocity[0] = 0.0f;
-        s->velocity[1] = DROP_SPEED;
+        s->velocity[1] = FLAG_THROW_SPEED;
         s->velocity[2] = 0.0f;
     }
 }

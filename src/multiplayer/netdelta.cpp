@@ -31,7 +31,6 @@ constexpr uint8_t LAST_INT8 = 2;
 constexpr float SEND_INTERVAL = 1.5f;       // ticks between Internet deltas
 constexpr float QUIET_MOVE_TICKS = 7.5f;
 constexpr float QUIET_TURN_TICKS = 3.0f;
-constexpr float FULL_UPDATE_TICKS = 75.0f;  // 5 s
 constexpr float FULL_TIMER_START = 1000000.0f;
 constexpr float CROUCH_CAMERA_DROP = 10.24f;
 constexpr uint32_t NETP_RESERVED_BIT = 0x8000000;
@@ -476,7 +475,7 @@ int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer)
     NetDeltaState& d = p->delta;
     // 1. An observer sends only its state changes in the arena games.
     if ((p->flags & NETP_OBSERVING) != 0 &&
-        ((g_NetGameType != 2 && g_NetGameType != 3) || static_cast<uint8_t>(record->state) == d.state)) {
+        ((g_NetGameType != NET_GAME_ARENA && g_NetGameType != NET_GAME_TEAM_ARENA) || static_cast<uint8_t>(record->state) == d.state)) {
         return 0;
     }
     Sender s{};
@@ -548,7 +547,7 @@ int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer)
     } else if (p->fullUpdateTimer > FULL_UPDATE_TICKS) {
         s.ctx.forced = true;
         p->fullUpdateTimer = 0.0f;
-        if (g_NetGameType != 4) {
+        if (g_NetGameType != NET_GAME_CTF) {
             NetScoreClaimCheck(p);
         }
     }

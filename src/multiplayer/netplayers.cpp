@@ -132,7 +132,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
     p->droppedWeapon = 255;
     p->contestedWeapon = 255;
     record->bodyAlpha = 255;
-    const bool teamGame = g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4;
+    const bool teamGame = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF;
     if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0 || teamGame) {
         p->info.team = NET_TEAM_NONE;
         p->flags |= NETP_OBSERVING;
@@ -140,7 +140,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
             g_NetGameFlags = (g_NetGameFlags & ~NET_FLAG_SPECTATOR) | 0x80;
         }
         if (teamGame) g_NetLevel.teamMenuPending = 1;
-    } else if (g_NetGameType == 2 || g_NetGameType == 3 || g_NetGameType == 4) {
+    } else if (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF) {
         p->flags |= NETP_OBSERVING | NETP_QUEUED;
     }
     bool ok = NetSendInfo(p);
@@ -259,7 +259,7 @@ void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
         player->info.team &= 0x7F;
         // A fighter who turns watcher in the arena is out of the bout, and a body that was in play
         // stays behind where it fell before the player is parked.
-        if (g_NetGameType == 2 || g_NetGameType == 3) {
+        if (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA) {
             if (ArenaIsFighter(player) && (player->flags & NETP_OUT_OF_BOUT) == 0) {
                 ArenaFighterOut(player);
             }
@@ -274,7 +274,7 @@ void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
         player->flags &= ~NETP_OBSERVING;
     }
     if (record != nullptr) {
-        const bool teamGame = g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4;
+        const bool teamGame = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF;
         int32_t t = teamGame ? player->info.team : player->info.colour;
         if (teamGame && (t < 0 || t > 7)) {
             t = -1;
@@ -282,7 +282,7 @@ void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
         record->team = t;
     }
     // In Arena the remembered opponent's health is the one its last info block told.
-    if (g_NetGameType == 2 && g_NetArena.opponentId >= 0 &&
+    if (g_NetGameType == NET_GAME_ARENA && g_NetArena.opponentId >= 0 &&
         player->playerId == static_cast<uint32_t>(g_NetArena.opponentId)) {
         g_NetArena.opponentHealth = info.health;
     }
@@ -613,7 +613,7 @@ int32_t NetSpawnCorpse(const PlayerRecord* source)
     if ((owner->lastKill[4] & 0x7F) == 4 && cause == 3) {
         return 0;
     }
-    const bool arenaType = g_NetGameType == 2 || g_NetGameType == 3;
+    const bool arenaType = g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA;
     if (arenaType && g_NetArenaBanner.state == ARENA_COUNTDOWN) {
         return 0;   // the bout counts down: the arena is cleared for the fight
     }

@@ -369,7 +369,7 @@ uint8_t* NetQueueHitOnRemote(NetPlayer* shooter, NetPlayer* victim, int32_t amou
     float damage = factor * g_NetDamageMultiplier * static_cast<float>(amount) / 256.0f;
     if (!std::isfinite(damage) || damage < 0.0f) damage = 0.0f;
     int32_t points = static_cast<int32_t>(std::min(damage, 255.0f));
-    const bool mates = g_NetGameType != 0 && g_NetGameType != 2 && shooter->player != nullptr &&
+    const bool mates = g_NetGameType != NET_GAME_VULL_MATCH && g_NetGameType != NET_GAME_ARENA && shooter->player != nullptr &&
                        shooter->player->team == v->team;
     if ((mates && (g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) == 0) || v->invulnerable > 0.0f) {
         points = 0;

@@ -22,7 +22,6 @@ constexpr float SNAP_BELOW = 5.0f;
 constexpr float SNAP_ABOVE = 1000.0f;
 constexpr float MS_TO_TICKS = 0.015f;
 constexpr float PLACEMENT_RADIUS_SQUARED = 1600.0f;   // 40 units
-constexpr float FULL_UPDATE_TICKS = 75.0f;
 constexpr int32_t OFFSET = 0;
 constexpr int32_t CATCH_UP = 1;
 

@@ -29,11 +29,6 @@ float g_NetWorldStateHoldOff = 0.0f;
 
 namespace {
 
-constexpr int32_t KIND_PLATFORM = 2;
-constexpr int32_t KIND_TIMED = 3;
-constexpr int32_t KIND_DEVICE = 6;
-constexpr int32_t KIND_DESTRUCTIBLE = 7;
-constexpr int32_t KIND_SWITCH = 10;
 constexpr int32_t TAKEN = 3;
 constexpr int32_t PICKUP_COPY_SIZE = 432;
 
@@ -127,7 +122,7 @@ bool Contested(const DeferredPickup& d, float reach, const PlayerRecord* local)
         NetPlayer* p = NetRemotePlayerAt(i);
         if (p == nullptr) break;
         if (p->player == nullptr || (p->flags & (NETP_DEAD | NETP_OBSERVING)) != 0) continue;
-        if (g_NetGameType == 4 && flagTeam >= 0) {
+        if (g_NetGameType == NET_GAME_CTF && flagTeam >= 0) {
             const int32_t team = p->info.team & 0x7F;
             if (atBase && flagTeam != localTeam && team != localTeam) continue;   // only team mates
             if (!atBase && flagTeam == localTeam && team == localTeam) continue;  // only the other team
@@ -196,7 +191,7 @@ void WorldObjectsResetTimed()
     for (int32_t i = 0; i < s_Table.count; ++i) {
         WorldObjectEntry& e = s_Table.entries[static_cast<size_t>(i)];
         ActorRecord* a = Actor(e);
-        if (e.kind != KIND_TIMED || a == nullptr || a->ai.classArea.tag != ClassAreaTag::Generator) continue;
+        if (e.kind != CLASS_GENERATOR || a == nullptr || a->ai.classArea.tag != ClassAreaTag::Generator) continue;
         a->ai.classArea.generator.WaitTimer = 1.0f;
         a->ai.TimeInState = 0.0f;
     }
@@ -314,11 +309,11 @@ void WorldObjectApplyChange(uint32_t word, uint16_t /*updateTime*/, int32_t ageM
     const int32_t aged = v != 0 ? std::max(v - ageMs, 1) : 0;
     s_Table.open = 0;
     switch (e->kind) {
-    case KIND_PLATFORM:
+    case CLASS_PLATFORM:
         if (a != nullptr) ActorSetState(a, &a->ai, v);
         if (sender != nullptr) sender->contactTimer = 90.0f;
         break;
-    case KIND_TIMED:
+    case CLASS_GENERATOR:
         if (sender != nullptr && sender->player != nullptr) {
             const float* at = sender->player->body.header.position;
             SoundPlayAt(5000, at[0], at[1], at[2], nullptr, 0);
@@ -333,7 +328,7 @@ void WorldObjectApplyChange(uint32_t word, uint16_t /*updateTime*/, int32_t ageM
             }
         }
         break;
-    case KIND_DEVICE:
+    case CLASS_DEVICE:
         if (e->flag == 0) {
             if (a != nullptr) {
                 ActorSetState(a, &a->ai, 0);
@@ -348,7 +343,7 @@ void WorldObjectApplyChange(uint32_t word, uint16_t /*updateTime*/, int32_t ageM
             g_NetWorldObjectsChanged = 1;
         }
         break;
-    case KIND_DESTRUCTIBLE:
+    case CLASS_DESTRUCTIBLE:
         if (v == TAKEN) {
             RestoreTaken(e->linked);
             FreeItem(e->linked);
@@ -357,7 +352,7 @@ void WorldObjectApplyChange(uint32_t word, uint16_t /*updateTime*/, int32_t ageM
             ActorSetState(a, &a->ai, v);
         }
         break;
-    case KIND_SWITCH:
+    case CLASS_SWITCH:
         if (a != nullptr) ActorSetState(a, &a->ai, v);
         break;
     default:
@@ -389,10 +384,10 @@ int32_t WriteWorldStateChunk(NetPlayer* local, uint8_t* buffer)
         }
         Put32(out, WORLD_RECORD_LEVEL_OVER << 24 | value);
     }
-    if (g_NetGameType == 2 || g_NetGameType == 3) {
+    if (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA) {
         out += ArenaWriteRecord(out, WORLD_CHUNK_FILL - static_cast<int32_t>(out - buffer));
     }
-    if (g_NetGameType == 4 && CtfFlagObject(0) != nullptr && CtfFlagObject(1) != nullptr) {
+    if (g_NetGameType == NET_GAME_CTF && CtfFlagObject(0) != nullptr && CtfFlagObject(1) != nullptr) {
         uint32_t first = 0;
         uint8_t body[2 * CTF_FLAG_SECTION];
         const int32_t n = CtfWriteRecord(&first, body, static_cast<int32_t>(sizeof body));
@@ -406,12 +401,12 @@ int32_t WriteWorldStateChunk(NetPlayer* local, uint8_t* buffer)
         const WorldObjectEntry& e = s_Table.entries[static_cast<size_t>(index)];
         const ActorRecord* a = Actor(e);
         int64_t value = -1;
-        if (e.kind == KIND_PLATFORM || e.kind == KIND_DESTRUCTIBLE || e.kind == KIND_SWITCH) {
+        if (e.kind == CLASS_PLATFORM || e.kind == CLASS_DESTRUCTIBLE || e.kind == CLASS_SWITCH) {
             if (a != nullptr && a->ai.State > 0) value = a->ai.State;
-        } else if (e.kind == KIND_TIMED) {
+        } else if (e.kind == CLASS_GENERATOR) {
             const float ms = TimedLeftMs(e);
             if (e.linked == nullptr && ms > 0.0f) value = static_cast<int64_t>(ms);
-        } else if (e.kind == KIND_DEVICE && a != nullptr) {
+        } else if (e.kind == CLASS_DEVICE && a != nullptr) {
             const int32_t ms = DeviceRearmTicks(const_cast<ActorRecord*>(a));
             if (ms >= 0) value = ms;
         }
@@ -528,7 +523,7 @@ bool DeferPickupIfContested(PlayerRecord* player, ObjectHeader* item)
     uint32_t kind = 0;
     PickupKindBits(&kind, typeId);
     if ((g_NetGameFlags & NET_FLAG_WEAPONS_REMAIN) != 0 && IsWeaponPickupBit(kind) != 0) return false;
-    if (g_NetGameType == 4 && flagTeam >= 0 && flagTeam == player->team && CtfFlagAtBase(item)) return false;
+    if (g_NetGameType == NET_GAME_CTF && flagTeam >= 0 && flagTeam == player->team && CtfFlagAtBase(item)) return false;
     DeferredPickup d{};
     d.item = item;
     d.player = player;

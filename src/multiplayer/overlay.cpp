@@ -32,7 +32,7 @@ constexpr size_t MESSAGE_TEXT_POOL = 2048;
 char s_MessageTexts[MESSAGE_TEXT_POOL];
 size_t s_MessageTextNext = 0;
 constexpr float OVERLAY_SCALE = 0.5f;
-constexpr int32_t SCREEN_WIDTH = 320;
+constexpr int32_t OVERLAY_WIDTH = 320;
 
 uint32_t Rgba(int32_t r, int32_t g, int32_t b, int32_t a)
 {
@@ -49,7 +49,7 @@ void Text(const std::string& text, float x, float y, float scale, uint32_t rgba)
 void Centred(const std::string& text, float y, float scale, uint32_t rgba)
 {
     const float width = TextLineWidth(FONT_MEDIUM, text.c_str(), scale);
-    Text(text, (SCREEN_WIDTH - width) / 2.0f, y, scale, rgba);
+    Text(text, (OVERLAY_WIDTH - width) / 2.0f, y, scale, rgba);
 }
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -136,8 +136,8 @@ uint32_t NetPingColour(int32_t ping)
 void DrawConsolePanel(int32_t top, int32_t alpha)
 {
     const int32_t bottom = std::min(top + 126, 239);
-    FillRect(0, top, SCREEN_WIDTH - 1, bottom, 64, 64, 64, alpha);
-    DrawRectOutline(0, top, SCREEN_WIDTH - 1, bottom, 1, 192, 192, 192, alpha);
+    FillRect(0, top, OVERLAY_WIDTH - 1, bottom, 64, 64, 64, alpha);
+    DrawRectOutline(0, top, OVERLAY_WIDTH - 1, bottom, 1, 192, 192, 192, alpha);
 }
 
 void DrawMessageOverlay(int32_t y)
@@ -218,7 +218,7 @@ int32_t DrawScoreBoard(int32_t line)
 {
     const OverlayPositions& x = TextOverlayPositions();
     const char* end = LevelEndText();
-    if (end != nullptr && g_NetGameType != 0) {
+    if (end != nullptr && g_NetGameType != NET_GAME_VULL_MATCH) {
         Centred(end, static_cast<float>(line - 10), 0.8f, Rgba(255, 255, 255, 255));
     }
     switch (g_NetGameType) {
@@ -265,7 +265,7 @@ int32_t DrawScoreBoard(int32_t line)
     }
     case 2:
     case 3: {
-        const bool teams = g_NetGameType == 3;
+        const bool teams = g_NetGameType == NET_GAME_TEAM_ARENA;
         Centred(teams ? "TEAM ARENA STATS" : "ARENA STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
         line += 16;
         const float left = static_cast<float>(teams ? x.teamArenaBoardX : x.arenaBoardX);
@@ -371,7 +371,7 @@ int32_t DrawPlayerStats(int32_t team, int32_t line, float alpha, int32_t narrow,
         Text("Players", 10.0f, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, a));
         line += 8;
     }
-    Text(g_NetGameType == 4 ? "               Frags Score Deaths Time Ping FPH Char"
+    Text(g_NetGameType == NET_GAME_CTF ? "               Frags Score Deaths Time Ping FPH Char"
                             : "               Frags  Pain Deaths Time Ping FPH Char",
          10.0f, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, a));
     line += 8;

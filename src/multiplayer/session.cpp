@@ -31,7 +31,7 @@ RtEngine* s_GivenEngine = nullptr;
 
 NetSessionState& S() { return *g_Net; }
 
-bool TeamGame() { return g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4; }
+bool TeamGame() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF; }
 
 int32_t LastError() { return S().engine != nullptr ? rt_GetLastError(S().engine) : 0; }
 
@@ -566,7 +566,7 @@ int32_t NetSendLocalState()
         }
         // Capture the Flag: a player who has no flag of its own yet takes its team's (a player
         // cannot take its own team's flag, and returns it by touching it).
-        if (g_NetGameType == 4 && p->player != nullptr && p->player->ownTeamFlag == nullptr) {
+        if (g_NetGameType == NET_GAME_CTF && p->player != nullptr && p->player->ownTeamFlag == nullptr) {
             CtfSetTarget(p->player, p->info.team);
         }
         uint8_t* size = nullptr;
@@ -923,7 +923,7 @@ static void NetJoinComplete(NetPlayer* local, int32_t remotes)
     }
     if (g_GameState.currentMode != MODE_NET_CONNECT) {
         // A join again in play (after a break): in the arena types the player waits its turn.
-        if ((g_NetGameType == 2 || g_NetGameType == 3) && local->player != nullptr) {
+        if ((g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA) && local->player != nullptr) {
             local->flags |= NETP_OBSERVING | NETP_QUEUED | NETP_INFO_CHANGED;
             PlayerRestart(local->player);
         }

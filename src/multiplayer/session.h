@@ -16,6 +16,9 @@ struct PlayersManager;
 struct RtEngine;
 struct RtObject;
 
+// A player's delta carries every quantity again after this many ticks (5 s); the smoothing of a
+// remote player counts the same interval.
+inline constexpr float FULL_UPDATE_TICKS = 75.0f;
 inline constexpr int32_t NET_OBJECT_COUNT = 5;
 inline constexpr int32_t NET_OBJ_INFO = 0;
 inline constexpr int32_t NET_OBJ_POSITION = 1;

@@ -1,4 +1,5 @@
 // demo.cpp -- attract demos and the benchmark.
+#include "base/cheatbits.h"
 #include "pads/demo.h"
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int32_t MAX_DEMO_PLAYERS = 4;
 constexpr int32_t PLAYER_SLOT[MAX_DEMO_PLAYERS] = {1, 0, 3, 2};   // pairs swapped
-constexpr int32_t DEMO_ACTIVE_CHEATS = 12;
+constexpr uint32_t DEMO_ACTIVE_CHEATS = CHEAT_ALL_WEAPONS | CHEAT_UNLIMITED_AMMO;
 constexpr int32_t TEXTURE_SET_VARIANTS = 9;
 
 // The recordable buttons in their stream order.

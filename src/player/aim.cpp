@@ -27,11 +27,8 @@ constexpr int32_t CROSSHAIR_PLAIN = 730;
 constexpr int32_t CROSSHAIR_SCOPE = 740;
 constexpr int32_t SECOND_CROSSHAIR_OFFSET = 100;
 constexpr float AIM_HEIGHT_SHARE = 0.75f;
-constexpr uint32_t ENV_UNDER_WATER = 0x80;
 constexpr uint32_t SPAWN_PLAIN = 1;
 constexpr uint32_t SPAWN_UNDER_WATER = 5;
-constexpr int32_t ATTR_TARGETABLE = 0x20;         // player attributes, byte +20
-constexpr uint32_t ATTR_BORE_TARGETS = 0x2000 | 0x400;   // creature attributes, word +20
 
 bool IsBore(int32_t w) { return w == 13 || w == 29; }
 
@@ -106,14 +103,14 @@ int32_t PlayerCanLockOn(const PlayerRecord* player, ActorRecord* actor)
     if (IsBore(w)) {
         if (actor->flags & ACTOR_PLAYER_BODY) {
             const uint8_t targeting = actor->header.attributes->params[0];
-            return (targeting & ATTR_TARGETABLE) && BodyTargetable(actor) && SightClear(p, actor) ? 1 : 0;
+            return (targeting & ATTR_BORE_TARGET) && BodyTargetable(actor) && SightClear(p, actor) ? 1 : 0;
         }
         if (c == CLASS_CREATURE) {
             uint32_t word = 0;
             std::memcpy(&word, actor->header.attributes->params, sizeof word);
             const int32_t state = actor->ai.State;
             const bool busy = state == CS_FROZEN || state == CS_DYING || state == CS_FADING || state == CS_CHARRING;
-            return (word & ATTR_BORE_TARGETS) && !busy && actor->ai.Health > 0 && SightClear(p, actor) ? 1 : 0;
+            return (word & ATTR_BORE_LOCKABLE) && !busy && actor->ai.Health > 0 && SightClear(p, actor) ? 1 : 0;
         }
     }
     switch (c) {
@@ -329,7 +326,7 @@ void PlayerFireProjectile(PlayerRecord* player, int32_t projectile)
         }
         if (projectile == 4) projectile = 460 + static_cast<int32_t>(std::min(6.0f * p->charge, 6.0f));
         // 6
-        const uint32_t flags = (body->ai.Flags & ENV_UNDER_WATER) ? SPAWN_UNDER_WATER : SPAWN_PLAIN;
+        const uint32_t flags = (body->ai.Flags & AI_IN_LIQUID) ? SPAWN_UNDER_WATER : SPAWN_PLAIN;
         ParticleSpawnEffect(g_ParticleSystem, &body->header, &body->header, nullptr,
                             target != nullptr ? &target->header : nullptr, projectile, velocity[0], velocity[1],
                             velocity[2], orientation[0], orientation[1], orientation[2], orientation[3], origin[0],

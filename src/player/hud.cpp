@@ -24,11 +24,7 @@ using namespace weapon;
 
 namespace {
 
-constexpr uint32_t W0_ENV_COLOUR = 0x000000FB;
-constexpr uint32_t W0_PROJECTION = 0x00400201;   // load of a display-list matrix
-constexpr uint32_t W0_OVERLAY = 0x000000AE;      // 174: the first-person overlay bracket
-constexpr int32_t NET_GAME_CAPTURE_THE_FLAG = 4;
-constexpr float OFF_SCREEN_MARGIN = 64.0f;
+constexpr float OFF_VIEW_MARGIN = 64.0f;
 constexpr float WHEEL_BASE_SCALE = 0.25f;
 constexpr float WHEEL_SELECTED_GROWTH = 1.3f;
 
@@ -116,7 +112,7 @@ void DrawHealthPanel(PlayerRecord* p, const HudFrame& f, int32_t opacity)
     const float px = f.sx * panel.slider.x + f.x0;
     const float py = f.sy * panel.slider.y + f.y0 + f.h;
     int32_t icon = HUD_ICON_HEALTH;
-    if (Network() && g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && p->carriedFlag != nullptr)
+    if (Network() && g_NetGameType == NET_GAME_CTF && p->carriedFlag != nullptr)
         icon = p->team == 0 ? HUD_ICON_FLAG_TEAM0 : HUD_ICON_FLAG_OTHER;
     DrawImage(HUD_PANEL_PICTURE, 0, px - 11.0f * f.sx, py + f.sy, f.sx, f.sy, 1);
     DrawImage(icon, 0, px - 31.0f * f.sx, py - 9.0f * f.sy, f.sx, f.sy, 1);
@@ -192,10 +188,10 @@ void PlayerDrawHud(PlayerRecord* p, ViewRecord* view)
     for (int32_t i : {PANEL_AMMO, PANEL_HEALTH, PANEL_LIVES, PANEL_LIFE_FORCE, PANEL_SCORE, PANEL_TAGS})
         StepHudSlider(&p->panels[i].slider);
     // 2
-    DlEmit(W0_OVERLAY, 1);
+    DlEmit(DL_OVERLAY, 1);
     PlayerDrawCrosshairs(p, view);
     DrawHudItemModel(&p->hudItem, view);
-    DlEmit(W0_OVERLAY, 0);
+    DlEmit(DL_OVERLAY, 0);
     // 3
     BeginImageDrawing(255);
     if (p->wheel.wheelState != 0 || p->wheel.openness > 0.0f) {
@@ -293,7 +289,7 @@ int32_t DrawCrosshairImage(ViewRecord* view, const float point[3], int32_t image
         const float sh = static_cast<float>(g_ScreenHeight);
         x = sw * 0.5f + sw * 0.5f * clip[0] / w;
         y = sh * 0.5f - sh * 0.5f * clip[1] / w;
-        if (x < -OFF_SCREEN_MARGIN || x > sw + OFF_SCREEN_MARGIN || y < -OFF_SCREEN_MARGIN || y > sh + OFF_SCREEN_MARGIN)
+        if (x < -OFF_VIEW_MARGIN || x > sw + OFF_VIEW_MARGIN || y < -OFF_VIEW_MARGIN || y > sh + OFF_VIEW_MARGIN)
             return 0;
         if (SplitScreen()) {
             x = f.x0 + x * f.sx;
@@ -324,7 +320,7 @@ void DrawHudItemModel(HudItemRecord* item, ViewRecord* view)
     // The list keeps the matrix's address until the driver runs: it lives in the record.
     float* out = reinterpret_cast<float*>(item->displayMatrices[g_FrameParity & 1]);
     MatCopyOut(m, out);
-    DlEmit(W0_PROJECTION, Addr32(view->weaponProjection));
+    DlEmit(DL_LOAD_MATRIX, Addr32(view->weaponProjection));
     DrawSimpObjectNow(item->modelAddress, out, nullptr, 0, 0);
     FlushSimpBatches();
 }
@@ -428,7 +424,7 @@ void WheelDrawEntries(WeaponWheel* wheel, WheelDrawItem** items, int32_t count, 
         if (e->record == nullptr || e->record->icon < 0) continue;
         const WheelEntryLook look = WheelEntryLookOf(wheel, e, index, player);
         const uint32_t b = static_cast<uint32_t>(std::clamp(look.brightness * it->brightness, 0.0f, 255.0f));
-        DlEmit(W0_ENV_COLOUR, static_cast<uint32_t>(alpha) << 24 | b << 16 | b << 8 | b);
+        DlEmit(DL_ENV_COLOUR, static_cast<uint32_t>(alpha) << 24 | b << 16 | b << 8 | b);
         const float s = e->scale * look.sizeFactor * it->size;
         DrawImage(e->record->icon, 0, it->screenX, it->screenY, s, s, 1);
     }

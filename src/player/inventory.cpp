@@ -1,5 +1,6 @@
 // inventory.cpp -- the player's inventory items (held and collected counts), the nuke parts and
 // each world's one full-health and one full-ammunition pickup.
+#include "base/cheatbits.h"
 #include "player/player.h"
 
 #include <algorithm>

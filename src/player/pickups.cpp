@@ -1,5 +1,6 @@
 // pickups.cpp -- items a player takes by touching them: the five pickup tables, the dispatcher,
 // the inventory rule, the common feedback, and spent projectiles picked up again.
+#include "actors/actors.h"
 #include "player/player.h"
 
 #include <algorithm>
@@ -241,7 +242,7 @@ int32_t PickupWeapon(PlayerRecord* player, const PickupEntry* row, ObjectHeader*
     const bool isNew = player->owned[weapon] == 0;
     player->owned[weapon] = 1;
     bool notice = true;
-    const bool inLiquid = (player->body.ai.Flags & 0x80) != 0;
+    const bool inLiquid = (player->body.ai.Flags & AI_IN_LIQUID) != 0;
     const bool usable = (record->flags & (inLiquid ? WEAPON_UNDER_WATER : WEAPON_ON_LAND)) != 0;
     if (weapon > player->currentWeapon && usable) {
         // A new weapon is switched to while the AUTOSWITCH console variable is on.

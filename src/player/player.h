@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/cheatbits.h"
 #include "base/lists.h"
 #include "base/report.h"
 #include "menus/menus.h"
@@ -534,7 +535,6 @@ int32_t PlayerRestorePending(const PlayerRecord* player);
 int32_t PlayerApplyRestoreBlock(PlayerRecord* player);
 
 // ---- Inventory and items --------------------------------------------------------------------
-inline constexpr uint32_t CHEAT_ALL_SPECIAL_OBJECTS = 0x10;
 inline constexpr int32_t ITEM_NUKE_PART = 4500;
 inline constexpr int32_t ITEM_LEVEL_6_KEY = 4350;
 inline constexpr int32_t WORLD_PICKUP_HEALTH = 1;
@@ -551,10 +551,17 @@ int32_t PlayerHealthBelowFull(const PlayerRecord* player);
 
 // ---- Weapons and ammunition -----------------------------------------------------------------
 inline constexpr int32_t WEAPON_TUSK = 0;
+inline constexpr int32_t WEAPON_LONG_KNIFE = 1;
+inline constexpr int32_t WEAPON_BOW = 2;
 inline constexpr int32_t WEAPON_VOLT_BOW = 3;
+inline constexpr int32_t WEAPON_PISTOL = 4;
+inline constexpr int32_t WEAPON_SHOTGUN = 8;
 inline constexpr int32_t WEAPON_BLADE_WHEEL = 21;
 inline constexpr int32_t WEAPON_NUKE = 22;
 inline constexpr int32_t WEAPON_FIRST_SPLIT_SCREEN = 24;
+inline constexpr int32_t WEAPON_MP_CROSSBOW = 24;
+inline constexpr int32_t WEAPON_MP_HARPOON = 32;
+inline constexpr int32_t WEAPON_CLAW = 34;
 inline constexpr int32_t AMMO_SPECS_PER_WEAPON = 3;
 
 inline constexpr uint32_t WEAPON_ON_LAND = 0x1;

@@ -11,6 +11,7 @@
 #include "actors/actors.h"
 #include "actors/particles.h"
 #include "audio/audio.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
@@ -26,20 +27,12 @@ PendingNetHit g_PendingNetHit = {};
 
 namespace {
 
-constexpr uint32_t CHEAT_INVINCIBLE = 0x1;
-constexpr uint32_t CHEAT_HAZARD_GUARD = 0x10;
 constexpr int32_t ITEM_HAZARD_PROTECTION = 4384;
 constexpr uint32_t REGION_HAZARD_GROUP = 0x400000;     // RegionInfo word at byte 68
 constexpr uint8_t BYTE82_DEATH_STATE_20 = 0x40;
-constexpr uint32_t ENV_UNDER_WATER = 0x80;
 constexpr uint32_t ACTOR_PLAYER_ACTORS = ACTOR_PLAYER_BODY | ACTOR_PLAYER_WEAPON;
 constexpr uint8_t PROJECTILE_TEAM_SHOT = PARTICLE_NET_REMOTE;   // a network bit
 constexpr uint32_t PROJECTILE_BORE_TAKEN = 0x8000000;
-constexpr uint32_t KIND_SPLASH_ONLY = 0x400000;
-constexpr uint32_t KIND_LIQUID = 0x2000000;
-constexpr uint32_t KIND_FIRE = 0x1000000;
-constexpr uint32_t KIND_BLAST = 0x400000;
-constexpr uint32_t KIND_BORE = 0x100000;
 constexpr int32_t POINT = 256;
 constexpr int32_t LOW_HEALTH = 15 * POINT;
 constexpr int32_t SPEECH_LOW_HEALTH = 342;
@@ -50,7 +43,7 @@ constexpr int32_t SOUND_CHOSEN_HURT = 10202;
 constexpr int32_t SOUND_CHOSEN_DIES = 10201;
 constexpr int32_t RUMBLE_HIT = 17;
 constexpr float RUMBLE_RANGE = 51.2f;
-constexpr float FLASH_TICKS = 30.0f;
+constexpr float DAMAGE_TINT_TICKS = 30.0f;
 constexpr float BREATH_WARNING = 300.0f;
 constexpr float BREATH_HELD = 600.0f;
 constexpr float DROWN_INTERVAL = 37.5f;
@@ -67,7 +60,7 @@ bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
 bool Cheat(uint32_t bit) { return (g_GameState.settings.activeCheats & bit) != 0; }
 bool IsChosen(const PlayerRecord* p) { return p->control != nullptr && p->control->chosen == 1; }
-bool IsArenaGame() { return g_NetGameType == 2 || g_NetGameType == 3; }
+bool IsArenaGame() { return g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA; }
 bool IsRemote(const PlayerRecord* p) { return PlayerIsRemote(p) != 0; }
 
 PlayerRecord* PlayerOf(ActorRecord* actor, ActorAI* ai)
@@ -240,7 +233,8 @@ int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record)
             return 0;
         if (!IsRemote(p) && g_PendingNetHit.valid == 0) {
             if (owner != nullptr) {
-                g_PendingNetHit = {record->HitFlags == KIND_SPLASH_ONLY ? 2 : 1, projectile->header.typeIndex, owner, 1};
+                // A blast alone (no ordinary part) is reported as a splash hit.
+                g_PendingNetHit = {record->HitFlags == HIT_BLAST ? 2 : 1, projectile->header.typeIndex, owner, 1};
                 projectile->cleared += static_cast<uint32_t>(amount);   // the projectile's damage total
             } else {
                 g_PendingNetHit = {4, 6, nullptr, 0};
@@ -292,7 +286,7 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
     }
     // 6
     const RegionInfo* info = BodyRegionInfo(p);
-    if ((Cheat(CHEAT_HAZARD_GUARD) || PlayerItemCount(p, ITEM_HAZARD_PROTECTION) > 0) && info != nullptr &&
+    if ((Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || PlayerItemCount(p, ITEM_HAZARD_PROTECTION) > 0) && info != nullptr &&
         (info->groupFlags & REGION_HAZARD_GROUP))
         return;
     // 7
@@ -335,7 +329,7 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
         if (amount >= POINT) Rumble(p, points);
         if (p->state != PLAYER_STATE_OUT_OF_LIVES) {
             // The tint fades over 30 ticks.
-            int32_t fade = static_cast<int32_t>(static_cast<float>(strength) / FLASH_TICKS);
+            int32_t fade = static_cast<int32_t>(static_cast<float>(strength) / DAMAGE_TINT_TICKS);
             if (fade < 1) fade = 1;
             ViewSetFlashMode(p->view, static_cast<uint8_t>(strength), static_cast<uint8_t>(fade));
         }
@@ -354,7 +348,7 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
             const int32_t pain = p->character >= 0 && p->character < CHARACTER_COUNT ? g_CharacterPainSounds[p->character]
                                                                                       : -1;
             if (pain >= 0) PlayAtActor(pain, actor);
-        } else if (!(p->body.ai.Flags & ENV_UNDER_WATER)) {
+        } else if (!(p->body.ai.Flags & AI_IN_LIQUID)) {
             PlayAtActor(SOUND_HURT, actor);
         }
     }
@@ -420,9 +414,9 @@ int32_t PlayerDeathStateFor(const PlayerRecord* player, uint32_t kinds)
     if (p->crouch > 5.12f) return PLAYER_STATE_DEATH_CROUCHED;
     if (p->state == PLAYER_STATE_SLIDE) return PLAYER_STATE_DEATH_SLIDING;
     const bool swimming = p->state >= PLAYER_STATE_SURFACE_STILL && p->state <= PLAYER_STATE_UNDER_WATER_MOVING;
-    if (swimming || (kinds & KIND_LIQUID)) return PLAYER_STATE_DEATH_LIQUID;
-    if (kinds & KIND_FIRE) return PLAYER_STATE_DEATH_FIRE;
-    if (kinds & KIND_BLAST) return PLAYER_STATE_DEATH_BLAST;
+    if (swimming || (kinds & HIT_LIQUID)) return PLAYER_STATE_DEATH_LIQUID;
+    if (kinds & HIT_FIRE) return PLAYER_STATE_DEATH_FIRE;
+    if (kinds & HIT_BLAST) return PLAYER_STATE_DEATH_BLAST;
     return PLAYER_STATE_DEATH;
 }
 
@@ -486,7 +480,7 @@ void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t*
     ActorRecord* body = &p->body;
     const NetPlayer* shooter = NetPlayerOfObject(owner);
     const bool teamMate = shooter != nullptr && NetFriendlyFire() == 0 && (shooter->info.team & 0x7F) == p->team &&
-                          (g_NetGameType == 1 || g_NetGameType == 3 || g_NetGameType == 4);
+                          (g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF);
     const bool dazed = p->daze > 0.0f;
     if (effect == 11) {
         if (Network() && !IsRemote(p) && p->state != PLAYER_STATE_BORED && !teamMate) {
@@ -555,7 +549,7 @@ void BoredUpdate(PlayerRecord* player, ActorRecord* body)
     ObjectHeader* bore = p->boredBy;
     if (Network()) g_PendingNetHit = {1, 11, NetPlayerOfObject(bore), 1};
     DamageRecord damage;
-    DamageRecordFill(&damage, bore, BORE_DAMAGE, 25.6f, KIND_BORE, nullptr);
+    DamageRecordFill(&damage, bore, BORE_DAMAGE, 25.6f, HIT_ORDINARY, nullptr);
     PlayerOnDamage(body, &body->ai, &damage);
     p->boredBy = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
@@ -13,24 +14,22 @@
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "player/netcalls.h"
+#include "world/levelparse.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr uint32_t CHEAT_INFINITE_LIVES = 0x2;
 constexpr uint32_t REGION_NO_DEATH_CINEMA = 0x1000000;   // RegionInfo word at byte 68
 constexpr uint32_t REGION_FEW_DEATH_CINEMAS = 0x80000;
 constexpr int32_t DEATH_CINEMA_CROUCHED = 12;
 constexpr int32_t DEATH_CINEMA_DROWNED = 50;
 constexpr int32_t DEATH_CINEMA_LAST = 80;
-constexpr int32_t ATTR_SCALE = 56;
 constexpr int32_t DEATH_SCALE_TYPE_WORD = 3141;
 constexpr float FALL_SPEED = 307.2f;
 constexpr float DEATH_ROLL = 1.309f;
 constexpr float LOSE_LIFE_AFTER = 37.5f;
 constexpr float GAME_OVER_TICKS = 75.0f;
 constexpr int32_t WARP_DESTS = 32;
-constexpr int32_t WARP_DEST_BYTES = 20;
 
 // The player whose death cut-scene plays (there is one player when death cut-scenes play).
 PlayerRecord* s_CinemaPlayer = nullptr;
@@ -313,7 +312,7 @@ void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int3
     if (p->input.pad != nullptr) PadStopRumble(p->input.pad);
     // 2-4
     const int32_t id = PlayerWarpRedirect(p, levelId, respawn);
-    uint8_t dests[WARP_DESTS * WARP_DEST_BYTES];
+    uint8_t dests[WARP_DESTS * WARP_DEST_SIZE];
     // 5: the destination farthest from everyone on the loaded level.
     if (SplitScreen()) {
         const int32_t n = PickWarpDests(&g_WorldState, g_WorldState.currentLevelSlot, id, dests, WARP_DESTS);
@@ -321,13 +320,13 @@ void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int3
             int32_t best = 0;
             float bestSum = -1.0f;
             for (int32_t i = 0; i < n; ++i) {
-                const float sum = SumOfDistances(dests + i * WARP_DEST_BYTES);
+                const float sum = SumOfDistances(dests + i * WARP_DEST_SIZE);
                 if (sum >= bestSum) {
                     bestSum = sum;
                     best = i;
                 }
             }
-            PlaceAt(p, dests + best * WARP_DEST_BYTES);
+            PlaceAt(p, dests + best * WARP_DEST_SIZE);
             return;
         }
     } else {

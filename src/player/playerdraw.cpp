@@ -23,12 +23,10 @@ using namespace weapon;
 
 namespace {
 
-constexpr uint32_t W0_OVERLAY = 0x000000AE;   // 174: the first-person overlay bracket
 constexpr uint32_t W0_SCISSOR = 0x000000ED;
 constexpr int32_t TINT_STRENGTH = 70;
 constexpr int32_t CHARACTER_WITHOUT_WEAPON = 10;
 constexpr int32_t SPLIT_PART_BASE = 1504;
-constexpr int32_t TINT_COLOUR = 3;
 constexpr int32_t TINT_ALPHA = 1;
 constexpr int32_t TINT_GLOW = 4;
 
@@ -61,7 +59,7 @@ void DrawPart(ActorRecord* body, ActorAI* ai, ActorDrawContext* c, int32_t part,
         for (int32_t k = 0; k < 3; ++k) g_TintColour[k] = look.colour[k];
         g_TintIntensity = static_cast<float>(look.strength);
         g_TintAlpha = 255.0f;
-        g_TintMode = TINT_COLOUR;
+        g_TintMode = TINT_MODE_COLOUR;
     } else if (mode == 3) {
         g_TintIntensity = static_cast<float>(look.strength);
         g_TintMode = TINT_ALPHA;
@@ -247,10 +245,10 @@ void PlayersDrawWeapons(PlayersManager* m, ViewRecord* view)
 {
     if (m == nullptr || m->players == nullptr || view == nullptr) return;
     if (Network() && (NetLocalIsObserving() || NetHideWeaponFlag() != 0 || NetDeathCameraOn() != 0)) return;
-    DlEmit(W0_OVERLAY, 1);
+    DlEmit(DL_OVERLAY, 1);
     PlayerRecord* own = PlayerByView(view);
     if (own != nullptr && view->showsBody == 0) PlayerDrawWeapon(own, view);
-    DlEmit(W0_OVERLAY, 0);
+    DlEmit(DL_OVERLAY, 0);
 }
 
 void PlayersDrawHuds(PlayersManager* m, ViewRecord* view)

@@ -30,20 +30,8 @@ constexpr int32_t CHARACTER_VARIANTS = 18;
 constexpr int32_t NO_VARIANT = 255;
 constexpr int32_t LIVES_SPEECH_ONE = 354;            // 354 for one life .. 345 for ten
 constexpr int32_t LIVES_SPEECH_FRAME = 10;
-constexpr int32_t ATTR_START_HEALTH = 24;
-constexpr int32_t ATTR_EYE_HEIGHT = 48;
-constexpr int32_t ATTR_SCALE = 56;
 constexpr int32_t CHARACTER_CLAWS = 10;
 constexpr int32_t CHOSEN_CHARACTER = 11;
-constexpr int32_t WEAPON_BOW = 2;
-constexpr int32_t WEAPON_FLARE = 23;
-constexpr int32_t WEAPON_RIDING = 19;
-constexpr int32_t WEAPON_MP_CROSSBOW = 24;
-constexpr int32_t WEAPON_MP_HARPOON = 32;
-constexpr int32_t WEAPON_CLAW = 34;
-constexpr int32_t WEAPON_LONG_KNIFE = 1;
-constexpr int32_t WEAPON_PISTOL = 4;
-constexpr int32_t WEAPON_SHOTGUN = 8;
 constexpr int32_t AMMO_ARROWS = 0;
 constexpr int32_t AMMO_FLARES = 23;
 constexpr int32_t ARENA_WEAPON_ROWS = 14;
@@ -106,7 +94,7 @@ void ChooseVariant(PlayerRecord* p)
 }
 
 // Arena (2) and team arena (3).
-bool IsArenaGame() { return g_NetGameType == 2 || g_NetGameType == 3; }
+bool IsArenaGame() { return g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA; }
 
 void SetHandWeapons(PlayerRecord* p, int32_t land, int32_t water, int32_t riding)
 {
@@ -333,11 +321,11 @@ void PlayerResetWeapons(PlayerRecord* player)
     const bool keepArenaAmmo = Network() && IsArenaGame() && g_NetArena.state == ARENA_FIGHT;
     if (!keepArenaAmmo) std::memset(p->ammo, 0, sizeof p->ammo);
     if (!SplitScreen() && !Network()) {
-        p->owned[WEAPON_TUSK] = p->owned[WEAPON_BOW] = p->owned[WEAPON_FLARE] = 1;
+        p->owned[WEAPON_TUSK] = p->owned[WEAPON_BOW] = p->owned[WEAPON_FLARE_GUN] = 1;
         p->ammo[AMMO_ARROWS] = 20;
         p->ammo[WEAPON_BLADE_WHEEL] = 1;
         p->ammo[AMMO_FLARES] = 1;
-        SetHandWeapons(p, WEAPON_TUSK, WEAPON_TUSK, WEAPON_RIDING);
+        SetHandWeapons(p, WEAPON_TUSK, WEAPON_TUSK, WEAPON_RIDING_GUN);
         return;
     }
     if (SplitScreen()) {

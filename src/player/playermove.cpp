@@ -8,6 +8,7 @@
 
 #include "actors/actors.h"
 #include "audio/audio.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
@@ -33,16 +34,6 @@ constexpr uint32_t B_WEAPON_UP = 0x8000;
 constexpr uint32_t B_WEAPON_DOWN = 0x4000;
 constexpr uint32_t B_MAP = 0x0020;
 
-// Environment flags.
-constexpr uint32_t ENV_UNDER_WATER = 0x80;
-constexpr uint32_t ENV_SURFACE_WATER = 0x200;
-constexpr uint32_t ENV_SHALLOW = 0x400;
-constexpr uint32_t ENV_WADING = 0x800;
-constexpr uint32_t ENV_STEEP = 0x1000;
-constexpr uint32_t ENV_LOW_HEADROOM = 0x6000;
-constexpr uint32_t ENV_ON_SOMETHING = 0xC0000;
-constexpr uint32_t ENV_NET_CROUCH = 0x80000000;
-
 constexpr uint32_t MOVE_LOW_PROFILE = 0x80;
 constexpr float CROUCH_DEPTH = 40.96f;
 constexpr float CROUCH_LOW_PROFILE = 30.72f;
@@ -64,12 +55,9 @@ constexpr int32_t LAUNCH_SOUND = 5200;
 constexpr uint8_t BYTE83_LAUNCH = 0x10;
 constexpr uint8_t BYTE84_LAUNCH_SILENT = 0x10;
 constexpr uint32_t GROUP_LAUNCH_GUARDED = 0x800;
-constexpr uint32_t CHEAT_INVINCIBLE = 0x10;
 constexpr int32_t ITEM_LAUNCH_GUARD_A = 4382;
 constexpr int32_t ITEM_LAUNCH_GUARD_B = 4383;
 constexpr int32_t MOUNT_TYPE = 310;
-constexpr int32_t MOUNT_DASH_STATE = 46;
-constexpr int32_t KNOCKED_DOWN_STATE = 52;
 constexpr float MOUNT_DASH_SPEED = 34.56f;
 constexpr float MOUNT_SEAT_START = 0.0048f;
 constexpr float MOUNT_SEAT = 0.16f;
@@ -79,14 +67,13 @@ constexpr float RIDE_SHAKE_STEP = 400.0f;
 constexpr int32_t RIDE_KNOCK_SOUND = 10125;
 constexpr int32_t RIDE_KNOCK_DASH_SOUND = 10126;
 constexpr uint32_t CREATURE_KNOCKED_BY_DASH = 0x400000;
-constexpr int32_t SPLASH_SOUND = 939;
+constexpr int32_t SHALLOW_SPLASH_SOUND = 939;   // steps in shallow liquid
 constexpr int32_t DIVE_SOUND = 2000;
 constexpr int32_t GASP_SOUND = 15042;
 constexpr int32_t GASP_AFTER_DROWNING = 15043;
 constexpr float GASP_BREATH = 52.5f;
 constexpr float MOVING_SPEED = 5.12f;
 constexpr int32_t LEVEL_7601 = 7601;
-constexpr int32_t ATTR_JUMP = 32;
 
 // Turn records: turn scale, turn ease, pitch ease, pitch ease scale, lowest and highest pitch.
 struct TurnRecord {
@@ -116,13 +103,13 @@ struct MoveRecord {
     int16_t strokeSound;
 };
 MoveRecord g_MoveRun = {5.12f, 30.72f, 7.68f, 5.12f, 35.84f, 7.68f, 0.0f, 0.0f, 0};
-constexpr MoveRecord MOVE_CROUCHED = {5.12f, 15.36f, 3.84f, 5.12f, 17.92f, 3.84f, 0.0f, 0.0f, 0};
-constexpr MoveRecord MOVE_HOP = {10.24f, 30.72f, 7.68f, 10.24f, 35.84f, 0.768f, 0.0f, 0.0f, 0};
-constexpr MoveRecord MOVE_SURFACE = {7.68f, 23.04f, 5.76f, 7.68f, 26.88f, 5.76f, 10.24f, 0.768f, 2001};
-constexpr MoveRecord MOVE_UNDER_WATER = {2.048f, 15.36f, 1.024f, 20.48f, 1.536f, 20.48f, 153.6f, 102.4f, 2002};
-constexpr MoveRecord MOVE_WADING = {1.024f, 7.68f, 0.512f, 10.24f, 0.768f, 10.24f, 76.8f, 51.2f, 0};
-constexpr MoveRecord MOVE_RIDING_FORWARD = {4.608f, 34.56f, 1.728f, 2.7648f, 20.736f, 1.0368f, 0.0f, 0.0f, 0};
-constexpr MoveRecord MOVE_RIDING_BACKWARD = {2.88f, 21.6f, 1.08f, 1.728f, 12.96f, 0.648f, 0.0f, 0.0f, 0};
+constexpr MoveRecord CROUCHED_MOVE = {5.12f, 15.36f, 3.84f, 5.12f, 17.92f, 3.84f, 0.0f, 0.0f, 0};
+constexpr MoveRecord HOP_MOVE = {10.24f, 30.72f, 7.68f, 10.24f, 35.84f, 0.768f, 0.0f, 0.0f, 0};
+constexpr MoveRecord SURFACE_MOVE = {7.68f, 23.04f, 5.76f, 7.68f, 26.88f, 5.76f, 10.24f, 0.768f, 2001};
+constexpr MoveRecord UNDER_WATER_MOVE = {2.048f, 15.36f, 1.024f, 20.48f, 1.536f, 20.48f, 153.6f, 102.4f, 2002};
+constexpr MoveRecord WADING_MOVE = {1.024f, 7.68f, 0.512f, 10.24f, 0.768f, 10.24f, 76.8f, 51.2f, 0};
+constexpr MoveRecord RIDING_FORWARD_MOVE = {4.608f, 34.56f, 1.728f, 2.7648f, 20.736f, 1.0368f, 0.0f, 0.0f, 0};
+constexpr MoveRecord RIDING_BACKWARD_MOVE = {2.88f, 21.6f, 1.08f, 1.728f, 12.96f, 0.648f, 0.0f, 0.0f, 0};
 
 bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
@@ -133,7 +120,7 @@ bool Held(const PlayerRecord* p, uint32_t b) { return (p->input.held & b) != 0; 
 bool Crouched(const PlayerRecord* p) { return p->crouch > CROUCH_RECORDS; }
 bool Protected(const PlayerRecord* p, int32_t item)
 {
-    return (g_GameState.settings.activeCheats & CHEAT_INVINCIBLE) != 0 || PlayerItemCount(p, item) > 0;
+    return (g_GameState.settings.activeCheats & CHEAT_ALL_SPECIAL_OBJECTS) != 0 || PlayerItemCount(p, item) > 0;
 }
 
 // Switches between the two rows of one family (still and moving) without entering again.
@@ -161,14 +148,14 @@ float Surface(const ActorRecord* body) { return ObjectLiquidSurface(&body->heade
 void JumpTest(PlayerRecord* p, ActorRecord* body)
 {
     const TypeAttributes* a = body->header.attributes;
-    const bool canJump = a == nullptr || (a->params[0] & 0x2) != 0;
-    if (p->scope != 0 || p->airTime > JUMP_AIR_TIME || (Env(body) & ENV_LOW_HEADROOM) || !canJump) return;
+    const bool canJump = a == nullptr || (a->params[0] & ATTR_CAN_JUMP) != 0;
+    if (p->scope != 0 || p->airTime > JUMP_AIR_TIME || (Env(body) & AI_LOW_HEADROOM) || !canJump) return;
     if (Network() && p->daze > 0.0f) return;
     if (Pressed(p, B_JUMP)) PlayerSetState(p, body, PLAYER_STATE_JUMP);
 }
 
 const TurnRecord& GroundTurn(const PlayerRecord* p) { return Crouched(p) ? TURN_CROUCHED : TURN_STANDARD; }
-const MoveRecord& GroundMove(const PlayerRecord* p) { return Crouched(p) ? MOVE_CROUCHED : g_MoveRun; }
+const MoveRecord& GroundMove(const PlayerRecord* p) { return Crouched(p) ? CROUCHED_MOVE : g_MoveRun; }
 
 void SwimAnimation(PlayerRecord* p)
 {
@@ -391,7 +378,7 @@ void PlayerUpdateCrouch(PlayerRecord* player, ActorRecord* /*body*/, uint32_t en
     // The crouch bit goes on the player's own copy of the row: the shared row serves creatures too.
     p->moveClass = movement != nullptr ? *movement : *MovementClassRow(MOVE_GROUND);
     if (p->state == PLAYER_STATE_PLAY_DEAD) return;
-    const bool forced = (environment & ENV_LOW_HEADROOM) != 0;
+    const bool forced = (environment & AI_LOW_HEADROOM) != 0;
     if (!forced) {
         if (p->state != PLAYER_STATE_STAND && p->state != PLAYER_STATE_WALK) {
             p->crouchToggle = 0;
@@ -409,12 +396,12 @@ int32_t PlayerCheckWater(PlayerRecord* player, ActorRecord* body)
     PlayerRecord* p = player;
     const int32_t s = p->state;
     const bool swimming = (s >= 8 && s <= 11) || s == 35;
-    if (Env(body) & ENV_UNDER_WATER) {
+    if (Env(body) & AI_IN_LIQUID) {
         if (swimming || (s >= 16 && s <= 18)) return 0;
         return PlayerSetState(p, body, PLAYER_STATE_UNDER_WATER_MOVING);
     }
     const float vy = body->velocity[1];
-    if ((Env(body) & ENV_SURFACE_WATER) && !(Env(body) & ENV_ON_SOMETHING) && vy > -20.48f && vy <= 0.0f) {
+    if ((Env(body) & AI_LIQUID_SURFACE) && !(Env(body) & AI_STANDS_ON) && vy > -20.48f && vy <= 0.0f) {
         if (swimming || (s >= 16 && s <= 18)) return 0;
         return PlayerSetState(p, body, PLAYER_STATE_SURFACE_MOVING);
     }
@@ -506,7 +493,7 @@ void StandUpdate(PlayerRecord* p, ActorRecord* body)
     }
     if (body->player.currentIndex >= 0 && (p->lastAnimKey == 4400 || p->lastAnimKey == 4405)) return;
     const float turned = body->yaw - yawBefore;
-    if ((Env(body) & ENV_LOW_HEADROOM) || (Env(body) & ENV_NET_CROUCH)) p->animKey = 2600;
+    if ((Env(body) & AI_LOW_HEADROOM) || (Env(body) & AI_NET_CROUCH)) p->animKey = 2600;
     else if (turned > DEG) p->animKey = 2910;
     else if (turned < -DEG) p->animKey = 2900;
     else p->animKey = 1;
@@ -524,14 +511,14 @@ void WalkUpdate(PlayerRecord* p, ActorRecord* body)
         PlayerSetState(p, body, PLAYER_STATE_STAND);
         return;
     }
-    if ((Env(body) & ENV_SHALLOW) && ObjectIsOnGround(&body->header) && p->speed > MOVING_SPEED) {
+    if ((Env(body) & AI_LIQUID_SHALLOW) && ObjectIsOnGround(&body->header) && p->speed > MOVING_SPEED) {
         p->swimSoundClock += g_FrameTicks;
         if (p->swimSoundClock >= 6.0f) {
             p->swimSoundClock -= 6.0f;
-            SoundPlayAt(SPLASH_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
+            SoundPlayAt(SHALLOW_SPLASH_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
     }
-    const bool low = (Env(body) & ENV_LOW_HEADROOM) || (Env(body) & ENV_NET_CROUCH);
+    const bool low = (Env(body) & AI_LOW_HEADROOM) || (Env(body) & AI_NET_CROUCH);
     if (low) {
         p->animKey = p->forwardSpeed >= 0.0f ? 2610 : 2615;
     } else if (std::fabs(p->forwardSpeed) >= std::fabs(p->strafeSpeed)) {
@@ -552,7 +539,7 @@ void JumpEnter(PlayerRecord* p, ActorRecord* body)
     }
     if (!SplitScreen() && !(Network() && (p->character == 1 || p->character == 10)))
         SoundPlayAt(JUMP_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
-    if (Network() && (Env(body) & ENV_SURFACE_WATER) && !(Env(body) & ENV_ON_SOMETHING)) {
+    if (Network() && (Env(body) & AI_LIQUID_SURFACE) && !(Env(body) & AI_STANDS_ON)) {
         p->moveTarget[1] += 2.0f;
         p->moveTarget[1] = std::max(p->moveTarget[1], Surface(body) - 0.54f * g_StandardPlayerHeight);
     }
@@ -595,7 +582,7 @@ void HopUpdate(PlayerRecord* p, ActorRecord* body)
     if (p->input.strafe * p->strafeSpeed < 0.0f || p->stateTime > 1.5f) Sibling(p, 7);
     else body->velocity[1] = 307.2f;
     PlayerTurnControl(p, body, TURN_STANDARD);
-    GroundMoveWith(p, body, MOVE_HOP, false);
+    GroundMoveWith(p, body, HOP_MOVE, false);
     if (p->state == PLAYER_STATE_HOP_FALL && ObjectIsOnGround(&body->header))
         PlayerSetState(p, body, PLAYER_STATE_STAND);
 }
@@ -603,14 +590,14 @@ void HopUpdate(PlayerRecord* p, ActorRecord* body)
 void HopFallUpdate(PlayerRecord* p, ActorRecord* body)
 {
     PlayerTurnControl(p, body, TURN_STANDARD);
-    GroundMoveWith(p, body, MOVE_HOP, false);
+    GroundMoveWith(p, body, HOP_MOVE, false);
     if (ObjectIsOnGround(&body->header)) PlayerSetState(p, body, PLAYER_STATE_STAND);
 }
 
 // 8, 9
 void Float(PlayerRecord* p, ActorRecord* body)
 {
-    if (Env(body) & ENV_ON_SOMETHING) return;
+    if (Env(body) & AI_STANDS_ON) return;
     body->velocity[1] = 0.0f;
     EaseToward(&p->moveTarget[1], Surface(body) - 0.6f * p->eyeHeight, 0.5f);
 }
@@ -625,8 +612,8 @@ void SurfaceUpdate(PlayerRecord* p, ActorRecord* body)
 {
     Sibling(p, Moving(p) ? 9 : 8);
     PlayerTurnControl(p, body, TURN_STANDARD);
-    GroundMoveWith(p, body, MOVE_SURFACE, false);
-    if (!(Env(body) & ENV_SURFACE_WATER)) {
+    GroundMoveWith(p, body, SURFACE_MOVE, false);
+    if (!(Env(body) & AI_LIQUID_SURFACE)) {
         CloseWheel(p);
         PlayerSetState(p, body, PLAYER_STATE_WALK);
         return;
@@ -645,7 +632,7 @@ void SurfaceUpdate(PlayerRecord* p, ActorRecord* body)
         p->swimSoundClock += g_FrameTicks;
         if (p->swimSoundClock >= 11.25f) {
             p->swimSoundClock -= 11.25f;
-            SoundPlayAt(MOVE_SURFACE.strokeSound, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
+            SoundPlayAt(SURFACE_MOVE.strokeSound, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
     }
 }
@@ -671,8 +658,8 @@ void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
     Sibling(p, Moving(p) ? 11 : 10);
     PlayerTurnControl(p, body, TURN_UNDER_WATER);
     Sway(p, 2.0f);
-    GroundMoveWith(p, body, MOVE_UNDER_WATER, true);
-    const bool headIn = body->header.position[1] + p->eyeHeight < Surface(body) || (Env(body) & ENV_UNDER_WATER);
+    GroundMoveWith(p, body, UNDER_WATER_MOVE, true);
+    const bool headIn = body->header.position[1] + p->eyeHeight < Surface(body) || (Env(body) & AI_IN_LIQUID);
     if (OutOfLiquid(p, headIn, OUT_OF_LIQUID_TICKS)) {
         CloseWheel(p);
         body->velocity[1] = 0.0f;
@@ -680,8 +667,8 @@ void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
             if (p->drowning != 0) SoundPlayAt(GASP_AFTER_DROWNING, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
             else if (p->breath > GASP_BREATH) SoundPlayAt(GASP_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
-        if (Env(body) & ENV_ON_SOMETHING) PlayerSetState(p, body, PLAYER_STATE_STAND);
-        else if (Env(body) & ENV_SURFACE_WATER) PlayerSetState(p, body, PLAYER_STATE_SURFACE_MOVING);
+        if (Env(body) & AI_STANDS_ON) PlayerSetState(p, body, PLAYER_STATE_STAND);
+        else if (Env(body) & AI_LIQUID_SURFACE) PlayerSetState(p, body, PLAYER_STATE_SURFACE_MOVING);
         else PlayerSetState(p, body, PLAYER_STATE_WALK);
         return;
     }
@@ -690,7 +677,7 @@ void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
         p->swimSoundClock -= g_FrameTicks;
         if (p->swimSoundClock <= 0.0f) {
             p->swimSoundClock = 30.0f + RandomFloat(15.0f);
-            SoundPlayAt(MOVE_UNDER_WATER.strokeSound, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
+            SoundPlayAt(UNDER_WATER_MOVE.strokeSound, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
         }
     }
 }
@@ -708,9 +695,9 @@ void WadeUpdate(PlayerRecord* p, ActorRecord* body)
 {
     Sibling(p, Moving(p) ? 13 : 12);
     PlayerTurnControl(p, body, TURN_WADING);
-    GroundMoveWith(p, body, MOVE_WADING, true);
+    GroundMoveWith(p, body, WADING_MOVE, true);
     SwimAnimation(p);
-    if (OutOfLiquid(p, (Env(body) & ENV_WADING) != 0, OUT_OF_LIQUID_TICKS)) PlayerSetState(p, body, PLAYER_STATE_WALK);
+    if (OutOfLiquid(p, (Env(body) & AI_WADING) != 0, OUT_OF_LIQUID_TICKS)) PlayerSetState(p, body, PLAYER_STATE_WALK);
 }
 
 // 14
@@ -724,7 +711,7 @@ void SlideEnter(PlayerRecord* p, ActorRecord* body)
 void SlideUpdate(PlayerRecord* p, ActorRecord* body)
 {
     CollisionRegion* region = body->header.region;
-    if (region == nullptr || !RegionIsSteep(region) || !(Env(body) & ENV_STEEP)) {
+    if (region == nullptr || !RegionIsSteep(region) || !(Env(body) & AI_SLIDING)) {
         p->lookPitch = 0.0f;
         PlayerSetState(p, body, PLAYER_STATE_STAND);
         return;
@@ -978,7 +965,7 @@ void PlayerRideMove(PlayerRecord* player, ActorRecord* body)
     EaseToward(&p->rollOffset, (8.0f * p->input.turn - (body->yaw - before)) * DEG, 0.1f);
     PlayerTurnControl(p, body, TURN_RIDING);
     ActorRecord* mount = p->mount;
-    const bool dashing = mount != nullptr && mount->ai.State == MOUNT_DASH_STATE;
+    const bool dashing = mount != nullptr && mount->ai.State == CS_CARRIED_ATTACK;
     p->rideShake += std::max(std::fabs(p->forwardSpeed), 2.0f * std::fabs(p->strafeSpeed));
     while (p->rideShake > RIDE_SHAKE_STEP) {
         p->rideShake -= RIDE_SHAKE_STEP;
@@ -989,11 +976,11 @@ void PlayerRideMove(PlayerRecord* player, ActorRecord* body)
         const float strength = std::min(2.5f * std::fabs(p->forwardSpeed), 50.0f);
         if (p->view != nullptr) ViewSetShake(p->view, strength, strength, strength, 0.0f, 1, 0.0f, 0.0f, 0.0f);
     }
-    GroundMoveWith(p, body, p->forwardSpeed > 0.0f ? MOVE_RIDING_FORWARD : MOVE_RIDING_BACKWARD, false);
+    GroundMoveWith(p, body, p->forwardSpeed > 0.0f ? RIDING_FORWARD_MOVE : RIDING_BACKWARD_MOVE, false);
     if (std::fabs(p->forwardSpeed) > 10.24f) p->effectTimer = 15.0f;
     // The dash comes last, so that its speed and timer stand for this frame.
     if (p->input.doublePress & B_FORWARD) {
-        if (mount != nullptr) ActorSetState(mount, &mount->ai, MOUNT_DASH_STATE);
+        if (mount != nullptr) ActorSetState(mount, &mount->ai, CS_CARRIED_ATTACK);
         p->effectTimer = 90.0f;
         p->forwardSpeed = 2.0f * MOUNT_DASH_SPEED;
     }
@@ -1024,9 +1011,9 @@ int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body)
     creature->velocity[2] = Forward(body->yaw, 1) * f * 20.0f;
     creature->velocity[1] = std::fabs(f) * 30.0f;
     if (p->view != nullptr) ViewSetShake(p->view, 50.0f, 100.0f, 50.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f);
-    const bool dashing = p->mount != nullptr && p->mount->ai.State == MOUNT_DASH_STATE;
+    const bool dashing = p->mount != nullptr && p->mount->ai.State == CS_CARRIED_ATTACK;
     if (dashing) creature->flags |= CREATURE_KNOCKED_BY_DASH;
     SoundPlayAt(dashing ? RIDE_KNOCK_DASH_SOUND : RIDE_KNOCK_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
-    ActorSetState(creature, &creature->ai, KNOCKED_DOWN_STATE);
+    ActorSetState(creature, &creature->ai, CS_DYING);   // a living creature rammed by the mount dies
     return 1;
 }

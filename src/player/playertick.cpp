@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/actors.h"
 #include "audio/audio.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
@@ -25,20 +27,10 @@ float g_StandardPlayerHeight = 92.16f;
 
 namespace {
 
-constexpr uint32_t ENV_UNDER_WATER = 0x80;
-constexpr uint32_t ENV_IN_LIQUID_LOW = 0x100;
-constexpr uint32_t ENV_SURFACE_WATER = 0x200;
-constexpr uint32_t ENV_WADING = 0x800;
-constexpr uint32_t ENV_STEEP = 0x1000;
-constexpr uint32_t ENV_ON_SOMETHING = 0xC0000;
 constexpr uint32_t PROTECT_HAZARD = 0x800;
 constexpr uint32_t PROTECT_LAUNCH = 0x1000;
 constexpr uint32_t PROTECT_CHOSEN = 0x2000;
 constexpr uint32_t TOUCH_CHOSEN = 0x400000;
-constexpr uint32_t CHEAT_UNLIMITED_AMMO = 0x8;
-constexpr uint32_t CHEAT_ALL_WEAPONS = 0x4;
-constexpr uint32_t CHEAT_INVINCIBLE = 0x10;
-constexpr uint32_t CHEAT_BLACKOUT = 0x4000;
 constexpr int32_t ITEM_HAZARD_GUARD = 4381;
 constexpr int32_t ITEM_LAUNCH_GUARD = 4383;
 constexpr int32_t ITEM_LIQUID_GUARD = 4380;
@@ -53,7 +45,6 @@ constexpr uint8_t BYTE82_DAMAGING_LIQUID = 0x2;
 constexpr uint8_t BYTE83_SPEED_IN_AIR = 0x8;
 constexpr int32_t BOTTOMLESS_DAMAGE = 0x3E700;        // 999 points
 constexpr int32_t LIQUID_DAMAGE = 2560;               // 10 points a frame
-constexpr uint32_t KIND_LIQUID = 0x2000000;
 constexpr float LANDING_SPEED = 51.2f;
 constexpr float SINK_SPEED = -30.72f;
 constexpr float ROOM_ECHO_HEIGHT = 1024.0f;
@@ -69,11 +60,6 @@ constexpr float NO_CHARACTER_HEIGHT = 92.16f;
 constexpr float PARK_TICKS = 450.0f;
 constexpr int32_t DAZE_SOUND = 551;
 constexpr float NET_WALK_SPEED = 1.3333f;
-constexpr int32_t ATTR_SPEED = 28;
-constexpr int32_t ATTR_START_HEALTH = 24;
-constexpr int32_t ATTR_EYE_HEIGHT = 48;
-constexpr int32_t WEAPON_LONG_KNIFE = 1;
-constexpr int32_t WEAPON_CLAW = 34;
 constexpr int32_t MUZZLE_LIGHT_TYPE = 0;
 constexpr int32_t BLACKOUT_LIGHT_TYPES[2] = {0, 1};
 constexpr float MUZZLE_OFFSETS[2] = {204.8f, 614.4f};
@@ -130,13 +116,13 @@ void Daze(PlayerRecord* p)
 void LiquidHazards(PlayerRecord* p, const RegionInfo* info, uint32_t environment)
 {
     if (PlayerIsRemote(p) || Dead(p)) return;
-    const bool underWater = (environment & ENV_UNDER_WATER) != 0;
+    const bool underWater = (environment & AI_IN_LIQUID) != 0;
     if (!underWater) p->breath = 0.0f;
-    if (info != nullptr && (info->kindByte82 & BYTE82_DAMAGING_LIQUID) && !(environment & ENV_IN_LIQUID_LOW)) {
-        if (Cheat(CHEAT_INVINCIBLE) || Holds(p, ITEM_LIQUID_GUARD)) {
+    if (info != nullptr && (info->kindByte82 & BYTE82_DAMAGING_LIQUID) && !(environment & AI_LIQUID_LOW)) {
+        if (Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || Holds(p, ITEM_LIQUID_GUARD)) {
             if (underWater) PlayerUpdateBreath(p, &p->body);
         } else {
-            PlayerApplyDamage(p, &p->body, LIQUID_DAMAGE, KIND_LIQUID, PLAYER_STATE_DEATH_LIQUID);
+            PlayerApplyDamage(p, &p->body, LIQUID_DAMAGE, HIT_LIQUID, PLAYER_STATE_DEATH_LIQUID);
         }
     } else if (underWater) {
         PlayerUpdateBreath(p, &p->body);
@@ -310,7 +296,7 @@ void PlayerTick(PlayerRecord* player)
     body->ai.Owner = p;
     p->weaponActor.ai.Owner = p;
     // 4
-    const bool underWater = (body->ai.Flags & ENV_UNDER_WATER) != 0;
+    const bool underWater = (body->ai.Flags & AI_IN_LIQUID) != 0;
     SoundSetMuffle(underWater && !SplitScreen() && g_MenuPages.header.count == 0 ? 1 : 0);
     g_MusicUnderwater.store(underWater && !SplitScreen() ? 1 : 0);
     // 5
@@ -333,8 +319,8 @@ void PlayerTick(PlayerRecord* player)
     ActorRidePlatform(body, &body->ai);
     // 8
     uint32_t protection = 0;
-    if (Cheat(CHEAT_INVINCIBLE) || Holds(p, ITEM_HAZARD_GUARD)) protection |= PROTECT_HAZARD;
-    if (Cheat(CHEAT_INVINCIBLE) || Holds(p, ITEM_LAUNCH_GUARD)) protection |= PROTECT_LAUNCH;
+    if (Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || Holds(p, ITEM_HAZARD_GUARD)) protection |= PROTECT_HAZARD;
+    if (Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || Holds(p, ITEM_LAUNCH_GUARD)) protection |= PROTECT_LAUNCH;
     uint32_t touchBits = 0;
     if (IsChosenInFragTag(p)) {
         protection |= PROTECT_CHOSEN;
@@ -396,7 +382,7 @@ void PlayerTick(PlayerRecord* player)
         p->wasOnGround = onGround ? 1 : 0;
         p->lastFallSpeed = body->velocity[1];
         // k
-        if (onGround || p->state == PLAYER_STATE_SLIDE || (environment & ENV_SURFACE_WATER)) p->airTime = 0.0f;
+        if (onGround || p->state == PLAYER_STATE_SLIDE || (environment & AI_LIQUID_SURFACE)) p->airTime = 0.0f;
         else p->airTime += frameTicks;
         // l
         if (!PlayerStateIsObserver(p->state) && !Dead(p)) {
@@ -405,12 +391,12 @@ void PlayerTick(PlayerRecord* player)
         }
         const bool endStates = PlayerStateIsEnd(p->state);
         const bool wading = p->state == PLAYER_STATE_WADE_STILL || p->state == PLAYER_STATE_WADE_MOVING;
-        if (!wading && !endStates && (body->ai.Flags & ENV_WADING)) PlayerSetState(p, body, PLAYER_STATE_WADE_STILL);
+        if (!wading && !endStates && (body->ai.Flags & AI_WADING)) PlayerSetState(p, body, PLAYER_STATE_WADE_STILL);
         if (!endStates) {
             const TypeAttributes* a = body->header.attributes;
-            const bool canSlide = a != nullptr && (a->params[0] & 0x1) != 0;
+            const bool canSlide = a != nullptr && (a->params[0] & ATTR_CAN_SLIDE) != 0;
             if (canSlide && p->state != PLAYER_STATE_BORED && !(p->stateFlags & PSTATE_RIDING) && !PlayerIsRemote(p) &&
-                !(body->ai.Flags & ENV_UNDER_WATER) && p->state != PLAYER_STATE_SLIDE && (body->ai.Flags & ENV_STEEP))
+                !(body->ai.Flags & AI_IN_LIQUID) && p->state != PLAYER_STATE_SLIDE && (body->ai.Flags & AI_SLIDING))
                 PlayerSetState(p, body, PLAYER_STATE_SLIDE);
         }
         PlayerUpdateScope(p);
@@ -564,7 +550,7 @@ void PlayerUpdateSpeedFactor(PlayerRecord* player, ActorRecord* body, const Regi
     float factor = a != nullptr ? AttrFloat(a, ATTR_SPEED) : 1.0f;
     if (SplitScreen()) factor *= g_GameState.settings.playerSpeedFactor;
     if (Network() && p->state == PLAYER_STATE_WALK) factor *= NET_WALK_SPEED;
-    if (info != nullptr && !(body->ai.Flags & ENV_ON_SOMETHING) &&
+    if (info != nullptr && !(body->ai.Flags & AI_STANDS_ON) &&
         (ObjectIsOnGround(&body->header) || (info->currentFlags & BYTE83_SPEED_IN_AIR)))
         factor *= RegionInfoFloat(info, REGION_INFO_SPEED);
     p->speedFactor = factor;

@@ -15,6 +15,7 @@
 #include "multiplayer/session.h"
 #include "player/netcalls.h"
 #include "render/draw2d.h"
+#include "world/levelparse.h"
 #include "world/world.h"
 
 namespace {
@@ -27,7 +28,6 @@ constexpr int32_t CTF_KEY_TEAM_1 = 888;
 constexpr int32_t CTF_KEY_OTHERS = 999;
 constexpr int32_t RESPAWN_TRIES = 20;
 constexpr float NO_REMOTE_DISTANCE = 10000000.0f;
-constexpr int32_t WARP_DEST_BYTES = 20;
 constexpr uint32_t NET_JUST_RESPAWNED = 0x20;
 constexpr uint32_t NET_DEAD = 0x10;
 constexpr uint32_t NET_DROP_TO_REPORT = 0x4000000;
@@ -54,8 +54,6 @@ int32_t SumOthers(const PlayersManager* m, const PlayerRecord* p, int32_t table)
     return sum;
 }
 
-constexpr int32_t TABLE_TAGS_OF = 1;
-constexpr int32_t TABLE_FRAGS_OF = 3;
 
 bool Eligible(const PlayerRecord* p)
 {
@@ -168,13 +166,13 @@ int32_t SplitScreenLimitReached(PlayersManager* manager)
     const SplitScreenMatch& match = g_GameState.match;
     if (match.teamGame == 0) {
         for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p))
-            if (SumOthers(m, p, TABLE_FRAGS_OF) >= match.limit) return 1;
+            if (SumOthers(m, p, OPPONENT_FRAGS_OF) >= match.limit) return 1;
         return 0;
     }
     int32_t sums[2] = {0, 0};
     for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p)) {
         if (p->team != 0 && p->team != 1) continue;
-        sums[p->team] += SumOthers(m, p, TABLE_FRAGS_OF);
+        sums[p->team] += SumOthers(m, p, OPPONENT_FRAGS_OF);
         if (sums[0] >= match.limit || sums[1] >= match.limit) return 1;
     }
     return 0;
@@ -216,7 +214,7 @@ void FragTagUpdate(PlayersManager* manager)
     if (match.fragTagGame == 0) return;
     // 1: only tags end the match.
     for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p)) {
-        if (SumOthers(m, p, TABLE_TAGS_OF) < match.limit) continue;
+        if (SumOthers(m, p, OPPONENT_TAGS_OF) < match.limit) continue;
         if (match.limit > 0 && match.gameOver == 0) {
             PlayersGameOver(m);
             return;
@@ -305,7 +303,7 @@ void PlayerRespawn(PlayerRecord* player)
     PlayerRecord* p = player;
     NetPlayer* np = p->netPlayer;
     const bool observer = np != nullptr && (np->flags & NETP_OBSERVING) != 0;
-    uint8_t dest[WARP_DEST_BYTES] = {};
+    uint8_t dest[WARP_DEST_SIZE] = {};
     bool found = NetTakeForcedDestination(p, dest) != 0;
     if (!found) {
         // 2: every remote player's position (all 35 other records at most).

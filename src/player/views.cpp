@@ -9,6 +9,7 @@
 
 #include "audio/audio.h"
 #include "base/addr32.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/helpers.h"
 #include "base/math.h"
@@ -34,15 +35,12 @@ constexpr float SPLIT_H = 237.0f;          // two or more views leave a 3-unit b
 constexpr float LAYOUT_STEP = 16.0f;       // units a rectangle value moves per call
 constexpr float LAYOUT_TIMER = 30.0f;
 constexpr float FOV_FACTOR = 1.2792792f;
-constexpr uint32_t CHEAT_FULL_VIEWPORT = 0x200;
 constexpr int32_t PEN_AND_INK_PRESET = 18;   // the cheat's render mode, in place of the fills' 19
-constexpr uint32_t CHEAT_DARK = 0x4000;
 constexpr uint32_t GROUP_SWAY = 0x10000;
 constexpr uint32_t BODY_IN_LIQUID = 0x80;
 constexpr uint32_t BODY_IN_DEEP_LIQUID = 0x800;
 constexpr int32_t MODE_GAMEPLAY_WORLD = 13;
 constexpr uint32_t CINEMA_NO_FOG_COLOUR = 65280;
-constexpr uint32_t W0_PROJECTION = 0x00400301;   // load the projection matrix
 constexpr uint32_t W0_VIEWPORT = 0x00108003;     // move the viewport record
 constexpr int32_t LEVEL_FOG_BAND = 0;            // the level's default fog band
 constexpr uint32_t VIEW_BLOCK_FLAGS = CACHE_NEVER_MOVED | CACHE_LOCKED;
@@ -756,7 +754,7 @@ void ViewEmitViewport(ViewRecord* v)
     v->frameZoom[0] = v->viewportZoom[0];
     v->frameZoom[1] = v->viewportZoom[1];
     const int32_t parity = g_FrameParity & 1;
-    DlEmit(W0_PROJECTION, Addr32(v->projections[parity]));
+    DlEmit(DL_LOAD_PROJECTION, Addr32(v->projections[parity]));
     const float w = v->width * v->frameZoom[0];
     const float h = v->height * v->frameZoom[1];
     ViewportWords& words = v->viewports[parity];
@@ -780,7 +778,7 @@ void ViewEmitViewport(ViewRecord* v)
     DlEmit((y0 << 12 | x0) << 8 | 0xED, (y1 << 12 | x1) << 8);
     uint32_t fog = static_cast<uint32_t>(v->fogColour[0] & 0xF8) | static_cast<uint32_t>(v->fogColour[1] & 0xF8) << 8 |
                    static_cast<uint32_t>(v->fogColour[2] & 0xF8) << 16 | 0xFF000000u;
-    if ((Cheats() & CHEAT_DARK) != 0) fog = 0xFF000000u;
+    if ((Cheats() & CHEAT_BLACKOUT) != 0) fog = 0xFF000000u;
     if (CinemaCameraActive() != 0 && CinemaFogColour() != CINEMA_NO_FOG_COLOUR) {
         const uint32_t c = CinemaFogColour();
         fog = (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u;
@@ -791,7 +789,7 @@ void ViewEmitViewport(ViewRecord* v)
 
 void ViewLoadHudMatrix(ViewRecord* v)
 {
-    DlEmit(W0_PROJECTION, Addr32(v->hudMatrices[g_FrameParity & 1]));
+    DlEmit(DL_LOAD_PROJECTION, Addr32(v->hudMatrices[g_FrameParity & 1]));
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
@@ -851,7 +849,7 @@ void ViewDrawWorld(ViewManager* /*m*/, ViewRecord* v, WorldState* world)
     if (IsGameplay() && !cinema && !pageOpen) PlayersDrawWeapons(&g_Players, v);
     // Pen and ink: a white fill in the cheat's render mode keeps only the outlines of what the
     // view drew.
-    if ((Cheats() & CHEAT_FULL_VIEWPORT) != 0) {
+    if ((Cheats() & CHEAT_PEN_AND_INK) != 0) {
         Begin2DDrawing();
         SetRenderMode(PEN_AND_INK_PRESET);
         FillRect(static_cast<int32_t>(v->left), static_cast<int32_t>(v->top), static_cast<int32_t>(v->left + v->width),
@@ -864,7 +862,7 @@ void ViewDrawEffects(ViewManager* m, ViewRecord* v)
     PlayerRecord* player = v == &m->builtIn ? nullptr : PlayerByView(v);
     if (BodyInLiquid(player)) {
         int32_t c[3] = {v->fogColour[0] & 0xE0, v->fogColour[1] & 0xE0, v->fogColour[2] & 0xE0};
-        if ((Cheats() & CHEAT_DARK) != 0) {
+        if ((Cheats() & CHEAT_BLACKOUT) != 0) {
             for (int32_t& x : c) x /= 8;
         }
         EmitFill(v, c[0], c[1], c[2], v->fogColour[3]);

@@ -23,7 +23,6 @@ const ObjectClassOps g_WeaponActorClass = {WeaponActorInit, nullptr};
 
 namespace {
 
-constexpr float TICKS_PER_SECOND = 15.0f;
 constexpr uint32_t WEAPON_REPEATS = 0x4;
 constexpr uint32_t ACTOR_HOLDS_REST = 0x400;
 constexpr int32_t SOUND_CHOSEN_FIRE = 10200;
@@ -32,7 +31,6 @@ constexpr float MODEL_OFFSET_UNIT = -10.24f;
 constexpr float WIDE_VIEW_PULL = 135.0f;
 constexpr float MIN_FIELD_OF_VIEW = 1.0f;
 constexpr float MIN_WEAPON_EYE = 40.96f;
-constexpr uint32_t ENV_IN_LIQUID = 0x80;
 
 const WeaponRecord* Current(const PlayerRecord* p)
 {
@@ -295,7 +293,7 @@ void WeaponActorPlace(ActorRecord* actor, float out[16])
     const float scale[3] = {actor->scale[0] * 0.1f, actor->scale[1] * 0.1f, actor->scale[2] * 0.1f};
     // 2: a wider view pulls the model back toward the camera (a console value below 1 degree
     // counts as 1, so 0 divides by nothing).
-    const bool inLiquid = p != nullptr && (p->body.ai.Flags & ENV_IN_LIQUID) != 0;
+    const bool inLiquid = p != nullptr && (p->body.ai.Flags & AI_IN_LIQUID) != 0;
     if (g_FieldOfView != STANDARD_FIELD_OF_VIEW && !inLiquid)
         offset[2] -= (STANDARD_FIELD_OF_VIEW / std::max(MIN_FIELD_OF_VIEW, g_FieldOfView) - 1.0f) * WIDE_VIEW_PULL;
     // 3

@@ -14,14 +14,14 @@ namespace weapon {
 
 inline bool Network() { return g_NetSessionOpen != 0; }
 inline bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
-inline bool ArenaGame() { return g_NetGameType == 2 || g_NetGameType == 3; }
+inline bool ArenaGame() { return g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA; }
 inline bool Remote(const PlayerRecord* p) { return Network() && PlayerIsRemote(p) != 0; }
 inline bool ValidWeapon(int32_t w) { return w >= 0 && w < WEAPON_COUNT; }
 inline PlayerRecord* OwnerOf(ActorAI* ai) { return static_cast<PlayerRecord*>(ai->Owner); }
 inline bool Held(const PlayerRecord* p, uint32_t bits) { return (p->input.held & bits) != 0; }
 inline bool FireHeld(const PlayerRecord* p) { return Held(p, BUTTON_FIRE); }
 // The weapon flag that lets a weapon work in the body's medium: 2 under water, 1 elsewhere.
-inline uint32_t MediumFlag(uint32_t environment) { return (environment & 0x80) ? WEAPON_UNDER_WATER : WEAPON_ON_LAND; }
+inline uint32_t MediumFlag(uint32_t environment) { return (environment & AI_IN_LIQUID) ? WEAPON_UNDER_WATER : WEAPON_ON_LAND; }
 inline uint32_t BodyEnvironment(const PlayerRecord* p) { return p->body.ai.Flags; }
 inline uint32_t WeaponActorEnvironment(const PlayerRecord* p) { return p->weaponActor.ai.Flags | p->body.ai.Flags; }
 inline bool UsableIn(int32_t w, uint32_t environment)

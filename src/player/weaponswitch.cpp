@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actors/actors.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
@@ -35,7 +36,6 @@ constexpr int32_t QUICK_RADIUS_SQ = 3600;
 constexpr int32_t QUICK_DIAGONAL = 45;
 constexpr int8_t DIGITAL_AXIS = 80;
 constexpr int32_t CYCLE_WEAPONS = 24;
-constexpr uint32_t ENV_UNDER_WATER = 0x80;
 constexpr int32_t CHARACTER_NO_WHEEL = 10;
 constexpr int32_t HUD_ITEM_PLASMA = 3203;
 constexpr float HUD_ITEM_RISE = 3.75f;
@@ -84,7 +84,7 @@ void CloseAtOnce(WeaponWheel* wheel)
     wheel->openness = 0.0f;
 }
 
-bool UnderWater(const PlayerRecord* p) { return (BodyEnvironment(p) & ENV_UNDER_WATER) != 0; }
+bool UnderWater(const PlayerRecord* p) { return (BodyEnvironment(p) & AI_IN_LIQUID) != 0; }
 
 // The weapon may be remembered for the medium: land needs flag 1, water flag 2, riding weapon 19.
 bool UsableForMedium(int32_t w, int32_t medium)
@@ -307,7 +307,7 @@ void WheelUpdateQuick(WeaponWheel* wheel, PlayerRecord* player, uint32_t environ
     if (PlayerStateIsEnd(p->state)) up = down = false;
     // 2
     const bool open = wheel->wheelState == WHEEL_OPEN || wheel->wheelState == WHEEL_OPENING;
-    const int32_t water = (environment & ENV_UNDER_WATER) ? 1 : 0;
+    const int32_t water = (environment & AI_IN_LIQUID) ? 1 : 0;
     if (open && water != wheel->waterPage) WheelLayoutQuick(wheel, wheel->quickPage, p);
     if (up && down) {
         if (wheel->pageToggled == 0) {

@@ -44,6 +44,10 @@ inline constexpr uint32_t DL_END = 0x000000B8;
 inline constexpr uint32_t DL_RENDER_MODE = 0x1D0300B9;
 inline constexpr uint32_t DL_PIPE_SYNC = 0x000000E7;
 inline constexpr uint32_t DL_FULL_SYNC = 0x000000E9;
+inline constexpr uint32_t DL_OVERLAY = 0x000000AE;         // brackets what is drawn over the world
+inline constexpr uint32_t DL_ENV_COLOUR = 0x000000FB;      // the environment colour word follows
+inline constexpr uint32_t DL_LOAD_MATRIX = 0x00400201;     // load the model-view matrix
+inline constexpr uint32_t DL_LOAD_PROJECTION = 0x00400301; // load the projection matrix
 
 // ---- The writer -------------------------------------------------------------------------
 // Starts writing at start; capacity commands fit, the last DISPLAY_LIST_RESERVE of them only

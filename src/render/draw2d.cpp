@@ -33,7 +33,6 @@ constexpr uint32_t W0_PALETTE_MODE = 0x020E00BA;
 constexpr uint32_t W0_PERSPECTIVE = 0x011300BA;
 constexpr uint32_t W0_FILTER = 0x020C00BA;
 constexpr uint32_t W0_PRIM_COLOUR = 0xFFFF00FA;
-constexpr uint32_t W0_ENV_COLOUR = 0x000000FB;
 constexpr uint32_t SELECT_CLAMP = 0xC0000000;   // clamp s and t
 constexpr int32_t MODE_WORD_FILL = 25;
 constexpr int32_t MODE_WORD_TEXT = 26;
@@ -258,12 +257,12 @@ void GlyphRun(const char* text, float x, float y, float sx, float sy, int32_t fo
 {
     const TextState& ts = g_Draw2D.text;
     if (shadow) {
-        DlEmit(W0_ENV_COLOUR, Colour(0, 0, 0, alpha));
+        DlEmit(DL_ENV_COLOUR, Colour(0, 0, 0, alpha));
         DlEmit(W0_PRIM_COLOUR, Colour(0, 0, 0, 255));
         x += static_cast<float>(g_ScreenWidth / 284 * ts.spacingX);
         y += static_cast<float>(g_ScreenHeight / 222 * ts.spacingY);
     } else {
-        DlEmit(W0_ENV_COLOUR, Colour(ts.colour1[0], ts.colour1[1], ts.colour1[2], alpha));
+        DlEmit(DL_ENV_COLOUR, Colour(ts.colour1[0], ts.colour1[1], ts.colour1[2], alpha));
         DlEmit(W0_PRIM_COLOUR, Colour(ts.colour2[0], ts.colour2[1], ts.colour2[2], 255));
     }
     const CharMapEntry* map = FontMap(font);
@@ -536,7 +535,7 @@ void DrawString(const char* text, float x, float y, int32_t alpha, int32_t centr
         }
     }
     DlEmit(DL_PIPE_SYNC, 0);
-    DlEmit(W0_ENV_COLOUR, Colour(ts.colour1[0], ts.colour1[1], ts.colour1[2], alpha));
+    DlEmit(DL_ENV_COLOUR, Colour(ts.colour1[0], ts.colour1[1], ts.colour1[2], alpha));
     DlEmit(W0_PRIM_COLOUR, Colour(ts.colour2[0], ts.colour2[1], ts.colour2[2], 255));
     if (!TextFont(ts.font)) return;
     if (shadow != 0) GlyphRun(text, x, y, scaleX, scaleY, ts.font, alpha, true);
@@ -645,7 +644,7 @@ void BeginImageDrawing(int32_t alpha)
     DlEmit(W0_TEXT_OTHER_MODE, 0x100000);
     SetModeWord(MODE_WORD_PICTURES);
     SetRenderMode(PRESET_PICTURES);
-    DlEmit(W0_ENV_COLOUR, static_cast<uint32_t>(alpha & 0xFF) << 24 | 0xFFFFFFu);
+    DlEmit(DL_ENV_COLOUR, static_cast<uint32_t>(alpha & 0xFF) << 24 | 0xFFFFFFu);
     DlEmit(W0_TEXTURE_ON, TEXTURE_FULL_SCALE);
     DlEmit(W0_PALETTE_MODE, 0);
     DlEmit(W0_PERSPECTIVE, 0);

@@ -33,7 +33,6 @@ constexpr uint32_t W0_LIGHT_COUNT = 0x020000BC;
 constexpr uint32_t ONE_LIGHT = 0x80000040;
 constexpr uint32_t W0_LIGHT = 0x00108603;
 constexpr uint32_t W0_AMBIENT = 0x00108803;
-constexpr uint32_t W0_MATRIX = 0x00400201;
 constexpr uint32_t W0_TEXCOORD = 0x000014B2;
 
 // ---- The expansion ----------------------------------------------------------------------------
@@ -196,7 +195,7 @@ bool ExpandCodes(Expander& e, ByteView codes, PartVertices& part, uint32_t* comm
             length = 2;
         } else if ((first & 0xE0) == 0x40) {
             if (left < 2) return Fail(e, "codes without end");
-            w0 = W0_MATRIX;
+            w0 = DL_LOAD_MATRIX;
             w1 = SEGMENT_MATRICES + uint32_t{c[1]} * 64;
             length = 2;
         } else if ((first & 0xE0) == 0x60) {
@@ -485,7 +484,7 @@ int32_t EmitGeometryPrologue(const CacheBlock* block, const float* matrix, int32
 {
     const int32_t n = lights ? 5 : 2;
     if (!DisplayListRoomFor(n)) return 0;
-    DlEmit(segmentFlag ? W0_SEGMENT1 : W0_MATRIX, Addr32(matrix));
+    DlEmit(segmentFlag ? W0_SEGMENT1 : DL_LOAD_MATRIX, Addr32(matrix));
     if (lights) {
         const uint32_t at = Addr32(lights);
         DlEmit(W0_LIGHT_COUNT, ONE_LIGHT);
@@ -619,7 +618,7 @@ void DrawShadowBlob(const float* matrix, int32_t kind, int32_t alpha)
     if (DisplayListRoomFor(4)) {
         DlEmit(0xC00000A9u | (static_cast<uint32_t>(g_BuiltinTexture) & 0xFFFF) << 8, 0);
         DlEmit(0xFA, 0x00FFFFFFu + (static_cast<uint32_t>(alpha) << 24));
-        DlEmit(W0_MATRIX, Addr32(matrix));
+        DlEmit(DL_LOAD_MATRIX, Addr32(matrix));
         DlEmit(DL_CALL, Addr32(list));
     }
     ForgetRenderState();

@@ -307,7 +307,7 @@ int32_t SetupLightRecord(LightVolume* volume, const uint8_t* stored)
     v.negative = static_cast<uint8_t>(w[13] & 0xFF);
     v.flickerKind = static_cast<uint8_t>(w[14] & 0xFF);
     v.flickerPhase = static_cast<uint8_t>(w[3] & 0xFF);
-    const bool dark = (*g_RenderHooks.activeCheats & CHEAT_LIGHTS_OFF) != 0;
+    const bool dark = (*g_RenderHooks.activeCheats & CHEAT_BLACKOUT) != 0;
     for (int32_t c = 0; c < 3; ++c) v.colour[c] = dark ? 0.0f : w[15 + c] * ANGLE * 255.0f;
 
     if (half[0] == 0.0f || half[1] == 0.0f || half[2] == 0.0f) return 0;
@@ -560,7 +560,7 @@ CacheBlock* BuildLitVertices(const CacheBlock* geometry, const CacheBlock* secti
             MatRotateVector(m, ln, n);
             Normalise(n);
 
-            if (cheats & CHEAT_HUE_COLOURS) {
+            if (cheats & CHEAT_SUGARY_STRIPES) {
                 float rgb[3];
                 HsvToRgb(rgb, (p[0] + p[1] + p[2]) / std::sqrt(3.0f) * 0.0009765625f, 1.0f, 1.0f);
                 for (int32_t c = 0; c < 3; ++c) sum[c] = rgb[c] * 255.0f;
@@ -600,7 +600,7 @@ CacheBlock* BuildLitVertices(const CacheBlock* geometry, const CacheBlock* secti
     for (const VertexArrayView& a : copies) {
         for (int32_t i = 0; i < a.count; ++i, ++index) {
             uint8_t* rec = a.records + i * VERTEX_RECORD_BYTES;
-            if (cheats & CHEAT_LIGHTS_OFF) {
+            if (cheats & CHEAT_BLACKOUT) {
                 rec[16] = rec[17] = rec[18] = 0;
                 continue;
             }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/cheatbits.h"
 #include "base/lists.h"
 #include "data/cache.h"
 
@@ -93,10 +94,6 @@ static_assert(sizeof(StaticLightSet) == 24, "light-set layout of the display lis
 // The default light set: the level info's colours and direction, used where no light volume
 // reaches. The world fills it at each level load.
 extern StaticLightSet g_DefaultLightSet;
-
-// Cheat bits of the game settings that lighting reads.
-inline constexpr uint32_t CHEAT_LIGHTS_OFF = 0x4000;
-inline constexpr uint32_t CHEAT_HUE_COLOURS = 0x8000;
 
 struct LightVolume {
     float hardness;

@@ -69,7 +69,7 @@ int32_t TintedModeWord(int32_t tint, int32_t column)
 
 bool MaterialTextured(const Material* material)
 {
-    return material->texture.address != 0 && (*g_RenderHooks.activeCheats & CHEAT_NO_TEXTURES) == 0;
+    return material->texture.address != 0 && (*g_RenderHooks.activeCheats & CHEAT_GOURAUD) == 0;
 }
 
 void MaterialFromStored(Material* material, const uint8_t* stored)

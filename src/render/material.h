@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/cheatbits.h"
 #include "render/texref.h"
 
 // Material flags.
@@ -45,13 +46,14 @@ void MaterialFromStored(Material* material, const uint8_t* stored);
 // ---- Tint of the object being drawn (set by the render effects' tint scripts) ---------------
 // Colour and strengths 0..255; the mode: 0 none, 1 and 2 alpha, 3 colour, 4 and 5 glow, 6 colour
 // and alpha, 7 silhouette.
+inline constexpr int32_t TINT_MODE_NONE = 0;
+inline constexpr int32_t TINT_MODE_ALPHA = 1;
+inline constexpr int32_t TINT_MODE_COLOUR = 3;
+inline constexpr int32_t TINT_MODE_COLOUR_ALPHA = 6;
 extern float g_TintColour[3];
 extern float g_TintIntensity;
 extern float g_TintAlpha;
 extern int32_t g_TintMode;
-
-// The cheat bit that draws every material untextured.
-inline constexpr uint32_t CHEAT_NO_TEXTURES = 0x400;
 
 // True when the material draws with its texture: it has one and the cheat does not turn it off.
 bool MaterialTextured(const Material* material);

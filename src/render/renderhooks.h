@@ -16,7 +16,7 @@ struct PictureSet {
 
 struct RenderHooks {
     // ---- Words of the game state
-    const uint32_t* activeCheats;        // the settings' cheat bits (CHEAT_LIGHTS_OFF, ...)
+    const uint32_t* activeCheats;        // the settings' cheat bits (CHEAT_BLACKOUT, ...)
     const int32_t* lightingGamma;        // 0..255: lit vertices blend toward white by gamma / 255
     const int32_t* paused;               // trails stand still while the game is paused
     const int32_t* overlayAltCharMap;    // the network overlay draws the medium font with map C

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr uint32_t LOAD_MATRIX = 0x00400201;
 constexpr uint16_t REGION_NO_BLOB = 0x4000;
 constexpr int32_t DEATH_STATE_FIRST = 54;
 constexpr int32_t DEATH_STATE_LAST = 59;
@@ -315,9 +314,9 @@ void ActorDrawProjectedShadow(ActorRecord* actor, ActorDrawContext* context, con
     // The view's matrix is copied beside it: the list keeps the address until the driver runs.
     float* restore = m + MATRIX_FLOATS;
     std::memcpy(restore, context->view->cameraMatrix, sizeof context->view->cameraMatrix);
-    DlEmit(LOAD_MATRIX, Addr32(m));
+    DlEmit(DL_LOAD_MATRIX, Addr32(m));
     DrawGeometryPartFaded(alpha, context->geometry, actor->pose, 1, FrameLights(actor), nullptr, context->shadowSkin);
-    DlEmit(LOAD_MATRIX, Addr32(restore));
+    DlEmit(DL_LOAD_MATRIX, Addr32(restore));
 }
 
 void ActorDrawBlobShadow(ActorRecord* actor, const float* offset, int32_t flat)

@@ -599,7 +599,7 @@ void AutomapDraw(AutomapState* state)
     // the regions left out could add nothing.
     const CollisionMesh& mesh = g_WorldContext.mesh;
     const MapTables& tables = CurrentTables();
-    const bool showAll = (g_GameState.settings.activeCheats & AUTOMAP_SHOW_ALL_CHEAT) != 0;
+    const bool showAll = (g_GameState.settings.activeCheats & CHEAT_ALL_MAP) != 0;
     const float sign = QuadSign(quad);
     set.lineCount = 0;
     set.pairCount = 0;

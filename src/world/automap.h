@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/cheatbits.h"
 #include "render/displaylist.h"
 
 struct CollisionRegion;
@@ -15,7 +16,6 @@ inline constexpr float AUTOMAP_REACH = 409.6f;
 inline constexpr float AUTOMAP_REACH_SQUARED = 167772.16f;
 inline constexpr uint32_t AUTOMAP_BUTTON = 0x20;
 inline constexpr uint32_t AUTOMAP_HIDDEN_GROUP = 0x200;
-inline constexpr uint32_t AUTOMAP_SHOW_ALL_CHEAT = 0x2000;
 
 struct AutomapState {
     int32_t request;                  // 0 none, 1 held press, 2 kept open until the next press

@@ -7,6 +7,7 @@
 
 #include "actors/particles.h"
 #include "audio/audio.h"
+#include "base/cheatbits.h"
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "game/gamestate.h"
@@ -21,15 +22,8 @@ int32_t g_FixedDamage = -1;
 
 namespace {
 
-constexpr uint32_t KIND_ORDINARY = 0x100000;
-constexpr uint32_t KIND_GORY = 0x200000;
-constexpr uint32_t KIND_BLAST = 0x400000;
-constexpr uint32_t KIND_GORY_BLAST = 0x800000;
 constexpr float EVENT25_REACH = 76.8f;
 constexpr float HIT_SHAKE_RADIUS = 1024.0f;   // a hit's view shake: full at the body, gone at this distance
-constexpr uint32_t CHEAT_HIGH_PITCH = 0x40;
-constexpr uint32_t CHEAT_LOW_PITCH = 0x20;
-constexpr uint32_t AI_HIT_SOMETHING = 0x4000000;
 constexpr uint32_t AI_KNOCK_UP = 0x2000;
 constexpr int32_t PART_MULTIPLIER_BYTE = 104;   // a model part record's damage multiplier (f32)
 constexpr int32_t PART_KIND_BYTE = 101;         // a model part record's kind byte
@@ -78,8 +72,8 @@ int32_t PositionalSound(ObjectHeader* receiver, ObjectHeader* source, const floa
     if (effect >= 450 && effect <= 459) owner = -1;
     float pitch = 1.0f;
     if (ClassOf(source) == CLASS_CREATURE && source->objectClass == OBJECT_ACTOR) {
-        if (g_GameState.settings.activeCheats & CHEAT_HIGH_PITCH) pitch = 2.5f;
-        else if (g_GameState.settings.activeCheats & CHEAT_LOW_PITCH) pitch = 0.35f;
+        if (g_GameState.settings.activeCheats & CHEAT_TINY) pitch = 2.5f;
+        else if (g_GameState.settings.activeCheats & CHEAT_BIG_HEAD) pitch = 0.35f;
     }
     (void)receiver;
     SoundPlayAtScaled(effect, point[0], point[1], point[2], nullptr, owner, pitch);
@@ -106,13 +100,13 @@ int32_t EvDamage(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], 
 
 int32_t EvDamageCreatures(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], int32_t a1, int32_t a2)
 {
-    if (ClassOf(r) == CLASS_CREATURE) AreaDamage(r, s, n, p, a1, a2, 0, 0, KIND_ORDINARY);
+    if (ClassOf(r) == CLASS_CREATURE) AreaDamage(r, s, n, p, a1, a2, 0, 0, HIT_ORDINARY);
     return 0;
 }
 
 int32_t EvBlastInReach(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], int32_t a1, int32_t a2)
 {
-    if (std::fabs(r->position[1] - p[1]) <= EVENT25_REACH) AreaDamage(r, s, n, p, a1, a2, 1, 0, KIND_BLAST);
+    if (std::fabs(r->position[1] - p[1]) <= EVENT25_REACH) AreaDamage(r, s, n, p, a1, a2, 1, 0, HIT_BLAST);
     return 0;
 }
 
@@ -279,8 +273,8 @@ const EventRow g_EventTable[EVENT_TABLE_SIZE] = {
     {EvSound, 0},                                          // 0 positional sound
     {EvEffect, 0},                                         // 1 particle effect
     {EvDamageCreatures, 0x4},                              // 2 area damage, creatures only
-    {EvDamage<KIND_ORDINARY, 1, 0>, 0x6},                  // 3
-    {EvDamage<KIND_ORDINARY, 1, 1>, 0x6},                  // 4 turning the victim
+    {EvDamage<HIT_ORDINARY, 1, 0>, 0x6},                  // 3
+    {EvDamage<HIT_ORDINARY, 1, 1>, 0x6},                  // 4 turning the victim
     {NoOperation, 0xA},                                    // 5
     {EvRegionGroup<true>, 0x10},                           // 6 marks the region group
     {EvRegionGroup<false>, 0x10},                          // 7 unmarks it
@@ -291,12 +285,12 @@ const EventRow g_EventTable[EVENT_TABLE_SIZE] = {
     {EvQuake<1>, 0},                                       // 12 world shake
     {EvQuake<0>, 0},                                       // 13
     {EvMessage, 0},                                        // 14
-    {EvDamage<KIND_GORY, 1, 0>, 0x6},                      // 15
-    {EvDamage<KIND_GORY, 1, 1>, 0x6},                      // 16
-    {EvDamage<KIND_BLAST, 1, 0>, 0x7},                     // 17 explosive
-    {EvDamage<KIND_BLAST, 1, 1>, 0x7},                     // 18
-    {EvDamage<KIND_GORY_BLAST, 1, 0>, 0x6},                // 19
-    {EvDamage<KIND_GORY_BLAST, 1, 1>, 0x6},                // 20
+    {EvDamage<HIT_ORDINARY_GORY, 1, 0>, 0x6},                      // 15
+    {EvDamage<HIT_ORDINARY_GORY, 1, 1>, 0x6},                      // 16
+    {EvDamage<HIT_BLAST, 1, 0>, 0x7},                     // 17 explosive
+    {EvDamage<HIT_BLAST, 1, 1>, 0x7},                     // 18
+    {EvDamage<HIT_BLAST_GORY, 1, 0>, 0x6},                // 19
+    {EvDamage<HIT_BLAST_GORY, 1, 1>, 0x6},                // 20
     {EvRumble, 0},                                         // 21
     {EvBossHook, 0},                                       // 22
     {EvConditionalSound, 0},                               // 23
@@ -404,7 +398,6 @@ void TurnPushToward(float v[3], const float dir[3])
 }
 
 constexpr int32_t PARTICLE_FLAME_BURST = 14;     // pushes up, or away from itself in network play and blasts
-constexpr int32_t PARTICLE_SPLASH_SHOT = 104;    // pushes along its own flight
 constexpr float FLAME_BURST_PUSH = 512.0f;
 constexpr float SPLASH_SHOT_PUSH = 409.6f;
 constexpr float FLAME_BURST_RISE = 7.68f;
@@ -451,7 +444,7 @@ void KnockBackVector(const ObjectHeader* victim, const ObjectHeader* source, int
     const auto* particle = reinterpret_cast<const ParticleSlot*>(source);
     const int32_t type = source->typeIndex;
     float dir[3] = {0.0f, 0.0f, 1.0f};
-    if (type == PARTICLE_FLAME_BURST && (g_NetSessionOpen || (kind & KIND_BLAST))) {
+    if (type == PARTICLE_FLAME_BURST && (g_NetSessionOpen || (kind & HIT_BLAST))) {
         dir[0] = victim->position[0] - source->position[0];
         dir[1] = FLAME_BURST_RISE;
         dir[2] = victim->position[2] - source->position[2];
@@ -499,7 +492,7 @@ bool DirectHitNode(const ObjectHeader* victim, const ObjectHeader* source, uint8
 float PartDamageFactor(const uint8_t part[NODE_RECORD_SIZE], const ObjectHeader* source, uint32_t kind)
 {
     const int32_t particleType = source && source->objectClass == OBJECT_PARTICLE ? source->typeIndex : -1;
-    if ((kind & KIND_BLAST) && NetOrSplit()) return 1.0f;
+    if ((kind & HIT_BLAST) && NetOrSplit()) return 1.0f;
     if (g_NetSessionOpen && particleType == 20) return 1.0f;
     float m = 1.0f;
     std::memcpy(&m, part + PART_MULTIPLIER_BYTE, sizeof m);
@@ -516,9 +509,9 @@ int32_t DamageTotal(float factor, int32_t damage)
 {
     const float product = factor * static_cast<float>(damage);
     if (std::isnan(product)) return 0;
-    constexpr float LIMIT = 2147483520.0f;   // the largest float below 2^31
-    if (product >= LIMIT) return 2147483520;
-    if (product <= -LIMIT) return -2147483520;
+    constexpr float INT_FLOAT_LIMIT = 2147483520.0f;   // the largest float below 2^31
+    if (product >= INT_FLOAT_LIMIT) return 2147483520;
+    if (product <= -INT_FLOAT_LIMIT) return -2147483520;
     return static_cast<int32_t>(product);
 }
 
@@ -581,7 +574,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
         const float reach = radius + ObjectRadius(victim);
         if (d > reach) return;
         if (reach > 0.0f) {
-            const float share = g_NetSessionOpen && (kind & KIND_BLAST) ? 0.66667f : 1.0f;
+            const float share = g_NetSessionOpen && (kind & HIT_BLAST) ? 0.66667f : 1.0f;
             factor *= 1.0f - share * d / reach;
         }
     }
@@ -605,7 +598,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
         ActorDeliverDamage(v, &v->ai, &record);
     }
     if (sourceActor) {
-        sourceActor->ai.Flags |= AI_HIT_SOMETHING;
+        sourceActor->ai.Flags |= AI_ATTACK_CONNECTED;
         PlayerRecord* player = PlayerOf(victim);
         const StateEntry* row = sourceActor->ai.CurrentRow;
         if (player && player->view && row) {
@@ -617,7 +610,7 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
             }
         }
         if (meleePlayer && hasPart) MeleeStrike(victim, meleePlayer, struck[PART_KIND_BYTE], p);
-        if (IsPlayer(source) && (kind & KIND_BLAST) && v) FireInstanceEvents(v, 16, source);
+        if (IsPlayer(source) && (kind & HIT_BLAST) && v) FireInstanceEvents(v, 16, source);
     }
     const int32_t victimClass = ClassOf(victim);
     if (v && (victimClass == CLASS_CREATURE || victimClass == CLASS_PLAYER)) {

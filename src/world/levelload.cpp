@@ -375,7 +375,7 @@ void NetCharacterAttributes(TypeAttributes* a)
     float speed = row.v[NET_ROW_SPEED].f;
     if (g_NetGame.speedMultiplier > 0.0f) speed *= g_NetGame.speedMultiplier;
     AttrSetFloat(a, 28, speed);
-    const int32_t bonus = g_NetGameType == 2 || g_NetGameType == 3 ? g_NetGame.arenaHealth : 0;
+    const int32_t bonus = g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA ? g_NetGame.arenaHealth : 0;
     AttrSetWord(a, 24, static_cast<uint32_t>(row.v[NET_ROW_HEALTH].i + bonus));
     AttrSetWord(a, 68, static_cast<uint32_t>(row.v[NET_ROW_MAX_HEALTH].i + bonus));
 }

@@ -86,7 +86,8 @@ void ObjectApplyRegionCurrent(ObjectHeader* o, const RegionInfo* info, float pos
         return;
     }
     const bool forced =
-        actor && ((actor->ai.Flags & 0x280) || ((actor->ai.Flags & 0x400) && ObjectIsOnGround(o)));
+        actor && ((actor->ai.Flags & (AI_IN_LIQUID | AI_LIQUID_SURFACE)) ||
+                  ((actor->ai.Flags & AI_LIQUID_SHALLOW) && ObjectIsOnGround(o)));
     const uint8_t flags = info->currentFlags;
     if (!forced && !(flags & 0x80)) {
         push[0] = push[1] = push[2] = 0.0f;

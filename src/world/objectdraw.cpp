@@ -2,6 +2,7 @@
 // flagged vertices following a colour wave), simple instances and grid objects.
 #include <cstring>
 
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
@@ -27,8 +28,6 @@ constexpr uint32_t LIT_VERTICES_FLAGS = 8;
 constexpr uint16_t COLOUR_WAVE_FLAGS = 0x70;
 constexpr int32_t PHASED_GEOMETRY_CHEAT_TYPE_A = 1705;
 constexpr int32_t PHASED_GEOMETRY_CHEAT_TYPE_B = 1706;
-constexpr uint32_t CHEAT_SKIN_1 = 0x800;
-constexpr uint32_t CHEAT_SKIN_2 = 0x1000;
 // Split-screen draw variant of the game settings (the texture-set byte of the first game kind).
 constexpr size_t SPLIT_VARIANT_BYTE = 35;
 
@@ -84,8 +83,8 @@ void DrawSimple(SimpleInstance* s, int32_t alpha)
         if (id == PHASED_GEOMETRY_CHEAT_TYPE_A || id == PHASED_GEOMETRY_CHEAT_TYPE_B) {
             const uint32_t cheats = g_GameState.settings.activeCheats;
             const int32_t skins = GeometryPartCount(geometry);
-            if ((cheats & CHEAT_SKIN_1) && skins > 1) skin = 1;
-            if ((cheats & CHEAT_SKIN_2) && skins > 2) skin = 2;
+            if ((cheats & CHEAT_FIRST_DISGUISE) && skins > 1) skin = 1;
+            if ((cheats & CHEAT_SECOND_DISGUISE) && skins > 2) skin = 2;
         }
     }
     const float* matrix = s->matrices[g_FrameParity & 1];

@@ -26,10 +26,9 @@ constexpr uint32_t MOVE_BIG_NODES = 0x80000000;
 constexpr float NET_SIMPLE_TOP_SHARE = 0.4f;       // of a player body's height, against simples
 constexpr float OWNER_SPARED_DISTANCE = 20.0f;      // a shot passes its owner's body this far
 constexpr int32_t TYPE_1615 = 1615;
-constexpr int32_t PARTICLE_SPLASH_SHOT = 104;
 constexpr int32_t SPLASH_EVENT = 2;
 constexpr int32_t SPLASH_ARGUMENT = 0x64000005;
-constexpr int32_t SPLASH_SOUND = 436;
+constexpr int32_t SPLASH_SHOT_SOUND = 436;
 constexpr int32_t NODE_TABLE_ENTRY = 3;
 constexpr float NODE_BOX_GROWTH = 1.5f;
 
@@ -730,7 +729,7 @@ void SplashShotHit(MoveContext* ctx, ObjectHeader* x)
     if (p->lastHit == x) return;
     p->lastHit = x;
     EventDispatch(x, m, SPLASH_EVENT, -1, ctx->point, SPLASH_ARGUMENT, 0);
-    SoundPlayAt(SPLASH_SOUND, ctx->point[0], ctx->point[1], ctx->point[2], nullptr, 0);
+    SoundPlayAt(SPLASH_SHOT_SOUND, ctx->point[0], ctx->point[1], ctx->point[2], nullptr, 0);
 }
 
 // BoxFacesContact: the six faces of 8 corners against the move; 1 when one was accepted.

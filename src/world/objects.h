@@ -52,6 +52,18 @@ inline constexpr int32_t CLASS_PHASED = 12;
 inline constexpr int32_t OBJECT_CLASS_COUNT = 13;
 inline constexpr uint32_t ATTR_ALIGNS_TO_GROUND = 0x4;
 
+// The layout of a player character's record (class 11): stored byte offsets and flag bits.
+inline constexpr uint8_t ATTR_CAN_SLIDE = 0x1;         // flag byte +20
+inline constexpr uint8_t ATTR_CAN_JUMP = 0x2;
+inline constexpr uint8_t ATTR_BORE_TARGET = 0x20;      // bores may lock onto the body
+inline constexpr int32_t ATTR_START_HEALTH = 24;       // word, points
+inline constexpr int32_t ATTR_SPEED = 28;              // float factor
+inline constexpr int32_t ATTR_JUMP = 32;               // float factor
+inline constexpr int32_t ATTR_EYE_HEIGHT = 48;         // float
+inline constexpr int32_t ATTR_SCALE = 56;              // three floats
+// A creature's record: the bits of the word at +20 that let bores lock onto it.
+inline constexpr uint32_t ATTR_BORE_LOCKABLE = 0x2000 | 0x400;
+
 // Fields of a record by their stored offsets (x = bytes from the record's start).
 float AttrFloat(const TypeAttributes* a, int32_t offset);
 uint32_t AttrWord(const TypeAttributes* a, int32_t offset);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
@@ -23,11 +24,7 @@ T Load(const uint8_t* p)
     return v;
 }
 
-constexpr uint32_t CHEAT_BIG_HEAD = 0x20;
-constexpr uint32_t CHEAT_STICK = 0x80;
-constexpr uint32_t CHEAT_BIG_LIMBS = 0x100;
 constexpr int32_t ATTR_TURRET_OFFSET = 56;
-constexpr uint32_t REGION_HAS_CEILING = 0x40;
 constexpr int32_t AI_STATE_DYING = 60;
 
 // The flinch bend by FlinchCount 25 down to 1.
@@ -251,7 +248,7 @@ void ApplyCheatScaling(PoseContext* c, uint32_t flags, float world[16])
 {
     const uint32_t kind = flags & 3;
     const bool limbEnd = flags >= 192;
-    if ((c->cheatBits & CHEAT_BIG_LIMBS) && (kind == 3 || (kind == 2 && limbEnd))) {
+    if ((c->cheatBits & CHEAT_BIG_HANDS_FEET) && (kind == 3 || (kind == 2 && limbEnd))) {
         const uint32_t bit = 1u << (((flags >> 2) & 1) * 2 + (kind == 3 ? 1 : 0));
         if (!(c->bigLimbsDone & bit)) {
             c->bigLimbsDone |= bit;

@@ -241,7 +241,7 @@ int32_t ObjectSurfaceMaterial(const ObjectHeader* o)
         else material = info->materialA;
     }
     if (const ActorRecord* a = AsActor(o)) {
-        if (a->ai.Flags & 0x400) return 1;
+        if (a->ai.Flags & AI_LIQUID_SHALLOW) return 1;
         if ((a->ai.Flags & AI_ON_PLATFORM) && a->standingOn && IsActor(a->standingOn))
             return ActorModelMaterial(reinterpret_cast<const ActorRecord*>(a->standingOn));
     }

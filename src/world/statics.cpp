@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
@@ -177,7 +178,7 @@ CacheBlock* StaticGeometryRequest(StaticObject* o)
 void ComputeStaticLightSet(const LightVolume* lights, int32_t count, const float point[3], StaticLightSet* out)
 {
     *out = StaticLightSet{};
-    if (g_GameState.settings.activeCheats & CHEAT_LIGHTS_OFF) {
+    if (g_GameState.settings.activeCheats & CHEAT_BLACKOUT) {
         out->direction[0] = 127;
         return;
     }

@@ -9,6 +9,7 @@
 #include "actors/particles.h"
 #include "audio/audio.h"
 #include "audio/soundengine.h"
+#include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/lists.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr float SKY_TURN_PER_TICK = 0.08726647f;   // 5 degrees
 constexpr int32_t RELIGHT_SYNC_FRAMES = 8;
-constexpr uint32_t CHEAT_LIGHTING_B = 0x8000;
 constexpr uint32_t STATIC_EVENTS = 0x8;
 constexpr uint32_t STATIC_SORTED = 0x4;
 constexpr uint32_t ACTOR_SORTED = 0x4;
@@ -182,8 +182,8 @@ uint32_t WorldLightingKey()
     int32_t brightness = g_GameState.settings.lightingGamma;
     brightness = brightness < 0 ? 0 : (brightness > 255 ? 255 : brightness);
     uint32_t key = static_cast<uint32_t>(brightness);
-    if (g_GameState.settings.activeCheats & CHEAT_LIGHTS_OFF) key |= 0x100;
-    if (g_GameState.settings.activeCheats & CHEAT_LIGHTING_B) key |= 0x200;
+    if (g_GameState.settings.activeCheats & CHEAT_BLACKOUT) key |= 0x100;
+    if (g_GameState.settings.activeCheats & CHEAT_SUGARY_STRIPES) key |= 0x200;
     return key;
 }
 
@@ -225,7 +225,7 @@ void CollectLevelActors(WorldState* w)
     const bool strict = !(cinemaCamera || w->specialLevel);
     const bool single = ViewCount() == 1;
     const ViewRecord* first = FirstView();
-    const bool ctf = g_NetSessionOpen && g_NetGameType == 4;
+    const bool ctf = g_NetSessionOpen && g_NetGameType == NET_GAME_CTF;
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) {
         ActorRecord* a = &w->levelActors[i];
         if (!(a->flags & ACTOR_IN_PLAY)) continue;

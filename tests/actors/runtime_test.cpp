@@ -452,9 +452,9 @@ TEST_F(Hazards, LiquidBitsFollowTheSurfaceAgainstFeetAndTop)
         uint32_t bits;
     } cases[] = {
         {SIM_GROUP_LIQUID, -40.0f, AI_IN_LIQUID},       // top 40 below the surface at 50
-        {SIM_GROUP_LIQUID, 0.0f, AI_LIQUID_WADING},     // feet under, top above
+        {SIM_GROUP_LIQUID, 0.0f, AI_LIQUID_SURFACE},     // feet under, top above
         {SIM_GROUP_LIQUID, 60.0f, AI_LIQUID_LOW},       // feet above the surface
-        {SIM_GROUP_SPECIAL_LIQUID, 0.0f, AI_LIQUID_SPECIAL},
+        {SIM_GROUP_SPECIAL_LIQUID, 0.0f, AI_LIQUID_SHALLOW},
         {SIM_GROUP_PLAIN, 0.0f, 0},
     };
     for (const Case& c : cases) {
@@ -462,7 +462,7 @@ TEST_F(Hazards, LiquidBitsFollowTheSurfaceAgainstFeetAndTop)
         MoveTo(a, SimGroupX(c.group), c.y, SIM_Z);
         a->ai.Flags |= AI_ENVIRONMENT;
         ActorUpdateEnvironment(a, &a->ai);
-        EXPECT_EQ(a->ai.Flags & (AI_IN_LIQUID | AI_LIQUID_LOW | AI_LIQUID_WADING | AI_LIQUID_SPECIAL), c.bits);
+        EXPECT_EQ(a->ai.Flags & (AI_IN_LIQUID | AI_LIQUID_LOW | AI_LIQUID_SURFACE | AI_LIQUID_SHALLOW), c.bits);
     }
 }
 

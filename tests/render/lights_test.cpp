@@ -225,7 +225,7 @@ TEST_F(LightsTest, SetupBuildsTheVolumeOfAStoredLight)
     EXPECT_EQ(box.unrotated, 1);
     EXPECT_NEAR(box.direction[1], -1.0f, 1e-5f);
 
-    g_GameState.settings.activeCheats = CHEAT_LIGHTS_OFF;
+    g_GameState.settings.activeCheats = CHEAT_BLACKOUT;
     EXPECT_EQ(Volume(s).colour[0], 0.0f);
 }
 
@@ -374,7 +374,7 @@ TEST_F(LightsTest, BrightnessBlendsTowardWhiteAndLightsOffBlackens)
     EXPECT_EQ(LitVertex(lit, 8, 0)[16], 255);
     CacheFree(lit);
 
-    g_GameState.settings.activeCheats = CHEAT_LIGHTS_OFF;
+    g_GameState.settings.activeCheats = CHEAT_BLACKOUT;
     lit = BuildLitVertices(&f.block, nullptr, WIDE_BOUNDS, nullptr, 0, 0, &fault);
     ASSERT_NE(lit, nullptr);
     for (int32_t i = 0; i < 4; ++i)

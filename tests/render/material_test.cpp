@@ -183,7 +183,7 @@ TEST_F(MaterialTest, TexturedSelectsImagePaletteAndWrap)
             EXPECT_EQ(c.w0, 0x000500FAu);
         }
     // The cheat that turns textures off draws the material untextured.
-    g_GameState.settings.activeCheats = CHEAT_NO_TEXTURES;
+    g_GameState.settings.activeCheats = CHEAT_GOURAUD;
     DisplayListOpen(g_TestList, TEST_LIST_COMMANDS);
     ASSERT_EQ(SetupMaterial(&m, 0), 1);
     EXPECT_EQ(CountOpcode(Written(), 0xA9), 0);

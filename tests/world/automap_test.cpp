@@ -199,7 +199,7 @@ TEST_F(AutomapTest, DrawsSeenRegionsOrAllUnderTheCheatWithHeightFadedAlpha)
     const AutomapVertexSet& set = g_AutomapVertices[g_FrameParity & 1];
     Draw();
     EXPECT_EQ(set.lineCount, 0) << "nothing seen yet";
-    g_GameState.settings.activeCheats = AUTOMAP_SHOW_ALL_CHEAT;
+    g_GameState.settings.activeCheats = CHEAT_ALL_MAP;
     Draw();
     EXPECT_GT(set.lineCount, 0);
     g_GameState.settings.activeCheats = 0;
@@ -238,7 +238,7 @@ TEST_F(AutomapTest, BatchesKeepPairsWholeAndStopAtTheVertexLimit)
     m.columns = 40;
     m.rows = 40;
     LoadStrip(m);
-    g_GameState.settings.activeCheats = AUTOMAP_SHOW_ALL_CHEAT;
+    g_GameState.settings.activeCheats = CHEAT_ALL_MAP;
     g_Automap.state = 2;
     g_Automap.openFraction = 1.0f;
     g_Automap.region = Region(0, 20, 0);
@@ -461,7 +461,7 @@ TEST_F(AutomapTest, TheShortcutsSeeAndDrawWhatThePlainWalkDoes)
                     }
                 }
                 g_Automap.panX = frame >= 50 && frame < 55 ? 300.0f : 0.0f;
-                g_GameState.settings.activeCheats = frame >= 80 && frame < 83 ? AUTOMAP_SHOW_ALL_CHEAT : 0;
+                g_GameState.settings.activeCheats = frame >= 80 && frame < 83 ? CHEAT_ALL_MAP : 0;
                 MapFrame out;
                 out.list = Draw();
                 const AutomapVertexSet& set = g_AutomapVertices[g_FrameParity & 1];

@@ -406,7 +406,7 @@ TEST_F(Objects, StaticLightSetsBlackenUnderTheCheatAndKeepAZeroDirection)
     EXPECT_EQ(set.directional[2], 5);
     EXPECT_EQ(set.direction[0], 0);
     EXPECT_EQ(set.direction[1], 0);
-    g_GameState.settings.activeCheats = CHEAT_LIGHTS_OFF;
+    g_GameState.settings.activeCheats = CHEAT_BLACKOUT;
     ComputeStaticLightSet(nullptr, 0, point, &set);
     EXPECT_EQ(set.ambient[0], 0);
     EXPECT_EQ(set.directional[0], 0);

@@ -624,7 +624,7 @@ TEST_F(SampleHubDangers, TheMapOutlinesTheHubsRoomsAndNotItsCells)
     AutomapTrackPlayer(&g_Automap, RegionAt(cx, cz), 3.1415927f, cx, 0.0f, cz);
     g_Automap.state = 2;
     g_Automap.openFraction = 1.0f;
-    g_GameState.settings.activeCheats = AUTOMAP_SHOW_ALL_CHEAT;
+    g_GameState.settings.activeCheats = CHEAT_ALL_MAP;
     std::vector<DisplayListCommand> list = EmittedCommands([] { AutomapDraw(&g_Automap); });
     g_GameState.settings.activeCheats = 0;
     list.push_back(DisplayListCommand{DL_END, 0});
