@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "actors/actors.h"
 #include "audio/audio.h"
 #include "base/addr32.h"
 #include "base/cheatbits.h"
@@ -37,8 +38,6 @@ constexpr float LAYOUT_TIMER = 30.0f;
 constexpr float FOV_FACTOR = 1.2792792f;
 constexpr int32_t PEN_AND_INK_PRESET = 18;   // the cheat's render mode, in place of the fills' 19
 constexpr uint32_t GROUP_SWAY = 0x10000;
-constexpr uint32_t BODY_IN_LIQUID = 0x80;
-constexpr uint32_t BODY_IN_DEEP_LIQUID = 0x800;
 constexpr int32_t MODE_GAMEPLAY_WORLD = 13;
 constexpr uint32_t CINEMA_NO_FOG_COLOUR = 65280;
 constexpr uint32_t W0_VIEWPORT = 0x00108003;     // move the viewport record
@@ -82,16 +81,18 @@ void InitQuakes(ViewManager* m)
 bool IsGameplay() { return g_GameState.currentMode == MODE_GAMEPLAY_WORLD; }
 uint32_t Cheats() { return g_GameState.settings.activeCheats; }
 
+// The body's liquid bits are environment bits of its AI word: under water, or in a wading liquid.
+constexpr uint32_t BODY_LIQUID_BITS = AI_IN_LIQUID | AI_WADING;
+
 // The view's player's liquid: its swimming state or the body's liquid flags.
 bool PlayerInLiquid(const PlayerRecord* p)
 {
-    return p != nullptr &&
-           ((p->stateFlags & PSTATE_UNDER_WATER) != 0 || (p->body.flags & (BODY_IN_LIQUID | BODY_IN_DEEP_LIQUID)) != 0);
+    return p != nullptr && ((p->stateFlags & PSTATE_UNDER_WATER) != 0 || (p->body.ai.Flags & BODY_LIQUID_BITS) != 0);
 }
 
 bool BodyInLiquid(const PlayerRecord* p)
 {
-    return p != nullptr && (p->body.flags & (BODY_IN_LIQUID | BODY_IN_DEEP_LIQUID)) != 0;
+    return p != nullptr && (p->body.ai.Flags & BODY_LIQUID_BITS) != 0;
 }
 
 // Moves value toward target by at most step; 1 when it moved.
@@ -582,7 +583,7 @@ void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
         if (CinemaOwnsMusicTrack() == 0) MusicPlay(info->musicTrack);
     }
     const bool liquid = PlayerInLiquid(player) || s_KeepUnderWaterColour != 0;
-    const bool deep = player != nullptr && (player->body.flags & BODY_IN_DEEP_LIQUID) != 0;
+    const bool wading = player != nullptr && (player->body.ai.Flags & AI_WADING) != 0;
     uint8_t colour[4];
     float near;
     float far;
@@ -592,7 +593,7 @@ void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
         near = static_cast<float>(info->underNear);
         far = info->underFar;
         fov = info->underFieldOfView > 0 ? info->underFieldOfView : g_FieldOfView;
-        if (!deep) {
+        if (!wading) {
             // Darker with depth: the surface above the eye, in sixteenths per channel.
             const float depth = std::max(0.0f, info->liquidSurface - v->eye[1]);
             for (int32_t i = 0; i < 3; ++i) colour[i] = static_cast<uint8_t>(std::clamp(colour[i] - depth / 16.0f, 0.0f, 255.0f));

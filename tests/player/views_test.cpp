@@ -316,9 +316,14 @@ TEST_F(ViewsTest, FogBlendsBetweenRecordsAndSnapsInLiquid)
     EXPECT_FLOAT_EQ(v->farPlane, 3000.0f) << "halfway after 15 of the 30 ticks";
     EXPECT_EQ(v->fogColour[0], 100);
 
-    // In liquid the underwater values hold at once, the near end clamped.
+    // The liquid bits are the body's environment bits: the same bit of its actor flags is no liquid.
     v->region = &regions[0];
-    p().body.flags |= 0x800;
+    p().body.flags |= AI_WADING;
+    ViewRegionFog(&g_Views, v, &p());
+    EXPECT_GT(v->farPlane, 2000.0f) << "blending back toward the first record, not snapped under water";
+
+    // In liquid the underwater values hold at once, the near end clamped.
+    p().body.ai.Flags |= AI_WADING;
     ViewRegionFog(&g_Views, v, &p());
     EXPECT_FLOAT_EQ(v->fogBlend, 1.0f);
     EXPECT_FLOAT_EQ(v->farPlane, 400.0f);
