@@ -31,8 +31,8 @@ int32_t s_TeamLastSelected = -1;
 int32_t ModeTitleOf(int32_t gameType)
 {
     switch (gameType) {
-    case 1: return 0;
-    case 3: return 1;
+    case NET_GAME_TEAM_VULL_MATCH: return 0;
+    case NET_GAME_TEAM_ARENA: return 1;
     case NET_GAME_CTF: return 2;
     default: return -1;
     }

@@ -484,7 +484,7 @@ int32_t ArenaReadRecord(uint32_t first, const uint8_t* in, int32_t size, int32_t
 
 void ArenaTick()
 {
-    if (g_NetGameType < 2 || g_NetGameType > 4 || g_NetJoining != 0) return;
+    if (g_NetGameType < NET_GAME_ARENA || g_NetGameType > NET_GAME_CTF || g_NetJoining != 0) return;
     NetPlayer* local = NetLocalPlayer();
     const uint32_t now = NetTickMs();
     const int32_t c = Contenders();

@@ -339,7 +339,7 @@ void NetRulesInit()
     // The player's name defaults to "Player" where it is read (NetLocalPlayerName): filling it here
     // would hide the command line's name.
     if (g_NetGameType == NET_GAME_VULL_MATCH || g_NetGameType == NET_GAME_ARENA) g_NetGameFlags |= NET_FLAG_FRIENDLY_FIRE;
-    if (g_NetGameType >= 2) ArenaReset();
+    if (g_NetGameType >= NET_GAME_ARENA) ArenaReset();
     if (g_NetGameType == NET_GAME_CTF) {
         std::snprintf(g_TeamNames[0], NET_TEAM_NAME_SIZE, "red team");
         std::snprintf(g_TeamNames[1], NET_TEAM_NAME_SIZE, "blue team");

@@ -222,7 +222,7 @@ int32_t DrawScoreBoard(int32_t line)
         Centred(end, static_cast<float>(line - 10), 0.8f, Rgba(255, 255, 255, 255));
     }
     switch (g_NetGameType) {
-    case 1: {
+    case NET_GAME_TEAM_VULL_MATCH: {
         Centred("TEAM VULLMATCH STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
         line += 16;
         Text("                    Frags   Pain", static_cast<float>(x.teamBoardX), static_cast<float>(line), OVERLAY_SCALE,
@@ -263,8 +263,8 @@ int32_t DrawScoreBoard(int32_t line)
         const auto page = static_cast<size_t>(std::max(0, g_Net->boardPage)) % rows.size();
         return DrawPlayerStats(rows[page].team, line, 255.0f, 1, 0, 0);
     }
-    case 2:
-    case 3: {
+    case NET_GAME_ARENA:
+    case NET_GAME_TEAM_ARENA: {
         const bool teams = g_NetGameType == NET_GAME_TEAM_ARENA;
         Centred(teams ? "TEAM ARENA STATS" : "ARENA STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
         line += 16;
@@ -312,7 +312,7 @@ int32_t DrawScoreBoard(int32_t line)
         }
         return line;
     }
-    case 4: {
+    case NET_GAME_CTF: {
         Centred("CAPTURE THE FLAG STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
         line += 16;
         const float left = static_cast<float>(x.ctfBoardX);
