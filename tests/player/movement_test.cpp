@@ -130,7 +130,7 @@ TEST_F(PlayerHarness, TheJumpTest)
         p().input = PlayerControlInput{};
         p().input.pressed = JUMP;
         g_FrameTicks = 1.0f;
-        g_PlayerStates[2].update(&p(), &p().body);
+        g_PlayerStates[PLAYER_STATE_STAND].update(&p(), &p().body);
         EXPECT_EQ(p().state, c.state);
         EXPECT_FLOAT_EQ(p().body.velocity[1], c.speed);
     }

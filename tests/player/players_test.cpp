@@ -127,14 +127,14 @@ TEST_F(PlayerTest, ManagerSetUpsForEachKindOfPlay)
         EXPECT_EQ(PlayerByController(&g_Players, first->input.pad), first);
     }
     // Network games give four death rows other keys.
-    EXPECT_EQ(g_PlayerStates[24].animKey, 7000);
-    EXPECT_EQ(g_PlayerStates[30].animKey, 7000);
-    EXPECT_EQ(g_PlayerStates[28].animKey, 7021);
-    EXPECT_EQ(g_PlayerStates[29].animKey, 7021);
-    g_PlayerStates[24].animKey = 7400;
-    g_PlayerStates[30].animKey = 7011;
-    g_PlayerStates[28].animKey = 7020;
-    g_PlayerStates[29].animKey = 7010;
+    EXPECT_EQ(g_PlayerStates[PLAYER_STATE_DEATH_FIRE].animKey, 7000);
+    EXPECT_EQ(g_PlayerStates[PLAYER_STATE_DEATH_SLIDING].animKey, 7000);
+    EXPECT_EQ(g_PlayerStates[PLAYER_STATE_DEATH_LIQUID].animKey, 7021);
+    EXPECT_EQ(g_PlayerStates[PLAYER_STATE_DEATH_BOTTOMLESS].animKey, 7021);
+    g_PlayerStates[PLAYER_STATE_DEATH_FIRE].animKey = 7400;
+    g_PlayerStates[PLAYER_STATE_DEATH_SLIDING].animKey = 7011;
+    g_PlayerStates[PLAYER_STATE_DEATH_LIQUID].animKey = 7020;
+    g_PlayerStates[PLAYER_STATE_DEATH_BOTTOMLESS].animKey = 7010;
     UsePlay(Play::Single);
     PlayersClear(&g_Players);
     PlayersInitForMode(&g_Players, 0, 0);

@@ -14,12 +14,12 @@ protected:
     void SetUp() override
     {
         PlayerTest::SetUp();
-        savedEnter_ = g_PlayerStates[2].enter;
-        g_PlayerStates[2].enter = EnterStandingOrWalk;
+        savedEnter_ = g_PlayerStates[PLAYER_STATE_STAND].enter;
+        g_PlayerStates[PLAYER_STATE_STAND].enter = EnterStandingOrWalk;
     }
     void TearDown() override
     {
-        g_PlayerStates[2].enter = savedEnter_;
+        g_PlayerStates[PLAYER_STATE_STAND].enter = savedEnter_;
         PlayerTest::TearDown();
     }
     PlayerStateRoutine savedEnter_ = nullptr;
