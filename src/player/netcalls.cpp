@@ -64,8 +64,8 @@ void NetForcePositionSend(PlayerRecord* player)
 
 // A standing sender sends every half unit it moves within 1.5 ticks (only a moving one's deltas
 // leave positions out for a while), so its copy needs no guess of its own: a current carrying the
-// copy would slide it away from a sender that something holds where it stands (a creature only
-// the sender's machine has, say), until the next forced full delta.
+// copy would slide it away from a sender that something of its own machine holds where it stands
+// (each machine runs its own creatures and their shots), until the next forced full delta.
 int32_t NetRemoteStandsAsSent(const PlayerRecord* player)
 {
     if (g_NetSessionOpen == 0 || PlayerIsRemote(player) == 0) return 0;
