@@ -62,6 +62,17 @@ void NetForcePositionSend(PlayerRecord* player)
     if (player != nullptr && player->netPlayer != nullptr) player->netPlayer->lastSentPosition[0] = -1000000.0f;
 }
 
+// A standing sender sends every half unit it moves within 1.5 ticks (only a moving one's deltas
+// leave positions out for a while), so its copy needs no guess of its own: a current carrying the
+// copy would slide it away from a sender that something of its own machine holds where it stands
+// (each machine runs its own creatures and their shots), until the next forced full delta.
+int32_t NetRemoteStandsAsSent(const PlayerRecord* player)
+{
+    if (g_NetSessionOpen == 0 || PlayerIsRemote(player) == 0) return 0;
+    const NetDeltaState& d = player->netPlayer->delta;
+    return d.forward.value == 0.0f && d.strafe.value == 0.0f ? 1 : 0;
+}
+
 NetPlayer* NetPlayerOfActor(const ActorRecord* actor)
 {
     if (actor == nullptr || (actor->flags & (ACTOR_PLAYER_BODY | ACTOR_PLAYER_WEAPON)) == 0 || actor->ai.Owner == nullptr)

@@ -36,3 +36,6 @@ void NetNoteWarpDestination(PlayerRecord* player, const uint8_t* destination);
 void NetClearTeamWait();
 // The next position send of the player forced.
 void NetForcePositionSend(PlayerRecord* player);
+// A remote player whose sender last said it stands (both speeds 0): its copy is where the deltas
+// put it, and no region current carries it.
+int32_t NetRemoteStandsAsSent(const PlayerRecord* player);

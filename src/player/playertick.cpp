@@ -15,6 +15,7 @@
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
+#include "player/netcalls.h"
 #include "player/player.h"
 #include "render/displaylist.h"
 #include "render/lights.h"
@@ -409,8 +410,11 @@ void PlayerTick(PlayerRecord* player)
         // n
         region = body->header.region;
         info = region != nullptr ? RegionInfoOf(&g_WorldState, region) : nullptr;
-        if (!(Network() && PlayerStateIsObserver(p->state)) && info != nullptr)
-            ObjectApplyRegionCurrent(&body->header, info, p->moveTarget, 1);
+        if (!(Network() && PlayerStateIsObserver(p->state)) && info != nullptr) {
+            // A remote player that stands goes where its sender's deltas put it (see netcalls.h).
+            if (NetRemoteStandsAsSent(p) != 0) body->current[0] = body->current[1] = body->current[2] = 0.0f;
+            else ObjectApplyRegionCurrent(&body->header, info, p->moveTarget, 1);
+        }
         if (info != nullptr && (info->groupFlags & GROUP_BOTTOMLESS) &&
             RegionFloorHeight(region, body->header.position[0], body->header.position[2]) >= body->header.position[1]) {
             if (Network() && !PlayerIsRemote(p) && g_FallCamera.set == 0 && p->view != nullptr) {
