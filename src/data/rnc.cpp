@@ -107,7 +107,7 @@ constexpr uint64_t FOLD_SECOND_HALF = ReflectedPowerOfX(512 - 1);       // its l
 constexpr uint64_t FOLD4_FIRST_HALF = ReflectedPowerOfX(2048 + 64 - 1); // the same, 256 bytes on
 constexpr uint64_t FOLD4_SECOND_HALF = ReflectedPowerOfX(2048 - 1);
 
-// parts x x^(distance of the constants) + next, all four 128-bit parts at once.
+// parts times the power of x that fold holds, plus next: all four 128-bit parts at once.
 __attribute__((target("avx512f,vpclmulqdq"))) inline __m512i Fold(__m512i parts, __m512i fold,
                                                                    __m512i next)
 {
