@@ -78,7 +78,7 @@ uint32_t CrcBytes(uint32_t crc, const uint8_t* data, size_t len)
 }
 
 #ifdef ULMAR_RNC_WIDE_CRC
-// ---- CRC-16 by carry-less multiplication, 64 bytes per step --------------------------------
+// ---- CRC-16 by carry-less multiplication, 64 or 256 bytes per step --------------------------
 // With a start value of 0 the CRC of a message depends only on the message as a polynomial
 // modulo the generator x^16 + x^15 + x^2 + 1. So 64 bytes are kept as four 128-bit parts, and
 // each step multiplies them by x^512 (each part's two halves by x^576 and x^512, reduced modulo
@@ -104,7 +104,22 @@ constexpr uint64_t ReflectedPowerOfX(uint32_t n)
 
 constexpr uint64_t FOLD_FIRST_HALF = ReflectedPowerOfX(512 + 64 - 1);   // a part's first 8 bytes
 constexpr uint64_t FOLD_SECOND_HALF = ReflectedPowerOfX(512 - 1);       // its last 8 bytes
+constexpr uint64_t FOLD4_FIRST_HALF = ReflectedPowerOfX(2048 + 64 - 1); // the same, 256 bytes on
+constexpr uint64_t FOLD4_SECOND_HALF = ReflectedPowerOfX(2048 - 1);
 
+// parts times the power of x that fold holds, plus next: all four 128-bit parts at once.
+__attribute__((target("avx512f,vpclmulqdq"))) inline __m512i Fold(__m512i parts, __m512i fold,
+                                                                   __m512i next)
+{
+    const __m512i first = _mm512_clmulepi64_epi128(parts, fold, 0x00);
+    const __m512i second = _mm512_clmulepi64_epi128(parts, fold, 0x11);
+    return _mm512_ternarylogic_epi64(first, second, next, 0x96);   // xor of the three
+}
+
+// Long blocks go 256 bytes per step in four independent sums (so the multiplications overlap
+// instead of waiting on each other): sum j holds the 64-byte pieces j, j + 4, j + 8, ..., each
+// step multiplying by x^2048. Then the four become one, sum 0 first (times x^512 before the next
+// is added), and 64-byte steps take the rest.
 __attribute__((target("avx512f,vpclmulqdq"))) uint32_t CrcWide(const uint8_t* data, size_t len)
 {
     const __m512i fold = _mm512_set_epi64(FOLD_SECOND_HALF, FOLD_FIRST_HALF, FOLD_SECOND_HALF,
@@ -112,11 +127,24 @@ __attribute__((target("avx512f,vpclmulqdq"))) uint32_t CrcWide(const uint8_t* da
                                           FOLD_SECOND_HALF, FOLD_FIRST_HALF);
     __m512i parts = _mm512_loadu_si512(data);
     size_t at = 64;
-    for (; len - at >= 64; at += 64) {
-        const __m512i first = _mm512_clmulepi64_epi128(parts, fold, 0x00);
-        const __m512i second = _mm512_clmulepi64_epi128(parts, fold, 0x11);
-        parts = _mm512_ternarylogic_epi64(first, second, _mm512_loadu_si512(data + at), 0x96);   // xor of the three
+    if (len >= 512) {
+        const __m512i fold4 = _mm512_set_epi64(FOLD4_SECOND_HALF, FOLD4_FIRST_HALF,
+                                               FOLD4_SECOND_HALF, FOLD4_FIRST_HALF,
+                                               FOLD4_SECOND_HALF, FOLD4_FIRST_HALF,
+                                               FOLD4_SECOND_HALF, FOLD4_FIRST_HALF);
+        __m512i sum1 = _mm512_loadu_si512(data + 64);
+        __m512i sum2 = _mm512_loadu_si512(data + 128);
+        __m512i sum3 = _mm512_loadu_si512(data + 192);
+        for (at = 256; len - at >= 256; at += 256) {
+            parts = Fold(parts, fold4, _mm512_loadu_si512(data + at));
+            sum1 = Fold(sum1, fold4, _mm512_loadu_si512(data + at + 64));
+            sum2 = Fold(sum2, fold4, _mm512_loadu_si512(data + at + 128));
+            sum3 = Fold(sum3, fold4, _mm512_loadu_si512(data + at + 192));
+        }
+        parts = Fold(Fold(Fold(parts, fold, sum1), fold, sum2), fold, sum3);
     }
+    for (; len - at >= 64; at += 64)
+        parts = Fold(parts, fold, _mm512_loadu_si512(data + at));
     uint8_t kept[64];
     _mm512_storeu_si512(kept, parts);
     return CrcBytes(CrcBytes(0, kept, sizeof kept), data + at, len - at);
