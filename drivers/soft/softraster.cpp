@@ -503,44 +503,17 @@ constexpr int32_t LANES = 8;
 #pragma GCC pop_options
 #endif
 
-namespace narrow {
-
-// WriteSpan for a span whose every pixel is written (the rectangles), four pixels at a time.
-template <bool Blend>
-void WriteRun(SoftRaster& r, int32_t first, const SpanPixels& s)
-{
-    int32_t* row = reinterpret_cast<int32_t*>(r.colour + first);
-    for (int32_t g = 0; g < s.count; g += LANES) {
-        const int32_t n = std::min(s.count - g, LANES);
-        const SoftRgba* o = s.out + g;
-        RgbaV c;
-        if (n == LANES) {
-            c = RgbaV{FL{o[0].r, o[1].r, o[2].r, o[3].r}, FL{o[0].g, o[1].g, o[2].g, o[3].g},
-                      FL{o[0].b, o[1].b, o[2].b, o[3].b}, FL{o[0].a, o[1].a, o[2].a, o[3].a}};
-        } else {
-            for (int32_t i = 0; i < LANES; ++i) {
-                const SoftRgba& k = o[std::min(i, n - 1)];
-                c.r[i] = k.r;
-                c.g[i] = k.g;
-                c.b[i] = k.b;
-                c.a[i] = k.a;
-            }
-        }
-        if constexpr (Blend) {
-            const IL old = LoadLanes<IL>(row + g, n, 0);
-            const FL a = ClampUnit(c.a);
-            c.r = c.r * a + UnitOfByte(old, 0) * (1.0f - a);
-            c.g = c.g * a + UnitOfByte(old, 8) * (1.0f - a);
-            c.b = c.b * a + UnitOfByte(old, 16) * (1.0f - a);
-        }
-        StoreLanes(row + g, n, ToBytes(c.r) | ToBytes(c.g) << 8 | ToBytes(c.b) << 16 | static_cast<int32_t>(0xFF000000u));
-    }
-}
-
-} // namespace narrow
-
 using narrow::EyeDistanceShare;
-using narrow::WriteRun;
+
+// WriteSpan for a span whose every pixel is written, in the lanes the frame draws with.
+template <bool Blend>
+void WriteRunIn(SoftRaster& r, int32_t first, const SpanPixels& s)
+{
+#if defined(SOFT_WIDE_LANES)
+    if (r.lanes == 8) return wide::WriteRun<Blend>(r, first, s);
+#endif
+    narrow::WriteRun<Blend>(r, first, s);
+}
 
 // One span of a triangle: count pixels from (x, y).
 void DrawSpan(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y, int32_t count, SpanPixels& s)
@@ -639,6 +612,22 @@ struct RowCover {
         }
         return true;
     }
+
+    // Whether the span lo..hi (lo <= hi) already has the ends the checks would give it: its
+    // first and last pixels covered and the pixels just outside them (within the box) not. The
+    // four pixels are checked at once, each lane with Covers' arithmetic.
+    bool Settled(int32_t lo, int32_t hi, int32_t boxFirst, int32_t boxLast) const
+    {
+        using narrow::FL;
+        using narrow::IL;
+        const FL px = __builtin_convertvector((IL{lo - 1, lo, hi, hi + 1}), FL) + 0.5f;
+        IL inside = IL{} - 1;
+        for (int k = 0; k < 3; ++k) {
+            const FL e = row[k] - slope[k] * (px - start[k]);
+            inside &= (e > 0.0f) | ((e == 0.0f) & (topLeft[k] ? -1 : 0));
+        }
+        return inside[1] && inside[2] && !(lo > boxFirst && inside[0]) && !(hi < boxLast && inside[3]);
+    }
 };
 
 // A corner snapped to the subpixel grid.
@@ -725,10 +714,12 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             lo = std::max<int64_t>(lo, t.box[0]);
             hi = std::min<int64_t>(hi, t.box[2]);
             const RowCover cover(t, row);
-            while (lo <= hi && !cover.Covers(static_cast<int32_t>(lo))) ++lo;
-            while (lo > t.box[0] && lo <= hi && cover.Covers(static_cast<int32_t>(lo - 1))) --lo;
-            while (hi >= lo && !cover.Covers(static_cast<int32_t>(hi))) --hi;
-            while (hi < t.box[2] && hi >= lo && cover.Covers(static_cast<int32_t>(hi + 1))) ++hi;
+            if (!(lo <= hi && cover.Settled(static_cast<int32_t>(lo), static_cast<int32_t>(hi), t.box[0], t.box[2]))) {
+                while (lo <= hi && !cover.Covers(static_cast<int32_t>(lo))) ++lo;
+                while (lo > t.box[0] && lo <= hi && cover.Covers(static_cast<int32_t>(lo - 1))) --lo;
+                while (hi >= lo && !cover.Covers(static_cast<int32_t>(hi))) --hi;
+                while (hi < t.box[2] && hi >= lo && cover.Covers(static_cast<int32_t>(hi + 1))) ++hi;
+            }
             if (lo > hi) continue;
         }
         if (!t.fused) {
@@ -1219,7 +1210,7 @@ void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32
     const uint32_t word = ToByte(colour.r) | ToByte(colour.g) << 8 | ToByte(colour.b) << 16 | 0xFFu << 24;
     for (int32_t y = top; y <= bottom; ++y) {
         if (blend) {
-            WriteRun<true>(r, y * SOFT_WIDTH + left, s);
+            WriteRunIn<true>(r, y * SOFT_WIDTH + left, s);
         } else {
             uint32_t* row = r.colour + y * SOFT_WIDTH + left;
             std::fill(row, row + count, word);
@@ -1269,7 +1260,7 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
         }
         colour(span, p, e);
         alpha(span, p, e);
-        if (blend) WriteRun<true>(r, y * SOFT_WIDTH + left, span);
-        else WriteRun<false>(r, y * SOFT_WIDTH + left, span);
+        if (blend) WriteRunIn<true>(r, y * SOFT_WIDTH + left, span);
+        else WriteRunIn<false>(r, y * SOFT_WIDTH + left, span);
     }
 }
