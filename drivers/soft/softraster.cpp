@@ -270,16 +270,6 @@ float PerspectiveFar(const float m[16])
     return a > 1.0f ? (a + 1.0f) / (a - 1.0f) : 0.0f;
 }
 
-// The eye distance over the far plane at a depth (one value or a row of lanes): the perspective's
-// depth 0..1 taken back through its near distance of 1 and far plane; an orthographic depth (far
-// 0) is already it.
-template <class Depth>
-Depth EyeDistanceShare(float far, Depth z)
-{
-    if (far > 1.0f) return 2.0f / ((far + 1.0f) - (2.0f * z - 1.0f) * (far - 1.0f));
-    return z;
-}
-
 int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
 {
     const int64_t q = a / b;
@@ -494,383 +484,35 @@ void DepthStage(const SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t 
     s.count = n;
 }
 
-// ---- Spans four pixels at a time ------------------------------------------------------------
-// Untextured triangles, most of what a frame draws, run one loop per span that carries four
-// pixels through every stage at once in vector registers: weights, depth, test, 1/w, shade,
-// the mode word's terms, fog, the write and the depth write. Each lane does the arithmetic of
-// the staged loops above in the same order, so every pixel comes out the same. The variant is
-// picked once per triangle.
-
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
+// The span loops in vector registers: 4 lanes on every x86-64 processor, and 8 lanes, compiled
+// for 256-bit vectors without fused multiply-add, where the processor has them. Both draw the
+// same pixels; SoftRaster::lanes says which one a frame uses.
+namespace narrow {
 constexpr int32_t LANES = 4;
+#include "drivers/soft/softlanes.inc"
+} // namespace narrow
 
-inline F4 Splat(float v)
-{
-    return F4{v, v, v, v};
-}
+#if defined(__x86_64__)
+#define SOFT_WIDE_LANES 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+constexpr int32_t LANES = 8;
+#include "drivers/soft/softlanes.inc"
+} // namespace wide
+#pragma GCC pop_options
+#endif
 
-inline F4 Select(I4 mask, F4 a, F4 b)
-{
-    return (F4)(((I4)a & mask) | ((I4)b & ~mask));
-}
+using narrow::EyeDistanceShare;
 
-inline bool AnyLane(I4 mask)
-{
-    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
-}
-
-// std::clamp(v, 0, 1) lane by lane, NaN kept as std::clamp keeps it.
-inline F4 ClampUnit(F4 v)
-{
-    return Select(v < 0.0f, Splat(0.0f), Select(1.0f < v, Splat(1.0f), v));
-}
-
-// ToByte lane by lane.
-inline I4 ToBytes(F4 v)
-{
-    const F4 low = Select(v > 0.0f, v, Splat(0.0f));
-    const F4 c = Select(1.0f < low, Splat(1.0f), low);
-    return __builtin_convertvector(c * 255.0f + 0.5f, I4);
-}
-
-// The byte at shift of each word as BYTE_UNIT gives it.
-inline F4 UnitOfByte(I4 words, int shift)
-{
-    return __builtin_convertvector((words >> shift) & 0xFF, F4) / 255.0f;
-}
-
-struct RgbaV {
-    F4 r, g, b, a;
-};
-
-inline RgbaV SplatRgba(const SoftRgba& c)
-{
-    return RgbaV{Splat(c.r), Splat(c.g), Splat(c.b), Splat(c.a)};
-}
-
-inline RgbaV MulV(const RgbaV& a, const RgbaV& b)
-{
-    return RgbaV{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
-inline RgbaV LerpV(const RgbaV& a, const RgbaV& b, F4 f)
-{
-    return RgbaV{a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a};
-}
-
-inline RgbaV AddScaledV(const RgbaV& a, const RgbaV& b, F4 f)
-{
-    return RgbaV{a.r + b.r * f, a.g + b.g * f, a.b + b.b * f, a.a};
-}
-
-inline RgbaV GreyV(F4 v)
-{
-    return RgbaV{v, v, v, v};
-}
-
-// Term() lane by lane.
-template <DlTerm K>
-inline RgbaV TermV(const RgbaV& t, const RgbaV& v, const RgbaV& p, const RgbaV& e)
-{
-    if constexpr (K == DlTerm::One) return GreyV(Splat(1.0f));
-    else if constexpr (K == DlTerm::T) return t;
-    else if constexpr (K == DlTerm::TV) return MulV(t, v);
-    else if constexpr (K == DlTerm::TE) return MulV(t, e);
-    else if constexpr (K == DlTerm::TEV) return MulV(MulV(t, e), v);
-    else if constexpr (K == DlTerm::P) return p;
-    else if constexpr (K == DlTerm::PV) return MulV(p, v);
-    else if constexpr (K == DlTerm::V) return v;
-    else if constexpr (K == DlTerm::E) return e;
-    else if constexpr (K == DlTerm::EV) return MulV(e, v);
-    else if constexpr (K == DlTerm::TVlerpE) return LerpV(MulV(t, v), e, e.a);
-    else if constexpr (K == DlTerm::PVlerpE) return LerpV(MulV(p, v), e, e.a);
-    else if constexpr (K == DlTerm::TVaddE) return AddScaledV(MulV(t, v), e, e.a);
-    else if constexpr (K == DlTerm::PVaddE) return AddScaledV(MulV(p, v), e, e.a);
-    else if constexpr (K == DlTerm::TP) return MulV(t, p);
-    else if constexpr (K == DlTerm::ElerpP)
-        return RgbaV{e.r + (p.r - e.r) * t.r, e.g + (p.g - e.g) * t.g, e.b + (p.b - e.b) * t.b, e.a + (p.a - e.a) * t.a};
-    else if constexpr (K == DlTerm::TaPa) return GreyV(t.a * p.a);
-    else if constexpr (K == DlTerm::TaEa) return GreyV(t.a * e.a);
-    else if constexpr (K == DlTerm::Ta) return GreyV(t.a);
-    else if constexpr (K == DlTerm::Pa) return GreyV(p.a);
-    else if constexpr (K == DlTerm::TaPaEa) return GreyV(t.a * p.a * e.a);
-    else if constexpr (K == DlTerm::TaVa) return GreyV(t.a * v.a);
-    else return GreyV(v.a);
-}
-
-// n words from p (n < LANES fills the rest with fill).
-template <class V, class E>
-inline V LoadLanes(const E* p, int32_t n, E fill)
-{
-    V v;
-    if (n == LANES) {
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    for (int32_t i = 0; i < LANES; ++i) v[i] = i < n ? p[i] : fill;
-    return v;
-}
-
-template <class V, class E>
-inline void StoreLanes(E* p, int32_t n, V v)
-{
-    if (n == LANES) {
-        memcpy(p, &v, sizeof v);
-        return;
-    }
-    for (int32_t i = 0; i < n; ++i) p[i] = v[i];
-}
-
-// WholeTexel lane by lane.
-inline I4 WholeTexels(F4 v)
-{
-    const F4 c = Select(v < -1.0e8f, Splat(-1.0e8f), Select(1.0e8f < v, Splat(1.0e8f), v));
-    const I4 cut = __builtin_convertvector(c, I4);
-    const I4 whole = cut + (c < __builtin_convertvector(cut, F4));   // true lanes are -1
-    return whole & (v == v);
-}
-
-// Wrap lane by lane: clamped, or a power of two's remainder, or through Wrap itself.
-inline I4 WrapLanes(I4 i, int32_t size, bool clamp)
-{
-    if (clamp) {
-        const I4 low = (i < 0) ? I4{0, 0, 0, 0} : i;
-        const I4 last = I4{size - 1, size - 1, size - 1, size - 1};
-        return (low > last) ? last : low;
-    }
-    if ((size & (size - 1)) == 0) return i & (size - 1);
-    return I4{Wrap(i[0], size, false), Wrap(i[1], size, false), Wrap(i[2], size, false), Wrap(i[3], size, false)};
-}
-
-// k / d for whole k, as the Fractions tables hold it.
-template <int D>
-inline F4 UnitOf(I4 k)
-{
-    return __builtin_convertvector(k, F4) / static_cast<float>(D);
-}
-
-// The texels of the lanes at texel coordinates (s, t) over w, as FetchTexels gives them. Every
-// lane is fetched (a lane past the span's end at a coordinate inside the image; the write
-// drops it).
-inline RgbaV FetchLanes(const SoftRaster& r, F4 s, F4 t)
-{
-    const SoftTexture& tex = r.texture;
-    const I4 ss = WrapLanes(WholeTexels(s), tex.width, r.clampS);
-    const I4 tt = WrapLanes(WholeTexels(t), tex.height, r.clampT);
-    const uint32_t paletteMode = (r.otherMode >> DL_OM_PALETTE) & 3;
-    const bool paletted = paletteMode != 0 && tex.palette != nullptr;
-    const uint8_t* pixels = tex.pixels;
-    const size_t rowBytes = tex.rowBytes;
-    const auto at = [&](int32_t i, size_t column) { return pixels + rowBytes * static_cast<size_t>(tt[i]) + column; };
-    switch (tex.format) {
-    case GFXDLL_FORMAT_RGBA5551: {
-        I4 v;
-        for (int32_t i = 0; i < LANES; ++i) {
-            const uint8_t* p = at(i, 2 * static_cast<size_t>(ss[i]));
-            v[i] = p[0] << 8 | p[1];
-        }
-        return RgbaV{UnitOf<31>((v >> 11) & 31), UnitOf<31>((v >> 6) & 31), UnitOf<31>((v >> 1) & 31),
-                     Select((v & 1) != 0, Splat(1.0f), Splat(0.0f))};
-    }
-    case GFXDLL_FORMAT_IA44: {
-        I4 v;
-        for (int32_t i = 0; i < LANES; ++i) v[i] = *at(i, static_cast<size_t>(ss[i]));
-        const F4 c = UnitOf<15>(v >> 4);
-        return RgbaV{c, c, c, UnitOf<15>(v & 15)};
-    }
-    case GFXDLL_FORMAT_I4:
-        if (!paletted) {
-            I4 v;
-            for (int32_t i = 0; i < LANES; ++i) {
-                const uint8_t pair = *at(i, static_cast<size_t>(ss[i] / 2));
-                v[i] = (ss[i] & 1) ? pair & 15 : pair >> 4;
-            }
-            return GreyV(UnitOf<15>(v));
-        }
-        break;
-    default:
-        if (!paletted) {
-            I4 v;
-            for (int32_t i = 0; i < LANES; ++i) v[i] = *at(i, static_cast<size_t>(ss[i]));
-            return GreyV(UnitOf<255>(v));
-        }
-        break;
-    }
-    SoftRgba texels[LANES];
-    for (int32_t i = 0; i < LANES; ++i) texels[i] = SoftFetchTexel(tex, ss[i], tt[i], paletteMode);
-    return RgbaV{F4{texels[0].r, texels[1].r, texels[2].r, texels[3].r},
-                 F4{texels[0].g, texels[1].g, texels[2].g, texels[3].g},
-                 F4{texels[0].b, texels[1].b, texels[2].b, texels[3].b},
-                 F4{texels[0].a, texels[1].a, texels[2].a, texels[3].a}};
-}
-
-// WriteSpan for a span whose every pixel is written (the rectangles), four pixels at a time.
+// WriteSpan for a span whose every pixel is written, in the lanes the frame draws with.
 template <bool Blend>
-void WriteRun(SoftRaster& r, int32_t first, const SpanPixels& s)
+void WriteRunIn(SoftRaster& r, int32_t first, const SpanPixels& s)
 {
-    int32_t* row = reinterpret_cast<int32_t*>(r.colour + first);
-    for (int32_t g = 0; g < s.count; g += LANES) {
-        const int32_t n = std::min(s.count - g, LANES);
-        const SoftRgba* o = s.out + g;
-        RgbaV c;
-        if (n == LANES) {
-            c = RgbaV{F4{o[0].r, o[1].r, o[2].r, o[3].r}, F4{o[0].g, o[1].g, o[2].g, o[3].g},
-                      F4{o[0].b, o[1].b, o[2].b, o[3].b}, F4{o[0].a, o[1].a, o[2].a, o[3].a}};
-        } else {
-            for (int32_t i = 0; i < LANES; ++i) {
-                const SoftRgba& k = o[std::min(i, n - 1)];
-                c.r[i] = k.r;
-                c.g[i] = k.g;
-                c.b[i] = k.b;
-                c.a[i] = k.a;
-            }
-        }
-        if constexpr (Blend) {
-            const I4 old = LoadLanes<I4>(row + g, n, 0);
-            const F4 a = ClampUnit(c.a);
-            c.r = c.r * a + UnitOfByte(old, 0) * (1.0f - a);
-            c.g = c.g * a + UnitOfByte(old, 8) * (1.0f - a);
-            c.b = c.b * a + UnitOfByte(old, 16) * (1.0f - a);
-        }
-        StoreLanes(row + g, n, ToBytes(c.r) | ToBytes(c.g) << 8 | ToBytes(c.b) << 16 | static_cast<int32_t>(0xFF000000u));
-    }
-}
-
-template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, bool DepthWrite, DlTerm Colour,
-          DlTerm Alpha>
-__attribute__((always_inline)) inline void FusedSpanLoop(SoftRaster& r, const TriangleSetup& t, int32_t x, int32_t y,
-                                                         int32_t count)
-{
-    const ScreenCorner& v0 = t.v[0];
-    const ScreenCorner& v1 = t.v[1];
-    const ScreenCorner& v2 = t.v[2];
-    const float py = static_cast<float>(y) + 0.5f;
-    // EdgeAt(a, b) = (b.x - a.x) (py - a.y) - (b.y - a.y) (px - a.x): its first product is the
-    // row's.
-    const float row0 = (v2.x - v1.x) * (py - v1.y), slope0 = v2.y - v1.y;
-    const float row1 = (v0.x - v2.x) * (py - v2.y), slope1 = v0.y - v2.y;
-    const float row2 = (v1.x - v0.x) * (py - v0.y), slope2 = v1.y - v0.y;
-    const float area = t.area;
-    const RgbaV white = GreyV(Splat(1.0f));
-    const RgbaV p = SplatRgba(t.p), e = SplatRgba(t.e);
-    const RgbaV flat = SplatRgba(t.flat);
-    const RgbaV fogColour = SplatRgba(t.fogColour);
-    float* depth = r.depth + y * SOFT_WIDTH + x;
-    uint32_t* colour = r.colour + y * SOFT_WIDTH + x;
-    const I4 lane = {0, 1, 2, 3};
-    // Where the image goes on past the span's end, a last group shorter than four still moves
-    // four words: the words past the span are read and written back as they were.
-    const bool room = y * SOFT_WIDTH + x + count + LANES <= SOFT_PIXELS;
-    for (int32_t g = 0; g < count; g += LANES) {
-        const int32_t n = std::min(count - g, LANES);
-        const int32_t moved = room ? LANES : n;
-        const F4 px = __builtin_convertvector(lane + (x + g), F4) + 0.5f;
-        const F4 l0 = (row0 - slope0 * (px - v1.x)) / area;
-        const F4 l1 = (row1 - slope1 * (px - v2.x)) / area;
-        const F4 l2 = (row2 - slope2 * (px - v0.x)) / area;
-        const F4 z = l0 * v0.z + l1 * v1.z + l2 * v2.z;
-        const F4 stored = LoadLanes<F4>(depth + g, moved, SOFT_DEPTH_FAR);
-        I4 pass = lane < n;
-        if constexpr (Depth == DepthKind::LessEqual) pass &= z <= stored;
-        if constexpr (Depth == DepthKind::Decal) pass &= z <= stored + DECAL_SLOPE;
-        if (!AnyLane(pass)) continue;
-
-        const F4 q = l0 * v0.invW + l1 * v1.invW + l2 * v2.invW;
-        const F4 w = Select(q != 0.0f, 1.0f / q, Splat(0.0f));
-        RgbaV shade = flat;
-        if constexpr (Smooth) {
-            shade = RgbaV{(l0 * v0.shadeW.r + l1 * v1.shadeW.r + l2 * v2.shadeW.r) * w,
-                          (l0 * v0.shadeW.g + l1 * v1.shadeW.g + l2 * v2.shadeW.g) * w,
-                          (l0 * v0.shadeW.b + l1 * v1.shadeW.b + l2 * v2.shadeW.b) * w,
-                          (l0 * v0.shadeW.a + l1 * v1.shadeW.a + l2 * v2.shadeW.a) * w};
-        }
-        RgbaV texel = white;
-        if constexpr (Textured)
-            texel = FetchLanes(r, (l0 * v0.sW + l1 * v1.sW + l2 * v2.sW) * w,
-                               (l0 * v0.tW + l1 * v1.tW + l2 * v2.tW) * w);
-        RgbaV c = TermV<Colour>(texel, shade, p, e);
-        if constexpr (Fog) {
-            const F4 share = EyeDistanceShare(t.fogFar, z);
-            const F4 k = ClampUnit((share - FOG_START) / (1.0f - FOG_START));
-            c.r += (fogColour.r - c.r) * k;
-            c.g += (fogColour.g - c.g) * k;
-            c.b += (fogColour.b - c.b) * k;
-        }
-        const I4 old = LoadLanes<I4>(reinterpret_cast<const int32_t*>(colour + g), moved, 0);
-        if constexpr (Blend) {
-            const F4 a = ClampUnit(TermV<Alpha>(texel, shade, p, e).a);
-            c.r = c.r * a + UnitOfByte(old, 0) * (1.0f - a);
-            c.g = c.g * a + UnitOfByte(old, 8) * (1.0f - a);
-            c.b = c.b * a + UnitOfByte(old, 16) * (1.0f - a);
-        }
-        const I4 word = ToBytes(c.r) | ToBytes(c.g) << 8 | ToBytes(c.b) << 16 | static_cast<int32_t>(0xFF000000u);
-        StoreLanes(reinterpret_cast<int32_t*>(colour + g), moved, (word & pass) | (old & ~pass));
-        if constexpr (DepthWrite) StoreLanes(depth + g, moved, Select(pass, z, stored));
-    }
-}
-
-// A triangle's spans in row order through one variant: what stays the same over the triangle
-// is set up once, from a copy the writes to the image cannot touch.
-template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, bool DepthWrite, DlTerm Colour,
-          DlTerm Alpha>
-void FusedSpans(SoftRaster& r, const TriangleSetup& triangle, const FusedRun* runs, int32_t count)
-{
-    const TriangleSetup t = triangle;
-    for (int32_t i = 0; i < count; ++i)
-        FusedSpanLoop<Textured, Depth, Smooth, Blend, Fog, DepthWrite, Colour, Alpha>(r, t, runs[i].x, runs[i].y,
-                                                                                     runs[i].count);
-}
-
-using FusedSpan = void (*)(SoftRaster& r, const TriangleSetup& t, const FusedRun* runs, int32_t count);
-
-template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, bool Fog, DlTerm Colour, DlTerm Alpha>
-FusedSpan PickDepthWrite(bool depthWrite)
-{
-    return depthWrite ? FusedSpans<Textured, Depth, Smooth, Blend, Fog, true, Colour, Alpha>
-                      : FusedSpans<Textured, Depth, Smooth, Blend, Fog, false, Colour, Alpha>;
-}
-
-template <bool Textured, DepthKind Depth, bool Smooth, bool Blend, DlTerm Colour, DlTerm Alpha>
-FusedSpan PickFog(bool fog, bool depthWrite)
-{
-    return fog ? PickDepthWrite<Textured, Depth, Smooth, Blend, true, Colour, Alpha>(depthWrite)
-               : PickDepthWrite<Textured, Depth, Smooth, Blend, false, Colour, Alpha>(depthWrite);
-}
-
-template <bool Textured, DepthKind Depth, bool Smooth, DlTerm Colour, DlTerm Alpha>
-FusedSpan PickBlend(const TriangleSetup& t)
-{
-    return t.blend ? PickFog<Textured, Depth, Smooth, true, Colour, Alpha>(t.fog, t.depthWrite)
-                   : PickFog<Textured, Depth, Smooth, false, Colour, Alpha>(t.fog, t.depthWrite);
-}
-
-template <bool Textured, bool Smooth, DlTerm Colour, DlTerm Alpha>
-FusedSpan PickDepth(const TriangleSetup& t)
-{
-    switch (t.depth) {
-    case DepthKind::None: return PickBlend<Textured, DepthKind::None, Smooth, Colour, Alpha>(t);
-    case DepthKind::LessEqual: return PickBlend<Textured, DepthKind::LessEqual, Smooth, Colour, Alpha>(t);
-    case DepthKind::Decal: return PickBlend<Textured, DepthKind::Decal, Smooth, Colour, Alpha>(t);
-    }
-    return nullptr;
-}
-
-// The fused loop of a triangle whose terms are among those a frame mostly draws with; null for
-// the others, which run staged. An opaque triangle's alpha term is never used.
-FusedSpan PickFused(const TriangleSetup& t, bool textured, const DlModeWordRow& row)
-{
-    const auto alphaIs = [&](DlTerm a) { return row.alpha == a || !t.blend; };
-    if (!textured) {
-        if (row.colour != DlTerm::PV || !alphaIs(DlTerm::Pa)) return nullptr;
-        return t.smooth ? PickDepth<false, true, DlTerm::PV, DlTerm::Pa>(t)
-                        : PickDepth<false, false, DlTerm::PV, DlTerm::Pa>(t);
-    }
-    if (!t.smooth) return nullptr;
-    if (row.colour == DlTerm::TV && alphaIs(DlTerm::TaPa)) return PickDepth<true, true, DlTerm::TV, DlTerm::TaPa>(t);
-    if (row.colour == DlTerm::TV && row.alpha == DlTerm::Ta) return PickDepth<true, true, DlTerm::TV, DlTerm::Ta>(t);
-    if (row.colour == DlTerm::TP && alphaIs(DlTerm::TaPa)) return PickDepth<true, true, DlTerm::TP, DlTerm::TaPa>(t);
-    return nullptr;
+#if defined(SOFT_WIDE_LANES)
+    if (r.lanes == 8) return wide::WriteRun<Blend>(r, first, s);
+#endif
+    narrow::WriteRun<Blend>(r, first, s);
 }
 
 // One span of a triangle: count pixels from (x, y).
@@ -970,6 +612,22 @@ struct RowCover {
         }
         return true;
     }
+
+    // Whether the span lo..hi (lo <= hi) already has the ends the checks would give it: its
+    // first and last pixels covered and the pixels just outside them (within the box) not. The
+    // four pixels are checked at once, each lane with Covers' arithmetic.
+    bool Settled(int32_t lo, int32_t hi, int32_t boxFirst, int32_t boxLast) const
+    {
+        using narrow::FL;
+        using narrow::IL;
+        const FL px = __builtin_convertvector((IL{lo - 1, lo, hi, hi + 1}), FL) + 0.5f;
+        IL inside = IL{} - 1;
+        for (int k = 0; k < 3; ++k) {
+            const FL e = row[k] - slope[k] * (px - start[k]);
+            inside &= (e > 0.0f) | ((e == 0.0f) & (topLeft[k] ? -1 : 0));
+        }
+        return inside[1] && inside[2] && !(lo > boxFirst && inside[0]) && !(hi < boxLast && inside[3]);
+    }
 };
 
 // A corner snapped to the subpixel grid.
@@ -1056,10 +714,12 @@ void CoverTriangle(SoftRaster& r, const TriangleSetup& t, const FixedCorner* v, 
             lo = std::max<int64_t>(lo, t.box[0]);
             hi = std::min<int64_t>(hi, t.box[2]);
             const RowCover cover(t, row);
-            while (lo <= hi && !cover.Covers(static_cast<int32_t>(lo))) ++lo;
-            while (lo > t.box[0] && lo <= hi && cover.Covers(static_cast<int32_t>(lo - 1))) --lo;
-            while (hi >= lo && !cover.Covers(static_cast<int32_t>(hi))) --hi;
-            while (hi < t.box[2] && hi >= lo && cover.Covers(static_cast<int32_t>(hi + 1))) ++hi;
+            if (!(lo <= hi && cover.Settled(static_cast<int32_t>(lo), static_cast<int32_t>(hi), t.box[0], t.box[2]))) {
+                while (lo <= hi && !cover.Covers(static_cast<int32_t>(lo))) ++lo;
+                while (lo > t.box[0] && lo <= hi && cover.Covers(static_cast<int32_t>(lo - 1))) --lo;
+                while (hi >= lo && !cover.Covers(static_cast<int32_t>(hi))) --hi;
+                while (hi < t.box[2] && hi >= lo && cover.Covers(static_cast<int32_t>(hi + 1))) ++hi;
+            }
             if (lo > hi) continue;
         }
         if (!t.fused) {
@@ -1168,7 +828,12 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.e = FromWord(r.env);
     t.colour = LoopOf<PickColour>(row.colour);
     t.alpha = LoopOf<PickAlpha>(row.alpha);
-    t.fused = PickFused(t, t.textured && r.texture.valid, row);
+#if defined(SOFT_WIDE_LANES)
+    if (r.lanes == 8) t.fused = wide::PickFused(t, t.textured && r.texture.valid, row);
+    else t.fused = narrow::PickFused(t, t.textured && r.texture.valid, row);
+#else
+    t.fused = narrow::PickFused(t, t.textured && r.texture.valid, row);
+#endif
 
     static SpanPixels s;   // drawing runs under the driver's lock: one scratch span serves all
     float corners[MAX_CLIPPED][2] = {{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}};
@@ -1280,6 +945,18 @@ SoftRgba SoftFetchTexel(const SoftTexture& texture, int32_t s, int32_t t, uint32
 
 // ---- State ----------------------------------------------------------------------------------
 
+// 8 where the processor has 256-bit integer vectors (and the program was built for x86-64),
+// else 4.
+static int32_t ProcessorLanes()
+{
+#if defined(SOFT_WIDE_LANES)
+    static const int32_t lanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2")) ? 8 : 4;
+    return lanes;
+#else
+    return 4;
+#endif
+}
+
 void SoftRasterClear(SoftRaster& raster)
 {
     for (int32_t i = 0; i < SOFT_PIXELS; ++i) {
@@ -1317,6 +994,7 @@ void SoftRasterResetState(SoftRaster& r)
     memset(r.slots, 0, sizeof r.slots);
     r.rectCorners[0] = r.rectCorners[1] = 0;
     r.rectPosition[0] = r.rectPosition[1] = 0;
+    r.lanes = ProcessorLanes();
     r.rectPending = false;
 }
 
@@ -1532,7 +1210,7 @@ void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32
     const uint32_t word = ToByte(colour.r) | ToByte(colour.g) << 8 | ToByte(colour.b) << 16 | 0xFFu << 24;
     for (int32_t y = top; y <= bottom; ++y) {
         if (blend) {
-            WriteRun<true>(r, y * SOFT_WIDTH + left, s);
+            WriteRunIn<true>(r, y * SOFT_WIDTH + left, s);
         } else {
             uint32_t* row = r.colour + y * SOFT_WIDTH + left;
             std::fill(row, row + count, word);
@@ -1582,7 +1260,7 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
         }
         colour(span, p, e);
         alpha(span, p, e);
-        if (blend) WriteRun<true>(r, y * SOFT_WIDTH + left, span);
-        else WriteRun<false>(r, y * SOFT_WIDTH + left, span);
+        if (blend) WriteRunIn<true>(r, y * SOFT_WIDTH + left, span);
+        else WriteRunIn<false>(r, y * SOFT_WIDTH + left, span);
     }
 }

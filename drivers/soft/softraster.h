@@ -75,6 +75,9 @@ struct SoftRaster {
     uint32_t rectCorners[2];
     int16_t rectPosition[2];
     bool rectPending;
+    // How many pixels the span loops carry at once: 8 where the processor has 256-bit vectors,
+    // else 4 (set with the state each frame). Either draws the same pixels; 4 is always allowed.
+    int32_t lanes;
 };
 
 // Clears the image to opaque black and the depth buffer to far.
