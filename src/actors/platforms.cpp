@@ -65,11 +65,9 @@ constexpr uint8_t FALL_SHAKING = 3;
 constexpr uint8_t FALL_SUNK = 4;
 constexpr float SHAKE_TICKS = 45.0f;
 constexpr float SHAKE_REACH = 0.512f;
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr float TURN_PER_TICK = 0.06666666666666667f;
 constexpr uint32_t OUT_BITS = 0x10000;
 constexpr uint32_t BACK_BITS = 0x20000;
-constexpr int32_t WORLD_OBJECT_KIND = 2;
 
 PlatformArea* Area(ActorAI* ai)
 {
@@ -292,7 +290,7 @@ void PlatformInit(ActorRecord* object, ActorAI* ai)
     *p = PlatformArea{};
     const float phase = Attr(object, P_PHASE);
     ai->StateTimer = phase;
-    p->BobAngle = phase * 360.0f * DEGREES_TO_RADIANS;
+    p->BobAngle = phase * 360.0f * MATH_DEGREE;
     if (AttrByte(object->header.attributes, P_DRAW_FLAGS) & P_INVISIBLE) object->flags &= ~ACTOR_ACTIVE;
 }
 
@@ -303,7 +301,7 @@ void PlatformPostLoad(ActorRecord* object, ActorAI* ai)
     ActorSetState(object, ai, 0);
     if (!PersistentBit(object)) object->flags &= ~ACTOR_IN_PLAY;
     if (g_NetSessionOpen && (Attr(object, P_RISE) != 0.0f || Attr(object, P_DISTANCE) != 0.0f))
-        p->Entry = WorldObjectRegister(&object->header, ai, WORLD_OBJECT_KIND);
+        p->Entry = WorldObjectRegister(&object->header, ai, CLASS_PLATFORM);
 }
 
 } // namespace

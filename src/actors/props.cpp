@@ -3,6 +3,7 @@
 #include "actors/worldobjects.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ constexpr int32_t TYPE_ARENA_SHADOWLESS_A = 50;
 constexpr int32_t TYPE_ARENA_SHADOWLESS_B = 1111;
 constexpr int32_t TYPE_ALL_PARTS = 1107;
 constexpr int32_t CUT_SCENE_ALL_PARTS = 111;
-constexpr int32_t GAME_ARENA = 2;
-constexpr int32_t GAME_TEAM_ARENA = 3;
 constexpr int32_t MODEL_PARTS = 2;
 
 // The idle keys 1..5 a finished one-off animation chooses among.
@@ -61,7 +60,7 @@ void PropInit(ActorRecord* object, ActorAI* ai)
     *Area(ai) = PropArea{};
     object->flags |= PROP_FLAGS;
     if (!g_GameState.settings.splitScreen) object->flags |= ACTOR_PROJECTED_SHADOW;
-    if (g_NetSessionOpen && (g_NetGameType == GAME_ARENA || g_NetGameType == GAME_TEAM_ARENA) &&
+    if (g_NetSessionOpen && (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA) &&
         (object->typeId == TYPE_ARENA_SHADOWLESS_A || object->typeId == TYPE_ARENA_SHADOWLESS_B))
         object->flags &= ~ACTOR_PROJECTED_SHADOW;
     if (object->typeId == TYPE_ALL_PARTS && CinemaCurrentKey() == CUT_SCENE_ALL_PARTS) ai->Draw = PropDrawAllParts;

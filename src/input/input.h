@@ -490,7 +490,7 @@ struct ConsoleKeyword {
 extern const ConsoleKeyword g_ConsoleKeywords[];
 
 // A statement form: the word count (at least that many with repeatLast, later words taking the
-// last kind), the source (0 typed only, 2 any), the mode (1 multiplayer only, 2 any), the command
+// last kind), the source (0 typed only, 2 any), the mode (VARIABLE_MODE_MULTI or _BOTH), the command
 // and the word kinds. The table ends with command code CONSOLE_SYNTAX_END.
 struct ConsoleSyntax {
     int32_t wordCount;

@@ -27,7 +27,6 @@ namespace {
 namespace dev = plat::dev;
 
 constexpr int32_t MODE_NETWORK_CONNECT = 19;
-constexpr int32_t READ_TRIES = 10;
 constexpr uint64_t REPEAT_DELAY_MS = 750;
 // Chat messages are cut to this length when they are sent.
 constexpr size_t CHAT_MESSAGE_MAX = 216;

@@ -33,7 +33,7 @@ constexpr WeaponRow WEAPON_ROWS[] = {
     {"Scorpion Rocket Launcher", 11}, {"Flame Thrower", 12},
     {"Nuke", 13},
 };
-constexpr int32_t WEAPON_COUNT = static_cast<int32_t>(sizeof WEAPON_ROWS / sizeof WEAPON_ROWS[0]);
+constexpr int32_t WEAPON_ROW_COUNT = static_cast<int32_t>(sizeof WEAPON_ROWS / sizeof WEAPON_ROWS[0]);
 // "(all)" chooses every weapon but these.
 constexpr int32_t ALL_BUT[] = {9, 13};
 
@@ -61,7 +61,7 @@ void Toggle(plat::Window* list, int32_t row)
 
 void ToggleWeapon(plat::Window* list, int32_t weapon)
 {
-    for (int32_t row = 0; row < WEAPON_COUNT; ++row) {
+    for (int32_t row = 0; row < WEAPON_ROW_COUNT; ++row) {
         if (ArenaListWeapon(list, row) == weapon)
             Toggle(list, row);
     }
@@ -88,7 +88,7 @@ void Open(plat::Window* dialog)
     plat::SendMessage(list, plat::LVM_SETIMAGELIST, plat::LVSIL_SMALL, reinterpret_cast<intptr_t>(s_Images));
     plat::ListViewColumn column{"Weapon", 230};
     plat::SendMessage(list, plat::LVM_INSERTCOLUMN, 0, reinterpret_cast<intptr_t>(&column));
-    for (int32_t row = 0; row < WEAPON_COUNT; ++row) {
+    for (int32_t row = 0; row < WEAPON_ROW_COUNT; ++row) {
         plat::ListViewItem item;
         item.mask = plat::LVIF_TEXT | plat::LVIF_IMAGE | plat::LVIF_PARAM;
         item.item = row;
@@ -119,7 +119,7 @@ void Accept(plat::Window* dialog)
 {
     plat::Window* list = plat::GetDlgItem(dialog, ID_WEAPONS);
     std::string chosen;
-    for (int32_t row = 0; row < WEAPON_COUNT; ++row) {
+    for (int32_t row = 0; row < WEAPON_ROW_COUNT; ++row) {
         if (ArenaListChecked(list, row))
             chosen += std::to_string(ArenaListWeapon(list, row)) + " ";
     }

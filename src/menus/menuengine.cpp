@@ -775,7 +775,6 @@ namespace {
 constexpr uint32_t W0_OVERLAY = 0x000000AE;     // 174: brackets a model drawn over the world
 constexpr int32_t TINT_COLOUR = 3;              // the tint's colour lighting mode
 constexpr float MODEL_SPIN_FAR = 10240.0f;      // the private attributes' draw distance
-constexpr float PI = 3.14159265358979323846f;
 
 // The actor types of the twelve player characters on menu pages.
 constexpr int16_t CHARACTER_MODEL_TYPES[12] = {1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1121, 1122};
@@ -863,7 +862,7 @@ void MenuDrawModelItem(MenuItem* item, MenuItemBox* /*box*/, MenuPage* page)
         ActorInitArgs args;
         args.typeId = def->actorType;
         args.attributes = attributes;
-        args.yaw = view->yaw + PI;
+        args.yaw = view->yaw + MATH_PI;
         std::memcpy(args.position, point, sizeof point);
         args.scale[0] = sx;
         args.scale[1] = sy;

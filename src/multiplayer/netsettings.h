@@ -27,6 +27,12 @@ inline constexpr uint32_t NET_FLAG_ALL_SAME = 0x200;
 inline constexpr uint32_t NET_FLAG_ARENA_MAX_AMMO = 0x400;
 inline constexpr uint32_t NET_PICKUP_HEALTH = 0x1;
 inline constexpr uint32_t NET_PICKUP_RELICS = 0x2;
+// The game types (g_NetGameType).
+inline constexpr int32_t NET_GAME_VULL_MATCH = 0;
+inline constexpr int32_t NET_GAME_TEAM_VULL_MATCH = 1;
+inline constexpr int32_t NET_GAME_ARENA = 2;
+inline constexpr int32_t NET_GAME_TEAM_ARENA = 3;
+inline constexpr int32_t NET_GAME_CAPTURE_THE_FLAG = 4;
 
 // g_NetGameType is declared in multiplayer.h; these are the rest of the record.
 extern uint32_t g_NetGameFlags;

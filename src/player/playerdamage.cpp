@@ -15,6 +15,7 @@
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "multiplayer/session.h"
@@ -63,7 +64,6 @@ constexpr float NET_DROP_SPEED = 20000.0f;
 constexpr int32_t PART_HIT_BYTE = 101;             // the part record's kind: low two bits 1 a head
 constexpr uint32_t NET_PLAYER_DROP_TO_REPORT = 0x4000000;
 
-bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
 bool Cheat(uint32_t bit) { return (g_GameState.settings.activeCheats & bit) != 0; }
 bool IsChosen(const PlayerRecord* p) { return p->control != nullptr && p->control->chosen == 1; }

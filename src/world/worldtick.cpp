@@ -52,16 +52,6 @@ bool RectMeetsBox2d(const float rect[4], const float box2d[4])
     return rect[2] >= box2d[0] && rect[0] <= box2d[2] && rect[3] >= box2d[1] && rect[1] <= box2d[3];
 }
 
-ActorRecord* AsActor(ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
-}
-
-int32_t ClassOf(const ObjectHeader* o)
-{
-    return o && o->attributes ? o->attributes->objectClass : -1;
-}
-
 uint32_t DifficultyMask()
 {
     return static_cast<uint32_t>(g_GameState.settings.difficulty);
