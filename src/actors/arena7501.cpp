@@ -5,6 +5,7 @@
 
 #include "actors/bosses.h"
 #include "actors/creatures.h"
+#include "actors/objectclasses.h"
 #include "base/lists.h"
 #include "base/framestate.h"
 #include "base/math.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input/console.h"
 #include "input/console_internal.h"
 #include "input/input.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "input/console.h"
 #include "input/console_internal.h"
 #include "input/input.h"
 

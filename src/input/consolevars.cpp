@@ -10,6 +10,7 @@
 
 #include "base/gamewords.h"
 #include "base/switches.h"
+#include "input/console.h"
 #include "input/console_internal.h"
 #include "input/input.h"
 #include "launcher/settingsfile.h"

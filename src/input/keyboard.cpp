@@ -12,6 +12,7 @@
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
 #include "game/gamethread.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
 #include "menus/menus.h"

@@ -7,6 +7,7 @@
 
 #include "base/switches.h"
 #include "game/gamethread.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
 #include "menus/menus.h"

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "actors/actors.h"
+#include "actors/objectclasses.h"
 #include "audio/audio.h"
 #include "base/bytes.h"
 #include "multiplayer/messagelog.h"

@@ -15,6 +15,7 @@
 #include "data/dataimage.h"
 #include "data/streaming.h"
 #include "game/gamethread.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "menus/menus.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/objectclasses.h"
 #include "actors/particles.h"
 #include "base/bytes.h"
 #include "base/framestate.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "actors/objectclasses.h"
 #include "actors/particles.h"
 #include "audio/audio.h"
 #include "audio/soundengine.h"
