@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "input/console.h"
 #include "input/input.h"
 
 namespace {

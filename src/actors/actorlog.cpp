@@ -51,11 +51,6 @@ uint32_t SerialOf(const ActorRecord* actor)
     return actor->serial >> 10;
 }
 
-int32_t ClassOf(const ActorRecord* actor)
-{
-    return actor->header.attributes ? actor->header.attributes->objectClass : -1;
-}
-
 } // namespace
 
 void ActorLogReset()

@@ -41,17 +41,15 @@ constexpr float WAIT_RADIUS = 716.8f;
 constexpr float FAR_EYE = 1228.8f;
 constexpr float SPAWN_NEAR = 1228.8f;
 constexpr float SPAWN_FAR = 1536.0f;
-constexpr float FLASH_TICKS = 2.25f;
+constexpr float EYE_FLASH_TICKS = 2.25f;               // ticks before another hit flashes an eye
 constexpr float FOCUS_TICKS = 150.0f;
 constexpr float EYE_TURN = 0.069813f;
 constexpr float EYE_CONE[EYE_GROUPS] = {MATH_TWO_PI, 0.7853982f, 0.5235988f};
 constexpr float END_WAIT = 120.0f;
-constexpr float INVULNERABLE_TICKS = 900.0f;
 constexpr int32_t CUT_SCENE = 350;
 constexpr int32_t SOUND_WAKE = 10319;
 constexpr int32_t SOUND_DEATH = 10318;
 constexpr int32_t WAVE_KEEP_ALIVE = 4;
-constexpr uint32_t AI_HUNTS = 0x60000000;
 constexpr uint32_t ACTOR_SHADOWED = 0x10000000;
 constexpr uint32_t ACTOR_EYE_C = 0x20000;
 
@@ -177,7 +175,7 @@ void HitFlash(ActorAI* ai)
 {
     BossArea* b = BossAreaOf(ai);
     if (b->FlashTimer != 0.0f) return;
-    b->FlashTimer = FLASH_TICKS;
+    b->FlashTimer = EYE_FLASH_TICKS;
     if (TintState* t = TintOf(ai)) StartTintScript(t, g_BossHitFlash);
 }
 
@@ -315,7 +313,7 @@ void EnterPhase(int32_t phase)
         ActorSetState(c.body, &c.body->ai, 0);
         break;
     case 10:
-        PlayersSetInvulnerability(&g_Players, INVULNERABLE_TICKS);
+        PlayersSetInvulnerability(&g_Players, ARENA_INVULNERABLE_TICKS);
         ClearClass3InstanceBits(&g_WorldState);
         break;
     default:

@@ -5,6 +5,7 @@
 
 #include "actors/bosses.h"
 #include "actors/creatures.h"
+#include "actors/objectclasses.h"
 #include "base/lists.h"
 #include "base/framestate.h"
 #include "base/math.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr int32_t TYPE_QUEEN = 1105;
 constexpr int32_t TYPE_NEST = 1111;
 constexpr int32_t TYPE_POD = 1617;
-constexpr int32_t ARENA_KEY = 7501;
+constexpr int32_t QUEEN_ARENA_KEY = 7501;
 constexpr int32_t PART_HEALTH[QUEEN_PARTS] = {0, 65280, 38400, 7680, 6400};
 constexpr int32_t METER_POINTS = 460;
 
@@ -41,18 +42,15 @@ struct MinionRow {
 };
 constexpr MinionRow kMinions[2] = {{7501, 707, 1.0f}, {7502, 708, 0.6f}};
 
-constexpr int32_t HIT_PART_MASK = 108;                 // the bone record's part mask
 constexpr int32_t HIT_PART_RECORD = 112;
 constexpr uint32_t HIT_FLINCHES = 0xC00000;
-constexpr uint32_t AI_CHASE_FLAG = 0x20000000;
-constexpr float INVULNERABLE_TICKS = 900.0f;
 constexpr float NEST_RADIUS = 204.8f;
 constexpr float LEAP_FAR = 1228.8f;
 constexpr float ATTACK_NEAR = 921.6f;
 constexpr float FACING_CONE = 0.5235988f;
 constexpr float FIRE_CONE = 0.7853982f;
 constexpr float TURN_FAST = 0.3490659f;
-constexpr float TURN = 0.1745329f;
+constexpr float QUEEN_TURN = 0.1745329f;
 constexpr float TURN_SLOW = 0.01745329f;
 constexpr float NEST_SLIDE = 51.2f;
 constexpr float LEAP_SHARE = 0.75f;
@@ -129,7 +127,7 @@ void IntroUpdate(ActorRecord* o, ActorAI* ai)
 {
     if (!CinemaIsIdle()) return;
     ActorRecord* spot[1];
-    if (FindActors(&g_WorldState, TYPE_QUEEN, CLASS_PROP, ARENA_KEY, spot, 1) == 1) {
+    if (FindActors(&g_WorldState, TYPE_QUEEN, CLASS_PROP, QUEEN_ARENA_KEY, spot, 1) == 1) {
         std::memcpy(o->header.position, spot[0]->header.position, sizeof o->header.position);
         std::memcpy(ai->LastPosition, spot[0]->header.position, sizeof ai->LastPosition);
         std::memcpy(ai->MoveBase, spot[0]->header.position, sizeof ai->MoveBase);
@@ -227,7 +225,7 @@ void QueenAttackUpdate(ActorRecord* o, ActorAI* ai)
 void QueenChoose(ActorRecord* o, ActorAI* ai)
 {
     g_Queen.drawn = 1;
-    TurnToTarget(o, ai, g_Queen.hatching ? TURN_FAST : TURN);
+    TurnToTarget(o, ai, g_Queen.hatching ? TURN_FAST : QUEEN_TURN);
     if (Dodge(o, ai)) return;
     const float* at = o->header.position;
     if (g_Queen.hatching) {
@@ -263,7 +261,7 @@ void QueenLeap(ActorRecord* o, ActorAI* ai)
 
 void DodgeUpdate7501(ActorRecord* o, ActorAI* ai)
 {
-    TurnToTarget(o, ai, TURN);
+    TurnToTarget(o, ai, QUEEN_TURN);
     if (Dodge(o, ai)) return;
     if (ai->LoopCount >= 4) ActorSetState(o, ai, 8);
 }
@@ -287,12 +285,12 @@ void DownUpdate(ActorRecord* o, ActorAI* ai) { TurnToTarget(o, ai, TURN_SLOW); }
 
 void DeathEnter(ActorRecord*, ActorAI*)
 {
-    PlayersSetInvulnerability(&g_Players, INVULNERABLE_TICKS);
+    PlayersSetInvulnerability(&g_Players, ARENA_INVULNERABLE_TICKS);
     CinemaStart(310);
 }
 void DeathUpdate(ActorRecord*, ActorAI* ai)
 {
-    PlayersSetInvulnerability(&g_Players, INVULNERABLE_TICKS);
+    PlayersSetInvulnerability(&g_Players, ARENA_INVULNERABLE_TICKS);
     ai->TakeDamage = nullptr;
     g_Queen.drawn = 0;
     if (!CinemaIsIdle() || ai->StateTimer != 0.0f) return;
@@ -301,21 +299,20 @@ void DeathUpdate(ActorRecord*, ActorAI* ai)
     BossWarpOut(7501);
 }
 
-constexpr uint32_t LOOKS = ROW_HEAD_LOOKS;
 constexpr StateEntry kQueenRows[] = {
     {0, QueenIntro, nullptr, NEST, RoutineFieldKey(9400), 1.0f, 5, 0},
     {1, IntroEnter, IntroUpdate, NEST, RoutineFieldKey(9400), 1.0f, 5, 0},
     {2, HiddenEnter, HiddenUpdate, NEST, RoutineFieldKey(9400), 1.0f, 5, 0},
-    {3, RiseEnter, RiseUpdate, GROUND, RoutineFieldKey(9400), 1.0f, 5, LOOKS},
-    {4, DiveEnter, DiveUpdate, NEST, RoutineFieldKey(2030), 1.0f, 5, LOOKS},
-    {5, NestEnter, NestUpdate, NEST, RoutineFieldKey(0), 1.0f, 5, LOOKS},
-    {6, EmergeEnter, EmergeUpdate, GROUND, RoutineFieldKey(2040), 1.0f, 5, LOOKS},
-    {7, nullptr, QueenAttackUpdate, GROUND, RoutineFieldKey(4001), 1.0f, 5, LOOKS},
-    {8, nullptr, QueenChoose, GROUND, RoutineFieldKey(2010), 1.0f, 5, LOOKS},
-    {9, LeapEnter, QueenLeap, GROUND, RoutineFieldKey(4100), 1.0f, 5, LOOKS},
-    {10, nullptr, QueenAttackUpdate, GROUND, RoutineFieldRoutine(AttackPick), 1.0f, 5, LOOKS},
-    {11, nullptr, DodgeUpdate7501, GROUND, RoutineFieldKey(8000), 1.0f, 5, LOOKS},
-    {12, nullptr, DodgeUpdate7501, GROUND, RoutineFieldKey(8100), 1.0f, 5, LOOKS},
+    {3, RiseEnter, RiseUpdate, GROUND, RoutineFieldKey(9400), 1.0f, 5, ROW_HEAD_LOOKS},
+    {4, DiveEnter, DiveUpdate, NEST, RoutineFieldKey(2030), 1.0f, 5, ROW_HEAD_LOOKS},
+    {5, NestEnter, NestUpdate, NEST, RoutineFieldKey(0), 1.0f, 5, ROW_HEAD_LOOKS},
+    {6, EmergeEnter, EmergeUpdate, GROUND, RoutineFieldKey(2040), 1.0f, 5, ROW_HEAD_LOOKS},
+    {7, nullptr, QueenAttackUpdate, GROUND, RoutineFieldKey(4001), 1.0f, 5, ROW_HEAD_LOOKS},
+    {8, nullptr, QueenChoose, GROUND, RoutineFieldKey(2010), 1.0f, 5, ROW_HEAD_LOOKS},
+    {9, LeapEnter, QueenLeap, GROUND, RoutineFieldKey(4100), 1.0f, 5, ROW_HEAD_LOOKS},
+    {10, nullptr, QueenAttackUpdate, GROUND, RoutineFieldRoutine(AttackPick), 1.0f, 5, ROW_HEAD_LOOKS},
+    {11, nullptr, DodgeUpdate7501, GROUND, RoutineFieldKey(8000), 1.0f, 5, ROW_HEAD_LOOKS},
+    {12, nullptr, DodgeUpdate7501, GROUND, RoutineFieldKey(8100), 1.0f, 5, ROW_HEAD_LOOKS},
     {13, nullptr, FlinchUpdate, GROUND, RoutineFieldKey(9000), 1.0f, 5, 0},
     {14, FallEnter, FallUpdate, GROUND, RoutineFieldKey(7000), 1.0f, 5, 0},
     {15, DownEnter, DownUpdate, GROUND, RoutineFieldKey(7001), 1.0f, 5, 0},
@@ -386,8 +383,8 @@ void QueenSetup(ActorRecord* queen)
     f.eggsLeft = Row().eggs;
     f.hatching = Row().minions[0].weight != 0 && Row().eggs != 0;
     ActorRecord* nest[1];
-    f.nest = FindActors(&g_WorldState, TYPE_NEST, CLASS_PROP, ARENA_KEY, nest, 1) == 1 ? nest[0] : nullptr;
-    f.podCount = FindActors(&g_WorldState, TYPE_POD, CLASS_SWITCH, ARENA_KEY, f.pods, QUEEN_PODS);
+    f.nest = FindActors(&g_WorldState, TYPE_NEST, CLASS_PROP, QUEEN_ARENA_KEY, nest, 1) == 1 ? nest[0] : nullptr;
+    f.podCount = FindActors(&g_WorldState, TYPE_POD, CLASS_SWITCH, QUEEN_ARENA_KEY, f.pods, QUEEN_PODS);
     // A pod goes back to closed after it hatched, so that it can hatch again.
     for (int32_t i = 0; i < f.podCount; ++i)
         if (f.pods[i]->ai.classArea.tag == ClassAreaTag::Switch) f.pods[i]->ai.classArea.sw.AutoReset = 1;
@@ -469,10 +466,10 @@ void QueenTick(ActorRecord* object, ActorAI* ai)
     if (body && !ai->Target) ai->Target = &body->header;
     if (f.hatching || ai->State == 15) {
         ai->PerceivedTarget = nullptr;
-        ai->Flags |= AI_CHASE_FLAG;
+        ai->Flags |= AI_CHASE_ATTACKER;
     } else {
         if (body) ai->PerceivedTarget = &body->header;
-        ai->Flags &= ~AI_CHASE_FLAG;
+        ai->Flags &= ~AI_CHASE_ATTACKER;
     }
     // 2
     // An attack that cleared the row's head look lets the head ease back as if without a target.

@@ -27,22 +27,18 @@ namespace {
 
 constexpr int32_t TYPE_GIANT = 1102;
 constexpr int32_t TYPE_ARENA_OBJECT = 1616;
-constexpr int32_t ARENA_KEY = 7601;
+constexpr int32_t GIANT_ARENA_KEY = 7601;
 constexpr int32_t GATE_KEY = 7602;
-constexpr int32_t MINION_TYPE = 7601;
-constexpr float TURN = 0.2617994f;
-constexpr float NEAR = 1228.8f;
+constexpr int32_t GIANT_MINION_TYPE = 7601;
+constexpr float GIANT_TURN = 0.2617994f;
+constexpr float GIANT_NEAR = 1228.8f;
 constexpr float STAGE1_FAR = 1433.6f;
 constexpr float STAGE2_FAR = 460.8f;
 constexpr float SPOT_CLEAR = 460.8f;
-constexpr float INVULNERABLE_TICKS = 900.0f;
-constexpr int32_t DROP_EFFECT = 285;
 constexpr int32_t RAIN_EFFECT = 274;
-constexpr float DROP_HEIGHT = 512.0f;
 constexpr float SPOT_HEIGHT = 30.72f;
 constexpr float RAIN_HEIGHT = 1024.0f;
 constexpr uint32_t SPILL_BITS = 0x8000000u | 0x10000000u;   // effect 284 at the model's effect points
-constexpr int32_t HIT_PART_MASK = 108;
 constexpr int32_t RAIN_TRIES = 16;
 
 struct StageRow {
@@ -120,7 +116,7 @@ void Turn(ActorRecord* o, ActorAI* ai)
 {
     const ObjectHeader* t = ai->Target;
     if (!t) return;
-    ActorTurnToward(o, ai, TURN, ActorYawToPoint(o, t->position[0], t->position[1], t->position[2]));
+    ActorTurnToward(o, ai, GIANT_TURN, ActorYawToPoint(o, t->position[0], t->position[1], t->position[2]));
 }
 
 void Perceive(ActorRecord* o, ActorAI* ai)
@@ -298,7 +294,7 @@ void Stalk(ActorRecord* o, ActorAI* ai)
 
 void GoToCentre(ActorRecord* o, ActorAI* ai)
 {
-    ActorTurnToward(o, ai, TURN, ActorYawToPoint(o, 0.0f, 0.0f, 512.0f));
+    ActorTurnToward(o, ai, GIANT_TURN, ActorYawToPoint(o, 0.0f, 0.0f, 512.0f));
     if (FlatDistance(o->header.position, 0.0f, 512.0f) <= 51.2f) ActorSetState(o, ai, 28);
 }
 
@@ -327,13 +323,13 @@ void GiantToStage2(ActorRecord*, ActorAI*)
 
 void Dying(ActorRecord* o, ActorAI* ai)
 {
-    PlayersSetInvulnerability(&g_Players, INVULNERABLE_TICKS);
+    PlayersSetInvulnerability(&g_Players, ARENA_INVULNERABLE_TICKS);
     if (Loop(ai)) ActorSetState(o, ai, 31);
 }
 
 void GiantOutro(ActorRecord*, ActorAI*)
 {
-    PlayersSetInvulnerability(&g_Players, INVULNERABLE_TICKS);
+    PlayersSetInvulnerability(&g_Players, ARENA_INVULNERABLE_TICKS);
     CinemaStartWithCallbacks(230, OutroEnds, nullptr);
 }
 
@@ -430,12 +426,12 @@ void GiantStart(ActorRecord* object, ActorAI* ai)
     s_Move = g_MovementClasses[15];
     s_TouchMove = g_MovementClasses[15];
     s_TouchMove.objectResponse = PASS_THROUGH;
-    g.arenaObjectCount = FindActors(&g_WorldState, TYPE_ARENA_OBJECT, CLASS_SWITCH, ARENA_KEY, g.arenaObjects,
+    g.arenaObjectCount = FindActors(&g_WorldState, TYPE_ARENA_OBJECT, CLASS_SWITCH, GIANT_ARENA_KEY, g.arenaObjects,
                                     GIANT_ARENA_OBJECTS);
     for (int32_t i = 0; i < g.arenaObjectCount; ++i) BossAreaOf(&g.arenaObjects[i]->ai);
     ActorRecord* gate[1];
     if (FindActors(&g_WorldState, TYPE_ARENA_OBJECT, CLASS_SWITCH, GATE_KEY, gate, 1) == 1) g.gate = gate[0];
-    g.minion = BossMinionAttributes(MINION_TYPE);
+    g.minion = BossMinionAttributes(GIANT_MINION_TYPE);
     ai->StateChain = &kGiantTable;
     ai->Update = GiantTick;
     ai->TakeDamage = GiantTakeDamage;
@@ -550,7 +546,7 @@ int32_t GiantChoiceRows(ActorRecord* object, int16_t* pairs, int32_t capacity)
     const float r = g.totalMaximum > 0 ? static_cast<float>(g.totalHealth) / static_cast<float>(g.totalMaximum) : 0.0f;
     switch (g.stage) {
     case 0:
-        if (d > NEAR) {
+        if (d > GIANT_NEAR) {
             g.spawnCounter = 0;
             if (GiantLivingMinions() > 2) add(6, 5);
             else add(5, 5);
@@ -606,7 +602,7 @@ void GiantTick(ActorRecord* object, ActorAI* ai)
     RunRowUpdate(object, ai);
     if (g.stage == 0) {
         ActorRecord* player = TargetPlayer(object);
-        if (player && DistanceTo(object, player->header.position) < NEAR) {
+        if (player && DistanceTo(object, player->header.position) < GIANT_NEAR) {
             for (auto* s = static_cast<PooledActorSlot*>(g_WorldState.actorPool.activeList.head); s; s = s->towardTail) {
                 ActorRecord& a = s->actor;
                 if (!a.header.attributes || a.header.attributes->objectClass != CLASS_CREATURE || a.ai.Health <= 0)
@@ -767,13 +763,13 @@ void Boss7601AnimEvent(ActorRecord* object, const float point[3], int32_t value)
     switch (value) {
     case 0: {
         if (GiantLivingMinions() > 2) return;
-        if (g.stage != 2 && player && d <= NEAR) return;
+        if (g.stage != 2 && player && d <= GIANT_NEAR) return;
         const float half[3] = {0.5f, 0.5f, 0.5f};
-        if (BossSpawnMinion(object, point, MINION_TYPE, g.minion, 0.0f, half, object->velocity, nullptr))
+        if (BossSpawnMinion(object, point, GIANT_MINION_TYPE, g.minion, 0.0f, half, object->velocity, nullptr))
             g.spawnCounter += 1;
         break;
     }
-    case 1: strike(NEAR); break;
+    case 1: strike(GIANT_NEAR); break;
     case 2:
         if (!player) return;
         for (int32_t i = 0; i < g.arenaObjectCount; ++i) {

@@ -26,21 +26,17 @@ const float g_FinalDropPoints[FINAL_DROP_POINTS][3] = {
 namespace {
 
 constexpr int32_t TYPE_BOSS = 1107;
-constexpr int32_t MINION_TYPE = 7602;
+constexpr int32_t FINAL_MINION_TYPE = 7602;
 constexpr int32_t MOST_MINIONS = 8;
-constexpr float INVULNERABLE_TICKS = 900.0f;
 constexpr float CORE_STOPS_REGROW = 19200.0f;
 constexpr float REGROW_TICKS = 90.0f;
-constexpr float TURN = 0.2617994f;
-constexpr float NEAR = 460.8f;
+constexpr float FINAL_TURN = 0.2617994f;
+constexpr float FINAL_NEAR = 460.8f;
 constexpr float FALL_LIMIT = -204.8f;
 constexpr float FLY_STEP = 500.0f / 15.0f;       // horizontal units per tick
 constexpr float RISE_STEP = 460.8f / 15.0f;      // vertical units per tick
 constexpr float HIGH = 921.6f;
-constexpr int32_t HIT_PART_MASK = 108;
-constexpr int32_t DROP_EFFECT = 285;
 constexpr float DROP_LIFE = 285.0f;
-constexpr float DROP_HEIGHT = 512.0f;
 constexpr uint32_t CROSSINGS = 0x300;
 constexpr uint32_t FOLLOWS_SLOPES = 0x8000;
 
@@ -170,7 +166,7 @@ float TargetDistance(ActorRecord* o)
 void Turn(ActorRecord* o, ActorAI* ai)
 {
     const ObjectHeader* t = TargetOf(o);
-    if (t) ActorTurnToward(o, ai, TURN, ActorYawToPoint(o, t->position[0], t->position[1], t->position[2]));
+    if (t) ActorTurnToward(o, ai, FINAL_TURN, ActorYawToPoint(o, t->position[0], t->position[1], t->position[2]));
 }
 
 // The boss's own moves: the mover takes the actor from its move base (plus the animation's root
@@ -311,7 +307,7 @@ void WaitUpdate(ActorRecord* o, ActorAI* ai)
         break;
     default:
         if (f.scriptsOn && FinalBossAttackStep()) break;
-        if (TargetDistance(o) > NEAR) {
+        if (TargetDistance(o) > FINAL_NEAR) {
             f.behaviour = 2;
             ActorSetState(o, ai, 7);
         }
@@ -385,7 +381,7 @@ void FightUpdate(ActorRecord* o, ActorAI* ai)
     Turn(o, ai);
     const bool ran = f.scriptsOn && FinalBossAttackStep();
     if (ai->State != 7) return;
-    if (!ran && TargetDistance(o) <= NEAR) {
+    if (!ran && TargetDistance(o) <= FINAL_NEAR) {
         ai->AnimSpeedScale = 1.0f;
         ActorSetState(o, ai, 1);
     }
@@ -402,7 +398,7 @@ void Strike9(ActorRecord* o, ActorAI* ai)
 {
     Turn(o, ai);
     if (!Loop(ai)) return;
-    if (F().movement == 6 || TargetDistance(o) <= NEAR) AttackDone(o, ai, 1, 6);
+    if (F().movement == 6 || TargetDistance(o) <= FINAL_NEAR) AttackDone(o, ai, 1, 6);
     else AttackDone(o, ai, 7, -1);
 }
 void Strike10(ActorRecord* o, ActorAI* ai)
@@ -441,7 +437,7 @@ void MoveUpdate(ActorRecord* o, ActorAI* ai)
     switch (f.behaviour) {
     case 8: {
         const float yaw = ActorYawToPoint(o, 5.0f, 0.0f, 180.0f);
-        ActorTurnToward(o, ai, TURN, yaw);
+        ActorTurnToward(o, ai, FINAL_TURN, yaw);
         if (std::fabs(yaw) <= 0.1f) {
             o->header.position[1] += 0.01024f;
             o->header.position[0] -= std::sin(o->yaw) * 24.576f;
@@ -628,7 +624,7 @@ bool AllArenaWords()
 void EndingEnter(ActorRecord*, ActorAI* ai)
 {
     ai->TakeDamage = nullptr;
-    PlayersSetInvulnerability(&g_Players, INVULNERABLE_TICKS);
+    PlayersSetInvulnerability(&g_Players, ARENA_INVULNERABLE_TICKS);
     const bool all = AllArenaWords();
     BossGrantReward(7602);
     CinemaStart(all ? 370 : 371);
@@ -641,18 +637,17 @@ void EndingUpdate(ActorRecord*, ActorAI*)
     BossWarpOut(7602);
 }
 
-constexpr uint32_t LOOKS = ROW_HEAD_LOOKS;
 constexpr StateEntry kFinalRows[] = {
     {0, nullptr, FindProps, WALK, RoutineFieldKey(1), 1.0f, 5, 0},
     {28, nullptr, Opening, WALK, RoutineFieldKey(0), 1.0f, 5, 0},
-    {5, IdleEnter, IdleUpdate, WALK, RoutineFieldKey(5), 1.0f, 5, LOOKS},
+    {5, IdleEnter, IdleUpdate, WALK, RoutineFieldKey(5), 1.0f, 5, ROW_HEAD_LOOKS},
     {1, WaitEnter, WaitUpdate, WALK, RoutineFieldKey(1), 1.0f, 5, 0},
-    {2, RegrowEnter, RegrowUpdate, WALK, RoutineFieldKey(2), 1.0f, 5, LOOKS},
-    {6, RiseEnter, RiseUpdate, WALK, RoutineFieldKey(6000), 1.0f, 5, LOOKS},
-    {7, FightEnter, FightUpdate, WALK, RoutineFieldKey(2010), 1.0f, 5, LOOKS},
-    {9, nullptr, Strike9, WALK, RoutineFieldKey(4000), 1.0f, 5, LOOKS},
-    {10, nullptr, Strike10, WALK, RoutineFieldKey(4300), 1.0f, 5, LOOKS},
-    {11, nullptr, Strike11, WALK, RoutineFieldKey(4301), 1.0f, 5, LOOKS},
+    {2, RegrowEnter, RegrowUpdate, WALK, RoutineFieldKey(2), 1.0f, 5, ROW_HEAD_LOOKS},
+    {6, RiseEnter, RiseUpdate, WALK, RoutineFieldKey(6000), 1.0f, 5, ROW_HEAD_LOOKS},
+    {7, FightEnter, FightUpdate, WALK, RoutineFieldKey(2010), 1.0f, 5, ROW_HEAD_LOOKS},
+    {9, nullptr, Strike9, WALK, RoutineFieldKey(4000), 1.0f, 5, ROW_HEAD_LOOKS},
+    {10, nullptr, Strike10, WALK, RoutineFieldKey(4300), 1.0f, 5, ROW_HEAD_LOOKS},
+    {11, nullptr, Strike11, WALK, RoutineFieldKey(4301), 1.0f, 5, ROW_HEAD_LOOKS},
     {14, nullptr, Flinch, WALK, RoutineFieldKey(9000), 1.0f, 5, 0},
     {15, nullptr, nullptr, WALK, RoutineFieldKey(7000), 1.0f, 5, 0},
     {16, RoarEnter, RoarUpdate, WALK, RoutineFieldKey(9200), 1.0f, 5, 0},
@@ -675,7 +670,7 @@ void Spawn(int32_t point)
 {
     FinalBoss& f = F();
     const float half[3] = {2.0f, 2.0f, 2.0f};
-    ActorRecord* m = BossSpawnMinion(f.boss, kSpawnPoints[point], MINION_TYPE, f.minion, 0.0f, half, nullptr,
+    ActorRecord* m = BossSpawnMinion(f.boss, kSpawnPoints[point], FINAL_MINION_TYPE, f.minion, 0.0f, half, nullptr,
                                      &f.minionsAlive);
     if (!m) return;
     const float goal[3] = {0.0f, 768.0f, 0.0f};
@@ -722,7 +717,7 @@ void FinalBossStart(ActorRecord* object, ActorAI* ai)
         ActorRecord* d[1];
         f.devices[key - 200] = FindActors(&g_WorldState, -1, CLASS_DEVICE, key, d, 1) == 1 ? d[0] : nullptr;
     }
-    f.minion = BossMinionAttributes(MINION_TYPE);
+    f.minion = BossMinionAttributes(FINAL_MINION_TYPE);
     for (TintState& t : f.tints) InitTintState(&t, object);
     FinalBossStageSetup(1);
     f.behaviour = 1;

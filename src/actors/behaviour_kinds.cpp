@@ -5,14 +5,16 @@
 #include <cmath>
 
 #include "actors/creatures.h"
+#include "actors/pursuit.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "world/movement.h"
 
 namespace {
 
-constexpr float DEGREE = 0.017453293f;
-constexpr float TILT_DECAY = 0.17453294f;
+// Ten degrees a tick, one float step above the flyer's FLYER_TILT_DECAY (0.1745329f): both kept as
+// they are, so that each kind turns as before.
+constexpr float WANDER_TILT_DECAY = 0.17453294f;
 constexpr float CRUISE_SWING = 102.4f;
 constexpr float CRUISE_GOAL_RATE = 5.12f;
 constexpr float CRUISE_CLIMB = 81.92f;
@@ -23,18 +25,14 @@ constexpr float DASH_REACH = 81.92f;
 constexpr float DASH_GIVE_UP = 90.0f;
 constexpr float SETTLE_TICKS = 15.0f;
 constexpr float HOVER_BRAKE = 1.024f;
-constexpr int32_t CR_ATTACK_16_DISTANCE = 84;
+constexpr int32_t CRUISE_BITE_POINTS = 512;
 constexpr int32_t CR_WATER_KIND = 98;
-constexpr int32_t BITE_POINTS = 512;
-constexpr float BITE_PUSH = 25.6f;
 constexpr float WANDER_TURN = 0.13962634f;
 constexpr float WANDER_PITCH_MAX = 0.43633232f;
 constexpr float WANDER_PITCH_RATE = 0.0872665f;
 constexpr float WANDER_SIDE_CONE = 0.34906587f;
 constexpr float WANDER_SIDE_PUSH = 204.8f;
 
-constexpr int32_t MOVE_ATTACK = 0;
-constexpr int32_t MOVE_OWNER = 2;
 
 bool Alive(const ActorAI* ai)
 {
@@ -56,11 +54,6 @@ void CruiseSteer(ActorRecord* object, ActorAI* ai, const Pursuit& pursuit, const
     object->velocity[1] = ClimbToward(object->velocity[1], pursuit.Move.Delta[1], 2.0f * motion.Length, CRUISE_CLIMB);
     const CreatureArea* c = CreatureAreaOf(ai);
     ActorTurnToward(object, ai, c ? c->TurnRate : 0.0f, pursuit.Move.YawDelta);
-}
-
-ActorRecord* ActorOf(ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
 }
 
 } // namespace
@@ -89,7 +82,7 @@ void StanderUpdate(ActorRecord* object, ActorAI* ai)
 // ---- Kinds 3, 4, 5: the cruisers ----------------------------------------------------------------------
 float CruiseGoalHeight(float cruise, float phaseTicks, float floor, float surface)
 {
-    float h = cruise + CRUISE_SWING * std::cos(phaseTicks * 0.1f * DEGREE);
+    float h = cruise + CRUISE_SWING * std::cos(phaseTicks * 0.1f * MATH_DEGREE);
     if (h < floor) h += CRUISE_SWING;
     // Without liquid above the floor only the floor bounds the height: the span would be empty.
     if (surface > floor) {
@@ -115,12 +108,12 @@ void CruiseFrame(ActorRecord* object, ActorAI* ai)
 {
     CreatureArea* c = CreatureAreaOf(ai);
     if (!c) return;
-    const float pitch = std::clamp(object->velocity[1] * -1.75f * DEGREE, -CRUISE_PITCH_MAX, CRUISE_PITCH_MAX);
+    const float pitch = std::clamp(object->velocity[1] * -1.75f * MATH_DEGREE, -CRUISE_PITCH_MAX, CRUISE_PITCH_MAX);
     c->Pitch = MoveToward(c->Pitch, pitch, PITCH_RATE);
     if (Alive(ai)) {
         const float b = c->BaseScale;
         if (ai->State == 27) {
-            const float a = b + (std::cos(ai->TimeInState * 18.0f * DEGREE) + 1.0f) / 2.0f * (1.25f * b - b);
+            const float a = b + (std::cos(ai->TimeInState * 18.0f * MATH_DEGREE) + 1.0f) / 2.0f * (1.25f * b - b);
             object->scale[0] = MoveToward(object->scale[0], 6.0f * a, 0.1f);
             object->scale[1] = MoveToward(object->scale[1], 2.5f * a, 0.1f);
             object->scale[2] = MoveToward(object->scale[2], 2.5f * a, 0.1f);
@@ -146,16 +139,16 @@ void CruiseUpdate(ActorRecord* object, ActorAI* ai)
     const TargetVector& move = pursuit.Move;
     float s;
     float w;
-    const ActorRecord* owner = move.Kind == MOVE_OWNER ? ActorOf(move.Target) : nullptr;
+    const ActorRecord* owner = move.Kind == TARGET_KIND_OWNER ? AsActor(move.Target) : nullptr;
     if (owner && owner->ai.State == CS_FLEE) {
         s = 4.0f;
         w = DASH_TURN;
-    } else if (move.Kind == MOVE_ATTACK) {
+    } else if (move.Kind == TARGET_KIND_TARGET) {
         s = 1.5f;
         w = 0.10471976f;
     } else {
-        s = 1.0f + (std::cos(ai->TimeInState * 3.0f * DEGREE) + 1.0f) / 4.0f;
-        w = 0.017453293f + (std::cos(ai->TimeInState * 2.0f * DEGREE) + 1.0f) / 2.0f * 0.08726646f;
+        s = 1.0f + (std::cos(ai->TimeInState * 3.0f * MATH_DEGREE) + 1.0f) / 4.0f;
+        w = 0.017453293f + (std::cos(ai->TimeInState * 2.0f * MATH_DEGREE) + 1.0f) / 2.0f * 0.08726646f;
     }
     c->TurnRate = MoveToward(c->TurnRate, w, 0.25f);
     ai->AnimSpeedScale = MoveToward(ai->AnimSpeedScale, s, 0.25f);
@@ -163,10 +156,10 @@ void CruiseUpdate(ActorRecord* object, ActorAI* ai)
                                      ObjectLiquidSurface(&object->header));
     ai->SearchPoint[1] = MoveToward(ai->SearchPoint[1], h, CRUISE_GOAL_RATE);
     CruiseSteer(object, ai, pursuit, motion);
-    if (ai->TimeInState <= SETTLE_TICKS || move.Kind != MOVE_ATTACK) return;
+    if (ai->TimeInState <= SETTLE_TICKS || move.Kind != TARGET_KIND_TARGET) return;
     if (CruiseVariant(object, ai) == 5) {
         if (move.Distance < AttrFloat(object->header.attributes, CR_ATTACK_16_DISTANCE)) ActorSetState(object, ai, 16);
-    } else if (move.Distance < DASH_REACH && std::fabs(move.YawDelta) < 15.0f * DEGREE) {
+    } else if (move.Distance < DASH_REACH && std::fabs(move.YawDelta) < 15.0f * MATH_DEGREE) {
         ActorSetState(object, ai, CS_FLEE);
     }
 }
@@ -174,7 +167,7 @@ void CruiseUpdate(ActorRecord* object, ActorAI* ai)
 void DashEnter(ActorRecord* object, ActorAI* ai)
 {
     const int32_t variant = CruiseVariant(object, ai);
-    const ActorRecord* target = ActorOf(ai->PerceivedTarget);
+    const ActorRecord* target = AsActor(ai->PerceivedTarget);
     if (target && variant != 5) {
         const float distance = 512.0f + RandomFloatRange(-102.4f, 102.4f);
         const float yaw = target->yaw + RandomFloatRange(-0.785f, 0.785f);
@@ -251,9 +244,9 @@ void CruiseAfterMove(ActorRecord* object, ActorAI* ai)
         for (int32_t i = 0; i < 3; ++i) ai->SearchPoint[i] = ai->SpawnPosition[i];
     }
     if (ai->State != 16 || !r->object || r->object != ai->PerceivedTarget) return;
-    if (ActorRecord* victim = ActorOf(r->object)) {
+    if (ActorRecord* victim = AsActor(r->object)) {
         DamageRecord record;
-        DamageRecordFill(&record, &object->header, BITE_POINTS, BITE_PUSH, HIT_ORDINARY, nullptr);
+        DamageRecordFill(&record, &object->header, CRUISE_BITE_POINTS, BITE_PUSH, HIT_ORDINARY, nullptr);
         ActorDeliverDamage(victim, &victim->ai, &record);
     }
     ActorSetState(object, ai, CS_FLEE);
@@ -269,8 +262,8 @@ void WanderFrame(ActorRecord* /*object*/, ActorAI* ai)
 {
     CreatureArea* c = CreatureAreaOf(ai);
     if (c && !(c->Medium == MEDIUM_AIR && ai->State == CS_RUN)) {
-        c->Roll = DecayToZero(c->Roll, TILT_DECAY);
-        c->Pitch = DecayToZero(c->Pitch, TILT_DECAY);
+        c->Roll = DecayToZero(c->Roll, WANDER_TILT_DECAY);
+        c->Pitch = DecayToZero(c->Pitch, WANDER_TILT_DECAY);
     }
     if (ai->Alerted) return;
     ai->Alert -= g_FrameTicks;
@@ -286,13 +279,13 @@ void WanderSteer(ActorRecord* object, ActorAI* ai, const Pursuit* pursuit, const
     const TargetVector& move = pursuit->Move;
     if (c && c->Medium == MEDIUM_AIR) {
         object->velocity[1] = ClimbToward(object->velocity[1], move.Delta[1], 8.0f * motion->Length, CRUISE_CLIMB);
-        const float pitch = std::clamp(object->velocity[1] * -1.75f * DEGREE, -WANDER_PITCH_MAX, WANDER_PITCH_MAX);
+        const float pitch = std::clamp(object->velocity[1] * -1.75f * MATH_DEGREE, -WANDER_PITCH_MAX, WANDER_PITCH_MAX);
         c->Pitch = MoveToward(c->Pitch, pitch, WANDER_PITCH_RATE);
         const float roll = std::clamp(0.75f * move.YawDelta, -WANDER_PITCH_MAX, WANDER_PITCH_MAX);
-        c->Roll = MoveToward(c->Roll, roll, TILT_DECAY);
+        c->Roll = MoveToward(c->Roll, roll, WANDER_TILT_DECAY);
     }
     ActorTurnToward(object, ai, WANDER_TURN, move.YawDelta);
-    const ActorRecord* owner = move.Kind == MOVE_OWNER ? ActorOf(move.Target) : nullptr;
+    const ActorRecord* owner = move.Kind == TARGET_KIND_OWNER ? AsActor(move.Target) : nullptr;
     if (c && owner && c->MediumTime > 15.0f && ActorCurrentMedium(owner, &owner->ai) != c->Medium)
         c->MediumTime = RandomFloat(15.0f);
 }

@@ -46,6 +46,17 @@ int32_t BossWordIndex(int32_t level);
 // Arena-won words 0-4 are arenas 7100..7500.
 inline constexpr int32_t ARENA_WORDS = 5;
 
+// ---- Numbers the fights share -----------------------------------------------------------------
+// The players are spared hits this long (ticks) when a fight starts or changes stage.
+inline constexpr float ARENA_INVULNERABLE_TICKS = 900.0f;
+// A creature that keeps after its attacker and takes its target by the attack.
+inline constexpr uint32_t AI_HUNTS = AI_CHASE_ATTACKER | AI_TARGET_BY_ATTACK;
+// The byte offset of the part mask in a hit's bone record (DamageRecord::HitPart).
+inline constexpr int32_t HIT_PART_MASK = 108;
+// A pickup dropped into an arena: the effect shown where it lands and the height it falls from.
+inline constexpr int32_t DROP_EFFECT = 285;
+inline constexpr float DROP_HEIGHT = 512.0f;
+
 // ---- Arena 7401: the pale watcher and its eyes (arena7401.cpp) ------------------------------------
 inline constexpr int32_t EYE_GROUPS = 3;
 inline constexpr int32_t EYES_A = 4;

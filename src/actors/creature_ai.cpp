@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/objectclasses.h"
 #include "actors/particles.h"
 #include "actors/creatures.h"
 #include "audio/audio.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "actors/creatures.h"
+#include "actors/pursuit.h"
 #include "base/framestate.h"
 #include "base/lists.h"
 #include "base/math.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int32_t CR_MELEE_REACH = 76;
 constexpr int32_t CR_ATTACK_15_DISTANCE = 80;
-constexpr int32_t CR_ATTACK_16_DISTANCE = 84;
 constexpr int32_t CR_ATTACK_18_REACH = 88;
 constexpr int32_t CR_ATTACK_17_REACH = 92;
 constexpr float SET_DISTANCE_SLACK = 20.48f;
@@ -22,8 +22,6 @@ constexpr int32_t TYPE_RECHOOSES = 601;
 constexpr float COMBO_DODGE_TICKS = 15.0f;        // no dodge in the combo's last ticks
 
 // Move kinds of the pursuit.
-constexpr int32_t MOVE_THROWABLE = 5;
-constexpr int32_t MOVE_BAIT = 7;
 
 float Share(const ActorAI* ai)
 {
@@ -44,7 +42,7 @@ bool ComboKey(int32_t key)
 
 int32_t ChooseAttack(ActorRecord* object, ActorAI* ai, const Pursuit* pursuit)
 {
-    if (!pursuit || pursuit->Move.Kind == MOVE_THROWABLE) return 0;
+    if (!pursuit || pursuit->Move.Kind == TARGET_KIND_THROWABLE) return 0;
     if (pursuit->Aim.Kind != 0 && pursuit->Aim.Kind != 1) return 0;
     const TypeAttributes* a = object->header.attributes;
     const int32_t medium = CreatureMedium(ai);
@@ -52,7 +50,7 @@ int32_t ChooseAttack(ActorRecord* object, ActorAI* ai, const Pursuit* pursuit)
     const bool ranged = !c || c->RangedCooldown <= 0.0f;
     const TargetVector& move = pursuit->Move;
     const TargetVector& aim = pursuit->Aim;
-    const bool closeIn = move.Kind != MOVE_BAIT && move.Target;
+    const bool closeIn = move.Kind != TARGET_KIND_BAIT && move.Target;
 
     WeightedTable table;
     ClearWeightedTable(&table);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "actors/creatures.h"
+#include "actors/pursuit.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/math.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr float DEGREE = 0.017453293f;
 constexpr float NEAR_GOAL = 204.8f;               // the ground turn is three times as fast inside it
 constexpr float AIR_CLIMB = 163.84f;
 constexpr float WATER_CLIMB = 81.92f;
@@ -40,10 +40,6 @@ constexpr int32_t KEY_PICK_UP = 10000;
 constexpr int32_t PATH_POINT_OWN_YAW = 0x1;
 
 // Move kinds of the pursuit.
-constexpr int32_t MOVE_FLEE = 1;
-constexpr int32_t MOVE_PATH = 4;
-constexpr int32_t MOVE_THROWABLE = 5;
-constexpr int32_t MOVE_BAIT = 7;
 
 // Thrown and carried states of a throwable.
 constexpr int32_t HELD_CARRIED = 1;
@@ -85,26 +81,16 @@ bool HeldDodgeKey(int32_t key)
     return base >= 0 && base < 30 && base % 10 < 5;
 }
 
-bool IsActor(const ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR;
-}
-
-ActorRecord* AsActorOf(ObjectHeader* o)
-{
-    return IsActor(o) ? reinterpret_cast<ActorRecord*>(o) : nullptr;
-}
-
 } // namespace
 
 float CreatureArrivalDistance(const ActorAI* ai, int32_t moveKind)
 {
     // A throwable is taken when the creature's move meets it (CreatureAfterMove): the creature
     // runs on until it touches it, where any arrival distance would halt it a stride short.
-    if (moveKind == MOVE_THROWABLE) return 0.0f;
+    if (moveKind == TARGET_KIND_THROWABLE) return 0.0f;
     float h = ARRIVE_OTHER;
-    if (moveKind == MOVE_PATH) h = ai->Alerted ? ARRIVE_PATH_ALERTED : ARRIVE_PATH_CALM;
-    else if (moveKind == MOVE_BAIT) h = ARRIVE_BAIT;
+    if (moveKind == TARGET_KIND_PATH) h = ai->Alerted ? ARRIVE_PATH_ALERTED : ARRIVE_PATH_CALM;
+    else if (moveKind == TARGET_KIND_BAIT) h = ARRIVE_BAIT;
     return (ai->RowFlags & ROW_TURN_FIRST) ? 2.0f * h : h;
 }
 
@@ -130,7 +116,7 @@ void CreatureChase(ActorRecord* object, ActorAI* ai)
     const TargetVector& aim = pursuit.Aim;
     const int32_t medium = CreatureMedium(ai);
 
-    const int32_t travel = move.Kind == MOVE_FLEE && CreatureCanDo(object, MASK_FLEE, medium) ? CS_FLEE : CS_RUN;
+    const int32_t travel = move.Kind == TARGET_KIND_FLEE && CreatureCanDo(object, MASK_FLEE, medium) ? CS_FLEE : CS_RUN;
     const int32_t pathState = ai->Alerted ? CS_RUN : CS_WALK;
     const float base = CreatureTurnRate(object, ai);
 
@@ -150,12 +136,12 @@ void CreatureChase(ActorRecord* object, ActorAI* ai)
         const float limit = medium == MEDIUM_AIR ? AIR_CLIMB : WATER_CLIMB;
         if (move.Distance > STEER_MIN) {
             ActorTurnToward(object, ai, base, move.YawDelta);
-            next = move.Kind == MOVE_PATH ? pathState : travel;
+            next = move.Kind == TARGET_KIND_PATH ? pathState : travel;
         }
         object->velocity[1] = ClimbToward(object->velocity[1], move.Delta[1], 16.0f * motion.Length, limit);
         if (medium == MEDIUM_WATER) {
             if (CreatureArea* c = CreatureAreaOf(ai)) {
-                const float pitch = std::clamp(object->velocity[1] * -1.75f * DEGREE, -SWIM_PITCH_MAX, SWIM_PITCH_MAX);
+                const float pitch = std::clamp(object->velocity[1] * -1.75f * MATH_DEGREE, -SWIM_PITCH_MAX, SWIM_PITCH_MAX);
                 c->Pitch = MoveToward(c->Pitch, pitch, SWIM_PITCH_RATE);
             }
         }
@@ -172,12 +158,12 @@ void CreatureChase(ActorRecord* object, ActorAI* ai)
     const float h = CreatureArrivalDistance(ai, move.Kind);
     if (!(ai->State == CS_RUN_2 && !PassDone(ai))) {
         if (move.Distance > h) {
-            next = move.Kind == MOVE_PATH ? pathState : travel;
-        } else if (move.Kind == MOVE_PATH) {
+            next = move.Kind == TARGET_KIND_PATH ? pathState : travel;
+        } else if (move.Kind == TARGET_KIND_PATH) {
             const LevelPathPoint* point = PathFollowPoint(&ai->Path);
             if (point && (point->word5 & PATH_POINT_OWN_YAW)) next = 11;
             else PathFollowAdvance(&ai->Path);
-        } else if (move.Kind == MOVE_BAIT) {
+        } else if (move.Kind == TARGET_KIND_BAIT) {
             next = 13;
             if (object->flags & ACTOR_BLENDING) {
                 ai->MoveBase[0] += 0.5f * move.Delta[0];
@@ -277,7 +263,7 @@ void InvestigateUpdate(ActorRecord* object, ActorAI* ai)
 void PickUpEnter(ActorRecord* /*object*/, ActorAI* ai)
 {
     CreatureArea* c = CreatureAreaOf(ai);
-    if (ActorRecord* held = c ? AsActorOf(c->Held) : nullptr) ActorSetState(held, &held->ai, HELD_CARRIED);
+    if (ActorRecord* held = c ? AsActor(c->Held) : nullptr) ActorSetState(held, &held->ai, HELD_CARRIED);
 }
 
 void PickUpUpdate(ActorRecord* object, ActorAI* ai)
@@ -293,7 +279,7 @@ void PickUpUpdate(ActorRecord* object, ActorAI* ai)
         // the creature lets go before it leaves the state, not drops what it carries.
         if (c && c->Held && player.keyCount > 0 &&
             (player.time >= PICK_UP_THROW_AT * static_cast<float>(player.keyCount) || PassDone(ai))) {
-            if (ActorRecord* held = AsActorOf(c->Held)) ActorSetState(held, &held->ai, HELD_THROWN);
+            if (ActorRecord* held = AsActor(c->Held)) ActorSetState(held, &held->ai, HELD_THROWN);
             c->Held = nullptr;
         }
     }

@@ -14,6 +14,9 @@ inline constexpr int32_t MEDIUM_AIR = 1;
 inline constexpr int32_t MEDIUM_WATER = 2;
 inline constexpr int32_t MEDIUM_COUNT = 3;
 
+// The push of a flying creature's bite.
+inline constexpr float BITE_PUSH = 25.6f;
+
 inline constexpr int32_t BEHAVIOUR_KIND_COUNT = 8;
 
 // ---- The creature fields of the attribute record ------------------------------------------------
@@ -28,6 +31,7 @@ inline constexpr int32_t CR_PAIN_SOUND = 68;
 inline constexpr int32_t CR_KINDS = 96;             // three s8: ground, air, water
 inline constexpr int32_t CR_VARIANTS = 99;          // six s8: 53/54, 55, 56, 57, 58, 59; -1 none
 inline constexpr int32_t CR_DEATH_KEYS = 106;       // six s16 in the same order
+inline constexpr int32_t CR_ATTACK_16_DISTANCE = 84; // f32: the distance that starts attack state 16
 
 // Animation masks (u16 each).
 enum CreatureMask : int32_t {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float TILT_DECAY = 0.1745329f;
+constexpr float FLYER_TILT_DECAY = 0.1745329f;
 constexpr float TURN_BASE = 0.13962634f;
 constexpr float CLIMB_BASE = 102.4f;
 constexpr float TILT_MAX = 0.43633232f;           // 25 degrees
@@ -18,8 +18,7 @@ constexpr float FACING_HALF = 1.5707964f;
 constexpr float DIVE_NEAR = 1024.0f;
 constexpr float DIVE_LEVEL = 51.2f;
 constexpr float DIVE_GIVE_UP = 90.0f;
-constexpr int32_t BITE_POINTS = 1280;
-constexpr float BITE_PUSH = 25.6f;
+constexpr int32_t FLYER_BITE_POINTS = 1280;
 
 bool SameSign(float a, float b)
 {
@@ -47,8 +46,8 @@ void FlyerFrame(ActorRecord* /*object*/, ActorAI* ai)
     if (!c) return;
     c->CruiseHeight = ai->SpawnPosition[1];
     if (c->Medium != MEDIUM_AIR || (ai->State != CS_RUN && ai->State != CS_ATTACK_FIRST)) {
-        c->Pitch = DecayToZero(c->Pitch, TILT_DECAY);
-        c->Roll = DecayToZero(c->Roll, TILT_DECAY);
+        c->Pitch = DecayToZero(c->Pitch, FLYER_TILT_DECAY);
+        c->Roll = DecayToZero(c->Roll, FLYER_TILT_DECAY);
     }
     if (c->Boost == 0) {
         c->CruiseTimer -= g_FrameTicks;
@@ -123,7 +122,7 @@ void FlyerBiteCheck(ActorRecord* object, ActorAI* ai)
     if (met->objectClass == OBJECT_ACTOR) {
         ActorRecord* victim = reinterpret_cast<ActorRecord*>(met);
         DamageRecord record;
-        DamageRecordFill(&record, &object->header, BITE_POINTS, BITE_PUSH, HIT_ORDINARY, nullptr);
+        DamageRecordFill(&record, &object->header, FLYER_BITE_POINTS, BITE_PUSH, HIT_ORDINARY, nullptr);
         ActorDeliverDamage(victim, &victim->ai, &record);
     }
     ActorSetState(object, ai, CS_RUN);

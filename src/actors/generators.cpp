@@ -7,6 +7,7 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "player/player.h"
@@ -36,7 +37,6 @@ constexpr int32_t KIND_RANDOM_ITEM = 2;
 constexpr int32_t TYPE_INVISIBLE_GENERATOR = 1604;
 constexpr int32_t TYPE_RED_FLAG_BASE = 1804;
 constexpr int32_t TYPE_BLUE_FLAG_BASE = 1805;
-constexpr int32_t GAME_CAPTURE_THE_FLAG = 4;
 constexpr float FIRST_WAIT_MIN = 45.0f;
 constexpr float FIRST_WAIT_MAX = 60.0f;
 constexpr float NETWORK_FIRST_WAIT = 1000000.0f;
@@ -87,11 +87,6 @@ uint32_t PickupKind(int32_t typeId)
     uint32_t bits = 0;
     PickupKindBits(&bits, typeId);
     return bits;
-}
-
-bool SplitScreen()
-{
-    return g_GameState.settings.splitScreen != 0;
 }
 
 // Picks from the rows those that pass the filter (null: all); -1 when none passes.
@@ -315,7 +310,7 @@ void GeneratorPostLoad(ActorRecord* object, ActorAI* ai)
         const int32_t type = ProductTypeId(a);
         if (!(g_NetGame.pickupFlags & NET_PICKUP_HEALTH) && IsHealthPickupBit(PickupKind(type))) object->flags &= ~ACTOR_IN_PLAY;
         if (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA) object->flags &= ~ACTOR_IN_PLAY;
-        if (g_NetGameType != GAME_CAPTURE_THE_FLAG && (type == TYPE_RED_FLAG_BASE || type == TYPE_BLUE_FLAG_BASE))
+        if (g_NetGameType != NET_GAME_CAPTURE_THE_FLAG && (type == TYPE_RED_FLAG_BASE || type == TYPE_BLUE_FLAG_BASE))
             object->flags &= ~ACTOR_IN_PLAY;
         g->Entry = WorldObjectRegister(&object->header, ai, CLASS_GENERATOR);
         g->WaitTimer = NETWORK_FIRST_WAIT;

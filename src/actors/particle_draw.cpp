@@ -35,11 +35,6 @@ namespace {
 constexpr uint32_t TEXTURE_SCALE = 0x0100FFBB;
 constexpr uint32_t PRIMITIVE_COLOUR = 0xFA;
 constexpr uint32_t ENVIRONMENT_COLOUR = 0xFB;
-constexpr int32_t SIGHT_ROW = 26;
-constexpr float PI = 3.14159265f;
-constexpr float HALF_PI = 1.5707964f;
-constexpr float DEG = 0.017453292f;
-constexpr float LIMIT = 20000.0f;
 constexpr float QUIVER_TIP = 66.56f;
 
 bool IsFlare(const ParticleSlot* p)
@@ -281,7 +276,7 @@ bool FlareBlocked(ParticleSlot* p, const ViewRecord* view)
         ObjectHeader* standingOn = body->standingOn;
         std::memcpy(body->header.position, eye, sizeof body->header.position);
         body->header.region = view->region ? view->region : body->header.region;
-        const int32_t contacts = MoveWithCollision(&body->header, to[0], to[1], to[2], MovementClassRow(SIGHT_ROW));
+        const int32_t contacts = MoveWithCollision(&body->header, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT));
         body->header = header;
         std::memcpy(body->velocity, velocity, sizeof velocity);
         std::memcpy(body->current, current, sizeof current);
@@ -291,7 +286,7 @@ bool FlareBlocked(ParticleSlot* p, const ViewRecord* view)
     std::memcpy(static_cast<void*>(&s_Probe), p, sizeof s_Probe);
     std::memcpy(s_Probe.header.position, eye, sizeof s_Probe.header.position);
     s_Probe.header.region = view->region;
-    return MoveWithCollision(&s_Probe.header, to[0], to[1], to[2], MovementClassRow(SIGHT_ROW)) > 0;
+    return MoveWithCollision(&s_Probe.header, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT)) > 0;
 }
 
 __attribute__((always_inline)) inline int32_t FrameIndex(ParticleSlot* p, int32_t n)
@@ -493,11 +488,11 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     const bool model = p->effect.model >= 0;
     float rot[16];
     if (model && p->orientationMode == -7) {
-        MatEulerRotation(rot, p->angles[0] + HALF_PI, p->angles[1], p->angles[2]);
+        MatEulerRotation(rot, p->angles[0] + MATH_HALF_PI, p->angles[1], p->angles[2]);
         float travel[16];
         if (FrameFromTravel(travel, p->direction)) Then(rot, travel);
     } else if (model) {
-        MatEulerRotation(rot, p->angles[0], p->angles[1] + PI, p->angles[2]);
+        MatEulerRotation(rot, p->angles[0], p->angles[1] + MATH_PI, p->angles[2]);
     } else {
         Translation(rot, -p->angles[0], -p->angles[1], 0.0f);
         if (p->angles[2] != 0.0f) MatPostRotateZ(rot, p->angles[2]);   // a turn of 0 changes nothing
@@ -543,7 +538,7 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     default: break;
     }
     // 6. Never far outside the world (the length is measured only when it may be over).
-    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > LIMIT * LIMIT) VecLimitLength(at, LIMIT);
+    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > WORLD_LIMIT * WORLD_LIMIT) VecLimitLength(at, WORLD_LIMIT);
     // 7. Size.
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
@@ -582,13 +577,13 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     {
         const float v = static_cast<float>(p->quiver) * 0.007874016f;
         const float k = v * v;
-        const float a = k * 5.0f * DEG;
+        const float a = k * 5.0f * MATH_DEGREE;
         float q[16];
         float step[16];
         MatTranslation(q, 0.0f, 0.0f, QUIVER_TIP);
-        MatRotationX(step, std::sin(k * 2520.0f * DEG) * a);
+        MatRotationX(step, std::sin(k * 2520.0f * MATH_DEGREE) * a);
         Then(q, step);
-        MatRotationY(step, std::sin(k * 1080.0f * DEG) * a * 0.25f);
+        MatRotationY(step, std::sin(k * 1080.0f * MATH_DEGREE) * a * 0.25f);
         Then(q, step);
         MatTranslation(step, 0.0f, 0.0f, -QUIVER_TIP);
         Then(q, step);
@@ -791,7 +786,7 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
     p->flags &= ~PARTICLE_ON_FLOOR;
     at[1] += s;
     // 6.
-    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > LIMIT * LIMIT) VecLimitLength(at, LIMIT);
+    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > WORLD_LIMIT * WORLD_LIMIT) VecLimitLength(at, WORLD_LIMIT);
     // 7. The scaled rows of the unturned frame: (1, 0, 0) x k, (0, 1, 0) x k, (0, 0, 1) x k.
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
@@ -1005,13 +1000,13 @@ void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
         std::memcpy(static_cast<void*>(&s_Probe), p, sizeof s_Probe);
         s_Probe.header.position[1] += 10.24f;
         MoveWithCollision(&s_Probe.header, at[0], s_Probe.header.position[1] - 102400.0f, at[2],
-                          MovementClassRow(SIGHT_ROW));
+                          MovementClassRow(MOVEMENT_ROW_SIGHT));
         if (!g_CollisionResult->object) return;
         ground = g_CollisionResult->objectPoint[1];
         float q[4];
         QuatFromDirection(q, g_CollisionResult->normal);
         QuatRotation(m, q);
-        MatPreRotateX(m, HALF_PI);
+        MatPreRotateX(m, MATH_HALF_PI);
     }
     const float g = at[1] - ground;
     float alpha = std::clamp(200.0f - g * 0.30517578125f, 0.0f, 255.0f);
@@ -1022,7 +1017,7 @@ void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
     const float size = std::max(0.0f, std::min(h, h - g * 0.1f));
     MatScaleRows(m, size, 1.0f, size);
     float place[3] = {at[0], ground, at[2]};
-    VecLimitLength(place, LIMIT);
+    VecLimitLength(place, WORLD_LIMIT);
     m[12] = place[0];
     m[13] = place[1];
     m[14] = place[2];

@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t SUB_RECORD_SIZES[EFFECT_SUB_RECORDS] = {
     EFFECT_IMPACT_BYTES,    EFFECT_OFFSET_BYTES, EFFECT_ROTATION_BYTES, EFFECT_SIZE_BYTES, EFFECT_DIRECTION_BYTES,
     EFFECT_WOBBLE_BYTES,    EFFECT_MOTION_BYTES, EFFECT_COLOUR_BYTES,   EFFECT_SPAWN_BYTES};
-constexpr float TWO_PI = 6.2831855f;
 constexpr float PLAYER_NEAR_SQ = 262144.0f;   // 512 units
 constexpr int32_t EFFECT_SPLASH = 252;
 // Effects whose pieces, made by a particle that has just hit a model node, stick in that node.
@@ -537,8 +536,8 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
             p->age = sp.startDelay < 0 ? static_cast<float>(sp.startDelay) : -static_cast<float>(RandomUpTo(sp.startDelay));
             for (int32_t a = 0; a < 2; ++a) {
                 p->wobbleAmplitude[a] = Range(e.wobble, 3 * a);
-                p->wobbleRate[a] = Range(e.wobble, 3 * a + 1) * TWO_PI / 15.0f;
-                p->wobblePhase[a] = Range(e.wobble, 3 * a + 2) * TWO_PI;
+                p->wobbleRate[a] = Range(e.wobble, 3 * a + 1) * MATH_TWO_PI / 15.0f;
+                p->wobblePhase[a] = Range(e.wobble, 3 * a + 2) * MATH_TWO_PI;
             }
             p->wobbleRamp = static_cast<float>(static_cast<int8_t>(e.wobble[24]));
             p->frameClock = (e.flags & EFFECT_RANDOM_FRAME) ? static_cast<float>(RandomUpTo(lifetime)) : 0.0f;

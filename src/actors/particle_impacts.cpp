@@ -9,6 +9,7 @@
 #include "actors/particles.h"
 #include "base/math.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "player/player.h"
@@ -39,21 +40,6 @@ constexpr uint32_t CHILD_FLAGS = 0x200006u;
 bool NetGame()
 {
     return g_NetSessionOpen != 0;
-}
-
-bool SplitScreen()
-{
-    return g_GameState.settings.splitScreen != 0;
-}
-
-ActorRecord* AsActor(ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
-}
-
-int32_t AttrClass(const ObjectHeader* o)
-{
-    return o && o->attributes ? o->attributes->objectClass : -1;
 }
 
 PlayerRecord* PlayerOf(ObjectHeader* o)
@@ -274,7 +260,7 @@ void ParticleStickToObject(ParticleSlot* p, const float* nodeMatrix, int32_t mat
     p->target = o;
     p->flags |= PARTICLE_STUCK_OBJECT;
     p->quiver = static_cast<int8_t>(node);
-    if (ActorRecord* a = AsActor(o); a && AttrClass(o) == CLASS_CREATURE) {
+    if (ActorRecord* a = AsActor(o); a && ClassOf(o) == CLASS_CREATURE) {
         const float* at = p->owner ? p->owner->position : g_CollisionResult->objectPoint;
         const float point[3] = {at[0], at[1], at[2]};
         CreatureHearNoise(a, &a->ai, point, NOISE_PROJECTILE);
@@ -313,7 +299,7 @@ void ParticleHitObject(ParticleSlot* p)
         if (attrFlags & ATTR_TAKES_STUCK) {
             bool stick = type == 2 || type == 15 || type == 86 || type == 294;
             if (type == 11 && (r.objectNode[PARTICLE_NODE_SECOND_MATERIAL_BYTE] & 3) == 1) stick = true;
-            if ((type == 298 || type == 306) && AttrClass(o) == CLASS_PLAYER) {
+            if ((type == 298 || type == 306) && ClassOf(o) == CLASS_PLAYER) {
                 PlayerRecord* owner = PlayerOf(o);
                 if (owner && owner->stuckProjectiles == 0) {
                     owner->stuckProjectiles = 1;
@@ -343,7 +329,7 @@ void ParticleHitObject(ParticleSlot* p)
     // What the rest of the hit needs of O, taken before its part-hit routine may kill, deactivate
     // or release it.
     const float point[3] = {r.objectPoint[0], r.objectPoint[1], r.objectPoint[2]};
-    const int32_t attrClass = AttrClass(o);
+    const int32_t attrClass = ClassOf(o);
     PlayerRecord* victimPlayer = PlayerOf(o);
     const bool isPlayer = victimPlayer != nullptr;
     const uint32_t aiFlags = actor ? actor->ai.Flags : 0;

@@ -26,7 +26,6 @@ const SpentProjectilePickup g_SpentProjectilePickups[SPENT_PROJECTILE_ROWS] = {
 
 namespace {
 
-constexpr float DEG = 0.017453292f;
 constexpr float PICKUP_REACH = 51.2f;
 constexpr float PICKUP_HEIGHT_SLACK = 20.48f;
 constexpr float GROWTH_CAPS[3] = {4096.0f, 4096.0f, 400.0f};
@@ -60,11 +59,6 @@ void ForActivePlayers(F f)
     const ListHeader& l = g_Players.active;
     for (void* m = l.head; m; m = *reinterpret_cast<void**>(static_cast<char*>(m) + l.nextOffset))
         f(static_cast<PlayerRecord*>(m));
-}
-
-const ActorRecord* AsActor(const ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
 }
 
 // Turns the velocity toward the aim direction by the fraction t (slerp of the two
@@ -145,7 +139,7 @@ void ComeLoose(ParticleSlot* p)
     p->orientationMode = -7;
     p->age = 0.0f;
     p->velocity[1] = 0.0f;
-    p->angles[2] = static_cast<float>(RandomInt() % 360) * DEG;
+    p->angles[2] = static_cast<float>(RandomInt() % 360) * MATH_DEGREE;
     if (p->flags & PARTICLE_SPECIAL_STICK) {
         p->velocity[0] = -p->direction[0];
         p->velocity[2] = -p->direction[2];
@@ -482,7 +476,7 @@ void ParticleSteer(ParticleSlot* p)
         float from[3];
         if (Normalized(to, d) && Normalized(from, p->velocity)) {
             const float j = ArcCos(from[0] * to[0] + from[1] * to[1] + from[2] * to[2]);
-            const float k = static_cast<float>(p->effect.turnLimit) * DEG;
+            const float k = static_cast<float>(p->effect.turnLimit) * MATH_DEGREE;
             TurnToward(p, d, j > k ? k / j : 1.0f);
         }
     }

@@ -12,11 +12,11 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "player/player.h"
+#include "world/movement.h"
 #include "world/world.h"
 
 namespace {
 
-constexpr int32_t SIGHT_ROW = 26;
 constexpr int32_t RANGED_KEY_FIRST = 4300;
 constexpr int32_t RANGED_KEY_LAST = 4554;
 constexpr int32_t TURRET_FIRING_STATE = 63;
@@ -30,20 +30,10 @@ constexpr float DROP_LIFE_MAX = 600.0f;
 constexpr uint16_t DROP_LINKED = 0x8000;               // bit 0x80 of the byte after the flags byte
 constexpr int32_t MATERIAL_FLESH = 5;
 
-ActorRecord* AsActorRecord(ObjectHeader* object)
-{
-    return object && object->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(object) : nullptr;
-}
-
-int32_t ClassOf(const ObjectHeader* object)
-{
-    return object && object->attributes ? object->attributes->objectClass : -1;
-}
-
 // The fields of an object that a trial move may change, put back when the guard ends.
 class LookerGuard {
 public:
-    explicit LookerGuard(ObjectHeader* object) : object_(object), header_(*object), actor_(AsActorRecord(object))
+    explicit LookerGuard(ObjectHeader* object) : object_(object), header_(*object), actor_(AsActor(object))
     {
         if (!actor_) return;
         std::memcpy(velocity_, actor_->velocity, sizeof velocity_);
@@ -74,7 +64,7 @@ private:
 // attack, a turret in its firing state.
 bool ShooterFiring(ObjectHeader* shooter)
 {
-    ActorRecord* actor = AsActorRecord(shooter);
+    ActorRecord* actor = AsActor(shooter);
     if (!actor) return false;
     if (actor->flags & ACTOR_PLAYER_BODY) {
         const PlayerRecord* player = PlayerOfBody(shooter);
@@ -117,7 +107,7 @@ int32_t ActorSightBlocked(ObjectHeader* viewer, ObjectHeader* /*ignored*/, Objec
                          viewer->position[2]};
     LookerGuard guard(looker);
     looker->position[1] += ObjectHeight(looker) + ObjectVerticalOffset(looker);
-    const int32_t contacts = MoveWithCollision(looker, to[0], to[1], to[2], MovementClassRow(SIGHT_ROW));
+    const int32_t contacts = MoveWithCollision(looker, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT));
     return g_CollisionResult->object == viewer ? 0 : contacts;
 }
 
@@ -137,7 +127,7 @@ float ActorYawToPoint(const ActorRecord* actor, float x, float /*y*/, float z)
 int32_t ActorInLineOfFire(ActorRecord* actor, ActorAI* /*ai*/, ObjectHeader* shooter, float cone)
 {
     if (!shooter || !ShooterFiring(shooter)) return 0;
-    ActorRecord* gun = AsActorRecord(shooter);
+    ActorRecord* gun = AsActor(shooter);
     const float eye = shooter->position[1] + ObjectVerticalOffset(shooter) + SHOOTER_EYE * ObjectHeight(shooter);
     const float feet = actor->header.position[1] + ObjectVerticalOffset(&actor->header);
     const float top = feet + ObjectHeight(&actor->header);

@@ -65,7 +65,6 @@ constexpr uint8_t FALL_SHAKING = 3;
 constexpr uint8_t FALL_SUNK = 4;
 constexpr float SHAKE_TICKS = 45.0f;
 constexpr float SHAKE_REACH = 0.512f;
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr float TURN_PER_TICK = 0.06666666666666667f;
 constexpr uint32_t OUT_BITS = 0x10000;
 constexpr uint32_t BACK_BITS = 0x20000;
@@ -291,7 +290,7 @@ void PlatformInit(ActorRecord* object, ActorAI* ai)
     *p = PlatformArea{};
     const float phase = Attr(object, P_PHASE);
     ai->StateTimer = phase;
-    p->BobAngle = phase * 360.0f * DEGREES_TO_RADIANS;
+    p->BobAngle = phase * 360.0f * MATH_DEGREE;
     if (AttrByte(object->header.attributes, P_DRAW_FLAGS) & P_INVISIBLE) object->flags &= ~ACTOR_ACTIVE;
 }
 

@@ -3,6 +3,7 @@
 #include "actors/worldobjects.h"
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
 
 namespace {
 

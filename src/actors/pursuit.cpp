@@ -35,16 +35,6 @@ constexpr uint32_t PATH_POINT_HAS_YAW = 0x1;
 constexpr int32_t CREATURE_STATE_PATH_TURN = 11;
 constexpr uint8_t THINK_SLOT_NOT_LISTED = 255;
 
-ActorRecord* AsActor(ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
-}
-
-int32_t ClassOf(const ObjectHeader* o)
-{
-    return o && o->attributes ? o->attributes->objectClass : -1;
-}
-
 bool IsCreature(const ActorRecord* a)
 {
     return ClassOf(&a->header) == CLASS_CREATURE;

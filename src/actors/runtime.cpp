@@ -43,11 +43,6 @@ constexpr float HAZARD_PUSH = 25.6f;
 constexpr int32_t PLATFORM_CARRY_ROW = 32;
 constexpr float FADE_RATE = 8.5f;                      // tint intensity lost per tick
 
-int32_t ClassOf(const ActorRecord* object)
-{
-    return object->header.attributes ? object->header.attributes->objectClass : -1;
-}
-
 void CopyPoint(float out[3], const float in[3])
 {
     std::memcpy(out, in, 3 * sizeof(float));

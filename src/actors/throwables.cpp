@@ -25,10 +25,9 @@ constexpr float AIMED_FACTOR_HIGH = 2.5f;
 constexpr float AIMED_RISE_DIVISOR = 3.8f;
 constexpr float BLIND_SPEED = 512.0f;
 constexpr float BLIND_RISE = 358.4f;
-constexpr float DROP_SPEED = 51.2f;
-constexpr float DROP_RISE = 204.8f;
+constexpr float RELEASE_SPEED = 51.2f;            // let go without a throw
+constexpr float RELEASE_RISE = 204.8f;
 constexpr float RISE_JITTER = 2.56f;
-constexpr float PI = 3.14159265f;
 constexpr uint8_t RESPONSE_OBJECTS_HIT = 2;
 constexpr uint8_t RESPONSE_OBJECTS_PASS = 0;
 
@@ -45,11 +44,6 @@ constexpr StateEntry kRows[] = {
 ThrowableArea* Area(ActorAI* ai)
 {
     return ai->classArea.tag == ClassAreaTag::Throwable ? &ai->classArea.throwable : nullptr;
-}
-
-ActorRecord* AsActor(ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
 }
 
 // Switches the object response of the shared thrown movement class.
@@ -183,8 +177,8 @@ void CarryUpdate(ActorRecord* object, ActorAI* ai)
 void ThrowEnter(ActorRecord* object, ActorAI* ai)
 {
     ActorRecord* holder = HolderActor(ai);
-    float speed = DROP_SPEED;
-    float rise = DROP_RISE;
+    float speed = RELEASE_SPEED;
+    float rise = RELEASE_RISE;
     if (Throwing(holder)) {
         if (ObjectHeader* target = holder->ai.Target) {
             const float c = RandomFloatRange(AIMED_FACTOR_LOW, AIMED_FACTOR_HIGH);
@@ -196,7 +190,7 @@ void ThrowEnter(ActorRecord* object, ActorAI* ai)
             rise = BLIND_RISE;
         }
     }
-    const float yaw = (holder ? holder->yaw : object->yaw) + PI;
+    const float yaw = (holder ? holder->yaw : object->yaw) + MATH_PI;
     object->velocity[0] = speed * std::sin(yaw);
     object->velocity[1] = rise + RandomFloatRange(0.0f, RISE_JITTER);
     object->velocity[2] = speed * std::cos(yaw);

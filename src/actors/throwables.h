@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actors/actors.h"
+#include "actors/objectclasses.h"
 
 // States of a throwable.
 inline constexpr int32_t THROWABLE_IDLE = 0;

@@ -1,6 +1,5 @@
 // totem.cpp -- the arena's defence mission: the totem stands, generators release creatures, and
 // the player must kill a quota of them before the time runs out. The totem itself takes no hits.
-#include <cstring>
 
 #include "actors/bosses.h"
 #include "actors/worldobjects.h"
@@ -24,14 +23,12 @@ constexpr float WARNING_TICKS = 450.0f;               // the last 30 seconds
 constexpr float FINISH_OFF_DELAY = 60.0f;
 constexpr float WON_WAIT = 90.0f;
 constexpr float LOST_WAIT = 75.0f;
-constexpr float INVULNERABLE_TICKS = 900.0f;
 constexpr float UNSEEN_TICKS = 450.0f;
 constexpr int32_t SPEECH_DEFEND = 386;
 constexpr int32_t SPEECH_COMPLETE = 360;
 constexpr int32_t FINISH_EFFECT = 380;
 constexpr int32_t FINISH_DAMAGE = 65280;               // 255 points
 constexpr float FINISH_PUSH = 51.2f;
-constexpr uint32_t AI_HUNTS = 0x60000000;
 constexpr int32_t OUTCOME_RUNNING = 0;
 constexpr int32_t OUTCOME_WON = 1;
 constexpr int32_t OUTCOME_LOST = 2;
@@ -54,22 +51,6 @@ const ArenaRow* ArenaOf(int32_t level)
     for (const ArenaRow& a : kArenas)
         if (a.level == level) return &a;
     return nullptr;
-}
-
-int32_t ReadS16(const uint8_t* record, int32_t offset)
-{
-    if (!record || offset + 2 > static_cast<int32_t>(sizeof(TypeAttributes))) return 0;
-    int16_t v;
-    std::memcpy(&v, record + offset, sizeof v);
-    return v;
-}
-
-int32_t ReadS32(const uint8_t* record, int32_t offset)
-{
-    if (!record || offset + 4 > static_cast<int32_t>(sizeof(TypeAttributes))) return 0;
-    int32_t v;
-    std::memcpy(&v, record + offset, sizeof v);
-    return v;
 }
 
 int32_t TotemNoDamage(ActorRecord*, ActorAI*, DamageRecord*) { return 0; }
@@ -104,7 +85,7 @@ void TotemFail(TotemObjective* record)
     PlayerRecord* p = PlayersFirst(&g_Players);
     if (p) {
         ViewShowMessage(&g_Views, p->view, "mission failed.");
-        p->invulnerable = INVULNERABLE_TICKS;
+        p->invulnerable = ARENA_INVULNERABLE_TICKS;
     }
     record->outcome = OUTCOME_LOST;
     record->warning = 2;
@@ -136,11 +117,20 @@ bool AnySpawnedCreatureLives()
     return false;
 }
 
+// The totem's attribute record, where its objective's settings are stored.
+const TypeAttributes* SettingsOf(const TotemObjective* record)
+{
+    return reinterpret_cast<const TypeAttributes*>(record->settings);
+}
+
 } // namespace
 
-int32_t TotemTimeLimit(const TotemObjective* record) { return ReadS32(record->settings, TOTEM_TIME_LIMIT); }
-int32_t TotemSentAtPlayer(const TotemObjective* record) { return ReadS16(record->settings, TOTEM_SENT_AT_PLAYER); }
-int32_t TotemQuota(const TotemObjective* record) { return ReadS16(record->settings, TOTEM_QUOTA); }
+int32_t TotemTimeLimit(const TotemObjective* record)
+{
+    return static_cast<int32_t>(AttrWord(SettingsOf(record), TOTEM_TIME_LIMIT));
+}
+int32_t TotemSentAtPlayer(const TotemObjective* record) { return AttrShort(SettingsOf(record), TOTEM_SENT_AT_PLAYER); }
+int32_t TotemQuota(const TotemObjective* record) { return AttrShort(SettingsOf(record), TOTEM_QUOTA); }
 
 int32_t TotemWarpTarget(int32_t level, const PlayerRecord* player)
 {
@@ -254,7 +244,7 @@ void TotemWin(TotemObjective* record)
     PlayerRecord* p = PlayersFirst(&g_Players);
     if (p) ViewShowMessage(&g_Views, p->view, "mission complete.");
     SpeechPlay(SPEECH_COMPLETE);
-    PlayersSetInvulnerability(&g_Players, INVULNERABLE_TICKS);
+    PlayersSetInvulnerability(&g_Players, ARENA_INVULNERABLE_TICKS);
     PlayTotemKey(record, KEY_WON);
     ClearClass3InstanceBits(&g_WorldState);
     if (p) p->unseenTimer = UNSEEN_TICKS;

@@ -31,7 +31,6 @@ constexpr int32_t T_RAIL_MODE_IDLE = 129;
 constexpr uint32_t T_STARTS_FOLDED = 0x800;
 constexpr uint32_t T_STARTS_INACTIVE = 0x1000;
 constexpr int32_t DEFAULT_ANIM = 12100;
-constexpr float TWO_PI = 6.2831853f;
 constexpr float RAIL_ACCELERATION = 0.25f;   // change of the rail speed per tick
 constexpr int32_t RAIL_SWEEP = 1;
 constexpr int32_t RAIL_FOLLOW = 2;
@@ -180,7 +179,7 @@ int32_t TurretAim(ActorRecord* object, ActorAI* ai)
         const float v[3] = {aim.FlatDelta[0], to - from, aim.FlatDelta[2]};
         pitch = VecPitchAngle(v);
         turn = aim.YawDelta;
-        if (yawField < TWO_PI) turn = std::clamp(m + turn, -yawField * 0.5f, yawField * 0.5f) - m;
+        if (yawField < MATH_TWO_PI) turn = std::clamp(m + turn, -yawField * 0.5f, yawField * 0.5f) - m;
         mode = AttrByte(object->header.attributes, T_RAIL_MODE_TRACKING);
     }
     TurretRail(object, ai, mode, target);

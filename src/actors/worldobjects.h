@@ -7,6 +7,7 @@
 
 #include "actors/actorlog.h"
 #include "actors/actors.h"
+#include "actors/objectclasses.h"
 #include "base/math.h"
 #include "world/world.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/decoder.h"
+#include "base/bytes.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"
 
@@ -17,14 +18,14 @@ namespace {
 constexpr size_t TOUCH_PAGE_BYTES = 4096;
 constexpr size_t TOUCH_LEAD_PAGES = 16;
 constexpr size_t TOUCH_DOT_SPAN = 33;   // about 33 dots for a whole bank
-constexpr size_t STATUS_LINE_SIZE = 160;
+constexpr size_t BANK_STATUS_LINE_SIZE = 160;
 
 // ---- Status line ----------------------------------------------------------------------------
 
 void SilentSink(const char*) {}
 
 SoundStatusSink s_StatusSink = SilentSink;
-char s_StatusLine[STATUS_LINE_SIZE] = {};
+char s_StatusLine[BANK_STATUS_LINE_SIZE] = {};
 
 void StatusSet(const char* text)
 {
@@ -80,14 +81,6 @@ void ReportBadEntry(Bank& bank, const char* label, int32_t n, const char* what)
     std::fprintf(stderr, "%s bank: entry %d is not played: %s\n", label, n, what);
 }
 
-uint32_t U32At(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 // ---- Header reading -------------------------------------------------------------------------
 
 // Sequential reads of a bank header from the mapped bytes or from an open file.
@@ -114,7 +107,7 @@ public:
             std::memcpy(b, m_Bytes.data() + m_Pos, 4);
         }
         m_Pos += 4;
-        out = U32At(b);
+        out = ReadU32(b);
         return true;
     }
 
@@ -266,13 +259,13 @@ const char* CheckCodedEntry(std::span<const uint8_t> entry, CodedEntry& out)
     if (entry.size() < static_cast<size_t>(SAMPLE_HEADER_BYTES))
         return "coded header runs past the end";
     const uint8_t* h = entry.data();
-    if (static_cast<int32_t>(U32At(h)) != SAMPLE_CODED_MARK)
+    if (static_cast<int32_t>(ReadU32(h)) != SAMPLE_CODED_MARK)
         return "not a coded entry";
-    out.sampleCount = U32At(h + 4);
-    out.rate = U32At(h + 8);
-    out.codeBits = U16At(h + 62);
-    const int16_t blockSamples = static_cast<int16_t>(U16At(h + 64));
-    const uint32_t blockBytes = U32At(h + 68);
+    out.sampleCount = ReadU32(h + 4);
+    out.rate = ReadU32(h + 8);
+    out.codeBits = ReadU16(h + 62);
+    const int16_t blockSamples = static_cast<int16_t>(ReadU16(h + 64));
+    const uint32_t blockBytes = ReadU32(h + 68);
     if (blockBytes == 0 || blockBytes % 4 != 0 || blockBytes > 0x7FFFFFFFu)
         return "bytes per block not a positive multiple of 4";
     out.wordsPerBlock = blockBytes / 4;
@@ -439,7 +432,7 @@ std::span<const uint8_t> EffectsBankEntry(int32_t n)
     }
     std::span<const uint8_t> entry(s_EffectsView + pos, s_Effects.length - pos);
     const char* bad = nullptr;
-    if (entry.size() >= 4 && static_cast<int32_t>(U32At(entry.data())) == SAMPLE_CODED_MARK) {
+    if (entry.size() >= 4 && static_cast<int32_t>(ReadU32(entry.data())) == SAMPLE_CODED_MARK) {
         CodedEntry coded;
         bad = CheckCodedEntry(entry, coded);
     } else if (!ParseRiffEntry(entry, nullptr, nullptr)) {

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 
 #include "audio/satdata.h"
+#include "base/bytes.h"
 #include "base/vector_intrinsics.h"
 
 #ifdef ULMAR_X86_VECTORS
@@ -16,15 +16,6 @@
 namespace {
 
 std::atomic<uint32_t> s_DecodeCalls{0};
-
-inline uint32_t LoadWord(const uint8_t* p)
-{
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big)
-        w = __builtin_bswap32(w);
-    return w;
-}
 
 // The first word of a block carries the row in bits 0-7 and 24 bits of codes; every further
 // word carries 32 bits of codes (3-bit codes use 30 of them: 10 codes, bits 30-31 unread).
@@ -47,7 +38,7 @@ void DecodeBlocks(SampleDecodeState& st, const int16_t* table)
     uint32_t d = st.d;
     const uint32_t further = st.wordsPerBlock > 0 ? st.wordsPerBlock - 1 : 0;
     for (uint32_t b = 0; b < st.blockCount; ++b) {
-        uint32_t w = LoadWord(src);
+        uint32_t w = ReadU32(src);
         src += 4;
         const int16_t* row = table + (w & 0xFFu) * (1u << WIDTH);
         w >>= 8;
@@ -58,7 +49,7 @@ void DecodeBlocks(SampleDecodeState& st, const int16_t* table)
             w >>= WIDTH;
         }
         for (uint32_t k = 0; k < further; ++k) {
-            w = LoadWord(src);
+            w = ReadU32(src);
             src += 4;
             for (int i = 0; i < L::FURTHER; ++i) {
                 d += static_cast<uint32_t>(row[w & L::MASK]);
@@ -92,9 +83,7 @@ void DecodeBlocks(SampleDecodeState& st, const int16_t* table)
 // A chunk is the samples of up to 32 codes that one vector step handles: the block's first
 // word with some further words (A), or further words only (B), always whole words.
 template <int WIDTH>
-struct WideLayout {
-    static constexpr uint32_t FIRST = 24 / WIDTH;
-    static constexpr uint32_t FURTHER = 32 / WIDTH;
+struct WideLayout : CodeLayout<WIDTH> {
     static constexpr uint32_t A_WORDS = WIDTH == 1 ? 1 : WIDTH == 2 ? 2 : WIDTH == 3 ? 3 : 4;
     static constexpr uint32_t B_WORDS = WIDTH == 1 ? 1 : WIDTH == 2 ? 2 : WIDTH == 3 ? 3 : 4;
 };

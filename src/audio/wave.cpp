@@ -3,15 +3,9 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
+
 namespace {
-
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t U32At(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool TagAt(const uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
@@ -38,19 +32,19 @@ int32_t ParseRiffHeaderBytes(std::span<const uint8_t> header, WaveFormat* format
         return 0;
     const uint8_t* h = header.data();
     if (!TagAt(h, "RIFF") || !TagAt(h + 8, "WAVE") || !TagAt(h + 12, "fmt ") ||
-        U32At(h + 16) != 16 || !TagAt(h + 36, "data"))
+        ReadU32(h + 16) != 16 || !TagAt(h + 36, "data"))
         return 0;
     if (format) {
-        format->formatTag = U16At(h + 20);
-        format->channels = U16At(h + 22);
-        format->samplesPerSec = U32At(h + 24);
-        format->avgBytesPerSec = U32At(h + 28);
-        format->blockAlign = U16At(h + 32);
-        format->bitsPerSample = U16At(h + 34);
+        format->formatTag = ReadU16(h + 20);
+        format->channels = ReadU16(h + 22);
+        format->samplesPerSec = ReadU32(h + 24);
+        format->avgBytesPerSec = ReadU32(h + 28);
+        format->blockAlign = ReadU16(h + 32);
+        format->bitsPerSample = ReadU16(h + 34);
         format->extraSize = 0;
     }
     if (dataSize)
-        *dataSize = U32At(h + 40);
+        *dataSize = ReadU32(h + 40);
     return 1;
 }
 

@@ -13,6 +13,8 @@
 inline constexpr float MATH_PI = 3.1415927f;
 inline constexpr float MATH_TWO_PI = 6.2831855f;
 inline constexpr float MATH_HALF_PI = 1.5707964f;
+// One degree in radians.
+inline constexpr float MATH_DEGREE = 0.017453292f;
 inline constexpr int32_t ARCCOS_TABLE_SIZE = 1024;
 
 // ---- Four floats side by side ----------------------------------------------------------------

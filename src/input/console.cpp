@@ -15,6 +15,7 @@
 #include "audio/channels.h"
 #include "base/gamewords.h"
 #include "base/requests.h"
+#include "input/console.h"
 #include "input/console_internal.h"
 #include "input/input.h"
 #include "input/input_internal.h"

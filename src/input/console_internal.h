@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "input/console.h"
 #include "input/input.h"
 
 // Variable ids: the keyword values of kinds 22 (float), 18 (int), 19 (bool) and 23 (string).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/audio.h"
+#include "input/console.h"
 #include "input/console_internal.h"
 #include "input/input.h"
 
@@ -40,7 +41,7 @@ struct HelpLine {
 constexpr HelpLine T(const char* text) { return {Line::Text, text, 0, 0}; }
 constexpr HelpLine Named(const char* text, int32_t kind, int32_t value) { return {Line::Named, text, kind, value}; }
 constexpr HelpLine List(int32_t kind) { return {Line::List, nullptr, kind, 0}; }
-constexpr HelpLine END = {Line::End, nullptr, 0, 0};
+constexpr HelpLine HELP_END = {Line::End, nullptr, 0, 0};
 
 constexpr const char* ASSIGN_KEY = "ASSIGN (KEYNAME) (BUTTONACTION)";
 constexpr const char* ASSIGN_JOYBUTTON = "ASSIGN JOYBUTTON (JOYBUTTON#) (JOYINDEX#) (BUTTONACTION)";
@@ -64,11 +65,11 @@ constexpr const char* SPEAK_LINE = "%s (CHARACTER) (STRING): SPEAKS TTS STRING I
 
 constexpr HelpLine H_VARIABLE[] = {T("BOOLEAN VARIABLES:"), List(KIND_BOOLVAR), T("INTEGER VARIABLES:"),
                                    List(KIND_INTVAR), T("FLOAT VARIABLES:"), List(KIND_FLOATVAR),
-                                   T("STRING VARIABLES:"), List(KIND_STRINGVAR), END};
-constexpr HelpLine H_BUTTONACTION[] = {T("BUTTON ACTIONS:"), List(KIND_FUNCTION), END};
-constexpr HelpLine H_HATDIR[] = {T("JOYSTICK HAT DIRECTIONS:"), List(KIND_HATDIR), END};
-constexpr HelpLine H_AXISACTION[] = {T("AXIS ACTIONS:"), List(KIND_USE), END};
-constexpr HelpLine H_CHARACTER[] = {T("CHARACTER NAMES:"), List(KIND_CHARACTER), END};
+                                   T("STRING VARIABLES:"), List(KIND_STRINGVAR), HELP_END};
+constexpr HelpLine H_BUTTONACTION[] = {T("BUTTON ACTIONS:"), List(KIND_FUNCTION), HELP_END};
+constexpr HelpLine H_HATDIR[] = {T("JOYSTICK HAT DIRECTIONS:"), List(KIND_HATDIR), HELP_END};
+constexpr HelpLine H_AXISACTION[] = {T("AXIS ACTIONS:"), List(KIND_USE), HELP_END};
+constexpr HelpLine H_CHARACTER[] = {T("CHARACTER NAMES:"), List(KIND_CHARACTER), HELP_END};
 constexpr HelpLine H_CD[] = {
     T("CD COMMANDS:"),
     Named("%s (OPT. DRIVE LETTER) : OPENS CD PLAYER", KIND_CDOPEN, 0),
@@ -77,77 +78,77 @@ constexpr HelpLine H_CD[] = {
     Named("%s : STOPS CURRENTLY PLAYING TRACK", KIND_CDSTOP, 4),
     Named("%s : GET CURRENT STATUS OF CD PLAYER", KIND_CDSTATUS, 5),
     Named("%s : GETS INFO ON CURRENT CD", KIND_CDINFO, 7),
-    END};
+    HELP_END};
 constexpr HelpLine H_ASSIGN[] = {T("ASSIGN: ASSIGNS AN ACTION OR FEATURE TO A DEVICE"), T(ASSIGN_KEY),
                                  T(ASSIGN_JOYBUTTON), T(ASSIGN_MOUSEBUTTON), T(ASSIGN_JOYAXIS), T(ASSIGN_MOUSEAXIS),
-                                 T(ASSIGN_JOYHAT), T(ASSIGN_VOICE), T(BIND_ALIAS), END};
+                                 T(ASSIGN_JOYHAT), T(ASSIGN_VOICE), T(BIND_ALIAS), HELP_END};
 constexpr HelpLine H_UNASSIGN[] = {T("UNASSIGN: REMOVES ACTION OR FEATURE FROM A DEVICE"), T(UNASSIGN_KEY),
                                    T(UNASSIGN_JOYBUTTON), T(UNASSIGN_MOUSEBUTTON), T(UNASSIGN_JOYAXIS),
-                                   T(UNASSIGN_MOUSEAXIS), T(UNASSIGN_JOYHAT), T(BIND_ALIAS), END};
+                                   T(UNASSIGN_MOUSEAXIS), T(UNASSIGN_JOYHAT), T(BIND_ALIAS), HELP_END};
 constexpr HelpLine H_ACTIVATE[] = {T("ACTIVATE: ENABLES A DEVICE"), T("ACTIVATE JOYSTICK (JOYINDEX#)"),
-                                   T("ACTIVATE MOUSEWHEEL"), T("ACTIVATE MOUSE"), END};
+                                   T("ACTIVATE MOUSEWHEEL"), T("ACTIVATE MOUSE"), HELP_END};
 constexpr HelpLine H_DEACTIVATE[] = {T("DEACTIVATE: DISABLES A DEVICE"), T("DEACTIVATE JOYSTICK"),
-                                     T("DEACTIVATE MOUSEWHEEL"), T("DEACTIVATE MOUSE"), END};
+                                     T("DEACTIVATE MOUSEWHEEL"), T("DEACTIVATE MOUSE"), HELP_END};
 constexpr HelpLine H_VOICE[] = {
     T("GAME MUST BE RUN WITH SPEECH OPTION TO USE TTS SPEECH"),
     T("DEFAULT VOICEINDEX# CAN BE ASSIGNED WITH 'SET VOICEINDEX (VOICEINDEX#)'"), T(ASSIGN_VOICE),
-    Named(SAY_LINE, KIND_SAY, 0), Named(SPEAK_LINE, KIND_SPEAK, 0), END};
+    Named(SAY_LINE, KIND_SAY, 0), Named(SPEAK_LINE, KIND_SPEAK, 0), HELP_END};
 constexpr HelpLine H_DEFINE[] = {T("DEFINE (INTEGER#) (STRING) : DEFINES EXPANSION STRING"),
                                  T("EXPANSION STRING CAN BE USED BY @(INTEGER#)"),
-                                 T("SINGLE QUOTES IN STRING WILL TRANSLATE TO DOUBLE QUOTES"), END};
+                                 T("SINGLE QUOTES IN STRING WILL TRANSLATE TO DOUBLE QUOTES"), HELP_END};
 constexpr HelpLine H_JOYSTICK[] = {
     T("JOYSTICK COMMANDS"), T("JOYLIST : LISTS CURRENTLY CONNECTED JOYSTICKS AND THEIR INDEX #"),
     T("JOYINFO (JOYINDEX#) : DISPLAYS INFO ON SPECIFIED JOYSTICK"), T("TO SHOW FUNCTION ON SELECTED HAT/BUTTON:"),
     T(DISPLAY_JOYBUTTON), T(DISPLAY_JOYHAT), T("TO ASSIGN/UNASSIGN ACTION TO BUTTON, HAT, OR AXIS:"),
     T(ASSIGN_JOYBUTTON), T(ASSIGN_JOYAXIS), T(ASSIGN_JOYHAT), T(UNASSIGN_JOYBUTTON), T(UNASSIGN_JOYAXIS),
     T(UNASSIGN_JOYHAT), T("TO ENABLE/DISABLE JOYSTICK"), T("ACTIVATE JOYSTICK (JOYINDEX#)"),
-    T("DEACTIVATE JOYSTICK"), T(BIND_ALIAS), END};
+    T("DEACTIVATE JOYSTICK"), T(BIND_ALIAS), HELP_END};
 constexpr HelpLine H_MOUSE[] = {
     T("MOUSE COMMANDS"), T("MOUSEINFO : DISPLAYS INFO ON MOUSE"), T("TO SHOW FUNCTION ON SELECTED BUTTON:"),
     T(DISPLAY_MOUSEBUTTON), T("TO ASSIGN/UNASSIGN ACTION TO BUTTON, OR AXIS:"), T(ASSIGN_MOUSEBUTTON),
     T(ASSIGN_MOUSEAXIS), T(UNASSIGN_MOUSEBUTTON), T(UNASSIGN_MOUSEAXIS), T("TO ENABLE/DISABLE MOUSE WHEEL"),
     T("ACTIVATE MOUSEWHEEL"), T("DEACTIVATE MOUSEWHEEL"), T("TO ENABLE/DISABLE MOUSE"), T("ACTIVATE MOUSE"),
-    T("DEACTIVATE MOUSE"), T(BIND_ALIAS), END};
+    T("DEACTIVATE MOUSE"), T(BIND_ALIAS), HELP_END};
 constexpr HelpLine H_KEYBOARD[] = {T("KEYBOARD COMMANDS:"), T("TO SHOW FUNCTION ON SELECTED KEY"),
                                    T("DISPLAY (KEYNAME)"), T("DISPLAY (KEYNAME)"),
                                    T("TO ASSIGN/UNASSIGN ACTION TO KEY:"), T(ASSIGN_KEY), T(UNASSIGN_KEY),
-                                   T(BIND_ALIAS), END};
-constexpr HelpLine H_INTVAR[] = {T("INTEGER VARIABLES: MAY BE WHOLE NUMBERS ONLY"), List(KIND_INTVAR), END};
-constexpr HelpLine H_FLOATVAR[] = {T("FLOAT VARIABLES: MAY BE ANY FLOATING POINT VALUE"), List(KIND_FLOATVAR), END};
+                                   T(BIND_ALIAS), HELP_END};
+constexpr HelpLine H_INTVAR[] = {T("INTEGER VARIABLES: MAY BE WHOLE NUMBERS ONLY"), List(KIND_INTVAR), HELP_END};
+constexpr HelpLine H_FLOATVAR[] = {T("FLOAT VARIABLES: MAY BE ANY FLOATING POINT VALUE"), List(KIND_FLOATVAR), HELP_END};
 constexpr HelpLine H_BOOLVAR[] = {T("BOOLEAN VARIABLES: MAY ONLY BE 1, 0, TRUE, FALSE, ON, OFF"), List(KIND_BOOLVAR),
-                                  END};
+                                  HELP_END};
 constexpr HelpLine H_STRINGVAR[] = {T("STRING VARIABLES: MAY BE ANY GROUP OF CHARACTERS"), List(KIND_STRINGVAR),
-                                    END};
-constexpr HelpLine H_MOUSEAXIS[] = {T("MOUSE AXES:"), List(KIND_MOUSEAXISNAME), END};
-constexpr HelpLine H_JOYAXIS[] = {T("JOYSTICK AXES:"), List(KIND_JOYAXISNAME), END};
-constexpr HelpLine H_HATINDEX[] = {T("INDEX # OF HAT ON JOYSTICK (RANGE 1-4)"), END};
+                                    HELP_END};
+constexpr HelpLine H_MOUSEAXIS[] = {T("MOUSE AXES:"), List(KIND_MOUSEAXISNAME), HELP_END};
+constexpr HelpLine H_JOYAXIS[] = {T("JOYSTICK AXES:"), List(KIND_JOYAXISNAME), HELP_END};
+constexpr HelpLine H_HATINDEX[] = {T("INDEX # OF HAT ON JOYSTICK (RANGE 1-4)"), HELP_END};
 constexpr HelpLine H_JOYINDEX[] = {T("INDEX # OF JOYSTICK (RANGE 0- # OF JOYSTICKS -1 )"),
-                                   Named("TYPE '%s' FOR LIST OF JOYSTICKS", KIND_JOYLIST, 0), END};
+                                   Named("TYPE '%s' FOR LIST OF JOYSTICKS", KIND_JOYLIST, 0), HELP_END};
 constexpr HelpLine H_VOICEINDEX[] = {T("INDEX # OF TTS VOICE"),
-                                     Named("TYPE '%s' FOR LIST OF TTS VOICES", KIND_VOICELIST, 0), END};
+                                     Named("TYPE '%s' FOR LIST OF TTS VOICES", KIND_VOICELIST, 0), HELP_END};
 constexpr HelpLine H_SWAP[] = {T("SWAP (MOUSEAXIS) (AXISACTION)"), T("SWAP (JOYAXIS) (AXISACTION) (JOYINDEX#)"),
-                               T("SWAPS AXIS ACTION (EG. LEFT -> RIGHT, RIGHT -> LEFT)"), END};
-constexpr HelpLine H_KEYNAME[] = {T("KEYBOARD KEY NAMES:"), List(KIND_KEY), END};
-constexpr HelpLine H_SET[] = {T("SET (VARIABLE) (VALUE)"), T("TYPE 'HELP VARIABLE' FOR LIST OF VARIABLES"), END};
-constexpr HelpLine H_BIND[] = {T("ALIAS FOR ASSIGN - SEE HELP ASSIGN"), END};
-constexpr HelpLine H_UNBIND[] = {T("ALIAS FOR UNASSIGN - SEE HELP UNASSIGN"), END};
-constexpr HelpLine H_SAY[] = {Named(SAY_LINE, KIND_SAY, 0), END};
-constexpr HelpLine H_SPEAK[] = {Named(SPEAK_LINE, KIND_SPEAK, 0), END};
+                               T("SWAPS AXIS ACTION (EG. LEFT -> RIGHT, RIGHT -> LEFT)"), HELP_END};
+constexpr HelpLine H_KEYNAME[] = {T("KEYBOARD KEY NAMES:"), List(KIND_KEY), HELP_END};
+constexpr HelpLine H_SET[] = {T("SET (VARIABLE) (VALUE)"), T("TYPE 'HELP VARIABLE' FOR LIST OF VARIABLES"), HELP_END};
+constexpr HelpLine H_BIND[] = {T("ALIAS FOR ASSIGN - SEE HELP ASSIGN"), HELP_END};
+constexpr HelpLine H_UNBIND[] = {T("ALIAS FOR UNASSIGN - SEE HELP UNASSIGN"), HELP_END};
+constexpr HelpLine H_SAY[] = {Named(SAY_LINE, KIND_SAY, 0), HELP_END};
+constexpr HelpLine H_SPEAK[] = {Named(SPEAK_LINE, KIND_SPEAK, 0), HELP_END};
 constexpr HelpLine H_BOOLEAN[] = {T("BOOLEAN : VALUE MAY BE ONE OF THE FOLLOWING ONLY:"),
                                   T("          0, 1, ON, OFF, TRUE, FALSE"),
-                                  T("          TYPE 'HELP BOOLVAR' FOR BOOLEAN VARIABLE LIST"), END};
+                                  T("          TYPE 'HELP BOOLVAR' FOR BOOLEAN VARIABLE LIST"), HELP_END};
 constexpr HelpLine H_FLOAT[] = {T("FLOAT : A FLOATING POINT VALUE"), T("        (EG. 1.004, -23.9, ETC.)"),
-                                T("          TYPE 'HELP FLOATVAR' FOR FLOAT VARIABLE LIST"), END};
+                                T("          TYPE 'HELP FLOATVAR' FOR FLOAT VARIABLE LIST"), HELP_END};
 constexpr HelpLine H_STRING[] = {T("STRING : ANY COMBINATION OF CHARACTERS"),
                                  T("IF A SPACE CHARACTER IS USED, THEN STRING MUST BE QUOTED"),
-                                 T("TYPE 'HELP STRINGVAR' FOR STRING VARIABLE LIST"), END};
+                                 T("TYPE 'HELP STRINGVAR' FOR STRING VARIABLE LIST"), HELP_END};
 constexpr HelpLine H_INTEGER[] = {T("INTEGER : ANY WHOLE NUMBER"), T("          (EG. 1, 3, -5, 99, ETC.)"),
-                                  T("          TYPE 'HELP INTVAR' FOR INTEGER VARIABLE LIST"), END};
-constexpr HelpLine H_MOUSEBUTTON[] = {T("MOUSEBUTTON : BUTTON FOR MOUSE (RANGE 1 - 4)"), END};
-constexpr HelpLine H_JOYBUTTON[] = {T("JOYBUTTON : BUTTON FOR JOYSTICK (RANGE 1 - 32)"), END};
-constexpr HelpLine H_READ[] = {T("READ (FILENAME)"), T("READS CONSOLE COMMANDS FROM FILE"), END};
+                                  T("          TYPE 'HELP INTVAR' FOR INTEGER VARIABLE LIST"), HELP_END};
+constexpr HelpLine H_MOUSEBUTTON[] = {T("MOUSEBUTTON : BUTTON FOR MOUSE (RANGE 1 - 4)"), HELP_END};
+constexpr HelpLine H_JOYBUTTON[] = {T("JOYBUTTON : BUTTON FOR JOYSTICK (RANGE 1 - 32)"), HELP_END};
+constexpr HelpLine H_READ[] = {T("READ (FILENAME)"), T("READS CONSOLE COMMANDS FROM FILE"), HELP_END};
 constexpr HelpLine H_DISPLAY[] = {T("DISPLAY: SHOWS FUNCTION ON SELECTED HAT/BUTTON"), T("DISPLAY (KEYNAME)"),
-                                  T(DISPLAY_JOYBUTTON), T(DISPLAY_JOYHAT), T(DISPLAY_MOUSEBUTTON), END};
+                                  T(DISPLAY_JOYBUTTON), T(DISPLAY_JOYHAT), T(DISPLAY_MOUSEBUTTON), HELP_END};
 
 // By topic value (kind 77).
 constexpr const HelpLine* HELP_TOPICS[] = {

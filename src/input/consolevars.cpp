@@ -10,6 +10,7 @@
 
 #include "base/gamewords.h"
 #include "base/switches.h"
+#include "input/console.h"
 #include "input/console_internal.h"
 #include "input/input.h"
 #include "launcher/settingsfile.h"
@@ -43,57 +44,55 @@ int32_t s_EffectsStep = 0;
 int32_t s_SpeechStep = 0;
 int32_t s_GameStereo = 0;
 
-constexpr int32_t BOTH = VARIABLE_MODE_BOTH;
-constexpr int32_t MULTI = VARIABLE_MODE_MULTI;
 constexpr int32_t W32 = 0;      // 32-bit signed
 constexpr int32_t WU16 = 4;     // 16-bit unsigned
 
 } // namespace
 
 const ConsoleFloatVar g_ConsoleFloatVars[] = {
-    {FVAR_LOOKRADIANS, BOTH, 1, 1, 0.0f, 0.5f, 0, 1, &g_InputSettings.lookRadians},
-    {FVAR_FOV, BOTH, 1, 1, 45.0f, 90.0f, 0, 1, &g_FieldOfView},
-    {FVAR_CAMERAOFFSET, BOTH, 1, 1, -10.0f, 10.0f, 0, 1, &g_CommandLine.cameraOffset},
-    {FVAR_MAXPAN, BOTH, 1, 1, 0.0f, 10000.0f, 0, 1, &g_MaxPan},
+    {FVAR_LOOKRADIANS, VARIABLE_MODE_BOTH, 1, 1, 0.0f, 0.5f, 0, 1, &g_InputSettings.lookRadians},
+    {FVAR_FOV, VARIABLE_MODE_BOTH, 1, 1, 45.0f, 90.0f, 0, 1, &g_FieldOfView},
+    {FVAR_CAMERAOFFSET, VARIABLE_MODE_BOTH, 1, 1, -10.0f, 10.0f, 0, 1, &g_CommandLine.cameraOffset},
+    {FVAR_MAXPAN, VARIABLE_MODE_BOTH, 1, 1, 0.0f, 10000.0f, 0, 1, &g_MaxPan},
     {0, 0, 0, 0, 0.0f, 0.0f, 0, 0, nullptr},
 };
 
 const ConsoleIntVar g_ConsoleIntVars[] = {
-    {IVAR_VOICEINDEX, BOTH, 1, 0, 0, 0, W32, 1, &g_VoiceIndex},
-    {IVAR_LEVEL, MULTI, 1, 1, 1, 255, W32, 1, &g_ConsoleLevel},
-    {IVAR_VOICEVOLUME, BOTH, 1, 1, 0, 65535, WU16, 1, &g_VoiceVolume},
-    {IVAR_MUSICVOLUME, BOTH, 1, 1, -16, 16, W32, 1, &s_MusicStep},
-    {IVAR_SFXVOLUME, BOTH, 1, 1, -16, 16, W32, 1, &s_EffectsStep},
-    {IVAR_SPEECHVOLUME, BOTH, 1, 1, -16, 16, W32, 1, &s_SpeechStep},
-    {IVAR_MOUSEAVERAGE, BOTH, 1, 1, 0, 10, W32, 1, &g_CommandLine.mouseAveraging},
-    {IVAR_TURNSPEED, BOTH, 1, 1, 0, 80, W32, 1, &g_InputSettings.turnSpeed},
-    {IVAR_FILTER, BOTH, 0, 1, 1, 3, W32, 1, &g_TextureFilter},
+    {IVAR_VOICEINDEX, VARIABLE_MODE_BOTH, 1, 0, 0, 0, W32, 1, &g_VoiceIndex},
+    {IVAR_LEVEL, VARIABLE_MODE_MULTI, 1, 1, 1, 255, W32, 1, &g_ConsoleLevel},
+    {IVAR_VOICEVOLUME, VARIABLE_MODE_BOTH, 1, 1, 0, 65535, WU16, 1, &g_VoiceVolume},
+    {IVAR_MUSICVOLUME, VARIABLE_MODE_BOTH, 1, 1, -16, 16, W32, 1, &s_MusicStep},
+    {IVAR_SFXVOLUME, VARIABLE_MODE_BOTH, 1, 1, -16, 16, W32, 1, &s_EffectsStep},
+    {IVAR_SPEECHVOLUME, VARIABLE_MODE_BOTH, 1, 1, -16, 16, W32, 1, &s_SpeechStep},
+    {IVAR_MOUSEAVERAGE, VARIABLE_MODE_BOTH, 1, 1, 0, 10, W32, 1, &g_CommandLine.mouseAveraging},
+    {IVAR_TURNSPEED, VARIABLE_MODE_BOTH, 1, 1, 0, 80, W32, 1, &g_InputSettings.turnSpeed},
+    {IVAR_FILTER, VARIABLE_MODE_BOTH, 0, 1, 1, 3, W32, 1, &g_TextureFilter},
     {0, 0, 0, 0, 0, 0, 0, 0, nullptr},
 };
 
 const ConsoleBoolVar g_ConsoleBoolVars[] = {
-    {BVAR_SHOWSOUNDSTATS, BOTH, 1, W32, &g_ShowSoundStats},
-    {BVAR_KILLAMBIENT, BOTH, 1, W32, &g_CommandLine.ambientSoundsOff},
-    {BVAR_SHOWINPUTSTATS, BOTH, 1, W32, &g_CommandLine.enableInputStats},
-    {BVAR_USEPERSONALCD, BOTH, 1, W32, &g_UsePersonalCd},
-    {BVAR_DISABLEVOICE, BOTH, 1, W32, &g_DisableVoice},
-    {BVAR_DISABLETAUNTS, BOTH, 1, W32, &g_DisableTaunts},
-    {BVAR_DISABLEADON, BOTH, 1, W32, &g_DisableAdOn},
-    {BVAR_3DSHADOWS, BOTH, 0, W32, &g_ProjectedShadowsOn},
-    {BVAR_AUTOSWITCH, BOTH, 0, W32, &g_AutoSwitch},
-    {BVAR_666, MULTI, 1, W32, &g_Switch666},
-    {BVAR_GAMESTEREO, BOTH, 1, W32, &s_GameStereo},
-    {BVAR_TMEMRESETS, BOTH, 1, W32, &g_CommandLine.showTextureResets},
-    {BVAR_FRAMERATE, BOTH, 1, W32, &g_CommandLine.showFrameRate},
-    {BVAR_F12SCREENGRAB, BOTH, 1, W32, &g_CommandLine.screenGrabKey},
-    {BVAR_PING, MULTI, 0, W32, &g_ShowPing},
-    {BVAR_MIPMAP, BOTH, 0, W32, &g_Mipmapping},
-    {BVAR_AUTOHEADMOVE, BOTH, 1, W32, &g_AutoHeadMove},
+    {BVAR_SHOWSOUNDSTATS, VARIABLE_MODE_BOTH, 1, W32, &g_ShowSoundStats},
+    {BVAR_KILLAMBIENT, VARIABLE_MODE_BOTH, 1, W32, &g_CommandLine.ambientSoundsOff},
+    {BVAR_SHOWINPUTSTATS, VARIABLE_MODE_BOTH, 1, W32, &g_CommandLine.enableInputStats},
+    {BVAR_USEPERSONALCD, VARIABLE_MODE_BOTH, 1, W32, &g_UsePersonalCd},
+    {BVAR_DISABLEVOICE, VARIABLE_MODE_BOTH, 1, W32, &g_DisableVoice},
+    {BVAR_DISABLETAUNTS, VARIABLE_MODE_BOTH, 1, W32, &g_DisableTaunts},
+    {BVAR_DISABLEADON, VARIABLE_MODE_BOTH, 1, W32, &g_DisableAdOn},
+    {BVAR_3DSHADOWS, VARIABLE_MODE_BOTH, 0, W32, &g_ProjectedShadowsOn},
+    {BVAR_AUTOSWITCH, VARIABLE_MODE_BOTH, 0, W32, &g_AutoSwitch},
+    {BVAR_666, VARIABLE_MODE_MULTI, 1, W32, &g_Switch666},
+    {BVAR_GAMESTEREO, VARIABLE_MODE_BOTH, 1, W32, &s_GameStereo},
+    {BVAR_TMEMRESETS, VARIABLE_MODE_BOTH, 1, W32, &g_CommandLine.showTextureResets},
+    {BVAR_FRAMERATE, VARIABLE_MODE_BOTH, 1, W32, &g_CommandLine.showFrameRate},
+    {BVAR_F12SCREENGRAB, VARIABLE_MODE_BOTH, 1, W32, &g_CommandLine.screenGrabKey},
+    {BVAR_PING, VARIABLE_MODE_MULTI, 0, W32, &g_ShowPing},
+    {BVAR_MIPMAP, VARIABLE_MODE_BOTH, 0, W32, &g_Mipmapping},
+    {BVAR_AUTOHEADMOVE, VARIABLE_MODE_BOTH, 1, W32, &g_AutoHeadMove},
     {0, 0, 0, 0, nullptr},
 };
 
 ConsoleStringVar g_ConsoleStringVars[] = {
-    {SVAR_NAME, BOTH, 1, 0, static_cast<int32_t>(sizeof g_CommandLine.playerName), g_CommandLine.playerName},
+    {SVAR_NAME, VARIABLE_MODE_BOTH, 1, 0, static_cast<int32_t>(sizeof g_CommandLine.playerName), g_CommandLine.playerName},
     {0, 0, 0, 0, 0, nullptr},
 };
 
@@ -553,7 +552,7 @@ void LoadConsoleVariables()
 
 void InitConsoleStringVars()
 {
-    g_ConsoleStringVars[0] = {SVAR_NAME, BOTH, 1, 0, static_cast<int32_t>(sizeof g_CommandLine.playerName),
+    g_ConsoleStringVars[0] = {SVAR_NAME, VARIABLE_MODE_BOTH, 1, 0, static_cast<int32_t>(sizeof g_CommandLine.playerName),
                               g_CommandLine.playerName};
     g_ConsoleStringVars[1] = {0, 0, 0, 0, 0, nullptr};
 }

@@ -11,6 +11,7 @@
 #include "base/requests.h"
 #include "game/gamestate.h"
 #include "game/gamethread.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
 #include "menus/menus.h"

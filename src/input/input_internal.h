@@ -29,6 +29,9 @@ void InputScriptStep();
 // The scripted local pad states while a pad script runs, else null.
 const ControllerState* InputScriptPads();
 
+// Reads of the keyboard or the mouse that found the device lost try to take it back this often.
+inline constexpr int32_t READ_TRIES = 10;
+
 // What InitInput and ShutdownInput ask of the keyboard and the mouse.
 void KeyboardShutdown();
 void MouseShutdown();

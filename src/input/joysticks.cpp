@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
 #include "menus/menus.h"

@@ -12,6 +12,7 @@
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
 #include "game/gamethread.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
 #include "menus/menus.h"
@@ -27,7 +28,6 @@ namespace {
 namespace dev = plat::dev;
 
 constexpr int32_t MODE_NETWORK_CONNECT = 19;
-constexpr int32_t READ_TRIES = 10;
 constexpr uint64_t REPEAT_DELAY_MS = 750;
 // Chat messages are cut to this length when they are sent.
 constexpr size_t CHAT_MESSAGE_MAX = 216;

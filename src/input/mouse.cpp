@@ -7,6 +7,7 @@
 
 #include "base/switches.h"
 #include "game/gamethread.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
 #include "menus/menus.h"
@@ -17,7 +18,6 @@ namespace {
 
 namespace dev = plat::dev;
 
-constexpr int32_t READ_TRIES = 10;
 constexpr int32_t MAX_AVERAGING = 10;
 constexpr uint64_t MENU_STEP_MS = 136;
 constexpr int32_t DEFAULT_GRANULARITY = 120;

@@ -25,7 +25,6 @@ using namespace setup;
 
 constexpr int32_t ID_CONTROLLERS = 1130;
 constexpr int32_t ID_BUTTONS = 1166, ID_HATS = 1167, ID_AXES = 1168;
-constexpr int32_t ID_OWNER_FIRST = 1001, ID_OWNER_NONE = 1010;
 constexpr uintptr_t LEARN_TIMER = 1;
 constexpr uint32_t LEARN_PERIOD_MS = 50;
 constexpr const char* NO_JOYSTICK_TEXT =

@@ -16,7 +16,6 @@ using namespace setup;
 
 constexpr int32_t ID_SYSTEM_KEYS = 1169;
 constexpr int32_t DISABLED_KEY = 0x29;
-constexpr uintptr_t LABEL_TIMER = 1;
 constexpr uint32_t LABEL_PERIOD_MS = 100;
 
 // A key button: scan code, resource label and width in tenths of a key.

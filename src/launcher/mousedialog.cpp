@@ -14,9 +14,7 @@ using namespace setup;
 constexpr int32_t ID_X_ROTATE = 1147, ID_X_STRAFE = 1148, ID_Y_MOVE = 1149, ID_Y_LOOK = 1150;
 constexpr int32_t ID_IGNORE_X = 1151, ID_IGNORE_Y = 1152, ID_WHEEL = 1156;
 constexpr int32_t ID_LOOKS_UP = 1158, ID_LOOKS_DOWN = 1160, ID_DISABLE = 1170;
-constexpr int32_t ID_OWNER_FIRST = 1001, ID_OWNER_NONE = 1010;
 constexpr int32_t MOUSE_BUTTONS = 4;
-constexpr uintptr_t LABEL_TIMER = 1;
 
 struct MouseDialog {
     bool withOwner = false;

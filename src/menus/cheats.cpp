@@ -55,8 +55,6 @@ constexpr int32_t ENTER_GO_BACK = 32;
 constexpr int32_t CHEATS_ITEMS = 19;
 constexpr int32_t WARP_ITEM = 17;
 constexpr int32_t CHEATS_GO_BACK = 18;
-constexpr float BLINK_PERIOD = 15.0f;
-constexpr float BLINK_SHOWN = 6.0f;
 
 const CheatCodeEntry* s_Table = CheatCodeTable;
 

@@ -773,7 +773,6 @@ void MenuModelSetType(MenuItem* item, int32_t objectClass, int32_t classWord)
 namespace {
 
 constexpr float MODEL_SPIN_FAR = 10240.0f;      // the private attributes' draw distance
-constexpr float PI = 3.14159265358979323846f;
 
 // The actor types of the twelve player characters on menu pages.
 constexpr int16_t CHARACTER_MODEL_TYPES[12] = {1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1121, 1122};
@@ -861,7 +860,7 @@ void MenuDrawModelItem(MenuItem* item, MenuItemBox* /*box*/, MenuPage* page)
         ActorInitArgs args;
         args.typeId = def->actorType;
         args.attributes = attributes;
-        args.yaw = view->yaw + PI;
+        args.yaw = view->yaw + MATH_PI;
         std::memcpy(args.position, point, sizeof point);
         args.scale[0] = sx;
         args.scale[1] = sy;

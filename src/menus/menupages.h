@@ -13,6 +13,11 @@ inline constexpr int32_t LABEL_SIZE = 40;
 inline constexpr int32_t BACKDROP_TITLE = 900;
 inline constexpr int32_t BACKDROP_PAUSE = 901;
 
+// The text cursor of the entry lines (cheat and name entry) blinks with this period (ticks) and is
+// shown for the first ticks of each.
+inline constexpr float BLINK_PERIOD = 15.0f;
+inline constexpr float BLINK_SHOWN = 6.0f;
+
 // Up/down moves by one; left/right do nothing.
 inline constexpr int8_t STEPS_VERTICAL[4] = {0, 0, -1, 1};
 

@@ -20,8 +20,6 @@ constexpr int32_t EDIT_ITEMS = 45;
 constexpr int32_t FIRST_NAME_LINE = 1;
 constexpr int32_t FIRST_CHARACTER = 5;
 constexpr int32_t NAME_LENGTH = 8;
-constexpr float BLINK_PERIOD = 15.0f;
-constexpr float BLINK_SHOWN = 6.0f;
 
 NameEntrySlot& SlotOf(const MenuPage* page) { return g_NameEntrySlots[NameEntryPlayerIndex(page)]; }
 

@@ -33,14 +33,14 @@ int32_t ModeTitleOf(int32_t gameType)
     switch (gameType) {
     case NET_GAME_TEAM_VULL_MATCH: return 0;
     case NET_GAME_TEAM_ARENA: return 1;
-    case NET_GAME_CTF: return 2;
+    case NET_GAME_CAPTURE_THE_FLAG: return 2;
     default: return -1;
     }
 }
 
 int32_t TeamOfItem(int32_t item)
 {
-    return item - (g_NetGameType == NET_GAME_CTF ? TEAM_CTF_FIRST : TEAM_FIRST);
+    return item - (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG ? TEAM_CTF_FIRST : TEAM_FIRST);
 }
 
 void TeamOpen(MenuPage* page, MenuPageList*)
@@ -54,7 +54,7 @@ void TeamOpen(MenuPage* page, MenuPageList*)
     }
     ShowItem(&page->items[3], true);
     const int32_t team = NetGetLocalTeam(0) < 0 ? 0 : NetGetLocalTeam(0);
-    if (g_NetGameType == NET_GAME_CTF) {
+    if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG) {
         ShowItem(&page->items[TEAM_CTF_FIRST], true);
         ShowItem(&page->items[TEAM_CTF_FIRST + 1], true);
         page->selected = static_cast<int16_t>(TEAM_CTF_FIRST + (team > 1 ? 0 : team));

@@ -151,7 +151,7 @@ int32_t JoinGetServerConfiguration(plat::Window* window, int32_t host)
     }
     RememberLevelSet();
     const int32_t password = g_NetGame.hasPassword ? 1 : 0;
-    const bool teams = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF;
+    const bool teams = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG;
     for (int32_t lanPage = 0; lanPage < 2; ++lanPage) {
         MenuEnableControl(window, s_Menu, Control(PASSWORD_FIELD, lanPage), password);
         MenuEnableControl(window, s_Menu, Control(PASSWORD_LABEL, lanPage), password);

@@ -85,7 +85,7 @@ inline constexpr int32_t NET_GAME_VULL_MATCH = 0;
 inline constexpr int32_t NET_GAME_TEAM_VULL_MATCH = 1;
 inline constexpr int32_t NET_GAME_ARENA = 2;
 inline constexpr int32_t NET_GAME_TEAM_ARENA = 3;
-inline constexpr int32_t NET_GAME_CTF = 4;
+inline constexpr int32_t NET_GAME_CAPTURE_THE_FLAG = 4;
 // The overlay text's alternate character map.
 extern int32_t g_NetOverlayAltCharMap;
 

@@ -23,7 +23,7 @@ namespace {
 
 bool Arena() { return g_NetGameType == NET_GAME_ARENA; }
 bool TeamArena() { return g_NetGameType == NET_GAME_TEAM_ARENA; }
-bool Ctf() { return g_NetGameType == NET_GAME_CTF; }
+bool Ctf() { return g_NetGameType == NET_GAME_CAPTURE_THE_FLAG; }
 
 int32_t TeamOf(const NetPlayer* p) { return p->info.team & 0x7F; }
 
@@ -484,7 +484,7 @@ int32_t ArenaReadRecord(uint32_t first, const uint8_t* in, int32_t size, int32_t
 
 void ArenaTick()
 {
-    if (g_NetGameType < NET_GAME_ARENA || g_NetGameType > NET_GAME_CTF || g_NetJoining != 0) return;
+    if (g_NetGameType < NET_GAME_ARENA || g_NetGameType > NET_GAME_CAPTURE_THE_FLAG || g_NetJoining != 0) return;
     NetPlayer* local = NetLocalPlayer();
     const uint32_t now = NetTickMs();
     const int32_t c = Contenders();

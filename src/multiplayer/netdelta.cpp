@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "menus/menus.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
@@ -58,27 +59,17 @@ float WrapPi(float a)
 // Rounds half away from zero (std::round does).
 float Scaled(float value, float scale) { return std::round(value * scale); }
 
+// The writers step the cursor past what they wrote.
 void Put16(uint8_t*& out, int32_t v)
 {
-    const uint16_t u = static_cast<uint16_t>(v);
-    out[0] = static_cast<uint8_t>(u);
-    out[1] = static_cast<uint8_t>(u >> 8);
+    PutU16(out, static_cast<uint16_t>(v));
     out += 2;
 }
 
 void PutF(uint8_t*& out, float v)
 {
-    std::memcpy(out, &v, 4);
+    PutF32(out, v);
     out += 4;
-}
-
-int16_t Get16(const uint8_t* in) { return static_cast<int16_t>(in[0] | (in[1] << 8)); }
-
-float GetF(const uint8_t* in)
-{
-    float v;
-    std::memcpy(&v, in, 4);
-    return v;
 }
 
 bool MenuShown(const PlayerRecord* record)
@@ -213,7 +204,7 @@ uint8_t* SenderPass(Sender& s, uint32_t mask[2], uint8_t* out)
             for (int32_t i = 0; i < count; ++i) {
                 std::memcpy(out + i * NET_HIT_NOTE, p->hitNotes[i], NET_HIT_NOTE);
                 const uint8_t* note = p->hitNotes[i];
-                NetTraceEvent("note %d %d %d", Get16(note), (note[2] | (note[3] << 8)) & 0x3FFF, note[4]);
+                NetTraceEvent("note %d %d %d", ReadI16(note), (note[2] | (note[3] << 8)) & 0x3FFF, note[4]);
             }
             out[3] = static_cast<uint8_t>((out[3] & 0x3F) | ((count - 1) << 6));
             out += count * NET_HIT_NOTE;
@@ -547,7 +538,7 @@ int32_t BuildPlayerDelta(NetPlayer* player, uint8_t* buffer)
     } else if (p->fullUpdateTimer > FULL_UPDATE_TICKS) {
         s.ctx.forced = true;
         p->fullUpdateTimer = 0.0f;
-        if (g_NetGameType != NET_GAME_CTF) {
+        if (g_NetGameType != NET_GAME_CAPTURE_THE_FLAG) {
             NetScoreClaimCheck(p);
         }
     }
@@ -651,18 +642,18 @@ int32_t DecodePlayerDelta(const uint8_t* payload, int32_t size, DecodedDelta* ou
         float& v = out->value[bit];
         int32_t& w = out->word[bit];
         switch (bit) {
-        case 13: v = Get16(in) / 10430.0f; break;
-        case 14: case 15: case 17: v = Get16(in) / 2.0f; break;
+        case 13: v = ReadI16(in) / 10430.0f; break;
+        case 14: case 15: case 17: v = ReadI16(in) / 2.0f; break;
         case 16: v = static_cast<int8_t>(in[0]) / 81.0f; break;
-        case 18: v = Get16(in) / 10.0f; break;
-        case 19: w = static_cast<uint16_t>(Get16(in)); break;
+        case 18: v = ReadI16(in) / 10.0f; break;
+        case 19: w = static_cast<uint16_t>(ReadI16(in)); break;
         case 20: case 22: v = static_cast<int8_t>(in[0]) / 4.0f; break;
         case 21:
             w = in[0];
             if (w >= PLAYER_STATE_COUNT) return fail("bad state");
             break;
-        case 23: v = SpeedFromInt16(Get16(in), 3072, 30.72f); break;
-        case 29: v = SpeedFromInt16(Get16(in), 3584, 35.84f); break;
+        case 23: v = SpeedFromInt16(ReadI16(in), 3072, 30.72f); break;
+        case 29: v = SpeedFromInt16(ReadI16(in), 3584, 35.84f); break;
         case 24: case 27:
             w = in[0];
             if (w >= WEAPON_COUNT) return fail("bad weapon");
@@ -683,13 +674,13 @@ int32_t DecodePlayerDelta(const uint8_t* payload, int32_t size, DecodedDelta* ou
             out->notes[0][3] &= 0x3F;
             break;
         case 31: case 32: case 33: case 34: case 35: case 36: case 37: case 38:
-            v = GetF(in);
+            v = ReadF32(in);
             if (!std::isfinite(v)) return fail("a number that is not finite");
             break;
-        case 39: w = Get16(in); break;
+        case 39: w = ReadI16(in); break;
         case 40:
-            out->triggerKey = Get16(in);
-            out->triggerOwner = Get16(in + 2);
+            out->triggerKey = ReadI16(in);
+            out->triggerOwner = ReadI16(in + 2);
             break;
         default: break;
         }

@@ -40,7 +40,7 @@ constexpr int32_t EVENT_CHAT_ALONE_MAX = EVENT_MESSAGE_MAX - 2 - 2 - 1;
 
 std::string s_ChatOutgoing;
 
-bool IsCtf() { return g_NetGameType == NET_GAME_CTF; }
+bool IsCtf() { return g_NetGameType == NET_GAME_CAPTURE_THE_FLAG; }
 
 bool ValidTaunt(int32_t n) { return n >= 1 && n <= 80; }
 

@@ -63,7 +63,7 @@ namespace {
 // Squared defence radius of a flag (1792 units).
 constexpr float FLAG_DEFENCE_RADIUS2 = 1792.0f * 1792.0f;
 
-bool TeamType() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF; }
+bool TeamType() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG; }
 bool ArenaType() { return g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA; }
 bool IsLocal(const NetPlayer* p) { return p != nullptr && (p->flags & NETP_REMOTE) == 0; }
 
@@ -186,7 +186,7 @@ void HandleKillEvent(NetPlayer* victim, const uint8_t record[NET_KILL_RECORD])
         g_NetArena.announcer = late ? LATE_LINES[static_cast<uint32_t>(RandomInt()) % 3] : 46;
     }
     ArenaFighterOut(victim);
-    if (g_NetGameType == NET_GAME_CTF && g_NetSessionOpen != 0 && killer != nullptr && killer != victim && IsLocal(killer) &&
+    if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && g_NetSessionOpen != 0 && killer != nullptr && killer != victim && IsLocal(killer) &&
         killer->info.team != victim->info.team) {
         AwardFlagBonuses(killer, carried);
     }
@@ -207,7 +207,7 @@ void HandleKillEvent(PlayerRecord* victim)
 
 void NetCheckPointLimit(NetPlayer* shooter)
 {
-    if (shooter == nullptr || g_NetGameType == NET_GAME_CTF || (g_NetGameFlags & NET_FLAG_POINT_LIMIT) == 0) return;
+    if (shooter == nullptr || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG || (g_NetGameFlags & NET_FLAG_POINT_LIMIT) == 0) return;
     const int32_t owed = shooter->damageDealt - static_cast<int32_t>(shooter->awardOwed);
     if (static_cast<int32_t>(shooter->info.points) + owed + 100 >= g_NetPointLimit) NetSendClaimsNow();
 }

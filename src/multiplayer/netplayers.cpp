@@ -132,7 +132,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
     p->droppedWeapon = 255;
     p->contestedWeapon = 255;
     record->bodyAlpha = 255;
-    const bool teamGame = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF;
+    const bool teamGame = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG;
     if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0 || teamGame) {
         p->info.team = NET_TEAM_NONE;
         p->flags |= NETP_OBSERVING;
@@ -140,7 +140,7 @@ int32_t NetAddLocalPlayer(NetPlayerPool* pool, PlayerRecord* record)
             g_NetGameFlags = (g_NetGameFlags & ~NET_FLAG_SPECTATOR) | 0x80;
         }
         if (teamGame) g_NetLevel.teamMenuPending = 1;
-    } else if (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF) {
+    } else if (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG) {
         p->flags |= NETP_OBSERVING | NETP_QUEUED;
     }
     bool ok = NetSendInfo(p);
@@ -274,7 +274,7 @@ void NetApplyInfoBlock(NetPlayer* player, const uint8_t* block)
         player->flags &= ~NETP_OBSERVING;
     }
     if (record != nullptr) {
-        const bool teamGame = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF;
+        const bool teamGame = g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG;
         int32_t t = teamGame ? player->info.team : player->info.colour;
         if (teamGame && (t < 0 || t > 7)) {
             t = -1;

@@ -38,7 +38,7 @@ constexpr int32_t WARNING_SOUND = 58;
 constexpr const char* DEFAULT_TEAM_NAMES[8] = {"team ozone",  "team nitro", "team fusion",    "team rocket",
                                               "team slash",  "team frag",  "team scarecrow", "team lag"};
 
-bool TeamType() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF; }
+bool TeamType() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG; }
 bool ArenaType() { return g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA; }
 
 bool Passed(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) >= 0; }
@@ -110,7 +110,7 @@ void LevelOverTick(NetPlayer* local, uint32_t now)
     }
     if (L.scoreBoardRequested != 0 && L.startPointsChosen == 0 &&
         static_cast<int32_t>(L.switchTime - now) <= 10000) {
-        if (g_NetGameType == NET_GAME_CTF) TeamScoreAnnouncement();
+        if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG) TeamScoreAnnouncement();
         L.startPointsChosen = 1;
         // Without a start point of the next level the switch waits 5 s more (once).
         if (PickStartPoints(0) == 0) L.switchTime += 5000;
@@ -145,7 +145,7 @@ int32_t PickStartPoints(int32_t levelStart)
     NetPlayer* local = NetLocalPlayer();
     if (local == nullptr) return 0;
     const int32_t localTeam = local->info.team & 0x7F;
-    const bool ctfTeam = g_NetGameType == NET_GAME_CTF && localTeam < 2;
+    const bool ctfTeam = g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && localTeam < 2;
     // The players in id order; in Capture the Flag only the local player's team when it plays.
     std::vector<uint32_t> ids;
     NetForEachPlayer([&](NetPlayer* p) {
@@ -160,7 +160,7 @@ int32_t PickStartPoints(int32_t levelStart)
     }
     std::sort(ids.begin(), ids.end());
     int32_t key = 0;
-    if (g_NetGameType == NET_GAME_CTF) {
+    if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG) {
         if (localTeam == 0) key = CTF_KEY_RED;
         else if (localTeam == 1) key = CTF_KEY_BLUE;
         else key = RandomInt() % 2 == 0 ? CTF_KEY_RED : CTF_KEY_BLUE;
@@ -202,7 +202,7 @@ void NetScoreClaimCheck(NetPlayer* player)
 {
     // Every few seconds the damage dealt to the local player that no claim has carried yet is
     // claimed again for its dealer, so that a dealer's points catch up however the hits came.
-    if (player == nullptr || (player->flags & NETP_REMOTE) != 0 || g_NetGameType == NET_GAME_CTF) return;
+    if (player == nullptr || (player->flags & NETP_REMOTE) != 0 || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG) return;
     for (int32_t i = 0;; ++i) {
         NetPlayer* r = NetRemotePlayerAt(i);
         if (r == nullptr) break;
@@ -220,7 +220,7 @@ int32_t NetJoinGame(int32_t leave, int32_t find)
         local->flags |= NETP_QUEUED | NETP_INFO_CHANGED;
         if (g_NetGameType == NET_GAME_ARENA) local->info.team = 0;
     } else if (leave != 0 && (local->flags & NETP_OBSERVING) != 0 &&
-               (g_NetGameType != NET_GAME_CTF || g_NetArena.state == ARENA_FIGHT)) {
+               (g_NetGameType != NET_GAME_CAPTURE_THE_FLAG || g_NetArena.state == ARENA_FIGHT)) {
         local->flags &= ~NETP_OBSERVING;
         local->flags |= NETP_INFO_CHANGED;
         if ((local->info.team & 0x7F) == NET_TEAM_NONE) local->info.team = 0;
@@ -263,7 +263,7 @@ void NetSetLocalTeam(int32_t team)
     local->flags |= NETP_INFO_CHANGED;
     local->flags &= ~NETP_IN_BOUT;
     if (team < NET_TEAM_NONE) MessageLogPrintf("You have joined %s.", g_TeamNames[team]);
-    if (g_NetGameType == NET_GAME_CTF && local->player != nullptr) {
+    if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && local->player != nullptr) {
         if (ObjectHeader* flag = local->player->carriedFlag) {
             CtfDropFlag(local, 7);
             CtfReturnFlag(flag, local, 1, 7);
@@ -340,7 +340,7 @@ void NetRulesInit()
     // would hide the command line's name.
     if (g_NetGameType == NET_GAME_VULL_MATCH || g_NetGameType == NET_GAME_ARENA) g_NetGameFlags |= NET_FLAG_FRIENDLY_FIRE;
     if (g_NetGameType >= NET_GAME_ARENA) ArenaReset();
-    if (g_NetGameType == NET_GAME_CTF) {
+    if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG) {
         std::snprintf(g_TeamNames[0], NET_TEAM_NAME_SIZE, "red team");
         std::snprintf(g_TeamNames[1], NET_TEAM_NAME_SIZE, "blue team");
     } else {
@@ -404,7 +404,7 @@ void NetRulesTick()
     }
     // The arena bouts, the capture rule and the flag beacons, and the deferred pickups.
     if (g_NetJoining == 0) ArenaTick();
-    if (g_NetGameType == NET_GAME_CTF) {
+    if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG) {
         CtfCaptureCheck(local);
         FlagBeaconsTick();
     }

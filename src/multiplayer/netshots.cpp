@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "actors/particles.h"
+#include "base/bytes.h"
 #include "base/math.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
@@ -35,24 +36,6 @@ int32_t s_ReceivedCount = 0;
 int32_t s_HitLogMode = 0;
 int32_t s_MeleeMark = 0;
 NetPlayer* s_MeleeShooter = nullptr;
-
-
-void Put16(uint8_t* out, int32_t v)
-{
-    out[0] = static_cast<uint8_t>(v);
-    out[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
-
-int16_t Get16(const uint8_t* in) { return static_cast<int16_t>(in[0] | (in[1] << 8)); }
-
-float GetF(const uint8_t* in)
-{
-    float v;
-    std::memcpy(&v, in, 4);
-    return v;
-}
-
-void PutF(uint8_t* out, float v) { std::memcpy(out, &v, 4); }
 
 NetPlayer* NetOf(const PlayerRecord* player) { return player != nullptr ? player->netPlayer : nullptr; }
 
@@ -156,11 +139,11 @@ int32_t NetShotWriteShort(NetPlayer* player, uint8_t* out)
     out[1] = shot[1];
     out[2] = shot[2];
     float parameter = 0.0f;
-    if (kind == 2) parameter = (GetF(shot + 32) - 0.5f) * 255.0f;
-    if (kind == 4) parameter = GetF(shot + 36) * 255.0f;
+    if (kind == 2) parameter = (ReadF32(shot + 32) - 0.5f) * 255.0f;
+    if (kind == 4) parameter = ReadF32(shot + 36) * 255.0f;
     out[3] = static_cast<uint8_t>(std::clamp(std::round(parameter), 0.0f, 255.0f));
     if (kind == 11) {
-        Put16(out + 4, player->shotTarget);
+        PutU16(out + 4, player->shotTarget);
         return 6;
     }
     return 4;
@@ -171,7 +154,7 @@ int32_t NetShotWriteFull(NetPlayer* player, uint8_t* out)
     const int32_t n = player->shotBuffer[3] != 0 ? NET_SHOT_RECORD : 32;
     std::memcpy(out, player->shotBuffer, static_cast<size_t>(n));
     if (player->shotBuffer[2] == 11) {
-        Put16(out + n, player->shotTarget);
+        PutU16(out + n, player->shotTarget);
         return n + 2;
     }
     return n;
@@ -188,26 +171,26 @@ bool NetShotRead(const uint8_t* in, int32_t n, bool full, uint8_t shot[40], int3
         const int32_t size = in[3] != 0 ? NET_SHOT_RECORD : 32;
         std::memcpy(shot, in, static_cast<size_t>(size));
         if (in[3] == 0) {
-            PutF(shot + 32, 1.0f);
-            PutF(shot + 36, 1.0f);
+            PutF32(shot + 32, 1.0f);
+            PutF32(shot + 36, 1.0f);
         }
         for (int32_t at = 4; at < NET_SHOT_RECORD; at += 4) {
-            if (!std::isfinite(GetF(shot + at))) {
+            if (!std::isfinite(ReadF32(shot + at))) {
                 return false;
             }
         }
-        if (kind == 11 && n >= size + 2) *target = Get16(in + size);
+        if (kind == 11 && n >= size + 2) *target = ReadI16(in + size);
         return true;
     }
     shot[0] = in[0];
     shot[1] = in[1];
     shot[2] = in[2];
     const float parameter = in[3] / 255.0f;
-    PutF(shot + 32, kind == 2 ? parameter + 0.5f : 1.0f);
-    PutF(shot + 36, kind == 4 ? parameter : 1.0f);
+    PutF32(shot + 32, kind == 2 ? parameter + 0.5f : 1.0f);
+    PutF32(shot + 36, kind == 4 ? parameter : 1.0f);
     shot[3] = (kind == 2 || kind == 4) ? 1 : 0;
-    PutF(shot + 28, 1.0f);   // w of the direction until the replay computes it
-    if (kind == 11 && n >= 6) *target = Get16(in + 4);
+    PutF32(shot + 28, 1.0f);   // w of the direction until the replay computes it
+    if (kind == 11 && n >= 6) *target = ReadI16(in + 4);
     return true;
 }
 
@@ -236,10 +219,10 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
             const uint8_t* shot = net->shotBuffer;
             std::memcpy(origin, shot + 4, 12);
             std::memcpy(orientation, shot + 16, 16);
-            g_ParticleSpeedScale = GetF(shot + 32);
-            g_ParticleHitScale = GetF(shot + 36);
-            player->charge = GetF(shot + 36);
-            stamp = static_cast<uint16_t>(Get16(shot));
+            g_ParticleSpeedScale = ReadF32(shot + 32);
+            g_ParticleHitScale = ReadF32(shot + 36);
+            player->charge = ReadF32(shot + 36);
+            stamp = static_cast<uint16_t>(ReadI16(shot));
             if (shot[2] == 11 && net->shotTarget != 0) {
                 NetPlayer* aimed = PlayerWithId(net->shotTarget);
                 if (aimed != nullptr && aimed->player != nullptr) {
@@ -259,15 +242,15 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
         // without a record: the other machines could only fire something else or nothing.
         uint8_t* shot = net->shotBuffer;
         stamp = RandomInt2() & 0x7FFF;
-        Put16(shot, stamp);
+        PutU16(shot, stamp);
         shot[2] = static_cast<uint8_t>(KindOfProjectile(player, projectile));
         const float scale1 = g_ParticleSpeedScale;
         const float scale2 = g_ParticleHitScale;
         shot[3] = (scale1 != 1.0f || scale2 != 1.0f) ? 1 : 0;
         std::memcpy(shot + 4, origin, 12);
         std::memcpy(shot + 16, orientation, 16);
-        PutF(shot + 32, scale1);
-        PutF(shot + 36, scale2);
+        PutF32(shot + 32, scale1);
+        PutF32(shot + 36, scale2);
         net->shotTarget = 0;
         if (shot[2] == 11 && target != nullptr && *target != nullptr && g_Net != nullptr) {
             for (ListHeader* list : {&g_Net->pool.localList, &g_Net->pool.remoteList}) {
@@ -340,7 +323,7 @@ void NetReplayShot(NetPlayer* player, const uint8_t shot[40], int32_t target, bo
         std::memcpy(player->shotBuffer + 16, direction, sizeof direction);
     }
     player->flags |= NETP_SHOT_RECEIVED;
-    NetTraceEvent("shot %d %d replayed", static_cast<uint16_t>(Get16(shot)), shot[2]);
+    NetTraceEvent("shot %d %d replayed", static_cast<uint16_t>(ReadI16(shot)), shot[2]);
     s_Replaying = true;
     PlayerFireProjectile(record, ProjectileOfKind(shot[2]));
     s_Replaying = false;
@@ -402,8 +385,8 @@ uint8_t* NetQueueHitOnRemote(NetPlayer* shooter, NetPlayer* victim, int32_t amou
         return nullptr;
     }
     uint8_t* note = shooter->hitNotes[shooter->hitCount++];
-    Put16(note, key);
-    Put16(note + 2, static_cast<int32_t>(victim->playerId & 0x3FFF));
+    PutU16(note, key);
+    PutU16(note + 2, static_cast<int32_t>(victim->playerId & 0x3FFF));
     note[4] = static_cast<uint8_t>(points);
     note[5] = extra;
     return note;
@@ -414,8 +397,8 @@ void NetReceiveHitNotes(NetPlayer* shooter, const uint8_t notes[][6], int32_t co
     NetPlayer* local = NetLocalPlayer();
     for (int32_t i = 0; i < count && i < NET_HIT_NOTES; ++i) {
         NetReceivedHit hit{};
-        hit.note.key = Get16(notes[i]);
-        hit.note.target = static_cast<uint16_t>(Get16(notes[i] + 2) & 0x3FFF);
+        hit.note.key = ReadI16(notes[i]);
+        hit.note.target = static_cast<uint16_t>(ReadI16(notes[i] + 2) & 0x3FFF);
         hit.note.damage = notes[i][4];
         hit.note.extra = notes[i][5];
         hit.shooter = shooter;

@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "actors/actors.h"
+#include "actors/objectclasses.h"
 #include "audio/audio.h"
+#include "base/bytes.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
@@ -58,32 +60,20 @@ int32_t s_TakenCount = 0;
 
 bool LevelLoaded() { return g_WorldState.stage == STAGE_RUNNING; }
 
-ActorRecord* Actor(const WorldObjectEntry& e)
-{
-    return e.object != nullptr && e.object->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(e.object)
-                                                                          : nullptr;
-}
+ActorRecord* Actor(const WorldObjectEntry& e) { return AsActor(e.object); }
 
+// The writers step the cursor past what they wrote.
 void Put16(uint8_t*& out, uint16_t v)
 {
-    out[0] = static_cast<uint8_t>(v);
-    out[1] = static_cast<uint8_t>(v >> 8);
+    PutU16(out, v);
     out += 2;
 }
 
 void Put32(uint8_t*& out, uint32_t v)
 {
-    for (int32_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+    PutU32(out, v);
     out += 4;
 }
-
-uint32_t Get32(const uint8_t* in)
-{
-    return static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 | static_cast<uint32_t>(in[2]) << 16 |
-           static_cast<uint32_t>(in[3]) << 24;
-}
-
-uint16_t Get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | in[1] << 8); }
 
 uint32_t Value24(int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 0xFFFFFF)); }
 
@@ -122,7 +112,7 @@ bool Contested(const DeferredPickup& d, float reach, const PlayerRecord* local)
         NetPlayer* p = NetRemotePlayerAt(i);
         if (p == nullptr) break;
         if (p->player == nullptr || (p->flags & (NETP_DEAD | NETP_OBSERVING)) != 0) continue;
-        if (g_NetGameType == NET_GAME_CTF && flagTeam >= 0) {
+        if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && flagTeam >= 0) {
             const int32_t team = p->info.team & 0x7F;
             if (atBase && flagTeam != localTeam && team != localTeam) continue;   // only team mates
             if (!atBase && flagTeam == localTeam && team == localTeam) continue;  // only the other team
@@ -387,7 +377,7 @@ int32_t WriteWorldStateChunk(NetPlayer* local, uint8_t* buffer)
     if (g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA) {
         out += ArenaWriteRecord(out, WORLD_CHUNK_FILL - static_cast<int32_t>(out - buffer));
     }
-    if (g_NetGameType == NET_GAME_CTF && CtfFlagObject(0) != nullptr && CtfFlagObject(1) != nullptr) {
+    if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && CtfFlagObject(0) != nullptr && CtfFlagObject(1) != nullptr) {
         uint32_t first = 0;
         uint8_t body[2 * CTF_FLAG_SECTION];
         const int32_t n = CtfWriteRecord(&first, body, static_cast<int32_t>(sizeof body));
@@ -427,7 +417,7 @@ int32_t ReadWorldStateChunk(const uint8_t* payload, int32_t size, uint16_t /*upd
                             NetPlayer* sender)
 {
     NetPlayer* local = NetLocalPlayer();
-    if (g_Net == nullptr || local == nullptr || payload == nullptr || size < 8 || Get16(payload) != 0xFFFF) return 0;
+    if (g_Net == nullptr || local == nullptr || payload == nullptr || size < 8 || ReadU16(payload) != 0xFFFF) return 0;
     NetSessionState& s = *g_Net;
     if (s.worldStateRequested == 0 || s.worldStateDone != 0) {
         // Nothing is awaited any longer: the request field goes and the others hear so.
@@ -437,10 +427,10 @@ int32_t ReadWorldStateChunk(const uint8_t* payload, int32_t size, uint16_t /*upd
         }
         return 0;
     }
-    if (Get16(payload + 2) != static_cast<uint16_t>(local->playerId)) return 0;
+    if (ReadU16(payload + 2) != static_cast<uint16_t>(local->playerId)) return 0;
     if (sender == nullptr || static_cast<int32_t>(sender->playerId) != s.requestAsked) return 0;
-    const int32_t level = static_cast<int16_t>(Get16(payload + 4));
-    const int32_t count = Get16(payload + 6);
+    const int32_t level = static_cast<int16_t>(ReadU16(payload + 4));
+    const int32_t count = ReadU16(payload + 6);
     if (level != g_NetGame.levelIndex) {
         if (level < 0 || level >= std::max(g_NetGame.levelCount, 1)) {
             MessageLogPrintf("World state names level %d outside the rotation: ignored.", level);
@@ -453,7 +443,7 @@ int32_t ReadWorldStateChunk(const uint8_t* payload, int32_t size, uint16_t /*upd
     const uint32_t now = NetTickMs();
     int32_t at = 8;
     while (at + 4 <= size) {
-        const uint32_t word = Get32(payload + at);
+        const uint32_t word = ReadU32(payload + at);
         at += 4;
         if (word == WORLD_CHUNK_MORE) {
             s.requestTimer = 0.0f;
@@ -523,7 +513,7 @@ bool DeferPickupIfContested(PlayerRecord* player, ObjectHeader* item)
     uint32_t kind = 0;
     PickupKindBits(&kind, typeId);
     if ((g_NetGameFlags & NET_FLAG_WEAPONS_REMAIN) != 0 && IsWeaponPickupBit(kind) != 0) return false;
-    if (g_NetGameType == NET_GAME_CTF && flagTeam >= 0 && flagTeam == player->team && CtfFlagAtBase(item)) return false;
+    if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && flagTeam >= 0 && flagTeam == player->team && CtfFlagAtBase(item)) return false;
     DeferredPickup d{};
     d.item = item;
     d.player = player;

@@ -312,7 +312,7 @@ int32_t DrawScoreBoard(int32_t line)
         }
         return line;
     }
-    case NET_GAME_CTF: {
+    case NET_GAME_CAPTURE_THE_FLAG: {
         Centred("CAPTURE THE FLAG STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
         line += 16;
         const float left = static_cast<float>(x.ctfBoardX);
@@ -371,7 +371,7 @@ int32_t DrawPlayerStats(int32_t team, int32_t line, float alpha, int32_t narrow,
         Text("Players", 10.0f, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, a));
         line += 8;
     }
-    Text(g_NetGameType == NET_GAME_CTF ? "               Frags Score Deaths Time Ping FPH Char"
+    Text(g_NetGameType == NET_GAME_CAPTURE_THE_FLAG ? "               Frags Score Deaths Time Ping FPH Char"
                             : "               Frags  Pain Deaths Time Ping FPH Char",
          10.0f, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, a));
     line += 8;

@@ -38,7 +38,7 @@ Recipient s_Recipients[32] = {{-2, "To Team"}, {-1, "To All"}};
 int32_t s_RecipientCount = 2;
 int32_t s_Selected = 1;
 
-bool TeamGame() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF; }
+bool TeamGame() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG; }
 
 } // namespace
 

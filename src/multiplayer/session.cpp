@@ -31,7 +31,7 @@ RtEngine* s_GivenEngine = nullptr;
 
 NetSessionState& S() { return *g_Net; }
 
-bool TeamGame() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF; }
+bool TeamGame() { return g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG; }
 
 int32_t LastError() { return S().engine != nullptr ? rt_GetLastError(S().engine) : 0; }
 
@@ -566,7 +566,7 @@ int32_t NetSendLocalState()
         }
         // Capture the Flag: a player who has no flag of its own yet takes its team's (a player
         // cannot take its own team's flag, and returns it by touching it).
-        if (g_NetGameType == NET_GAME_CTF && p->player != nullptr && p->player->ownTeamFlag == nullptr) {
+        if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && p->player != nullptr && p->player->ownTeamFlag == nullptr) {
             CtfSetTarget(p->player, p->info.team);
         }
         uint8_t* size = nullptr;

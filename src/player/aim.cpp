@@ -42,11 +42,6 @@ float LockTime(int32_t w)
     }
 }
 
-int32_t AttrClass(const ActorRecord* a)
-{
-    return a->header.attributes != nullptr ? a->header.attributes->objectClass : -1;
-}
-
 // The point a shot aims at on a target: its position raised by its vertical offset and three
 // quarters of its height.
 void AimPointOf(const ActorRecord* target, float out[3])
@@ -98,7 +93,7 @@ int32_t PlayerCanLockOn(const PlayerRecord* player, ActorRecord* actor)
 {
     const PlayerRecord* p = player;
     if (actor == nullptr || actor == &p->body || actor == &p->weaponActor) return 0;
-    const int32_t c = AttrClass(actor);
+    const int32_t c = ClassOf(actor);
     const int32_t w = p->currentWeapon;
     if (IsBore(w)) {
         if (actor->flags & ACTOR_PLAYER_BODY) {

@@ -112,7 +112,7 @@ void DrawHealthPanel(PlayerRecord* p, const HudFrame& f, int32_t opacity)
     const float px = f.sx * panel.slider.x + f.x0;
     const float py = f.sy * panel.slider.y + f.y0 + f.h;
     int32_t icon = HUD_ICON_HEALTH;
-    if (Network() && g_NetGameType == NET_GAME_CTF && p->carriedFlag != nullptr)
+    if (Network() && g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && p->carriedFlag != nullptr)
         icon = p->team == 0 ? HUD_ICON_FLAG_TEAM0 : HUD_ICON_FLAG_OTHER;
     DrawImage(HUD_PANEL_PICTURE, 0, px - 11.0f * f.sx, py + f.sy, f.sx, f.sy, 1);
     DrawImage(icon, 0, px - 31.0f * f.sx, py - 9.0f * f.sy, f.sx, f.sy, 1);

@@ -10,6 +10,7 @@
 #include "audio/audio.h"
 #include "base/gamewords.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "input/input.h"
 #include "multiplayer/multiplayer.h"
 #include "world/world.h"
@@ -188,11 +189,6 @@ const PickupEntry* FindRow(const PickupTable& table, int32_t id)
         if (table.rows[i].itemId == id) return &table.rows[i];
     }
     return nullptr;
-}
-
-bool SplitScreen()
-{
-    return g_GameState.settings.splitScreen != 0;
 }
 
 uint16_t ItemFlags(const ObjectHeader* item)

@@ -16,6 +16,7 @@
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "multiplayer/session.h"
@@ -56,7 +57,6 @@ constexpr float NET_DROP_SPEED = 20000.0f;
 constexpr int32_t PART_HIT_BYTE = 101;             // the part record's kind: low two bits 1 a head
 constexpr uint32_t NET_PLAYER_DROP_TO_REPORT = 0x4000000;
 
-bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
 bool Cheat(uint32_t bit) { return (g_GameState.settings.activeCheats & bit) != 0; }
 bool IsChosen(const PlayerRecord* p) { return p->control != nullptr && p->control->chosen == 1; }
@@ -480,7 +480,7 @@ void PlayerPartHitReaction(PlayerRecord* player, ActorAI* /*ai*/, const uint8_t*
     ActorRecord* body = &p->body;
     const NetPlayer* shooter = NetPlayerOfObject(owner);
     const bool teamMate = shooter != nullptr && NetFriendlyFire() == 0 && (shooter->info.team & 0x7F) == p->team &&
-                          (g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CTF);
+                          (g_NetGameType == NET_GAME_TEAM_VULL_MATCH || g_NetGameType == NET_GAME_TEAM_ARENA || g_NetGameType == NET_GAME_CAPTURE_THE_FLAG);
     const bool dazed = p->daze > 0.0f;
     if (effect == 11) {
         if (Network() && !IsRemote(p) && p->state != PLAYER_STATE_BORED && !teamMate) {

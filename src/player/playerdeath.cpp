@@ -9,6 +9,7 @@
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "menus/flowpages.h"
 #include "menus/missionpages.h"
 #include "multiplayer/multiplayer.h"
@@ -34,7 +35,6 @@ constexpr int32_t WARP_DESTS = 32;
 // The player whose death cut-scene plays (there is one player when death cut-scenes play).
 PlayerRecord* s_CinemaPlayer = nullptr;
 
-bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
 bool SinglePlayer() { return !SplitScreen() && !Network(); }
 bool IsChosen(const PlayerRecord* p) { return p->control != nullptr && p->control->chosen == 1; }

@@ -9,6 +9,7 @@
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "menus/flowpages.h"
 #include "menus/savepages.h"
 #include "multiplayer/multiplayer.h"
@@ -40,7 +41,6 @@ constexpr int32_t ARENA_IN_HAND_BIT = 2;
 constexpr int32_t NO_LEVEL_ID = 999;
 constexpr float SLIDE_SPINE_TURN = 1.5707964f;   // while sliding the spine takes a further quarter turn
 
-bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
 
 const TypeAttributes* Character(const PlayerRecord* p) { return p->body.header.attributes; }

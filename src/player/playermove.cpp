@@ -15,6 +15,7 @@
 #include "multiplayer/multiplayer.h"
 #include "data/streaming.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "player/player.h"
 #include "world/world.h"
 
@@ -111,7 +112,6 @@ constexpr MoveRecord WADING_MOVE = {1.024f, 7.68f, 0.512f, 10.24f, 0.768f, 10.24
 constexpr MoveRecord RIDING_FORWARD_MOVE = {4.608f, 34.56f, 1.728f, 2.7648f, 20.736f, 1.0368f, 0.0f, 0.0f, 0};
 constexpr MoveRecord RIDING_BACKWARD_MOVE = {2.88f, 21.6f, 1.08f, 1.728f, 12.96f, 0.648f, 0.0f, 0.0f, 0};
 
-bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
 uint32_t Env(const ActorRecord* body) { return body->ai.Flags; }
 bool Moving(const PlayerRecord* p) { return p->input.move != 0.0f || p->input.strafe != 0.0f; }

@@ -14,6 +14,7 @@
 #include "base/report.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "menus/flowpages.h"
 #include "menus/missionpages.h"
 #include "menus/savepages.h"
@@ -69,8 +70,6 @@ PlayerRecord* Head(const ListHeader& list)
 {
     return static_cast<PlayerRecord*>(list.head);
 }
-
-bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 
 // Camera mode, loop sounds, level id and the hub-arrival flags cleared; the record reset.
 void ClearForMode(PlayerRecord* p, int32_t slot, PlayerControlRecord* control)

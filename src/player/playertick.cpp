@@ -14,6 +14,7 @@
 #include "base/math.h"
 #include "data/streaming.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "player/netcalls.h"
 #include "player/player.h"
@@ -65,7 +66,6 @@ constexpr int32_t MUZZLE_LIGHT_TYPE = 0;
 constexpr int32_t BLACKOUT_LIGHT_TYPES[2] = {0, 1};
 constexpr float MUZZLE_OFFSETS[2] = {204.8f, 614.4f};
 
-bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
 bool Cheat(uint32_t bit) { return (g_GameState.settings.activeCheats & bit) != 0; }
 bool Holds(const PlayerRecord* p, int32_t item) { return PlayerItemCount(p, item) > 0; }

@@ -10,6 +10,7 @@
 #include "base/gamewords.h"
 #include "base/math.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "multiplayer/session.h"
@@ -34,7 +35,6 @@ constexpr uint32_t NET_DROP_TO_REPORT = 0x4000000;
 constexpr uint16_t INSTANCE_DROPPED = 0x40;
 constexpr float OBSERVER_LIFT = 100.0f;
 
-bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 bool Network() { return g_NetSessionOpen != 0; }
 bool GlobalPageOpen() { return g_MenuPages.header.count > 0; }
 bool ViewPageOpen(const PlayerRecord* p) { return p->view != nullptr && p->view->pages.header.count > 0; }

@@ -5,6 +5,7 @@
 
 #include "base/gamewords.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "actors/actors.h"
 #include "player/player.h"
@@ -13,7 +14,6 @@
 namespace weapon {
 
 inline bool Network() { return g_NetSessionOpen != 0; }
-inline bool SplitScreen() { return g_GameState.settings.splitScreen != 0; }
 inline bool ArenaGame() { return g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA; }
 inline bool Remote(const PlayerRecord* p) { return Network() && PlayerIsRemote(p) != 0; }
 inline bool ValidWeapon(int32_t w) { return w >= 0 && w < WEAPON_COUNT; }

@@ -15,6 +15,7 @@
 #include "data/dataimage.h"
 #include "data/streaming.h"
 #include "game/gamethread.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "menus/menus.h"
@@ -640,9 +641,9 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     // 10
     int32_t x = 0;
     int32_t y = 0;
-    if (plat::SCREEN_WIDTH >= 641) {
-        x = plat::SCREEN_WIDTH / 2 - 320;
-        y = plat::SCREEN_HEIGHT / 2 - 230;
+    if (plat::HEADLESS_SCREEN_WIDTH >= 641) {
+        x = plat::HEADLESS_SCREEN_WIDTH / 2 - 320;
+        y = plat::HEADLESS_SCREEN_HEIGHT / 2 - 230;
     }
     // 11
     g_LauncherMenu = LoadMenuFile(TextMenuFileName(), MENU_FILE_VERSION);

@@ -7,6 +7,7 @@
 
 #include "audio/audio.h"
 #include "audio/channels.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "multiplayer/multiplayer.h"

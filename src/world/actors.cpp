@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/objectclasses.h"
 #include "actors/particles.h"
 #include "base/bytes.h"
 #include "base/framestate.h"
@@ -16,11 +17,6 @@
 namespace {
 
 std::atomic<uint32_t> s_Serial{SERIAL_FIRST};
-
-int32_t ClassOf(const ActorRecord* actor)
-{
-    return actor->header.attributes ? actor->header.attributes->objectClass : -1;
-}
 
 const ObjectClassOps* ClassOpsFor(const ActorRecord* actor)
 {

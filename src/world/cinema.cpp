@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 #include "base/bytes.h"
 #include "base/framestate.h"
+#include "base/math.h"
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "menus/menus.h"
@@ -21,7 +22,6 @@ int32_t g_CinemaEnabled = 1;
 namespace {
 
 constexpr uint32_t CINEMA_REQUEST_FLAGS = 19;
-constexpr float HALF_PI = 1.5707963267948966f;
 
 CinemaWatcher s_Watcher = nullptr;
 uint32_t s_LastTickFrame = 0;
@@ -203,7 +203,7 @@ void AnchorRefresh()
     if ((c.descriptor.flags & CINEMA_ANCHOR_OBJECT) && c.anchorObject) {
         std::memcpy(c.anchorPosition, c.anchorObject->position, sizeof c.anchorPosition);
         const float yaw = c.anchorObject->objectClass == 1 ? reinterpret_cast<ActorRecord*>(c.anchorObject)->yaw : 0.0f;
-        c.anchorYaw = yaw + HALF_PI;
+        c.anchorYaw = yaw + MATH_HALF_PI;
     } else if (c.descriptor.flags & CINEMA_ANCHOR_PLAYER) {
         const PlayerRecord* p = FirstPlayer();
         c.anchorPosition[0] = p ? p->body.header.position[0] : 0.0f;

@@ -30,21 +30,6 @@ constexpr int32_t PART_KIND_BYTE = 101;         // a model part record's kind by
 constexpr int32_t MELEE_STRIKE_EFFECT = 233;    // a melee blow striking a hard part
 constexpr uint32_t MELEE_STRIKE_RUMBLE = 3;
 
-ActorRecord* AsActor(ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
-}
-
-const ActorRecord* AsActor(const ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
-}
-
-int32_t ClassOf(const ObjectHeader* o)
-{
-    return o && o->attributes ? o->attributes->objectClass : -1;
-}
-
 bool IsPlayer(const ObjectHeader* o)
 {
     const ActorRecord* a = AsActor(o);

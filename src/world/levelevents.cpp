@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "actors/objectclasses.h"
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "base/lists.h"

@@ -19,11 +19,6 @@ constexpr uint32_t TRIGGER_LEFT = 128;
 constexpr float LAUNCH_SPREAD = 0.25f;
 constexpr float LAUNCH_SPEED = 409.6f;
 
-int32_t ClassOf(const ActorRecord* actor)
-{
-    return actor->header.attributes ? actor->header.attributes->objectClass : -1;
-}
-
 } // namespace
 
 void ActorUpdateMotion(ActorRecord* actor)

@@ -120,7 +120,7 @@ void SlopeSetUp(MoveContext* ctx)
     float n[3];
     RegionFloorNormal(n, r);
     if (RegionIsSteep(r)) {
-        const bool player = MoverAttributeClass(o) == CLASS_PLAYER;
+        const bool player = ClassOf(o) == CLASS_PLAYER;
         bool applies;
         if (player) {
             const ActorRecord* a = MoverActor(o);
@@ -814,7 +814,7 @@ CollisionRegion* RegionCrossAllowed(MoveContext* ctx, CollisionRegion* from, int
 
     const bool fromSteep = RegionIsSteep(from) != 0;
     const bool toSteep = RegionIsSteep(to) != 0;
-    const bool player = MoverAttributeClass(o) == CLASS_PLAYER;
+    const bool player = ClassOf(o) == CLASS_PLAYER;
     if (player && fromSteep) {
         if (!toSteep) return to;
         if ((from->flags & REGION_LEDGE) && !(to->flags & REGION_LEDGE) &&

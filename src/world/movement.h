@@ -16,6 +16,8 @@ struct WorldState;
 
 // ---- Movement classes -----------------------------------------------------------------------
 inline constexpr int32_t MOVEMENT_CLASS_COUNT = 34;
+// The row of the line-of-sight traces (creatures' sight, particles' clear-line checks).
+inline constexpr int32_t MOVEMENT_ROW_SIGHT = 26;
 
 // Response kinds of a contact.
 inline constexpr uint8_t RESPONSE_IGNORE = 0;

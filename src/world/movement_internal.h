@@ -25,12 +25,6 @@ inline const ActorRecord* MoverActor(const ObjectHeader* o)
 
 // The velocity of an actor or a simple instance; null for other objects.
 float* MoverVelocity(ObjectHeader* o);
-// The TypeAttributes class, or -1 without attributes.
-inline int32_t MoverAttributeClass(const ObjectHeader* o)
-{
-    return o && o->attributes ? o->attributes->objectClass : -1;
-}
-
 // What a trial move gives back: the header, velocity, push and stood-on object.
 struct MoverState {
     ObjectHeader header;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float DEGREE = 0.017453292f;
 
 void Copy3(float out[3], const float in[3])
 {
@@ -98,14 +97,14 @@ void ObjectApplyRegionCurrent(ObjectHeader* o, const RegionInfo* info, float pos
     if ((flags & 0x1) && directional) {
         for (int32_t i = 0; i < 3; ++i) d[i] = info->currentDirection[i] / 127.0f * strength * 3.0f;
         if (actor && (flags & 0x6)) {
-            const float turn = (strength + 1.0f) * 0.5f * DEGREE;
+            const float turn = (strength + 1.0f) * 0.5f * MATH_DEGREE;
             actor->yaw += (flags & 0x4) ? -turn : turn;
         }
     }
     // Turning to face the current needs a heading: a current without one turns nobody.
     if ((flags & 0x20) && actor && (d[0] != 0.0f || d[2] != 0.0f)) {
         const float heading = VecYawAngle(d);
-        const float step = strength * g_FrameTicks * 3.0f * DEGREE;
+        const float step = strength * g_FrameTicks * 3.0f * MATH_DEGREE;
         const float turn = AngleDifference(heading, actor->yaw);
         actor->yaw += std::fmax(-step, std::fmin(step, turn));
         WrapAngle(&actor->yaw);

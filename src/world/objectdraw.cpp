@@ -1,7 +1,7 @@
 // objectdraw.cpp -- drawing of static objects (pre-lit colours from their lit-vertex blocks, the
 // flagged vertices following a colour wave), simple instances and grid objects.
-#include <cstring>
 
+#include "base/bytes.h"
 #include "base/cheatbits.h"
 #include "base/framestate.h"
 #include "base/math.h"
@@ -30,13 +30,6 @@ constexpr int32_t PHASED_GEOMETRY_CHEAT_TYPE_A = 1705;
 constexpr int32_t PHASED_GEOMETRY_CHEAT_TYPE_B = 1706;
 // Split-screen draw variant of the game settings (the texture-set byte of the first game kind).
 constexpr size_t SPLIT_VARIANT_BYTE = 35;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // The impact-material class of a type id.
 int32_t ImpactMaterialOf(int32_t id)
@@ -116,8 +109,7 @@ void AnimateVertexColours(uint8_t* current, uint32_t currentSize, const uint8_t*
         for (int32_t i = 0; i < count; ++i, ++index) {
             if (4 * index + 3 > baseSize) return;
             uint8_t* r = records + static_cast<size_t>(i) * VERTEX_RECORD_BYTES;
-            uint16_t flags;
-            std::memcpy(&flags, r + 6, 2);
+            const uint16_t flags = ReadU16(r + 6);
             if (!(flags & COLOUR_WAVE_FLAGS)) continue;
             const int32_t w = g_ColourWave[(((flags >> 4) & 7) * 4 + g_FrameCounter) % 64] >> ((flags >> 2) & 3);
             for (int32_t c = 0; c < 3; ++c) {

@@ -492,7 +492,7 @@ struct CylinderMover {
 
 CylinderMover MakeCylinderMover(const ObjectHeader* m)
 {
-    return CylinderMover{MoverActor(m) && MoverAttributeClass(m) == CLASS_PLATFORM,
+    return CylinderMover{MoverActor(m) && ClassOf(m) == CLASS_PLATFORM,
                          IsPlayerBody(m)};
 }
 
@@ -512,7 +512,7 @@ void ObjectCylinderContact(MoveContext* ctx, const Extents& e, const CylinderMov
         if (x->objectClass == OBJECT_ACTOR) PlatformCarry(ctx, x);
         return;
     }
-    if (x->objectClass == OBJECT_ACTOR && MoverAttributeClass(x) == CLASS_PLATFORM) {
+    if (x->objectClass == OBJECT_ACTOR && ClassOf(x) == CLASS_PLATFORM) {
         if (m->objectClass == OBJECT_ACTOR || (NetGame() && m->objectClass == OBJECT_SIMPLE))
             WorldObjectSolidContact(ctx, x, e);
         return;
@@ -576,7 +576,7 @@ uint32_t s_ActorSetUpEpoch = 0;
 bool StandingCandidate(const ObjectHeader* x)
 {
     if (!x || x->objectClass != OBJECT_ACTOR) return false;
-    return MoverAttributeClass(x) == CLASS_PLATFORM || IsPlayerBody(x);
+    return ClassOf(x) == CLASS_PLATFORM || IsPlayerBody(x);
 }
 
 // The candidates of the current list; null outside an object tick.
@@ -648,7 +648,7 @@ void ObjectCylinderPass(MoveContext* ctx)
         }
         ObjectHeader* x = w.collidable[i];
         if (!x || x == ctx->object) continue;
-        if (still && (x->objectClass != OBJECT_ACTOR || MoverAttributeClass(x) != CLASS_PLATFORM)) continue;
+        if (still && (x->objectClass != OBJECT_ACTOR || ClassOf(x) != CLASS_PLATFORM)) continue;
         if (CylinderClassSkips(mc, x)) continue;
         ObjectCylinderContact(ctx, e, mover, x);
         still = standingStill();
@@ -793,7 +793,7 @@ int32_t ObjectBoxContact(MoveContext* ctx, ActorRecord* x, int32_t forcedNode)
         float scale[3];
         MatGetScale(x->matrix, scale);
         const float largest = std::fmax(std::fabs(scale[0]), std::fmax(std::fabs(scale[1]), std::fabs(scale[2])));
-        const int32_t xc = MoverAttributeClass(&x->header);
+        const int32_t xc = ClassOf(&x->header);
         const bool big = (ctx->movement->flags & MOVE_BIG_NODES) &&
                          (xc == CLASS_CREATURE || xc == CLASS_TURRET || (NetGame() && xc == CLASS_PLAYER));
         // A network game's handicap factor (its node expansion) takes the place of that growth
@@ -844,7 +844,7 @@ bool ParticleSpares(const ParticleSlot* p, const ActorRecord* x)
 {
     const ObjectHeader* xo = &x->header;
     if (xo == p->owner) {
-        const int32_t oc = MoverAttributeClass(p->owner);
+        const int32_t oc = ClassOf(p->owner);
         if ((p->effectFlags & EFFECT_SPARES_OWNER) || SplitScreen() || oc == CLASS_CREATURE ||
             oc == CLASS_TURRET)
             return true;

@@ -157,6 +157,25 @@ struct ActorRecord {
     uint32_t networkHandle;
 };
 
+// The object class of an object's attribute record (CLASS_...); -1 for no object or no record.
+inline int32_t ClassOf(const ObjectHeader* o)
+{
+    return o && o->attributes ? o->attributes->objectClass : -1;
+}
+inline int32_t ClassOf(const ActorRecord* actor) { return ClassOf(&actor->header); }
+
+inline bool IsActor(const ObjectHeader* o) { return o && o->objectClass == OBJECT_ACTOR; }
+
+// The actor an object is, or null when it is none (or no object).
+inline ActorRecord* AsActor(ObjectHeader* o)
+{
+    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
+}
+inline const ActorRecord* AsActor(const ObjectHeader* o)
+{
+    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
+}
+
 // The two routines of an object class; either may be null.
 struct ObjectClassOps {
     ActorRoutine init;

@@ -194,11 +194,6 @@ CacheBlock* RequestInfo(const ActorRecord* actor, int32_t sync)
     return b;
 }
 
-int32_t ClassOf(const ActorRecord* actor)
-{
-    return actor->header.attributes ? actor->header.attributes->objectClass : -1;
-}
-
 void Normalize3(float v[3])
 {
     const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);

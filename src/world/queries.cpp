@@ -10,21 +10,6 @@
 
 namespace {
 
-int32_t ClassOf(const ObjectHeader* o)
-{
-    return o && o->attributes ? o->attributes->objectClass : -1;
-}
-
-bool IsActor(const ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR;
-}
-
-const ActorRecord* AsActor(const ObjectHeader* o)
-{
-    return IsActor(o) ? reinterpret_cast<const ActorRecord*>(o) : nullptr;
-}
-
 bool IsPlayerActor(const ObjectHeader* o)
 {
     const ActorRecord* a = AsActor(o);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdio>
 
+#include "actors/objectclasses.h"
 #include "actors/particles.h"
 #include "audio/audio.h"
 #include "audio/soundengine.h"
@@ -50,16 +51,6 @@ constexpr uint8_t NOT_LISTED = 255;
 bool RectMeetsBox2d(const float rect[4], const float box2d[4])
 {
     return rect[2] >= box2d[0] && rect[0] <= box2d[2] && rect[3] >= box2d[1] && rect[1] <= box2d[3];
-}
-
-ActorRecord* AsActor(ObjectHeader* o)
-{
-    return o && o->objectClass == OBJECT_ACTOR ? reinterpret_cast<ActorRecord*>(o) : nullptr;
-}
-
-int32_t ClassOf(const ObjectHeader* o)
-{
-    return o && o->attributes ? o->attributes->objectClass : -1;
 }
 
 uint32_t DifficultyMask()
@@ -225,7 +216,7 @@ void CollectLevelActors(WorldState* w)
     const bool strict = !(cinemaCamera || w->specialLevel);
     const bool single = ViewCount() == 1;
     const ViewRecord* first = FirstView();
-    const bool ctf = g_NetSessionOpen && g_NetGameType == NET_GAME_CTF;
+    const bool ctf = g_NetSessionOpen && g_NetGameType == NET_GAME_CAPTURE_THE_FLAG;
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) {
         ActorRecord* a = &w->levelActors[i];
         if (!(a->flags & ACTOR_IN_PLAY)) continue;

@@ -1,6 +1,7 @@
 // generators_test.cpp -- timed generators: the product named by its type index, the count, the
 // limit, the network wait, random items for the player's needs, the weapon switches and
 // split-screen parking.
+#include "actors/objectclasses.h"
 #include "multiplayer/networld.h"
 #include "game/gamestate.h"
 #include "multiplayer/netsettings.h"

@@ -2,6 +2,7 @@
 // shake, a lift's group floor, parking, and a travel time of zero.
 #include <cmath>
 
+#include "actors/objectclasses.h"
 #include "object_world.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // props_test.cpp -- animated props: the idle chosen after a one-off animation, looping keys,
 // hiding that survives a reload, and the shared reskin.
+#include "actors/objectclasses.h"
 #include "object_world.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // switches_test.cpp -- toggle switches, two-state devices with their re-arm timer and trigger
 // points, and the required-item gate.
+#include "actors/objectclasses.h"
 #include "multiplayer/networld.h"
 #include "object_world.h"
 

@@ -12,6 +12,7 @@
 #include "datagen/console_files.h"
 #include "datagen/launcher_files.h"
 #include "drivers/record/record.h"
+#include "input/console.h"
 #include "input_fixture.h"
 #include "launcher/settingsfile.h"
 #include "multiplayer/multiplayer.h"

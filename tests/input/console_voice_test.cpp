@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/device_fixture.h"
+#include "input/console.h"
 #include "platform/speech/speech.h"
 
 namespace {

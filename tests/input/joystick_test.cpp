@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datagen/input_files.h"
+#include "input/console.h"
 #include "input_fixture.h"
 
 namespace {

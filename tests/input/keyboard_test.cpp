@@ -3,6 +3,7 @@
 // console key.
 #include <string>
 
+#include "input/console.h"
 #include "input_fixture.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/netsettings.h"

@@ -2,6 +2,7 @@
 // marks and the console's mouse operations.
 #include <cmath>
 
+#include "input/console.h"
 #include "input_fixture.h"
 
 namespace {

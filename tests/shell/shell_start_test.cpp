@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/requests.h"
+#include "input/console.h"
 #include "input/input.h"
 #include "launcher/settingsfile.h"
 #include "platform/ui/menu.h"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <mutex>
+#include <numbers>
 
 #include "platform/mixer/mixer.h"
 #include "platform/sound/sound.h"
@@ -21,7 +22,6 @@ constexpr uint32_t TRACK_BASE_MS = 120000;   // 2:00
 constexpr uint32_t TRACK_STEP_MS = 10000;    // + 10 s a track
 constexpr uint32_t NOTE_MS = 200;
 constexpr double TUNE_AMPLITUDE = 6000.0;
-constexpr double PI = 3.14159265358979323846;
 
 std::mutex g_Lock;
 CdDiscSetup g_Disc;
@@ -107,7 +107,7 @@ double TuneSample(uint32_t track, uint64_t frame, uint32_t rate)
     const double freq = base * STEPS[(note * (track % 4 + 1) + track) % 5] * octave;
     const double fade = 1.0 - 0.6 * static_cast<double>(n) / static_cast<double>(noteFrames);
     return TUNE_AMPLITUDE * fade *
-           std::sin(2.0 * PI * freq * static_cast<double>(n) / static_cast<double>(rate));
+           std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(n) / static_cast<double>(rate));
 }
 
 // The sound device's source: the playing range's tunes at the CD-audio line's level.

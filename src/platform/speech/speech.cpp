@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <numbers>
 
 #include "platform/sound/sound.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr uint32_t WORD_RATE = 22050;
 constexpr double WORD_AMPLITUDE = 8000.0;
-constexpr double PI = 3.14159265358979323846;
 constexpr uint32_t BASE_PITCH_HZ = 140;
 constexpr uint32_t PITCH_STEP_HZ = 30;
 
@@ -150,7 +150,7 @@ int32_t SpeechSpeak(SpeechVoice* voice, const char* text, size_t bytes)
     for (uint32_t i = 0; i < size / 2; ++i) {
         const uint32_t n = i % wordFrames;
         samples[i] = static_cast<int16_t>(std::lround(
-            WORD_AMPLITUDE * std::sin(2.0 * PI * voice->pitchHz * n / WORD_RATE)));
+            WORD_AMPLITUDE * std::sin(2.0 * std::numbers::pi * voice->pitchHz * n / WORD_RATE)));
     }
     SoundBufferUnlock(buffer, data, size, nullptr, 0);
     SoundBufferPlay(buffer, 0);

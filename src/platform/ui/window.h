@@ -219,8 +219,8 @@ void UpdateWindow(Window* window);
 Rect ClientRect(const Window* window);
 void WindowPosition(const Window* window, int32_t& x, int32_t& y);
 // Headless screen size.
-inline constexpr int32_t SCREEN_WIDTH = 1024;
-inline constexpr int32_t SCREEN_HEIGHT = 768;
+inline constexpr int32_t HEADLESS_SCREEN_WIDTH = 1024;
+inline constexpr int32_t HEADLESS_SCREEN_HEIGHT = 768;
 
 // Marks the area (null: the whole client area) to be drawn by the next WM_PAINT.
 void InvalidateRect(Window* window, const Rect* area);
