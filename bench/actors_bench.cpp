@@ -7,6 +7,7 @@
 
 #include "actors/actors.h"
 #include "bench_report.h"
+#include "game/gamestate.h"
 #include "world/world.h"
 
 namespace {
@@ -41,6 +42,8 @@ constexpr int32_t LAST = NODES * ROWS_PER_NODE - 1;
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     WorldContextReset();
     g_WorldState.stage = STAGE_RUNNING;
     static ActorRecord actor{};

@@ -72,6 +72,8 @@ IntelligenceSpec Creature()
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     ReserveConsoleMemory();
     const Bytes stored = Animation();
     const ByteView view{stored.data(), static_cast<uint32_t>(stored.size())};

@@ -60,6 +60,8 @@ Bytes BenchImage()
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     ReserveConsoleMemory();
     const Bytes image = BenchImage();
     if (!BenchLoadLevel("busylevel_bench", image, PLAYERS)) return 1;

@@ -20,6 +20,7 @@
 #include "datagen/cartridge.h"
 #include "datagen/geometry_writer.h"
 #include "datagen/level_writer.h"
+#include "game/gamestate.h"
 #include "render/geometry.h"
 #include "world/world.h"
 
@@ -75,6 +76,8 @@ std::vector<uint8_t> TwoHundredTriangles()
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     WorldContextReset();
     // The image: the default cartridge and a model with two node boxes.
     datagen::CartridgeSpec spec = datagen::DefaultCartridgeSpec();

@@ -11,6 +11,7 @@
 #include "bench_mesh.h"
 #include "bench_report.h"
 #include "datagen/mesh_builder.h"
+#include "game/gamestate.h"
 #include "world/world.h"
 
 namespace {
@@ -47,6 +48,8 @@ void operator delete(void* p, size_t) noexcept
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     WorldContextReset();
     datagen::MeshSpec spec;
     spec.columns = 30;   // one row of 60 regions: a straight move along x crosses two per cell

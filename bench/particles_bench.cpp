@@ -17,6 +17,7 @@
 #include "data/streaming.h"
 #include "datagen/cartridge.h"
 #include "datagen/particle_effects_writer.h"
+#include "game/gamestate.h"
 #include "world/collision.h"
 #include "world/world.h"
 
@@ -49,6 +50,8 @@ datagen::Bytes BenchEffects()
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     WorldContextReset();
     const std::string path = MapBenchImage("particles_bench", datagen::DefaultCartridgeSpec());
     if (path.empty()) return 1;

@@ -12,6 +12,7 @@
 #include "bench_report.h"
 #include "datagen/cartridge.h"
 #include "datagen/particle_effects_writer.h"
+#include "game/gamestate.h"
 #include "render/displaylist.h"
 #include "render/texref.h"
 #include "support/wide_view.h"
@@ -52,6 +53,8 @@ int32_t Sprites(const DisplayListCommand* from, const DisplayListCommand* to)
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     WorldContextReset();
     const std::string path = MapBenchImage("particles_draw_bench", datagen::DefaultCartridgeSpec());
     if (path.empty()) return 1;

@@ -7,6 +7,7 @@
 #include "bench_mesh.h"
 #include "bench_report.h"
 #include "datagen/mesh_builder.h"
+#include "game/gamestate.h"
 #include "world/world.h"
 
 namespace {
@@ -37,6 +38,8 @@ const CollisionRegion* LinearScan(const CollisionMesh& m, const float p[3])
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     WorldContextReset();
     const datagen::MeshSpec field = RollingBenchMesh(COLUMNS, ROWS);
     std::vector<uint64_t> storage;

@@ -39,6 +39,8 @@ Bytes BenchImage()
 
 int main()
 {
+    // The world asks the players, the menus and the frame loop through the hooks the game hands down.
+    HandDownWorldHooks();
     ReserveConsoleMemory();
     const Bytes image = BenchImage();
     if (!BenchLoadLevel("worldtick_bench", image, 1)) return 1;

@@ -6,7 +6,10 @@
 # headers, drivers/gfxdll.h and drivers/dlformat.h), so the foundation never depends on the game.
 # text (the editions' tables) includes none of our folders, and any folder may include it.
 # shell and app are the top: no other folder includes them.
-# Every other folder (game, pads and the subsystems) may include the bottom four and each other.
+# Every other folder (game, pads and the subsystems) may include the bottom four and each other,
+# but for one rule: world includes none of player, menus and game. What the world asks of the
+# players, the menus and the frame loop comes through the record of world/worldhooks.h, which the
+# game fills in its one-time set-up.
 # Across folders, a file reaches another folder only through src/<other>/<other>.h or a header
 # named in src/<other>/public-headers.txt; every header of src/platform is open.
 # The desktop library (SDL) is included only by src/platform/devices and src/platform/sound (and
@@ -66,6 +69,14 @@ while IFS= read -r -d '' file; do
         report "$file" "$target" "but $other is the top: no other folder includes it"
         continue
       fi
+    fi
+    if [ "$own" = "world" ]; then
+      case $other in
+        player | menus | game)
+          report "$file" "$target" "but world includes none of player, menus and game: the game hands it what it needs (world/worldhooks.h)"
+          continue
+          ;;
+      esac
     fi
     if [ -n "$own_rank" ]; then
       other_rank=$(layer_rank "$other")

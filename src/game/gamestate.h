@@ -83,6 +83,10 @@ inline constexpr int32_t MODE_GAMEPLAY = 13;
 // Points the drawing code's hooks (render/renderhooks.h) at the game state's words, the session,
 // menu and demo queries and the world's look-ups. Runs once before main.
 void HandDownRenderHooks();
+// Points the world's hooks (world/worldhooks.h) at the game state's and settings' words, the
+// players, their views, the menus' flags and the frame loop's requests. The game's one-time
+// set-up calls it before the world runs.
+void HandDownWorldHooks();
 
 // Fades out, then the transition mode starts the requested mode.
 void RequestGameMode(GameState* state, int32_t mode);

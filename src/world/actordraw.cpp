@@ -8,11 +8,8 @@
 #include "base/math.h"
 #include "data/streaming.h"
 #include "data/tables.h"
-#include "game/gamestate.h"
 #include "input/input.h"
-#include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
-#include "player/player.h"
 #include "render/displaylist.h"
 #include "render/geometry.h"
 #include "render/lights.h"
@@ -21,6 +18,7 @@
 #include "render/viewvolume.h"
 #include "world/animation.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -32,7 +30,7 @@ constexpr int32_t DEATH_SKIN_BYTE = 99;
 
 bool BoxInView(const float box[6], const ViewRecord* view)
 {
-    return BoxesOverlap(box, view->box) && ViewBoundsVisible(view, box) != 0;
+    return BoxesOverlap(box, g_WorldHooks.viewParts(view).box) && g_WorldHooks.viewBoundsVisible(view, box) != 0;
 }
 
 CacheBlock* RequestInfo(const ActorRecord* actor)
@@ -171,13 +169,13 @@ void ActorDraw(ActorRecord* actor, ViewRecord* view)
     }
     CacheBlock* info = RequestInfo(actor);
     if (!info) return;
-    if (g_WorldFrozen) ActorUpdatePose(actor, InfoRecord(info));
+    if (*g_WorldHooks.worldFrozen) ActorUpdatePose(actor, InfoRecord(info));
 
     uint32_t inView = 1;
     uint32_t shadowInView = 1;
     if (!(actor->flags & ACTOR_PLAYER)) {
         const CollisionRegion* region = actor->header.region;
-        if (region && !(region->visibilityMask & view->mask)) {
+        if (region && !(region->visibilityMask & g_WorldHooks.viewParts(view).mask)) {
             CacheRelease(info);
             return;
         }
@@ -309,11 +307,12 @@ void ActorDrawProjectedShadow(ActorRecord* actor, ActorDrawContext* context, con
 {
     float* m = MatrixPoolAlloc(&g_WorldState.matrices, 2);
     if (!m || !actor->pose || !context->view) return;
-    MatMultiply4x4(m, shadowMatrix, context->view->cameraMatrix);
+    const float* camera = g_WorldHooks.viewParts(context->view).cameraMatrix;
+    MatMultiply4x4(m, shadowMatrix, camera);
     MatClampToShort(m);
     // The view's matrix is copied beside it: the list keeps the address until the driver runs.
     float* restore = m + MATRIX_FLOATS;
-    std::memcpy(restore, context->view->cameraMatrix, sizeof context->view->cameraMatrix);
+    std::memcpy(restore, camera, MATRIX_FLOATS * sizeof(float));
     DlEmit(DL_LOAD_MATRIX, Addr32(m));
     DrawGeometryPartFaded(alpha, context->geometry, actor->pose, 1, FrameLights(actor), nullptr, context->shadowSkin);
     DlEmit(DL_LOAD_MATRIX, Addr32(restore));
@@ -396,7 +395,7 @@ int32_t ActorNearestBone(ActorRecord* actor, float x, float y, float z, uint8_t*
     if (best >= 0) {
         std::memcpy(out, record, BONE_RECORD_SIZE);
         g_WorldState.nearestBone = best;
-        if ((actor->flags & ACTOR_PLAYER) && !g_NetSessionOpen && !g_GameState.settings.splitScreen) {
+        if ((actor->flags & ACTOR_PLAYER) && !g_NetSessionOpen && !*g_WorldHooks.splitScreen) {
             const float one = 1.0f;
             std::memcpy(out + 104, &one, 4);
         }

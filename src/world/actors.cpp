@@ -9,10 +9,10 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
-#include "player/player.h"
 #include "world/collision.h"
 #include "world/movement_internal.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -22,12 +22,11 @@ const ObjectClassOps* ClassOpsFor(const ActorRecord* actor)
 {
     const int32_t c = ClassOf(actor);
     if (c < 0 || c >= OBJECT_CLASS_COUNT) return nullptr;
-    if (c == CLASS_PLAYER && g_Players.players) {
-        for (int32_t i = 0; i < g_Players.count; ++i) {
-            const PlayerRecord* p = &g_Players.players[i];
-            if (actor == &p->body) return nullptr;
-            if (actor == &p->weaponActor) return &g_WeaponActorClass;
-        }
+    if (c == CLASS_PLAYER) {
+        // A player's body has no class routines; its first-person weapon has the weapons'.
+        const int32_t kind = g_WorldHooks.playerActorKind(actor);
+        if (kind == 1) return nullptr;
+        if (kind == 2) return g_WorldHooks.weaponActorClass;
     }
     return g_ObjectClasses[c];
 }

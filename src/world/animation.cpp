@@ -14,8 +14,8 @@
 #include "base/math.h"
 #include "data/streaming.h"
 #include "data/unpack.h"
-#include "player/player.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -1046,8 +1046,8 @@ namespace {
 bool OwnedByRemotePlayer(const ActorRecord* actor)
 {
     if (!(actor->flags & ACTOR_PLAYER) || !actor->ai.Owner) return false;
-    const PlayerRecord* owner = static_cast<const PlayerRecord*>(actor->ai.Owner);
-    return owner->netPlayer != nullptr && owner->view == nullptr;
+    const PlayerParts owner = g_WorldHooks.playerParts(static_cast<PlayerRecord*>(actor->ai.Owner));
+    return owner.netPlayer != nullptr && owner.view == nullptr;
 }
 
 // The first few kinds of animation event (type id, event id) are logged once each, so a run

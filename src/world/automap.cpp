@@ -11,11 +11,9 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
 #include "pads/pads.h"
-#include "player/player.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 AutomapState g_Automap;
 AutomapVertexSet g_AutomapVertices[2];
@@ -434,18 +432,19 @@ void AutomapClearMarks(CollisionRegion* region)
 
 void AutomapUpdate(AutomapState* state)
 {
-    if (!state || g_GameState.settings.splitScreen != 0 || g_NetSessionOpen != 0) return;
-    PlayerRecord* p = g_Players.count > 0 ? PlayersFirst(&g_Players) : nullptr;
-    if (!p) return;
-    PadRecord* pad = p->input.pad;
-    const bool pressed = (p->input.pressed & AUTOMAP_BUTTON) != 0;
-    const bool held = (p->input.held & AUTOMAP_BUTTON) != 0;
+    if (!state || *g_WorldHooks.splitScreen != 0 || g_NetSessionOpen != 0) return;
+    PlayerRecord* player = g_WorldHooks.playerCount() > 0 ? g_WorldHooks.firstPlayer() : nullptr;
+    if (!player) return;
+    const PlayerParts p = g_WorldHooks.playerParts(player);
+    PadRecord* pad = p.pad;
+    const bool pressed = (p.pressed & AUTOMAP_BUTTON) != 0;
+    const bool held = (p.held & AUTOMAP_BUTTON) != 0;
     const bool panSwitch = pad && pad->ext.mapScrollActive != 0;
-    const bool blocked = p->automapBlock != 0;
+    const bool blocked = *p.flagWord != 0;
 
     // 1. The request.
     if (state->request == 0) {
-        const bool menuOpen = p->view && MenuCountOpen(&p->view->pages) != 0;
+        const bool menuOpen = p.view && g_WorldHooks.viewMenusOpen(p.view) != 0;
         if (!menuOpen && !blocked && (pressed || panSwitch)) state->request = 1;
     } else if (blocked) {
         state->request = 0;
@@ -459,7 +458,7 @@ void AutomapUpdate(AutomapState* state)
         }
     }
     // 2. Open or close.
-    if (state->request != 0 && g_GameState.currentMode == MODE_GAMEPLAY && !g_GameState.paused) {
+    if (state->request != 0 && g_WorldHooks.gameplayMode() && !*g_WorldHooks.paused) {
         if (state->state != 1 && state->state != 2) {
             if (state->state == 0) WorldReport("Automap opened at frame %u", g_FrameCounter);
             state->state = 1;
@@ -508,7 +507,7 @@ int32_t AutomapIsOpen(const AutomapState* state)
 int32_t AutomapIsVisible(AutomapState* state)
 {
     return state && state->state != 0 && g_GameDataReady.load() != 0 && CinemaCameraActive() == 0 &&
-                   g_GameState.nextMode != 1
+                   *g_WorldHooks.nextMode != 1
                ? 1
                : 0;
 }
@@ -522,7 +521,7 @@ int32_t SegmentOutsideQuad(const float quad[4][2], const float p[2], const float
 // ---- Drawing ----------------------------------------------------------------------------------
 void AutomapDraw(AutomapState* state)
 {
-    if (!state || g_GameState.nextMode == 1) return;
+    if (!state || *g_WorldHooks.nextMode == 1) return;
     const int32_t buffer = g_FrameParity & 1;
     AutomapVertexSet& set = g_AutomapVertices[buffer];
     const float W = static_cast<float>(g_ScreenWidth);
@@ -540,10 +539,15 @@ void AutomapDraw(AutomapState* state)
     const uint32_t sy = static_cast<uint32_t>((g_ScreenHeight - 1) * 4) & 0xFFF;
     DlEmit(0x000000ED, (sy << 12 | sx) << 8);
     DlEmit(0x000000FF, 0);
-    static ViewportWords viewports[2];
+    // The console's viewport words of each display-list buffer, in quarter units.
+    struct MapViewportWords {
+        int16_t scale[4];
+        int16_t translation[4];
+    };
+    static MapViewportWords viewports[2];
     const int16_t w2 = static_cast<int16_t>(2 * g_ScreenWidth);
     const int16_t h2 = static_cast<int16_t>(2 * g_ScreenHeight);
-    viewports[buffer] = ViewportWords{{w2, h2, 1023, 0}, {w2, h2, 0, 0}};
+    viewports[buffer] = MapViewportWords{{w2, h2, 1023, 0}, {w2, h2, 0, 0}};
     DlEmit(0x00108003, Addr32(&viewports[buffer]));
     DlEmit(DL_PIPE_SYNC, 0);
     DlEmit(0x021400BA, 0);
@@ -599,7 +603,7 @@ void AutomapDraw(AutomapState* state)
     // the regions left out could add nothing.
     const CollisionMesh& mesh = g_WorldContext.mesh;
     const MapTables& tables = CurrentTables();
-    const bool showAll = (g_GameState.settings.activeCheats & CHEAT_ALL_MAP) != 0;
+    const bool showAll = (*g_WorldHooks.activeCheats & CHEAT_ALL_MAP) != 0;
     const float sign = QuadSign(quad);
     set.lineCount = 0;
     set.pairCount = 0;

@@ -10,11 +10,9 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
 #include "pads/pads.h"
-#include "player/player.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 CinemaState g_CinemaState;
 int32_t g_CinemaEnabled = 1;
@@ -62,7 +60,7 @@ CinemaDescriptor DescriptorAt(const CacheBlock* block, int32_t i)
 
 PlayerRecord* FirstPlayer()
 {
-    return g_Players.count > 0 ? PlayersFirst(&g_Players) : nullptr;
+    return g_WorldHooks.playerCount() > 0 ? g_WorldHooks.firstPlayer() : nullptr;
 }
 
 // Sets the request for the last descriptor with the key; whether one had it.
@@ -144,7 +142,7 @@ void RestorePlayer()
 {
     CinemaState& c = g_CinemaState;
     WorldState* w = &g_WorldState;
-    if (g_GameState.currentMode != MODE_GAMEPLAY) {
+    if (!g_WorldHooks.gameplayMode()) {
         c.playerRestored = 1;
         c.savePlayer = 0;
     } else if (!c.playerRestored && c.savedWarp != -1 && c.savedLevel != -1 && c.savePlayer) {
@@ -156,10 +154,11 @@ void RestorePlayer()
         w->warpPending = 0;
         PlayerRecord* p = FirstPlayer();
         if (p) {
-            std::memcpy(p->body.header.position, c.savedPosition, sizeof c.savedPosition);
-            p->body.yaw = c.savedYaw;
-            p->body.header.region = RegionByIndex(w, c.savedRegion);
-            PlayerPlaceCamera(p);
+            ActorRecord* body = g_WorldHooks.playerParts(p).body;
+            std::memcpy(body->header.position, c.savedPosition, sizeof c.savedPosition);
+            body->yaw = c.savedYaw;
+            body->header.region = RegionByIndex(w, c.savedRegion);
+            g_WorldHooks.playerPlaceCamera(p);
         }
         c.savePlayer = 0;
     }
@@ -205,11 +204,12 @@ void AnchorRefresh()
         const float yaw = c.anchorObject->objectClass == 1 ? reinterpret_cast<ActorRecord*>(c.anchorObject)->yaw : 0.0f;
         c.anchorYaw = yaw + MATH_HALF_PI;
     } else if (c.descriptor.flags & CINEMA_ANCHOR_PLAYER) {
-        const PlayerRecord* p = FirstPlayer();
-        c.anchorPosition[0] = p ? p->body.header.position[0] : 0.0f;
-        c.anchorPosition[1] = p ? p->body.header.position[1] : 0.0f;
-        c.anchorPosition[2] = p ? p->body.header.position[2] : 0.0f;
-        c.anchorYaw = p ? p->body.yaw : 0.0f;
+        PlayerRecord* p = FirstPlayer();
+        const ActorRecord* body = p ? g_WorldHooks.playerParts(p).body : nullptr;
+        c.anchorPosition[0] = body ? body->header.position[0] : 0.0f;
+        c.anchorPosition[1] = body ? body->header.position[1] : 0.0f;
+        c.anchorPosition[2] = body ? body->header.position[2] : 0.0f;
+        c.anchorYaw = body ? body->yaw : 0.0f;
     }
 }
 
@@ -295,17 +295,18 @@ void Begin()
     if (c.triggered) {
         PlayerRecord* p = FirstPlayer();
         if (p) {
-            PlayerResetMotion(p);
+            g_WorldHooks.playerResetMotion(p);
             if (c.savePlayer && c.savedLevel == -1) {
+                const ActorRecord* body = g_WorldHooks.playerParts(p).body;
                 c.savedWarp = w->warpKey;
                 c.savedLevel = w->currentLevelSlot;
-                std::memcpy(c.savedPosition, p->body.header.position, sizeof c.savedPosition);
-                c.savedYaw = p->body.yaw;
-                c.savedRegion = RegionIndexOf(w, p->body.header.region);
+                std::memcpy(c.savedPosition, body->header.position, sizeof c.savedPosition);
+                c.savedYaw = body->yaw;
+                c.savedRegion = RegionIndexOf(w, body->header.region);
                 c.playerRestored = 0;
             }
         }
-        ViewsClearMessages(&g_Views);
+        g_WorldHooks.viewsClearMessages();
         for (PadRecord& pad : g_Pads) RumbleStopAll(&pad.rumble);
     }
     if (c.destinationLevel >= 0 && c.destinationLevel != w->currentLevelSlot) {
@@ -326,7 +327,7 @@ void Advance()
     CinemaState& c = g_CinemaState;
     if (!c.playing) return;
     c.previousClock = c.clock;
-    if (g_WorldFrozen || c.held) return;
+    if (*g_WorldHooks.worldFrozen || c.held) return;
     c.clock += g_FrameTicks / 15.0f;
     if (c.clock >= c.spanStart) Begin();
     if (c.clock >= c.endTime) {
@@ -377,7 +378,7 @@ void LoadPendingAgain()
 
 bool HoldFlagSet()
 {
-    return g_GameState.endingStarted != 0 || g_CinemaHoldFlag != 0;
+    return *g_WorldHooks.endingStarted != 0 || *g_WorldHooks.cinemaHoldFlag != 0;
 }
 
 } // namespace
@@ -413,8 +414,9 @@ void CinemaStartOnce(int32_t key)
         PlayerRecord* p = FirstPlayer();
         if (p) {
             const uint32_t bit = 1u << (key - 141);
-            if (p->seenCinemas & bit) return;
-            p->seenCinemas |= bit;
+            uint32_t* seen = g_WorldHooks.playerParts(p).seenCinemas;
+            if (*seen & bit) return;
+            *seen |= bit;
         }
     }
     CinemaStart(key);

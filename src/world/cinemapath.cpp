@@ -8,12 +8,11 @@
 
 #include "base/bytes.h"
 #include "base/math.h"
-#include "game/gamethread.h"
-#include "player/player.h"
 #include "render/displaylist.h"
 #include "render/lights.h"
 #include "world/cinema.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -404,14 +403,15 @@ void CinemaCameraUpdate(ViewRecord* view)
     const bool byObject = (c.descriptor.flags & CINEMA_ANCHOR_OBJECT) != 0 && c.anchorObject != nullptr;
     const bool byPlayer = (c.descriptor.flags & CINEMA_ANCHOR_PLAYER) != 0;
     if (byObject || byPlayer) {
-        PlayerRecord* p = g_Players.count > 0 ? PlayersFirst(&g_Players) : nullptr;
+        PlayerRecord* p = g_WorldHooks.playerCount() > 0 ? g_WorldHooks.firstPlayer() : nullptr;
+        const ActorRecord* body = p ? g_WorldHooks.playerParts(p).body : nullptr;
         if (byObject) {
             std::memcpy(c.anchorPosition, c.anchorObject->position, sizeof c.anchorPosition);
             const float yaw = c.anchorObject->objectClass == 1 ? reinterpret_cast<ActorRecord*>(c.anchorObject)->yaw : 0.0f;
             c.anchorYaw = yaw + 1.5707963267948966f;
         } else {
-            for (int32_t i = 0; i < 3; ++i) c.anchorPosition[i] = p ? p->body.header.position[i] : 0.0f;
-            c.anchorYaw = p ? p->body.yaw : 0.0f;
+            for (int32_t i = 0; i < 3; ++i) c.anchorPosition[i] = body ? body->header.position[i] : 0.0f;
+            c.anchorYaw = body ? body->yaw : 0.0f;
         }
         float m[16];
         MatEulerRotation(m, 0.0f, c.anchorYaw, 0.0f);
@@ -423,9 +423,7 @@ void CinemaCameraUpdate(ViewRecord* view)
         if (p) CinemaKeepEyeInFront(p, target, eye);
     }
     const float look[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
-    view->yaw = VecYawAngle(look);
-    view->pitch = -VecPitchAngle(look);
-    std::memcpy(view->inputEye, eye, sizeof eye);
+    g_WorldHooks.viewAim(view, VecYawAngle(look), -VecPitchAngle(look), eye);
 }
 
 void CinemaKeepEyeInFront(PlayerRecord* player, const float target[3], float eye[3])
@@ -451,7 +449,7 @@ void CinemaKeepEyeInFront(PlayerRecord* player, const float target[3], float eye
     std::memcpy(s.lights, w->frameLights, sizeof s.lights);
     s.sectionCount = w->frameSectionCount;
     s.sectionsLit = w->frameSectionsLit;
-    ActorRecord& body = player->body;
+    ActorRecord& body = *g_WorldHooks.playerParts(player).body;
     const ObjectHeader header = body.header;
     float velocity[3];
     float current[3];
@@ -534,10 +532,11 @@ void CinemaDrawFade(ViewRecord* view)
 {
     const CinemaState& c = g_CinemaState;
     if (!c.playing || !view) return;
-    const int32_t x = static_cast<int32_t>(view->left);
-    const int32_t y = static_cast<int32_t>(view->top);
-    const int32_t x1 = x + static_cast<int32_t>(view->width);
-    const int32_t y1 = y + static_cast<int32_t>(view->height);
+    const ViewParts parts = g_WorldHooks.viewParts(view);
+    const int32_t x = static_cast<int32_t>(parts.left);
+    const int32_t y = static_cast<int32_t>(parts.top);
+    const int32_t x1 = x + static_cast<int32_t>(parts.width);
+    const int32_t y1 = y + static_cast<int32_t>(parts.height);
     float colour[3];
     CinemaFadeColourAt(colour, c.clock);
     float alpha = CinemaFadeAlphaAt(c.clock);
@@ -551,6 +550,6 @@ void CinemaDrawFade(ViewRecord* view)
         return static_cast<uint32_t>(s < 0.0f ? 0.0f : (s > 255.0f ? 255.0f : s));
     };
     const uint32_t rgba = channel(colour[0]) | channel(colour[1]) << 8 | channel(colour[2]) << 16 | channel(alpha) << 24;
-    FillScreenRect(&g_GameState, rgba, x, y, x1, y1);
+    g_WorldHooks.fillScreenRect(rgba, x, y, x1, y1);
     CinemaDrawLetterbox();
 }

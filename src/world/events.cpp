@@ -10,13 +10,12 @@
 #include "base/cheatbits.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
 #include "multiplayer/session.h"
 #include "pads/pads.h"
-#include "player/player.h"
+#include "render/viewvolume.h"
 #include "world/collision.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 int32_t g_FixedDamage = -1;
 
@@ -44,21 +43,21 @@ PlayerRecord* PlayerOf(ObjectHeader* o)
 
 bool NetOrSplit()
 {
-    return g_NetSessionOpen || g_GameState.settings.splitScreen;
+    return g_NetSessionOpen || *g_WorldHooks.splitScreen;
 }
 
 // ---- Routines -----------------------------------------------------------------------------------
 int32_t PositionalSound(ObjectHeader* receiver, ObjectHeader* source, const float point[3], int32_t effect)
 {
-    if (g_GameState.paused) return 0;
+    if (*g_WorldHooks.paused) return 0;
     intptr_t owner = -1;
     if (source && (source->objectClass == OBJECT_ACTOR || source->objectClass == OBJECT_PARTICLE))
         owner = reinterpret_cast<intptr_t>(source);
     if (effect >= 450 && effect <= 459) owner = -1;
     float pitch = 1.0f;
     if (ClassOf(source) == CLASS_CREATURE && source->objectClass == OBJECT_ACTOR) {
-        if (g_GameState.settings.activeCheats & CHEAT_TINY) pitch = 2.5f;
-        else if (g_GameState.settings.activeCheats & CHEAT_BIG_HEAD) pitch = 0.35f;
+        if (*g_WorldHooks.activeCheats & CHEAT_TINY) pitch = 2.5f;
+        else if (*g_WorldHooks.activeCheats & CHEAT_BIG_HEAD) pitch = 0.35f;
     }
     (void)receiver;
     SoundPlayAtScaled(effect, point[0], point[1], point[2], nullptr, owner, pitch);
@@ -120,12 +119,11 @@ int32_t EvFlash(ObjectHeader*, ObjectHeader*, int32_t, const float p[3], int32_t
     const uint8_t times[3] = {static_cast<uint8_t>(a2), static_cast<uint8_t>(a2 >> 8), static_cast<uint8_t>(a2 >> 16)};
     // Byte 3 is the flash's maximum alpha.
     const auto flash = [&](ViewRecord* view) {
-        if (PointInsidePlanes(view->planes, p).inside)
-            ViewStartFlash(view, colour[3], colour[0], colour[1], colour[2], times[0], times[1], times[2]);
+        if (PointInsidePlanes(g_WorldHooks.viewParts(view).planes, p).inside)
+            g_WorldHooks.viewStartFlash(view, colour[3], colour[0], colour[1], colour[2], times[0], times[1], times[2]);
     };
-    if (g_Views.usedViews.head == nullptr) flash(&g_Views.builtIn);
-    for (auto* view = static_cast<ViewRecord*>(g_Views.usedViews.head); view != nullptr;
-         view = static_cast<ViewRecord*>(view->links.next)) {
+    if (g_WorldHooks.usedViewsHead() == nullptr) flash(g_WorldHooks.builtInView());
+    for (ViewRecord* view = g_WorldHooks.usedViewsHead(); view != nullptr; view = g_WorldHooks.viewParts(view).next) {
         flash(view);
     }
     return 0;
@@ -133,7 +131,7 @@ int32_t EvFlash(ObjectHeader*, ObjectHeader*, int32_t, const float p[3], int32_t
 
 int32_t EvWeaponFire(ObjectHeader* r, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t)
 {
-    if (ActorRecord* weapon = AsActor(r)) WeaponActorFire(weapon, p, a1);
+    if (ActorRecord* weapon = AsActor(r)) g_WorldHooks.weaponActorFire(weapon, p, a1);
     return 0;
 }
 
@@ -141,8 +139,8 @@ template <int32_t Mark>
 int32_t EvQuake(ObjectHeader*, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t a2)
 {
     const float radius = static_cast<float>(static_cast<uint32_t>(a2) >> 16) * 10.24f;
-    QuakeAdd(&g_Views, static_cast<int16_t>(a1), static_cast<int16_t>(static_cast<uint32_t>(a1) >> 16),
-             static_cast<int16_t>(a2), radius, Mark, p[0], p[1], p[2]);
+    g_WorldHooks.quakeAdd(static_cast<int16_t>(a1), static_cast<int16_t>(static_cast<uint32_t>(a1) >> 16),
+                          static_cast<int16_t>(a2), radius, Mark, p[0], p[1], p[2]);
     return 0;
 }
 
@@ -150,8 +148,9 @@ int32_t EvMessage(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t
 {
     if (a1 <= 0 || a1 >= LEVEL_MESSAGE_ROWS) return 0;
     PlayerRecord* player = PlayerOf(r);
-    ViewRecord* view = player && player->view ? player->view : &g_Views.builtIn;
-    ViewShowMessage(&g_Views, view, LevelMessageText(a1));
+    ViewRecord* own = player ? g_WorldHooks.playerParts(player).view : nullptr;
+    ViewRecord* view = own ? own : g_WorldHooks.builtInView();
+    g_WorldHooks.viewShowMessage(view, LevelMessageText(a1));
     if (const int32_t speech = LevelMessageSpeech(a1)) SpeechPlay(speech);
     return 0;
 }
@@ -160,10 +159,11 @@ int32_t EvRumble(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t 
 {
     // A player's own pad; the shared rumble target of the world comes with the controllers'.
     PlayerRecord* player = PlayerOf(r);
-    if (!player || !player->input.pad) return 0;
+    PadRecord* pad = player ? g_WorldHooks.playerParts(player).pad : nullptr;
+    if (!pad) return 0;
     const float radius = static_cast<float>(static_cast<int16_t>(a2)) * 10.24f;
     const float strength = static_cast<float>((static_cast<uint32_t>(a2) >> 16) & 0xFF) / 255.0f;
-    RumbleStartType(&g_WorldState, &player->input.pad->rumble, static_cast<uint32_t>(a1), 0, nullptr, radius, strength);
+    RumbleStartType(&g_WorldState, &pad->rumble, static_cast<uint32_t>(a1), 0, nullptr, radius, strength);
     return 0;
 }
 
@@ -241,7 +241,7 @@ int32_t EvSpeech(ObjectHeader*, ObjectHeader*, int32_t, const float*, int32_t a1
 int32_t EvLoopStart(ObjectHeader* r, ObjectHeader*, int32_t, const float*, int32_t a1, int32_t)
 {
     ActorRecord* a = AsActor(r);
-    if (a && ClassOf(r) == CLASS_CREATURE && !g_GameState.paused) ActorStartLoopSound(a, &a->ai, a1);
+    if (a && ClassOf(r) == CLASS_CREATURE && !*g_WorldHooks.paused) ActorStartLoopSound(a, &a->ai, a1);
     return 0;
 }
 
@@ -324,10 +324,10 @@ int32_t EventDispatch(ObjectHeader* sender, ObjectHeader* source, int32_t n, int
             if (r != sender) EventCall(r, source, n, point, a1, a2);
         }
     }
-    for (int32_t i = 0; i < g_Players.count; ++i) {
-        PlayerRecord* p = &g_Players.players[i];
-        if (&p->body.header == sender || &p->weaponActor.header == sender || !p->body.header.attributes) continue;
-        EventCall(&p->body.header, source, n, point, a1, a2);
+    for (int32_t i = 0; i < g_WorldHooks.playerCount(); ++i) {
+        const PlayerParts p = g_WorldHooks.playerParts(g_WorldHooks.playerAt(i));
+        if (&p.body->header == sender || &p.weaponActor->header == sender || !p.body->header.attributes) continue;
+        EventCall(&p.body->header, source, n, point, a1, a2);
     }
     return 0;
 }
@@ -397,12 +397,12 @@ float KnockBackShare(const ObjectHeader* victim)
 {
     const ActorRecord* a = AsActor(victim);
     if (!a || !(a->flags & ACTOR_PLAYER) || !a->ai.Owner) return 1.0f;
-    const auto* player = static_cast<const PlayerRecord*>(a->ai.Owner);
+    const PlayerParts player = g_WorldHooks.playerParts(static_cast<PlayerRecord*>(a->ai.Owner));
     if (g_NetSessionOpen) {
-        if (player->netPlayer && (player->netPlayer->flags & (NETP_REMOTE | NETP_OBSERVING))) return 0.0f;
-        if (static_cast<uint32_t>(player->automapBlock) & PLAYER_NO_KNOCK_BACK) return 0.0f;
+        if (player.netPlayer && (player.netPlayer->flags & (NETP_REMOTE | NETP_OBSERVING))) return 0.0f;
+        if (static_cast<uint32_t>(*player.flagWord) & PLAYER_NO_KNOCK_BACK) return 0.0f;
     }
-    return player->reducedKnockBack ? REDUCED_KNOCK_BACK : 1.0f;
+    return *player.reducedKnockBack ? REDUCED_KNOCK_BACK : 1.0f;
 }
 
 // The knock-back of a hit: a2 holds a signed scale byte and signed x, y, z bytes. An actor source
@@ -506,8 +506,8 @@ void MeleeStrike(ObjectHeader* victim, PlayerRecord* player, uint8_t partKind, c
 {
     if (partKind != 4 && partKind != 5) return;
     SpawnEffectAtObject(victim, MELEE_STRIKE_EFFECT, at[0], at[1], at[2], partKind == 5 ? 3 : 1);
-    if (player->input.pad)
-        RumbleStartType(&g_WorldState, &player->input.pad->rumble, MELEE_STRIKE_RUMBLE, 0, nullptr, 0.0f, 1.0f);
+    if (PadRecord* pad = g_WorldHooks.playerParts(player).pad)
+        RumbleStartType(&g_WorldState, &pad->rumble, MELEE_STRIKE_RUMBLE, 0, nullptr, 0.0f, 1.0f);
 }
 
 } // namespace
@@ -522,12 +522,13 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
     float radius = static_cast<float>(static_cast<uint32_t>(a1) & 0xFFFF) * 0.04f * SourceScale(source);
     if (sourceActor && (sourceActor->flags & ACTOR_PLAYER_WEAPON)) {
         PlayerRecord* player = static_cast<PlayerRecord*>(sourceActor->ai.Owner);
-        const int32_t weapon = player ? PlayerCurrentWeapon(player) : -1;
+        const int32_t weapon = player ? g_WorldHooks.playerCurrentWeapon(player) : -1;
         if (player && (weapon == 0 || weapon == 1 || weapon == 34)) {
             // A melee weapon strikes near the body, raised by half its height.
             meleePlayer = player;
-            const float* body = player->body.header.position;
-            const float raise = ObjectHeight(&player->body.header) * 0.5f;
+            ObjectHeader* bodyHeader = &g_WorldHooks.playerParts(player).body->header;
+            const float* body = bodyHeader->position;
+            const float raise = ObjectHeight(bodyHeader) * 0.5f;
             const float target[3] = {body[0], body[1] + raise, body[2]};
             for (int32_t i = 0; i < 3; ++i) p[i] += (target[i] - p[i]) * 0.75f;
             if (g_NetSessionOpen) {
@@ -571,7 +572,8 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
         g_FixedDamage = -1;
         if (total == 0) {
             PlayerRecord* player = PlayerOf(victim);
-            if (player && player->view) ViewStartFlash(player->view, 255, 192, 0, 192, 0, 0, 0);
+            ViewRecord* view = player ? g_WorldHooks.playerParts(player).view : nullptr;
+            if (view) g_WorldHooks.viewStartFlash(view, 255, 192, 0, 192, 0, 0, 0);
             return;
         }
     }
@@ -586,12 +588,13 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
         sourceActor->ai.Flags |= AI_ATTACK_CONNECTED;
         PlayerRecord* player = PlayerOf(victim);
         const StateEntry* row = sourceActor->ai.CurrentRow;
-        if (player && player->view && row) {
+        ViewRecord* view = player ? g_WorldHooks.playerParts(player).view : nullptr;
+        if (view && row) {
             const float amplitude = (row->Flags & ROW_RECOVER) ? 20.0f : ((row->Flags & ROW_COMBO) ? 10.0f : 0.0f);
             // A jitter felt in full at the victim's body and fading over a view's default far plane.
             if (amplitude > 0.0f) {
                 const float* at = victim->position;
-                ViewSetShake(player->view, amplitude, amplitude * 5.0f, 0.0f, HIT_SHAKE_RADIUS, 0, at[0], at[1], at[2]);
+                g_WorldHooks.viewSetShake(view, amplitude, amplitude * 5.0f, 0.0f, HIT_SHAKE_RADIUS, 0, at[0], at[1], at[2]);
             }
         }
         if (meleePlayer && hasPart) MeleeStrike(victim, meleePlayer, struck[PART_KIND_BYTE], p);
@@ -666,7 +669,7 @@ void EmitAttachedEffects(const AttachedEffectPoint* points, int32_t count, const
             } else if (bit == 0x40) {
                 for (int32_t c = 0; c < 3; ++c) actor->ai.AuxPoint[c] = at[c];
                 const bool bleeding = ClassOf(&actor->header) == CLASS_CREATURE && actor->ai.State == 33;
-                if (!bleeding || g_GameState.settings.bloodColour == 0) continue;
+                if (!bleeding || *g_WorldHooks.bloodColour == 0) continue;
                 float reached[3];
                 CollisionRegion* region = nullptr;
                 TraceMoveTo(&actor->header, at[0], at[1], at[2], reached, &region, 0, 0);

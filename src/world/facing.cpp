@@ -2,16 +2,17 @@
 #include <cmath>
 
 #include "base/math.h"
-#include "player/player.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 void ActorFacingQuat(float out[4], const ActorRecord* actor)
 {
     if (actor->flags & ACTOR_PLAYER) {
-        const PlayerRecord* player = static_cast<const PlayerRecord*>(actor->ai.Owner);
-        if (player && player->view) {
+        PlayerRecord* player = static_cast<PlayerRecord*>(actor->ai.Owner);
+        ViewRecord* view = player ? g_WorldHooks.playerParts(player).view : nullptr;
+        if (view) {
             const float turn[4] = {0.0f, 1.0f, 0.0f, 0.0f};
-            QuatMultiply(out, turn, player->view->orientation);
+            QuatMultiply(out, turn, g_WorldHooks.viewParts(view).orientation);
             return;
         }
     }

@@ -15,22 +15,20 @@
 #include "base/math.h"
 #include "data/streaming.h"
 #include "data/unpack.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
-#include "player/player.h"
 #include "render/draw2d.h"
 #include "render/effects.h"
 #include "render/framedriver.h"
 #include "render/geometry.h"
 #include "world/levelparse.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
 bool SplitScreenPlay()
 {
-    return g_GameState.settings.splitScreen != 0;
+    return *g_WorldHooks.splitScreen != 0;
 }
 
 void FreeTable(LoadedTable* t)
@@ -201,8 +199,8 @@ bool CreateLevelActors(WorldState* w, ByteView rows)
         w->playerStart[1] = position[1] + 204.8f;
         w->playerStart[2] = position[2];
         w->playerStartRegion = FindRegionAtPoint(w, position);
-        for (int32_t p = 0; p < g_Players.count; ++p) {
-            PlayerRecord* player = &g_Players.players[p];
+        for (int32_t p = 0; p < g_WorldHooks.playerCount(); ++p) {
+            PlayerRecord* player = g_WorldHooks.playerAt(p);
             CollisionRegion* region = w->playerStartRegion;
             if (destCount > 0) {
                 const uint8_t* d = dests[nextDest % destCount];
@@ -217,7 +215,7 @@ bool CreateLevelActors(WorldState* w, ByteView rows)
                 PutI16(row + 32, regionIndex);
                 region = RegionByIndex(w, regionIndex);
             }
-            PlayerCreateActors(player, row, region, i);
+            g_WorldHooks.createPlayerActors(player, row, region, i);
         }
     }
 
@@ -321,7 +319,7 @@ void LoadGameData(WorldState* world, const uint8_t* /*imageBase*/)
     world->returnLevelSlot = -1;
     world->subTickAccumulator = 0.0f;
     world->skyAngle = 0.0f;
-    PlayersResetForLevel(&g_Players);
+    g_WorldHooks.playersResetForLevel();
     world->skyRotation[0] = world->skyRotation[1] = world->skyRotation[2] = 0.0f;
     world->skyRotation[3] = 1.0f;
     CacheEvictStale();
@@ -332,7 +330,7 @@ void LoadGameData(WorldState* world, const uint8_t* /*imageBase*/)
     hooks.intelligence = IntelligenceFixup;
     if (LoadGameDataTables(world, 0, &hooks) != 0) return;
     world->levelCount = TableCount(world->levelsIndex.view) > 0 ? TableCount(world->levelsIndex.view) : 0;
-    world->unlockedCheats = g_GameState.settings.unlockedCheats;
+    world->unlockedCheats = *g_WorldHooks.unlockedCheats;
     for (int32_t id = SPECIAL_BOUNDS_FIRST_ID; id < SPECIAL_BOUNDS_FIRST_ID + SPECIAL_BOUNDS_COUNT; ++id)
         ObjectBounds(world, id);
     LoadLevel(world, 0, 0);
@@ -343,7 +341,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     WorldState* w = world;
     NetRememberRemotePlayers();
     if (g_NetSessionOpen) {
-        if (!g_SavedGameWaiting) {
+        if (!*g_WorldHooks.savedGameWaiting) {
             CopyPersistentTemplateA(w);
             CopyPersistentTemplateB(w);
         }
@@ -366,7 +364,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     WaitDecompressorIdle(&g_Decompressor);
     CacheEvictStale();
     if (wasLoaded) {
-        if (g_Players.count > 0) PlayerStopLoopSounds(&g_Players.players[0]);
+        if (g_WorldHooks.playerCount() > 0) g_WorldHooks.playerStopLoopSounds(g_WorldHooks.playerAt(0));
         SoundLoopsRelease(GetSoundLoops());
         SoundClearVoiceLinks();
         SoundStopGroup(4096);
@@ -473,7 +471,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     ApplyLevelInfoLights(w, w->levelInfo.view);
     if (!ReadLevelEntry(w, iv, indexAddress, LEVEL_SKY_LAYERS, "sky layers", UnpackIfRncRoutine, &w->skyLayerBlock))
         return FailLoad(w);
-    w->skyLayerCount = SkyLayerBlockRecords(w->skyLayerBlock.view, &w->skyLayers);
+    w->skyLayerCount = g_WorldHooks.skyLayerRecords(w->skyLayerBlock.view, &w->skyLayers);
 
     // Stage 1: the instances.
     w->instancesReady.store(0);
@@ -495,9 +493,10 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) ActorStart(&w->levelActors[i]);
     WorldObjectsResetTimed();
     DriverFlushTextureCache();
-    for (int32_t p = 0; p < g_Players.count; ++p) {
-        ActorStart(&g_Players.players[p].body);
-        ActorStart(&g_Players.players[p].weaponActor);
+    for (int32_t p = 0; p < g_WorldHooks.playerCount(); ++p) {
+        const PlayerParts player = g_WorldHooks.playerParts(g_WorldHooks.playerAt(p));
+        ActorStart(player.body);
+        ActorStart(player.weaponActor);
     }
     ReplayPersistentEvents(w, true);
     int32_t tilted = 0;
@@ -516,9 +515,9 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     w->stage = STAGE_RUNNING;
     w->sceneryWord = 1;
     w->lightingKey = WorldLightingKey();   // the grid objects were lit for this key at load
-    PlayersResetForLevel(&g_Players);
-    ViewsResetOverlays(&g_Views);
-    ViewsLayout(&g_Views);
+    g_WorldHooks.playersResetForLevel();
+    g_WorldHooks.viewsResetOverlays();
+    g_WorldHooks.viewsLayout();
     if (SplitScreenPlay() || w->specialLevel || g_NetSessionOpen) PreloadGridSections(w);
     std::snprintf(g_CrashLevelName, CRASH_LEVEL_NAME_SIZE, "%s", w->levelName);
     WorldReport("Level %d \"%s\" loaded: stage %d, %d actors (%d player starts), %d regions", levelSlot, w->levelName,

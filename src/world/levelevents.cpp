@@ -9,10 +9,9 @@
 #include "base/framestate.h"
 #include "base/lists.h"
 #include "base/math.h"
-#include "game/gamestate.h"
-#include "player/player.h"
 #include "text/text.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -312,10 +311,10 @@ void DispatchLevelEvent(WorldState* w, LevelEvent* e)
             ReportFault(w, FAULT_MESSAGE, "message", e->message);
         } else if (e->message > 0) {
             // The first view; the default view in split-screen play or without views.
-            const bool split = g_GameState.settings.splitScreen != 0;
-            ViewRecord* view = split ? &g_Views.builtIn : ViewsFirst(&g_Views);
-            ViewShowMessageKeyed(&g_Views, view, LevelMessageText(e->message), static_cast<int32_t>(w->levelFrameCounter),
-                                 MESSAGE_SECONDS);
+            const bool split = *g_WorldHooks.splitScreen != 0;
+            ViewRecord* view = split ? g_WorldHooks.builtInView() : g_WorldHooks.firstView();
+            g_WorldHooks.viewShowMessageKeyed(view, LevelMessageText(e->message),
+                                              static_cast<int32_t>(w->levelFrameCounter), MESSAGE_SECONDS);
             if (const int32_t speech = LevelMessageSpeech(e->message)) SpeechPlay(speech);
         }
         if (e->cinemaKey > 1) CinemaStart(e->cinemaKey);

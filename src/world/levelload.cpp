@@ -15,16 +15,14 @@
 #include "data/streaming.h"
 #include "data/tables.h"
 #include "data/unpack.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
-#include "player/player.h"
 #include "render/draw2d.h"
 #include "render/effects.h"
 #include "render/framedriver.h"
 #include "world/levelparse.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 int32_t& g_ArenaLevel = g_WorldContext.state.specialLevel;
 int32_t& g_CurrentLevelId = g_WorldContext.state.warpKey;

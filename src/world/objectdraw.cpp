@@ -7,14 +7,12 @@
 #include "base/math.h"
 #include "data/streaming.h"
 #include "data/tables.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
-#include "player/player.h"
 #include "render/geometry.h"
 #include "render/lights.h"
 #include "render/simplebatch.h"
 #include "render/viewvolume.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 const int8_t g_ColourWave[64] = {
     -9,  -7,  -8,  -11, 8,   14,  25,  12,  18,  23,  26,  14,  -4,  -18, -14, -29, -41, -30, -27, -25, -27, -35,
@@ -28,8 +26,6 @@ constexpr uint32_t LIT_VERTICES_FLAGS = 8;
 constexpr uint16_t COLOUR_WAVE_FLAGS = 0x70;
 constexpr int32_t PHASED_GEOMETRY_CHEAT_TYPE_A = 1705;
 constexpr int32_t PHASED_GEOMETRY_CHEAT_TYPE_B = 1706;
-// Split-screen draw variant of the game settings (the texture-set byte of the first game kind).
-constexpr size_t SPLIT_VARIANT_BYTE = 35;
 
 // The impact-material class of a type id.
 int32_t ImpactMaterialOf(int32_t id)
@@ -45,10 +41,10 @@ int32_t ImpactMaterialOf(int32_t id)
 int32_t StaticVariant(const StaticObject* o)
 {
     const int32_t variant = o->header.attributes ? o->header.attributes->team : 0;
-    if (!g_GameState.settings.splitScreen) return variant;
+    if (!*g_WorldHooks.splitScreen) return variant;
     const int32_t m = ImpactMaterialOf(ObjectTypeId(&o->header));
     if (m == 1 || (m >= 4 && m <= 9)) return variant;
-    return reinterpret_cast<const uint8_t*>(&g_GameState.settings)[SPLIT_VARIANT_BYTE];
+    return *g_WorldHooks.splitTextureSet;
 }
 
 // The static's derived lit-vertex request (one reference for the caller), or null.
@@ -74,7 +70,7 @@ void DrawSimple(SimpleInstance* s, int32_t alpha)
         skin = a ? a->byte14 : 0;
         const int32_t id = ObjectTypeId(&s->header);
         if (id == PHASED_GEOMETRY_CHEAT_TYPE_A || id == PHASED_GEOMETRY_CHEAT_TYPE_B) {
-            const uint32_t cheats = g_GameState.settings.activeCheats;
+            const uint32_t cheats = *g_WorldHooks.activeCheats;
             const int32_t skins = GeometryPartCount(geometry);
             if ((cheats & CHEAT_FIRST_DISGUISE) && skins > 1) skin = 1;
             if ((cheats & CHEAT_SECOND_DISGUISE) && skins > 2) skin = 2;
@@ -178,7 +174,8 @@ void DrawSimpleInstances(SimpleInstancePool* pool, ViewRecord* view)
 {
     if (!view) return;
     for (SimpleInstance* s = pool->activeHead; s; s = s->next) {
-        if (!BoxesOverlap(s->box, view->box) || !ViewBoundsVisible(view, s->box)) continue;
+        if (!BoxesOverlap(s->box, g_WorldHooks.viewParts(view).box) || !g_WorldHooks.viewBoundsVisible(view, s->box))
+            continue;
         DrawSimple(s, SimpleInstanceFadeAlpha(s));
     }
     FlushSimpBatches();

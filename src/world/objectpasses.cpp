@@ -10,13 +10,12 @@
 #include "base/bytes.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
-#include "player/player.h"
 #include "world/movement_internal.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ bool NetGame()
 
 bool SplitScreen()
 {
-    return g_GameState.settings.splitScreen != 0;
+    return *g_WorldHooks.splitScreen != 0;
 }
 
 bool IsPlayerBody(const ObjectHeader* o)
@@ -519,7 +518,7 @@ void ObjectCylinderContact(MoveContext* ctx, const Extents& e, const CylinderMov
     }
     bool touch = false;
     if (x->objectClass == OBJECT_SIMPLE) {
-        if (!PickupCanTake(x, m)) return;
+        if (!g_WorldHooks.pickupCanTake(x, m)) return;
         touch = true;
     }
     const int32_t kind = touch ? RESPONSE_PASS : mc->objectResponse;

@@ -4,8 +4,7 @@
 #include "world/persist.h"
 
 #include "data/streaming.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -150,23 +149,23 @@ int32_t CopyPersistentTemplateB(WorldState* world)
 
 void ResetPersistentState(WorldState* world)
 {
-    if (!g_SavedGameWaiting) {
+    if (!*g_WorldHooks.savedGameWaiting) {
         CopyPersistentTemplateA(world);
         CopyPersistentTemplateB(world);
     }
     world->weaponRangeFirst = 0;
     world->weaponRangeEnd = WEAPON_RANGE_END;
-    world->cheatMaskAtLoad = g_GameState.settings.activeCheats;
+    world->cheatMaskAtLoad = *g_WorldHooks.activeCheats;
 }
 
 void ResetLevelProgressBits(WorldState* world)
 {
-    if (!g_SavedGameWaiting) CopyPersistentTemplateA(world);
+    if (!*g_WorldHooks.savedGameWaiting) CopyPersistentTemplateA(world);
 }
 
 void ResetAutomapBits(WorldState* world)
 {
-    if (!g_SavedGameWaiting) CopyPersistentTemplateB(world);
+    if (!*g_WorldHooks.savedGameWaiting) CopyPersistentTemplateB(world);
 }
 
 void SetInstanceBit(WorldState* world, const ActorRecord* actor, int32_t on)

@@ -8,11 +8,11 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
-#include "game/gamestate.h"
 #include "render/effects.h"
 #include "render/geometry.h"
 #include "world/animation.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -467,7 +467,7 @@ int32_t ActorPose(ActorRecord* actor, CacheBlock* geometry, CacheBlock* /*modelI
     if (cinema) c.strip = false;
     const bool running = actor->player.running || (c.blending && actor->blendPlayer.running);
     c.slerp = cinema || (running && cls != CLASS_CREATURE);
-    c.cheatBits = g_GameState.settings.activeCheats;
+    c.cheatBits = *g_WorldHooks.activeCheats;
     c.cheats = (cls == CLASS_CREATURE || cls == CLASS_PLAYER) && !(actor->flags & ACTOR_PLAYER_WEAPON);
 
     actor->pose = pose;

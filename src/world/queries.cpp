@@ -2,11 +2,9 @@
 // permissions, ground and region.
 #include <cmath>
 
-#include "game/gamestate.h"
-#include "menus/menus.h"
-#include "player/player.h"
 #include "world/collision.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -34,7 +32,7 @@ uint32_t Ability(const ObjectHeader* o)
 
 bool SplitScreen()
 {
-    return g_GameState.settings.splitScreen != 0;
+    return *g_WorldHooks.splitScreen != 0;
 }
 
 // The object a player rides, or null.
@@ -43,7 +41,7 @@ const ObjectHeader* RiddenObject(const ObjectHeader* o)
     const ActorRecord* a = AsActor(o);
     if (!a || !(a->flags & ACTOR_PLAYER)) return nullptr;
     const PlayerRecord* p = static_cast<const PlayerRecord*>(a->ai.Owner);
-    return p ? PlayerRiddenObject(p) : nullptr;
+    return p ? g_WorldHooks.playerRiddenObject(p) : nullptr;
 }
 
 void RegionFloorRange(const CollisionRegion* r, float* low, float* high)
@@ -79,7 +77,7 @@ float ObjectHeight(const ObjectHeader* o)
     case 11:
         if (IsPlayerActor(o)) {
             const PlayerRecord* p = static_cast<const PlayerRecord*>(AsActor(o)->ai.Owner);
-            return AttrFloat(o->attributes, 48) - (p ? PlayerHeightReductions(p) : 0.0f);
+            return AttrFloat(o->attributes, 48) - (p ? g_WorldHooks.playerHeightReductions(p) : 0.0f);
         }
         return AttrFloat(o->attributes, 48);
     case 1:
@@ -177,7 +175,7 @@ uint32_t ObjectIsCollidable(const ObjectHeader* o)
     case 11:
         if (SplitScreen() && IsPlayerActor(o)) {
             const PlayerRecord* p = static_cast<const PlayerRecord*>(a->ai.Owner);
-            if (p && PlayerNotCollidable(p)) return 0;
+            if (p && g_WorldHooks.playerNotCollidable(p)) return 0;
         }
         return 1;
     case 12: return Word20(o) & 0x1;

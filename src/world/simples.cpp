@@ -6,12 +6,10 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
-#include "player/player.h"
 #include "multiplayer/multiplayer.h"
 #include "render/geometry.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -122,7 +120,7 @@ SimpleInstance* SpawnSimpleInstance(SimpleInstancePool* pool, int32_t* ownerCoun
     if (!s) return nullptr;
     s->ownerCounter = ownerCounter;
     if (ownerCounter) *ownerCounter += 1;
-    s->header.attributes = g_GameState.settings.splitScreen ? &pool->splitScreen : &pool->normal;
+    s->header.attributes = *g_WorldHooks.splitScreen ? &pool->splitScreen : &pool->normal;
     s->header.typeIndex = static_cast<uint16_t>(typeIndex);
     for (int32_t i = 0; i < 3; ++i) {
         s->header.position[i] = position[i];
@@ -202,7 +200,7 @@ int32_t SimpleInstanceFadeAlpha(const SimpleInstance* s)
 void SimpleInstanceTimers(SimpleInstance* s)
 {
     const uint8_t stamp = static_cast<uint8_t>(g_FrameCounter);
-    if (s->timerStamp == stamp || g_WorldFrozen) return;
+    if (s->timerStamp == stamp || *g_WorldHooks.worldFrozen) return;
     s->timerStamp = stamp;
     if (s->header.attributes && s->header.attributes->objectClass == CLASS_PHASED) {
         s->phaseStep = g_FrameTicks * AttrFloat(s->header.attributes, 32);

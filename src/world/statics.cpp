@@ -8,11 +8,9 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
-#include "player/player.h"
 #include "render/geometry.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -178,7 +176,7 @@ CacheBlock* StaticGeometryRequest(StaticObject* o)
 void ComputeStaticLightSet(const LightVolume* lights, int32_t count, const float point[3], StaticLightSet* out)
 {
     *out = StaticLightSet{};
-    if (g_GameState.settings.activeCheats & CHEAT_BLACKOUT) {
+    if (*g_WorldHooks.activeCheats & CHEAT_BLACKOUT) {
         out->direction[0] = 127;
         return;
     }

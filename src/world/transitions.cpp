@@ -6,11 +6,10 @@
 #include "base/bytes.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
-#include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
-#include "player/player.h"
 #include "world/levelparse.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 const FadeRow g_FadeTable[FADE_KINDS] = {
     {0.0f, 0, 0, 0},     // no fade drawn
@@ -48,7 +47,7 @@ void LoadRequestedLevel(WorldState* w)
     }
     w->warpKey = id;
     // The first player's weapon, health and state (a ridden climbable among them) outlast the load.
-    if (PlayerRecord* player = PlayersFirst(&g_Players)) PlayerKeepState(player);
+    if (PlayerRecord* player = g_WorldHooks.firstPlayer()) g_WorldHooks.playerKeepState(player);
     LoadLevel(w, slot, w->warpPending);
     WorldReport("Level change to slot %d, key %d: stage %d", w->currentLevelSlot, id, w->stage);
 }
@@ -57,28 +56,29 @@ void LoadRequestedLevel(WorldState* w)
 // level's first climbable again.
 void RestoreKeptPlayer(WorldState* w)
 {
-    PlayerRecord* player = PlayersFirst(&g_Players);
+    PlayerRecord* player = g_WorldHooks.firstPlayer();
     uint32_t flags = 0;
-    if (!player || !PlayerRestoreKeptState(player, &flags) || !(flags & KEPT_CLIMBING)) return;
+    if (!player || !g_WorldHooks.playerRestoreKeptState(player, &flags) || !(flags & KEPT_CLIMBING)) return;
     for (int32_t i = 0; i < w->actorCount; ++i) {
         ActorRecord* a = &w->levelActors[i];
         if (a->typeId != CLIMBABLE_TYPE_ID) continue;
         // The climbable stands as the object the body touched; the player's previous flags are
         // cleared so that the mount is taken again.
-        player->previousStateFlags = 0;
-        player->stateFlags &= ~PSTATE_RIDING;
+        const PlayerParts parts = g_WorldHooks.playerParts(player);
+        *parts.previousStateFlags = 0;
+        *parts.stateFlags &= ~g_WorldHooks.ridingFlag;
         CollisionResultReset(g_CollisionResult);
         g_CollisionResult->object = &a->header;
-        PlayerTryClimb(player, &player->body, nullptr);
+        g_WorldHooks.playerTryClimb(player);
         return;
     }
 }
 
 void AnnounceNewCheats(WorldState* w)
 {
-    const uint32_t mask = g_GameState.settings.activeCheats;
-    if (mask == w->cheatMaskAtLoad || g_GameState.currentMode != MODE_GAMEPLAY || g_DemoPlaying) return;
-    ViewShowMessageKeyed(&g_Views, &g_Views.builtIn, "new cheat enabled", 0, CHEAT_MESSAGE_SECONDS);
+    const uint32_t mask = *g_WorldHooks.activeCheats;
+    if (mask == w->cheatMaskAtLoad || !g_WorldHooks.gameplayMode() || g_DemoPlaying) return;
+    g_WorldHooks.viewShowMessageKeyed(g_WorldHooks.builtInView(), "new cheat enabled", 0, CHEAT_MESSAGE_SECONDS);
     w->cheatMaskAtLoad = mask;
 }
 

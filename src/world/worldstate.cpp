@@ -14,10 +14,9 @@
 #include "base/report.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
 #include "pads/rumble.h"
 #include "world/persist.h"
+#include "world/worldhooks.h"
 
 WorldContext g_WorldContext;
 WorldState& g_WorldState = g_WorldContext.state;
@@ -346,13 +345,13 @@ int32_t LoadGameDataTables(WorldState* world, uint32_t root, const GameDataHooks
     LoadEntry(rv, root, CART_LINK_GROUP_TYPES, "link group types", nullptr, &world->linkGroupTypes);
     CacheFree(rootBlock);
 
-    if (!g_SavedGameWaiting) {
+    if (!*g_WorldHooks.savedGameWaiting) {
         CopyPersistentTemplateA(world);
         CopyPersistentTemplateB(world);
     }
     world->weaponRangeFirst = 0;
     world->weaponRangeEnd = WEAPON_RANGE_END;
-    world->cheatMaskAtLoad = g_GameState.settings.activeCheats;
+    world->cheatMaskAtLoad = *g_WorldHooks.activeCheats;
     g_GameDataReady.store(1);
     return 0;
 }

@@ -16,12 +16,8 @@
 #include "base/lists.h"
 #include "base/math.h"
 #include "data/streaming.h"
-#include "game/gamestate.h"
-#include "game/gamethread.h"
-#include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/networld.h"
-#include "player/player.h"
 #include "render/displaylist.h"
 #include "render/effects.h"
 #include "render/lights.h"
@@ -30,6 +26,7 @@
 #include "world/levelparse.h"
 #include "world/movement_internal.h"
 #include "world/world.h"
+#include "world/worldhooks.h"
 
 namespace {
 
@@ -55,7 +52,7 @@ bool RectMeetsBox2d(const float rect[4], const float box2d[4])
 
 uint32_t DifficultyMask()
 {
-    return static_cast<uint32_t>(g_GameState.settings.difficulty);
+    return static_cast<uint32_t>(*g_WorldHooks.difficulty);
 }
 
 bool MeetsDifficulty(const TypeAttributes* a)
@@ -74,15 +71,15 @@ float Distance2(const float a[3], const float b[3])
 // The views in use, or the built-in view alone when none is.
 int32_t ViewCount()
 {
-    return g_Views.usedViews.count > 0 ? g_Views.usedViews.count : 1;
+    return g_WorldHooks.usedViewCount() > 0 ? g_WorldHooks.usedViewCount() : 1;
 }
 
-ViewRecord* FirstView() { return ViewsFirst(&g_Views); }
+ViewRecord* FirstView() { return g_WorldHooks.firstView(); }
 
 ViewRecord* ViewAt(int32_t i)
 {
-    ViewRecord* view = ViewsFirst(&g_Views);
-    for (int32_t k = 0; k < i && view->links.next != nullptr; ++k) view = static_cast<ViewRecord*>(view->links.next);
+    ViewRecord* view = g_WorldHooks.firstView();
+    for (int32_t k = 0; k < i && g_WorldHooks.viewParts(view).next != nullptr; ++k) view = g_WorldHooks.viewParts(view).next;
     return view;
 }
 
@@ -129,9 +126,10 @@ bool SpanOf(const float* lows, const float* highs, int32_t n, float low, float h
 
 bool StaticVisibleToView(const StaticObject* s, const ViewRecord* view)
 {
-    if (!(s->visibilityMask & view->mask)) return false;
-    if (!BoxesOverlap(s->box, view->box)) return false;
-    return BoxInsidePlanes(view->planes, s->box) != 0;
+    const ViewParts parts = g_WorldHooks.viewParts(view);
+    if (!(s->visibilityMask & parts.mask)) return false;
+    if (!BoxesOverlap(s->box, parts.box)) return false;
+    return BoxInsidePlanes(parts.planes, s->box) != 0;
 }
 
 void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
@@ -145,7 +143,7 @@ void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
         if (!StaticVisibleToView(s, view)) continue;
         if (s->flags & STATIC_EVENTS) {
             const int32_t typeId = TypeIdByIndex(world, s->header.typeIndex);
-            if (typeId != EVENT_STATIC_GUARDED_TYPE || PlayerHoldsItem(PlayersFirst(&g_Players), GUARD_ITEM))
+            if (typeId != EVENT_STATIC_GUARDED_TYPE || g_WorldHooks.playerHoldsItem(g_WorldHooks.firstPlayer(), GUARD_ITEM))
                 Add(world->eventStatics, &world->eventStaticCount, MAX_EVENT_STATICS, &s->header);
         } else if (s->flags & STATIC_SORTED) {
             Add(world->sortedDraws, &world->sortedDrawCount, MAX_SORTED_DRAWS, &s->header);
@@ -158,7 +156,8 @@ void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
         GridObject* g = &grid[i];
         if (!MeetsDifficulty(g->header.attributes)) continue;
         if (!(g->flags & SIMPLE_DRAWABLE) || (g->flags & SIMPLE_GONE)) continue;
-        if (!(g->visibilityMask & view->mask) || !BoxesOverlap(g->box, view->box) || !BoxInsidePlanes(view->planes, g->box))
+        const ViewParts parts = g_WorldHooks.viewParts(view);
+        if (!(g->visibilityMask & parts.mask) || !BoxesOverlap(g->box, parts.box) || !BoxInsidePlanes(parts.planes, g->box))
             continue;
         if (g->flags & SIMPLE_SORTED) Add(world->sortedDraws, &world->sortedDrawCount, MAX_SORTED_DRAWS, &g->header);
         else DrawSimpleInstance(g);
@@ -170,11 +169,11 @@ void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
 // ---- Lighting key ------------------------------------------------------------------------------
 uint32_t WorldLightingKey()
 {
-    int32_t brightness = g_GameState.settings.lightingGamma;
+    int32_t brightness = *g_WorldHooks.lightingGamma;
     brightness = brightness < 0 ? 0 : (brightness > 255 ? 255 : brightness);
     uint32_t key = static_cast<uint32_t>(brightness);
-    if (g_GameState.settings.activeCheats & CHEAT_BLACKOUT) key |= 0x100;
-    if (g_GameState.settings.activeCheats & CHEAT_SUGARY_STRIPES) key |= 0x200;
+    if (*g_WorldHooks.activeCheats & CHEAT_BLACKOUT) key |= 0x100;
+    if (*g_WorldHooks.activeCheats & CHEAT_SUGARY_STRIPES) key |= 0x200;
     return key;
 }
 
@@ -211,7 +210,7 @@ void CollectLevelActors(WorldState* w)
     w->tickedCount = 0;
     w->creatureCount = 0;
     w->proximityTriggerCount = 0;
-    PlayersCollectVisible(&g_Players, w);
+    g_WorldHooks.playersCollectVisible(w);
     const bool cinemaCamera = CinemaCameraActive() != 0;
     const bool strict = !(cinemaCamera || w->specialLevel);
     const bool single = ViewCount() == 1;
@@ -226,9 +225,10 @@ void CollectLevelActors(WorldState* w)
         if (MeetsDifficulty(attributes)) {
             if (!strict || (a->flags & (ACTOR_PROXIMITY | ACTOR_ANIM_LOCKED)) || a->player.running ||
                 objectClass == CLASS_GENERATOR || ObjectIsCollidable(&a->header)) {
-                in = BoxesOverlap(a->viewBox, g_Views.activeBox);
+                in = BoxesOverlap(a->viewBox, g_WorldHooks.activeBox);
             } else {
-                in = BoxesOverlap(a->viewBox, g_Views.visibleBox) && (!single || BoxInsidePlanes(first->planes, a->viewBox));
+                in = BoxesOverlap(a->viewBox, g_WorldHooks.visibleBox) &&
+                     (!single || BoxInsidePlanes(g_WorldHooks.viewParts(first).planes, a->viewBox));
             }
         }
         a->flags &= ~ACTOR_FROZEN;
@@ -244,7 +244,7 @@ void CollectLevelActors(WorldState* w)
         if (in && registers) FrameRegisterObject(w, &a->header);
         else a->flags &= ~ACTOR_POSED;
     }
-    ActorPoolCull(&w->actorPool, g_Views.visibleBox);
+    ActorPoolCull(&w->actorPool, g_WorldHooks.visibleBox);
     w->creatureRoundRobin += 1;
     if (w->creatureRoundRobin >= w->creatureCount) w->creatureRoundRobin = 0;
 }
@@ -263,7 +263,7 @@ void CollectGridSections(WorldState* w)
     const float* rowLow = EdgeTable(w->gridBounds.view, 2, &rows);
     const float* rowHigh = EdgeTable(w->gridBounds.view, 3, &check);
     if (!columnLow || !columnHigh || !rowLow || !rowHigh) return;
-    const float* box = g_Views.activeBox;
+    const float* box = g_WorldHooks.activeBox;
     int32_t c0, c1, r0, r1;
     if (!SpanOf(columnLow, columnHigh, columns, box[0], box[3], &c0, &c1)) return;
     if (!SpanOf(rowLow, rowHigh, rows, box[2], box[5], &r0, &r1)) return;
@@ -278,7 +278,7 @@ void CollectGridSections(WorldState* w)
             std::memcpy(&empty, record + 16, 4);
             if (empty != 0) continue;
             bool seen = false;
-            for (int32_t v = 0; v < ViewCount() && !seen; ++v) seen = RectMeetsBox2d(rect, ViewAt(v)->box2d);
+            for (int32_t v = 0; v < ViewCount() && !seen; ++v) seen = RectMeetsBox2d(rect, g_WorldHooks.viewParts(ViewAt(v)).box2d);
             if (!seen) continue;
             uint32_t address = 0;
             uint32_t size = 0;
@@ -324,7 +324,7 @@ void CollectVisibleStatics(WorldState* w)
         StaticObject* statics = SectionRecords<StaticObject>(block, 0, &count);
         for (int32_t i = 0; i < count; ++i) {
             StaticObject* s = &statics[i];
-            if (!MeetsDifficulty(s->header.attributes) || !BoxesOverlap(s->box, g_Views.activeBox)) continue;
+            if (!MeetsDifficulty(s->header.attributes) || !BoxesOverlap(s->box, g_WorldHooks.activeBox)) continue;
             StaticLitVerticesKeepAlive(s);
             if (ObjectIsCollidable(&s->header))
                 Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &s->header);
@@ -338,7 +338,7 @@ void CollectVisibleStatics(WorldState* w)
                                         g->header.position[2]};
                 SampleStaticLights(w, point, &g->lightSet);
             }
-            if (!BoxesOverlap(g->box, g_Views.activeBox)) continue;
+            if (!BoxesOverlap(g->box, g_WorldHooks.activeBox)) continue;
             SimpleInstanceTimers(g);
             Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &g->header);
         }
@@ -350,7 +350,7 @@ void CollectVisibleSimpleInstances(SimpleInstancePool* pool, WorldState* w)
 {
     for (SimpleInstance* s = pool->activeHead; s; s = s->next) {
         if ((s->flags & SIMPLE_GONE) || !(s->flags & SIMPLE_DRAWABLE)) continue;
-        if (!ObjectIsCollidable(&s->header) || !BoxesOverlap(s->box, g_Views.activeBox)) continue;
+        if (!ObjectIsCollidable(&s->header) || !BoxesOverlap(s->box, g_WorldHooks.activeBox)) continue;
         Add(w->collidable, &w->collidableCount, MAX_COLLIDABLE_OBJECTS, &s->header);
     }
 }
@@ -386,7 +386,7 @@ void WorldDrawFade(const WorldState* w)
             // The display list's colour word: red in the low byte, then green, blue, alpha on top.
             const uint32_t rgba = static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(row.blue) << 16 |
                                   static_cast<uint32_t>(row.green) << 8 | row.red;
-            FillScreenRect(&g_GameState, rgba, 0, 0, g_ScreenWidth, g_ScreenHeight);
+            g_WorldHooks.fillScreenRect(rgba, 0, 0, g_ScreenWidth, g_ScreenHeight);
         }
     }
 }
@@ -412,7 +412,7 @@ void WorldDrawStaticScenery(WorldState* w, ViewRecord* view)
     // each view's own box, so views 2-4 show the level as the first one does.
     EmitClipRatio(2);
     for (int32_t i = 0; i < w->frameSectionCount; ++i) {
-        if (!RectMeetsBox2d(w->frameSections[i].bounds, view->box2d)) continue;
+        if (!RectMeetsBox2d(w->frameSections[i].bounds, g_WorldHooks.viewParts(view).box2d)) continue;
         CachePinForFrame(w->frameSections[i].block);
         DrawSectionStatics(w, view, w->frameSections[i].block);
     }
@@ -479,7 +479,7 @@ void WorldDrawSortedObjects(WorldState* w, ViewRecord* view)
     if (w->sortedDrawCount == 0) return;
     SortEntry entries[MAX_SORTED_DRAWS];
     const int32_t n = w->sortedDrawCount;
-    for (int32_t i = 0; i < n; ++i) entries[i] = SortEntry{SortedDrawKey(w->sortedDraws[i], view->eye), w->sortedDraws[i]};
+    for (int32_t i = 0; i < n; ++i) entries[i] = SortEntry{SortedDrawKey(w->sortedDraws[i], g_WorldHooks.viewParts(view).eye), w->sortedDraws[i]};
     QuickSort(entries, n, sizeof(SortEntry), FartherFirst, SwapEntries);
     for (int32_t i = 0; i < n; ++i) {
         ObjectHeader* o = entries[i].object;
@@ -515,11 +515,11 @@ void WorldTickObjects(WorldState* w)
     CylinderPassBeginTick();
     int32_t i = 0;
     for (; i < w->tickedCount && ClassOf(w->ticked[i]) == CLASS_PLATFORM; ++i) TickObject(w->ticked[i]);
-    if (g_GameState.currentMode == MODE_GAMEPLAY) {
+    if (g_WorldHooks.gameplayMode()) {
         const float saved = g_FrameTicks;
-        PlayersUpdate(&g_Players);
+        g_WorldHooks.playersUpdate();
         g_FrameTicks = saved;
-        if (PlayersAllFinished(&g_Players)) RequestReturnToTitle(&g_GameState);
+        if (g_WorldHooks.playersAllFinished()) g_WorldHooks.requestReturnToTitle();
     }
     for (; i < w->tickedCount; ++i) TickObject(w->ticked[i]);
     CylinderPassEndTick();
@@ -583,7 +583,7 @@ void WorldTick(WorldState* w)
     MatrixPoolNextFrame(&w->matrices);
     if (w->matricesBlock) CachePinForFrame(w->matricesBlock);
     BeginEffectsFrame(&g_RenderEffects);
-    PlayersPrepareFrame(&g_Players, w);
+    g_WorldHooks.playersPrepareFrame(w);
     // 4
     CollectLevelActors(w);
     CollectGridSections(w);
@@ -591,9 +591,9 @@ void WorldTick(WorldState* w)
     CollectVisibleStatics(w);
     const bool changing = w->transitionState != 0;
     // 5-7
-    if (!changing) PlayersUpdateWeaponActors(&g_Players);
+    if (!changing) g_WorldHooks.playersUpdateWeaponActors();
     g_WorldDrawCounts = WorldDrawCounts{};
-    ViewsDraw(&g_Views, w);
+    g_WorldHooks.viewsDraw(w);
     if (w->levelFrameCounter == DRAW_REPORT_FRAME) {
         const WorldDrawCounts& c = g_WorldDrawCounts;
         WorldReport("Level %d \"%s\" frame %d drew %d actors, %d statics (%d shimmering), %d simple objects",
@@ -602,11 +602,11 @@ void WorldTick(WorldState* w)
     ReportCreaturesOnScreen(w);
     ParticlesUpdate(w->particles);
     // 8
-    if (!changing && !g_GameState.paused) {
+    if (!changing && !*g_WorldHooks.paused) {
         UpdateTrails(&g_RenderEffects);
         WorldTickObjects(w);
         StepEventStatics(w);
-        UpdateSimpleInstances(&w->simples, g_Views.activeBox);
+        UpdateSimpleInstances(&w->simples, g_WorldHooks.activeBox);
         w->skyAngle += g_FrameTicks * SKY_TURN_PER_TICK;
         w->skyRotation[0] = 0.0f;
         w->skyRotation[1] = std::sin(w->skyAngle * 0.5f);
@@ -772,12 +772,13 @@ void SplashDamage(WorldState* w, const float point[3])
     for (int32_t i = 0; i < w->creatureCount; ++i) SplashActor(w->creatures[i], point);
     for (PooledActorSlot* s = static_cast<PooledActorSlot*>(w->actorPool.activeList.head); s; s = s->towardTail)
         SplashActor(&s->actor, point);
-    PlayerRecord* first = PlayersFirst(&g_Players);
-    if (!first || !first->body.header.attributes) return;
-    const float dx = first->body.header.position[0] - point[0];
-    const float dy = first->body.header.position[1] - point[1];
-    const float dz = first->body.header.position[2] - point[2];
-    if (dx * dx + dy * dy + dz * dz > 512.0f * 512.0f || !first->body.ai.TakeDamage) return;
+    PlayerRecord* first = g_WorldHooks.firstPlayer();
+    ActorRecord* body = first ? g_WorldHooks.playerParts(first).body : nullptr;
+    if (!body || !body->header.attributes) return;
+    const float dx = body->header.position[0] - point[0];
+    const float dy = body->header.position[1] - point[1];
+    const float dz = body->header.position[2] - point[2];
+    if (dx * dx + dy * dy + dz * dz > 512.0f * 512.0f || !body->ai.TakeDamage) return;
     DamageRecord d{nullptr, 25 * 256, 0.0f, 0x400000, nullptr};
-    ActorDeliverDamage(&first->body, &first->body.ai, &d);
+    ActorDeliverDamage(body, &body->ai, &d);
 }

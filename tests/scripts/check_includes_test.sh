@@ -6,7 +6,7 @@ check=${1:?usage: check_includes_test.sh path/to/check_includes.sh}
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 src=$tree/src
-mkdir -p "$src"/{platform/kernel,base,data,render,game,world,shell,app,text} "$tree/drivers"
+mkdir -p "$src"/{platform/kernel,base,data,render,game,world,player,menus,shell,app,text} "$tree/drivers"
 
 # A tree that keeps every rule.
 echo '#pragma once' > "$src/platform/kernel/kernel.h"
@@ -19,6 +19,9 @@ echo 'public.h' > "$src/world/public-headers.txt"
 echo '#pragma once' > "$src/world/world.h"
 echo '#pragma once' > "$src/world/public.h"
 echo '#pragma once' > "$src/world/internal.h"
+echo '#pragma once' > "$src/menus/menus.h"
+printf '#include "menus/menus.h"\n#include "world/world.h"\n' > "$src/player/player.h"
+printf '#include "world/world.h"\n#include "render/render.h"\n' > "$src/world/level.cpp"
 printf '#include "game/game.h"\n#include "world/world.h"\n' > "$src/shell/shell.h"
 printf '#include "shell/shell.h"\n' > "$src/app/main.cpp"
 
@@ -55,6 +58,9 @@ bad=(
   "text/bad.cpp|base/base.h|text includes none"
   "game/bad.cpp|world/internal.h|internal to src/world"
   "world/bad.cpp|shell/shell.h|shell is the top"
+  "world/players.cpp|player/player.h|world includes none of player, menus and game"
+  "world/menus.cpp|menus/menus.h|world includes none of player, menus and game"
+  "world/loop.cpp|game/game.h|world includes none of player, menus and game"
   "game/other.cpp|app/main.h|app is the top"
   "game/desk.cpp|SDL.h|desktop library"
 )

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/console.h"
+#include "game/gamestate.h"
 
 int main(int argc, char** argv)
 {
@@ -9,5 +10,9 @@ int main(int argc, char** argv)
     // The game runs several threads; death tests must not fork a process that holds them.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ReserveConsoleMemory();
+    // The world asks the players, the menus and the frame loop through the hooks the game hands
+    // down in its one-time set-up; tests run the world without that set-up, so they are handed
+    // down here.
+    HandDownWorldHooks();
     return RUN_ALL_TESTS();
 }
