@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "menus/menus.h"
 #include "menus/savepages.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
 #include "pads/pads.h"

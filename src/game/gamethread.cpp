@@ -24,6 +24,7 @@
 #include "data/streaming.h"
 #include "game/gamemodes.h"
 #include "input/input.h"
+#include "multiplayer/messagelog.h"
 #include "platform/ui/window.h"
 #include "menus/menus.h"
 #include "menus/paks.h"

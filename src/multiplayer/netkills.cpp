@@ -6,6 +6,7 @@
 
 #include "actors/actors.h"
 #include "base/math.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"

@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "menus/flowpages.h"
 #include "menus/menus.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"

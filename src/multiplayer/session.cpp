@@ -15,6 +15,7 @@
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
 #include "multiplayer/gamemanager.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"

@@ -8,6 +8,7 @@
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "menus/menus.h"
+#include "multiplayer/messagelog.h"
 #include "player/player.h"
 #include "multiplayer/multiplayer.h"
 #include "render/geometry.h"

@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "menus/savepages.h"
 #include "multiplayer/netsettings.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/session.h"
 #include "platform/cdaudio/cdaudio.h"
 #include "support/cinema_state.h"

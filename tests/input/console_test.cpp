@@ -14,6 +14,7 @@
 #include "drivers/record/record.h"
 #include "input_fixture.h"
 #include "launcher/settingsfile.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "platform/cdaudio/cdaudio.h"

@@ -13,6 +13,7 @@
 #include "base/bytes.h"
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/networld.h"
 #include "net/rt_message.h"

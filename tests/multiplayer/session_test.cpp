@@ -8,6 +8,7 @@
 
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/networld.h"
 #include "player/player.h"
