@@ -8,6 +8,7 @@
 #include "game/gamethread.h"
 #include "menus/flowpages.h"
 #include "menus/menupages.h"
+#include "menus/menus.h"
 #include "menus/paks.h"
 #include "menus/saverecords.h"
 #include "pads/pads.h"

@@ -7,6 +7,7 @@
 #include "datagen/level_writer.h"
 #include "gameloop_fixture.h"
 #include "input/input.h"
+#include "menus/menus.h"
 #include "menus/savepages.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/messagelog.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input_fixture.h"
+#include "menus/menus.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/netsettings.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "menus/menus.h"
 #include "pads_fixture.h"
 #include "support/cinema_state.h"
 

@@ -9,6 +9,7 @@
 #include "actors/actors.h"
 #include "actors/particles.h"
 #include "base/framestate.h"
+#include "game/gamesettings.h"
 #include "pads/pads.h"
 #include "player/netcalls.h"
 #include "support/cinema_state.h"
