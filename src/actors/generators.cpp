@@ -9,7 +9,9 @@
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/weapons.h"
 
 namespace {
 

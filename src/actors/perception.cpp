@@ -11,7 +11,9 @@
 #include "base/math.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "world/world.h"
 
 namespace {

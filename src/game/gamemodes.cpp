@@ -18,6 +18,7 @@
 #include "pads/demo.h"
 #include "pads/pads.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/displaylist.h"
 #include "render/draw2d.h"
 #include "render/simplebatch.h"

@@ -32,6 +32,7 @@
 #include "pads/demo.h"
 #include "pads/pads.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/draw2d.h"
 #include "render/framedriver.h"
 #include "render/lights.h"

@@ -12,6 +12,7 @@
 #include "menus/paks.h"
 #include "menus/saverecords.h"
 #include "pads/pads.h"
+#include "player/pickups.h"
 #include "player/player.h"
 #include "world/world.h"
 

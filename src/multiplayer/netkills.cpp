@@ -13,6 +13,7 @@
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
+#include "player/damage.h"
 #include "player/player.h"
 
 const char* const g_ObituaryTable[NET_OBITUARY_COUNT] = {

@@ -21,7 +21,10 @@
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
+#include "player/damage.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "world/world.h"
 #include "world/worldstate.h"
 

@@ -23,6 +23,8 @@
 #include "multiplayer/session_internal.h"
 #include "net/net.h"
 #include "platform/kernel/kernel.h"
+#include "player/damage.h"
+#include "player/pickups.h"
 #include "player/player.h"
 
 namespace {

@@ -11,7 +11,11 @@
 #include "menus/flowpages.h"
 #include "menus/missionpages.h"
 #include "multiplayer/multiplayer.h"
+#include "player/damage.h"
 #include "player/player.h"
+#include "player/playermove.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "player/netcalls.h"
 #include "world/world.h"
 

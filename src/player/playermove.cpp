@@ -14,7 +14,10 @@
 #include "multiplayer/multiplayer.h"
 #include "data/streaming.h"
 #include "game/gamestate.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/playermove.h"
+#include "player/views.h"
 #include "world/world.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/displaylist.h"
 #include "render/geometry.h"
 #include "render/lights.h"

@@ -9,6 +9,7 @@
 #include "base/math.h"
 #include "data/streaming.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "world/collision.h"
 #include "world/movement_internal.h"
 #include "world/world.h"

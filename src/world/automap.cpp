@@ -15,6 +15,7 @@
 #include "menus/menus.h"
 #include "pads/pads.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 
 AutomapState g_Automap;

@@ -10,6 +10,7 @@
 #include "base/math.h"
 #include "game/gamethread.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/displaylist.h"
 #include "render/lights.h"
 #include "world/cinema.h"

@@ -14,6 +14,8 @@
 #include "multiplayer/session.h"
 #include "pads/pads.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "world/collision.h"
 #include "world/world.h"
 

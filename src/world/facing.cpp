@@ -3,6 +3,7 @@
 
 #include "base/math.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 
 void ActorFacingQuat(float out[4], const ActorRecord* actor)

@@ -19,6 +19,7 @@
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/draw2d.h"
 #include "render/effects.h"
 #include "render/framedriver.h"

@@ -10,6 +10,7 @@
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "text/text.h"
 #include "world/world.h"
 

@@ -9,6 +9,7 @@
 #include "game/gamestate.h"
 #include "menus/menus.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/geometry.h"
 #include "render/lights.h"
 #include "render/simplebatch.h"

@@ -14,6 +14,7 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
+#include "player/pickups.h"
 #include "player/player.h"
 #include "world/movement_internal.h"
 #include "world/world.h"

@@ -9,6 +9,8 @@
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
+#include "player/playermove.h"
+#include "player/views.h"
 #include "world/levelparse.h"
 #include "world/world.h"
 

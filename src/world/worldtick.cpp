@@ -20,6 +20,7 @@
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/networld.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/displaylist.h"
 #include "render/effects.h"
 #include "render/lights.h"

@@ -2,6 +2,7 @@
 // points, and the required-item gate.
 #include "multiplayer/networld.h"
 #include "object_world.h"
+#include "player/pickups.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "menus/menus.h"
 #include "pads_fixture.h"
+#include "player/views.h"
 #include "support/cinema_state.h"
 
 namespace {

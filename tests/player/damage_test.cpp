@@ -11,6 +11,7 @@
 #include "base/framestate.h"
 #include "game/gamesettings.h"
 #include "pads/pads.h"
+#include "player/damage.h"
 #include "player/netcalls.h"
 #include "support/cinema_state.h"
 #include "support/one_rumble.h"
