@@ -17,6 +17,7 @@
 #include "multiplayer/netrules.h"
 #include "multiplayer/networld.h"
 #include "net/rt_message.h"
+#include "player/views.h"
 #include "session_fixture.h"
 #include "world/worldstate.h"
 
