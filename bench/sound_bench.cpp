@@ -20,7 +20,7 @@
 #include "datagen/sound_writers.h"
 #include "game/gamestate.h"
 #include "platform/kernel/kernel.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "bench_report.h"
 #include "platform/sound/sound.h"
 

@@ -17,7 +17,6 @@
 #include "data/streaming.h"
 #include "datagen/cartridge.h"
 #include "game/gamestate.h"
-#include "player/player.h"
 #include "support/wide_view.h"
 #include "world/world.h"
 

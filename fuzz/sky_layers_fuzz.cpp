@@ -10,7 +10,7 @@
 
 #include "base/framestate.h"
 #include "fuzz_support.h"
-#include "player/player.h"
+#include "player/views.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "base/framestate.h"
 #include "game/gamestate.h"
+#include "player/damage.h"
 #include "player/player.h"
 #include "render/geometry.h"
 #include "render/material.h"

@@ -7,6 +7,7 @@
 #include "actors/creatures.h"
 #include "base/math.h"
 #include "player/player.h"
+#include "player/views.h"
 
 namespace {
 

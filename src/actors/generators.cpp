@@ -10,7 +10,9 @@
 #include "game/playsettings.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/weapons.h"
 
 namespace {
 

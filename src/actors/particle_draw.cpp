@@ -19,6 +19,7 @@
 #include "base/math.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/displaylist.h"
 #include "render/effects.h"
 #include "render/geometry.h"

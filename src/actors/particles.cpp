@@ -12,6 +12,7 @@
 #include "game/gamestate.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "world/world.h"
 #include "world/worldstate.h"
 

@@ -11,7 +11,7 @@
 #include "audio/soundengine.h"
 #include "base/lists.h"
 #include "data/tables.h"
-#include "player/player.h"
+#include "player/pickups.h"
 #include "render/effects.h"
 #include "render/lights.h"
 #include "world/movement.h"

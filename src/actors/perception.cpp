@@ -11,8 +11,10 @@
 #include "base/math.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
+#include "player/pickups.h"
 #include "player/player.h"
 #include "world/movement.h"
+#include "player/weapons.h"
 #include "world/world.h"
 
 namespace {

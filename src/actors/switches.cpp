@@ -5,7 +5,9 @@
 #include "base/framestate.h"
 #include "base/lists.h"
 #include "multiplayer/multiplayer.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/effects.h"
 #include "render/simplebatch.h"
 

@@ -7,7 +7,9 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "game/gamestate.h"
+#include "player/damage.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/draw2d.h"
 #include "world/drawing.h"
 

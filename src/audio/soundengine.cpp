@@ -17,7 +17,7 @@
 #include "base/math.h"
 #include "base/switches.h"
 #include "game/gamestate.h"
-#include "player/player.h"
+#include "player/views.h"
 
 SoundEngine g_SoundEngine;
 // -1 until the game asks for music: the game loop's first hand-over is then a stop, which leaves

@@ -8,7 +8,7 @@
 #include "audio/channels.h"
 #include "audio/soundengine.h"
 #include "base/math.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 
 int16_t SOUND_STEP_TABLE[SOUND_STEP_COUNT];

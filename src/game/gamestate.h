@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-#include "menus/menus.h"
+#include "game/gamesettings.h"
 
 struct DisplayListCommand;
+struct MenuPageList;
 struct WorldState;
 struct PlayersManager;
 struct ViewManager;

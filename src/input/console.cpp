@@ -19,6 +19,7 @@
 #include "input/console_internal.h"
 #include "input/input.h"
 #include "input/input_internal.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/window.h"

@@ -16,6 +16,7 @@
 #include "input/input.h"
 #include "input/input_internal.h"
 #include "menus/menus.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/pads.h"
 #include "platform/devices/devices.h"

@@ -10,7 +10,10 @@
 #include "menus/menus.h"
 #include "menus/savepages.h"
 #include "pads/pads.h"
+#include "player/damage.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/draw2d.h"
 
 using namespace menupages;

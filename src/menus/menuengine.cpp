@@ -17,7 +17,7 @@
 #include "menus/flowpages.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/pads.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "render/displaylist.h"
 #include "render/draw2d.h"
 #include "render/lights.h"

@@ -1,5 +1,6 @@
 // menupages.cpp -- item builders and label printing shared by the page definitions.
 #include "menus/menupages.h"
+#include "menus/menus.h"
 
 #include <cstdio>
 #include <cstring>

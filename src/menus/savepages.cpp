@@ -8,9 +8,11 @@
 #include "game/gamethread.h"
 #include "menus/flowpages.h"
 #include "menus/menupages.h"
+#include "menus/menus.h"
 #include "menus/paks.h"
 #include "menus/saverecords.h"
 #include "pads/pads.h"
+#include "player/pickups.h"
 #include "player/player.h"
 #include "world/world.h"
 

@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "game/gamestate.h"
+#include "menus/menus.h"
 #include "menus/paks.h"
 #include "player/player.h"
 #include "text/text.h"

@@ -13,7 +13,9 @@
 #include "menus/paks.h"
 #include "menus/savepages.h"
 #include "pads/pads.h"
+#include "player/damage.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 
 using namespace menupages;

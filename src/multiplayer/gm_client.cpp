@@ -13,6 +13,7 @@
 
 #include "launcher/settingsfile.h"
 #include "multiplayer/gamemanager.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"

@@ -15,6 +15,7 @@
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
+#include "player/damage.h"
 #include "player/player.h"
 
 NetArenaState g_NetArena{};

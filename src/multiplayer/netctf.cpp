@@ -14,6 +14,7 @@
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 #include "world/worldstate.h"
 

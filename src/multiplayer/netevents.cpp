@@ -19,6 +19,7 @@
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 
 namespace {

@@ -6,12 +6,14 @@
 
 #include "actors/actors.h"
 #include "base/math.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
+#include "player/damage.h"
 #include "player/player.h"
 
 const char* const g_ObituaryTable[NET_OBITUARY_COUNT] = {

@@ -8,6 +8,8 @@
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
+#include "player/damage.h"
+#include "player/pickups.h"
 #include "player/player.h"
 #include "world/objects.h"
 #include "world/worldstate.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"

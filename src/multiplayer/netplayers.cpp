@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
@@ -13,7 +14,9 @@
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
 #include "net/net.h"
+#include "player/damage.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/worldstate.h"
 
 namespace {

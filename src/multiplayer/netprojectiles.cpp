@@ -7,7 +7,6 @@
 #include "base/lists.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
-#include "player/player.h"
 
 int32_t g_NetDamageSwitchA = 0;
 int32_t g_NetDamageSwitchB = 0;

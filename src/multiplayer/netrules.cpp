@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "menus/flowpages.h"
 #include "menus/menus.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
@@ -20,7 +21,10 @@
 #include "multiplayer/networld.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
+#include "player/damage.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "world/world.h"
 #include "world/worldstate.h"
 

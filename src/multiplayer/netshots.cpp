@@ -15,7 +15,9 @@
 #include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
+#include "player/damage.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "world/world.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
+#include "player/damage.h"
 #include "player/player.h"
 #include "world/world.h"
 

@@ -19,6 +19,7 @@
 #include "multiplayer/session.h"
 #include "multiplayer/session_internal.h"
 #include "net/net.h"
+#include "player/pickups.h"
 #include "player/player.h"
 #include "world/world.h"
 #include "world/worldstate.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "multiplayer/gamemanager.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"

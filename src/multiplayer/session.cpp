@@ -15,6 +15,7 @@
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
 #include "multiplayer/gamemanager.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
@@ -22,6 +23,8 @@
 #include "multiplayer/session_internal.h"
 #include "net/net.h"
 #include "platform/kernel/kernel.h"
+#include "player/damage.h"
+#include "player/pickups.h"
 #include "player/player.h"
 
 namespace {

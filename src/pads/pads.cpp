@@ -15,6 +15,7 @@
 #include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 
 PadRecord g_Pads[MAX_PADS];

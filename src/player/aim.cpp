@@ -11,6 +11,8 @@
 #include "multiplayer/netsettings.h"
 #include "multiplayer/networld.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "player/weaponinternal.h"
 #include "world/world.h"
 

@@ -1,7 +1,9 @@
 // inventory.cpp -- the player's inventory items (held and collected counts), the nuke parts and
 // each world's one full-health and one full-ammunition pickup.
 #include "base/cheatbits.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/weapons.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 // loopsounds.cpp -- the player's two looping-sound slots: weapons that hum, charge or burn start
 // their loops here, and the player code stops them on death, warps, level ends and game end.
 #include "player/player.h"
+#include "player/views.h"
 
 #include "audio/soundengine.h"
 #include "game/gamestate.h"

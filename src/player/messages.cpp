@@ -7,7 +7,7 @@
 
 #include "base/framestate.h"
 #include "base/math.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "render/draw2d.h"
 #include "text/text.h"
 #include "world/world.h"

@@ -1,7 +1,11 @@
 // pickups.cpp -- items a player takes by touching them: the five pickup tables, the dispatcher,
 // the inventory rule, the common feedback, and spent projectiles picked up again.
 #include "actors/actors.h"
+#include "multiplayer/messagelog.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 
 #include <algorithm>
 #include <array>

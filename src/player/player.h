@@ -1,8 +1,10 @@
-// player.h -- players, weapons, pickups, views and cameras: what the rest of the game uses.
-// The player record, the state table with the movement, death and end states, the players
-// manager with the split-screen match, the player tick, damage, death, lives and warps,
-// inventory, the weapon table and ammunition, pickups, the loop-sound slots, the views with their
-// messages, sky layers and lens flares, and the players' drawing.
+// player.h -- the player record and the players manager: what the rest of the game uses of the
+// players. The limits, the record with its HUD and weapon-wheel parts, the manager, the state
+// table, the character side tables, the saved part, the loop-sound slots, the split-screen match,
+// the players' set-up, frame and queries, and what the level, the actors and the cut-scenes ask
+// of a player. The families have their own headers: views.h (views, cameras, messages),
+// weapons.h (weapons, ammunition, the weapon actor), pickups.h (inventory and pickups), damage.h
+// (damage, death and lives), playermove.h (the tick and movement).
 #pragma once
 
 #include <cstddef>
@@ -12,20 +14,17 @@
 #include "base/cheatbits.h"
 #include "base/lists.h"
 #include "base/report.h"
-#include "menus/menus.h"
 #include "pads/pads.h"
 #include "player/playerstates.h"
-#include "player/skylayers.h"
 #include "render/draw2d.h"
-#include "render/viewvolume.h"
 #include "world/movement.h"
 #include "world/objects.h"
 
 struct CacheBlock;
-struct DamageRecord;
 struct CollisionRegion;
 struct LightRecord;
 struct NetPlayer;
+struct PlayerControlRecord;
 struct RegionInfo;
 struct RumbleEffect;
 struct SoundLoopRecord;
@@ -33,147 +32,6 @@ struct ViewRecord;
 struct PlayerRecord;
 struct WeaponRecord;
 struct WorldState;
-
-// ---- Views: records ---------------------------------------------------------------------
-// A view is one picture on the 320 x 240 screen: its viewport, camera, fog, flashes, shakes, menu
-// pages and message lines. Split-screen play lays out up to four; the manager's built-in view
-// covers the whole screen and is drawn last.
-inline constexpr int32_t MAX_VIEWS = 4;
-inline constexpr int32_t QUAKE_SOURCES = 8;
-inline constexpr int32_t MESSAGE_LINES = 16;
-inline constexpr int32_t MESSAGE_TEXT_SIZE = 64;        // a line keeps up to 63 characters
-inline constexpr float VIEW_DEFAULT_FIELD_OF_VIEW = 47.5f;
-inline constexpr float VIEW_DEFAULT_FAR_PLANE = 1024.0f;
-inline constexpr int32_t VIEW_DEFAULT_FOG_NEAR = 995;
-inline constexpr float VIEW_NEAR_PLANE = 16.0f;
-
-// One axis of a shake: mode 0 random jitter, 1 sine, any other nothing.
-struct ShakeOscillator {
-    int32_t mode;
-    float inputAmplitude;
-    float amplitude;
-    float magnitude;
-    float phase;                   // degrees
-};
-
-// A world shake, felt by every view near it.
-struct QuakeSource {
-    ListLinks links;
-    float position[3];
-    float radius;                  // 1.0 when idle
-    ShakeOscillator axes[3];
-};
-
-// The console viewport words of one display-list buffer, in quarter units.
-struct ViewportWords {
-    int16_t scale[4];
-    int16_t translation[4];
-};
-
-// A line of a view's message queue (one slot of the manager's "Camera Texts" block).
-struct MessageLine {
-    ListLinks links;
-    float holdTimer;               // ticks left in mode 3
-    float holdTime;                // seconds x 15
-    float scale;                   // 0..1
-    int32_t mode;                  // 0 finished, 1 waiting, 2 appearing, 3 holding, 4 vanishing
-    int32_t alpha;                 // 0..255
-    int32_t key;                   // -1 none
-    int32_t mediumFont;
-    float fade;                    // subtitle fade, 0..1
-    float x;                       // subtitle position and scale
-    float y;
-    float scaleX;
-    float scaleY;
-    char text[MESSAGE_TEXT_SIZE];  // the line's own copy: callers' texts may change after the call
-};
-
-struct ViewRecord {
-    ListLinks links;
-    int32_t index;                 // position in the view array: the view's object bit is 8 << index
-    float frameZoom[2];            // the viewport zoom copied for this frame
-    int16_t kind;                  // 0: no camera hook
-    float clock;                   // += ticks per frame
-    int32_t showsBody;             // 1: the camera is outside the body
-    // Camera input (ViewSetCamera).
-    float yaw;
-    float pitch;
-    float yawOffset;
-    float roll;
-    float inputEye[3];
-    float eyeHeight;               // above the eye point, for the fog-band test
-    float extraRotation[4];        // x, y, z, w
-    CollisionRegion* region;
-    float zoom;                    // 0 none, 1 full
-    float zoomedFieldOfView;       // degrees
-    int32_t fogBand;
-    uint16_t perspectiveNorm;
-    float projectionFactor[2];     // horizontal, vertical
-    // Underwater wobble.
-    float wobbleScale[2];          // 1 when not under water
-    float wobbleAmplitude[2];
-    float wobblePhase[2];
-    float wobbleSpeed[2];          // radians per tick
-    // The view's own shake.
-    float shakeSource[3];
-    float shakeRadius;
-    ShakeOscillator shake[3];
-    float swayAmount;
-    float swayLift;
-    float viewportZoom[2];         // 1.0
-    // The computed camera.
-    float cameraPosition[3];
-    float cameraAngles[3];         // yaw, pitch, roll
-    float orientation[4];          // with the extra rotation
-    float orientationPlain[4];     // without it
-    float cameraMatrix[16];        // camera to world
-    float cameraCopy[16];          // world to camera, turned by pi about y
-    float viewProjection[16];      // world to clip
-    float weaponProjection[16];    // the first-person weapon's
-    float eye[3];                  // what ViewEyePosition answers
-    // Viewport in screen units.
-    float width;
-    float height;
-    float left;
-    float top;
-    ViewportWords viewports[2];    // one per display-list buffer
-    // What the view sees: the view volume's corners (eye, then the four far corners), its six
-    // planes, its 3-D box (min x, y, z, max x, y, z) and 2-D box (min x, min z, max x, max z).
-    float corners[5][3];
-    ViewPlane planes[VIEW_VOLUME_PLANES];
-    float box[6];
-    float box2d[4];
-    float projections[2][16];      // per buffer: the projection the display list loads
-    float hudMatrices[2][16];
-    uint32_t mask;                 // the eye region's visibility mask
-    float billboard[16];           // sprite frames: the camera's orientation, and its yaw alone
-    float upright[16];
-    // Fog.
-    int32_t fogRecord;             // -1 none
-    float fogBlend;                // 0..1
-    uint8_t fogColour[4];
-    uint8_t fogColourStart[4];
-    float farPlane;
-    float farPlaneStart;
-    float fieldOfView;             // degrees
-    float fieldOfViewStart;
-    float flashTimer;
-    int32_t fogNear;
-    int32_t fogNearStart;
-    int32_t flashState;            // 0 off, 1 fade in, 2 hold, 3 fade out
-    // Red damage tint and the screen flash.
-    float tintAlpha;
-    uint8_t tintFade;
-    uint8_t flashMaximum;
-    uint8_t flashIn;
-    uint8_t flashHold;
-    uint8_t flashOut;
-    uint8_t flashColour[3];
-    uint8_t flashAlpha;
-    MenuPageList pages;            // the view's menu page list
-    ListHeader messages;           // the view's message lines
-    ViewSkyLayers skyLayers;       // the view's active sky layers (their vertices load from here)
-};
 
 // ---- Limits -----------------------------------------------------------------------------------
 inline constexpr int32_t MAX_PLAYERS = 36;              // records of a network game
@@ -534,261 +392,6 @@ int32_t PlayerRestorePending(const PlayerRecord* player);
 // 1 when it acted, 0 when nothing was pending.
 int32_t PlayerApplyRestoreBlock(PlayerRecord* player);
 
-// ---- Inventory and items --------------------------------------------------------------------
-inline constexpr int32_t ITEM_NUKE_PART = 4500;
-inline constexpr int32_t ITEM_LEVEL_6_KEY = 4350;
-inline constexpr int32_t WORLD_PICKUP_HEALTH = 1;
-inline constexpr int32_t WORLD_PICKUP_AMMO = 0;
-
-int32_t IsInventoryItem(const PlayerRecord* player, int32_t id);
-void PlayerGiveItem(PlayerRecord* player, int32_t id);
-void PlayerUseItem(PlayerRecord* player, int32_t id);
-int32_t PlayerItemCount(const PlayerRecord* player, int32_t id);
-int32_t PlayerItemCollected(const PlayerRecord* player, int32_t id);
-int32_t WorldPickupAvailable(const PlayerRecord* player, int32_t kind, int32_t levelId);
-int32_t WorldPickupTake(PlayerRecord* player, int32_t kind, int32_t levelId);
-int32_t PlayerHealthBelowFull(const PlayerRecord* player);
-
-// ---- Weapons and ammunition -----------------------------------------------------------------
-inline constexpr int32_t WEAPON_TUSK = 0;
-inline constexpr int32_t WEAPON_LONG_KNIFE = 1;
-inline constexpr int32_t WEAPON_BOW = 2;
-inline constexpr int32_t WEAPON_VOLT_BOW = 3;
-inline constexpr int32_t WEAPON_PISTOL = 4;
-inline constexpr int32_t WEAPON_SHOTGUN = 8;
-inline constexpr int32_t WEAPON_BLADE_WHEEL = 21;
-inline constexpr int32_t WEAPON_NUKE = 22;
-inline constexpr int32_t WEAPON_FIRST_SPLIT_SCREEN = 24;
-inline constexpr int32_t WEAPON_MP_CROSSBOW = 24;
-inline constexpr int32_t WEAPON_MP_HARPOON = 32;
-inline constexpr int32_t WEAPON_CLAW = 34;
-inline constexpr int32_t AMMO_SPECS_PER_WEAPON = 3;
-
-inline constexpr uint32_t WEAPON_ON_LAND = 0x1;
-inline constexpr uint32_t WEAPON_UNDER_WATER = 0x2;
-inline constexpr uint32_t WEAPON_ANY = 0x4;
-inline constexpr uint32_t WEAPON_SPLIT_SCREEN = 0x8;
-
-struct AmmoSpec {
-    int16_t ammoType;
-    int16_t maximum;
-    int16_t projectile;            // particle-effect id of the shot
-    int16_t perShot;               // 0 uses none
-};
-
-using WeaponActorRoutine = void (*)(ActorRecord* weapon, ActorAI* ai);
-using WeaponNodeHook = void (*)(float* boneMatrix, ActorAI* ai, int32_t bone);
-
-struct WeaponRecord {
-    const char* name;
-    int16_t objectId;
-    int16_t icon;                  // -1 none
-    int16_t hudItem;               // 0 or -1 none
-    int16_t pickupType;            // -1 none
-    int16_t alternate;             // -1 none
-    int16_t crosshair;
-    int16_t lockCrosshair;
-    int16_t spare;
-    uint32_t flags;
-    float fireDelay;               // seconds
-    float aimCone;                 // radians, full angle; 0 none
-    const AmmoSpec* ammoSpecs[AMMO_SPECS_PER_WEAPON];   // ends at the first null
-    float modelOffset[3];
-    float drawRect[4];
-    const StateTable* stateList;   // installed with the weapon actor's states
-    WeaponNodeHook nodeHook;
-    WeaponActorRoutine frameRoutine;
-};
-
-// Indexed by weapon index. The rows and their ammunition rows are working copies that a network
-// game's set-up may edit; WeaponsRestore puts the original values back.
-extern WeaponRecord* const g_Weapons[WEAPON_COUNT];
-void WeaponsRestore();
-// Writes the ammunition used per shot into the working copy of a weapon's row (the shock dart's
-// charge); nothing for a slot without a row.
-void WeaponSetPerShot(int32_t weapon, int32_t slot, int16_t perShot);
-// Writes the maximum of an ammunition row into the working copy (network handicaps).
-void WeaponSetAmmoMaximum(int32_t weapon, int32_t slot, int16_t maximum);
-
-// HUD icon by ammunition type (-1 none).
-extern const int16_t AmmoIconTable[AMMO_TYPE_COUNT];
-
-// The row a shot would use and its slot. Without any row left with ammunition: the last row and
-// the number of rows (so the slot is then no index); a weapon without rows: null and 0.
-struct AmmoChoice {
-    const AmmoSpec* spec;
-    int32_t slot;
-};
-AmmoChoice WeaponAmmoSpec(const PlayerRecord* player, int32_t weapon);
-// The count shown for the weapon: 1 for a remote network player, -1 for the owned blade wheel or
-// a weapon without rows.
-int32_t WeaponAmmoCount(const PlayerRecord* player, int32_t weapon);
-int32_t AmmoTypeMaximum(const PlayerRecord* player, int32_t ammoType, int32_t ownedOnly);
-// 1 when taken (count raised up to the maximum); 0 at or above the maximum.
-int32_t PlayerAddAmmo(PlayerRecord* player, int32_t ammoType, int32_t amount);
-// 0 for an id without an ammunition pickup row.
-int32_t PlayerCanTakeAmmo(const PlayerRecord* player, int32_t pickupId);
-int32_t PlayerFillAmmo(PlayerRecord* player);
-// found 1 with the slot of the first row firing the projectile; else 0 and the rows examined.
-struct AmmoFind {
-    int32_t found;
-    int32_t slot;
-};
-AmmoFind WeaponFindAmmoSpec(const PlayerRecord* player, int32_t weapon, int32_t projectile);
-
-// ---- Weapon switching, aiming and firing ---------------------------------------------------
-// Controller bits the weapon code reads.
-inline constexpr uint32_t BUTTON_WEAPON_UP = 0x8000;
-inline constexpr uint32_t BUTTON_WEAPON_DOWN = 0x4000;
-inline constexpr uint32_t BUTTON_FIRE = 0x2000;
-inline constexpr uint32_t BUTTON_SNIPER = 0x0100;
-inline constexpr uint32_t BUTTON_JUMP = 0x0010;
-inline constexpr uint32_t BUTTON_SECOND_FIRE = 0x0010;
-inline constexpr uint32_t BUTTON_FORWARD = 0x0008;
-inline constexpr uint32_t BUTTON_BACKWARD = 0x0004;
-inline constexpr uint32_t BUTTON_MAP = 0x0020;
-
-inline constexpr int32_t WEAPON_RIDING_GUN = 19;
-inline constexpr int32_t WEAPON_FLAME_THROWER = 20;
-inline constexpr int32_t WEAPON_FLARE_GUN = 23;
-inline constexpr int32_t WEAPON_NO_RIDING = -1;
-inline constexpr int32_t WHEEL_DRUM_MIN_ENTRIES = 18;
-inline constexpr int32_t WHEEL_DRUM_MAX_ENTRIES = 36;
-inline constexpr float WHEEL_OPEN_TICKS = 45.0f;
-inline constexpr int32_t SOUND_SLOT_UNUSABLE = 5205;
-
-// Quick-select pages: [page][split-screen][slot], pages first, second, under water; -1 empty.
-extern const int16_t g_QuickSelectPages[3][2][8];
-// The bow's draw power, set by the weapon actor before a shot; 1.0 between shots.
-extern float g_BowDraw;
-
-// The per-frame medium swap, weapon selection, scope and aim of the player's tick.
-void PlayerWeaponWaterSwap(PlayerRecord* player);
-void PlayerUpdateWheel(PlayerRecord* player);
-int32_t PlayerSelectWeaponDirect(WeaponWheel* wheel, PlayerRecord* player, uint32_t environment);
-int32_t PlayerCycleWeapon(WeaponWheel* wheel, PlayerRecord* player, uint32_t environment);
-void WheelUpdateDrum(WeaponWheel* wheel, PlayerRecord* player);
-void WheelUpdateQuick(WeaponWheel* wheel, PlayerRecord* player, uint32_t environment);
-// Lays the drum out: the usable weapons (usableCount of them, in order) repeated rings times.
-void WheelLayoutDrum(WeaponWheel* wheel, int32_t rings, const int32_t* usable, int32_t usableCount,
-                     PlayerRecord* player);
-void WheelLayoutQuick(WeaponWheel* wheel, int32_t firstPage, PlayerRecord* player);
-int32_t WheelMissingWeapon(const WeaponWheel* wheel, const PlayerRecord* player);
-// The drum entry of the current weapon (-1 none); selects it.
-int32_t WheelIndexOfCurrent(WeaponWheel* wheel, PlayerRecord* player);
-// 0..7 clockwise from up, -1 when the stick lies within 60 of the centre.
-int32_t QuickSelectDirection(const WeaponWheel* wheel, const PlayerRecord* player);
-void PlayerUpdateScope(PlayerRecord* player);
-void HudItemAnimate(HudItemRecord* item, PlayerRecord* player);
-void PlayerUpdateAim(PlayerRecord* player);
-// The shot's orientation bent toward the best target in the weapon's cone (out, returned);
-// target and its aim point when one was found (else null and untouched).
-float* PlayerAutoAim(float out[4], PlayerRecord* player, ActorRecord** outTarget, float outPoint[3]);
-int32_t PlayerCanLockOn(const PlayerRecord* player, ActorRecord* actor);
-void PlayerFireProjectile(PlayerRecord* player, int32_t projectile);
-
-// ---- The first-person weapon actor ------------------------------------------------------------
-void WeaponActorInit(ActorRecord* actor, ActorAI* ai);
-void WeaponActorSwitch(ActorRecord* actor, ActorAI* ai);
-int16_t WeaponNextUsable(PlayerRecord* player);
-int32_t WeaponTryFire(ActorRecord* actor, ActorAI* ai);
-// The weapon model's matrix in front of the camera (16 floats, row vectors).
-void WeaponActorPlace(ActorRecord* actor, float out[16]);
-void WeaponActorUpdate(ActorRecord* actor, ActorAI* ai);
-void WeaponActorDraw(ActorRecord* actor, ActorAI* ai, void* view);
-// The player's weapon actor: enter a state, switch to the pending weapon, install the pending
-// weapon's state list.
-void WeaponActorEnterState(PlayerRecord* player, int32_t state);
-void WeaponActorSwitch(PlayerRecord* player);
-void WeaponActorInstallList(PlayerRecord* player);
-// The 13 state lists of the weapon actor.
-extern const StateTable g_WeaponListBase;
-extern const StateTable g_WeaponListBow;
-extern const StateTable g_WeaponListTusk;
-extern const StateTable g_WeaponListLongKnife;
-extern const StateTable g_WeaponListHeatwave;
-extern const StateTable g_WeaponListHeatwaveSplit;
-extern const StateTable g_WeaponListRidingGun;
-extern const StateTable g_WeaponListFlameThrower;
-extern const StateTable g_WeaponListNuke;
-extern const StateTable g_WeaponListShockDart;
-extern const StateTable g_WeaponListScorpion;
-// The scorpion launcher's list in network games.
-extern const StateTable g_WeaponListScorpionNet;
-extern const StateTable g_WeaponListScorpionSplit;
-extern const StateTable g_WeaponListFlare;
-// The node and frame routines of the weapons that have them.
-void HeatwaveNode(float* boneMatrix, ActorAI* ai, int32_t bone);
-void HeatwaveSplitNode(float* boneMatrix, ActorAI* ai, int32_t bone);
-void HeatwaveFrame(ActorRecord* actor, ActorAI* ai);
-void TorpedoNode(float* boneMatrix, ActorAI* ai, int32_t bone);
-void TorpedoFrame(ActorRecord* actor, ActorAI* ai);
-void FlameThrowerFrame(ActorRecord* actor, ActorAI* ai);
-void BladeWheelNode(float* boneMatrix, ActorAI* ai, int32_t bone);
-void BladeWheelFrame(ActorRecord* actor, ActorAI* ai);
-void NukeNode(float* boneMatrix, ActorAI* ai, int32_t bone);
-void NukeFrame(ActorRecord* actor, ActorAI* ai);
-void RaptorClawFrame(ActorRecord* actor, ActorAI* ai);
-
-// ---- Pickups --------------------------------------------------------------------------------
-struct PickupEntry;
-using PickupHandler = int32_t (*)(PlayerRecord* player, const PickupEntry* row, ObjectHeader* item);
-
-// One row of the pickup tables: the common head, the kind's values, the handler.
-struct PickupEntry {
-    const char* text;              // may be empty
-    int16_t itemId;
-    int16_t sound;                 // 0 none
-    int16_t speech;                // 0 none
-    int16_t values[3];             // weapons: weapon, ammunition type, amount; ammunition: type,
-                                   // amount; health: amount, limit; life force: amount
-    PickupHandler handler;
-};
-
-inline constexpr uint32_t PICKUP_KIND_WEAPON = 0x200;
-inline constexpr uint32_t PICKUP_KIND_AMMO = 0x400;
-inline constexpr uint32_t PICKUP_KIND_HEALTH = 0x800;
-inline constexpr uint32_t PICKUP_KIND_FLAG = 0x1000;
-
-// Flag bits of an item object (a simple instance or grid object) that the pickups use.
-inline constexpr uint16_t ITEM_TAKEN = 0x1;
-inline constexpr uint16_t ITEM_NETWORK_OBJECT = 0x8;     // a synchronised network world object
-
-// Non-zero while pickups are handed over without feedback (a deferred network pickup).
-extern int32_t g_PickupSilent;
-
-int32_t PickupCanTake(const ObjectHeader* item, const ObjectHeader* taker);
-void PickupTouch(PlayerRecord* player, ObjectHeader* item);
-int32_t PickupDispatch(PlayerRecord* player, ObjectHeader* item, int32_t id);
-const PickupEntry* PickupAmmoRow(int32_t id);
-void PickupKindBits(uint32_t* flags, int32_t id);
-uint32_t IsWeaponPickupBit(uint32_t word);
-uint32_t IsHealthPickupBit(uint32_t word);
-// Network amounts and texts of the ammunition rows.
-void AmmoPickupsForNetwork();
-// The ammunition and weapon rows' original amounts and texts (outside network games).
-void AmmoPickupsRestore();
-// The amount of ammunition the pickup rows of a weapon give (the rows before the split-screen set).
-void WeaponPickupSetAmount(int32_t weapon, int16_t amount);
-// The weapon pickup row of an item id (null none).
-const PickupEntry* PickupWeaponRow(int32_t id);
-
-// A spent projectile that can be picked up (20 bytes stored: text, particle type, sound, a zero
-// word, ammunition type, amount, handler).
-struct SpentProjectilePickup;
-using SpentPickupHandler = int32_t (*)(PlayerRecord* player, const SpentProjectilePickup* row);
-struct SpentProjectilePickup {
-    const char* text;
-    uint16_t particleType;
-    int16_t sound;                 // -1 none
-    int32_t zero;
-    int16_t ammoType;              // -1 none
-    int16_t amount;
-    SpentPickupHandler handler;
-};
-// Hands over the row's ammunition: non-zero when taken; feedback unless pickups are silent.
-int32_t PickupSpentProjectile(PlayerRecord* player, const SpentProjectilePickup* row);
-
 // ---- Loop sounds ----------------------------------------------------------------------------
 // Starts the effect looping in slot 0 (at the view's eye, or the weapon actor without a view) or
 // slot 1 (the view's eye, or the body); nothing while paused or a level change is pending.
@@ -798,131 +401,12 @@ void PlayerLoopSoundStop0(PlayerRecord* player);
 void PlayerLoopSoundStop1(PlayerRecord* player);
 void PlayerStopLoopSounds(PlayerRecord* player);
 
-// ---- Views and cameras ------------------------------------------------------------------
-struct WorldState;
-
-struct ViewManager {
-    CacheBlock* camerasBlock;      // "Cameras": the view array
-    ViewRecord* views;
-    int32_t viewCount;
-    ListHeader freeViews;
-    ListHeader usedViews;          // its count: the views on screen
-    int32_t viewMode;              // 2
-    ViewRecord builtIn;            // the full screen; its pages are g_MenuPages
-    CacheBlock* textsBlock;        // "Camera Texts": the message line pool
-    MessageLine* textSlots;
-    int32_t textSlotCount;
-    ListHeader freeTexts;
-    QuakeSource quakes[QUAKE_SOURCES];
-    ListHeader freeQuakes;
-    ListHeader activeQuakes;       // newest first
-    int32_t noViews;               // 1 until ViewsInit has allocated views
-    float layoutTimer;             // 30 while a split-screen layout moves
-    // The frame's boxes (min x, y, z, max x, y, z) the world's frame lists test against: all
-    // views' surroundings, and what they see; and the first view's fog band.
-    float activeBox[6];
-    float visibleBox[6];
-    int32_t fogBand;
-};
-
-extern ViewManager g_Views;
-
-void ViewsReset(ViewManager* manager);
-// count views (2 in network games, at most MAX_VIEWS); a failed allocation is reported and
-// leaves no views (or no message lines).
-void ViewsInit(ViewManager* manager, int32_t count);
-void ViewsResetOverlays(ViewManager* manager);
-// The first free view, initialised and in use; null when none is free.
-ViewRecord* ViewAlloc(ViewManager* manager);
-// Stops the view's player's loop sounds, returns its lines to the pool and frees the view.
-void ViewFree(ViewManager* manager, ViewRecord* view);
-void ViewInit(ViewRecord* view);
-void ViewSetCamera(ViewRecord* view, int32_t showsBody, float yaw, float pitch, float yawOffset, float roll,
-                   float eyeX, float eyeY, float eyeZ, float eyeHeight, float qx, float qy, float qz, float qw,
-                   CollisionRegion* region, float zoom, float zoomedFieldOfView);
-void ViewUpdateRegion(ViewRecord* view);
-void ViewEyePosition(float out[3], const ViewRecord* view);
-// The view's eye point, null for no view.
-const float* ViewEyePoint(const ViewRecord* view);
-ViewRecord* ViewSetShake(ViewRecord* view, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-                         float z);
-void QuakeAdd(ViewManager* manager, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-              float z);
-ViewRecord* ViewStartFlash(ViewRecord* view, uint8_t maximum, uint8_t red, uint8_t green, uint8_t blue,
-                           uint8_t fadeIn, uint8_t hold, uint8_t fadeOut);
-// Starts the red damage tint.
-ViewRecord* ViewSetFlashMode(ViewRecord* view, uint8_t alpha, uint8_t fade);
-PlayerRecord* PlayerByView(const ViewRecord* view);
-int32_t ViewBoundsVisible(const ViewRecord* view, const float box[6]);
-void ViewProjectToScreen(const ViewRecord* view, const float point[3], float* x, float* y);
-ViewRecord* ViewResetWobble(ViewRecord* view);
-void ViewsLayout(ViewManager* manager);
-void ViewComputeCamera(ViewManager* manager, ViewRecord* view);
-void ViewEmitViewport(ViewRecord* view);
-void ViewsDraw(ViewManager* manager, WorldState* world);
-void ViewLoadHudMatrix(ViewRecord* view);
-// The parts of the frame step and of drawing, for the tests.
-int32_t ShakeOscillatorStep(ShakeOscillator* oscillator);
-float ShakeOscillatorValue(const ShakeOscillator* oscillator);
-void ViewStepFlash(ViewRecord* view);
-void ViewRegionFog(ViewManager* manager, ViewRecord* view, PlayerRecord* player);
-// A point of the player's view frame in the world: by the view's camera matrix, by the body's
-// matrix for a player without a view.
-void PlayerViewTransformPoint(const PlayerRecord* player, const float local[3], float out[3]);
-// The network player of a player's body or weapon actor (null for other actors and outside
-// network games), and whether a network player plays on this machine.
-NetPlayer* NetPlayerOfActor(const ActorRecord* actor);
-int32_t NetPlayerIsLocal(const NetPlayer* player);
-// The view's four camera words (the camera's yaw and eye point, as the fall camera keeps them).
-void ViewCameraWords(const ViewRecord* view, int32_t out[4]);
-// While set (the drowning cut-scene), the views' fog keeps the region's under-water colour.
-void ViewsKeepUnderWaterColour(int32_t keep);
-void ViewRegionSway(ViewRecord* view, float angles[3]);
-void ViewDrawWorld(ViewManager* manager, ViewRecord* view, WorldState* world);
-void ViewDrawEffects(ViewManager* manager, ViewRecord* view);
-// The first view in use, or the built-in view when none is.
-ViewRecord* ViewsFirst(ViewManager* manager);
-// The field of view the camera uses: clamped to 1..89 degrees.
-float ViewClampFieldOfView(float degrees);
-
-// ---- On-screen messages ---------------------------------------------------------------------
-MessageLine* ViewAddMessage(ViewManager* manager, ViewRecord* view, const char* text, int32_t mode, float seconds,
-                            int32_t key);
-// A line for a second; null view: nothing.
-MessageLine* ViewShowMessage(ViewManager* manager, ViewRecord* view, const char* text);
-MessageLine* ViewShowMessageTimed(ViewManager* manager, ViewRecord* view, const char* text, float seconds);
-// Replaces the view's lines that carry the key.
-MessageLine* ViewShowMessageKeyed(ViewManager* manager, ViewRecord* view, const char* text, int32_t key,
-                                  float seconds);
-void ViewsClearMessages(ViewManager* manager);
-void ViewDrawMessages(ViewManager* manager, ViewRecord* view);
-void ViewDrawSubtitles(ViewManager* manager, ViewRecord* view);
-
-// ---- What the views' drawing asks of the players -------------------------------------------
-// The players' poses for a view, their bodies, first-person weapons and HUDs (playerdraw.cpp);
-// the sky layers and lens flares of a view (skylayers.cpp).
-void PlayersPoseForView(PlayersManager* manager, ViewRecord* view);
-void PlayersDrawBodies(PlayersManager* manager, ViewRecord* view);
-void PlayersDrawWeapons(PlayersManager* manager, ViewRecord* view);
-void PlayersDrawHuds(PlayersManager* manager, ViewRecord* view);
-void ViewUpdateSkyLayers(ViewRecord* view);
-void ViewDrawSkyLayers(ViewRecord* view);
-void SkyLayersReset(ViewRecord* view);
-void DrawLensFlare(ViewRecord* view, float x, float y, float intensity);
-// The lens flares of the particles the view sees.
-void ViewDrawFlares(ViewRecord* view);
-// The split-screen clock on the first view.
-void ViewDrawClock(ViewRecord* view);
-
 // ---- Game-loop services ----------------------------------------------------------------------
 // The player's end-of-game flag (set once the game has been won).
 int32_t PlayerEndOfGame(const PlayerRecord* player);
 
 // ---- Level services ---------------------------------------------------------------------------
 struct CollisionRegion;
-
-// The class routines of first-person weapon actors (init WeaponActorInit).
-extern const ObjectClassOps g_WeaponActorClass;
 
 // Builds the player's body and weapon actors from a 40-byte player-start row placed in region:
 // the body at the row's place with flags 0x3110000 (and 0x10000000 outside split-screen play),
@@ -945,54 +429,7 @@ int32_t PlayerRestoreKeptState(PlayerRecord* player, uint32_t* keptFlags);
 // Keeps the player's weapon, health values and state flags (PSTATE_RIDING while it rides a
 // climbable) for PlayerRestoreKeptState after a level change; single-player games only.
 void PlayerKeepState(const PlayerRecord* player);
-void WeaponActorFire(ActorRecord* weapon, const float aim[3], int32_t projectile);
 
-// ---- Damage, death and lives --------------------------------------------------------------------
-struct ParticleSlot;
-
-// The hit a network game describes before the damage code runs: kind 0 none, 1 direct, 2 splash,
-// 4 self or world; the weapon or cause id; the attacker's net player. PlayerApplyDamage takes it.
-struct PendingNetHit {
-    int32_t kind;
-    int32_t id;
-    NetPlayer* attacker;
-    int32_t valid;
-};
-extern PendingNetHit g_PendingNetHit;
-
-// The damage routine of both player actors; 1 when the hit reached the pipeline.
-int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record);
-// Applies amount (points x 256); deathState -1 lets the death choose, 29 nothing prevents.
-void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount, uint32_t kinds, int32_t deathState);
-void PlayerDie(PlayerRecord* player, ActorRecord* actor, uint32_t kinds, int32_t deathState);
-// The death state a death of these hit kinds takes in the player's present state.
-int32_t PlayerDeathStateFor(const PlayerRecord* player, uint32_t kinds);
-void PlayerObituary(PlayerRecord* victim, PlayerRecord* killer, const DamageRecord* record);
-void PlayerUpdateBreath(PlayerRecord* player, ActorRecord* body);
-// The part-hit routine of both player actors (the hitter is the projectile).
-void PlayerOnPartHit(ActorRecord* actor, ActorAI* ai, void* hitter);
-void PlayerPartHitReaction(PlayerRecord* player, ActorAI* ai, const uint8_t* part, ParticleSlot* projectile);
-void PlayerLoseLife(PlayerRecord* player);
-void PlayerRestart(PlayerRecord* player);
-void PlayerRespawnAfterDeath(PlayerRecord* player, int32_t character);
-// Sends the player to a level, redirecting hubs and arenas by progress; split-screen players go
-// to the destination farthest from the others on the loaded level.
-void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int32_t respawn);
-// The level a warp to levelId leads to (the hub and arena redirection; sets the hub flags).
-int32_t PlayerWarpRedirect(PlayerRecord* player, int32_t levelId, int32_t respawn);
-// State routines of death, the end states and the bore.
-void PlayerStartScriptedAnim(PlayerRecord* player, ActorRecord* body, int32_t cutScene);
-void DeathStateUpdate(PlayerRecord* player, ActorRecord* body);
-void DeathCinemaEnter(PlayerRecord* player, ActorRecord* body);
-void DeathCinemaEnded();
-void DeathCinema80Ended();
-void OutOfLivesEnter(PlayerRecord* player, ActorRecord* body);
-void StatsPageEnter(PlayerRecord* player, ActorRecord* body);
-void FinalScoreEnter(PlayerRecord* player, ActorRecord* body);
-void GameOverEnter(PlayerRecord* player, ActorRecord* body);
-void GameOverUpdate(PlayerRecord* player, ActorRecord* body);
-void BoredEnter(PlayerRecord* player, ActorRecord* body);
-void BoredUpdate(PlayerRecord* player, ActorRecord* body);
 
 // ---- Split-screen match and network respawn ----------------------------------------------------
 // Joining and leaving of split-screen players, then the limits and frag tag (the end of the
@@ -1071,59 +508,6 @@ inline constexpr int32_t ATTR_SPINE_DIVISOR = 76;
 // No spine (first < 0 or last < first) or a divisor of 0 or less bends nothing.
 void PlayerBodyPoseNode(float* boneMatrix, ActorAI* ai, int32_t bone);
 
-// ---- The tick and its support routines --------------------------------------------------------
-// While set, a network player falling into a bottomless region keeps this camera, looking down,
-// and its body stays above the floor.
-struct FallCamera {
-    int32_t set;
-    float yaw;
-    float eye[3];
-    float floor;
-};
-extern FallCamera g_FallCamera;
-struct OrbitCamera {
-    float angle;                   // radians
-    float distance;
-};
-extern OrbitCamera g_OrbitCamera;
-// The ceiling above the local network player (1e7 none).
-extern float g_NetCeiling;
-// The height of a standard player body, kept while the network collision height is adjusted.
-extern float g_StandardPlayerHeight;
-
-// Fields of a region's RegionInfo record the player reads, by their stored offsets.
-inline constexpr int32_t REGION_INFO_EYE_OFFSET = 44;
-inline constexpr int32_t REGION_INFO_SPEED = 48;
-inline constexpr int32_t REGION_INFO_LAUNCH_TARGET = 52;
-inline constexpr int32_t REGION_INFO_ARC_HEIGHT = 64;
-inline constexpr int32_t REGION_INFO_WARP_LEVEL = 72;
-inline constexpr int32_t REGION_INFO_LEVEL_ID = 76;
-float RegionInfoFloat(const RegionInfo* info, int32_t offset);
-int32_t RegionInfoInt(const RegionInfo* info, int32_t offset);
-
-void PlayerTick(PlayerRecord* player);
-void PlayerTickWeaponActor(PlayerRecord* player);
-void PlayerRegenerateHealth(PlayerRecord* player);
-void PlayerUpdateSpeedFactor(PlayerRecord* player, ActorRecord* body, const RegionInfo* info);
-void PlayerUpdateLights(PlayerRecord* player);
-void PlayerPlaceLight(PlayerRecord* player, LightRecord** slot, int32_t type, float offset);
-void PlayerClampToWorld(PlayerRecord* player, ActorRecord* body);
-
-// ---- Movement ---------------------------------------------------------------------------------
-void PlayerLookControl(PlayerRecord* player, float minPitch, float maxPitch);
-void PlayerIdleBob(PlayerRecord* player, ActorRecord* body);
-void PlayerWalkBob(PlayerRecord* player, ActorRecord* body);
-// Crouching on the player's copy of the state's movement class (the shared row is untouched).
-void PlayerUpdateCrouch(PlayerRecord* player, ActorRecord* body, uint32_t environment, const MovementClass* movement);
-int32_t PlayerCheckWater(PlayerRecord* player, ActorRecord* body);
-int32_t PlayerCheckLaunch(PlayerRecord* player, ActorRecord* body);
-// Mounts the creature the body touched this frame (the shared collision result's object) when it
-// is a type-310 creature faced within 45 degrees; 1 when mounted.
-int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementClass* movement);
-void PlayerReleaseClimb(PlayerRecord* player, ActorRecord* body);
-void PlayerRideMove(PlayerRecord* player, ActorRecord* body);
-int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body);
-
 // ---- Actor services -----------------------------------------------------------------------------
 // What the actor runtime and the cut-scenes ask of the players.
 // The player whose body the object is (its Owner), or null for any other object.
@@ -1134,3 +518,7 @@ int32_t PlayerFireHeld(const PlayerRecord* player);
 // back its place.
 void PlayerResetMotion(PlayerRecord* player);
 void PlayerPlaceCamera(PlayerRecord* player);
+// The network player of a player's body or weapon actor (null for other actors and outside
+// network games), and whether a network player plays on this machine.
+NetPlayer* NetPlayerOfActor(const ActorRecord* actor);
+int32_t NetPlayerIsLocal(const NetPlayer* player);

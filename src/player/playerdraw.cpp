@@ -11,6 +11,8 @@
 #include "multiplayer/session.h"
 #include "player/hud.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "player/weaponinternal.h"
 #include "render/displaylist.h"
 #include "render/material.h"

@@ -17,7 +17,10 @@
 #include "multiplayer/networld.h"
 #include "render/displaylist.h"
 #include "player/hud.h"
+#include "player/damage.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "world/levelparse.h"
 #include "world/world.h"
 

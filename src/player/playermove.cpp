@@ -16,7 +16,10 @@
 #include "data/streaming.h"
 #include "game/gamestate.h"
 #include "game/playsettings.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/playermove.h"
+#include "player/views.h"
 #include "world/world.h"
 
 namespace {

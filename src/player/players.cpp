@@ -22,6 +22,9 @@
 #include "multiplayer/session.h"
 #include "player/hud.h"
 #include "player/player.h"
+#include "player/playermove.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "world/world.h"
 
 PlayersManager g_Players = {};

@@ -11,7 +11,7 @@
 #include "base/bytes.h"
 #include "actors/particles.h"
 #include "base/framestate.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "render/draw2d.h"
 #include "render/renderdriver.h"
 #include "world/collision.h"

@@ -21,6 +21,7 @@
 #include "menus/saverecords.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/displaylist.h"
 #include "render/effects.h"
 #include "render/lights.h"

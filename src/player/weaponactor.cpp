@@ -12,6 +12,8 @@
 #include "multiplayer/session.h"
 #include "multiplayer/networld.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "player/weaponinternal.h"
 #include "render/simplebatch.h"
 #include "world/drawing.h"

@@ -9,6 +9,7 @@
 #include "multiplayer/multiplayer.h"
 #include "actors/actors.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "audio/audio.h"
 
 namespace weapon {

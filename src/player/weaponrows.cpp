@@ -8,6 +8,8 @@
 #include "base/helpers.h"
 #include "base/math.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "player/weaponinternal.h"
 #include "world/world.h"
 

@@ -1,5 +1,7 @@
 // weapons.cpp -- the weapon table, the ammunition rows and the ammunition a player holds.
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/weapons.h"
 
 #include <algorithm>
 #include <array>

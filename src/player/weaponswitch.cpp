@@ -11,6 +11,7 @@
 #include "menus/menus.h"
 #include "pads/rumble.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "player/weaponinternal.h"
 #include "world/world.h"
 

@@ -6,6 +6,7 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "render/geometry.h"
 #include "world/world.h"

@@ -10,6 +10,7 @@
 #include "actors/creatures.h"
 #include "actors/throwables.h"
 #include "datagen/animation_writer.h"
+#include "player/weapons.h"
 #include "sim_world.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "datagen/geometry_writer.h"
 #include "datagen/particle_effects_writer.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/geometry.h"
 #include "render/texref.h"
 #include "tests/actors/sim_world.h"

@@ -15,6 +15,7 @@
 #include "multiplayer/session.h"
 #include "datagen/light_writer.h"
 #include "datagen/particle_effects_writer.h"
+#include "player/weapons.h"
 #include "render/renderdriver.h"
 #include "render/renderhooks.h"
 #include "world/animation.h"

@@ -6,6 +6,7 @@
 
 #include "audio/soundengine.h"
 #include "multiplayer/netsettings.h"
+#include "player/weapons.h"
 #include "sim_world.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "multiplayer/session.h"
+#include "player/damage.h"
 #include "sim_world.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "game/gamestate.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/multiplayer.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "world/level_fixture.h"
 
 inline constexpr int32_t SIM_COLUMNS = 16;

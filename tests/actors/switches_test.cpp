@@ -3,6 +3,7 @@
 #include "actors/objectclasses.h"
 #include "multiplayer/networld.h"
 #include "object_world.h"
+#include "player/pickups.h"
 
 namespace {
 

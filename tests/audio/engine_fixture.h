@@ -9,7 +9,7 @@
 #include "datagen/sound_writers.h"
 #include "device_fixture.h"
 #include "game/gamestate.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 #include "support/cinema_state.h"
 

@@ -13,7 +13,7 @@
 #include "base/gamewords.h"
 #include "datagen/sample_sound.h"
 #include "device_fixture.h"
-#include "player/player.h"
+#include "player/views.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "audio/soundengine.h"
 #include "base/addr32.h"
 #include "datagen/demo_writer.h"
+#include "menus/menus.h"
 #include "render/displaylist.h"
 #include "render/renderdriver.h"
 #include "gameloop_fixture.h"

@@ -16,6 +16,7 @@
 #include "pads/demo.h"
 #include "pads/pads.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "shell/cmdline.h"
 #include "world/world.h"
 #include "support/quiet_sound_engine.h"

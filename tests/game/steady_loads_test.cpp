@@ -18,6 +18,7 @@
 #include "game/gamethread.h"
 #include "pads/demo.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
 #include "support/temp_settings.h"

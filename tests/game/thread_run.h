@@ -14,7 +14,7 @@
 #include "game/gamestate.h"
 #include "game/gamethread.h"
 #include "platform/kernel/kernel.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "render/renderdriver.h"
 
 // Binds the null render driver (built beside the program, in src/app) and adopts the sample data

@@ -12,6 +12,7 @@
 #include "datagen/sample.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
 #include "support/temp_settings.h"

@@ -22,6 +22,7 @@
 #include "game/gamestate.h"
 #include "pads/demo.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
 #include "support/quiet_sound_engine.h"

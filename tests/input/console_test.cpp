@@ -15,6 +15,7 @@
 #include "input/console.h"
 #include "input_fixture.h"
 #include "launcher/settingsfile.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"
 #include "platform/cdaudio/cdaudio.h"

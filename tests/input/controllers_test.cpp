@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "input_fixture.h"
+#include "multiplayer/messagelog.h"
 
 namespace {
 

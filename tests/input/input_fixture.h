@@ -10,6 +10,7 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/requests.h"
+#include "multiplayer/messagelog.h"
 #include "support/standin.h"
 #include "base/switches.h"
 #include "game/gamestate.h"

@@ -5,6 +5,7 @@
 
 #include "input/console.h"
 #include "input_fixture.h"
+#include "menus/menus.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/netsettings.h"
 

@@ -6,6 +6,7 @@
 
 #include "audio/audio.h"
 #include "audio/soundengine.h"
+#include "menus/menus.h"
 #include "support/quiet_sound_engine.h"
 #include "world/world.h"
 

@@ -3,6 +3,7 @@
 #include "save_fixture.h"
 
 #include "base/bytes.h"
+#include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
 

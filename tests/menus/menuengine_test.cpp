@@ -1,6 +1,7 @@
 // menuengine_test.cpp -- the menu engine on small page definitions of the test: selection moves,
 // states, go back, layout, highlight and a full cache.
 #include "menu_fixture.h"
+#include "menus/menus.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 // missionpages_test.cpp -- the hubs' objective lines and whether a hub's objectives are done.
 #include "menu_fixture.h"
 
+#include "menus/menus.h"
 #include "menus/missionpages.h"
 #include "world/world.h"
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "menus/flowpages.h"
+#include "menus/menus.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"

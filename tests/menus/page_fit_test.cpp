@@ -5,6 +5,7 @@
 #include "save_fixture.h"
 
 #include "menus/flowpages.h"
+#include "menus/menus.h"
 #include "menus/missionpages.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "menu_fixture.h"
+#include "menus/menus.h"
 #include "pak_test_support.h"
 
 #include "datagen/save_block_writer.h"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "menus/menus.h"
 #include "render/renderdriver.h"
 
 namespace {

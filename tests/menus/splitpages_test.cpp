@@ -4,6 +4,7 @@
 #include "save_fixture.h"
 
 #include "menus/flowpages.h"
+#include "menus/menus.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/gamewords.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"

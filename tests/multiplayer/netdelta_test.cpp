@@ -25,7 +25,9 @@
 #include "multiplayer/netshots.h"
 #include "multiplayer/session.h"
 #include "net_pool.h"
+#include "player/damage.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "world/world.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // exactly-once guard.
 #include <vector>
 
+#include "multiplayer/messagelog.h"
 #include "rules_fixture.h"
 
 namespace {

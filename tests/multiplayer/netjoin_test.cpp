@@ -20,6 +20,7 @@
 #include "net_pool.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/world_fixture.h"
 #include "world/worldstate.h"
 

@@ -2,7 +2,9 @@
 // world objects and dropped items taken, and the flags a player touches.
 #include "networld_fixture.h"
 
+#include "player/damage.h"
 #include "player/netcalls.h"
+#include "player/pickups.h"
 
 namespace networld_test {
 namespace {

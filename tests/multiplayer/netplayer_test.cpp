@@ -21,6 +21,7 @@
 #include "net/net.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "world/worldstate.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // check of a forced full delta and who counts as remote.
 #include "rules_fixture.h"
 
+#include "multiplayer/messagelog.h"
 #include "multiplayer/netshots.h"
 
 namespace {

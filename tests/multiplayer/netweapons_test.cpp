@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "actors/actors.h"
+#include "player/pickups.h"
+#include "player/weapons.h"
 #include "rules_fixture.h"
 
 namespace {

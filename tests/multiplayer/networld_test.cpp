@@ -1,5 +1,6 @@
 // networld_test.cpp -- the world-object table, its change words, the world-state chunks, deferred
 // pickups, the pickups-taken queue and the object a player stands on.
+#include "multiplayer/messagelog.h"
 #include "networld_fixture.h"
 
 #include <cmath>

@@ -16,6 +16,7 @@
 #include "gameserver/gameserver.h"
 #include "base/framestate.h"
 #include "gm_fixture.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/netsettings.h"

@@ -13,9 +13,11 @@
 #include "base/bytes.h"
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/networld.h"
 #include "net/rt_message.h"
+#include "player/views.h"
 #include "session_fixture.h"
 #include "world/worldstate.h"
 

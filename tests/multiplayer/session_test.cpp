@@ -8,8 +8,10 @@
 
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/networld.h"
+#include "player/damage.h"
 #include "player/player.h"
 #include "world/world.h"
 #include "session_fixture.h"

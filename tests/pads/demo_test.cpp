@@ -8,6 +8,7 @@
 
 #include "base/math.h"
 #include "datagen/demo_writer.h"
+#include "game/gamesettings.h"
 #include "pads_fixture.h"
 
 namespace {

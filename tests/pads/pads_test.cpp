@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "menus/menus.h"
 #include "pads_fixture.h"
+#include "player/views.h"
 #include "support/cinema_state.h"
 
 namespace {

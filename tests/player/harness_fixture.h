@@ -16,6 +16,7 @@
 #include "game/gamestate.h"
 #include "pads/pads.h"
 #include "player/player.h"
+#include "player/views.h"
 #include "player_sounds.h"
 #include "world/level_fixture.h"
 

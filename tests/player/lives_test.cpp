@@ -4,6 +4,8 @@
 // item.
 #include <cmath>
 
+#include "menus/menus.h"
+#include "player/damage.h"
 #include "player_fixture.h"
 #include "split_fixture.h"
 

@@ -6,6 +6,7 @@
 #include "base/math.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
+#include "player/weapons.h"
 #include "split_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "harness_fixture.h"
 #include "actors/actors.h"
+#include "player/playermove.h"
 #include "support/quiet_sound_engine.h"
 
 using harness::RowZ;

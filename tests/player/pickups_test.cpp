@@ -1,5 +1,6 @@
 // pickups_test.cpp -- the pickup tables, their handlers, the inventory rule, the feedback, silent
 // passes, the touch of a level item and spent projectiles.
+#include "multiplayer/messagelog.h"
 #include "player_fixture.h"
 #include "input/input.h"
 

@@ -14,7 +14,10 @@
 #include "base/gamewords.h"
 #include "support/standin.h"
 #include "game/gamestate.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "world/world_fixture.h"
 
 enum class Play { Single, SplitScreen, Network };

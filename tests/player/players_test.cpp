@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "menus/menus.h"
 #include "player_fixture.h"
 #include "base/framestate.h"
 #include "data/cache.h"

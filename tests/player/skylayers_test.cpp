@@ -10,7 +10,7 @@
 #include "base/math.h"
 
 #include "datagen/level_writer.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "harness_fixture.h"
 #include "hub_objectives.h"
+#include "menus/menus.h"
 #include "player/netcalls.h"
 
 class SplitHarness : public PlayerHarness {

@@ -11,7 +11,7 @@
 #include "game/gamestate.h"
 #include "render/effects.h"
 #include "render/lights.h"
-#include "player/player.h"
+#include "player/views.h"
 #include "world/world.h"
 
 class ViewsDrawTest : public DlistTest {

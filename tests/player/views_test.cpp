@@ -16,6 +16,7 @@
 #include "datagen/mesh_builder.h"
 #include "input/input.h"
 #include "pads/pads.h"
+#include "player/playermove.h"
 #include "render/displaylist.h"
 #include "text/text.h"
 #include "support/cinema_state.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/framestate.h"
+#include "player/weapons.h"
 #include "weapon_fixture.h"
 
 namespace {

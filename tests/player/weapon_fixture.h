@@ -9,6 +9,7 @@
 #include "datagen/sample.h"
 #include "harness_fixture.h"
 #include "multiplayer/multiplayer.h"
+#include "player/weapons.h"
 
 class WeaponHarness : public PlayerHarness {
 protected:

@@ -17,6 +17,7 @@
 #include "drivers/record/record.h"
 #include "game/gamestate.h"
 #include "game/gamethread.h"
+#include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
 #include "platform/kernel/kernel.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "player/player.h"
+#include "player/views.h"
 
 inline void ScriptWideView()
 {

@@ -16,6 +16,7 @@
 #include "datagen/tables.h"
 #include "datagen/writer.h"
 #include "player/player.h"
+#include "player/weapons.h"
 
 using datagen::Bytes;
 

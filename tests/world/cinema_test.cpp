@@ -13,6 +13,7 @@
 #include "datagen/geometry_writer.h"
 #include "game/gamestate.h"
 #include "level_fixture.h"
+#include "menus/menus.h"
 #include "render/displaylist.h"
 #include "render/geometry.h"
 

@@ -5,6 +5,7 @@
 
 #include "base/framestate.h"
 #include "level_fixture.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "menus/menus.h"
 #include "world_fixture.h"
 
 namespace {
