@@ -10,6 +10,7 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "player/player.h"
+#include "player/weapons.h"
 #include "world/world.h"
 
 namespace {

@@ -6,7 +6,13 @@
 #include "game/gamestate.h"
 #include "game/gamethread.h"
 #include "menus/menus.h"
+#include "player/damage.h"
+#include "player/pickups.h"
 #include "player/player.h"
+#include "player/playermove.h"
+#include "player/skylayers.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "world/worldhooks.h"
 
 void HandDownWorldHooks()

@@ -8,6 +8,8 @@
 #include "game/gamestate.h"
 #include "menus/menus.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "world/worldhooks.h"
 
 namespace {

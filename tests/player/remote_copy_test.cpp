@@ -14,6 +14,7 @@
 #include "multiplayer/net_pool.h"
 #include "multiplayer/session.h"
 #include "player/player.h"
+#include "player/playermove.h"
 #include "world/world.h"
 
 namespace {
