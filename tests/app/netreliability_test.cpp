@@ -429,14 +429,16 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     const size_t worlds = log.find("worlds ");
     ASSERT_NE(worlds, std::string::npos) << log;
     world_ = std::to_string(std::atoi(log.c_str() + worlds + 7));
-    // The peers' event lines: First kills anna three times (its frag limit, 3, ends the level; the
-    // next starts 20 s later), Second kills bert once, and each peer says something.
+    // The peers' event lines, held until both programs have joined (a busy machine can take many
+    // seconds to start them; on an idle one that is about 7 s after the peers start): First
+    // kills anna three times (its frag limit, 3, ends the level; the next starts 20 s later),
+    // Second kills bert once, and each peer says something.
     const pid_t anna = StartPeer("anna", 4,
-                                 "0.5 move 2 0\n5 stop\n8 move 0 1\n12 stop\n14 die killer First cause 5\n"
+                                 "0.5 move 2 0\n5 stop\n7 wait in\n8 move 0 1\n12 stop\n14 die killer First cause 5\n"
                                  "15 chat hello all\n16 die killer First cause 5\n18 die killer First cause 5\n"
                                  "20 wait first-gone\n20 leave\n");
     const pid_t bert = StartPeer("bert", 5,
-                                 "0.5 move 0 -1.5\n6 stop\n13 die killer Second cause 5\n17 chat bert here\n"
+                                 "0.5 move 0 -1.5\n6 stop\n6 wait in\n13 die killer Second cause 5\n17 chat bert here\n"
                                  "19 wait second-gone\n19 leave\n");
     // Placed at once, the two programs can draw one start point, and each then dies in the
     // other's teleport zone; a dead player plays on when it fires. So the first presses fire
@@ -449,6 +451,14 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
                                              std::vector<Hold>{{420, 720, "CD"}, {420, 720, "1D"}}));
     const pid_t two = StartProgram("two", "Second", 3, 1300,
                                    PadScript({{300, 315, "C8"}, {470, 830, "CD"}, {470, 830, "1D"}}));
+    // Both programs' joins ended: the peers' events start.
+    for (int32_t i = 0; i < RUN_LIMIT_SECONDS * 5; ++i) {
+        if (ReadTrace(tree_ / "one" / "trace.txt").joinedAt >= 0 && ReadTrace(tree_ / "two" / "trace.txt").joinedAt >= 0) {
+            break;
+        }
+        ::usleep(200000);
+    }
+    Signal("in");
     const int oneStatus = FinishChild(one, (RUN_LIMIT_SECONDS + 10) * 1000);
     Signal("first-gone");
     const int twoStatus = FinishChild(two, (RUN_LIMIT_SECONDS + 10) * 1000);
