@@ -207,6 +207,19 @@ int64_t ClockAfterFrames(const Trace& trace, int32_t frame, int32_t frames)
     return -1;
 }
 
+// The host clock (ms) of a program's trace at a frame: its last "clock" line at or before it.
+int64_t ClockAt(const Trace& trace, int32_t frame)
+{
+    int64_t at = trace.clock.empty() ? 0 : trace.clock.front().second;
+    for (const auto& [f, ms] : trace.clock) {
+        if (f > frame) {
+            break;
+        }
+        at = ms;
+    }
+    return at;
+}
+
 // Every state and weapon the receiver held for the sender through the run was one the sender had
 // told within a forced full delta (plus the network's margin) before: at each change the receiver
 // saw, and each time a sender's change fell due. Empty when it was so; else the first moment it
@@ -557,16 +570,21 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // after each of the five repeats of its info, a second apart. So the other hears only lines
     // sent, each once, and surely every one sent two and a half seconds (a repeat, its full
     // delta, and delay and repair) after both the sender saw it placed and the sender's join
-    // ended.
+    // ended, and before the other quit: the frames run apart on a busy machine, so the second can
+    // still fire after the first has ended, which it sees the network's delay later (it saw the
+    // other leave; lines sent within the network's margin before that may have met it gone).
     auto checkSent = [](const std::vector<std::pair<int32_t, std::string>>& lines, const Trace& sender,
                         const char* other, const std::vector<std::string>& heard, const std::string& texts) {
         std::vector<std::string> sent;
         std::vector<std::string> owed;
         const auto placed = sender.placedAt.find(other);
+        const auto left = sender.leftAt.find(other);
         for (const auto& [frame, line] : lines) {
             sent.push_back(line);
             if (placed != sender.placedAt.end() && sender.joinedAt >= 0 &&
-                frame >= std::max(placed->second, sender.joinedAt) + 75) {
+                frame >= std::max(placed->second, sender.joinedAt) + 75 &&
+                (left == sender.leftAt.end() ||
+                 ClockAt(sender, frame) + NETWORK_MARGIN_MS < ClockAt(sender, left->second))) {
                 owed.push_back(line);
             }
         }
