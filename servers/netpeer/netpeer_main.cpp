@@ -28,7 +28,10 @@ const char USAGE[] =
     "L is the length of the game's level rotation (default 2): an announced end of a level leads\n"
     "to the rotation's next level when the switch comes.\n"
     "FILE lines: \"<seconds> move <vx> <vz>\", \"<seconds> stop\", \"<seconds> leave\",\n"
-    "\"<seconds> die [killer NAME] cause N\", \"<seconds> chat TEXT\", \"<seconds> taunt N\" ('#' comments).\n"
+    "\"<seconds> die [killer NAME] cause N\", \"<seconds> chat TEXT\", \"<seconds> taunt N\",\n"
+    "\"<seconds> wait NAME\" ('#' comments).\n"
+    "A wait holds the script until a file NAME exists in the working folder; the later lines' times\n"
+    "then count on from that moment.\n"
     "A death names its killer by player name (kind 1, a weapon's cause) or none (kind 4, its own).\n"
     "Ends with 0 after leaving, 1 when the server refuses or drops it, 2 for a bad option or script.\n";
 

@@ -2,11 +2,14 @@
 #include "netpeer/peer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
+#include <system_error>
 
 #include "base/bytes.h"
 
@@ -112,6 +115,18 @@ bool ParsePeerScript(const std::string& text, std::vector<PeerScriptLine>* out, 
                          " characters";
                 return false;
             }
+        } else if (action == "wait") {
+            l.action = PeerAction::Wait;
+            const bool named = static_cast<bool>(words >> l.text) && l.text.size() <= 64 && l.text[0] != '.' &&
+                               std::all_of(l.text.begin(), l.text.end(), [](char c) {
+                                   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' ||
+                                          c == '.';
+                               });
+            if (!named) {
+                *error = "line " + std::to_string(number) +
+                         ": wait needs a signal name (1 to 64 letters, digits, '-', '_', '.'; not starting with '.')";
+                return false;
+            }
         } else if (action == "taunt") {
             l.action = PeerAction::Taunt;
             if (!(words >> l.number) || l.number < 1 || l.number > 0xFFFF) {
@@ -211,7 +226,10 @@ bool ApplyPointDelta(const uint8_t* bytes, int32_t size, RemotePoint* point)
 }
 
 ScriptedPeer::ScriptedPeer(RtEngine* engine, int32_t number, std::vector<PeerScriptLine> script)
-    : m_e(engine), m_number(number), m_script(std::move(script))
+    : m_e(engine), m_number(number), m_script(std::move(script)), m_signalled([](const std::string& name) {
+          std::error_code error;
+          return std::filesystem::exists(name, error);
+      })
 {
     m_x = 10.0f * static_cast<float>(number);
     for (size_t i = 0; i < g_Peers.size(); ++i) {
@@ -661,6 +679,18 @@ void ScriptedPeer::Step(uint32_t nowMs)
     m_x += m_vx * dt;
     m_z += m_vz * dt;
     while (m_next < m_script.size() && static_cast<int32_t>(nowMs - m_script[m_next].atMs) >= 0) {
+        if (m_script[m_next].action == PeerAction::Wait) {
+            // Held here until the signal comes; the lines after it then keep their spacing from
+            // this line, counted from now.
+            if (!m_signalled(m_script[m_next].text)) {
+                break;
+            }
+            const uint32_t late = nowMs - m_script[m_next].atMs;
+            for (size_t i = ++m_next; i < m_script.size(); ++i) {
+                m_script[i].atMs += late;
+            }
+            continue;
+        }
         const PeerScriptLine& l = m_script[m_next++];
         if (l.action == PeerAction::Move) {
             m_vx = l.vx;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/net.h"
@@ -23,20 +24,23 @@ inline constexpr int32_t PEER_SERVER_OBJECTS = 160;
 inline constexpr uint32_t PEER_EVENT_MS = 1000;
 inline constexpr uint32_t PEER_FULL_MS = 5000;      // 75 ticks of 15 a second
 
-enum class PeerAction { Move, Stop, Leave, Die, Chat, Taunt };
+enum class PeerAction { Move, Stop, Leave, Die, Chat, Taunt, Wait };
 
 struct PeerScriptLine {
     uint32_t atMs = 0;
     PeerAction action = PeerAction::Stop;
     float vx = 0;
     float vz = 0;
-    std::string text;    // Die: the killer's name (empty: none); Chat: the line
+    std::string text;    // Die: the killer's name (empty: none); Chat: the line; Wait: the signal's name
     int32_t number = 0;  // Die: the cause; Taunt: the taunt number
 };
 
 // Lines "<seconds> move <vx> <vz>", "<seconds> stop", "<seconds> leave",
-// "<seconds> die [killer NAME] cause N", "<seconds> chat TEXT", "<seconds> taunt N"; '#' starts a
-// comment. False with error set ("line %d: ...") for anything else.
+// "<seconds> die [killer NAME] cause N", "<seconds> chat TEXT", "<seconds> taunt N",
+// "<seconds> wait NAME"; '#' starts a comment. A wait holds the script at its line until the
+// signal NAME comes (by default a file of that name in the working folder; letters, digits, '-',
+// '_' and '.', not starting with '.'); the lines after it count their times on from then. False
+// with error set ("line %d: ...") for anything else.
 bool ParsePeerScript(const std::string& text, std::vector<PeerScriptLine>* out, std::string* error);
 
 struct RemotePoint {
@@ -58,6 +62,9 @@ public:
     // The length of the game's level rotation (default 2): an announced level end without an
     // index leads to the rotation's next level.
     void SetLevelCount(int32_t count) { m_levelCount = count > 0 ? count : 1; }
+    // What says a script's wait is over, by the wait's signal name. By default: a file of that
+    // name exists in the working folder (a test driving the peer from outside creates it).
+    void SetSignal(std::function<bool(const std::string&)> signalled) { m_signalled = std::move(signalled); }
     // Creates the engine's objects after rt_Connect: the five objects, their child lists and names
     // (retried with a new tick on refusal), then updates by datagram. 1, or 0 with the step failed.
     int32_t Start(uint32_t nowMs);
@@ -116,6 +123,7 @@ private:
     int32_t m_number;
     std::vector<PeerScriptLine> m_script;
     size_t m_next = 0;
+    std::function<bool(const std::string&)> m_signalled;
     int32_t m_ids[PEER_OBJECTS] = {};
     uint32_t m_ticks = 0;
     float m_x = 0;

@@ -119,7 +119,9 @@ protected:
 // second starts 20 s later and is played for more than 90 s. The guest starts once the host's
 // Game Manager runs and plays 7100 frames (so it still plays the second level 90 s after the
 // switch, however soon it started); the peer joins once the guest's net is open, dies at
-// 6 s of its own (Host's frag) and leaves at 60 s.
+// 6 s of its own (Host's frag) and leaves once the host's Game Manager has been asked about the
+// three players and the host has scored the death (not at a fixed time, which a slow machine
+// could reach first).
 TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNextLevel)
 {
     const pid_t host =
@@ -136,7 +138,7 @@ TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNex
         guest = Start("guest", 2, "# stands\n", "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
                       7100);
         guestIn = WaitForText(tree_ / "guest" / "connect_log.txt", "Net is open.", 60);
-        peer = StartVera("6 die killer Host cause 5\n60 leave\n");
+        peer = StartVera("6 die killer Host cause 5\n8 wait asked\n8 leave\n");
         // While all three play: the hosting game's Game Manager lists them and is full.
         peerSeen = WaitForText(tree_ / "host" / "trace.txt", "found Vera", 60) &&
                    WaitForText(tree_ / "host" / "trace.txt", "found Guest", 30);
@@ -146,8 +148,11 @@ TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNex
                 status = Query(net_ + "9", net_ + "1", 12888, "\\status\\");
             }
             permission = Query(net_ + "9", net_ + "1", 12888, "\\gm_permission\\");
+            // Vera stays until the host has scored her death, too.
+            WaitForText(tree_ / "host" / "trace.txt", "Vera caught a bullet from Host.", 60);
         }
     }
+    Signal("asked");
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
     const int peerStatus = peer > 0 ? FinishChild(peer, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;

@@ -73,7 +73,8 @@ protected:
 
 // The host plays 1800 frames (60 s at 30 frames a second), the guest 1500 from its start. The
 // peer joins once the guest's net is open; it dies at 6 s, 8.5 s and 11 s of its own, killed by
-// Host with a bullet (cause 5), and leaves at 36 s, after the switch 20 s past the third kill.
+// Host with a bullet (cause 5), and leaves once it has followed the host to the next level, which
+// comes 20 s past the third kill (its log says so; a slow machine only makes that later).
 TEST_F(NetMatch, ThreeKillsByTheHostEndTheLevelAndEveryMachineSwitchesToTheNext)
 {
     const pid_t host = Start("host", 1, "# stands\n", "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 1800);
@@ -85,8 +86,10 @@ TEST_F(NetMatch, ThreeKillsByTheHostEndTheLevelAndEveryMachineSwitchesToTheNext)
         guest = Start("guest", 2, "# stands\n", "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30", 1500);
         guestIn = WaitForText(tree_ / "guest" / "connect_log.txt", "Net is open.", 60);
         peer = StartVera("6 die killer Host cause 5\n8.5 die killer Host cause 5\n11 die killer Host cause 5\n"
-                         "36 leave\n");
+                         "12 wait followed\n12 leave\n");
+        WaitForText(tree_ / "peer" / "vera.log", " to level index 1\n", RUN_LIMIT_SECONDS);
     }
+    Signal("followed");
     const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
     const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
     const int peerStatus = peer > 0 ? FinishChild(peer, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;

@@ -207,6 +207,19 @@ int64_t ClockAfterFrames(const Trace& trace, int32_t frame, int32_t frames)
     return -1;
 }
 
+// The host clock (ms) of a program's trace at a frame: its last "clock" line at or before it.
+int64_t ClockAt(const Trace& trace, int32_t frame)
+{
+    int64_t at = trace.clock.empty() ? 0 : trace.clock.front().second;
+    for (const auto& [f, ms] : trace.clock) {
+        if (f > frame) {
+            break;
+        }
+        at = ms;
+    }
+    return at;
+}
+
 // Every state and weapon the receiver held for the sender through the run was one the sender had
 // told within a forced full delta (plus the network's margin) before: at each change the receiver
 // saw, and each time a sender's change fell due. Empty when it was so; else the first moment it
@@ -279,6 +292,8 @@ class NetReliability : public ::testing::Test {
 protected:
     // The programs' own limits; the whole test stays well under two minutes.
     static constexpr int RUN_LIMIT_SECONDS = 90;
+    // The peers', started before the programs and told to leave after one has ended.
+    static constexpr int PEER_LIMIT_SECONDS = RUN_LIMIT_SECONDS + 30;
 
     void SetUp() override
     {
@@ -322,11 +337,13 @@ protected:
     {
         std::ofstream(tree_ / "peers" / (name + ".txt")) << script;
         const std::string command = "env ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) + " timeout -k 5 " +
-                                    std::to_string(RUN_LIMIT_SECONDS) + " " +
+                                    std::to_string(PEER_LIMIT_SECONDS) + " " +
                                     (BuildFolder() / "servers" / "ulmar2-netpeer").string() + " --server " + net_ +
                                     "1:12800 --world " + world_ + " --name " + name + " --script " + name + ".txt";
         return StartChild(command, name + ".log", (tree_ / "peers").string());
     }
+    // The signal a peer's "wait NAME" line waits for.
+    void Signal(const std::string& name) { std::ofstream(tree_ / "peers" / name) << name << "\n"; }
 
     fs::path tree_;
     std::string net_;
@@ -410,7 +427,9 @@ std::vector<Hold> operator+(std::vector<Hold> a, const std::vector<Hold>& b)
 // and stands still at the end longer than a forced full delta's interval (5 s): the first for
 // its last 6 s (frames 720-900), the second for its last 15 s. So a full delta sent while it
 // stands reaches the other even when the delta of its last change was lost, and where the
-// other sees the first at the end is where it stood. The two peers leave at 35 s and 45 s.
+// other sees the first at the end is where it stood. The peers leave by the programs' ends, not
+// by the clock, so a slow machine keeps the order: anna once the first program has ended (the
+// second, playing on, sees her go), bert once the second has.
 TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
 {
     const std::string server = "env ULMAR2_BIND_ADDRESS=" + net_ + "1 timeout -k 5 " + std::to_string(RUN_LIMIT_SECONDS) +
@@ -423,14 +442,17 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     const size_t worlds = log.find("worlds ");
     ASSERT_NE(worlds, std::string::npos) << log;
     world_ = std::to_string(std::atoi(log.c_str() + worlds + 7));
-    // The peers' event lines: First kills anna three times (its frag limit, 3, ends the level; the
-    // next starts 20 s later), Second kills bert once, and each peer says something.
+    // The peers' event lines, held until both programs have joined (a busy machine can take many
+    // seconds to start them; on an idle one that is about 7 s after the peers start): First
+    // kills anna three times (its frag limit, 3, ends the level; the next starts 20 s later),
+    // Second kills bert once, and each peer says something.
     const pid_t anna = StartPeer("anna", 4,
-                                 "0.5 move 2 0\n5 stop\n8 move 0 1\n12 stop\n14 die killer First cause 5\n"
+                                 "0.5 move 2 0\n5 stop\n7 wait in\n8 move 0 1\n12 stop\n14 die killer First cause 5\n"
                                  "15 chat hello all\n16 die killer First cause 5\n18 die killer First cause 5\n"
-                                 "35 leave\n");
+                                 "20 wait first-gone\n20 leave\n");
     const pid_t bert = StartPeer("bert", 5,
-                                 "0.5 move 0 -1.5\n6 stop\n13 die killer Second cause 5\n17 chat bert here\n45 leave\n");
+                                 "0.5 move 0 -1.5\n6 stop\n6 wait in\n13 die killer Second cause 5\n17 chat bert here\n"
+                                 "19 wait second-gone\n19 leave\n");
     // Placed at once, the two programs can draw one start point, and each then dies in the
     // other's teleport zone; a dead player plays on when it fires. So the first presses fire
     // between its steps (its shots before the second is in reach no one), and the second, if
@@ -442,10 +464,20 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
                                              std::vector<Hold>{{420, 720, "CD"}, {420, 720, "1D"}}));
     const pid_t two = StartProgram("two", "Second", 3, 1300,
                                    PadScript({{300, 315, "C8"}, {470, 830, "CD"}, {470, 830, "1D"}}));
+    // Both programs' joins ended: the peers' events start.
+    for (int32_t i = 0; i < RUN_LIMIT_SECONDS * 5; ++i) {
+        if (ReadTrace(tree_ / "one" / "trace.txt").joinedAt >= 0 && ReadTrace(tree_ / "two" / "trace.txt").joinedAt >= 0) {
+            break;
+        }
+        ::usleep(200000);
+    }
+    Signal("in");
     const int oneStatus = FinishChild(one, (RUN_LIMIT_SECONDS + 10) * 1000);
+    Signal("first-gone");
     const int twoStatus = FinishChild(two, (RUN_LIMIT_SECONDS + 10) * 1000);
-    const int annaStatus = FinishChild(anna, (RUN_LIMIT_SECONDS + 10) * 1000);
-    const int bertStatus = FinishChild(bert, (RUN_LIMIT_SECONDS + 10) * 1000);
+    Signal("second-gone");
+    const int annaStatus = FinishChild(anna, (PEER_LIMIT_SECONDS + 10) * 1000);
+    const int bertStatus = FinishChild(bert, (PEER_LIMIT_SECONDS + 10) * 1000);
     ::kill(serverPid, SIGTERM);
     FinishChild(serverPid, 20000);
 
@@ -469,13 +501,11 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     const std::string secondText = ReadText(tree_ / "two" / "trace.txt");
 
     // Each program finds the others once (the peers play as players); the second sees the first
-    // and the first peer leave once (and bert, when it plays on past 45 s).
+    // and the first peer leave once (bert only leaves after it has ended); the first sees no one
+    // leave.
     EXPECT_EQ(first.found, (std::map<std::string, int32_t>{{"Second", 1}, {"anna", 1}, {"bert", 1}})) << firstText;
     EXPECT_EQ(second.found, (std::map<std::string, int32_t>{{"First", 1}, {"anna", 1}, {"bert", 1}})) << secondText;
-    std::map<std::string, int32_t> secondSawLeave = second.left;
-    EXPECT_LE(secondSawLeave["bert"], 1) << secondText;
-    secondSawLeave.erase("bert");
-    EXPECT_EQ(secondSawLeave, (std::map<std::string, int32_t>{{"First", 1}, {"anna", 1}})) << secondText;
+    EXPECT_EQ(second.left, (std::map<std::string, int32_t>{{"First", 1}, {"anna", 1}})) << secondText;
     EXPECT_TRUE(first.left.empty()) << firstText;
     // A change of what a player shows arrives once: no change line repeats the one before it.
     for (const Trace* t : {&first, &second}) {
@@ -540,16 +570,21 @@ TEST_F(NetReliability, AnInternetGameAtOneFifthLossKeepsEveryMessageOnce)
     // after each of the five repeats of its info, a second apart. So the other hears only lines
     // sent, each once, and surely every one sent two and a half seconds (a repeat, its full
     // delta, and delay and repair) after both the sender saw it placed and the sender's join
-    // ended.
+    // ended, and before the other quit: the frames run apart on a busy machine, so the second can
+    // still fire after the first has ended, which it sees the network's delay later (it saw the
+    // other leave; lines sent within the network's margin before that may have met it gone).
     auto checkSent = [](const std::vector<std::pair<int32_t, std::string>>& lines, const Trace& sender,
                         const char* other, const std::vector<std::string>& heard, const std::string& texts) {
         std::vector<std::string> sent;
         std::vector<std::string> owed;
         const auto placed = sender.placedAt.find(other);
+        const auto left = sender.leftAt.find(other);
         for (const auto& [frame, line] : lines) {
             sent.push_back(line);
             if (placed != sender.placedAt.end() && sender.joinedAt >= 0 &&
-                frame >= std::max(placed->second, sender.joinedAt) + 75) {
+                frame >= std::max(placed->second, sender.joinedAt) + 75 &&
+                (left == sender.leftAt.end() ||
+                 ClockAt(sender, frame) + NETWORK_MARGIN_MS < ClockAt(sender, left->second))) {
                 owed.push_back(line);
             }
         }

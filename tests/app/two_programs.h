@@ -83,6 +83,8 @@ protected:
                                     "1:12800 --name Vera --script vera.txt";
         return StartChild(command, "vera.log", (tree_ / "peer").string());
     }
+    // The signal Vera's script line "wait NAME" waits for.
+    void Signal(const std::string& name) { std::ofstream(tree_ / "peer" / name) << name << "\n"; }
 
     std::filesystem::path tree_;
     std::string net_;

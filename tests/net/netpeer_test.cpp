@@ -56,6 +56,64 @@ TEST(NetPeerScript, EventLinesParseAndBadOnesAreRefusedWithTheirLine)
     EXPECT_TRUE(ParsePeerScript("1 chat " + std::string(190, 'x') + "\n", &lines, &error)) << error;
 }
 
+// A wait names its signal, a plain file name: no folder, no hidden or parent name.
+TEST(NetPeerScript, AWaitNamesItsSignalAndNothingElse)
+{
+    std::vector<PeerScriptLine> lines;
+    std::string error;
+    ASSERT_TRUE(ParsePeerScript("2 wait first-gone.1_x\n2 leave\n", &lines, &error)) << error;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].action, PeerAction::Wait);
+    EXPECT_EQ(lines[0].text, "first-gone.1_x");
+    EXPECT_EQ(lines[0].atMs, 2000u);
+    for (const char* bad : {"1 wait\n", "1 wait ../gone\n", "1 wait a/b\n", "1 wait .gone\n", "1 wait /tmp/gone\n",
+                            "1 wait gone now\n"}) {
+        EXPECT_FALSE(ParsePeerScript(bad, &lines, &error)) << bad;
+        EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << bad << ": " << error;
+    }
+    EXPECT_FALSE(ParsePeerScript("1 wait " + std::string(65, 'x') + "\n", &lines, &error));
+}
+
+// A peer held at a wait plays on (deltas, numbered events) but runs no later line until its
+// signal comes; the lines after the wait then keep their spacing from it, counted from the
+// signal: a leave one second after the wait goes one second after the signal, however late.
+TEST(NetPeerScript, AWaitHoldsTheScriptUntilItsSignalAndTheRestCountsFromThere)
+{
+    ServerHarness h(34);
+    HarnessClient& c = h.Join("anna", 140, PEER_CLIENT_OBJECTS, PEER_SERVER_OBJECTS);
+    std::vector<PeerScriptLine> lines;
+    std::string error;
+    ASSERT_TRUE(ParsePeerScript("1 move 2 0\n2 wait go\n2.5 stop\n3 leave\n", &lines, &error)) << error;
+    ScriptedPeer peer(c.e, 1, lines);
+    peer.SetName("anna");
+    bool go = false;
+    std::string asked;
+    peer.SetSignal([&go, &asked](const std::string& name) {
+        asked = name;
+        return go;
+    });
+    ASSERT_EQ(peer.Start(h.time.ms), 1);
+    c.script = [&peer, &h] { peer.Step(h.time.ms); };
+    // Long past the leave's own time: still in, and still walking (the stop waits too).
+    h.Frame(6000 / HARNESS_FRAME_MS);
+    EXPECT_FALSE(peer.Left());
+    EXPECT_EQ(asked, "go");
+    const float walked = peer.X();
+    EXPECT_GT(walked, 9.0f);
+    go = true;
+    // The stop half a second after the signal, the leave a second after it.
+    h.Frame(700 / HARNESS_FRAME_MS);
+    EXPECT_FALSE(peer.Left());
+    const float stopped = peer.X();
+    EXPECT_GT(stopped, walked + 0.8f);
+    EXPECT_LT(stopped, walked + 1.6f);
+    h.Frame(300 / HARNESS_FRAME_MS);
+    EXPECT_FALSE(peer.Left());
+    EXPECT_EQ(peer.X(), stopped);
+    h.Frame(400 / HARNESS_FRAME_MS);
+    EXPECT_TRUE(peer.Left());
+}
+
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {
     std::vector<uint8_t> out;
