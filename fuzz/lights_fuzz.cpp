@@ -5,6 +5,7 @@
 // level's volumes and over a grid section holding the volume, plain or skinned. A build gives the
 // documented layout inside the block; a refusal comes with its fault.
 #include "base/bytes.h"
+#include "base/cheatbits.h"
 #include "data/tables.h"
 #include "render/lights.h"
 #include "render/renderhooks.h"
@@ -26,7 +27,7 @@ bool Cleared(const LightVolume& v)
 
 void CheckVolume(const LightVolume& v)
 {
-    if (*g_RenderHooks.activeCheats & CHEAT_LIGHTS_OFF)
+    if (*g_RenderHooks.activeCheats & CHEAT_BLACKOUT)
         for (float c : v.colour) FuzzCheck(c == 0.0f);
     for (int32_t i = 0; i < 3; ++i) FuzzCheck(v.bounds[i] <= v.bounds[3 + i]);
     // Points of the unit space, and one outside it.
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The game's words the lighting reads: the cheats (lights off, hue colours) and the gamma.
     static uint32_t s_Cheats;
     static int32_t s_Gamma;
-    s_Cheats = ((in.choice & 4) ? CHEAT_LIGHTS_OFF : 0) | ((in.choice & 8) ? CHEAT_HUE_COLOURS : 0);
+    s_Cheats = ((in.choice & 4) ? CHEAT_BLACKOUT : 0) | ((in.choice & 8) ? CHEAT_SUGARY_STRIPES : 0);
     s_Gamma = (in.choice & 1) ? 51 : 0;
     const RenderHooks hooks = g_RenderHooks;
     g_RenderHooks.activeCheats = &s_Cheats;
