@@ -1030,38 +1030,39 @@ void NetJoinProgress()
     NetJoinComplete(local, remotes);
 }
 
-int32_t NetFrameUpdate()
+namespace {
+
+// The engine has no thread of its own: this is its pass for the frame. When hosting, the
+// integrated server runs first, then the ping service and the engine's tick, inside which the
+// bound objects' update callbacks run. False when the tick failed.
+bool RunEngine(NetSessionState& s)
 {
-    NetSessionState& s = S();
-    // The hit notes received last frame are spent: the projectiles and collisions of that frame's
-    // world tick have asked for them. This frame's deltas bring the notes its world tick asks for.
-    NetClearReceivedHits();
-    if (g_NetSessionOpen == 0 || g_NetConnectStep != 0 || s.engine == nullptr) {
-        return 0;
-    }
-    const uint32_t now = NetTickMs();
-    // The game's frame ticks (1/15 s), at most a second's worth.
-    s.frameTicks = std::clamp(g_FrameTicks, 0.0f, 15.0f);
-    s.lastFrameTick = now;
     if (g_NetHosting != 0) {
         rt_IntServerRun(s.engine);
     }
     NetPingService();
-    if (rt_Tick(s.engine) != 1) {
-        s.failedTicks += 1;
-        if (s.failedTicks >= 20 && g_NetConnectionBroken == 0) {
-            g_NetConnectionBroken = 1;
-            s.brokenTick = now;
-            // Only the connect mode offers Escape; in play the overlay shows the break.
-            if (g_GameState.currentMode == MODE_NET_CONNECT && s.escapeAllowed == 0) {
-                MessageLogPrint("Connection broken. Press ESC to abort.");
-                s.escapeAllowed = 1;
-            }
+    return rt_Tick(s.engine) == 1;
+}
+
+// A failed tick: twenty in a row mark the connection broken once.
+void NoteFailedTick(NetSessionState& s, uint32_t now)
+{
+    s.failedTicks += 1;
+    if (s.failedTicks >= 20 && g_NetConnectionBroken == 0) {
+        g_NetConnectionBroken = 1;
+        s.brokenTick = now;
+        // Only the connect mode offers Escape; in play the overlay shows the break.
+        if (g_GameState.currentMode == MODE_NET_CONNECT && s.escapeAllowed == 0) {
+            MessageLogPrint("Connection broken. Press ESC to abort.");
+            s.escapeAllowed = 1;
         }
-        NetSendLocalState();
-        NetHandleDepartures();
-        return 0;
     }
+}
+
+// The first good tick after a break: the join runs again (the world may have moved on while the
+// connection was down), and every remote player must send its full information again.
+void RecoverFromBreak(NetSessionState& s)
+{
     if (g_NetConnectionBroken != 0) {
         MessageLogPrint("Net revived! Recovering...");
         g_NetJoining = 1;
@@ -1080,14 +1081,23 @@ int32_t NetFrameUpdate()
     }
     s.failedTicks = 0;
     g_NetConnectionBroken = 0;
+}
+
+// The local NetPlayers follow the players manager: when it reports a change, or when it has
+// ready players and the session has no local player yet.
+void FollowLocalPlayers(NetSessionState& s)
+{
     const PlayersManager* manager = s.players != nullptr ? s.players : &g_Players;
     if (s.localPlayersChanged != 0 || (NetLocalPlayer() == nullptr && manager->active.count > 0 && manager->ready != 0)) {
         NetSyncLocalPlayers(&s.pool);
     }
-    if (NetSendLocalState() == 0) {
-        return 0;
-    }
-    NetHandleDepartures();
+}
+
+// Remote players age: the contact timers run down, and a player whose info has not been heard
+// of for a while stops moving (after 2 s) and fades out with its sounds stopped (after 8 s); it
+// is only removed when the engine reports its info object gone.
+void AgeRemotePlayers(const NetSessionState& s, uint32_t now)
+{
     for (int32_t i = 0;; ++i) {
         NetPlayer* p = NetRemotePlayerAt(i);
         if (p == nullptr) {
@@ -1110,7 +1120,12 @@ int32_t NetFrameUpdate()
             }
         }
     }
-    NetDiscoverRemotePlayers();
+}
+
+// A shot flag is only ever meant for the shot being replayed; none survives into this frame's
+// deltas.
+void ClearShotsReceived()
+{
     for (int32_t i = 0;; ++i) {
         NetPlayer* p = NetRemotePlayerAt(i);
         if (p == nullptr) {
@@ -1118,11 +1133,12 @@ int32_t NetFrameUpdate()
         }
         p->flags &= ~NETP_SHOT_RECEIVED;
     }
-    NetReceivePlayerDeltas();
-    if (g_NetJoining != 0) {
-        NetJoinProgress();
-    }
-    NetRulesTick();
+}
+
+// Observing remote players stay out of sight: last in the frame, so that their bodies are parked
+// whatever this frame's deltas and rules did with them.
+void ParkObservingBodies()
+{
     for (int32_t i = 0;; ++i) {
         NetPlayer* p = NetRemotePlayerAt(i);
         if (p == nullptr) {
@@ -1132,6 +1148,49 @@ int32_t NetFrameUpdate()
             NetParkBody(p->player);
         }
     }
+}
+
+} // namespace
+
+int32_t NetFrameUpdate()
+{
+    NetSessionState& s = S();
+    // The hit notes received last frame are spent: the projectiles and collisions of that frame's
+    // world tick have asked for them. This frame's deltas bring the notes its world tick asks for.
+    NetClearReceivedHits();
+    if (g_NetSessionOpen == 0 || g_NetConnectStep != 0 || s.engine == nullptr) {
+        return 0;
+    }
+    const uint32_t now = NetTickMs();
+    // The game's frame ticks (1/15 s), at most a second's worth.
+    s.frameTicks = std::clamp(g_FrameTicks, 0.0f, 15.0f);
+    s.lastFrameTick = now;
+    if (!RunEngine(s)) {
+        // A broken connection still keeps the local state and the departures current.
+        NoteFailedTick(s, now);
+        NetSendLocalState();
+        NetHandleDepartures();
+        return 0;
+    }
+    RecoverFromBreak(s);
+    // The local players are settled before their state goes out; a DATA buffer the engine
+    // refuses ends the frame's network work before the remote side is read.
+    FollowLocalPlayers(s);
+    if (NetSendLocalState() == 0) {
+        return 0;
+    }
+    NetHandleDepartures();
+    AgeRemotePlayers(s, now);
+    // Players are found and bound before their deltas are applied; the join and the rules then
+    // see the full information and state those deltas brought.
+    NetDiscoverRemotePlayers();
+    ClearShotsReceived();
+    NetReceivePlayerDeltas();
+    if (g_NetJoining != 0) {
+        NetJoinProgress();
+    }
+    NetRulesTick();
+    ParkObservingBodies();
     s.frames += 1;
     NetTraceFrame(s.frames);
     return 1;
