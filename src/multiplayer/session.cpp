@@ -546,24 +546,156 @@ void NetForgetQueuedDeltas(NetPlayer* player)
     }
 }
 
+namespace {
+
+// A dead player who presses fire leaves its body behind and plays on.
+void LeaveBodyOnFire(NetPlayer* p)
+{
+    if (g_NetLevelOver == 0 && (p->flags & NETP_DEAD) != 0 && p->player != nullptr &&
+        (p->player->input.held & 0x2000) != 0) {
+        NetSpawnCorpse(p->player);
+        PlayerRestart(p->player);
+    }
+}
+
+// The player id is the info object's unique id, known once the server has handed it out.
+void FetchPlayerId(const NetSessionState& s, NetPlayer* p)
+{
+    if (p->playerId == 0) {
+        int32_t unique = 0;
+        if (rt_ObjectGetUniqueId(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), &unique) == 1) {
+            p->playerId = static_cast<uint32_t>(unique) & 0xFFFF;
+        }
+    }
+}
+
+// The delta object: what changed of the player's state since the last delta. False when the
+// engine hands out no buffer.
+bool SendDelta(NetSessionState& s, NetPlayer* p)
+{
+    uint8_t* size = nullptr;
+    uint8_t* buffer = nullptr;
+    if (rt_DataReadImmediate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), &size, &buffer) != 1) {
+        return false;
+    }
+    const int32_t written = BuildPlayerDelta(p, buffer);
+    if (written > 0) {
+        rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), written, buffer);
+        s.sentSomething = 1;
+        p->deltasSent += 1;
+        NetTraceEvent("delta %d %u", p->deltasSent, static_cast<unsigned>(rt_GetNetTime(s.engine) & 0xFFFF));
+    }
+    return true;
+}
+
+// The playing time: the minutes follow the seconds, also when the join sets them to a whole
+// minute at once; a new minute is news for the info block.
+void CountPlayingTime(const NetSessionState& s, NetPlayer* p)
+{
+    p->seconds += s.frameTicks / 15.0f;
+    const auto minutes = static_cast<uint16_t>(std::clamp(p->seconds / 60.0f, 0.0f, 65535.0f));
+    if (minutes != p->info.minutes) {
+        p->info.minutes = minutes;
+        p->flags |= NETP_INFO_CHANGED;
+    }
+}
+
+// The info block goes out only when something in it changed; the ping and health it carries are
+// brought up to date just before.
+void SendInfoWhenChanged(const NetSessionState& s, NetPlayer* p)
+{
+    if ((p->flags & NETP_INFO_CHANGED) != 0) {
+        if (s.pingValid != 0) {
+            p->info.ping = static_cast<uint16_t>(NetPingMean());
+        }
+        if (p->player != nullptr) {
+            const int32_t health = p->player->health / 256;
+            p->info.health = static_cast<uint8_t>(std::clamp(health, 0, 255));
+        }
+        NetSendInfo(p);
+    }
+}
+
+// The position object: on its timer, or at once after a long move; never without a filter.
+void SendPositionOnTimer(NetSessionState& s, NetPlayer* p)
+{
+    s.positionTimer += s.frameTicks;
+    // Where the others should see the player: at a pending warp's destination, at the start point
+    // chosen for the next level, at its body, or (observing) parked out of sight.
+    float where[3] = {NET_PARKED_POSITION, NET_PARKED_POSITION, NET_PARKED_POSITION};
+    const uint8_t* startPoint = NetChosenStartPoint();
+    if (s.warpPending != 0) {
+        std::memcpy(where, s.warpDestination, sizeof where);
+    } else if ((p->flags & NETP_OBSERVING) == 0 && startPoint != nullptr) {
+        std::memcpy(where, startPoint, sizeof where);
+    } else if ((p->flags & NETP_OBSERVING) == 0 && p->player != nullptr) {
+        std::memcpy(where, p->player->body.header.position, sizeof where);
+    }
+    if (s.positionTimer < 75.0f) {
+        float d2 = 0.0f;
+        for (int32_t k = 0; k < 3; ++k) {
+            d2 += (where[k] - p->lastSentPosition[k]) * (where[k] - p->lastSentPosition[k]);
+        }
+        if (d2 > 377487.36f) {   // moved over 614.4 units
+            s.positionTimer = 75.0f;
+        }
+    }
+    if (s.noFilter != 0 && s.positionTimer < 75.0f) {
+        s.positionTimer = 0.0f;
+    }
+    // A burst (after a placement) sends again once a second.
+    if (s.positionBurst > 0 && s.positionTimer > 15.0f) {
+        s.positionTimer = 75.0f;
+        s.positionBurst -= 1;
+    }
+    if (s.positionTimer >= 75.0f) {
+        uint8_t packed[7] = {};
+        if (p->player != nullptr) {
+            PackPlayerRealState(p->player, packed);
+        }
+        NetForceFullDeltaWithin(7.5f);
+        std::memcpy(p->lastSentPosition, where, sizeof where);
+        rt_RealObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), 0, where, nullptr,
+                            nullptr, 43, packed, nullptr, 0x22);
+        s.positionTimer = 0.0f;
+        s.sentSomething = 1;
+    }
+}
+
+// The event object: a world-state chunk while serving a joining player, else the pending events.
+void SendEventObject(NetSessionState& s, NetPlayer* p)
+{
+    uint8_t eventBuffer[std::max(EVENT_MESSAGE_MAX, WORLD_CHUNK_MAX)];
+    const int32_t eventBytes = NetWriteEventObject(p, eventBuffer);
+    if (eventBytes > 0) {
+        rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_EVENT]), eventBytes, eventBuffer);
+        s.sentSomething = 1;
+    }
+}
+
+// A name changed from the console goes out in the name object, with its terminating zero.
+void SendPendingName(NetSessionState& s, NetPlayer* p)
+{
+    if (s.pendingName[0] != '\0') {
+        std::snprintf(p->name, sizeof p->name, "%s", s.pendingName);
+        s.pendingName[0] = '\0';
+        rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_NAME]),
+                            static_cast<int32_t>(std::strlen(p->name) + 1), reinterpret_cast<const uint8_t*>(p->name));
+    }
+}
+
+} // namespace
+
 int32_t NetSendLocalState()
 {
     NetSessionState& s = S();
     s.sentSomething = 0;
     for (auto* p = static_cast<NetPlayer*>(s.pool.localList.head); p != nullptr;
          p = static_cast<NetPlayer*>(p->links.next)) {
-        // A dead player who presses fire leaves its body behind and plays on.
-        if (g_NetLevelOver == 0 && (p->flags & NETP_DEAD) != 0 && p->player != nullptr &&
-            (p->player->input.held & 0x2000) != 0) {
-            NetSpawnCorpse(p->player);
-            PlayerRestart(p->player);
-        }
-        if (p->playerId == 0) {
-            int32_t unique = 0;
-            if (rt_ObjectGetUniqueId(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_INFO]), &unique) == 1) {
-                p->playerId = static_cast<uint32_t>(unique) & 0xFFFF;
-            }
-        }
+        LeaveBodyOnFire(p);
+        FetchPlayerId(s, p);
+        // While the connection is broken nothing is sent; leaving a body and taking the id need
+        // no sending.
         if (g_NetConnectionBroken != 0) {
             return 1;
         }
@@ -572,89 +704,15 @@ int32_t NetSendLocalState()
         if (g_NetGameType == NET_GAME_CAPTURE_THE_FLAG && p->player != nullptr && p->player->ownTeamFlag == nullptr) {
             CtfSetTarget(p->player, p->info.team);
         }
-        uint8_t* size = nullptr;
-        uint8_t* buffer = nullptr;
-        if (rt_DataReadImmediate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), &size, &buffer) != 1) {
+        if (!SendDelta(s, p)) {
             return 0;
         }
-        const int32_t written = BuildPlayerDelta(p, buffer);
-        if (written > 0) {
-            rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_DELTA]), written, buffer);
-            s.sentSomething = 1;
-            p->deltasSent += 1;
-            NetTraceEvent("delta %d %u", p->deltasSent, static_cast<unsigned>(rt_GetNetTime(s.engine) & 0xFFFF));
-        }
-        // The minutes follow the seconds, also when the join sets them to a whole minute at once.
-        p->seconds += s.frameTicks / 15.0f;
-        const auto minutes = static_cast<uint16_t>(std::clamp(p->seconds / 60.0f, 0.0f, 65535.0f));
-        if (minutes != p->info.minutes) {
-            p->info.minutes = minutes;
-            p->flags |= NETP_INFO_CHANGED;
-        }
-        if ((p->flags & NETP_INFO_CHANGED) != 0) {
-            if (s.pingValid != 0) {
-                p->info.ping = static_cast<uint16_t>(NetPingMean());
-            }
-            if (p->player != nullptr) {
-                const int32_t health = p->player->health / 256;
-                p->info.health = static_cast<uint8_t>(std::clamp(health, 0, 255));
-            }
-            NetSendInfo(p);
-        }
-        // The position object: on its timer, or at once after a long move; never without a filter.
-        s.positionTimer += s.frameTicks;
-        float where[3] = {NET_PARKED_POSITION, NET_PARKED_POSITION, NET_PARKED_POSITION};
-        const uint8_t* startPoint = NetChosenStartPoint();
-        if (s.warpPending != 0) {
-            std::memcpy(where, s.warpDestination, sizeof where);
-        } else if ((p->flags & NETP_OBSERVING) == 0 && startPoint != nullptr) {
-            // The start point chosen for the next level: the others see the player where it starts.
-            std::memcpy(where, startPoint, sizeof where);
-        } else if ((p->flags & NETP_OBSERVING) == 0 && p->player != nullptr) {
-            std::memcpy(where, p->player->body.header.position, sizeof where);
-        }
-        if (s.positionTimer < 75.0f) {
-            float d2 = 0.0f;
-            for (int32_t k = 0; k < 3; ++k) {
-                d2 += (where[k] - p->lastSentPosition[k]) * (where[k] - p->lastSentPosition[k]);
-            }
-            if (d2 > 377487.36f) {
-                s.positionTimer = 75.0f;
-            }
-        }
-        if (s.noFilter != 0 && s.positionTimer < 75.0f) {
-            s.positionTimer = 0.0f;
-        }
-        if (s.positionBurst > 0 && s.positionTimer > 15.0f) {
-            s.positionTimer = 75.0f;
-            s.positionBurst -= 1;
-        }
-        if (s.positionTimer >= 75.0f) {
-            uint8_t packed[7] = {};
-            if (p->player != nullptr) {
-                PackPlayerRealState(p->player, packed);
-            }
-            NetForceFullDeltaWithin(7.5f);
-            std::memcpy(p->lastSentPosition, where, sizeof where);
-            rt_RealObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_POSITION]), 0, where, nullptr,
-                                nullptr, 43, packed, nullptr, 0x22);
-            s.positionTimer = 0.0f;
-            s.sentSomething = 1;
-        }
-        // The event object: a world-state chunk while serving a joining player, else the pending
-        // events.
-        uint8_t eventBuffer[std::max(EVENT_MESSAGE_MAX, WORLD_CHUNK_MAX)];
-        const int32_t eventBytes = NetWriteEventObject(p, eventBuffer);
-        if (eventBytes > 0) {
-            rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_EVENT]), eventBytes, eventBuffer);
-            s.sentSomething = 1;
-        }
-        if (s.pendingName[0] != '\0') {
-            std::snprintf(p->name, sizeof p->name, "%s", s.pendingName);
-            s.pendingName[0] = '\0';
-            rt_DataObjectUpdate(s.engine, static_cast<int32_t>(p->objectIds[NET_OBJ_NAME]),
-                                static_cast<int32_t>(std::strlen(p->name) + 1), reinterpret_cast<const uint8_t*>(p->name));
-        }
+        // The playing time comes before the info block, which carries the minutes.
+        CountPlayingTime(s, p);
+        SendInfoWhenChanged(s, p);
+        SendPositionOnTimer(s, p);
+        SendEventObject(s, p);
+        SendPendingName(s, p);
     }
     return 1;
 }
