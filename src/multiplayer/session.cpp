@@ -752,6 +752,117 @@ void NetHandleDepartures()
     }
 }
 
+namespace {
+
+// A joining player asks for the world state through the request field of its info block (bytes
+// 10-11). When it names the local player and the local player serves nobody yet, the local
+// player starts sending chunks to it. The field is cleared in the received copy, so that the
+// request counts once.
+void TakeWorldStateRequest(RtObject* o, NetPlayer* local)
+{
+    uint16_t request = 0;
+    std::memcpy(&request, o->cls.real.gpData + 10, 2);
+    if (request != 0) {
+        if (local != nullptr && request == local->playerId && local->worldStateChunk == -1) {
+            local->worldStateChunk = 0;
+            local->worldStateTarget = static_cast<int16_t>(o->uniqueId);
+        }
+        std::memset(o->cls.real.gpData + 10, 0, 2);
+    }
+}
+
+// A position object of a known player (its key matches): bind it and take its location; the
+// delta object, a child of the position object, is bound anew.
+void BindPositionObject(RtObject* o, int32_t id)
+{
+    NetPlayer* p = RemoteByKey(NameKey(o));
+    if (p != nullptr) {
+        p->objectIds[NET_OBJ_POSITION] = static_cast<uint32_t>(id);
+        o->app = p;
+        NetApplyRemotePosition(p, o->cls.real.location, o->cls.real.gpData);
+        RTLinkUnregisterObjects(p, NET_OBJ_DELTA);
+        NetDropPendingBinding(p, NET_OBJ_DELTA);
+        AddBinding(p, NET_OBJ_DELTA);
+    }
+}
+
+// An info object of a new player: one that has finished joining (first word not 0xFFFF) and
+// named its objects. The player is added and its DATA objects wait to be bound.
+void AddPlayerFromInfo(NetSessionState& s, RtObject* o, int32_t id)
+{
+    uint16_t first = 0;
+    std::memcpy(&first, o->cls.real.gpData, 2);
+    if (first != 0xFFFF && std::strlen(o->name) >= 3 && RemoteByKey(NameKey(o)) == nullptr) {
+        NetPlayer* p = NetAddRemotePlayer(&s.pool, static_cast<uint32_t>(id), o->uniqueId & 0xFFFF,
+                                          o->cls.real.gpData, o->lastUpdate);
+        if (p != nullptr) {
+            std::snprintf(p->key, sizeof p->key, "%s", NameKey(o));
+            o->app = p;
+            RTLinkUnregisterObjects(p, -1);
+            AddBinding(p, NET_OBJ_EVENT);
+            AddBinding(p, NET_OBJ_NAME);
+            AddBinding(p, NET_OBJ_DELTA);
+        } else {
+            // Refused (no room): the object stays unbound and is not offered again.
+            o->app = &s.dummy;
+        }
+    }
+}
+
+// The trace notes a change of what a player shows the others (not its ping).
+void TraceInfoChange(const NetPlayer* p)
+{
+    const NetInfoBlock& a = p->info;
+    const NetInfoBlock& b = p->previousInfo;
+    if (a.team != b.team || a.character != b.character || a.colour != b.colour || a.frags != b.frags ||
+        a.points != b.points || a.deaths != b.deaths || a.minutes != b.minutes || a.arenaWins != b.arenaWins ||
+        a.arenaLosses != b.arenaLosses) {
+        NetTraceEvent("info %s %d %d %d %d %d %d %d %d %d", p->name, a.team, a.character, a.colour, a.frags,
+                      a.points, a.deaths, a.minutes, a.arenaWins, a.arenaLosses);
+    }
+}
+
+// A player who changed team is announced and takes its place in the arena queue; in team games
+// it is no longer in the current bout.
+void AnnounceTeamChange(NetPlayer* p)
+{
+    if (TeamGame()) {
+        const int32_t team = p->info.team < 8 ? p->info.team : 0;
+        MessageLogPrintf("%s has joined %s!", p->name, g_TeamNames[team]);
+        p->flags &= ~NETP_IN_BOUT;
+        ArenaQueuePrune();
+    } else {
+        MessageLogPrintf("%s is ready to Vull!", p->name);
+    }
+    ArenaQueueAdd(p);
+}
+
+// A bound info object with a new update time: apply the new info block and follow what it
+// changed (the level, the character, the team).
+void ApplyInfoUpdate(RtObject* o)
+{
+    auto* p = static_cast<NetPlayer*>(o->app);
+    if (o->lastUpdate == p->lastInfoTime) {
+        return;
+    }
+    p->lastInfoTime = o->lastUpdate;
+    p->infoTick = NetTickMs();
+    p->previousInfo = p->info;
+    const uint8_t oldTeam = p->info.team;
+    const uint8_t oldCharacter = p->info.character;
+    NetApplyInfoBlock(p, o->cls.real.gpData);
+    TraceInfoChange(p);
+    NetFollowLevelChange(p);
+    if (p->info.character != oldCharacter && p->player != nullptr) {
+        p->player->character = p->info.character;
+    }
+    if (p->info.team != oldTeam && (p->flags & NETP_OBSERVING) == 0) {
+        AnnounceTeamChange(p);
+    }
+}
+
+} // namespace
+
 void NetDiscoverRemotePlayers()
 {
     NetSessionState& s = S();
@@ -764,85 +875,21 @@ void NetDiscoverRemotePlayers()
             continue;
         }
         const int32_t type = NameType(o);
+        // A world-state request is read from every info object, bound or not: the asker may
+        // not be bound yet.
         if (type == NET_OBJ_INFO) {
-            uint16_t request = 0;
-            std::memcpy(&request, o->cls.real.gpData + 10, 2);
-            if (request != 0) {
-                if (local != nullptr && request == local->playerId && local->worldStateChunk == -1) {
-                    local->worldStateChunk = 0;
-                    local->worldStateTarget = static_cast<int16_t>(o->uniqueId);
-                }
-                std::memset(o->cls.real.gpData + 10, 0, 2);
-            }
+            TakeWorldStateRequest(o, local);
         }
         if (o->app == nullptr) {
             if (type == NET_OBJ_POSITION) {
-                NetPlayer* p = RemoteByKey(NameKey(o));
-                if (p != nullptr) {
-                    p->objectIds[NET_OBJ_POSITION] = static_cast<uint32_t>(id);
-                    o->app = p;
-                    NetApplyRemotePosition(p, o->cls.real.location, o->cls.real.gpData);
-                    RTLinkUnregisterObjects(p, NET_OBJ_DELTA);
-                    NetDropPendingBinding(p, NET_OBJ_DELTA);
-                    AddBinding(p, NET_OBJ_DELTA);
-                }
+                BindPositionObject(o, id);
             } else if (type == NET_OBJ_INFO) {
-                uint16_t first = 0;
-                std::memcpy(&first, o->cls.real.gpData, 2);
-                if (first != 0xFFFF && std::strlen(o->name) >= 3 && RemoteByKey(NameKey(o)) == nullptr) {
-                    NetPlayer* p = NetAddRemotePlayer(&s.pool, static_cast<uint32_t>(id), o->uniqueId & 0xFFFF,
-                                                      o->cls.real.gpData, o->lastUpdate);
-                    if (p != nullptr) {
-                        std::snprintf(p->key, sizeof p->key, "%s", NameKey(o));
-                        o->app = p;
-                        RTLinkUnregisterObjects(p, -1);
-                        AddBinding(p, NET_OBJ_EVENT);
-                        AddBinding(p, NET_OBJ_NAME);
-                        AddBinding(p, NET_OBJ_DELTA);
-                    } else {
-                        // Refused (no room): the object stays unbound and is not offered again.
-                        o->app = &s.dummy;
-                    }
-                }
+                AddPlayerFromInfo(s, o, id);
             }
             continue;
         }
-        if (type != NET_OBJ_INFO || o->app == &s.dummy) {
-            continue;
-        }
-        auto* p = static_cast<NetPlayer*>(o->app);
-        if (o->lastUpdate == p->lastInfoTime) {
-            continue;
-        }
-        p->lastInfoTime = o->lastUpdate;
-        p->infoTick = NetTickMs();
-        p->previousInfo = p->info;
-        const uint8_t oldTeam = p->info.team;
-        const uint8_t oldCharacter = p->info.character;
-        NetApplyInfoBlock(p, o->cls.real.gpData);
-        // The trace notes a change of what a player shows the others (not its ping).
-        const NetInfoBlock& a = p->info;
-        const NetInfoBlock& b = p->previousInfo;
-        if (a.team != b.team || a.character != b.character || a.colour != b.colour || a.frags != b.frags ||
-            a.points != b.points || a.deaths != b.deaths || a.minutes != b.minutes || a.arenaWins != b.arenaWins ||
-            a.arenaLosses != b.arenaLosses) {
-            NetTraceEvent("info %s %d %d %d %d %d %d %d %d %d", p->name, a.team, a.character, a.colour, a.frags,
-                          a.points, a.deaths, a.minutes, a.arenaWins, a.arenaLosses);
-        }
-        NetFollowLevelChange(p);
-        if (p->info.character != oldCharacter && p->player != nullptr) {
-            p->player->character = p->info.character;
-        }
-        if (p->info.team != oldTeam && (p->flags & NETP_OBSERVING) == 0) {
-            if (TeamGame()) {
-                const int32_t team = p->info.team < 8 ? p->info.team : 0;
-                MessageLogPrintf("%s has joined %s!", p->name, g_TeamNames[team]);
-                p->flags &= ~NETP_IN_BOUT;
-                ArenaQueuePrune();
-            } else {
-                MessageLogPrintf("%s is ready to Vull!", p->name);
-            }
-            ArenaQueueAdd(p);
+        if (type == NET_OBJ_INFO && o->app != &s.dummy) {
+            ApplyInfoUpdate(o);
         }
     }
 }
