@@ -318,139 +318,197 @@ void RTLinkUnregisterObjects(NetPlayer* player, int32_t type)
 
 // ---- Connection sequence --------------------------------------------------------------------------
 
+namespace {
+
+// How a connection step ends: the sequence failed, it goes on with the next step, or it stays at
+// the step number the step left (the same step again, the one it went back to, or 0 when the
+// sequence is done).
+enum class StepEnd { Failed, Next, Stay };
+
+// Opens the connection log and, on the host, the integrated game server; the connection's flags
+// start afresh.
+StepEnd OpenNet(NetSessionState& s)
+{
+    std::memset(static_cast<void*>(&s.dummy), 0, sizeof s.dummy);
+    s.dummy.flags = NETP_REMOTE;
+    g_NetIsLan = g_NetGame.internet == 0 ? 1 : 0;
+    s.lan = g_NetIsLan;
+    // LAN games, the host and games set up from the host's own configuration run without a
+    // distance filter.
+    s.noFilter = (s.lan != 0 || g_NetHosting != 0 || g_NetGame.fromConfigFile != 0) ? 1 : 0;
+    s.escapeAllowed = 0;
+    s.quitRequested = 0;
+    s.addressToggle = 0;
+    ConnectLogOpen();
+    MessageLogReset(240, 15000.0f);
+    MessageLogPrint("Opening net.");
+    if (g_NetHosting != 0) {
+        if (s.engine == nullptr) {
+            s.engine = s_GivenEngine != nullptr ? s_GivenEngine : rt_NewInstance(RtInstanceSetup{});
+            s.ownsEngine = s_GivenEngine == nullptr;
+        }
+        const int32_t result = rt_IntServerInit(s.engine, 0, 12800);
+        if (result != 1) {
+            MessageLogPrintf("Integrated Server failed, error code %d.", result);
+            return StepEnd::Failed;
+        }
+        MessageLogPrint("Launched Integrated Server.");
+    }
+    return StepEnd::Next;
+}
+
+// The host starts the Game Manager, which announces the game, before it connects to its own
+// server.
+StepEnd StartGameManager(NetSessionState& s)
+{
+    if (g_NetHosting != 0) {
+        // The Game Manager lists the players in play from this engine's published objects
+        // (its query thread reads the snapshot that each tick publishes).
+        GameManagerSetSnapshotSource(GameManagerReadEngineSnapshot, s.engine);
+        if (GameManagerStart("integrated.cfg", g_NetHostLanChoice) == 0) {
+            GameManagerSetSnapshotSource(nullptr, nullptr);
+            MessageLogPrint("Game Manager failed.");
+            return StepEnd::Failed;
+        }
+        MessageLogPrint("Launched Game Manager.");
+    }
+    MessageLogPrint("Connecting to RTLink server...");
+    return StepEnd::Next;
+}
+
+StepEnd CreateEngine(NetSessionState& /*s*/) { return RTLinkCreate1() != 0 ? StepEnd::Next : StepEnd::Failed; }
+
+// Connects to the server, trying the primary and the secondary address in turn, one attempt a
+// frame and without limit; Escape gives up.
+StepEnd ConnectToServer(NetSessionState& s)
+{
+    std::string address = g_NetGame.serverAddress;
+    if (s.addressToggle != 0 && g_NetGame.hasAltAddress && !g_NetGame.altAddress.empty()) {
+        address = g_NetGame.altAddress;
+    }
+    s.addressToggle = s.addressToggle != 0 ? 0 : 1;
+    if (RTLinkConnect(address.c_str()) == 0) {
+        MessageLogPrint("Retrying connection. Press ESC to abort...");
+        s.escapeAllowed = 1;
+        return StepEnd::Stay;
+    }
+    std::snprintf(s.connectedAddress, sizeof s.connectedAddress, "%s", address.c_str());
+    s.escapeAllowed = 0;
+    return StepEnd::Next;
+}
+
+// From here on the close disconnects from the server.
+StepEnd NoteConnected(NetSessionState& s)
+{
+    MessageLogPrint("Connected to RTLink server.");
+    MessageLogPrintf("Host name is %s.", g_NetGame.hostName.c_str());
+    s.engineConnected = 1;
+    return StepEnd::Next;
+}
+
+// The first ping comes from the connection itself; the ping service adds the later ones.
+StepEnd MeasureFirstPing(NetSessionState& s)
+{
+    // Doubled in 32 bits as the engine's word: a latency with bit 30 set (no answer) wraps.
+    const int32_t raw = rt_GetLatency(s.engine);
+    const auto doubled = static_cast<int32_t>(static_cast<uint32_t>(raw) * 2u);
+    NetPingRingAdd((raw & 0x40000000) != 0 ? NET_PING_FAILED : doubled);
+    MessageLogPrintf("Initial ping is %d.", doubled);
+    if (InitPacket() == 0) {
+        MessageLogPrint("InitPacket failed.");
+        return StepEnd::Failed;
+    }
+    return StepEnd::Next;
+}
+
+StepEnd CreateObjects(NetSessionState& /*s*/)
+{
+    return RTLinkCreateGameObjects() != 0 ? StepEnd::Next : StepEnd::Failed;
+}
+
+// Names the five objects with the current tick as their key; the server has ten seconds to
+// confirm them.
+StepEnd NameObjects(NetSessionState& s)
+{
+    RTLinkObjectSetName(NetTickMs());
+    s.namingDeadline = NetTickMs() + 10000;
+    return StepEnd::Next;
+}
+
+// Waits, one engine tick a frame, for the server to confirm the five names; a refused or late
+// naming goes back to naming them again under a new key.
+StepEnd AwaitNames(NetSessionState& s)
+{
+    const int32_t ticked = rt_Tick(s.engine);
+    if (ticked != 1 && s.engine->client.defaultLink == nullptr) {
+        MessageLogPrintf("RTLink tick failed, error code %d.", LastError());
+        return StepEnd::Failed;
+    }
+    const bool late = static_cast<int32_t>(NetTickMs() - s.namingDeadline) > 0;
+    if (s.namesOk == 0 || late) {
+        MessageLogPrint("RTLinkObjectSetName failed. Retrying...");
+        s.escapeAllowed = 1;
+        g_NetConnectStep = 8;
+        return StepEnd::Stay;
+    }
+    if (s.namesUnconfirmed > 0) {
+        return StepEnd::Stay;
+    }
+    s.escapeAllowed = 0;
+    return StepEnd::Next;
+}
+
+// Updates travel by UDP.
+StepEnd SelectUdp(NetSessionState& s)
+{
+    if (rt_SetNetProtocol(s.engine, 1) != 1) {
+        MessageLogPrintf("RTLinkNetProtocol (UDP) failed, error code %d.", LastError());
+        return StepEnd::Failed;
+    }
+    return StepEnd::Next;
+}
+
+// The session opens: the player pool, the rules and the network forms of the weapon and pickup
+// tables are set up, and the next frame update finds the local players.
+StepEnd OpenSession(NetSessionState& s)
+{
+    NetPlayerPoolInit(&s.pool);
+    NetRulesInit();
+    NetAdjustWeapons();
+    AmmoPickupsForNetwork();
+    MessageLogPrint("Net is open.");
+    if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0) {
+        MessageLogPrint("Connecting as spectator.");
+    }
+    s.localPlayersChanged = 1;
+    s.lastFrameTick = NetTickMs();
+    g_NetConnectStep = 0;
+    return StepEnd::Stay;
+}
+
+// The steps of the sequence, step 1 first.
+using ConnectStep = StepEnd (*)(NetSessionState& s);
+constexpr ConnectStep CONNECT_STEPS[] = {OpenNet,       StartGameManager, CreateEngine, ConnectToServer,
+                                         NoteConnected, MeasureFirstPing, CreateObjects, NameObjects,
+                                         AwaitNames,    SelectUdp,        OpenSession};
+
+} // namespace
+
 int32_t NetConnectStep()
 {
-    NetSessionState& s = S();
-    switch (g_NetConnectStep) {
-    case 1: {
-        std::memset(static_cast<void*>(&s.dummy), 0, sizeof s.dummy);
-        s.dummy.flags = NETP_REMOTE;
-        g_NetIsLan = g_NetGame.internet == 0 ? 1 : 0;
-        s.lan = g_NetIsLan;
-        s.noFilter = (s.lan != 0 || g_NetHosting != 0 || g_NetGame.fromConfigFile != 0) ? 1 : 0;
-        s.escapeAllowed = 0;
-        s.quitRequested = 0;
-        s.addressToggle = 0;
-        ConnectLogOpen();
-        MessageLogReset(240, 15000.0f);
-        MessageLogPrint("Opening net.");
-        if (g_NetHosting != 0) {
-            if (s.engine == nullptr) {
-                s.engine = s_GivenEngine != nullptr ? s_GivenEngine : rt_NewInstance(RtInstanceSetup{});
-                s.ownsEngine = s_GivenEngine == nullptr;
-            }
-            const int32_t result = rt_IntServerInit(s.engine, 0, 12800);
-            if (result != 1) {
-                MessageLogPrintf("Integrated Server failed, error code %d.", result);
-                return 0;
-            }
-            MessageLogPrint("Launched Integrated Server.");
-        }
-        break;
-    }
-    case 2:
-        if (g_NetHosting != 0) {
-            // The Game Manager lists the players in play from this engine's published objects
-            // (its query thread reads the snapshot that each tick publishes).
-            GameManagerSetSnapshotSource(GameManagerReadEngineSnapshot, s.engine);
-            if (GameManagerStart("integrated.cfg", g_NetHostLanChoice) == 0) {
-                GameManagerSetSnapshotSource(nullptr, nullptr);
-                MessageLogPrint("Game Manager failed.");
-                return 0;
-            }
-            MessageLogPrint("Launched Game Manager.");
-        }
-        MessageLogPrint("Connecting to RTLink server...");
-        break;
-    case 3:
-        if (RTLinkCreate1() == 0) {
-            return 0;
-        }
-        break;
-    case 4: {
-        std::string address = g_NetGame.serverAddress;
-        if (s.addressToggle != 0 && g_NetGame.hasAltAddress && !g_NetGame.altAddress.empty()) {
-            address = g_NetGame.altAddress;
-        }
-        s.addressToggle = s.addressToggle != 0 ? 0 : 1;
-        if (RTLinkConnect(address.c_str()) == 0) {
-            MessageLogPrint("Retrying connection. Press ESC to abort...");
-            s.escapeAllowed = 1;
-            return 1;
-        }
-        std::snprintf(s.connectedAddress, sizeof s.connectedAddress, "%s", address.c_str());
-        s.escapeAllowed = 0;
-        break;
-    }
-    case 5:
-        MessageLogPrint("Connected to RTLink server.");
-        MessageLogPrintf("Host name is %s.", g_NetGame.hostName.c_str());
-        s.engineConnected = 1;
-        break;
-    case 6: {
-        // Doubled in 32 bits as the engine's word: a latency with bit 30 set (no answer) wraps.
-        const int32_t raw = rt_GetLatency(s.engine);
-        const auto doubled = static_cast<int32_t>(static_cast<uint32_t>(raw) * 2u);
-        NetPingRingAdd((raw & 0x40000000) != 0 ? NET_PING_FAILED : doubled);
-        MessageLogPrintf("Initial ping is %d.", doubled);
-        if (InitPacket() == 0) {
-            MessageLogPrint("InitPacket failed.");
-            return 0;
-        }
-        break;
-    }
-    case 7:
-        if (RTLinkCreateGameObjects() == 0) {
-            return 0;
-        }
-        break;
-    case 8:
-        RTLinkObjectSetName(NetTickMs());
-        s.namingDeadline = NetTickMs() + 10000;
-        break;
-    case 9: {
-        const int32_t ticked = rt_Tick(s.engine);
-        if (ticked != 1 && s.engine->client.defaultLink == nullptr) {
-            MessageLogPrintf("RTLink tick failed, error code %d.", LastError());
-            return 0;
-        }
-        const bool late = static_cast<int32_t>(NetTickMs() - s.namingDeadline) > 0;
-        if (s.namesOk == 0 || late) {
-            MessageLogPrint("RTLinkObjectSetName failed. Retrying...");
-            s.escapeAllowed = 1;
-            g_NetConnectStep = 8;
-            return 1;
-        }
-        if (s.namesUnconfirmed > 0) {
-            return 1;
-        }
-        s.escapeAllowed = 0;
-        break;
-    }
-    case 10:
-        if (rt_SetNetProtocol(s.engine, 1) != 1) {
-            MessageLogPrintf("RTLinkNetProtocol (UDP) failed, error code %d.", LastError());
-            return 0;
-        }
-        break;
-    case 11:
-        NetPlayerPoolInit(&s.pool);
-        NetRulesInit();
-        NetAdjustWeapons();
-        AmmoPickupsForNetwork();
-        MessageLogPrint("Net is open.");
-        if ((g_NetGameFlags & NET_FLAG_SPECTATOR) != 0) {
-            MessageLogPrint("Connecting as spectator.");
-        }
-        s.localPlayersChanged = 1;
-        s.lastFrameTick = NetTickMs();
-        g_NetConnectStep = 0;
-        return 1;
-    default:
+    if (g_NetConnectStep < 1 || g_NetConnectStep > static_cast<int32_t>(std::size(CONNECT_STEPS))) {
         return 0;
     }
-    g_NetConnectStep += 1;
-    return 1;
+    switch (CONNECT_STEPS[g_NetConnectStep - 1](S())) {
+    case StepEnd::Failed:
+        return 0;
+    case StepEnd::Next:
+        g_NetConnectStep += 1;
+        return 1;
+    case StepEnd::Stay:
+        return 1;
+    }
+    return 0;
 }
 
 int32_t NetClose()
