@@ -248,10 +248,11 @@ void NetSendClaimsNow()
     if (local != nullptr) local->eventTimer = EVENT_COLLECT_TICKS;
 }
 
-int32_t BuildEventMessage(NetPlayer* p, uint8_t* buffer)
+namespace {
+
+// A typed chat text that is a number naming a taunt is sent as that taunt, to the chat's target.
+void TauntFromTypedNumber(NetPlayer* p)
 {
-    if (p == nullptr || buffer == nullptr) return 0;
-    // 1: a typed number that names a taunt is sent as that taunt.
     if (p->chatText[0] != '\0') {
         char* end = nullptr;
         const long n = std::strtol(p->chatText, &end, 10);
@@ -260,145 +261,215 @@ int32_t BuildEventMessage(NetPlayer* p, uint8_t* buffer)
             p->chatText[0] = '\0';
         }
     }
-    // 2
+}
+
+// Whether anything waits to be sent; while it does the event timer runs, so that kills, points,
+// taunts and chat collect for up to half a second into one message. The urgent flags, changed
+// world objects and taken pickups make the message go at once.
+bool CountTowardsMessage(NetPlayer* p, bool worldChanged, bool pickups)
+{
+    const bool due = p->killPending != 0 || worldChanged || ClaimWaits() || p->chatText[0] != '\0' ||
+                     p->tauntRequest != 0 || pickups || (p->flags & DUE_FLAGS) != 0;
+    if (!due) return false;
+    p->eventTimer += g_Net != nullptr ? g_Net->frameTicks : 0.0f;
+    if ((p->flags & URGENT_FLAGS) != 0 || worldChanged || pickups) {
+        p->eventTimer = std::max(p->eventTimer, EVENT_COLLECT_TICKS);
+    }
+    return true;
+}
+
+// The section writers below each write their section when it has something to say and return
+// its bit of the mask (0 when they wrote nothing).
+
+// World objects: the level they belong to and up to WORLD_CHANGES_MAX change words; the rest wait
+// for the next message.
+uint16_t WriteWorldObjects(Writer& w, bool worldChanged)
+{
+    if (!worldChanged) return 0;
+    uint32_t words[WORLD_CHANGES_MAX];
+    int32_t n = 0;
+    while (n < WORLD_CHANGES_MAX) {
+        const uint32_t word = WorldObjectNextChange();
+        if (word == WORLD_CHANGE_NONE) break;
+        words[n++] = word;
+    }
+    w.U8(static_cast<uint32_t>(g_NetGame.levelIndex));
+    w.U8(static_cast<uint32_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        w.U32(words[i]);
+        NetTraceEvent("object %d %u %u", g_NetGame.levelIndex & 0xFF, words[i] >> 24, words[i] & 0xFFFFFF);
+    }
+    return EVENT_WORLD;
+}
+
+uint16_t WriteAwardClaim(Writer& w)
+{
+    if (!ClaimWaits()) return 0;
+    WriteClaim(w);
+    return EVENT_CLAIM;
+}
+
+uint16_t WritePoints(Writer& w, NetPlayer* p)
+{
+    if ((p->flags & NETP_SEND_POINTS) == 0) return 0;
+    if (IsCtf()) {
+        w.U16(0xFFFF);
+        w.U16(p->info.points);
+        // The three category totals follow the seven per-kind counters.
+        for (int32_t k = 0; k < 3; ++k) w.U16(std::min<uint32_t>(p->ctfCounters[7 + k], 0xFFFF));
+    } else {
+        // 0xFFFF marks the Capture-the-Flag form, so a full score goes out one lower.
+        w.U16(p->info.points == 0xFFFF ? 0xFFFE : p->info.points);
+    }
+    p->flags &= ~NETP_SEND_POINTS;
+    return EVENT_POINTS;
+}
+
+// The sender hears its own taunt here; the others hear it when the message arrives.
+uint16_t WriteTaunt(Writer& w, NetPlayer* p)
+{
+    if (p->tauntRequest == 0) return 0;
+    if (p->player != nullptr) {
+        PlayTauntAt(p->tauntRequest, p->info.character, p->player->body.header.position, p->player->view);
+    }
+    w.U16(p->tauntRequest);
+    w.U16(static_cast<uint16_t>(p->tauntTarget));
+    p->tauntRequest = 0;
+    return EVENT_TAUNT;
+}
+
+// The player's death goes out with its kill record, and counts in its info block.
+uint16_t WriteKill(Writer& w, NetPlayer* p)
+{
+    if (p->killPending == 0) return 0;
+    p->info.deaths = static_cast<uint16_t>(p->info.deaths + 1);
+    p->flags |= NETP_INFO_CHANGED;
+    w.U16(p->killCause);
+    w.U16(static_cast<uint16_t>(p->killerId));
+    w.U8(p->killKind);
+    w.U8(p->killDropped);
+    p->killPending = 0;
+    return EVENT_KILL;
+}
+
+// A level end this machine reached: its kind (the first flag in the order frag, time, point,
+// forced decides), the time left to the switch, and for a forced change the level to go to.
+uint16_t WriteLevelChange(Writer& w, NetPlayer* p)
+{
+    if ((p->flags & (NETP_LEVEL_FRAG | NETP_LEVEL_TIME | NETP_LEVEL_POINT | NETP_LEVEL_FORCED)) == 0) return 0;
+    const int32_t kind = (p->flags & NETP_LEVEL_FRAG) != 0    ? 0
+                         : (p->flags & NETP_LEVEL_TIME) != 0  ? 1
+                         : (p->flags & NETP_LEVEL_POINT) != 0 ? 2
+                                                              : 3;
+    const int32_t ms = std::clamp(static_cast<int32_t>(g_NetLevel.switchTime - NetTickMs()), 0, 0x7FFF);
+    w.U8(static_cast<uint32_t>(kind));
+    w.U16(static_cast<uint32_t>(ms));
+    if (kind == 3) w.U16(static_cast<uint32_t>(g_NetGame.levelIndex));
+    p->flags &= ~(NETP_LEVEL_FRAG | NETP_LEVEL_TIME | NETP_LEVEL_POINT | NETP_LEVEL_FORCED);
+    return EVENT_LEVEL;
+}
+
+// The arena queue with its key, which this machine also keeps as its own queue's key.
+uint16_t WriteArenaQueue(Writer& w, NetPlayer* p)
+{
+    if ((p->flags & NETP_SEND_QUEUE) == 0) return 0;
+    const int32_t n = std::clamp(g_NetArena.count, 0, ARENA_QUEUE_MAX);
+    const uint16_t key = static_cast<uint16_t>((p->boutWins + p->boutLosses + p->playerId) & 0x7FFF);
+    g_NetArena.key = key;
+    w.U16(static_cast<uint32_t>(n));
+    w.U16(key);
+    for (int32_t i = 0; i < n; ++i) w.U32(g_NetArena.queue[i]);
+    g_NetArena.sendQueue = 0;
+    p->flags &= ~NETP_SEND_QUEUE;
+    return EVENT_QUEUE;
+}
+
+uint16_t WriteArenaState(Writer& w, NetPlayer* p)
+{
+    if ((p->flags & NETP_SEND_ARENA) == 0) return 0;
+    const int32_t left = static_cast<int32_t>(g_NetArena.timer - NetTickMs());
+    w.U16(static_cast<uint32_t>(std::clamp(left, 0, 0xFFFF)));
+    w.U16(static_cast<uint32_t>(g_NetArena.state));
+    w.U16(static_cast<uint32_t>(g_NetArena.winner));
+    g_NetArena.sendState = 0;
+    p->flags &= ~NETP_SEND_ARENA;
+    return EVENT_ARENA;
+}
+
+// A flag's full state (0 red, 1 blue); its position goes only when it is away from its base.
+uint16_t WriteFlag(Writer& w, NetPlayer* p, int32_t flag)
+{
+    const uint32_t bit = flag == 0 ? NETP_SEND_RED_FLAG : NETP_SEND_BLUE_FLAG;
+    if ((p->flags & bit) == 0) return 0;
+    uint8_t state[CTF_FLAG_SECTION] = {};
+    const int16_t reason = static_cast<int16_t>(g_CtfLastReason);
+    state[2] = state[3] = 0xFF;
+    if (const ObjectHeader* object = CtfFlagObject(flag)) CtfWriteFlagState(object, state);
+    std::memcpy(state, &reason, 2);
+    const int32_t length = state[2] == 0xFF && state[3] == 0xFF ? 4 : CTF_FLAG_SECTION;
+    std::memcpy(w.out + w.at, state, static_cast<size_t>(length));
+    w.at += length;
+    p->flags &= ~bit;
+    return flag == 0 ? EVENT_RED_FLAG : EVENT_BLUE_FLAG;
+}
+
+uint16_t WritePickups(Writer& w, const NetPickupTaken* taken, int32_t takenCount)
+{
+    if (takenCount <= 0) return 0;
+    w.U8(static_cast<uint32_t>(takenCount));
+    for (int32_t i = 0; i < takenCount; ++i) {
+        w.U16(taken[i].owner);
+        w.U8(taken[i].weapon);
+    }
+    return EVENT_PICKUPS;
+}
+
+// The chat line, last: it goes in while the payload stays below 220 bytes and the whole message
+// fits the event object; otherwise it waits for a later message.
+uint16_t WriteChat(Writer& w, NetPlayer* p)
+{
+    const int32_t chatLength = static_cast<int32_t>(std::strlen(p->chatText));
+    const int32_t withChat = w.at + 2 + chatLength + 1;
+    if (!(chatLength > 0 && withChat < EVENT_CHAT_LIMIT && 2 + withChat <= EVENT_MESSAGE_MAX)) return 0;
+    w.U16(static_cast<uint16_t>(p->chatTarget));
+    std::memcpy(w.out + w.at, p->chatText, static_cast<size_t>(chatLength) + 1);
+    w.at += chatLength + 1;
+    if (CharacterVoice(p->info.character) >= 0) SpeakAsCharacter(p->chatText, p->info.character);
+    p->chatText[0] = '\0';
+    return EVENT_CHAT;
+}
+
+} // namespace
+
+int32_t BuildEventMessage(NetPlayer* p, uint8_t* buffer)
+{
+    if (p == nullptr || buffer == nullptr) return 0;
+    TauntFromTypedNumber(p);
     const bool worldChanged = WorldObjectChangeCount() > 0;
     // A due message is always built in this call (taken pickups send at once), so the queue is
     // taken here.
     NetPickupTaken taken[PICKUPS_TAKEN_MAX] = {};
     const int32_t takenCount = std::clamp(TakePickupsTaken(taken), 0, PICKUPS_TAKEN_MAX);
     const bool pickups = takenCount > 0;
-    const bool due = p->killPending != 0 || worldChanged || ClaimWaits() || p->chatText[0] != '\0' ||
-                     p->tauntRequest != 0 || pickups || (p->flags & DUE_FLAGS) != 0;
-    if (!due) return 0;
-    p->eventTimer += g_Net != nullptr ? g_Net->frameTicks : 0.0f;
-    if ((p->flags & URGENT_FLAGS) != 0 || worldChanged || pickups) {
-        p->eventTimer = std::max(p->eventTimer, EVENT_COLLECT_TICKS);
-    }
+    if (!CountTowardsMessage(p, worldChanged, pickups)) return 0;
     if (p->eventTimer < EVENT_COLLECT_TICKS) return 0;
-    // 3
+    // The sections in the order of their bits, which is the order the receiver reads them in.
     uint8_t body[EVENT_MESSAGE_MAX];
     Writer w{body, 0};
     uint16_t mask = 0;
-    if (worldChanged) {
-        uint32_t words[WORLD_CHANGES_MAX];
-        int32_t n = 0;
-        while (n < WORLD_CHANGES_MAX) {
-            const uint32_t word = WorldObjectNextChange();
-            if (word == WORLD_CHANGE_NONE) break;
-            words[n++] = word;
-        }
-        mask |= EVENT_WORLD;
-        w.U8(static_cast<uint32_t>(g_NetGame.levelIndex));
-        w.U8(static_cast<uint32_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            w.U32(words[i]);
-            NetTraceEvent("object %d %u %u", g_NetGame.levelIndex & 0xFF, words[i] >> 24, words[i] & 0xFFFFFF);
-        }
-    }
-    if (ClaimWaits()) {
-        mask |= EVENT_CLAIM;
-        WriteClaim(w);
-    }
-    if ((p->flags & NETP_SEND_POINTS) != 0) {
-        mask |= EVENT_POINTS;
-        if (IsCtf()) {
-            w.U16(0xFFFF);
-            w.U16(p->info.points);
-            // The three category totals follow the seven per-kind counters.
-            for (int32_t k = 0; k < 3; ++k) w.U16(std::min<uint32_t>(p->ctfCounters[7 + k], 0xFFFF));
-        } else {
-            // 0xFFFF marks the Capture-the-Flag form, so a full score goes out one lower.
-            w.U16(p->info.points == 0xFFFF ? 0xFFFE : p->info.points);
-        }
-        p->flags &= ~NETP_SEND_POINTS;
-    }
-    if (p->tauntRequest != 0) {
-        mask |= EVENT_TAUNT;
-        if (p->player != nullptr) {
-            PlayTauntAt(p->tauntRequest, p->info.character, p->player->body.header.position, p->player->view);
-        }
-        w.U16(p->tauntRequest);
-        w.U16(static_cast<uint16_t>(p->tauntTarget));
-        p->tauntRequest = 0;
-    }
-    if (p->killPending != 0) {
-        mask |= EVENT_KILL;
-        p->info.deaths = static_cast<uint16_t>(p->info.deaths + 1);
-        p->flags |= NETP_INFO_CHANGED;
-        w.U16(p->killCause);
-        w.U16(static_cast<uint16_t>(p->killerId));
-        w.U8(p->killKind);
-        w.U8(p->killDropped);
-        p->killPending = 0;
-    }
-    if ((p->flags & (NETP_LEVEL_FRAG | NETP_LEVEL_TIME | NETP_LEVEL_POINT | NETP_LEVEL_FORCED)) != 0) {
-        mask |= EVENT_LEVEL;
-        const int32_t kind = (p->flags & NETP_LEVEL_FRAG) != 0    ? 0
-                             : (p->flags & NETP_LEVEL_TIME) != 0  ? 1
-                             : (p->flags & NETP_LEVEL_POINT) != 0 ? 2
-                                                                  : 3;
-        const int32_t ms = std::clamp(static_cast<int32_t>(g_NetLevel.switchTime - NetTickMs()), 0, 0x7FFF);
-        w.U8(static_cast<uint32_t>(kind));
-        w.U16(static_cast<uint32_t>(ms));
-        if (kind == 3) w.U16(static_cast<uint32_t>(g_NetGame.levelIndex));
-        p->flags &= ~(NETP_LEVEL_FRAG | NETP_LEVEL_TIME | NETP_LEVEL_POINT | NETP_LEVEL_FORCED);
-    }
-    if ((p->flags & NETP_SEND_QUEUE) != 0) {
-        mask |= EVENT_QUEUE;
-        const int32_t n = std::clamp(g_NetArena.count, 0, ARENA_QUEUE_MAX);
-        const uint16_t key = static_cast<uint16_t>((p->boutWins + p->boutLosses + p->playerId) & 0x7FFF);
-        g_NetArena.key = key;
-        w.U16(static_cast<uint32_t>(n));
-        w.U16(key);
-        for (int32_t i = 0; i < n; ++i) w.U32(g_NetArena.queue[i]);
-        g_NetArena.sendQueue = 0;
-        p->flags &= ~NETP_SEND_QUEUE;
-    }
-    if ((p->flags & NETP_SEND_ARENA) != 0) {
-        mask |= EVENT_ARENA;
-        const int32_t left = static_cast<int32_t>(g_NetArena.timer - NetTickMs());
-        w.U16(static_cast<uint32_t>(std::clamp(left, 0, 0xFFFF)));
-        w.U16(static_cast<uint32_t>(g_NetArena.state));
-        w.U16(static_cast<uint32_t>(g_NetArena.winner));
-        g_NetArena.sendState = 0;
-        p->flags &= ~NETP_SEND_ARENA;
-    }
-    for (int32_t flag = 0; flag < 2; ++flag) {
-        const uint32_t bit = flag == 0 ? NETP_SEND_RED_FLAG : NETP_SEND_BLUE_FLAG;
-        if ((p->flags & bit) == 0) continue;
-        mask |= flag == 0 ? EVENT_RED_FLAG : EVENT_BLUE_FLAG;
-        // The flag's full state; its position goes only when it is away from its base.
-        uint8_t state[CTF_FLAG_SECTION] = {};
-        const int16_t reason = static_cast<int16_t>(g_CtfLastReason);
-        state[2] = state[3] = 0xFF;
-        if (const ObjectHeader* object = CtfFlagObject(flag)) CtfWriteFlagState(object, state);
-        std::memcpy(state, &reason, 2);
-        const int32_t length = state[2] == 0xFF && state[3] == 0xFF ? 4 : CTF_FLAG_SECTION;
-        std::memcpy(body + w.at, state, static_cast<size_t>(length));
-        w.at += length;
-        p->flags &= ~bit;
-    }
-    if (pickups) {
-        mask |= EVENT_PICKUPS;
-        w.U8(static_cast<uint32_t>(takenCount));
-        for (int32_t i = 0; i < takenCount; ++i) {
-            w.U16(taken[i].owner);
-            w.U8(taken[i].weapon);
-        }
-    }
-    const int32_t chatLength = static_cast<int32_t>(std::strlen(p->chatText));
-    // The chat line goes in while the payload stays below 220 bytes and the whole message fits
-    // the event object.
-    const int32_t withChat = w.at + 2 + chatLength + 1;
-    if (chatLength > 0 && withChat < EVENT_CHAT_LIMIT && 2 + withChat <= EVENT_MESSAGE_MAX) {
-        mask |= EVENT_CHAT;
-        w.U16(static_cast<uint16_t>(p->chatTarget));
-        std::memcpy(body + w.at, p->chatText, static_cast<size_t>(chatLength) + 1);
-        w.at += chatLength + 1;
-        if (CharacterVoice(p->info.character) >= 0) SpeakAsCharacter(p->chatText, p->info.character);
-        p->chatText[0] = '\0';
-    }
-    // 4
+    mask |= WriteWorldObjects(w, worldChanged);
+    mask |= WriteAwardClaim(w);
+    mask |= WritePoints(w, p);
+    mask |= WriteTaunt(w, p);
+    mask |= WriteKill(w, p);
+    mask |= WriteLevelChange(w, p);
+    mask |= WriteArenaQueue(w, p);
+    mask |= WriteArenaState(w, p);
+    for (int32_t flag = 0; flag < 2; ++flag) mask |= WriteFlag(w, p, flag);
+    mask |= WritePickups(w, taken, takenCount);
+    mask |= WriteChat(w, p);
+    // Every message says whether its sender carries a flag (bit 0, no section), and stands for the
+    // keep-alive the player owed.
     if (Carries(p)) mask |= EVENT_CARRIER;
     p->flags &= ~NETP_KEEP_ALIVE;
     buffer[0] = static_cast<uint8_t>(mask & 0xFF);
