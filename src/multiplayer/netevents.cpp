@@ -129,9 +129,11 @@ bool SeenRecently(NetPlayer* sender, uint16_t time)
     return false;
 }
 
-void Refuse(const NetPlayer* sender, int32_t section)
+// Logs a refused section; false, as the message is read no further.
+bool Refuse(const NetPlayer* sender, int32_t section)
 {
     MessageLogPrintf("Event message from %s refused at section %d.", sender->name, section);
+    return false;
 }
 
 bool ClaimWaits()
@@ -479,158 +481,250 @@ int32_t BuildEventMessage(NetPlayer* p, uint8_t* buffer)
     return 2 + w.at;
 }
 
+namespace {
+
+// A received message while its sections are applied: the sender, the local player, the reader at
+// the next section, and the message's update time and age. Each section stage below returns
+// false when it refused the section, which ends the message there.
+struct Incoming {
+    NetPlayer* sender;
+    NetPlayer* local;
+    Reader r;
+    uint16_t updateTime;
+    int32_t ageMs;
+};
+
+// World-object changes count only on the level they were made on; every entry index is checked
+// before any change is applied.
+bool ApplyWorldObjects(Incoming& m)
+{
+    Reader& r = m.r;
+    if (!r.Has(2)) return Refuse(m.sender, 1);
+    const uint32_t level = r.U8();
+    const int32_t n = static_cast<int32_t>(r.U8());
+    if (!r.Has(4 * n)) return Refuse(m.sender, 1);
+    for (int32_t i = 0; i < n; ++i) {
+        if ((r.in[r.at + 4 * i + 3]) >= WORLD_ENTRIES) return Refuse(m.sender, 1);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t word = r.U32();
+        NetTraceEvent("object %s %u %u %u", m.sender->name, level, word >> 24, word & 0xFFFFFF);
+        if (level == static_cast<uint32_t>(g_NetGame.levelIndex)) WorldObjectApplyChange(word, m.updateTime, m.ageMs, m.sender);
+    }
+    return true;
+}
+
+// A claim names the local player: the damage it dealt the sender, in total; only the increase
+// over the last claim is credited.
+bool ApplyAwardClaim(Incoming& m)
+{
+    if (!m.r.Has(4)) return Refuse(m.sender, 2);
+    const uint32_t claim = m.r.U32();
+    const uint32_t amount = claim & 0xFFFF;
+    if ((claim >> 16) == (m.local->playerId & 0xFFFF)) {
+        const int32_t increase = std::max(0, static_cast<int32_t>(amount) - static_cast<int32_t>(m.sender->awardClaimed));
+        m.local->info.points = static_cast<uint16_t>(std::min(0xFFFF, m.local->info.points + increase));
+        m.sender->awardClaimed = amount;
+        m.local->flags |= NETP_INFO_CHANGED;
+    }
+    return true;
+}
+
+// The sender's points (and flag totals) only ever rise.
+bool ApplyPoints(Incoming& m)
+{
+    Reader& r = m.r;
+    NetPlayer* sender = m.sender;
+    if (!r.Has(2)) return Refuse(sender, 3);
+    const uint32_t first = r.U16();
+    if (first == 0xFFFF) {
+        if (!r.Has(8)) return Refuse(sender, 3);
+        const uint32_t points = r.U16();
+        sender->info.points = static_cast<uint16_t>(std::max<uint32_t>(sender->info.points, points));
+        for (int32_t k = 0; k < 3; ++k) sender->ctfCounters[7 + k] = std::max(sender->ctfCounters[7 + k], r.U16());
+    } else {
+        sender->info.points = static_cast<uint16_t>(std::max<uint32_t>(sender->info.points, first));
+    }
+    return true;
+}
+
+// A taunt is heard when it is addressed to the local player and the sender is within earshot of
+// the local camera.
+bool ApplyTaunt(Incoming& m)
+{
+    NetPlayer* sender = m.sender;
+    NetPlayer* local = m.local;
+    if (!m.r.Has(4)) return Refuse(sender, 4);
+    const int32_t taunt = static_cast<int32_t>(m.r.U16());
+    const int32_t target = static_cast<int16_t>(m.r.U16());
+    if (!ValidTaunt(taunt)) return Refuse(sender, 4);
+    const float* ear = ListenerPosition(local);
+    if (Addressed(sender, local, target) && sender->player != nullptr && ear != nullptr) {
+        const float* from = sender->player->body.header.position;
+        float d2 = 0.0f;
+        for (int32_t k = 0; k < 3; ++k) d2 += (from[k] - ear[k]) * (from[k] - ear[k]);
+        if (d2 <= TAUNT_RANGE2) {
+            MessageLogPrintf("%s sends taunt #%d", sender->name, taunt);
+            PlayTauntAt(taunt, sender->info.character, from, local->player->view);
+        }
+    }
+    return true;
+}
+
+// The sender died: the kill is handled here as on its own machine, its sounds stop, and the
+// weapon it dropped flies for what is left of 20 s after the message's age.
+bool ApplyKill(Incoming& m)
+{
+    NetPlayer* sender = m.sender;
+    if (!m.r.Has(NET_KILL_RECORD)) return Refuse(sender, 5);
+    uint8_t record[NET_KILL_RECORD];
+    std::memcpy(record, m.r.in + m.r.at, NET_KILL_RECORD);
+    m.r.at += NET_KILL_RECORD;
+    if (record[5] != 255 && record[5] >= WEAPONS_MAX) return Refuse(sender, 5);
+    HandleKillEvent(sender, record);
+    if (sender->player != nullptr) {
+        PlayerStopLoopSounds(sender->player);
+        if (record[5] != 255 && 20000 - m.ageMs > 0) {
+            PlayerDropWeapon(sender->player, record[5], static_cast<float>(20000 - m.ageMs));
+        }
+    }
+    return true;
+}
+
+bool ApplyLevelChange(Incoming& m)
+{
+    Reader& r = m.r;
+    if (!r.Has(3)) return Refuse(m.sender, 6);
+    const int32_t kind = static_cast<int32_t>(r.U8());
+    const int32_t ms = static_cast<int16_t>(r.U16());
+    int32_t index = -1;
+    if (kind == 3) {
+        if (!r.Has(2)) return Refuse(m.sender, 6);
+        index = static_cast<int16_t>(r.U16());
+    }
+    if (kind > 3) return Refuse(m.sender, 6);
+    NetApplyLevelChange(m.sender, kind, ms, index, m.ageMs);
+    return true;
+}
+
+bool ApplyArenaQueue(Incoming& m)
+{
+    Reader& r = m.r;
+    if (!r.Has(4)) return Refuse(m.sender, 7);
+    const int32_t n = static_cast<int32_t>(r.U16());
+    const uint16_t key = static_cast<uint16_t>(r.U16());
+    if (n > ARENA_QUEUE_MAX || !r.Has(4 * n)) return Refuse(m.sender, 7);
+    uint32_t entries[ARENA_QUEUE_MAX] = {};
+    for (int32_t i = 0; i < n; ++i) entries[i] = r.U32();
+    ArenaApplyQueue(entries, n, key);
+    return true;
+}
+
+bool ApplyArenaState(Incoming& m)
+{
+    if (!m.r.Has(6)) return Refuse(m.sender, 8);
+    const int32_t ms = static_cast<int32_t>(m.r.U16());
+    const int32_t state = static_cast<int32_t>(m.r.U16());
+    const int32_t side = static_cast<int32_t>(m.r.U16());
+    ArenaApplyState(ms, state, side, m.ageMs);
+    return true;
+}
+
+// A flag's full state (0 red, 1 blue): at its base the position is not sent (zeros); a position
+// sent must be a finite one.
+bool ApplyFlag(Incoming& m, int32_t flag)
+{
+    Reader& r = m.r;
+    const int32_t section = 9 + flag;
+    if (!r.Has(4)) return Refuse(m.sender, section);
+    uint8_t state[CTF_FLAG_SECTION] = {};
+    std::memcpy(state, r.in + r.at, 4);
+    r.at += 4;
+    if (!(state[2] == 0xFF && state[3] == 0xFF)) {
+        if (!r.Has(12)) return Refuse(m.sender, section);
+        std::memcpy(state + 4, r.in + r.at, 12);
+        r.at += 12;
+        float position[3];
+        std::memcpy(position, state + 4, sizeof position);
+        if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2])) {
+            return Refuse(m.sender, section);
+        }
+    }
+    CtfApplyFlagState(state, CtfFlagObject(flag), m.sender);
+    return true;
+}
+
+bool ApplyRedFlag(Incoming& m) { return ApplyFlag(m, 0); }
+
+bool ApplyBlueFlag(Incoming& m) { return ApplyFlag(m, 1); }
+
+// Dropped weapons the sender took; every weapon number is checked before any entry is applied.
+bool ApplyPickups(Incoming& m)
+{
+    Reader& r = m.r;
+    if (!r.Has(1)) return Refuse(m.sender, 11);
+    const int32_t n = static_cast<int32_t>(r.U8());
+    if (n > PICKUPS_MAX || !r.Has(3 * n)) return Refuse(m.sender, 11);
+    for (int32_t i = 0; i < n; ++i) {
+        if (r.in[r.at + 3 * i + 2] >= WEAPONS_MAX) return Refuse(m.sender, 11);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int16_t owner = static_cast<int16_t>(r.U16());
+        const uint8_t weapon = static_cast<uint8_t>(r.U8());
+        PickupTakenApply(static_cast<uint16_t>(owner), weapon, m.updateTime);
+    }
+    return true;
+}
+
+// A chat line addressed to the local player is printed in the chat colour and spoken in the
+// sender's voice, or announced by the chat sound when the character has no voice.
+bool ApplyChat(Incoming& m)
+{
+    Reader& r = m.r;
+    NetPlayer* sender = m.sender;
+    if (!r.Has(2)) return Refuse(sender, 12);
+    const int32_t target = static_cast<int16_t>(r.U16());
+    const void* zero = std::memchr(r.in + r.at, 0, static_cast<size_t>(r.size - r.at));
+    if (zero == nullptr) return Refuse(sender, 12);
+    const char* text = reinterpret_cast<const char*>(r.in + r.at);
+    if (Addressed(sender, m.local, target)) {
+        char line[300];
+        std::snprintf(line, sizeof line, "%s:%s", sender->name, text);
+        MessageLogPrintColored(line, 2);
+        if (CharacterVoice(sender->info.character) >= 0) {
+            SpeakAsCharacter(text, sender->info.character);
+        } else {
+            SoundPlay(INTERFACE_CHAT_SOUND);
+        }
+    }
+    return true;
+}
+
+// The sections in the order of their bits, which is the order they follow each other in.
+struct EventSection {
+    uint16_t bit;
+    bool (*apply)(Incoming& m);
+};
+constexpr EventSection EVENT_SECTIONS[] = {
+    {EVENT_WORLD, ApplyWorldObjects}, {EVENT_CLAIM, ApplyAwardClaim}, {EVENT_POINTS, ApplyPoints},
+    {EVENT_TAUNT, ApplyTaunt},        {EVENT_KILL, ApplyKill},        {EVENT_LEVEL, ApplyLevelChange},
+    {EVENT_QUEUE, ApplyArenaQueue},   {EVENT_ARENA, ApplyArenaState}, {EVENT_RED_FLAG, ApplyRedFlag},
+    {EVENT_BLUE_FLAG, ApplyBlueFlag}, {EVENT_PICKUPS, ApplyPickups},  {EVENT_CHAT, ApplyChat},
+};
+
+} // namespace
+
 void ApplyEventMessage(NetPlayer* sender, const uint8_t* payload, int32_t size, uint16_t updateTime, int32_t ageMs)
 {
     NetPlayer* local = NetLocalPlayer();
     if (g_NetJoining != 0 || sender == nullptr || local == nullptr || payload == nullptr || size < 2) return;
-    Reader r{payload, size, 0};
-    const uint16_t mask = static_cast<uint16_t>(r.U16());
+    Incoming m{sender, local, Reader{payload, size, 0}, updateTime, ageMs};
+    const uint16_t mask = static_cast<uint16_t>(m.r.U16());
     if (mask == 0 || SeenRecently(sender, updateTime)) return;
     // Bit 0: whether the sender carries a flag.
     if (IsCtf()) NoteCarrier(sender, local, (mask & EVENT_CARRIER) != 0);
-    if ((mask & EVENT_WORLD) != 0) {
-        if (!r.Has(2)) return Refuse(sender, 1);
-        const uint32_t level = r.U8();
-        const int32_t n = static_cast<int32_t>(r.U8());
-        if (!r.Has(4 * n)) return Refuse(sender, 1);
-        for (int32_t i = 0; i < n; ++i) {
-            if ((payload[r.at + 4 * i + 3]) >= WORLD_ENTRIES) return Refuse(sender, 1);
-        }
-        for (int32_t i = 0; i < n; ++i) {
-            const uint32_t word = r.U32();
-            NetTraceEvent("object %s %u %u %u", sender->name, level, word >> 24, word & 0xFFFFFF);
-            if (level == static_cast<uint32_t>(g_NetGame.levelIndex)) WorldObjectApplyChange(word, updateTime, ageMs, sender);
-        }
-    }
-    if ((mask & EVENT_CLAIM) != 0) {
-        if (!r.Has(4)) return Refuse(sender, 2);
-        const uint32_t claim = r.U32();
-        const uint32_t amount = claim & 0xFFFF;
-        if ((claim >> 16) == (local->playerId & 0xFFFF)) {
-            const int32_t increase = std::max(0, static_cast<int32_t>(amount) - static_cast<int32_t>(sender->awardClaimed));
-            local->info.points = static_cast<uint16_t>(std::min(0xFFFF, local->info.points + increase));
-            sender->awardClaimed = amount;
-            local->flags |= NETP_INFO_CHANGED;
-        }
-    }
-    if ((mask & EVENT_POINTS) != 0) {
-        if (!r.Has(2)) return Refuse(sender, 3);
-        const uint32_t first = r.U16();
-        if (first == 0xFFFF) {
-            if (!r.Has(8)) return Refuse(sender, 3);
-            const uint32_t points = r.U16();
-            sender->info.points = static_cast<uint16_t>(std::max<uint32_t>(sender->info.points, points));
-            for (int32_t k = 0; k < 3; ++k) sender->ctfCounters[7 + k] = std::max(sender->ctfCounters[7 + k], r.U16());
-        } else {
-            sender->info.points = static_cast<uint16_t>(std::max<uint32_t>(sender->info.points, first));
-        }
-    }
-    if ((mask & EVENT_TAUNT) != 0) {
-        if (!r.Has(4)) return Refuse(sender, 4);
-        const int32_t taunt = static_cast<int32_t>(r.U16());
-        const int32_t target = static_cast<int16_t>(r.U16());
-        if (!ValidTaunt(taunt)) return Refuse(sender, 4);
-        const float* ear = ListenerPosition(local);
-        if (Addressed(sender, local, target) && sender->player != nullptr && ear != nullptr) {
-            const float* from = sender->player->body.header.position;
-            float d2 = 0.0f;
-            for (int32_t k = 0; k < 3; ++k) d2 += (from[k] - ear[k]) * (from[k] - ear[k]);
-            if (d2 <= TAUNT_RANGE2) {
-                MessageLogPrintf("%s sends taunt #%d", sender->name, taunt);
-                PlayTauntAt(taunt, sender->info.character, from, local->player->view);
-            }
-        }
-    }
-    if ((mask & EVENT_KILL) != 0) {
-        if (!r.Has(NET_KILL_RECORD)) return Refuse(sender, 5);
-        uint8_t record[NET_KILL_RECORD];
-        std::memcpy(record, payload + r.at, NET_KILL_RECORD);
-        r.at += NET_KILL_RECORD;
-        if (record[5] != 255 && record[5] >= WEAPONS_MAX) return Refuse(sender, 5);
-        HandleKillEvent(sender, record);
-        if (sender->player != nullptr) {
-            PlayerStopLoopSounds(sender->player);
-            if (record[5] != 255 && 20000 - ageMs > 0) {
-                PlayerDropWeapon(sender->player, record[5], static_cast<float>(20000 - ageMs));
-            }
-        }
-    }
-    if ((mask & EVENT_LEVEL) != 0) {
-        if (!r.Has(3)) return Refuse(sender, 6);
-        const int32_t kind = static_cast<int32_t>(r.U8());
-        const int32_t ms = static_cast<int16_t>(r.U16());
-        int32_t index = -1;
-        if (kind == 3) {
-            if (!r.Has(2)) return Refuse(sender, 6);
-            index = static_cast<int16_t>(r.U16());
-        }
-        if (kind > 3) return Refuse(sender, 6);
-        NetApplyLevelChange(sender, kind, ms, index, ageMs);
-    }
-    if ((mask & EVENT_QUEUE) != 0) {
-        if (!r.Has(4)) return Refuse(sender, 7);
-        const int32_t n = static_cast<int32_t>(r.U16());
-        const uint16_t key = static_cast<uint16_t>(r.U16());
-        if (n > ARENA_QUEUE_MAX || !r.Has(4 * n)) return Refuse(sender, 7);
-        uint32_t entries[ARENA_QUEUE_MAX] = {};
-        for (int32_t i = 0; i < n; ++i) entries[i] = r.U32();
-        ArenaApplyQueue(entries, n, key);
-    }
-    if ((mask & EVENT_ARENA) != 0) {
-        if (!r.Has(6)) return Refuse(sender, 8);
-        const int32_t ms = static_cast<int32_t>(r.U16());
-        const int32_t state = static_cast<int32_t>(r.U16());
-        const int32_t side = static_cast<int32_t>(r.U16());
-        ArenaApplyState(ms, state, side, ageMs);
-    }
-    for (int32_t flag = 0; flag < 2; ++flag) {
-        if ((mask & (flag == 0 ? EVENT_RED_FLAG : EVENT_BLUE_FLAG)) == 0) continue;
-        const int32_t section = 9 + flag;
-        if (!r.Has(4)) return Refuse(sender, section);
-        // The flag's full state: at its base the position is not sent (zeros).
-        uint8_t state[CTF_FLAG_SECTION] = {};
-        std::memcpy(state, payload + r.at, 4);
-        r.at += 4;
-        if (!(state[2] == 0xFF && state[3] == 0xFF)) {
-            if (!r.Has(12)) return Refuse(sender, section);
-            std::memcpy(state + 4, payload + r.at, 12);
-            r.at += 12;
-            float position[3];
-            std::memcpy(position, state + 4, sizeof position);
-            if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2])) {
-                return Refuse(sender, section);
-            }
-        }
-        CtfApplyFlagState(state, CtfFlagObject(flag), sender);
-    }
-    if ((mask & EVENT_PICKUPS) != 0) {
-        if (!r.Has(1)) return Refuse(sender, 11);
-        const int32_t n = static_cast<int32_t>(r.U8());
-        if (n > PICKUPS_MAX || !r.Has(3 * n)) return Refuse(sender, 11);
-        for (int32_t i = 0; i < n; ++i) {
-            if (payload[r.at + 3 * i + 2] >= WEAPONS_MAX) return Refuse(sender, 11);
-        }
-        for (int32_t i = 0; i < n; ++i) {
-            const int16_t owner = static_cast<int16_t>(r.U16());
-            const uint8_t weapon = static_cast<uint8_t>(r.U8());
-            PickupTakenApply(static_cast<uint16_t>(owner), weapon, updateTime);
-        }
-    }
-    if ((mask & EVENT_CHAT) != 0) {
-        if (!r.Has(2)) return Refuse(sender, 12);
-        const int32_t target = static_cast<int16_t>(r.U16());
-        const void* zero = std::memchr(payload + r.at, 0, static_cast<size_t>(size - r.at));
-        if (zero == nullptr) return Refuse(sender, 12);
-        const char* text = reinterpret_cast<const char*>(payload + r.at);
-        if (Addressed(sender, local, target)) {
-            char line[300];
-            std::snprintf(line, sizeof line, "%s:%s", sender->name, text);
-            MessageLogPrintColored(line, 2);
-            if (CharacterVoice(sender->info.character) >= 0) {
-                SpeakAsCharacter(text, sender->info.character);
-            } else {
-                SoundPlay(INTERFACE_CHAT_SOUND);
-            }
-        }
+    // A refused section ends the message; the sections before it stay applied.
+    for (const EventSection& section : EVENT_SECTIONS) {
+        if ((mask & section.bit) != 0 && !section.apply(m)) return;
     }
 }
