@@ -483,6 +483,102 @@ int32_t ArenaReadRecord(uint32_t first, const uint8_t* in, int32_t size, int32_t
     return 8 + 4 * count;
 }
 
+namespace {
+
+// Fewer than two contenders: the local player, when it plays, observes and waits in the queue,
+// and the level clock stands while nobody can fight (the time left when it stopped is kept).
+void WaitForContenders(NetPlayer* local, uint32_t now, bool timed)
+{
+    if (local != nullptr && (local->flags & NETP_QUEUED) == 0 && TeamOf(local) < NET_TEAM_NONE) {
+        LocalObserveAndQueue(local);
+        if (!Ctf()) ArenaQueueAdd(local);
+    } else if (local != nullptr && !Ctf() && TeamOf(local) < NET_TEAM_NONE && QueueIndex(EntryOf(local)) < 0) {
+        // A player marked queued before the server gave him his id (a host's own player)
+        // takes his place now; without it his machine never sees a second contender.
+        ArenaQueueAdd(local);
+    }
+    if (timed) {
+        if (g_NetArena.paused == 0) {
+            g_NetArena.remainingMs = std::max(0, static_cast<int32_t>(NetLevelEndTick() - now));
+            g_NetArena.paused = 1;
+        }
+        NetSetLevelEndTick(now + static_cast<uint32_t>(g_NetArena.remainingMs));
+    }
+}
+
+// A local player who fights in the new round (in Capture the Flag: who has a team) stops
+// observing and waiting; in the arena types it starts from its start point and sends its position
+// ten more times, a second apart, so that every machine soon sees it there.
+void LocalEntersRound(NetPlayer* local)
+{
+    const bool watched = (local->flags & NETP_OBSERVING) != 0;
+    local->flags &= ~(NETP_OBSERVING | NETP_QUEUED);
+    local->flags |= NETP_INFO_CHANGED;
+    // A flag player who waited for the round as a watcher (lifted, out of play) takes
+    // his team's start point for it; without it he drifts on as a watcher's body.
+    if (Ctf() && watched && local->player != nullptr) PlayerRestart(local->player);
+    if (!Ctf()) {
+        PickStartPoints(1);
+        if (local->player != nullptr) PlayerRestart(local->player);
+        if (g_Net != nullptr) g_Net->positionBurst = 10;
+    }
+}
+
+// Two or more contenders: once level changes are no longer locked a round begins, straight into
+// the fight in Capture the Flag, else with the countdown of a new bout.
+void StartRound(NetPlayer* local, bool locked)
+{
+    g_NetArena.paused = 0;
+    if (locked) {
+        g_NetArena.refreshNames = 1;
+        return;
+    }
+    if (Ctf()) {
+        SetState(ARENA_FIGHT, 4000);
+    } else {
+        SetState(ARENA_COUNTDOWN, 8000);
+        RefreshNames();
+        // A new round starts clean: the last bout's bodies and effects go.
+        NetReleaseCorpses();
+        if (g_ParticleSystem != nullptr) ParticlesRemoveAll(g_ParticleSystem);
+        g_NetArena.opponentId = -1;
+        g_NetArena.opponentHealth = 0;
+    }
+    if (local != nullptr && (Ctf() ? TeamOf(local) < NET_TEAM_NONE : ArenaIsFighter(local))) LocalEntersRound(local);
+}
+
+// The bout is decided: the loser leaves and the announcer speaks; the machine whose player holds
+// the queue's first place sends the queue again.
+void LoserLeaves()
+{
+    if (ArenaQueueOwner(0, false) != nullptr) g_NetArena.sendQueue = 1;
+    SetState(ARENA_LOSER_LEAVING, 8000);
+    ArenaAnnouncer();
+}
+
+// A countdown or a fight left with one contender (or none) pauses; in Capture the Flag the flags
+// go home.
+void PauseWhenAlone(int32_t c, bool locked)
+{
+    if ((g_NetArena.state == ARENA_COUNTDOWN || g_NetArena.state == ARENA_FIGHT) && c <= 1 && !locked) {
+        SetState(ARENA_PAUSE, 8000);
+        if (Ctf()) CtfResetFlags();
+    }
+}
+
+// The trace notes each new state with the two fighters and the winning side (-1 none).
+void TraceArenaState()
+{
+    static int32_t s_Traced = -1;
+    if (g_NetArena.state != s_Traced) {
+        s_Traced = g_NetArena.state;
+        NetTraceEvent("arena %d %s %s %d", g_NetArena.state, g_NetArena.names[0][0] != '\0' ? g_NetArena.names[0] : "-",
+                      g_NetArena.names[1][0] != '\0' ? g_NetArena.names[1] : "-", g_NetArena.winner);
+    }
+}
+
+} // namespace
+
 void ArenaTick()
 {
     if (g_NetGameType < NET_GAME_ARENA || g_NetGameType > NET_GAME_CAPTURE_THE_FLAG || g_NetJoining != 0) return;
@@ -496,52 +592,9 @@ void ArenaTick()
     switch (g_NetArena.state) {
     case ARENA_WAITING:
         if (c < 2) {
-            if (local != nullptr && (local->flags & NETP_QUEUED) == 0 && TeamOf(local) < NET_TEAM_NONE) {
-                LocalObserveAndQueue(local);
-                if (!Ctf()) ArenaQueueAdd(local);
-            } else if (local != nullptr && !Ctf() && TeamOf(local) < NET_TEAM_NONE && QueueIndex(EntryOf(local)) < 0) {
-                // A player marked queued before the server gave him his id (a host's own player)
-                // takes his place now; without it his machine never sees a second contender.
-                ArenaQueueAdd(local);
-            }
-            // The level clock stands while nobody can fight: the time left when it stopped is kept.
-            if (timed) {
-                if (g_NetArena.paused == 0) {
-                    g_NetArena.remainingMs = std::max(0, static_cast<int32_t>(NetLevelEndTick() - now));
-                    g_NetArena.paused = 1;
-                }
-                NetSetLevelEndTick(now + static_cast<uint32_t>(g_NetArena.remainingMs));
-            }
+            WaitForContenders(local, now, timed);
         } else if (g_NetLevelOver == 0) {
-            g_NetArena.paused = 0;
-            if (locked) {
-                g_NetArena.refreshNames = 1;
-                break;
-            }
-            if (Ctf()) {
-                SetState(ARENA_FIGHT, 4000);
-            } else {
-                SetState(ARENA_COUNTDOWN, 8000);
-                RefreshNames();
-                // A new round starts clean: the last bout's bodies and effects go.
-                NetReleaseCorpses();
-                if (g_ParticleSystem != nullptr) ParticlesRemoveAll(g_ParticleSystem);
-                g_NetArena.opponentId = -1;
-                g_NetArena.opponentHealth = 0;
-            }
-            if (local != nullptr && (Ctf() ? TeamOf(local) < NET_TEAM_NONE : ArenaIsFighter(local))) {
-                const bool watched = (local->flags & NETP_OBSERVING) != 0;
-                local->flags &= ~(NETP_OBSERVING | NETP_QUEUED);
-                local->flags |= NETP_INFO_CHANGED;
-                // A flag player who waited for the round as a watcher (lifted, out of play) takes
-                // his team's start point for it; without it he drifts on as a watcher's body.
-                if (Ctf() && watched && local->player != nullptr) PlayerRestart(local->player);
-                if (!Ctf()) {
-                    PickStartPoints(1);
-                    if (local->player != nullptr) PlayerRestart(local->player);
-                    if (g_Net != nullptr) g_Net->positionBurst = 10;
-                }
-            }
+            StartRound(local, locked);
         }
         break;
     case ARENA_COUNTDOWN:
@@ -556,10 +609,7 @@ void ArenaTick()
         // Fought out by deaths and departures (ArenaFighterOut, ArenaQueuePrune).
         break;
     case ARENA_DECIDED:
-        if (!ended) break;
-        if (ArenaQueueOwner(0, false) != nullptr) g_NetArena.sendQueue = 1;
-        SetState(ARENA_LOSER_LEAVING, 8000);
-        ArenaAnnouncer();
+        if (ended) LoserLeaves();
         break;
     case ARENA_PAUSE:
         if (ended || c > 1) g_NetArena.state = ARENA_WAITING;
@@ -569,16 +619,7 @@ void ArenaTick()
         g_NetArena.state = ARENA_WAITING;
         break;
     }
-    if ((g_NetArena.state == ARENA_COUNTDOWN || g_NetArena.state == ARENA_FIGHT) && c <= 1 && !locked) {
-        SetState(ARENA_PAUSE, 8000);
-        if (Ctf()) CtfResetFlags();
-    }
+    PauseWhenAlone(c, locked);
     UpdateBanner(locked);
-    // The trace notes each new state with the two fighters and the winning side (-1 none).
-    static int32_t s_Traced = -1;
-    if (g_NetArena.state != s_Traced) {
-        s_Traced = g_NetArena.state;
-        NetTraceEvent("arena %d %s %s %d", g_NetArena.state, g_NetArena.names[0][0] != '\0' ? g_NetArena.names[0] : "-",
-                      g_NetArena.names[1][0] != '\0' ? g_NetArena.names[1] : "-", g_NetArena.winner);
-    }
+    TraceArenaState();
 }
