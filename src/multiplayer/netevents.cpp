@@ -509,7 +509,9 @@ bool ApplyWorldObjects(Incoming& m)
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t word = r.U32();
         NetTraceEvent("object %s %u %u %u", m.sender->name, level, word >> 24, word & 0xFFFFFF);
-        if (level == static_cast<uint32_t>(g_NetGame.levelIndex)) WorldObjectApplyChange(word, m.updateTime, m.ageMs, m.sender);
+        if (level == static_cast<uint32_t>(g_NetGame.levelIndex)) {
+            WorldObjectApplyChange(word, m.updateTime, m.ageMs, m.sender);
+        }
     }
     return true;
 }
@@ -522,7 +524,8 @@ bool ApplyAwardClaim(Incoming& m)
     const uint32_t claim = m.r.U32();
     const uint32_t amount = claim & 0xFFFF;
     if ((claim >> 16) == (m.local->playerId & 0xFFFF)) {
-        const int32_t increase = std::max(0, static_cast<int32_t>(amount) - static_cast<int32_t>(m.sender->awardClaimed));
+        const int32_t increase =
+            std::max(0, static_cast<int32_t>(amount) - static_cast<int32_t>(m.sender->awardClaimed));
         m.local->info.points = static_cast<uint16_t>(std::min(0xFFFF, m.local->info.points + increase));
         m.sender->awardClaimed = amount;
         m.local->flags |= NETP_INFO_CHANGED;
