@@ -214,144 +214,175 @@ void DrawMessageOverlay(int32_t y)
     }
 }
 
+namespace {
+
+// A team's line on the Team Vull Match board.
+struct TeamRow {
+    int32_t team, frags, points;
+};
+
+// The teams with players, by total frags, then points; then the players of the team that F3 has
+// paged to.
+int32_t DrawTeamVullMatchBoard(const OverlayPositions& x, int32_t line)
+{
+    Centred("TEAM VULLMATCH STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
+    line += 16;
+    Text("                    Frags   Pain", static_cast<float>(x.teamBoardX), static_cast<float>(line), OVERLAY_SCALE,
+         Rgba(255, 255, 255, 255));
+    line += 8;
+    std::vector<TeamRow> rows;
+    for (int32_t team = 0; team < 8; ++team) {
+        const std::vector<NetPlayer*> players = SortedPlayers(team);
+        if (players.empty()) {
+            continue;
+        }
+        TeamRow row{team, 0, 0};
+        for (const NetPlayer* p : players) {
+            row.frags += p->info.frags;
+            row.points += p->info.points;
+        }
+        rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TeamRow& a, const TeamRow& b) {
+        return a.frags != b.frags ? a.frags > b.frags : a.points > b.points;
+    });
+    for (const TeamRow& row : rows) {
+        Text(Format("%-18s  %5d  %5d", g_TeamNames[row.team], row.frags, row.points),
+             static_cast<float>(x.teamBoardX), static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        line += 8;
+    }
+    if (rows.empty()) {
+        Centred("NO TEAMS, NO STATS AVAILABLE", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        return line + 8;
+    }
+    Centred("Press F3 to page through teams", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+    line += 16;
+    // F3 steps through the teams in board order: the players of the team of this page.
+    const auto page = static_cast<size_t>(std::max(0, g_Net->boardPage)) % rows.size();
+    return DrawPlayerStats(rows[page].team, line, 255.0f, 1, 0, 0);
+}
+
+// The share of bouts won, 0 before the first bout.
+double WonShare(int32_t won, int32_t lost)
+{
+    return won + lost > 0 ? static_cast<double>(won) / (won + lost) : 0.0;
+}
+
+// Arena: every player's bouts won and lost, in score order.
+int32_t DrawArenaPlayerRows(float left, int32_t line)
+{
+    for (NetPlayer* p : SortedPlayers(-1)) {
+        const int32_t won = p->info.arenaWins;
+        const int32_t lost = p->info.arenaLosses;
+        Text(Format("%-15s  %3d   %3d   %6.3f", p->name, won, lost, WonShare(won, lost)), left,
+             static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        line += 8;
+    }
+    return line;
+}
+
+// Team Arena: a team's bouts are the ones its longest-playing member (the lower id on a tie)
+// shows.
+int32_t DrawArenaTeamRows(float left, int32_t line)
+{
+    int32_t shown = 0;
+    for (int32_t team = 0; team < 8; ++team) {
+        const NetPlayer* keeper = nullptr;
+        for (const NetPlayer* p : SortedPlayers(team)) {
+            if (keeper == nullptr || p->info.minutes > keeper->info.minutes ||
+                (p->info.minutes == keeper->info.minutes && p->playerId < keeper->playerId)) {
+                keeper = p;
+            }
+        }
+        if (keeper == nullptr) {
+            continue;
+        }
+        const int32_t won = keeper->info.arenaWins;
+        const int32_t lost = keeper->info.arenaLosses;
+        Text(Format("%-18s  %3d   %3d   %6.3f", g_TeamNames[team], won, lost, WonShare(won, lost)), left,
+             static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        line += 8;
+        shown += 1;
+    }
+    if (shown == 0) {
+        Centred("NO ARENA TEAMS, NO STATS AVAILABLE", static_cast<float>(line), OVERLAY_SCALE,
+                Rgba(255, 255, 255, 255));
+        line += 8;
+    }
+    return line;
+}
+
+int32_t DrawArenaBoard(const OverlayPositions& x, int32_t line, bool teams)
+{
+    Centred(teams ? "TEAM ARENA STATS" : "ARENA STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
+    line += 16;
+    const float left = static_cast<float>(teams ? x.teamArenaBoardX : x.arenaBoardX);
+    Text(teams ? "                    WON  LOST  PERCENT" : "                 WON  LOST  PERCENT", left,
+         static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+    line += 8;
+    return teams ? DrawArenaTeamRows(left, line) : DrawArenaPlayerRows(left, line);
+}
+
+// Per team its score and its players' flag, frag and defence bonus totals, then its players; the
+// team ahead on score first.
+int32_t DrawCtfBoard(const OverlayPositions& x, int32_t line)
+{
+    Centred("CAPTURE THE FLAG STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
+    line += 16;
+    const float left = static_cast<float>(x.ctfBoardX);
+    int32_t totals[2][4] = {};
+    for (int32_t team = 0; team < 2; ++team) {
+        for (const NetPlayer* p : SortedPlayers(team)) {
+            totals[team][0] += p->info.points;
+            for (int32_t c = 0; c < 3; ++c) {
+                totals[team][1 + c] += static_cast<int32_t>(p->ctfCounters[7 + c]);
+            }
+        }
+    }
+    const int32_t first = totals[1][0] > totals[0][0] ? 1 : 0;
+    for (const int32_t team : {first, first ^ 1}) {
+        Text(g_TeamNames[team], left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        line += 8;
+        Text("                 Score  Flags  Frags  Defense", left, static_cast<float>(line), OVERLAY_SCALE,
+             Rgba(255, 255, 255, 255));
+        line += 8;
+        const int32_t* t = totals[team];
+        Text(Format("Team Score       %5d  %5d  %5d    %5d", t[0], t[1], t[2], t[3]), left, static_cast<float>(line),
+             OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+        line += 8;
+        const std::vector<NetPlayer*> players = SortedPlayers(team);
+        if (players.empty()) {
+            Text("Team is empty.", left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+        }
+        for (const NetPlayer* p : players) {
+            Text(Format("%-15s  %5d  %5d  %5d    %5d", p->name, p->info.points, static_cast<int32_t>(p->ctfCounters[7]),
+                        static_cast<int32_t>(p->ctfCounters[8]), static_cast<int32_t>(p->ctfCounters[9])),
+                 left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
+            line += 8;
+        }
+    }
+    return line;
+}
+
+} // namespace
+
 int32_t DrawScoreBoard(int32_t line)
 {
     const OverlayPositions& x = TextOverlayPositions();
+    // Above the board, why the level ends (the Vull Match board's player statistics say it).
     const char* end = LevelEndText();
     if (end != nullptr && g_NetGameType != NET_GAME_VULL_MATCH) {
         Centred(end, static_cast<float>(line - 10), 0.8f, Rgba(255, 255, 255, 255));
     }
     switch (g_NetGameType) {
-    case NET_GAME_TEAM_VULL_MATCH: {
-        Centred("TEAM VULLMATCH STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
-        line += 16;
-        Text("                    Frags   Pain", static_cast<float>(x.teamBoardX), static_cast<float>(line), OVERLAY_SCALE,
-             Rgba(255, 255, 255, 255));
-        line += 8;
-        // The teams with players, by total frags, then points.
-        struct TeamRow {
-            int32_t team, frags, points;
-        };
-        std::vector<TeamRow> rows;
-        for (int32_t team = 0; team < 8; ++team) {
-            const std::vector<NetPlayer*> players = SortedPlayers(team);
-            if (players.empty()) {
-                continue;
-            }
-            TeamRow row{team, 0, 0};
-            for (const NetPlayer* p : players) {
-                row.frags += p->info.frags;
-                row.points += p->info.points;
-            }
-            rows.push_back(row);
-        }
-        std::stable_sort(rows.begin(), rows.end(), [](const TeamRow& a, const TeamRow& b) {
-            return a.frags != b.frags ? a.frags > b.frags : a.points > b.points;
-        });
-        for (const TeamRow& row : rows) {
-            Text(Format("%-18s  %5d  %5d", g_TeamNames[row.team], row.frags, row.points),
-                 static_cast<float>(x.teamBoardX), static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-            line += 8;
-        }
-        if (rows.empty()) {
-            Centred("NO TEAMS, NO STATS AVAILABLE", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-            return line + 8;
-        }
-        Centred("Press F3 to page through teams", static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-        line += 16;
-        // F3 steps through the teams in board order: the players of the team of this page.
-        const auto page = static_cast<size_t>(std::max(0, g_Net->boardPage)) % rows.size();
-        return DrawPlayerStats(rows[page].team, line, 255.0f, 1, 0, 0);
-    }
+    case NET_GAME_TEAM_VULL_MATCH:
+        return DrawTeamVullMatchBoard(x, line);
     case NET_GAME_ARENA:
-    case NET_GAME_TEAM_ARENA: {
-        const bool teams = g_NetGameType == NET_GAME_TEAM_ARENA;
-        Centred(teams ? "TEAM ARENA STATS" : "ARENA STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
-        line += 16;
-        const float left = static_cast<float>(teams ? x.teamArenaBoardX : x.arenaBoardX);
-        Text(teams ? "                    WON  LOST  PERCENT" : "                 WON  LOST  PERCENT", left,
-             static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-        line += 8;
-        const auto percent = [](int32_t won, int32_t lost) {
-            return won + lost > 0 ? static_cast<double>(won) / (won + lost) : 0.0;
-        };
-        if (!teams) {
-            for (NetPlayer* p : SortedPlayers(-1)) {
-                const int32_t won = p->info.arenaWins;
-                const int32_t lost = p->info.arenaLosses;
-                Text(Format("%-15s  %3d   %3d   %6.3f", p->name, won, lost, percent(won, lost)), left,
-                     static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-                line += 8;
-            }
-            return line;
-        }
-        // A team's bouts are the ones its longest-playing member (the lower id on a tie) shows.
-        int32_t shown = 0;
-        for (int32_t team = 0; team < 8; ++team) {
-            const NetPlayer* keeper = nullptr;
-            for (const NetPlayer* p : SortedPlayers(team)) {
-                if (keeper == nullptr || p->info.minutes > keeper->info.minutes ||
-                    (p->info.minutes == keeper->info.minutes && p->playerId < keeper->playerId)) {
-                    keeper = p;
-                }
-            }
-            if (keeper == nullptr) {
-                continue;
-            }
-            const int32_t won = keeper->info.arenaWins;
-            const int32_t lost = keeper->info.arenaLosses;
-            Text(Format("%-18s  %3d   %3d   %6.3f", g_TeamNames[team], won, lost, percent(won, lost)), left,
-                 static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-            line += 8;
-            shown += 1;
-        }
-        if (shown == 0) {
-            Centred("NO ARENA TEAMS, NO STATS AVAILABLE", static_cast<float>(line), OVERLAY_SCALE,
-                    Rgba(255, 255, 255, 255));
-            line += 8;
-        }
-        return line;
-    }
-    case NET_GAME_CAPTURE_THE_FLAG: {
-        Centred("CAPTURE THE FLAG STATS", static_cast<float>(line), 0.8f, Rgba(255, 255, 255, 255));
-        line += 16;
-        const float left = static_cast<float>(x.ctfBoardX);
-        // Per team its score and its players' flag, frag and defence bonus totals; the team
-        // ahead on score first.
-        int32_t totals[2][4] = {};
-        for (int32_t team = 0; team < 2; ++team) {
-            for (const NetPlayer* p : SortedPlayers(team)) {
-                totals[team][0] += p->info.points;
-                for (int32_t c = 0; c < 3; ++c) {
-                    totals[team][1 + c] += static_cast<int32_t>(p->ctfCounters[7 + c]);
-                }
-            }
-        }
-        const int32_t first = totals[1][0] > totals[0][0] ? 1 : 0;
-        for (const int32_t team : {first, first ^ 1}) {
-            Text(g_TeamNames[team], left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-            line += 8;
-            Text("                 Score  Flags  Frags  Defense", left, static_cast<float>(line), OVERLAY_SCALE,
-                 Rgba(255, 255, 255, 255));
-            line += 8;
-            const int32_t* t = totals[team];
-            Text(Format("Team Score       %5d  %5d  %5d    %5d", t[0], t[1], t[2], t[3]), left, static_cast<float>(line),
-                 OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-            line += 8;
-            const std::vector<NetPlayer*> players = SortedPlayers(team);
-            if (players.empty()) {
-                Text("Team is empty.", left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-                line += 8;
-            }
-            for (const NetPlayer* p : players) {
-                Text(Format("%-15s  %5d  %5d  %5d    %5d", p->name, p->info.points, static_cast<int32_t>(p->ctfCounters[7]),
-                            static_cast<int32_t>(p->ctfCounters[8]), static_cast<int32_t>(p->ctfCounters[9])),
-                     left, static_cast<float>(line), OVERLAY_SCALE, Rgba(255, 255, 255, 255));
-                line += 8;
-            }
-        }
-        return line;
-    }
+    case NET_GAME_TEAM_ARENA:
+        return DrawArenaBoard(x, line, g_NetGameType == NET_GAME_TEAM_ARENA);
+    case NET_GAME_CAPTURE_THE_FLAG:
+        return DrawCtfBoard(x, line);
     default:
         return DrawPlayerStats(-1, line, 255.0f, 0, 1, 1);
     }
