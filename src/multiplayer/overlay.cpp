@@ -440,87 +440,128 @@ int32_t (*g_NetBannerSound)(int32_t n) = PlayMultiplayerSound;
 namespace {
 // The countdown second last sounded (-1 none): each of the last five seconds sounds once.
 int32_t s_CountdownSounded = -1;
+
+// Where the banner's lines go on the 320 x 240 overlay, and their size.
+constexpr float BANNER_TOP = 60.0f;
+constexpr float BANNER_NEXT = 80.0f;
+constexpr float BANNER_SCALE = 0.6f;
+
+// Waiting for a second contender; nothing while the level ends or its change is locked.
+void DrawWaiting(const NetArenaBanner& b, int32_t type)
+{
+    if (b.levelOver != 0 || b.levelLocked != 0) {
+        return;
+    }
+    const uint32_t white = Rgba(255, 255, 255, 255);
+    if (type == NET_GAME_CAPTURE_THE_FLAG) {
+        Centred(b.waitingForBlue != 0 ? "CTF   WAITING FOR BLUE TEAM" : "CTF   WAITING FOR RED TEAM", BANNER_TOP,
+                BANNER_SCALE, white);
+    } else {
+        Centred(type == NET_GAME_ARENA ? "ARENA   WAITING FOR ANOTHER PLAYER" : "ARENA   WAITING FOR ANOTHER TEAM",
+                BANNER_TOP, BANNER_SCALE, white);
+    }
+}
+
+// The fighters and the countdown; each of the last five seconds is shown and sounded once, and
+// "!" marks the start.
+void DrawCountdown(const NetArenaBanner& b)
+{
+    const uint32_t white = Rgba(255, 255, 255, 255);
+    Centred(Format("%s VS %s", b.first, b.second), BANNER_TOP, BANNER_SCALE, white);
+    Centred("GET READY TO VULL", BANNER_NEXT, BANNER_SCALE, white);
+    const int32_t seconds = b.msLeft / 1000;
+    if (b.msLeft <= 0) {
+        Centred("!", BANNER_NEXT + 20.0f, BANNER_SCALE, white);
+    } else if (seconds < 5) {
+        Centred(Format("...%d", seconds + 1), BANNER_NEXT + 20.0f, BANNER_SCALE, white);
+        if (seconds != s_CountdownSounded && g_NetBannerSound != nullptr) {
+            g_NetBannerSound(12 + seconds);
+        }
+        s_CountdownSounded = seconds;
+        return;
+    }
+    s_CountdownSounded = -1;
+}
+
+// During the fight a queued watcher sees who fights; a dead Team Arena fighter is told how to
+// observe.
+void DrawFight(const NetArenaBanner& b, int32_t type)
+{
+    const uint32_t white = Rgba(255, 255, 255, 255);
+    if (b.watching != 0) {
+        Centred(Format("%s VS %s", b.first, b.second), BANNER_TOP, BANNER_SCALE, white);
+    } else if (b.deadFighter != 0 && type == NET_GAME_TEAM_ARENA) {
+        Centred("PRESS FIRE TO OBSERVE", BANNER_TOP, BANNER_SCALE, white);
+    }
+}
+
+// The winner, the local player's place in the queue (places 0 and 1 fight, so place 2 is next)
+// and, in Arena, the winner's health.
+void DrawBoutWinner(const NetArenaBanner& b, bool arena)
+{
+    const uint32_t white = Rgba(255, 255, 255, 255);
+    Centred(Format("%s WINS!", b.winner), BANNER_TOP, BANNER_SCALE, white);
+    std::string place;
+    if (b.queuePosition == 2) {
+        place = "YOU ARE UP NEXT!";
+    } else if (b.queuePosition == 3) {
+        place = arena ? "THERE IS 1 PLAYER AHEAD OF YOU" : "THERE IS 1 TEAM AHEAD OF YOU";
+    } else if (b.queuePosition > 3) {
+        place = Format(arena ? "THERE ARE %d PLAYERS AHEAD OF YOU" : "THERE ARE %d TEAMS AHEAD OF YOU",
+                       b.queuePosition - 2);
+    }
+    if (!place.empty()) {
+        Centred(place, BANNER_NEXT, BANNER_SCALE, white);
+    }
+    if (arena) {
+        Centred(Format("%s HAS %d HEALTH LEFT", b.winner, b.winnerHealth), BANNER_NEXT + 20.0f, BANNER_SCALE, white);
+    }
+}
+
+// One contender left; nothing once the level ends.
+void DrawAlone(const NetArenaBanner& b, int32_t type)
+{
+    if (b.levelOver != 0) {
+        return;
+    }
+    const char* text = type == NET_GAME_CAPTURE_THE_FLAG ? "CTF   ONLY ONE TEAM REMAINS"
+                       : type == NET_GAME_ARENA            ? "ARENA   ONLY ONE PLAYER REMAINS"
+                                                           : "ARENA   ONLY ONE TEAM REMAINS";
+    Centred(text, BANNER_TOP, BANNER_SCALE, Rgba(255, 255, 255, 255));
+}
 } // namespace
 
 void DrawArenaBanner(const NetArenaBanner& b)
 {
     const int32_t type = g_NetGameType;
-    if (type != 2 && type != 3 && type != 4) {
+    if (type != NET_GAME_ARENA && type != NET_GAME_TEAM_ARENA && type != NET_GAME_CAPTURE_THE_FLAG) {
         return;
     }
+    // The countdown sounds again from its start whenever a countdown begins anew.
     if (b.state != ARENA_COUNTDOWN) {
         s_CountdownSounded = -1;
     }
-    const bool arena = type == 2;
-    const uint32_t white = Rgba(255, 255, 255, 255);
-    constexpr float TOP = 60.0f;
-    constexpr float NEXT = 80.0f;
-    constexpr float SCALE = 0.6f;
+    const bool arena = type == NET_GAME_ARENA;
     switch (b.state) {
-    case 0:
-        if (b.levelOver != 0 || b.levelLocked != 0) {
-            return;
-        }
-        if (type == 4) {
-            Centred(b.waitingForBlue != 0 ? "CTF   WAITING FOR BLUE TEAM" : "CTF   WAITING FOR RED TEAM", TOP, SCALE, white);
-        } else {
-            Centred(arena ? "ARENA   WAITING FOR ANOTHER PLAYER" : "ARENA   WAITING FOR ANOTHER TEAM", TOP, SCALE, white);
-        }
+    case ARENA_WAITING:
+        DrawWaiting(b, type);
         break;
-    case 1: {
-        Centred(Format("%s VS %s", b.first, b.second), TOP, SCALE, white);
-        Centred("GET READY TO VULL", NEXT, SCALE, white);
-        const int32_t seconds = b.msLeft / 1000;
-        if (b.msLeft <= 0) {
-            Centred("!", NEXT + 20.0f, SCALE, white);
-        } else if (seconds < 5) {
-            Centred(Format("...%d", seconds + 1), NEXT + 20.0f, SCALE, white);
-            if (seconds != s_CountdownSounded && g_NetBannerSound != nullptr) {
-                g_NetBannerSound(12 + seconds);
-            }
-            s_CountdownSounded = seconds;
-            return;
-        }
-        s_CountdownSounded = -1;
+    case ARENA_COUNTDOWN:
+        DrawCountdown(b);
         break;
-    }
-    case 2:
-        if (b.watching != 0) {
-            Centred(Format("%s VS %s", b.first, b.second), TOP, SCALE, white);
-        } else if (b.deadFighter != 0 && type == 3) {
-            Centred("PRESS FIRE TO OBSERVE", TOP, SCALE, white);
-        }
+    case ARENA_FIGHT:
+        DrawFight(b, type);
         break;
-    case 4: {
-        Centred(Format("%s WINS!", b.winner), TOP, SCALE, white);
-        std::string place;
-        if (b.queuePosition == 2) {
-            place = "YOU ARE UP NEXT!";
-        } else if (b.queuePosition == 3) {
-            place = arena ? "THERE IS 1 PLAYER AHEAD OF YOU" : "THERE IS 1 TEAM AHEAD OF YOU";
-        } else if (b.queuePosition > 3) {
-            place = Format(arena ? "THERE ARE %d PLAYERS AHEAD OF YOU" : "THERE ARE %d TEAMS AHEAD OF YOU",
-                           b.queuePosition - 2);
-        }
-        if (!place.empty()) {
-            Centred(place, NEXT, SCALE, white);
-        }
-        if (arena) {
-            Centred(Format("%s HAS %d HEALTH LEFT", b.winner, b.winnerHealth), NEXT + 20.0f, SCALE, white);
-        }
+    case ARENA_LOSER_LEAVING:
+        DrawBoutWinner(b, arena);
         break;
-    }
-    case 5:
-        Centred("WE HAVE A DRAW!", TOP, SCALE, white);
-        Centred(arena ? "SAME PLAYERS FIGHT AGAIN" : "SAME TEAMS FIGHT AGAIN", NEXT, SCALE, white);
+    case ARENA_BOUT_OVER:
+        Centred("WE HAVE A DRAW!", BANNER_TOP, BANNER_SCALE, Rgba(255, 255, 255, 255));
+        Centred(arena ? "SAME PLAYERS FIGHT AGAIN" : "SAME TEAMS FIGHT AGAIN", BANNER_NEXT, BANNER_SCALE,
+                Rgba(255, 255, 255, 255));
         break;
-    case 6:
-        if (b.levelOver != 0) {
-            return;
-        }
-        Centred(type == 4 ? "CTF   ONLY ONE TEAM REMAINS"
-                          : (arena ? "ARENA   ONLY ONE PLAYER REMAINS" : "ARENA   ONLY ONE TEAM REMAINS"),
-                TOP, SCALE, white);
+    case ARENA_PAUSE:
+        DrawAlone(b, type);
         break;
     default: break;
     }
