@@ -109,17 +109,15 @@ int32_t Slide(float* value, float target, float step, int32_t snap)
 }
 
 // A shake's source, radius, mode and input amplitudes (a tenth of those given).
-void ArmShake(ShakeOscillator axes[3], float source[3], float* radiusOut, float ax, float ay, float az, float radius,
-              int32_t mode, float x, float y, float z)
+void ArmShake(ShakeOscillator axes[3], float source[3], float* radiusOut, const ShakeRequest& shake)
 {
-    source[0] = x;
-    source[1] = y;
-    source[2] = z;
-    *radiusOut = radius;
-    const float amplitudes[3] = {ax, ay, az};
+    source[0] = shake.source[0];
+    source[1] = shake.source[1];
+    source[2] = shake.source[2];
+    *radiusOut = shake.radius;
     for (int32_t i = 0; i < 3; ++i) {
-        axes[i].mode = mode;
-        axes[i].inputAmplitude = amplitudes[i] * 0.1f;
+        axes[i].mode = shake.mode;
+        axes[i].inputAmplitude = shake.amplitude[i] * 0.1f;
     }
 }
 
@@ -331,26 +329,24 @@ ViewRecord* ViewsFirst(ViewManager* m)
 }
 
 // ---- Camera input ----------------------------------------------------------------------------
-void ViewSetCamera(ViewRecord* v, int32_t showsBody, float yaw, float pitch, float yawOffset, float roll, float eyeX,
-                   float eyeY, float eyeZ, float eyeHeight, float qx, float qy, float qz, float qw,
-                   CollisionRegion* region, float zoom, float zoomedFieldOfView)
+void ViewSetCamera(ViewRecord* v, const CameraInput& camera)
 {
-    v->showsBody = showsBody;
-    v->yaw = yaw;
-    v->pitch = pitch;
-    v->yawOffset = yawOffset;
-    v->roll = roll;
-    v->inputEye[0] = eyeX;
-    v->inputEye[1] = eyeY;
-    v->inputEye[2] = eyeZ;
-    v->eyeHeight = eyeHeight;
-    v->extraRotation[0] = qx;
-    v->extraRotation[1] = qy;
-    v->extraRotation[2] = qz;
-    v->extraRotation[3] = qw;
-    v->region = region;
-    v->zoom = zoom;
-    v->zoomedFieldOfView = zoomedFieldOfView;
+    v->showsBody = camera.showsBody;
+    v->yaw = camera.yaw;
+    v->pitch = camera.pitch;
+    v->yawOffset = camera.yawOffset;
+    v->roll = camera.roll;
+    v->inputEye[0] = camera.eye[0];
+    v->inputEye[1] = camera.eye[1];
+    v->inputEye[2] = camera.eye[2];
+    v->eyeHeight = camera.eyeHeight;
+    v->extraRotation[0] = camera.extraRotation[0];
+    v->extraRotation[1] = camera.extraRotation[1];
+    v->extraRotation[2] = camera.extraRotation[2];
+    v->extraRotation[3] = camera.extraRotation[3];
+    v->region = camera.region;
+    v->zoom = camera.zoom;
+    v->zoomedFieldOfView = camera.zoomedFieldOfView;
     ViewUpdateRegion(v);
 }
 
@@ -374,15 +370,14 @@ void ViewEyePosition(float out[3], const ViewRecord* v)
 
 const float* ViewEyePoint(const ViewRecord* v) { return v != nullptr ? v->eye : nullptr; }
 
-ViewRecord* ViewSetShake(ViewRecord* v, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-                         float z)
+ViewRecord* ViewSetShake(ViewRecord* v, const ShakeRequest& shake)
 {
     if (v == nullptr) return nullptr;
-    ArmShake(v->shake, v->shakeSource, &v->shakeRadius, ax, ay, az, radius, mode, x, y, z);
+    ArmShake(v->shake, v->shakeSource, &v->shakeRadius, shake);
     return v;
 }
 
-void QuakeAdd(ViewManager* m, float ax, float ay, float az, float radius, int32_t mode, float x, float y, float z)
+void QuakeAdd(ViewManager* m, const ShakeRequest& shake)
 {
     auto* q = static_cast<QuakeSource*>(m->freeQuakes.head);
     if (q != nullptr) {
@@ -392,7 +387,7 @@ void QuakeAdd(ViewManager* m, float ax, float ay, float az, float radius, int32_
         q = static_cast<QuakeSource*>(m->activeQuakes.tail);   // the oldest, reused in place
         if (q == nullptr) return;
     }
-    ArmShake(q->axes, q->position, &q->radius, ax, ay, az, radius, mode, x, y, z);
+    ArmShake(q->axes, q->position, &q->radius, shake);
 }
 
 ViewRecord* ViewStartFlash(ViewRecord* v, uint8_t maximum, uint8_t red, uint8_t green, uint8_t blue, uint8_t fadeIn,
