@@ -122,9 +122,11 @@ void HandDownWorldHooks()
         ViewStartFlash(v, maximum, red, green, blue, fadeIn, hold, fadeOut);
     };
     h.viewSetShake = [](ViewRecord* v, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-                        float z) { ViewSetShake(v, ax, ay, az, radius, mode, x, y, z); };
+                        float z) {
+        ViewSetShake(v, {.amplitude = {ax, ay, az}, .radius = radius, .mode = mode, .source = {x, y, z}});
+    };
     h.quakeAdd = [](float ax, float ay, float az, float radius, int32_t mode, float x, float y, float z) {
-        QuakeAdd(&g_Views, ax, ay, az, radius, mode, x, y, z);
+        QuakeAdd(&g_Views, {.amplitude = {ax, ay, az}, .radius = radius, .mode = mode, .source = {x, y, z}});
     };
     h.viewShowMessage = [](ViewRecord* v, const char* text) { ViewShowMessage(&g_Views, v, text); };
     h.viewShowMessageKeyed = [](ViewRecord* v, const char* text, int32_t key, float seconds) {

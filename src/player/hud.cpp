@@ -187,15 +187,15 @@ void PlayerDrawHud(PlayerRecord* p, ViewRecord* view)
     if (p == nullptr || view == nullptr) return;
     const int32_t mode = g_GameState.currentMode;
     if (mode == HUD_HIDDEN_MODE_A || mode == HUD_HIDDEN_MODE_B) return;
-    // 1
+    // Every panel's slide steps each frame, also the panels a network game does not draw.
     for (int32_t i : {PANEL_AMMO, PANEL_HEALTH, PANEL_LIVES, PANEL_LIFE_FORCE, PANEL_SCORE, PANEL_TAGS})
         StepHudSlider(&p->panels[i].slider);
-    // 2
+    // The crosshairs and the scope item, bracketed as drawn over the world.
     DlEmit(DL_OVERLAY, 1);
     PlayerDrawCrosshairs(p, view);
     DrawHudItemModel(&p->hudItem, view);
     DlEmit(DL_OVERLAY, 0);
-    // 3
+    // The weapon wheel while it is open or still closing: the ring in quick mode, else the drum.
     BeginImageDrawing(255);
     if (p->wheel.wheelState != 0 || p->wheel.openness > 0.0f) {
         if (p->wheel.quickMode != 0) {
@@ -204,22 +204,23 @@ void PlayerDrawHud(PlayerRecord* p, ViewRecord* view)
             WheelDrawDrum(&p->wheel, view, p);
         }
     }
-    // 4
+    // The panels take the HUD opacity setting.
     const int32_t opacity = Opacity();
     BeginImageDrawing(opacity);
     const HudFrame f = FrameOf(view);
-    // 5, 6
+    // Ammunition and health: every game shows them.
     DrawAmmoPanel(p, f, opacity);
     DrawHealthPanel(p, f, opacity);
-    // 7
+    // A network game shows only the time left of a timed game beside them.
     if (Network()) {
         const int32_t left = TimeLimitSecondsLeft();
         if (left >= 0) DrawNumber(left, f.x0 + 304.0f * f.sx, f.y0 + f.h - 229.0f * f.sy, f.sx, f.sy, opacity, 0, 0);
         return;
     }
-    // 8
+    // Games on this machine alone go on with the life force.
     DrawRightPanel(p, PANEL_LIFE_FORCE, HUD_ICON_LIFE_FORCE, p->lifeForce, f, opacity);
-    // 9, 10
+    // Lives on a single screen; a split screen shows the player's frags (and tags in the
+    // chosen-player game) in their place.
     if (!SplitScreen()) {
         DrawLivesPanel(p, f, opacity);
     } else if (p->control != nullptr) {
@@ -227,7 +228,7 @@ void PlayerDrawHud(PlayerRecord* p, ViewRecord* view)
         if (g_GameState.match.fragTagGame != 0)
             DrawRightPanel(p, PANEL_TAGS, HUD_ICON_TAGS, p->control->roundCounters[3], f, opacity);
     }
-    // 11
+    // The chosen player's mark, bottom right.
     if (ChosenPlayer(p))
         DrawImage(HUD_ICON_CHOSEN, static_cast<int32_t>(p->crosshairClock), f.x0 + f.w - 50.0f * f.sx,
                   f.y0 + f.h - 50.0f * f.sy, f.sx, f.sy, 1);

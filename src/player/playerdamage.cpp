@@ -544,7 +544,10 @@ void BoredUpdate(PlayerRecord* player, ActorRecord* body)
         if (p->view != nullptr) {
             float eye[3];
             ViewEyePosition(eye, p->view);
-            QuakeAdd(&g_Views, 204.8f, 204.8f, 204.8f, 512.0f, 0, eye[0], eye[1], eye[2]);
+            QuakeAdd(&g_Views, {.amplitude = {204.8f, 204.8f, 204.8f},
+                                .radius = 512.0f,
+                                .mode = 0,
+                                .source = {eye[0], eye[1], eye[2]}});
         }
     }
     body->ai.StateTimer -= g_FrameTicks;

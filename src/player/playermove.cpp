@@ -977,7 +977,7 @@ void PlayerRideMove(PlayerRecord* player, ActorRecord* body)
             p->strafeSpeed *= 0.5f;
         }
         const float strength = std::min(2.5f * std::fabs(p->forwardSpeed), 50.0f);
-        if (p->view != nullptr) ViewSetShake(p->view, strength, strength, strength, 0.0f, 1, 0.0f, 0.0f, 0.0f);
+        if (p->view != nullptr) ViewSetShake(p->view, {.amplitude = {strength, strength, strength}, .mode = 1});
     }
     GroundMoveWith(p, body, p->forwardSpeed > 0.0f ? RIDING_FORWARD_MOVE : RIDING_BACKWARD_MOVE, false);
     if (std::fabs(p->forwardSpeed) > 10.24f) p->effectTimer = 15.0f;
@@ -1006,14 +1006,14 @@ int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body)
     auto* creature = reinterpret_cast<ActorRecord*>(touched);
     if (creature == p->mount) return 0;
     if (creature->ai.Health <= 0) {
-        if (p->view != nullptr) ViewSetShake(p->view, 30.0f, 60.0f, 30.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f);
+        if (p->view != nullptr) ViewSetShake(p->view, {.amplitude = {30.0f, 60.0f, 30.0f}, .mode = 1});
         return 0;
     }
     const float f = p->forwardSpeed;
     creature->velocity[0] = Forward(body->yaw, 0) * f * 20.0f;
     creature->velocity[2] = Forward(body->yaw, 1) * f * 20.0f;
     creature->velocity[1] = std::fabs(f) * 30.0f;
-    if (p->view != nullptr) ViewSetShake(p->view, 50.0f, 100.0f, 50.0f, 0.0f, 1, 0.0f, 0.0f, 0.0f);
+    if (p->view != nullptr) ViewSetShake(p->view, {.amplitude = {50.0f, 100.0f, 50.0f}, .mode = 1});
     const bool dashing = p->mount != nullptr && p->mount->ai.State == CS_CARRIED_ATTACK;
     if (dashing) creature->flags |= CREATURE_KNOCKED_BY_DASH;
     SoundPlayAt(dashing ? RIDE_KNOCK_DASH_SOUND : RIDE_KNOCK_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);

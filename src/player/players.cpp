@@ -415,14 +415,16 @@ void PlayersPrepareFrame(PlayersManager* manager, WorldState* world)
         // A player whose body the level has not built yet looks out from the level's start.
         if (p->body.header.attributes == nullptr) {
             const float* at = world->playerStart;
-            ViewSetCamera(p->view, 0, 0.0f, 0.0f, 0.0f, 0.0f, at[0], at[1], at[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-                          world->playerStartRegion, 0.0f, VIEW_DEFAULT_FIELD_OF_VIEW);
+            ViewSetCamera(p->view, {.eye = {at[0], at[1], at[2]},
+                                    .region = world->playerStartRegion,
+                                    .zoomedFieldOfView = VIEW_DEFAULT_FIELD_OF_VIEW});
         }
     }
     if (!placed && g_Views.usedViews.count == 0) {
         const float* at = world->playerStart;
-        ViewSetCamera(&g_Views.builtIn, 0, 0.0f, 0.0f, 0.0f, 0.0f, at[0], at[1], at[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-                      world->playerStartRegion, 0.0f, VIEW_DEFAULT_FIELD_OF_VIEW);
+        ViewSetCamera(&g_Views.builtIn, {.eye = {at[0], at[1], at[2]},
+                                         .region = world->playerStartRegion,
+                                         .zoomedFieldOfView = VIEW_DEFAULT_FIELD_OF_VIEW});
     }
 }
 

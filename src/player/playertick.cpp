@@ -682,8 +682,12 @@ void PlayerPlaceCamera(PlayerRecord* player)
         if (held & PAD_DOWN) g_OrbitCamera.distance += ORBIT_ZOOM;
         const float a = g_OrbitCamera.angle + body->yaw;
         const float d = g_OrbitCamera.distance;
-        ViewSetCamera(view, 1, a, 0.0f, 0.0f, 0.0f, at[0] + std::sin(a) * d, at[1] + ORBIT_LIFT, at[2] + std::cos(a) * d,
-                      0.0f, 0.0f, 0.0f, 0.0f, 1.0f, body->header.region, p->viewZoom, 3.0f);
+        ViewSetCamera(view, {.showsBody = 1,
+                             .yaw = a,
+                             .eye = {at[0] + std::sin(a) * d, at[1] + ORBIT_LIFT, at[2] + std::cos(a) * d},
+                             .region = body->header.region,
+                             .zoom = p->viewZoom,
+                             .zoomedFieldOfView = 3.0f});
     } else {
         // 2: first person.
         float eye = p->regionEyeOffset + p->eyeHeight - p->crouch;
@@ -692,8 +696,15 @@ void PlayerPlaceCamera(PlayerRecord* player)
         const float pitch = p->viewSway[0] + p->lookPitch - p->recoil[0];
         const float yawOffset = p->viewSway[1] + p->yawOffset;
         const float roll = p->viewSway[2] + p->rollOffset;
-        ViewSetCamera(view, 0, body->yaw, pitch, yawOffset, roll, at[0] + p->eyeOffsetX, at[1] + eye,
-                      at[2] + p->eyeOffsetZ, 0.0f, q[0], q[1], q[2], q[3], body->header.region, p->viewZoom, 3.0f);
+        ViewSetCamera(view, {.yaw = body->yaw,
+                             .pitch = pitch,
+                             .yawOffset = yawOffset,
+                             .roll = roll,
+                             .eye = {at[0] + p->eyeOffsetX, at[1] + eye, at[2] + p->eyeOffsetZ},
+                             .extraRotation = {q[0], q[1], q[2], q[3]},
+                             .region = body->header.region,
+                             .zoom = p->viewZoom,
+                             .zoomedFieldOfView = 3.0f});
     }
     // 4
     if (g_FallCamera.set != 0) {

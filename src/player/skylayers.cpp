@@ -274,26 +274,24 @@ void ViewDrawSkyLayers(ViewRecord* view)
     ForgetRenderState();
 }
 
-void SkyLayerDraw(SkyLayer* layer, ViewRecord* view)
+namespace {
+
+// The texture size of the set's first image: its two size bytes are powers of two above 64.
+float ImageSize(uint8_t sizeByte)
 {
-    CacheBlock* header = RequestTextureHeader(&layer->texture);
-    if (header == nullptr) return;
-    TextureSetInfo info{};
-    GetTextureSetInfo(header, &info, &layer->texture);
-    if (info.images <= 0 || info.firstImage == nullptr) {
-        CacheRelease(header);
-        return;
-    }
+    const int32_t e = static_cast<int8_t>(sizeByte) + 6;
+    return e >= 0 && e < 16 ? static_cast<float>(1 << e) : 0.0f;
+}
+
+// Selects the layer's texture: its animation frame by the layer's clock (a frame time of 0
+// keeps frame 0) and its scale words by the layer's and the record's texture scales.
+void SelectLayerTexture(SkyLayer* layer, CacheBlock* header, const TextureSetInfo& info)
+{
     const SkyLayerDef& d = layer->def;
     const uint8_t* image = info.firstImage;
-    const uint8_t format = image[0];
     const uint8_t frameTime = image[1];
-    const int32_t we = static_cast<int8_t>(image[2]) + 6;
-    const int32_t he = static_cast<int8_t>(image[3]) + 6;
-    const float width = we >= 0 && we < 16 ? static_cast<float>(1 << we) : 0.0f;
-    const float height = he >= 0 && he < 16 ? static_cast<float>(1 << he) : 0.0f;
-
-    // The animation frame: a frame time of 0 keeps frame 0.
+    const float width = ImageSize(image[2]);
+    const float height = ImageSize(image[3]);
     int32_t frame = 0;
     if (frameTime != 0) {
         const double steps = std::trunc(static_cast<double>(layer->clock) / frameTime);
@@ -308,8 +306,13 @@ void SkyLayerDraw(SkyLayer* layer, ViewRecord* view)
     DlEmit(DL_PIPE_SYNC, 0);
     EmitTextureSelect(&layer->texture, header, frame, 0, static_cast<int32_t>(sS), static_cast<int32_t>(sT), 0, 0, 15);
     DlEmit(0x010000BB, sT << 16 | sS);
+}
 
-    uint8_t colour[3] = {255, 255, 255};
+// A coloured image (format above 1) takes the record's environment and primary colours, and
+// its vertices the primary; any other is drawn with white vertices.
+void SetLayerColours(const SkyLayerDef& d, uint8_t format, uint8_t colour[3])
+{
+    colour[0] = colour[1] = colour[2] = 255;
     if (format > 1) {
         SetModeWord(32);
         DlEmit(0xFB, ColourWord(d.environment[0], d.environment[1], d.environment[2], 255));
@@ -318,21 +321,27 @@ void SkyLayerDraw(SkyLayer* layer, ViewRecord* view)
     } else {
         SetModeWord(33);
     }
+}
 
-    const float cameraY = view->corners[0][1];
-    float meanFar = 0.0f;
-    for (int32_t k = 1; k <= 4; ++k) meanFar += view->corners[k][1];
-    const int32_t up = cameraY < meanFar * 0.25f ? 1 : 0;
-
+// The layer's alpha: the record's maximum, thinning to nothing as the camera comes within a
+// quarter of the fade distance of the layer, then by the layer's alpha scale and fade.
+float LayerAlpha(const SkyLayer* layer, float cameraY)
+{
+    const SkyLayerDef& d = layer->def;
     float a = d.maxAlpha;
     const float gap = std::fabs(cameraY - layer->height);
     const float f = d.fadeDistance;
     if (gap < f) a = a * std::max(0.0f, gap - f / 4.0f) / (0.75f * f);
     a = a * layer->alphaScale * layer->fade;
     if (!(a == a)) a = 0.0f;
+    return a;
+}
 
-    // The layer's points: under the camera, and under the four far corners.
-    float p[5][3];
+// The layer's points at its height: under the camera, and under the four far corners; with the
+// driver's far-plane switch the corners are pulled in to the far plane. They come back as the
+// vertices store them (whole units).
+void LayerPoints(const SkyLayer* layer, const ViewRecord* view, float p[5][3])
+{
     p[0][0] = view->cameraPosition[0];
     p[0][1] = layer->height;
     p[0][2] = view->cameraPosition[2];
@@ -350,13 +359,23 @@ void SkyLayerDraw(SkyLayer* layer, ViewRecord* view)
             }
         }
     }
-    // Positions as the vertices store them.
-    for (float* point : p)
-        for (int32_t c = 0; c < 3; ++c) point[c] = static_cast<float>(ToShort(point[c]));
-    const bool follows = (d.flags & (SKY_LAYER_FOLLOWS_CAMERA | SKY_LAYER_FOLLOWS_FLOOR)) != 0;
-    const float alphaAt[5] = {follows ? a : a / 2.0f, follows ? 0.0f : a / 2.0f, follows ? 0.0f : a / 2.0f,
-                              follows ? 0.0f : a / 2.0f, follows ? 0.0f : a / 2.0f};
+    for (int32_t k = 0; k < 5; ++k)
+        for (int32_t c = 0; c < 3; ++c) p[k][c] = static_cast<float>(ToShort(p[k][c]));
+}
 
+// What the triangles' vertices take: the alpha at each of the five points, the colour, and
+// which way the camera looks at the layer.
+struct LayerLook {
+    float alphaAt[5];
+    uint8_t colour[3];
+    int32_t up;   // 1: the camera lies below the far corners, and looks up at the layer
+};
+
+// The four triangles from the point under the camera to the far corners, each drawn only when
+// it faces the camera (its winding against the camera looking up or down), with its texture
+// coordinates scrolled and moved by whole steps to stay in the vertices' range.
+void EmitLayerTriangles(SkyLayer* layer, const float p[5][3], const LayerLook& look)
+{
     static const int32_t kPairs[4][2] = {{1, 3}, {3, 4}, {4, 2}, {2, 1}};
     const int32_t parity = g_FrameParity & 1;
     for (int32_t slot = 0; slot < 4; ++slot) {
@@ -365,7 +384,7 @@ void SkyLayerDraw(SkyLayer* layer, ViewRecord* view)
         const float* pa = p[ia];
         const float* pb = p[ib];
         const float c = (pa[2] - p[0][2]) * (pb[0] - pa[0]) - (pa[0] - p[0][0]) * (pb[2] - pa[2]);
-        if (!((c > 0.0f && up == 1) || (c <= 0.0f && up == 0))) continue;
+        if (!((c > 0.0f && look.up == 1) || (c <= 0.0f && look.up == 0))) continue;
         const int32_t index[3] = {0, ia, ib};
         float sc[3];
         float tc[3];
@@ -384,14 +403,47 @@ void SkyLayerDraw(SkyLayer* layer, ViewRecord* view)
             x.z = ToShort(p[index[v]][2]);
             x.s = ToShort(sc[v] * COORD_FACTOR * COORD_TO_VERTEX);
             x.t = ToShort(tc[v] * COORD_FACTOR * COORD_TO_VERTEX);
-            x.r = colour[0];
-            x.g = colour[1];
-            x.b = colour[2];
-            x.a = static_cast<uint8_t>(std::clamp(alphaAt[index[v]], 0.0f, 255.0f));
+            x.r = look.colour[0];
+            x.g = look.colour[1];
+            x.b = look.colour[2];
+            x.a = static_cast<uint8_t>(std::clamp(look.alphaAt[index[v]], 0.0f, 255.0f));
         }
         DlEmit(LOAD_THREE_VERTICES, Addr32(out));
         DlEmit(0xBF, TRIANGLE_012);
     }
+}
+
+} // namespace
+
+// Nothing is drawn until the texture set's header has loaded; the header stays held until the
+// triangles that select its texture are emitted.
+void SkyLayerDraw(SkyLayer* layer, ViewRecord* view)
+{
+    CacheBlock* header = RequestTextureHeader(&layer->texture);
+    if (header == nullptr) return;
+    TextureSetInfo info{};
+    GetTextureSetInfo(header, &info, &layer->texture);
+    if (info.images <= 0 || info.firstImage == nullptr) {
+        CacheRelease(header);
+        return;
+    }
+    SelectLayerTexture(layer, header, info);
+    LayerLook look{};
+    SetLayerColours(layer->def, info.firstImage[0], look.colour);
+
+    const float cameraY = view->corners[0][1];
+    float meanFar = 0.0f;
+    for (int32_t k = 1; k <= 4; ++k) meanFar += view->corners[k][1];
+    look.up = cameraY < meanFar * 0.25f ? 1 : 0;
+    const float a = LayerAlpha(layer, cameraY);
+    float p[5][3];
+    LayerPoints(layer, view, p);
+    // A layer that follows the camera or the floor is solid under the camera and clear at the
+    // far corners; any other is half its alpha everywhere.
+    const bool follows = (layer->def.flags & (SKY_LAYER_FOLLOWS_CAMERA | SKY_LAYER_FOLLOWS_FLOOR)) != 0;
+    look.alphaAt[0] = follows ? a : a / 2.0f;
+    for (int32_t k = 1; k <= 4; ++k) look.alphaAt[k] = follows ? 0.0f : a / 2.0f;
+    EmitLayerTriangles(layer, p, look);
     CacheRelease(header);
 }
 

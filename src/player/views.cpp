@@ -109,17 +109,15 @@ int32_t Slide(float* value, float target, float step, int32_t snap)
 }
 
 // A shake's source, radius, mode and input amplitudes (a tenth of those given).
-void ArmShake(ShakeOscillator axes[3], float source[3], float* radiusOut, float ax, float ay, float az, float radius,
-              int32_t mode, float x, float y, float z)
+void ArmShake(ShakeOscillator axes[3], float source[3], float* radiusOut, const ShakeRequest& shake)
 {
-    source[0] = x;
-    source[1] = y;
-    source[2] = z;
-    *radiusOut = radius;
-    const float amplitudes[3] = {ax, ay, az};
+    source[0] = shake.source[0];
+    source[1] = shake.source[1];
+    source[2] = shake.source[2];
+    *radiusOut = shake.radius;
     for (int32_t i = 0; i < 3; ++i) {
-        axes[i].mode = mode;
-        axes[i].inputAmplitude = amplitudes[i] * 0.1f;
+        axes[i].mode = shake.mode;
+        axes[i].inputAmplitude = shake.amplitude[i] * 0.1f;
     }
 }
 
@@ -331,26 +329,24 @@ ViewRecord* ViewsFirst(ViewManager* m)
 }
 
 // ---- Camera input ----------------------------------------------------------------------------
-void ViewSetCamera(ViewRecord* v, int32_t showsBody, float yaw, float pitch, float yawOffset, float roll, float eyeX,
-                   float eyeY, float eyeZ, float eyeHeight, float qx, float qy, float qz, float qw,
-                   CollisionRegion* region, float zoom, float zoomedFieldOfView)
+void ViewSetCamera(ViewRecord* v, const CameraInput& camera)
 {
-    v->showsBody = showsBody;
-    v->yaw = yaw;
-    v->pitch = pitch;
-    v->yawOffset = yawOffset;
-    v->roll = roll;
-    v->inputEye[0] = eyeX;
-    v->inputEye[1] = eyeY;
-    v->inputEye[2] = eyeZ;
-    v->eyeHeight = eyeHeight;
-    v->extraRotation[0] = qx;
-    v->extraRotation[1] = qy;
-    v->extraRotation[2] = qz;
-    v->extraRotation[3] = qw;
-    v->region = region;
-    v->zoom = zoom;
-    v->zoomedFieldOfView = zoomedFieldOfView;
+    v->showsBody = camera.showsBody;
+    v->yaw = camera.yaw;
+    v->pitch = camera.pitch;
+    v->yawOffset = camera.yawOffset;
+    v->roll = camera.roll;
+    v->inputEye[0] = camera.eye[0];
+    v->inputEye[1] = camera.eye[1];
+    v->inputEye[2] = camera.eye[2];
+    v->eyeHeight = camera.eyeHeight;
+    v->extraRotation[0] = camera.extraRotation[0];
+    v->extraRotation[1] = camera.extraRotation[1];
+    v->extraRotation[2] = camera.extraRotation[2];
+    v->extraRotation[3] = camera.extraRotation[3];
+    v->region = camera.region;
+    v->zoom = camera.zoom;
+    v->zoomedFieldOfView = camera.zoomedFieldOfView;
     ViewUpdateRegion(v);
 }
 
@@ -374,15 +370,14 @@ void ViewEyePosition(float out[3], const ViewRecord* v)
 
 const float* ViewEyePoint(const ViewRecord* v) { return v != nullptr ? v->eye : nullptr; }
 
-ViewRecord* ViewSetShake(ViewRecord* v, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-                         float z)
+ViewRecord* ViewSetShake(ViewRecord* v, const ShakeRequest& shake)
 {
     if (v == nullptr) return nullptr;
-    ArmShake(v->shake, v->shakeSource, &v->shakeRadius, ax, ay, az, radius, mode, x, y, z);
+    ArmShake(v->shake, v->shakeSource, &v->shakeRadius, shake);
     return v;
 }
 
-void QuakeAdd(ViewManager* m, float ax, float ay, float az, float radius, int32_t mode, float x, float y, float z)
+void QuakeAdd(ViewManager* m, const ShakeRequest& shake)
 {
     auto* q = static_cast<QuakeSource*>(m->freeQuakes.head);
     if (q != nullptr) {
@@ -392,7 +387,7 @@ void QuakeAdd(ViewManager* m, float ax, float ay, float az, float radius, int32_
         q = static_cast<QuakeSource*>(m->activeQuakes.tail);   // the oldest, reused in place
         if (q == nullptr) return;
     }
-    ArmShake(q->axes, q->position, &q->radius, ax, ay, az, radius, mode, x, y, z);
+    ArmShake(q->axes, q->position, &q->radius, shake);
 }
 
 ViewRecord* ViewStartFlash(ViewRecord* v, uint8_t maximum, uint8_t red, uint8_t green, uint8_t blue, uint8_t fadeIn,
@@ -453,13 +448,11 @@ ViewRecord* ViewResetWobble(ViewRecord* v)
 float ViewClampFieldOfView(float degrees) { return std::clamp(degrees, 1.0f, 89.0f); }
 
 // ---- Layout ------------------------------------------------------------------------------------
-void ViewsLayout(ViewManager* m)
-{
-    const int32_t used = m->usedViews.count;
-    const float areaH = used >= 2 ? SPLIT_H : SCREEN_H;
-    const float halfW = SCREEN_W / 2.0f;
-    const float halfH = areaH / 2.0f;
+namespace {
 
+// Steps every world quake; one whose three oscillators have all finished goes back to the pool.
+void StepQuakes(ViewManager* m)
+{
     for (auto* q = static_cast<QuakeSource*>(m->activeQuakes.head); q != nullptr;) {
         auto* next = static_cast<QuakeSource*>(q->links.next);
         int32_t finished = 0;
@@ -471,37 +464,60 @@ void ViewsLayout(ViewManager* m)
         }
         q = next;
     }
+}
 
-    m->builtIn.left = 0.0f;
-    m->builtIn.top = 0.0f;
-    m->builtIn.width = SCREEN_W;
-    m->builtIn.height = SCREEN_H;
-
-    const bool splitSideways = g_GameState.settings.viewOption != 0;   // the two-player split
+// While a saved state is being restored (the game's, or any view's player's) the views take
+// their places at once rather than sliding there.
+int32_t LayoutSnaps(ViewManager* m)
+{
     int32_t snap = GetPendingRestore() != nullptr ? 1 : 0;
     for (auto* v = static_cast<ViewRecord*>(m->usedViews.head); v != nullptr && snap == 0;
          v = static_cast<ViewRecord*>(v->links.next)) {
         const PlayerRecord* p = PlayerByView(v);
         if (p != nullptr && PlayerRestorePending(p) != 0) snap = 1;
     }
+    return snap;
+}
+
+// Where the view in slot lies (left, top, width, height) with used views on screen: one fills
+// the screen, two split it across (or side by side with the two-player split setting), three
+// and four take its quarters. Two or more leave a 3-unit band at the bottom.
+void LayoutTarget(int32_t used, int32_t slot, float target[4])
+{
+    const float areaH = used >= 2 ? SPLIT_H : SCREEN_H;
+    const float halfW = SCREEN_W / 2.0f;
+    const float halfH = areaH / 2.0f;
+    const bool splitSideways = g_GameState.settings.viewOption != 0;   // the two-player split
+    target[0] = 0.0f;
+    target[1] = 0.0f;
+    target[2] = SCREEN_W;
+    target[3] = SCREEN_H;
+    if (used == 2 && !splitSideways) {
+        target[1] = slot == 1 ? halfH : 0.0f;
+        target[2] = SCREEN_W;
+        target[3] = halfH;
+    } else if (used == 2) {
+        target[0] = slot == 1 ? halfW : 0.0f;
+        target[2] = halfW;
+        target[3] = areaH;
+    } else if (used >= 3) {
+        target[0] = (slot & 1) != 0 ? halfW : 0.0f;
+        target[1] = slot >= 2 ? halfH : 0.0f;
+        target[2] = halfW;
+        target[3] = halfH;
+    }
+}
+
+// Moves each used view's rectangle toward its place, 16 units a call per value; any move
+// restarts the layout timer, which ViewsDraw counts down.
+void SlideViewsIntoPlace(ViewManager* m, int32_t snap)
+{
+    const int32_t used = m->usedViews.count;
     int32_t slot = 0;
     for (auto* v = static_cast<ViewRecord*>(m->usedViews.head); v != nullptr;
          v = static_cast<ViewRecord*>(v->links.next), ++slot) {
-        float target[4] = {0.0f, 0.0f, SCREEN_W, SCREEN_H};   // left, top, width, height
-        if (used == 2 && !splitSideways) {
-            target[1] = slot == 1 ? halfH : 0.0f;
-            target[2] = SCREEN_W;
-            target[3] = halfH;
-        } else if (used == 2) {
-            target[0] = slot == 1 ? halfW : 0.0f;
-            target[2] = halfW;
-            target[3] = areaH;
-        } else if (used >= 3) {
-            target[0] = (slot & 1) != 0 ? halfW : 0.0f;
-            target[1] = slot >= 2 ? halfH : 0.0f;
-            target[2] = halfW;
-            target[3] = halfH;
-        }
+        float target[4];
+        LayoutTarget(used, slot, target);
         int32_t moved = 0;
         moved |= Slide(&v->left, target[0], LAYOUT_STEP, snap);
         moved |= Slide(&v->top, target[1], LAYOUT_STEP, snap);
@@ -509,7 +525,12 @@ void ViewsLayout(ViewManager* m)
         moved |= Slide(&v->height, target[3], LAYOUT_STEP, snap);
         if (moved != 0) m->layoutTimer = LAYOUT_TIMER;
     }
+}
 
+// Every camera of the frame, the built-in view's first; the visible box is the union of the
+// used views' boxes and the fog band the first one's (the built-in view's with none in use).
+void ComputeCameras(ViewManager* m)
+{
     ViewComputeCamera(m, &m->builtIn);
     bool first = true;
     for (auto* v = static_cast<ViewRecord*>(m->usedViews.head); v != nullptr;
@@ -527,14 +548,34 @@ void ViewsLayout(ViewManager* m)
         std::memcpy(m->visibleBox, m->builtIn.box, sizeof m->visibleBox);
         m->fogBand = m->builtIn.fogBand;
     }
-    // The active box: what is seen, and around each eye a cube of half size the far plane, so
-    // that objects behind the camera keep ticking.
+}
+
+// The active box: what is seen, and around each eye a cube of half size the far plane, so
+// that objects behind the camera keep ticking.
+void GatherActiveBox(ViewManager* m)
+{
     std::memcpy(m->activeBox, m->visibleBox, sizeof m->activeBox);
     for (ViewRecord* v = ViewsFirst(m); v != nullptr; v = static_cast<ViewRecord*>(v->links.next)) {
         const float r = v->farPlane;
         const float cube[6] = {v->eye[0] - r, v->eye[1] - r, v->eye[2] - r, v->eye[0] + r, v->eye[1] + r, v->eye[2] + r};
         UniteBox(m->activeBox, cube);
     }
+}
+
+} // namespace
+
+// The quakes step before any camera reads them; the rectangles settle before the cameras, whose
+// projections take the viewport's aspect; the boxes gather last, from the cameras just placed.
+void ViewsLayout(ViewManager* m)
+{
+    StepQuakes(m);
+    m->builtIn.left = 0.0f;
+    m->builtIn.top = 0.0f;
+    m->builtIn.width = SCREEN_W;
+    m->builtIn.height = SCREEN_H;
+    SlideViewsIntoPlace(m, LayoutSnaps(m));
+    ComputeCameras(m);
+    GatherActiveBox(m);
 }
 
 // ---- Region sway and fog ------------------------------------------------------------------------
@@ -642,20 +683,25 @@ void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
 }
 
 // ---- The camera of one view -------------------------------------------------------------------
-void ViewComputeCamera(ViewManager* m, ViewRecord* v)
-{
-    PlayerRecord* player = v == &m->builtIn ? nullptr : PlayerByView(v);
-    v->clock += g_FrameTicks;
-    ViewRegionFog(m, v, player);
-    const bool cinema = CinemaCameraActive() != 0;
-    if (cinema) CinemaApplyCamera(v);
+namespace {
 
-    // Orientation.
+// The camera's turn as the frame uses it, and the lift the region's sway adds to the eye.
+struct CameraAngles {
+    float yaw;     // with the yaw offset
+    float pitch;
+    float roll;
+    float lift;
+};
+
+// The view's orientation from its yaw, pitch and roll: outside a cinema a view with a player
+// first takes the region's sway, and its extra rotation (the ground's tilt) turns the camera.
+CameraAngles OrientCamera(ViewRecord* v, bool cinema, bool builtIn)
+{
     float pitch = v->pitch;
     float yaw = v->yaw + v->yawOffset;
     float roll = v->roll;
     float lift = 0.0f;
-    if (!cinema && v != &m->builtIn) {
+    if (!cinema && !builtIn) {
         float sway[3];
         ViewRegionSway(v, sway);
         pitch += sway[0];
@@ -673,61 +719,81 @@ void ViewComputeCamera(ViewManager* m, ViewRecord* v)
         std::memcpy(v->orientationPlain, pitchYaw, sizeof pitchYaw);
     }
     QuatMultiply(v->orientation, qRoll, v->orientationPlain);
+    return {yaw, pitch, roll, lift};
+}
 
-    // Shakes: the view's own source, then (not for the built-in view) the world's quakes.
-    float offset[3] = {0.0f, lift, 0.0f};
-    if (!cinema) {
-        AddShake(v->shake, v->shakeSource, v->shakeRadius, v->inputEye, offset);
-        StepOscillators(v->shake, nullptr);
-        if (v != &m->builtIn) {
-            for (auto* q = static_cast<QuakeSource*>(m->activeQuakes.head); q != nullptr;
-                 q = static_cast<QuakeSource*>(q->links.next)) {
-                AddShake(q->axes, q->position, q->radius, v->inputEye, offset);
-            }
-        }
+// Adds the shakes the eye feels to offset: the view's own source, then (not for the built-in
+// view) the world's quakes. The view's oscillators step after they are read, so a shake armed
+// this frame first moves the camera in the next; the quakes step in ViewsLayout, before any
+// camera.
+void ShakeCamera(ViewManager* m, ViewRecord* v, float offset[3])
+{
+    AddShake(v->shake, v->shakeSource, v->shakeRadius, v->inputEye, offset);
+    StepOscillators(v->shake, nullptr);
+    if (v == &m->builtIn) return;
+    for (auto* q = static_cast<QuakeSource*>(m->activeQuakes.head); q != nullptr;
+         q = static_cast<QuakeSource*>(q->links.next)) {
+        AddShake(q->axes, q->position, q->radius, v->inputEye, offset);
     }
+}
 
-    // Camera matrix, position and angles; the inverse turned by pi for the world draw.
+// The camera matrix, position and angles, the sprites' frames and the eye region's mask; the
+// inverse, and the copy turned by pi about y that the world draw loads, come back in
+// worldToCamera for the projection.
+void PlaceCamera(ViewRecord* v, const CameraAngles& angles, const float offset[3], float worldToCamera[16])
+{
     QuatToMatrix(v->orientation, v->cameraMatrix);
     for (int32_t i = 0; i < 3; ++i) {
         v->cameraPosition[i] = v->inputEye[i] + offset[i];
         v->eye[i] = v->cameraPosition[i];
     }
     MatAddTranslation(v->cameraMatrix, v->cameraPosition);
-    v->cameraAngles[0] = yaw;
-    v->cameraAngles[1] = pitch;
-    v->cameraAngles[2] = roll;
-    float worldToCamera[16];
+    v->cameraAngles[0] = angles.yaw;
+    v->cameraAngles[1] = angles.pitch;
+    v->cameraAngles[2] = angles.roll;
     MatInverse(worldToCamera, v->cameraMatrix);
     float turn[16];
     MatRotationY180(turn);
     MatMultiply(v->cameraCopy, worldToCamera, turn);
     QuatToMatrix(v->orientation, v->billboard);
-    MatRotationY(v->upright, yaw);
+    MatRotationY(v->upright, angles.yaw);
     v->mask = v->region != nullptr ? v->region->visibilityMask : 0xFFFFFFFFu;
+}
 
-    // Underwater wobble.
-    if (player != nullptr && (player->stateFlags & PSTATE_UNDER_WATER) != 0 && v->showsBody == 0 && !cinema) {
-        v->wobbleScale[0] = std::min(1.0f, 0.8f + v->wobbleAmplitude[0] * (std::sin(v->wobblePhase[0]) + 1.0f) * 0.5f);
-        v->wobbleScale[1] = std::min(1.0f, 0.9f + v->wobbleAmplitude[1] * (std::sin(v->wobblePhase[1]) + 1.0f) * 0.5f);
-        v->wobblePhase[0] += v->wobbleSpeed[0] * g_FrameTicks;
-        v->wobblePhase[1] += v->wobbleSpeed[1] * g_FrameTicks;
-        const float d = std::clamp(player->submersion * 2.5f, 0.0f, 1.0f);
-        const float degree = MATH_PI / 180.0f;
-        EaseToward(&v->wobbleAmplitude[0], 0.1f, 0.5f);
-        EaseToward(&v->wobbleAmplitude[1], 0.05f, 0.5f);
-        EaseToward(&v->wobbleSpeed[0], ((1.0f - d) * 4.0f + d * 6.0f) * degree, 1.0f / 6.0f);
-        EaseToward(&v->wobbleSpeed[1], ((1.0f - d) * 2.0f + d * 5.0f) * degree, 1.0f / 6.0f);
-    } else {
+// The under-water wobble of a first-person camera: the projection's two scales swing with their
+// phases, whose amplitudes and speeds ease toward what the player's submersion asks. Any other
+// camera keeps scales of 1.
+void StepUnderWaterWobble(ViewRecord* v, const PlayerRecord* player, bool cinema)
+{
+    if (!(player != nullptr && (player->stateFlags & PSTATE_UNDER_WATER) != 0 && v->showsBody == 0 && !cinema)) {
         v->wobbleScale[0] = v->wobbleScale[1] = 1.0f;
+        return;
     }
+    v->wobbleScale[0] = std::min(1.0f, 0.8f + v->wobbleAmplitude[0] * (std::sin(v->wobblePhase[0]) + 1.0f) * 0.5f);
+    v->wobbleScale[1] = std::min(1.0f, 0.9f + v->wobbleAmplitude[1] * (std::sin(v->wobblePhase[1]) + 1.0f) * 0.5f);
+    v->wobblePhase[0] += v->wobbleSpeed[0] * g_FrameTicks;
+    v->wobblePhase[1] += v->wobbleSpeed[1] * g_FrameTicks;
+    const float d = std::clamp(player->submersion * 2.5f, 0.0f, 1.0f);
+    const float degree = MATH_PI / 180.0f;
+    EaseToward(&v->wobbleAmplitude[0], 0.1f, 0.5f);
+    EaseToward(&v->wobbleAmplitude[1], 0.05f, 0.5f);
+    EaseToward(&v->wobbleSpeed[0], ((1.0f - d) * 4.0f + d * 6.0f) * degree, 1.0f / 6.0f);
+    EaseToward(&v->wobbleSpeed[1], ((1.0f - d) * 2.0f + d * 5.0f) * degree, 1.0f / 6.0f);
+}
 
-    // Field of view and projection.
+// The viewport's width over its height; a view not yet laid out takes the screen's.
+float ViewAspect(const ViewRecord* v) { return v->height > 0.0f ? v->width / v->height : SCREEN_W / SCREEN_H; }
+
+// The field of view (the cinema's, or the view's eased toward the zoomed one), the projection
+// into this buffer's slot, clamped to the display list's fixed-point range, and the view volume
+// the frame lists test against.
+void ProjectView(ViewRecord* v, bool cinema, const float worldToCamera[16])
+{
     float fov = cinema ? CinemaFieldOfView(v) : v->fieldOfView + (v->zoomedFieldOfView - v->fieldOfView) * v->zoom;
     fov = ViewClampFieldOfView(fov);
     if (cinema && CinemaViewDistance() > 0.0f) v->farPlane = CinemaViewDistance();
     const float k = std::tan(fov * MATH_PI / 180.0f) * FOV_FACTOR;
-    const float aspect = v->height > 0.0f ? v->width / v->height : SCREEN_W / SCREEN_H;
+    const float aspect = ViewAspect(v);
     v->projectionFactor[0] = k / v->wobbleScale[0];
     v->projectionFactor[1] = k / aspect / v->wobbleScale[1];
     const float fv = v->projectionFactor[1];
@@ -741,12 +807,40 @@ void ViewComputeCamera(ViewManager* m, ViewRecord* v)
     MatClampToShort(slot);
     MatCopy(v->viewProjection, slot);
     BuildViewVolume(v, perspective, scale);
+}
 
-    // The first-person weapon's projection: fixed, whatever the zoom and wobble.
+// The first-person weapon's projection: fixed, whatever the zoom and wobble, so the weapon keeps
+// its size as the view zooms.
+void ProjectWeapon(ViewRecord* v)
+{
     uint16_t norm = 0;
-    MatPerspective(v->weaponProjection, &norm, VIEW_DEFAULT_FIELD_OF_VIEW, aspect, VIEW_NEAR_PLANE, 1024.0f, 1.0f);
+    MatPerspective(v->weaponProjection, &norm, VIEW_DEFAULT_FIELD_OF_VIEW, ViewAspect(v), VIEW_NEAR_PLANE, 1024.0f,
+                   1.0f);
     MatCopy(v->hudMatrices[g_FrameParity & 1], v->weaponProjection);
+}
 
+} // namespace
+
+// The fog comes first: it sets the field of view and far plane the projection uses. A playing
+// cinema then overrides the camera input before anything reads it.
+void ViewComputeCamera(ViewManager* m, ViewRecord* v)
+{
+    const bool builtIn = v == &m->builtIn;
+    PlayerRecord* player = builtIn ? nullptr : PlayerByView(v);
+    v->clock += g_FrameTicks;
+    ViewRegionFog(m, v, player);
+    const bool cinema = CinemaCameraActive() != 0;
+    if (cinema) CinemaApplyCamera(v);
+
+    const CameraAngles angles = OrientCamera(v, cinema, builtIn);
+    float offset[3] = {0.0f, angles.lift, 0.0f};
+    if (!cinema) ShakeCamera(m, v, offset);
+    float worldToCamera[16];
+    PlaceCamera(v, angles, offset, worldToCamera);
+    StepUnderWaterWobble(v, player, cinema);
+    ProjectView(v, cinema, worldToCamera);
+    ProjectWeapon(v);
+    // Last: the layers' heights follow the camera position placed above.
     ViewUpdateSkyLayers(v);
 }
 

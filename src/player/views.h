@@ -196,17 +196,39 @@ ViewRecord* ViewAlloc(ViewManager* manager);
 // Stops the view's player's loop sounds, returns its lines to the pool and frees the view.
 void ViewFree(ViewManager* manager, ViewRecord* view);
 void ViewInit(ViewRecord* view);
-void ViewSetCamera(ViewRecord* view, int32_t showsBody, float yaw, float pitch, float yawOffset, float roll,
-                   float eyeX, float eyeY, float eyeZ, float eyeHeight, float qx, float qy, float qz, float qw,
-                   CollisionRegion* region, float zoom, float zoomedFieldOfView);
+// What a view's camera is given each frame: which way it looks, where the eye is, and the zoom.
+// Unnamed fields of a designated initialiser keep these defaults: no turn, no extra rotation.
+struct CameraInput {
+    int32_t showsBody = 0;         // 1: the camera is outside the body
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float yawOffset = 0.0f;
+    float roll = 0.0f;
+    float eye[3] = {0.0f, 0.0f, 0.0f};
+    float eyeHeight = 0.0f;        // above the eye point, for the fog-band test
+    float extraRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};   // x, y, z, w
+    CollisionRegion* region = nullptr;   // the eye's region
+    float zoom = 0.0f;             // 0 none, 1 full
+    float zoomedFieldOfView = 0.0f;   // degrees
+};
+// Stores the camera input, then the eye's region and fog band (ViewUpdateRegion).
+void ViewSetCamera(ViewRecord* view, const CameraInput& camera);
 void ViewUpdateRegion(ViewRecord* view);
 void ViewEyePosition(float out[3], const ViewRecord* view);
 // The view's eye point, null for no view.
 const float* ViewEyePoint(const ViewRecord* view);
-ViewRecord* ViewSetShake(ViewRecord* view, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-                         float z);
-void QuakeAdd(ViewManager* manager, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-              float z);
+// A shake of a view or of the world: a tenth of each axis' amplitude reaches its oscillator; a
+// view feels it with an eased weight while its eye lies within radius of the source.
+struct ShakeRequest {
+    float amplitude[3] = {0.0f, 0.0f, 0.0f};   // x, y, z
+    float radius = 0.0f;
+    int32_t mode = 0;              // the oscillators' mode: 0 random jitter, 1 sine
+    float source[3] = {0.0f, 0.0f, 0.0f};
+};
+// Arms the view's own shake; null view: nothing.
+ViewRecord* ViewSetShake(ViewRecord* view, const ShakeRequest& shake);
+// Arms a world quake, reusing the oldest when all are active.
+void QuakeAdd(ViewManager* manager, const ShakeRequest& shake);
 ViewRecord* ViewStartFlash(ViewRecord* view, uint8_t maximum, uint8_t red, uint8_t green, uint8_t blue,
                            uint8_t fadeIn, uint8_t hold, uint8_t fadeOut);
 // Starts the red damage tint.

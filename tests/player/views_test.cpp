@@ -182,7 +182,8 @@ TEST_F(ViewsTest, TheLayoutTimerStaysUpWithThreeViews)
 TEST_F(ViewsTest, ANinthQuakeReusesTheOldest)
 {
     UseViews(1);
-    for (int32_t i = 0; i < 9; ++i) QuakeAdd(&g_Views, 10, 10, 10, 500, 1, static_cast<float>(i), 0, 0);
+    for (int32_t i = 0; i < 9; ++i)
+        QuakeAdd(&g_Views, {.amplitude = {10, 10, 10}, .radius = 500, .mode = 1, .source = {static_cast<float>(i), 0, 0}});
     EXPECT_EQ(g_Views.activeQuakes.count, QUAKE_SOURCES);
     EXPECT_EQ(g_Views.freeQuakes.count, 0);
     std::vector<float> xs;
@@ -201,14 +202,14 @@ TEST_F(ViewsTest, AShakeAddsItsFullValueAtTheEyeAndNothingAtItsRadius)
 {
     UseViews(1);
     ViewRecord* v = ViewAtSlot(0);
-    ViewSetCamera(v, 1, 0, 0, 0, 0, 100, 50, 100, 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
+    ViewSetCamera(v, {.showsBody = 1, .eye = {100, 50, 100}, .zoomedFieldOfView = 47.5f});
     struct Case {
         float sourceX;   // the source on the eye's x line
         float weight;
     };
     for (const Case c : {Case{100, 1.0f}, Case{100 + 300, 0.0f}}) {
         SCOPED_TRACE(c.sourceX);
-        ViewSetShake(v, 400, 200, 100, 300, 1, c.sourceX, 50, 100);
+        ViewSetShake(v, {.amplitude = {400, 200, 100}, .radius = 300, .mode = 1, .source = {c.sourceX, 50, 100}});
         float moved = 0.0f;
         for (int32_t frame = 0; frame < 3; ++frame) {
             ShakeOscillator before[3];
@@ -223,7 +224,7 @@ TEST_F(ViewsTest, AShakeAddsItsFullValueAtTheEyeAndNothingAtItsRadius)
         EXPECT_GT(v->shake[0].magnitude, 0.0f) << "the shake runs";
         EXPECT_EQ(moved > 0.0f, c.weight > 0.0f);
     }
-    EXPECT_EQ(ViewSetShake(nullptr, 1, 1, 1, 1, 1, 0, 0, 0), nullptr);
+    EXPECT_EQ(ViewSetShake(nullptr, {.amplitude = {1, 1, 1}, .radius = 1, .mode = 1}), nullptr);
 }
 
 TEST_F(ViewsTest, OscillatorsRestartAtPhase90)
@@ -404,8 +405,8 @@ TEST_F(ViewsTest, BoxesForTheWorldsFrameLists)
     UseViews(2);
     ViewRecord* a = ViewAtSlot(0);
     ViewRecord* b = ViewAtSlot(1);
-    ViewSetCamera(a, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
-    ViewSetCamera(b, 1, MATH_PI, 0, 0, 0, 5000, 0, 0, 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
+    ViewSetCamera(a, {.showsBody = 1, .zoomedFieldOfView = 47.5f});
+    ViewSetCamera(b, {.showsBody = 1, .yaw = MATH_PI, .eye = {5000, 0, 0}, .zoomedFieldOfView = 47.5f});
     ViewsLayout(&g_Views);
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(g_Views.visibleBox[i], std::min(a->box[i], b->box[i])) << i;
@@ -440,7 +441,7 @@ TEST_F(ViewsTest, TheVolumeTurnsWithTheCamera)
     float facingMinusZ = 0.0f;   // the far edge's width of the first, unturned view
     for (const float yaw : {0.0f, 0.5f * MATH_PI, MATH_PI, -0.5f * MATH_PI, 2.5f}) {
         SCOPED_TRACE(yaw);
-        ViewSetCamera(v, 1, yaw, 0, 0, 0, 100, 80, -50, 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
+        ViewSetCamera(v, {.showsBody = 1, .yaw = yaw, .eye = {100, 80, -50}, .zoomedFieldOfView = 47.5f});
         ViewsLayout(&g_Views);
         const float forward[2] = {-std::sin(yaw), -std::cos(yaw)};
         auto boxAt = [&](float distance, float height, float* box) {
@@ -614,7 +615,7 @@ TEST_F(ViewsTest, ALookDownInputLowersThePitchAndTurnsTheCameraTowardTheFloor)
 
     // The floor point 300 ahead of an eye 83 over the floor, in camera space (y up, z ahead).
     auto floorAhead = [&](float viewPitch) {
-        ViewSetCamera(v, 0, 0, viewPitch, 0, 0, 0, 82.944f, 0, 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
+        ViewSetCamera(v, {.pitch = viewPitch, .eye = {0, 82.944f, 0}, .zoomedFieldOfView = 47.5f});
         ViewComputeCamera(&g_Views, v);
         const float point[3] = {0.0f, 0.0f, -300.0f};   // yaw 0 faces -z
         float c[3];
@@ -641,7 +642,7 @@ TEST_F(ViewsTest, PlayerViewTransformPointFollowsTheViewsCamera)
     float at[2][3];
     const float yaws[2] = {0.0f, MATH_PI / 2.0f};
     for (int32_t k = 0; k < 2; ++k) {
-        ViewSetCamera(v, 1, yaws[k], 0, 0, 0, eye[0], eye[1], eye[2], 0, 0, 0, 0, 1, nullptr, 0, 47.5f);
+        ViewSetCamera(v, {.showsBody = 1, .yaw = yaws[k], .eye = {eye[0], eye[1], eye[2]}, .zoomedFieldOfView = 47.5f});
         g_FrameTicks = 0.0f;
         ViewComputeCamera(&g_Views, v);
         PlayerViewTransformPoint(&p(), local, at[k]);
