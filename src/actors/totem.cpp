@@ -223,7 +223,7 @@ void TotemUpdate(TotemObjective* record)
     const float time = limit > 0 ? record->timeLeft * 0.06666667f / static_cast<float>(limit) * 100.0f : 0.0f;
     SetPrimaryMeter(&g_Draw2D.meters, Percent(enemies));
     SetSecondaryMeter(&g_Draw2D.meters, Percent(time));
-    // 3
+    // While the mission runs: the last seconds' warning, the clock, and the win or the failure.
     if (record->outcome == OUTCOME_RUNNING) {
         if (record->timeLeft < WARNING_TICKS && record->warning != 1) {
             PlayTotemKey(record, KEY_LAST_SECONDS);
@@ -236,7 +236,7 @@ void TotemUpdate(TotemObjective* record)
             TotemFail(record);
         }
     }
-    // 4
+    // Every frame, so newly spawned creatures are sent at the player or the totem.
     TotemRally(record, 0);
 }
 
