@@ -442,7 +442,9 @@ void AutomapUpdate(AutomapState* state)
     const bool panSwitch = pad && pad->ext.mapScrollActive != 0;
     const bool blocked = *p.flagWord != 0;
 
-    // 1. The request.
+    // The request: a press (or the pad's map scrolling) asks for the map while no menu is open and
+    // nothing blocks it; letting go keeps it up until the next press, which puts it away and stops
+    // the scrolling.
     if (state->request == 0) {
         const bool menuOpen = p.view && g_WorldHooks.viewMenusOpen(p.view) != 0;
         if (!menuOpen && !blocked && (pressed || panSwitch)) state->request = 1;
@@ -457,7 +459,7 @@ void AutomapUpdate(AutomapState* state)
             pad->ext.mapScrollActive = 0;
         }
     }
-    // 2. Open or close.
+    // The map opens only in play and unpaused; without a request it closes.
     if (state->request != 0 && g_WorldHooks.gameplayMode() && !*g_WorldHooks.paused) {
         if (state->state != 1 && state->state != 2) {
             if (state->state == 0) WorldReport("Automap opened at frame %u", g_FrameCounter);
@@ -466,7 +468,8 @@ void AutomapUpdate(AutomapState* state)
     } else if (state->state != 0) {
         state->state = 3;
     }
-    // 3. Panning.
+    // The pad's scroll bits move the pan's target (all clear: back to the player); the pan eases
+    // toward it.
     if (state->state != 0 && pad && pad->ext.mapScrollActive) {
         const uint32_t bits = pad->ext.mapScrollBits;
         const float step = PAN_RATE * g_FrameTicks;
@@ -480,7 +483,7 @@ void AutomapUpdate(AutomapState* state)
         EaseToward(&state->panX, state->panTargetX, 1.0f / 3.0f);
         EaseToward(&state->panZ, state->panTargetZ, 0.25f);
     }
-    // 4. Opening and closing.
+    // The opening and closing run over a fixed number of ticks; once closed the pan is forgotten.
     if (state->state == 1) {
         state->openFraction += g_FrameTicks / OPEN_TICKS;
         if (state->openFraction >= 1.0f) {
