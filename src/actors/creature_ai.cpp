@@ -582,8 +582,7 @@ void SettleHitKind(ActorAI* ai, DamageRecord* record)
     ai->Flags = (ai->Flags & ~AI_HIT_KINDS) | (record->HitFlags & AI_HIT_KINDS);
 }
 
-// The hit that took the last of its health: the death state the hit calls for, and the kill
-// counted.
+// The hit that took the last of its health: the death state the hit calls for; the kill is counted.
 void Die(ActorRecord* object, ActorAI* ai, const DamageRecord* record)
 {
     StopLoop(object, ai);
