@@ -459,7 +459,8 @@ void QueenTick(ActorRecord* object, ActorAI* ai)
 {
     QueenFight& f = g_Queen;
     if (f.queen != object) return;
-    // 1
+    // She keeps to her spawn point and hunts the first player, who is her second target except
+    // while she hatches or lies down.
     std::memcpy(ai->SearchPoint, ai->SpawnPosition, sizeof ai->SearchPoint);
     ai->SearchRegion = ai->SpawnRegion;
     ActorRecord* body = BossFirstPlayerBody();
@@ -471,28 +472,28 @@ void QueenTick(ActorRecord* object, ActorAI* ai)
         if (body) ai->PerceivedTarget = &body->header;
         ai->Flags &= ~AI_CHASE_ATTACKER;
     }
-    // 2
+    // Her head and her state run before the fight's bookkeeping below.
     // An attack that cleared the row's head look lets the head ease back as if without a target.
     ObjectHeader* target = ai->Target;
     if (!(ai->RowFlags & ROW_HEAD_LOOKS)) ai->Target = nullptr;
     HeadLookUpdate(object, ai, 0.0f);
     ai->Target = target;
     RunRowUpdate(object, ai);
-    // 3
+    // The part tints flash even while a cut-scene holds the fight.
     for (TintState& t : f.tints) StepTintScript(&t);
     if (CinemaCameraActive() || ai->State == 0 || ai->State == 1) return;
-    // 4
+    // Pods hatch while eggs are left, counting the pods still hatching with the living minions.
     f.active = LivingMinions();
     for (int32_t i = 0; i < f.podCount; ++i) f.active += f.pods[i]->ai.State == 1 ? 1 : 0;
     if (f.eggsLeft > 0) QueenHatch();
-    // 5
+    // A hatching row ends once its eggs are hatched and their minions dead.
     if (f.hatching && f.eggsLeft + f.active < 1) QueenNextRow();
-    // 6
+    // The nest casts no projected shadow, and goes on to its next animation once 23230 has played.
     if (f.nest) {
         f.nest->flags &= ~ACTOR_PROJECTED_SHADOW;
         if (PropCurrentAnim(f.nest) == 23230 && f.nest->ai.LoopCount > 0) NestPlay(23260);
     }
-    // 7
+    // The facing toggle flips after the row's wait: set for wait A, clear for wait B.
     f.toggleTimer -= g_FrameTicks;
     if (f.toggleTimer <= 0.0f) {
         const int32_t wasSet = f.toggle;

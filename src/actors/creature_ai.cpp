@@ -503,13 +503,13 @@ void CreatureAlertTick(ActorRecord* object, ActorAI* ai)
 }
 
 // ---- Damage ---------------------------------------------------------------------------------------
-int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* record)
+namespace {
+
+// The creature hears the hit where it came from (its source, a particle's owner, or the point it
+// was investigating when nothing is named), and a fire particle burns or knocks it back. The
+// attacker it may turn on is the actor behind the hit, when there is one.
+ObjectHeader* HearHitAndFindAttacker(ActorRecord* object, ActorAI* ai, DamageRecord* record)
 {
-    if (ai->State == CS_CHARRING) {
-        CreatureBurst(object, ai);
-        return 1;
-    }
-    // 2: who hit it, and where it heard the hit.
     ObjectHeader* source = record->Source;
     ObjectHeader* attacker = nullptr;
     if (!source) {
@@ -534,36 +534,41 @@ int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* recor
     } else {
         CreatureHearNoise(object, ai, source->position, 3);
     }
-    // 3: retaliation outside the arenas.
-    if (g_ArenaLevel == 0 && attacker) {
-        if (IsCreature(attacker)) {
-            if (reinterpret_cast<ActorRecord*>(attacker)->typeId != object->typeId) {
-                ai->Target = attacker;
-                ai->PerceivedTarget = attacker;
-                ai->Flags |= AI_CHASE_ATTACKER | AI_TARGET_BY_ATTACK;
-            }
-        } else {
-            ai->Flags &= ~(AI_CHASE_ATTACKER | AI_TARGET_BY_ATTACK);
+    return attacker;
+}
+
+// Outside the arenas a creature hit by a creature of another type turns on it; a hit from
+// anything else drops a target taken by attack.
+void Retaliate(ActorRecord* object, ActorAI* ai, ObjectHeader* attacker)
+{
+    if (IsCreature(attacker)) {
+        if (reinterpret_cast<ActorRecord*>(attacker)->typeId != object->typeId) {
+            ai->Target = attacker;
+            ai->PerceivedTarget = attacker;
+            ai->Flags |= AI_CHASE_ATTACKER | AI_TARGET_BY_ATTACK;
         }
+    } else {
+        ai->Flags &= ~(AI_CHASE_ATTACKER | AI_TARGET_BY_ATTACK);
     }
-    // 4: health.
-    const bool had = ai->Health > 0;
-    ai->Health = static_cast<int32_t>(std::max<int64_t>(0, static_cast<int64_t>(ai->Health) - record->Amount));
-    const bool killed = had && ai->Health == 0;
-    if (killed) HolderLetGo(object);
-    // 5: the pain sound, also from a corpse still playing its first death pass.
-    if (had || (ai->State != CS_FADING && ai->LoopCount == 0)) {
-        const int32_t pain = AttrShort(object->header.attributes, CR_PAIN_SOUND);
-        if (pain != 0 && ai->PainSoundTicks > PAIN_SOUND_GAP) {
-            const uint32_t cheats = g_GameState.settings.activeCheats;
-            const float scale = (cheats & CHEAT_TINY) ? 2.5f : (cheats & CHEAT_BIG_HEAD) ? 0.35f : 1.0f;
-            const float* p = object->header.position;
-            SoundPlayAtScaled(pain, p[0], p[1], p[2], nullptr, ObjectSoundOwner(&object->header), scale);
-            ai->PainSoundTicks = 0;
-        }
+}
+
+// The type's pain sound, pitched by the size cheats, at most once every few ticks.
+void PlayPainSound(ActorRecord* object, ActorAI* ai)
+{
+    const int32_t pain = AttrShort(object->header.attributes, CR_PAIN_SOUND);
+    if (pain != 0 && ai->PainSoundTicks > PAIN_SOUND_GAP) {
+        const uint32_t cheats = g_GameState.settings.activeCheats;
+        const float scale = (cheats & CHEAT_TINY) ? 2.5f : (cheats & CHEAT_BIG_HEAD) ? 0.35f : 1.0f;
+        const float* p = object->header.position;
+        SoundPlayAtScaled(pain, p[0], p[1], p[2], nullptr, ObjectSoundOwner(&object->header), scale);
+        ai->PainSoundTicks = 0;
     }
-    // 6, 7: aggression and the hit kinds.
-    RaiseAggression(ai, record->Amount);
+}
+
+// Half the blasts and half the ordinary hits turn gory, unless the blood is off; the AI flags
+// keep the hit's kind for the reaction and death states to read.
+void SettleHitKind(ActorAI* ai, DamageRecord* record)
+{
     if (record->HitFlags & HIT_BLAST) {
         if (RandomInt() % 100 < 50) record->HitFlags = HIT_BLAST_GORY;
     } else if (record->HitFlags & HIT_ORDINARY) {
@@ -575,42 +580,49 @@ int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* recor
             record->HitFlags = (record->HitFlags & ~HIT_ORDINARY_GORY) | HIT_ORDINARY;
     }
     ai->Flags = (ai->Flags & ~AI_HIT_KINDS) | (record->HitFlags & AI_HIT_KINDS);
-    // 8: killed.
-    if (killed) {
-        StopLoop(object, ai);
-        object->effectsMask |= EFFECT_DEATH;
-        ActorSetState(object, ai, ChooseDeathState(object, ai, record));
-        CountCreatureKill();
-        return 1;
+}
+
+// The hit that took the last of its health: the death state the hit calls for; the kill is counted.
+void Die(ActorRecord* object, ActorAI* ai, const DamageRecord* record)
+{
+    StopLoop(object, ai);
+    object->effectsMask |= EFFECT_DEATH;
+    ActorSetState(object, ai, ChooseDeathState(object, ai, record));
+    CountCreatureKill();
+}
+
+// A corpse: a blast after its death pass starts a new death animation.
+void CorpseHit(ActorRecord* object, ActorAI* ai, const DamageRecord* record)
+{
+    StopLoop(object, ai);
+    if (ai->State == CS_DYING_GORY || ai->State == CS_FADING || ai->LoopCount == 0 || !(record->HitFlags & HIT_BLASTS))
+        return;
+    ai->Flags = (ai->Flags & ~0x3B00000u) | HIT_BLAST;
+    const int32_t key = DeathAnim(object, ai);
+    const int32_t index = AnimFindByKey(object, key, -1);
+    if (index >= 0 && index < 255) {
+        ai->AnimKey = static_cast<int16_t>(key);
+        ai->AnimIndex = static_cast<int8_t>(index);
+        ai->LoopCount = 0;
+        ai->Flags &= ~AI_ANIM_DONE;
+        ai->TimeInState = 0.0f;
     }
-    // 9: a corpse: a blast after its death pass starts a new death animation.
-    if (!had) {
-        StopLoop(object, ai);
-        if (ai->State == CS_DYING_GORY || ai->State == CS_FADING || ai->LoopCount == 0 || !(record->HitFlags & HIT_BLASTS))
-            return 1;
-        ai->Flags = (ai->Flags & ~0x3B00000u) | HIT_BLAST;
-        const int32_t key = DeathAnim(object, ai);
-        const int32_t index = AnimFindByKey(object, key, -1);
-        if (index >= 0 && index < 255) {
-            ai->AnimKey = static_cast<int16_t>(key);
-            ai->AnimIndex = static_cast<int8_t>(index);
-            ai->LoopCount = 0;
-            ai->Flags &= ~AI_ANIM_DONE;
-            ai->TimeInState = 0.0f;
-        }
-        return 1;
-    }
-    // 10: alive: flinches, the end of a ranged attack, a knock-down.
+}
+
+// A creature that lives through the hit: a limb hit flinches it to the side struck, a hit ends
+// a ranged attack that has played a pass, and a blast knocks down a type that can fall.
+void ReactToHit(ActorRecord* object, ActorAI* ai, const DamageRecord* record)
+{
     const int32_t medium = CreatureMedium(ai);
     if (record->HitPart && (record->HitPart[BONE_FLAGS_BYTE] & 3) == 2 && !InRange(ai->State, CS_TAUNT, CS_SHOCKED)) {
         const bool side = (record->HitPart[BONE_FLAGS_BYTE] & 4) != 0;
         if (side && CreatureCanDo(object, MASK_FLINCH_2, medium)) {
             ActorSetState(object, ai, CS_FLINCH_2);
-            return 1;
+            return;
         }
         if (!side && CreatureCanDo(object, MASK_FLINCH_1, medium)) {
             ActorSetState(object, ai, CS_FLINCH_1);
-            return 1;
+            return;
         }
     }
     if ((ai->State == CS_RANGED_A || ai->State == CS_RANGED_B) && ai->LoopCount > 0) {
@@ -618,6 +630,32 @@ int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* recor
     } else if ((record->HitFlags & HIT_BLASTS) && (CreatureFlags(object) & CF_KNOCK_DOWN) && ai->State != CS_KNOCKED_DOWN) {
         ActorSetState(object, ai, CS_KNOCKED_DOWN);
     }
+}
+
+} // namespace
+
+int32_t CreatureTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* record)
+{
+    // Any hit ends a charring creature.
+    if (ai->State == CS_CHARRING) {
+        CreatureBurst(object, ai);
+        return 1;
+    }
+    // The source comes first: a fire hit adds to the amount the health then loses.
+    ObjectHeader* attacker = HearHitAndFindAttacker(object, ai, record);
+    if (g_ArenaLevel == 0 && attacker) Retaliate(object, ai, attacker);
+    const bool had = ai->Health > 0;
+    ai->Health = static_cast<int32_t>(std::max<int64_t>(0, static_cast<int64_t>(ai->Health) - record->Amount));
+    const bool killed = had && ai->Health == 0;
+    if (killed) HolderLetGo(object);
+    // A corpse still playing its first death pass cries out too.
+    if (had || (ai->State != CS_FADING && ai->LoopCount == 0)) PlayPainSound(object, ai);
+    RaiseAggression(ai, record->Amount);
+    // The hit's kind is settled before the death state or the corpse's animation is chosen from it.
+    SettleHitKind(ai, record);
+    if (killed) Die(object, ai, record);
+    else if (!had) CorpseHit(object, ai, record);
+    else ReactToHit(object, ai, record);
     return 1;
 }
 

@@ -213,17 +213,18 @@ void TotemUpdate(TotemObjective* record)
     const int32_t limit = TotemTimeLimit(record);
     const int32_t quota = TotemQuota(record);
     PlayerRecord* p = PlayersFirst(&g_Players);
-    // 1: the first running frame.
+    // The first running frame (the full time still left) announces the mission.
     if (record->timeLeft == static_cast<float>(limit) * TICKS_PER_SECOND) {
         if (p) ViewShowMessageTimed(&g_Views, p->view, "defend the totem", 4.0f);
         SpeechPlay(SPEECH_DEFEND);
     }
-    // 2: a quota or a time limit of 0 reads 0 rather than a division by 0.
+    // The meters show the enemies and the time left; a quota or a time limit of 0 reads 0 rather
+    // than a division by 0.
     const float enemies = quota > 0 ? static_cast<float>(quota - record->kills) / static_cast<float>(quota) * 100.0f : 0.0f;
     const float time = limit > 0 ? record->timeLeft * 0.06666667f / static_cast<float>(limit) * 100.0f : 0.0f;
     SetPrimaryMeter(&g_Draw2D.meters, Percent(enemies));
     SetSecondaryMeter(&g_Draw2D.meters, Percent(time));
-    // 3
+    // While the mission runs: the last seconds' warning, the clock, and the win or the failure.
     if (record->outcome == OUTCOME_RUNNING) {
         if (record->timeLeft < WARNING_TICKS && record->warning != 1) {
             PlayTotemKey(record, KEY_LAST_SECONDS);
@@ -236,7 +237,7 @@ void TotemUpdate(TotemObjective* record)
             TotemFail(record);
         }
     }
-    // 4
+    // Every frame, so newly spawned creatures are sent at the player or the totem.
     TotemRally(record, 0);
 }
 

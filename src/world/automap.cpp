@@ -442,7 +442,9 @@ void AutomapUpdate(AutomapState* state)
     const bool panSwitch = pad && pad->ext.mapScrollActive != 0;
     const bool blocked = *p.flagWord != 0;
 
-    // 1. The request.
+    // The request: a press (or the pad's map scrolling) asks for the map while no menu is open and
+    // nothing blocks it; letting go keeps it up until the next press, which puts it away and stops
+    // the scrolling.
     if (state->request == 0) {
         const bool menuOpen = p.view && g_WorldHooks.viewMenusOpen(p.view) != 0;
         if (!menuOpen && !blocked && (pressed || panSwitch)) state->request = 1;
@@ -457,7 +459,7 @@ void AutomapUpdate(AutomapState* state)
             pad->ext.mapScrollActive = 0;
         }
     }
-    // 2. Open or close.
+    // The map opens only in play and unpaused; without a request it closes.
     if (state->request != 0 && g_WorldHooks.gameplayMode() && !*g_WorldHooks.paused) {
         if (state->state != 1 && state->state != 2) {
             if (state->state == 0) WorldReport("Automap opened at frame %u", g_FrameCounter);
@@ -466,7 +468,8 @@ void AutomapUpdate(AutomapState* state)
     } else if (state->state != 0) {
         state->state = 3;
     }
-    // 3. Panning.
+    // The pad's scroll bits move the pan's target (all clear: back to the player); the pan eases
+    // toward it.
     if (state->state != 0 && pad && pad->ext.mapScrollActive) {
         const uint32_t bits = pad->ext.mapScrollBits;
         const float step = PAN_RATE * g_FrameTicks;
@@ -480,7 +483,7 @@ void AutomapUpdate(AutomapState* state)
         EaseToward(&state->panX, state->panTargetX, 1.0f / 3.0f);
         EaseToward(&state->panZ, state->panTargetZ, 0.25f);
     }
-    // 4. Opening and closing.
+    // The opening and closing run over a fixed number of ticks; once closed the pan is forgotten.
     if (state->state == 1) {
         state->openFraction += g_FrameTicks / OPEN_TICKS;
         if (state->openFraction >= 1.0f) {
@@ -519,19 +522,13 @@ int32_t SegmentOutsideQuad(const float quad[4][2], const float p[2], const float
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------
-void AutomapDraw(AutomapState* state)
-{
-    if (!state || *g_WorldHooks.nextMode == 1) return;
-    const int32_t buffer = g_FrameParity & 1;
-    AutomapVertexSet& set = g_AutomapVertices[buffer];
-    const float W = static_cast<float>(g_ScreenWidth);
-    const float H = static_cast<float>(g_ScreenHeight);
-    float* projection = s_Projection[buffer];
-    MatOrtho(projection, 0.0f, W - 1.0f, H - 1.0f, 0.0f, -200.0f, 200.0f, 32.0f);
-    if (!RegionIsValid(state->region) || g_GameDataReady.load() == 0) return;
-    const float f = state->openFraction;
+namespace {
 
-    // 2. Render state.
+// The render state of the map's pass: the set-up lists, the whole screen as the scissor and the
+// viewport (one word set per display-list buffer, as the list on screen still reads the other),
+// the line modes, a clip ratio of 6 and the orthographic projection.
+void EmitMapRenderState(int32_t buffer, const float* projection)
+{
     DlEmit(0x060000BC, 0);
     DlEmit(DL_CALL, Addr32(SetupListA()));
     DlEmit(DL_CALL, Addr32(SetupListB()));
@@ -562,10 +559,12 @@ void AutomapDraw(AutomapState* state)
     DlEmit(0x04001CBC, 65530);
     DlEmit(0x00400301, Addr32(projection));
     ForgetRenderState();
+}
 
-    // 3. The map centre and matrix.
-    const float s = std::sin(state->yaw);
-    const float c = std::cos(state->yaw);
+// The map matrix: the map centre (the player's place moved by the pan, kept within the map's
+// limit) at the middle of the screen, a little above it, at a tenth of the world's size.
+void PlaceMapMatrix(const AutomapState* state, float s, float c, float W, float H, float out[16])
+{
     const float cx = std::clamp(state->x + s * state->panZ - c * state->panX, -CENTRE_LIMIT, CENTRE_LIMIT);
     const float cz = std::clamp(state->z + c * state->panZ + s * state->panX, -CENTRE_LIMIT, CENTRE_LIMIT);
     float a[16], b[16], t[16], u[16];
@@ -578,14 +577,17 @@ void AutomapDraw(AutomapState* state)
     MatRotationZ(a, state->yaw);
     MatMultiply(u, t, a);
     MatTranslation(b, W / 2.0f, H / 2.0f - 16.0f, 0.0f);
-    MatMultiply(set.mapMatrix, u, b);
+    MatMultiply(out, u, b);
+}
 
-    // 4. The visible quad and its bounding rectangle.
+// The screen's corners on the map (x, z), and their bounding rectangle: min x, min z, max x, max z.
+void ScreenOnMap(const float mapMatrix[16], float W, float H, float quad[4][2], float rect[4])
+{
     float inverse[16];
-    MatInverse(inverse, set.mapMatrix);
+    MatInverse(inverse, mapMatrix);
     const float corners[4][3] = {{0, 0, 0}, {W, 0, 0}, {W, H, 0}, {0, H, 0}};
-    float quad[4][2];
-    float rect[4] = {1e30f, 1e30f, -1e30f, -1e30f};   // min x, min z, max x, max z
+    rect[0] = rect[1] = 1e30f;
+    rect[2] = rect[3] = -1e30f;
     for (int32_t i = 0; i < 4; ++i) {
         float p[3];
         MatTransformPoint(inverse, corners[i], p);
@@ -596,70 +598,92 @@ void AutomapDraw(AutomapState* state)
         rect[2] = std::max(rect[2], p[0]);
         rect[3] = std::max(rect[3], p[1]);
     }
-    DlEmit(0x00400201, Addr32(set.mapMatrix));
+}
 
-    // 5-7. The outlines. With the shortcuts, per cluster only the regions with an edge that may
-    // be drawn, and no cluster where none of them has been seen (unless the whole map is shown):
-    // the regions left out could add nothing.
+// What the outline pass works with: the screen on the map, the cheat that shows every region,
+// the player's height and the opening's fraction that colour the edges, and whether the line
+// vertices ran out.
+struct OutlinePass {
+    AutomapVertexSet& set;
+    const float (*quad)[2];           // the four corners
+    const float* rect;
+    float sign;
+    bool showAll;
+    float playerY;
+    float fraction;
+    bool full;
+};
+
+int16_t AppendLineVertex(AutomapVertexSet& set, const CollisionVertex* v, const uint8_t colour[4])
+{
+    DisplayVertex& d = set.lines[set.lineCount];
+    d = DisplayVertex{};
+    d.x = Trunc16(v->x);
+    d.y = Trunc16(v->z);
+    d.z = 0;
+    d.r = colour[0];
+    d.g = colour[1];
+    d.b = colour[2];
+    d.a = colour[3];
+    return static_cast<int16_t>(set.lineCount++);
+}
+
+// One region whose edges in `edges` (bit e: edge e) may be drawn: the seen edges that may cross
+// the screen become line pairs; an edge that starts where the last one ended shares its vertex.
+void OutlineRegion(OutlinePass& pass, const CollisionRegion* r, int32_t edges)
+{
+    AutomapVertexSet& set = pass.set;
+    const RegionInfo* info = InfoOf(r);
+    if (info && (info->groupFlags & AUTOMAP_HIDDEN_GROUP)) return;
+    int32_t codes[3];
+    for (int32_t c = 0; c < 3; ++c) codes[c] = Outcode(r->vertex[c]->x, r->vertex[c]->z, pass.rect);
+    if (codes[0] & codes[1] & codes[2]) return;
+    if (!(r->flags & REGION_AUTOMAP_SEEN) && !pass.showAll) return;
+    for (int32_t e = 0; e < 3 && !pass.full; ++e) {
+        if (!(edges & (1 << e))) continue;
+        const CollisionVertex* v0 = r->vertex[e];
+        const CollisionVertex* v1 = r->vertex[(e + 1) % 3];
+        if (codes[e] & codes[(e + 1) % 3]) continue;
+        const float p[2] = {v0->x, v0->z};
+        const float q[2] = {v1->x, v1->z};
+        if (!SegmentOutsideQuadSigned(pass.quad, pass.sign, p, q)) continue;
+        uint8_t colour[4];
+        EdgeColour(v0, info, pass.playerY, pass.fraction, colour);
+        int16_t i0;
+        const DisplayVertex* last = set.lineCount > 0 ? &set.lines[set.lineCount - 1] : nullptr;
+        if (last && last->x == Trunc16(v0->x) && last->y == Trunc16(v0->z)) {
+            i0 = static_cast<int16_t>(set.lineCount - 1);
+        } else {
+            i0 = AppendLineVertex(set, v0, colour);
+        }
+        const int16_t i1 = AppendLineVertex(set, v1, colour);
+        set.pairs[set.pairCount++] = i0;
+        set.pairs[set.pairCount++] = i1;
+        if (set.lineCount > AUTOMAP_VERTEX_STOP) pass.full = true;
+    }
+}
+
+// The outlines of the clusters on screen, until the line vertices run out. With the shortcuts,
+// per cluster only the regions with an edge that may be drawn, and no cluster where none of them
+// has been seen (unless the whole map is shown): the regions left out could add nothing.
+void GatherOutlines(const AutomapState* state, AutomapVertexSet& set, const float quad[4][2], const float rect[4])
+{
     const CollisionMesh& mesh = g_WorldContext.mesh;
     const MapTables& tables = CurrentTables();
     const bool showAll = (*g_WorldHooks.activeCheats & CHEAT_ALL_MAP) != 0;
     const float sign = QuadSign(quad);
     set.lineCount = 0;
     set.pairCount = 0;
-    bool full = false;
-    // One region whose edges in `edges` (bit e: edge e) may be drawn.
-    auto outline = [&](const CollisionRegion* r, int32_t edges) {
-        const RegionInfo* info = InfoOf(r);
-        if (info && (info->groupFlags & AUTOMAP_HIDDEN_GROUP)) return;
-        int32_t codes[3];
-        for (int32_t c = 0; c < 3; ++c) codes[c] = Outcode(r->vertex[c]->x, r->vertex[c]->z, rect);
-        if (codes[0] & codes[1] & codes[2]) return;
-        if (!(r->flags & REGION_AUTOMAP_SEEN) && !showAll) return;
-        for (int32_t e = 0; e < 3 && !full; ++e) {
-            if (!(edges & (1 << e))) continue;
-            const CollisionVertex* v0 = r->vertex[e];
-            const CollisionVertex* v1 = r->vertex[(e + 1) % 3];
-            if (codes[e] & codes[(e + 1) % 3]) continue;
-            const float p[2] = {v0->x, v0->z};
-            const float q[2] = {v1->x, v1->z};
-            if (!SegmentOutsideQuadSigned(quad, sign, p, q)) continue;
-            uint8_t colour[4];
-            EdgeColour(v0, info, state->y, f, colour);
-            auto append = [&](const CollisionVertex* v) {
-                DisplayVertex& d = set.lines[set.lineCount];
-                d = DisplayVertex{};
-                d.x = Trunc16(v->x);
-                d.y = Trunc16(v->z);
-                d.z = 0;
-                d.r = colour[0];
-                d.g = colour[1];
-                d.b = colour[2];
-                d.a = colour[3];
-                return static_cast<int16_t>(set.lineCount++);
-            };
-            int16_t i0;
-            const DisplayVertex* last = set.lineCount > 0 ? &set.lines[set.lineCount - 1] : nullptr;
-            if (last && last->x == Trunc16(v0->x) && last->y == Trunc16(v0->z)) {
-                i0 = static_cast<int16_t>(set.lineCount - 1);
-            } else {
-                i0 = append(v0);
-            }
-            const int16_t i1 = append(v1);
-            set.pairs[set.pairCount++] = i0;
-            set.pairs[set.pairCount++] = i1;
-            if (set.lineCount > AUTOMAP_VERTEX_STOP) full = true;
-        }
-    };
+    OutlinePass pass{set, quad, rect, sign, showAll, state->y, state->openFraction, false};
     int32_t first = 0;
-    for (int32_t ci = 0; ci < mesh.clusterCount && !full; ++ci) {
+    for (int32_t ci = 0; ci < mesh.clusterCount && !pass.full; ++ci) {
         const RegionCluster& cl = mesh.clusters[ci];
         const int32_t begin = first;
         const int32_t end = std::min(mesh.regionCount, first + std::max(cl.count, 0));
         first = end;
         if (!(cl.maxX > rect[0] && cl.minX < rect[2] && cl.maxZ > rect[1] && cl.minZ < rect[3])) continue;
         if (!s_Shortcuts) {
-            for (int32_t ri = begin; ri < end && !full; ++ri) {
+            for (int32_t ri = begin; ri < end && !pass.full; ++ri) {
                 const CollisionRegion* r = &mesh.regions[ri];
                 if (!RegionIsValid(r)) continue;
                 int32_t edges = 0;
@@ -667,22 +691,25 @@ void AutomapDraw(AutomapState* state)
                     const CollisionRegion* n = r->neighbour[e];
                     if (!n || r->group < n->group) edges |= 1 << e;
                 }
-                outline(r, edges);
+                OutlineRegion(pass, r, edges);
             }
             continue;
         }
         if (!showAll && !tables.clusterSeen[static_cast<size_t>(ci)]) continue;
         const int32_t endEntry = tables.clusterFirst[static_cast<size_t>(ci) + 1];
-        for (int32_t k = tables.clusterFirst[static_cast<size_t>(ci)]; k < endEntry && !full; ++k) {
+        for (int32_t k = tables.clusterFirst[static_cast<size_t>(ci)]; k < endEntry && !pass.full; ++k) {
             const int32_t entry = tables.outlined[static_cast<size_t>(k)];
             const CollisionRegion* r = &mesh.regions[entry >> 3];
             if (!(r->flags & REGION_AUTOMAP_SEEN) && !showAll) continue;
-            outline(r, entry & 7);
+            OutlineRegion(pass, r, entry & 7);
         }
     }
+}
 
-    // 8. Emission in batches of at most 32 vertices; no pair is split across two batches: a batch
-    // that would end between a pair's vertices ends before the pair, which starts the next one.
+// The outlines in batches of at most 32 vertices; no pair is split across two batches: a batch
+// that would end between a pair's vertices ends before the pair, which starts the next one.
+void EmitOutlines(const AutomapVertexSet& set)
+{
     int32_t start = 0;
     int32_t pair = 0;
     while (set.lineCount - start > 1) {
@@ -714,38 +741,77 @@ void AutomapDraw(AutomapState* state)
         }
         start = next;
     }
+}
 
-    // 9. The chevron.
-    const uint8_t alpha = static_cast<uint8_t>(255.0f * f);
-    auto place = [&](DisplayVertex& v, float x, float y) {
-        v.x = Trunc16(x);
-        v.y = Trunc16(y);
-        v.z = 0;
-        v.a = alpha;
-    };
-    place(set.chevron[0], state->x - 40.0f * s, state->z - 40.0f * c);
-    place(set.chevron[1], state->x + 40.0f * s + 25.0f * c, state->z + 40.0f * c - 25.0f * s);
-    place(set.chevron[2], state->x + 40.0f * s - 25.0f * c, state->z + 40.0f * c + 25.0f * s);
+void PlaceVertex(DisplayVertex& v, float x, float y, uint8_t alpha)
+{
+    v.x = Trunc16(x);
+    v.y = Trunc16(y);
+    v.z = 0;
+    v.a = alpha;
+}
+
+// The chevron at the player's place, pointing along the heading, drawn through the map matrix.
+void DrawChevron(const AutomapState* state, AutomapVertexSet& set, float s, float c, uint8_t alpha)
+{
+    PlaceVertex(set.chevron[0], state->x - 40.0f * s, state->z - 40.0f * c, alpha);
+    PlaceVertex(set.chevron[1], state->x + 40.0f * s + 25.0f * c, state->z + 40.0f * c - 25.0f * s, alpha);
+    PlaceVertex(set.chevron[2], state->x + 40.0f * s - 25.0f * c, state->z + 40.0f * c + 25.0f * s, alpha);
     DlEmit(0x04u | 3u << 16, Addr32(set.chevron));
     DlEmit(0xB5, 0u << 16 | 2u << 8);
     DlEmit(0xB5, 0u << 16 | 4u << 8);
+}
 
-    // 10. The compass and its "N".
+// The compass at the top of the screen, at half size, its needle toward world -z, and its "N".
+void DrawCompass(const AutomapState* state, AutomapVertexSet& set, float s, float c, float W, uint8_t alpha)
+{
+    float a[16], b[16];
     MatScale(a, 0.5f, 0.5f, 1.0f);
     MatTranslation(b, W / 2.0f, 32.0f, 0.0f);
     MatMultiply(set.compassMatrix, a, b);
     DlEmit(0x00400201, Addr32(set.compassMatrix));
     const float tx = 55.0f * s;
     const float tz = -55.0f * c;
-    place(set.compass[0], 15.0f * s, -15.0f * c);
-    place(set.compass[1], tx, tz);
-    place(set.compass[2], tx + 15.0f * std::sin(-state->yaw - 0.4f), tz + 15.0f * std::cos(-state->yaw - 0.4f));
-    place(set.compass[3], tx + 15.0f * std::sin(0.4f - state->yaw), tz + 15.0f * std::cos(0.4f - state->yaw));
-    place(set.compass[4], -7.0f, -7.0f);
-    place(set.compass[5], -7.0f, 8.0f);
-    place(set.compass[6], 8.0f, -7.0f);
-    place(set.compass[7], 8.0f, 8.0f);
+    PlaceVertex(set.compass[0], 15.0f * s, -15.0f * c, alpha);
+    PlaceVertex(set.compass[1], tx, tz, alpha);
+    PlaceVertex(set.compass[2], tx + 15.0f * std::sin(-state->yaw - 0.4f), tz + 15.0f * std::cos(-state->yaw - 0.4f), alpha);
+    PlaceVertex(set.compass[3], tx + 15.0f * std::sin(0.4f - state->yaw), tz + 15.0f * std::cos(0.4f - state->yaw), alpha);
+    PlaceVertex(set.compass[4], -7.0f, -7.0f, alpha);
+    PlaceVertex(set.compass[5], -7.0f, 8.0f, alpha);
+    PlaceVertex(set.compass[6], 8.0f, -7.0f, alpha);
+    PlaceVertex(set.compass[7], 8.0f, 8.0f, alpha);
     DlEmit(0x04u | 8u << 16, Addr32(set.compass));
     static const uint8_t kLines[6][2] = {{0, 1}, {1, 2}, {1, 3}, {5, 4}, {4, 7}, {7, 6}};
     for (const auto& l : kLines) DlEmit(0xB5, static_cast<uint32_t>(l[0] * 2) << 16 | static_cast<uint32_t>(l[1] * 2) << 8);
+}
+
+} // namespace
+
+void AutomapDraw(AutomapState* state)
+{
+    if (!state || *g_WorldHooks.nextMode == 1) return;
+    // One vertex set and projection per display-list buffer: the list on screen still reads the
+    // other. The projection is made even on a frame that draws nothing.
+    const int32_t buffer = g_FrameParity & 1;
+    AutomapVertexSet& set = g_AutomapVertices[buffer];
+    const float W = static_cast<float>(g_ScreenWidth);
+    const float H = static_cast<float>(g_ScreenHeight);
+    float* projection = s_Projection[buffer];
+    MatOrtho(projection, 0.0f, W - 1.0f, H - 1.0f, 0.0f, -200.0f, 200.0f, 32.0f);
+    if (!RegionIsValid(state->region) || g_GameDataReady.load() == 0) return;
+    EmitMapRenderState(buffer, projection);
+    const float s = std::sin(state->yaw);
+    const float c = std::cos(state->yaw);
+    PlaceMapMatrix(state, s, c, W, H, set.mapMatrix);
+    float quad[4][2];
+    float rect[4];
+    ScreenOnMap(set.mapMatrix, W, H, quad, rect);
+    // The outlines and the chevron are drawn in map coordinates.
+    DlEmit(0x00400201, Addr32(set.mapMatrix));
+    GatherOutlines(state, set, quad, rect);
+    EmitOutlines(set);
+    // The chevron and the compass fade in and out with the map.
+    const uint8_t alpha = static_cast<uint8_t>(255.0f * state->openFraction);
+    DrawChevron(state, set, s, c, alpha);
+    DrawCompass(state, set, s, c, W, alpha);
 }

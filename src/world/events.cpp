@@ -78,19 +78,19 @@ int32_t EvEffect(ObjectHeader* r, ObjectHeader*, int32_t, const float p[3], int3
 template <uint32_t Kind, int32_t Falloff, int32_t Turn>
 int32_t EvDamage(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], int32_t a1, int32_t a2)
 {
-    AreaDamage(r, s, n, p, a1, a2, Falloff, Turn, Kind);
+    AreaDamage(r, s, n, p, a1, a2, {.falloff = Falloff, .turn = Turn, .kind = Kind});
     return 0;
 }
 
 int32_t EvDamageCreatures(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], int32_t a1, int32_t a2)
 {
-    if (ClassOf(r) == CLASS_CREATURE) AreaDamage(r, s, n, p, a1, a2, 0, 0, HIT_ORDINARY);
+    if (ClassOf(r) == CLASS_CREATURE) AreaDamage(r, s, n, p, a1, a2, {.kind = HIT_ORDINARY});
     return 0;
 }
 
 int32_t EvBlastInReach(ObjectHeader* r, ObjectHeader* s, int32_t n, const float p[3], int32_t a1, int32_t a2)
 {
-    if (std::fabs(r->position[1] - p[1]) <= EVENT25_REACH) AreaDamage(r, s, n, p, a1, a2, 1, 0, HIT_BLAST);
+    if (std::fabs(r->position[1] - p[1]) <= EVENT25_REACH) AreaDamage(r, s, n, p, a1, a2, {.falloff = true, .kind = HIT_BLAST});
     return 0;
 }
 
@@ -510,96 +510,123 @@ void MeleeStrike(ObjectHeader* victim, PlayerRecord* player, uint8_t partKind, c
         RumbleStartType(&g_WorldState, &pad->rumble, MELEE_STRIKE_RUMBLE, 0, nullptr, 0.0f, 1.0f);
 }
 
-} // namespace
-
-void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const float point[3], int32_t a1,
-                int32_t a2, int32_t falloff, int32_t turn, uint32_t kind)
+// A player's melee weapon (weapons 0, 1 and 34) strikes near its holder's body, raised by half
+// its height; in network play it reaches twice as far and in full. The striking player, or null
+// when the source is no melee weapon.
+PlayerRecord* MeleeReach(ActorRecord* sourceActor, float p[3], float* radius, AreaDamageStyle* style)
 {
-    if (!CanDamage(victim, source)) return;
-    float p[3] = {point[0], point[1], point[2]};
-    ActorRecord* sourceActor = AsActor(source);
-    PlayerRecord* meleePlayer = nullptr;   // the player whose melee weapon strikes
-    float radius = static_cast<float>(static_cast<uint32_t>(a1) & 0xFFFF) * 0.04f * SourceScale(source);
-    if (sourceActor && (sourceActor->flags & ACTOR_PLAYER_WEAPON)) {
-        PlayerRecord* player = static_cast<PlayerRecord*>(sourceActor->ai.Owner);
-        const int32_t weapon = player ? g_WorldHooks.playerCurrentWeapon(player) : -1;
-        if (player && (weapon == 0 || weapon == 1 || weapon == 34)) {
-            // A melee weapon strikes near the body, raised by half its height.
-            meleePlayer = player;
-            ObjectHeader* bodyHeader = &g_WorldHooks.playerParts(player).body->header;
-            const float* body = bodyHeader->position;
-            const float raise = ObjectHeight(bodyHeader) * 0.5f;
-            const float target[3] = {body[0], body[1] + raise, body[2]};
-            for (int32_t i = 0; i < 3; ++i) p[i] += (target[i] - p[i]) * 0.75f;
-            if (g_NetSessionOpen) {
-                radius *= 2.0f;
-                falloff = 0;
-            }
+    if (!sourceActor || !(sourceActor->flags & ACTOR_PLAYER_WEAPON)) return nullptr;
+    PlayerRecord* player = static_cast<PlayerRecord*>(sourceActor->ai.Owner);
+    const int32_t weapon = player ? g_WorldHooks.playerCurrentWeapon(player) : -1;
+    if (!player || !(weapon == 0 || weapon == 1 || weapon == 34)) return nullptr;
+    ObjectHeader* bodyHeader = &g_WorldHooks.playerParts(player).body->header;
+    const float* body = bodyHeader->position;
+    const float raise = ObjectHeight(bodyHeader) * 0.5f;
+    const float target[3] = {body[0], body[1] + raise, body[2]};
+    for (int32_t i = 0; i < 3; ++i) p[i] += (target[i] - p[i]) * 0.75f;
+    if (g_NetSessionOpen) {
+        *radius *= 2.0f;
+        style->falloff = false;
+    }
+    return player;
+}
+
+// The two sides of a hit, each also as an actor (null when it is none), taken before the damage
+// is delivered, as they were when it struck.
+struct HitSides {
+    ObjectHeader* victim;
+    ActorRecord* victimActor;
+    ObjectHeader* source;
+    ActorRecord* sourceActor;
+};
+
+// The model part a hit strikes: a particle's direct hit on this victim carries the node it
+// struck, and strikes in full; any other hit strikes the visible part nearest the point, when
+// the victim has a posed model. The damage routine reads the struck part (bosses are hurt only
+// through their parts).
+struct StruckPart {
+    uint8_t node[NODE_RECORD_SIZE];
+    bool direct;
+    bool found;
+};
+
+void FindStruckPart(const HitSides& hit, const float p[3], StruckPart* part)
+{
+    part->direct = DirectHitNode(hit.victim, hit.source, part->node);
+    ActorRecord* v = hit.victimActor;
+    part->found = part->direct || (v && ActorNearestBone(v, p[0], p[1], p[2], part->node));
+}
+
+// A hit that falls off shrinks with the distance from the point to the victim's height span, to
+// nothing at the reach (the radius and the victim's own); a network blast keeps a third at the
+// reach. False when the victim lies beyond the reach.
+bool FallOff(const ObjectHeader* victim, const float p[3], float radius, uint32_t kind, float* factor)
+{
+    const float base = victim->position[1] + ObjectVerticalOffset(victim);
+    float y = p[1];
+    if (y < base) y = base;
+    if (y > base + ObjectHeight(victim)) y = base + ObjectHeight(victim);
+    const float dx = victim->position[0] - p[0];
+    const float dy = y - p[1];
+    const float dz = victim->position[2] - p[2];
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float reach = radius + ObjectRadius(victim);
+    if (d > reach) return false;
+    if (reach > 0.0f) {
+        const float share = g_NetSessionOpen && (kind & HIT_BLAST) ? 0.66667f : 1.0f;
+        *factor *= 1.0f - share * d / reach;
+    }
+    return true;
+}
+
+// The amount a received network hit note fixes replaces the next hit on a player, once; a hit on
+// anything else is dropped while it waits, and a fixed amount of 0 only flashes the player's view.
+// False when the hit goes no further.
+bool ApplyFixedDamage(ObjectHeader* victim, int32_t* total)
+{
+    if (g_FixedDamage == -1) return true;
+    if (!IsPlayer(victim)) return false;
+    *total = g_FixedDamage * 256;
+    g_FixedDamage = -1;
+    if (*total != 0) return true;
+    PlayerRecord* player = PlayerOf(victim);
+    ViewRecord* view = player ? g_WorldHooks.playerParts(player).view : nullptr;
+    if (view) g_WorldHooks.viewStartFlash(view, 255, 192, 0, 192, 0, 0, 0);
+    return false;
+}
+
+// What an actor's landed hit does on its side: its attack has connected; a recovering or combo
+// blow shakes the struck player's view; a melee blow on a hard part strikes sparks; a player's
+// blast fires the victim's instance events.
+void NoteHitLanded(const HitSides& hit, PlayerRecord* meleePlayer, const StruckPart& part, const float p[3],
+                   uint32_t kind)
+{
+    ObjectHeader* victim = hit.victim;
+    ObjectHeader* source = hit.source;
+    ActorRecord* sourceActor = hit.sourceActor;
+    sourceActor->ai.Flags |= AI_ATTACK_CONNECTED;
+    PlayerRecord* player = PlayerOf(victim);
+    const StateEntry* row = sourceActor->ai.CurrentRow;
+    ViewRecord* view = player ? g_WorldHooks.playerParts(player).view : nullptr;
+    if (view && row) {
+        const float amplitude = (row->Flags & ROW_RECOVER) ? 20.0f : ((row->Flags & ROW_COMBO) ? 10.0f : 0.0f);
+        // A jitter felt in full at the victim's body and fading over a view's default far plane.
+        if (amplitude > 0.0f) {
+            const float* at = victim->position;
+            g_WorldHooks.viewSetShake(view, amplitude, amplitude * 5.0f, 0.0f, HIT_SHAKE_RADIUS, 0, at[0], at[1], at[2]);
         }
     }
-    const int32_t damage = static_cast<int32_t>(static_cast<uint32_t>(a1) >> 16);
-    float factor = 1.0f;
-    // A particle's direct hit on this victim carries the model node it struck, and strikes in
-    // full: the damage routine reads the struck part from it (bosses are hurt only through
-    // their parts). Any other hit strikes the visible part nearest the point, when the victim
-    // has a posed model.
-    uint8_t struck[NODE_RECORD_SIZE];
-    const bool direct = DirectHitNode(victim, source, struck);
-    ActorRecord* v = AsActor(victim);
-    const bool hasPart = direct || (v && ActorNearestBone(v, p[0], p[1], p[2], struck));
-    if (hasPart) factor = PartDamageFactor(struck, source, kind);
-    if (falloff && !direct) {
-        const float base = victim->position[1] + ObjectVerticalOffset(victim);
-        float y = p[1];
-        if (y < base) y = base;
-        if (y > base + ObjectHeight(victim)) y = base + ObjectHeight(victim);
-        const float dx = victim->position[0] - p[0];
-        const float dy = y - p[1];
-        const float dz = victim->position[2] - p[2];
-        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        const float reach = radius + ObjectRadius(victim);
-        if (d > reach) return;
-        if (reach > 0.0f) {
-            const float share = g_NetSessionOpen && (kind & HIT_BLAST) ? 0.66667f : 1.0f;
-            factor *= 1.0f - share * d / reach;
-        }
-    }
-    int32_t total = DamageTotal(factor, damage);
-    if (total == 0) return;
-    if (g_FixedDamage != -1) {
-        if (!IsPlayer(victim)) return;
-        total = g_FixedDamage * 256;
-        g_FixedDamage = -1;
-        if (total == 0) {
-            PlayerRecord* player = PlayerOf(victim);
-            ViewRecord* view = player ? g_WorldHooks.playerParts(player).view : nullptr;
-            if (view) g_WorldHooks.viewStartFlash(view, 255, 192, 0, 192, 0, 0, 0);
-            return;
-        }
-    }
-    float push[3];
-    KnockBack(victim, source, a2, kind, push);
-    if (meleePlayer) push[0] = push[1] = push[2] = 0.0f;
-    if (v && v->ai.TakeDamage) {
-        DamageRecord record{source, total, radius, kind, hasPart ? struck : nullptr};
-        ActorDeliverDamage(v, &v->ai, &record);
-    }
-    if (sourceActor) {
-        sourceActor->ai.Flags |= AI_ATTACK_CONNECTED;
-        PlayerRecord* player = PlayerOf(victim);
-        const StateEntry* row = sourceActor->ai.CurrentRow;
-        ViewRecord* view = player ? g_WorldHooks.playerParts(player).view : nullptr;
-        if (view && row) {
-            const float amplitude = (row->Flags & ROW_RECOVER) ? 20.0f : ((row->Flags & ROW_COMBO) ? 10.0f : 0.0f);
-            // A jitter felt in full at the victim's body and fading over a view's default far plane.
-            if (amplitude > 0.0f) {
-                const float* at = victim->position;
-                g_WorldHooks.viewSetShake(view, amplitude, amplitude * 5.0f, 0.0f, HIT_SHAKE_RADIUS, 0, at[0], at[1], at[2]);
-            }
-        }
-        if (meleePlayer && hasPart) MeleeStrike(victim, meleePlayer, struck[PART_KIND_BYTE], p);
-        if (IsPlayer(source) && (kind & HIT_BLAST) && v) FireInstanceEvents(v, 16, source);
-    }
+    if (meleePlayer && part.found) MeleeStrike(victim, meleePlayer, part.node[PART_KIND_BYTE], p);
+    if (IsPlayer(source) && (kind & HIT_BLAST) && hit.victimActor) FireInstanceEvents(hit.victimActor, 16, source);
+}
+
+// A creature or player is pushed by the hit and, for a row that turns it, turns halfway toward
+// the source.
+void PushAndTurn(const HitSides& hit, const float push[3], bool turn)
+{
+    const ObjectHeader* victim = hit.victim;
+    const ObjectHeader* source = hit.source;
+    ActorRecord* v = hit.victimActor;
     const int32_t victimClass = ClassOf(victim);
     if (v && (victimClass == CLASS_CREATURE || victimClass == CLASS_PLAYER)) {
         for (int32_t i = 0; i < 3; ++i) v->velocity[i] += push[i];
@@ -611,6 +638,39 @@ void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const
             v->yaw += delta * 0.5f;
         }
     }
+}
+
+} // namespace
+
+void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t /*n*/, const float point[3], int32_t a1,
+                int32_t a2, AreaDamageStyle style)
+{
+    if (!CanDamage(victim, source)) return;
+    float p[3] = {point[0], point[1], point[2]};
+    ActorRecord* sourceActor = AsActor(source);
+    float radius = static_cast<float>(static_cast<uint32_t>(a1) & 0xFFFF) * 0.04f * SourceScale(source);
+    PlayerRecord* meleePlayer = MeleeReach(sourceActor, p, &radius, &style);
+    const int32_t damage = static_cast<int32_t>(static_cast<uint32_t>(a1) >> 16);
+    float factor = 1.0f;
+    StruckPart part;
+    const HitSides hit{victim, AsActor(victim), source, sourceActor};
+    FindStruckPart(hit, p, &part);
+    if (part.found) factor = PartDamageFactor(part.node, source, style.kind);
+    if (style.falloff && !part.direct && !FallOff(victim, p, radius, style.kind, &factor)) return;
+    int32_t total = DamageTotal(factor, damage);
+    if (total == 0) return;
+    if (!ApplyFixedDamage(victim, &total)) return;
+    float push[3];
+    KnockBack(victim, source, a2, style.kind, push);
+    // A melee blow does not push.
+    if (meleePlayer) push[0] = push[1] = push[2] = 0.0f;
+    ActorRecord* v = hit.victimActor;
+    if (v && v->ai.TakeDamage) {
+        DamageRecord record{source, total, radius, style.kind, part.found ? part.node : nullptr};
+        ActorDeliverDamage(v, &v->ai, &record);
+    }
+    if (sourceActor) NoteHitLanded(hit, meleePlayer, part, p, style.kind);
+    PushAndTurn(hit, push, style.turn);
 }
 
 // ---- Attached effects ------------------------------------------------------------------------------

@@ -162,9 +162,17 @@ int32_t EventCall(ObjectHeader* receiver, ObjectHeader* source, int32_t n, const
                   int32_t a2);
 // Whether a source may hurt a victim.
 int32_t CanDamage(const ObjectHeader* victim, const ObjectHeader* source);
-// The damage events' worker.
+// How a damage event's row hurts: whether the damage falls off over the distance from the point,
+// whether the victim turns halfway toward the source, and the hit's kind (HIT_*).
+struct AreaDamageStyle {
+    bool falloff = false;
+    bool turn = false;
+    uint32_t kind = 0;
+};
+// The damage events' worker: the event's own arguments (a1: the damage amount in its high half,
+// the radius in 25ths of a unit in its low half; a2: the knock-back) and the row's style.
 void AreaDamage(ObjectHeader* victim, ObjectHeader* source, int32_t n, const float point[3], int32_t a1, int32_t a2,
-                int32_t falloff, int32_t turn, uint32_t kind);
+                AreaDamageStyle style);
 // A 20-byte effect point of a model part.
 struct AttachedEffectPoint {
     float position[3];

@@ -202,11 +202,11 @@ struct TimedEventSlot {
 
 // ---- WorldState -------------------------------------------------------------------------
 struct WorldState {
-    // 1-2
+    // The load stage, and whether template A has been copied.
     int32_t stage;
     int32_t templateALoaded;
     int32_t resetWord;
-    // 3: data-image addresses
+    // Data-image addresses of the tables fetched entry by entry, and the templates' sizes.
     uint32_t levelsIndexAddress;
     uint32_t textureSetsAddress;
     uint32_t objectsIndexAddress;
@@ -218,7 +218,7 @@ struct WorldState {
     uint32_t templateBAddress;
     uint32_t templateASize;
     uint32_t templateBSize;
-    // 4: loaded tables (offset tables hold their count and offset words only)
+    // Loaded tables (offset tables hold their count and offset words only).
     LoadedTable levelsIndex;
     LoadedTable textureSets;
     LoadedTable objectsIndex;
@@ -246,7 +246,7 @@ struct WorldState {
     LoadedTable rumbleTypes;
     LoadedTable rumbles;
     LoadedTable linkGroupTypes;
-    // 5: blocks held for the run or the level
+    // Cache blocks held for the run or the level.
     LoadedTable particleEffects;
     LoadedTable levelInfo;
     LoadedTable skyLayerBlock;
@@ -254,16 +254,16 @@ struct WorldState {
     LoadedTable links;
     CacheBlock* matricesBlock;
     CacheBlock* actorBlock;           // the level actors
-    // 6: matrix pool
+    // The frame's matrices, from the two halves of one pool.
     MatrixPool matrices;
-    // 7: level actors
+    // The level actors, made from the animated instances; the player starts lead the array.
     ActorRecord* levelActors;
     int32_t playerStartCount;
     int32_t actorCount;
     float playerStart[3];             // the last player-start row's place, raised by 204.8
     CollisionRegion* playerStartRegion;
     std::atomic<int32_t> instancesReady;
-    // 8: frame lists
+    // Frame lists: the objects near enough to tick, draw, collide or be searched this frame.
     ObjectHeader* collidable[MAX_COLLIDABLE_OBJECTS];
     int32_t collidableCount;
     ActorRecord* drawnActors[MAX_DRAWN_ACTORS];
@@ -291,7 +291,7 @@ struct WorldState {
     int32_t splitSceneryBuilt;        // split-screen: the statics' sub-list is built this frame
     uint32_t eventFaults;             // faults of level-event fields already reported
     int32_t nearestBone;              // the bone ActorNearestBone last found, for the event's caller
-    // 9: level events
+    // Level events, keyed by instance and by region, and the delayed ones waiting in timed slots.
     int32_t instanceEventCount;
     int32_t regionEventCount;
     const int32_t* instanceEventKeys;
@@ -301,7 +301,7 @@ struct WorldState {
     ListHeader activeTimedEvents;
     ListHeader freeTimedEvents;
     TimedEventSlot timedEvents[TIMED_EVENT_SLOTS];
-    // 10: grid sections of the frame
+    // The grid sections near the views this frame, held until the frame's end.
     int32_t frameSectionCount;
     struct FrameSection {
         CacheBlock* block;
@@ -309,25 +309,25 @@ struct WorldState {
     } frameSections[MAX_FRAME_GRID_SECTIONS];
     LightVolumeList frameLights[MAX_FRAME_GRID_SECTIONS];   // the sections' lights, for render
     int32_t frameSectionsLit;         // 1 when some list of frameLights has lights
-    // 11: the particle pool (the one g_ParticleSystem, set by WorldContextReset)
+    // The particle pool (the one g_ParticleSystem, set by WorldContextReset).
     ParticleSystem* particles;
-    // 12-13
+    // The pools of simple instances and of actors spawned at run time.
     SimpleInstancePool simples;
     ActorPool actorPool;
-    // 14
+    // The level's info record, its light direction and name.
     const uint8_t* levelInfoRecord;
     int16_t lightDirection[3];
     char levelName[LEVEL_NAME_SIZE];
     uint8_t renderVariant;            // level info byte 16 bit 2
-    // 15
+    // The sky: its layer records and its turn, and the event statics' sub-tick accumulator.
     const uint8_t* skyLayers;
     int32_t skyLayerCount;
     float skyAngle;
     float skyRotation[4];
     float subTickAccumulator;
-    // 16
+    // The level's pool of dynamic lights.
     LightPool* lightPool;
-    // 17-19
+    // The special-level flag (arenas and bosses), the current slot, the level change and its fade.
     int32_t specialLevel;
     int32_t currentLevelSlot;         // -1 none
     int32_t transitionKind;
@@ -339,7 +339,7 @@ struct WorldState {
     int32_t requestedLevelId;
     int32_t returnLevelSlot;          // the slot played before the current one (-1 none): the save portal's way back
     int32_t transitionWords[2];       // cleared with the warp key; the game modes set them
-    // 20-22
+    // The weapons cycling may offer, the cheats at the last load, the special types' bounds.
     int32_t weaponRangeFirst;
     int32_t weaponRangeEnd;
     uint32_t cheatMaskAtLoad;

@@ -563,9 +563,13 @@ void ReportCreaturesOnScreen(const WorldState* w)
 
 } // namespace
 
-void WorldTick(WorldState* w)
+namespace {
+
+// Every frame, even one spent loading: the split views build their scenery list afresh, and a
+// changed brightness or lighting cheat marks the frame for relighting and has the cache serve
+// synchronously for a few frames, so the relit scenery arrives together.
+void NoteLightingChange(WorldState* w)
 {
-    // 1: lighting.
     w->splitSceneryBuilt = 0;
     const uint32_t key = WorldLightingKey();
     w->relight = key != w->lightingKey ? 1 : 0;
@@ -573,10 +577,12 @@ void WorldTick(WorldState* w)
         w->lightingKey = key;
         SetSyncLoadFrames(RELIGHT_SYNC_FRAMES);
     }
-    // 2
-    LevelTransitionTick(w);
-    if (w->stage != STAGE_RUNNING) return;
-    // 3: a new frame of lists.
+}
+
+// A new frame of lists: every frame list empty, the matrix pool on this frame's half, the
+// matrices pinned, the effects and the players' frame begun.
+void BeginFrame(WorldState* w)
+{
     w->collidableCount = w->drawnActorCount = w->eventStaticCount = w->tickedCount = 0;
     w->creatureCount = w->proximityTriggerCount = w->throwableCount = 0;
     w->type1615Count = w->type1613Count = w->sortedDrawCount = 0;
@@ -584,14 +590,24 @@ void WorldTick(WorldState* w)
     if (w->matricesBlock) CachePinForFrame(w->matricesBlock);
     BeginEffectsFrame(&g_RenderEffects);
     g_WorldHooks.playersPrepareFrame(w);
-    // 4
+}
+
+// Fills the frame lists: the actors near the views, then the grid sections they see. The
+// sections come before their lights are handed to render and before their statics are
+// collected, which walk the sections just found (and read the relight flag set above).
+void CollectFrameLists(WorldState* w)
+{
     CollectLevelActors(w);
     CollectGridSections(w);
     SetLevelLightVolumes(w->frameLights, w->frameSectionCount);
     CollectVisibleStatics(w);
-    const bool changing = w->transitionState != 0;
-    // 5-7
-    if (!changing) g_WorldHooks.playersUpdateWeaponActors();
+}
+
+// The views draw the frame lists through the draw passes, which also fill the sorted and the
+// event-statics lists; the draw's counts are reported on the report frame and whenever the
+// creatures on screen change.
+void DrawViewsAndReport(WorldState* w)
+{
     g_WorldDrawCounts = WorldDrawCounts{};
     g_WorldHooks.viewsDraw(w);
     if (w->levelFrameCounter == DRAW_REPORT_FRAME) {
@@ -600,23 +616,53 @@ void WorldTick(WorldState* w)
                     w->currentLevelSlot, w->levelName, DRAW_REPORT_FRAME, c.actors, c.statics, c.shimmering, c.simples);
     }
     ReportCreaturesOnScreen(w);
+}
+
+// The sky turns 5 degrees a tick about the vertical axis (a half-angle quaternion).
+void TurnSky(WorldState* w)
+{
+    w->skyAngle += g_FrameTicks * SKY_TURN_PER_TICK;
+    w->skyRotation[0] = 0.0f;
+    w->skyRotation[1] = std::sin(w->skyAngle * 0.5f);
+    w->skyRotation[2] = 0.0f;
+    w->skyRotation[3] = std::cos(w->skyAngle * 0.5f);
+}
+
+// The simulation's step, after the views drew: the trails, the objects' ticks, the event statics
+// the scenery pass listed this frame, the simple instances, the sky and the delayed level events.
+void AdvanceWorld(WorldState* w)
+{
+    UpdateTrails(&g_RenderEffects);
+    WorldTickObjects(w);
+    StepEventStatics(w);
+    UpdateSimpleInstances(&w->simples, g_WorldHooks.activeBox);
+    TurnSky(w);
+    AdvanceTimedEvents(w);
+}
+
+} // namespace
+
+void WorldTick(WorldState* w)
+{
+    NoteLightingChange(w);
+    // The level change runs first: it may unload this level and load the next, and nothing more
+    // runs until a level is running.
+    LevelTransitionTick(w);
+    if (w->stage != STAGE_RUNNING) return;
+    BeginFrame(w);
+    CollectFrameLists(w);
+    // While the level changes the views still draw and the particles play out, but the weapons
+    // and the world's step wait; a pause holds the step as well.
+    const bool changing = w->transitionState != 0;
+    // The players' weapons take their tick before the views draw them.
+    if (!changing) g_WorldHooks.playersUpdateWeaponActors();
+    DrawViewsAndReport(w);
     ParticlesUpdate(w->particles);
-    // 8
-    if (!changing && !*g_WorldHooks.paused) {
-        UpdateTrails(&g_RenderEffects);
-        WorldTickObjects(w);
-        StepEventStatics(w);
-        UpdateSimpleInstances(&w->simples, g_WorldHooks.activeBox);
-        w->skyAngle += g_FrameTicks * SKY_TURN_PER_TICK;
-        w->skyRotation[0] = 0.0f;
-        w->skyRotation[1] = std::sin(w->skyAngle * 0.5f);
-        w->skyRotation[2] = 0.0f;
-        w->skyRotation[3] = std::cos(w->skyAngle * 0.5f);
-        AdvanceTimedEvents(w);
-    }
-    // 9
+    if (!changing && !*g_WorldHooks.paused) AdvanceWorld(w);
+    // Only once the objects have moved: their moves test against the collidable list, whose
+    // statics live in the sections' blocks, and the release empties that list.
     ReleaseGridSections(w);
-    // 10: the fade.
+    // Last, so the fade covers everything drawn this frame.
     WorldDrawFade(w);
     w->levelFrameCounter += 1;
 }

@@ -369,7 +369,7 @@ TEST_F(GiantArena, AMeleeBlowOnAHardPartStrikesSparksAndShakesThePad)
         const float middle = ObjectHeight(&player->body.header) * 0.5f;
         const float y = c.weapon == 0 ? 4.0f * c.height - 3.0f * middle : c.height;
         const float at[3] = {giant->header.position[0], giant->header.position[1] + y, giant->header.position[2]};
-        AreaDamage(&giant->header, &player->weaponActor.header, 2, at, 1000 << 16 | 100, 0, 0, 0, 0x100000);
+        AreaDamage(&giant->header, &player->weaponActor.header, 2, at, 1000 << 16 | 100, 0, {.kind = 0x100000});
         const auto sparks = std::count(s_Spawned.begin(), s_Spawned.end(), 233);
         EXPECT_EQ(sparks, c.sparks ? 1 : 0);
         EXPECT_EQ(g_Pads[0].rumble.active.count, c.sparks ? 1 : 0);

@@ -329,7 +329,7 @@ TEST_F(DrawTest, AHitWithoutANodeStrikesTheNearestDrawnBoneByItsMultiplier)
         a->ai.SkinMask = c.skinMask;
         g_GameState.settings.splitScreen = c.split;
         const float at[3] = {p[0], p[1] + c.y, p[2]};
-        AreaDamage(&a->header, nullptr, 3, at, 1000 << 16, 0, 0, 0, c.kind);
+        AreaDamage(&a->header, nullptr, 3, at, 1000 << 16, 0, {.kind = c.kind});
         if (c.amount < 0) {
             EXPECT_TRUE(s_PartHits.empty());
             continue;

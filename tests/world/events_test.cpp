@@ -207,7 +207,7 @@ TEST_F(EventsTest, AreaDamageFallsOffOverRadiusPlusVictimRadius)
         victim.actor.yaw = 0.0f;
         const int32_t a1 = 1000 << 16 | 2500;
         const int32_t a2 = 1 << 8 | 10;   // x byte 1, scale 10
-        AreaDamage(victim.header(), nullptr, 3, c.point, a1, a2, 1, 0, 0x100000);
+        AreaDamage(victim.header(), nullptr, 3, c.point, a1, a2, {.falloff = true, .kind = 0x100000});
         if (c.expected < 0) {
             EXPECT_TRUE(Hits().empty());
         } else {
@@ -223,7 +223,7 @@ TEST_F(EventsTest, AreaDamageFallsOffOverRadiusPlusVictimRadius)
     AttrSetFloat(&tiny.attributes, 24, 0.0f);
     Hits().clear();
     const float foot[3] = {0.0f, 0.0f, 0.0f};
-    AreaDamage(tiny.header(), nullptr, 3, foot, 50 << 16, 0, 1, 0, 0x100000);
+    AreaDamage(tiny.header(), nullptr, 3, foot, 50 << 16, 0, {.falloff = true, .kind = 0x100000});
     ASSERT_EQ(Hits().size(), 1u);
     EXPECT_EQ(Hits()[0].damage.Amount, 50);
 }
@@ -261,7 +261,7 @@ TEST_F(EventsTest, AParticleSourcePushesAlongTheWayItsTypeGives)
         shot.velocity[1] = -5.0f;
         shot.velocity[2] = 4.0f;
         const float at[3] = {0.0f, 40.0f, 0.0f};
-        AreaDamage(victim.header(), &shot.header, 2, at, 1000 << 16 | 5, 1 << 8 | 10, 0, 0, c.kind);
+        AreaDamage(victim.header(), &shot.header, 2, at, 1000 << 16 | 5, 1 << 8 | 10, {.kind = c.kind});
         for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(victim.actor.velocity[i], c.push[i], 0.01f) << i;
     }
     g_NetSessionOpen = 0;
@@ -307,7 +307,7 @@ TEST_F(EventsTest, APlayerIsSparedKnockBackByItsNetworkAndPlayerFlagsAndTakesATe
         Hits().clear();
         const float* body = player->body.header.position;
         const float at[3] = {body[0], body[1] + 40.0f, body[2]};
-        AreaDamage(&player->body.header, nullptr, 3, at, 1000 << 16 | 2500, 1 << 8 | 10, 0, 0, 0x100000);
+        AreaDamage(&player->body.header, nullptr, 3, at, 1000 << 16 | 2500, 1 << 8 | 10, {.kind = 0x100000});
         EXPECT_EQ(HitsOf(&player->body), 1);   // spared the push, never the damage
         EXPECT_NEAR(player->body.velocity[0], c.push, 1e-3f);
         EXPECT_EQ(player->body.velocity[1], 0.0f);
