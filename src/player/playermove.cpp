@@ -19,6 +19,7 @@
 #include "player/pickups.h"
 #include "player/player.h"
 #include "player/playermove.h"
+#include "player/playerstateroutines.h"
 #include "player/views.h"
 #include "world/world.h"
 
@@ -423,7 +424,7 @@ int32_t PlayerCheckLaunch(PlayerRecord* player, ActorRecord* body)
 }
 
 // ---- States -------------------------------------------------------------------------------------
-namespace {
+// The routines the state table names (player/playerstateroutines.h), with their file-local helpers.
 
 // 0, 1
 void ObserveEnter(PlayerRecord* p, ActorRecord* body)
@@ -548,6 +549,8 @@ void JumpEnter(PlayerRecord* p, ActorRecord* body)
     }
 }
 
+namespace {
+
 void AirUpdate(PlayerRecord* p, ActorRecord* body, bool holding)
 {
     if (holding) {
@@ -569,6 +572,8 @@ void AirUpdate(PlayerRecord* p, ActorRecord* body, bool holding)
     if (body->velocity[1] < 0.0f && body->header.position[1] - ObjectGroundHeight(&body->header) < FALL_ANIM_HEIGHT)
         p->animKey = 2040;
 }
+
+} // namespace
 
 void JumpUpdate(PlayerRecord* p, ActorRecord* body) { AirUpdate(p, body, true); }
 void FallUpdate(PlayerRecord* p, ActorRecord* body) { AirUpdate(p, body, false); }
@@ -598,12 +603,16 @@ void HopFallUpdate(PlayerRecord* p, ActorRecord* body)
 }
 
 // 8, 9
+namespace {
+
 void Float(PlayerRecord* p, ActorRecord* body)
 {
     if (Env(body) & AI_STANDS_ON) return;
     body->velocity[1] = 0.0f;
     EaseToward(&p->moveTarget[1], Surface(body) - 0.6f * p->eyeHeight, 0.5f);
 }
+
+} // namespace
 
 void SurfaceEnter(PlayerRecord* p, ActorRecord* body)
 {
@@ -795,10 +804,14 @@ void SlideUpdate(PlayerRecord* p, ActorRecord* body)
 }
 
 // 32
+namespace {
+
 void LaunchTarget(const RegionInfo* info, float out[3])
 {
     for (int32_t i = 0; i < 3; ++i) out[i] = RegionInfoFloat(info, REGION_INFO_LAUNCH_TARGET + 4 * i);
 }
+
+} // namespace
 
 void LaunchEnter(PlayerRecord* p, ActorRecord* body)
 {
@@ -868,47 +881,6 @@ void PlayDeadUpdate(PlayerRecord* p, ActorRecord* body)
     JumpTest(p, body);
 }
 
-struct StateRoutines {
-    int32_t id;
-    PlayerStateRoutine enter;
-    PlayerStateRoutine update;
-};
-void NoOp(PlayerRecord*, ActorRecord*) {}
-constexpr StateRoutines MOVEMENT_STATES[] = {
-    {PLAYER_STATE_OBSERVE_WAIT, ObserveEnter, ObserveUpdate},
-    {PLAYER_STATE_OBSERVE, nullptr, ObserveUpdate},
-    {PLAYER_STATE_STAND, StandEnter, StandUpdate},
-    {PLAYER_STATE_WALK, NoOp, WalkUpdate},
-    {PLAYER_STATE_JUMP, JumpEnter, JumpUpdate},
-    {PLAYER_STATE_FALL, nullptr, FallUpdate},
-    {PLAYER_STATE_HOP, HopEnter, HopUpdate},
-    {PLAYER_STATE_HOP_FALL, nullptr, HopFallUpdate},
-    {PLAYER_STATE_SURFACE_STILL, SurfaceEnter, SurfaceUpdate},
-    {PLAYER_STATE_SURFACE_MOVING, SurfaceEnter, SurfaceUpdate},
-    {PLAYER_STATE_UNDER_WATER_STILL, DiveEnter, UnderwaterUpdate},
-    {PLAYER_STATE_UNDER_WATER_MOVING, DiveEnter, UnderwaterUpdate},
-    {PLAYER_STATE_WADE_STILL, WadeEnter, WadeUpdate},
-    {PLAYER_STATE_WADE_MOVING, WadeEnter, WadeUpdate},
-    {PLAYER_STATE_SLIDE, SlideEnter, SlideUpdate},
-    {PLAYER_STATE_LAUNCH, LaunchEnter, LaunchUpdate},
-    {PLAYER_STATE_RIDE_STILL, RideEnter, RideIdleUpdate},
-    {PLAYER_STATE_RIDE_MOVING, RideEnter, RideMoveUpdate},
-    {PLAYER_STATE_PLAY_DEAD, PlayDeadEnter, PlayDeadUpdate},
-};
-
-// The movement states' routines go into the table before main runs.
-struct InstallMovementStates {
-    InstallMovementStates()
-    {
-        for (const StateRoutines& s : MOVEMENT_STATES) {
-            g_PlayerStates[s.id].enter = s.enter;
-            g_PlayerStates[s.id].update = s.update;
-        }
-    }
-};
-const InstallMovementStates s_Install;
-
-} // namespace
 
 // ---- Riding -------------------------------------------------------------------------------------
 int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementClass* /*movement*/)
