@@ -44,6 +44,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     WorldContextReset();
     g_WorldState.stage = STAGE_RUNNING;
     static ActorRecord actor{};

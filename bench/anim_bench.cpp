@@ -74,6 +74,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     ReserveConsoleMemory();
     const Bytes stored = Animation();
     const ByteView view{stored.data(), static_cast<uint32_t>(stored.size())};

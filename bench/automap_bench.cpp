@@ -27,6 +27,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     WorldContextReset();
     // Rolling floors and a group per 4 x 4 block of cells in 11 map colours, so borders between
     // groups are drawn and inner edges are not.

@@ -62,6 +62,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     ReserveConsoleMemory();
     const Bytes image = BenchImage();
     if (!BenchLoadLevel("busylevel_bench", image, PLAYERS)) return 1;

@@ -78,6 +78,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     WorldContextReset();
     // The image: the default cartridge and a model with two node boxes.
     datagen::CartridgeSpec spec = datagen::DefaultCartridgeSpec();

@@ -50,6 +50,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     WorldContextReset();
     datagen::MeshSpec spec;
     spec.columns = 30;   // one row of 60 regions: a straight move along x crosses two per cell

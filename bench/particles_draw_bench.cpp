@@ -55,6 +55,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     WorldContextReset();
     const std::string path = MapBenchImage("particles_draw_bench", datagen::DefaultCartridgeSpec());
     if (path.empty()) return 1;

@@ -40,6 +40,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     WorldContextReset();
     const datagen::MeshSpec field = RollingBenchMesh(COLUMNS, ROWS);
     std::vector<uint64_t> storage;

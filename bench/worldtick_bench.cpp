@@ -40,6 +40,7 @@ int main()
 {
     // The world asks the players, the menus and the frame loop through the hooks the game hands down.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     ReserveConsoleMemory();
     const Bytes image = BenchImage();
     if (!BenchLoadLevel("worldtick_bench", image, 1)) return 1;

@@ -134,6 +134,9 @@ void CreatureRun(ActorRecord* actor, const uint8_t* extra)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 4096) return 0;
+    // The objects may draw and spawn effects: the drawing code reads the game's words, as the
+    // game's one-time set-up hands them down.
+    HandDownRenderHooks();
     const FuzzInput in = SplitChoice(data, size);
     std::vector<uint8_t> record(RECORD_SIZE + 4, 0);
     if (!in.bytes.empty()) std::memcpy(record.data(), in.bytes.data(), std::min(in.bytes.size(), record.size()));

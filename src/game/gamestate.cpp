@@ -8,12 +8,6 @@
 
 GameState g_GameState = {};
 
-namespace {
-// Handed down before main runs, so the drawing code sees the game's words wherever it is called
-// from (the game thread, start-up, tests).
-const bool s_RenderHooksHandedDown = (HandDownRenderHooks(), true);
-}
-
 void RequestGameMode(GameState* state, int32_t mode)
 {
     state->fadeState = 2;

@@ -82,7 +82,8 @@ inline constexpr int32_t MODE_TITLE_MENU = 8;
 inline constexpr int32_t MODE_GAMEPLAY = 13;
 
 // Points the drawing code's hooks (render/renderhooks.h) at the game state's words, the session,
-// menu and demo queries and the world's look-ups. Runs once before main.
+// menu and demo queries and the world's look-ups. The game's one-time set-up calls it before
+// anything is drawn.
 void HandDownRenderHooks();
 // Points the world's hooks (world/worldhooks.h) at the game state's and settings' words, the
 // players, their views, the menus' flags and the frame loop's requests. The game's one-time

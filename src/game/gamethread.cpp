@@ -248,6 +248,7 @@ void SetGameLoopPassLimit(int32_t passes) { s_PassLimit = passes < 0 ? 0 : passe
 void GameInitOnce(GameState* state)
 {
     HandDownWorldHooks();
+    HandDownRenderHooks();
     state->previousMode = -1;
     state->fadeState = 1;
     state->brightness = 0.0f;

@@ -125,10 +125,11 @@ float* PlayerAutoAim(float out[4], PlayerRecord* player, ActorRecord** outTarget
     PlayerRecord* p = player;
     ActorFacingQuat(out, &p->body);
     if (Network() && ArenaGame() && g_NetArena.state == ARENA_COUNTDOWN) return out;
-    // 1
+    // A weapon without an aim cone leaves the facing as it is.
     const float cone = ValidWeapon(p->currentWeapon) ? g_Weapons[p->currentWeapon]->aimCone : 0.0f;
     if (cone <= 0.0f) return out;
-    // 2
+    // The winner is the lockable target nearest the facing within half the cone, from the eye: the
+    // other players first (team-mates only with friendly fire), then every ticked actor but the players.
     const float eye[3] = {p->body.header.position[0], p->body.header.position[1] + p->eyeHeight,
                           p->body.header.position[2]};
     float facing[3];
@@ -170,8 +171,8 @@ float* PlayerAutoAim(float out[4], PlayerRecord* player, ActorRecord** outTarget
     if (winner == nullptr) return out;
     if (outTarget != nullptr) *outTarget = winner;
     if (outPoint != nullptr) std::memcpy(outPoint, winnerPoint, sizeof winnerPoint);
-    // 3: the pull is full at the centre of the cone and fades to nothing at its edge; a target
-    // dead ahead leaves the facing (there is no axis to turn about).
+    // The facing turns toward the winner: the pull is full at the centre of the cone and fades to
+    // nothing at its edge; a target dead ahead leaves the facing (there is no axis to turn about).
     const float a = std::acos(std::clamp(best, -1.0f, 1.0f));
     if (a <= 0.0f || a >= halfCone) return out;
     const float turn = a * std::sqrt(std::sqrt(1.0f - a / halfCone));
@@ -187,6 +188,111 @@ float* PlayerAutoAim(float out[4], PlayerRecord* player, ActorRecord** outTarget
     return out;
 }
 
+namespace {
+
+// What the weapon in hand shows and may lock on to this frame.
+struct Sights {
+    int32_t main;             // the crosshair, -1 for none
+    int32_t second;           // the second crosshair, -1 for none
+    bool autoAllowed;         // the control's auto-aim may still bend the shot
+    ActorRecord* candidate;   // the target the lock-on weapons see
+    float candidatePoint[3];
+};
+
+// The weapon's crosshairs, changed by the bow's draw and the scopes; the lock-on weapons look for a
+// candidate with the auto-aim search instead of letting auto-aim bend the shot.
+Sights ChooseSights(PlayerRecord* p, int32_t w, const WeaponRecord* record)
+{
+    Sights c{};
+    c.main = record != nullptr ? record->crosshair : -1;
+    c.second = c.main + SECOND_CROSSHAIR_OFFSET;
+    c.autoAllowed = !Network();
+    c.candidate = nullptr;
+    if (w == WEAPON_VOLT_BOW) {
+        if (p->hudItem.itemState != 2) {
+            c.main = CROSSHAIR_PLAIN;
+            c.second = -1;
+        }
+    } else if (w == 10 || w == 27) {
+        if (p->scope != 0 && p->hudItem.itemState == 2) {
+            c.main = CROSSHAIR_SCOPE;
+            c.second = -1;
+        }
+    } else if (IsBore(w) || w == 16) {
+        if (IsBore(w) || !Network()) {
+            float ignored[4];
+            PlayerAutoAim(ignored, p, &c.candidate, c.candidatePoint);
+            c.autoAllowed = false;
+        }
+    } else {
+        c.second = -1;
+    }
+    return c;
+}
+
+// The shot leaves along the body's facing, bent toward a target when the player's control has
+// auto-aim on and no lock-on candidate decides it.
+void BendAimOrientation(PlayerRecord* p, const Sights& c)
+{
+    ActorFacingQuat(p->aimOrientation, &p->body);
+    if (c.candidate == nullptr && c.autoAllowed && p->control != nullptr && p->control->autoAim != 0) {
+        ActorRecord* target = nullptr;
+        float bent[4];
+        float point[3];
+        PlayerAutoAim(bent, p, &target, point);
+        if (target != nullptr) std::memcpy(p->aimOrientation, bent, sizeof bent);
+    }
+}
+
+// The lock: acquiring (1) until the same candidate has been seen for the weapon's lock time, then
+// locked (2) on it until it can no longer be locked on to. Returns the crosshair to show (the lock
+// crosshair while locked); lockAim is where the lock crosshair springs to, ahead or the target.
+int32_t UpdateLock(PlayerRecord* p, const WeaponRecord* record, const Sights& c, float lockTime,
+                   const float forward[3], float lockAim[3])
+{
+    int32_t main = c.main;
+    ActorRecord* candidate = c.candidate;
+    if (main < 0) {
+        p->lockState = 0;
+        return main;
+    }
+    if (p->lockState == 0) {
+        p->lockState = 1;
+        std::memcpy(p->aimPoint, forward, sizeof p->aimPoint);
+        std::memcpy(p->crosshairPoint, forward, sizeof p->crosshairPoint);
+        std::memset(p->aimPointVelocity, 0, sizeof p->aimPointVelocity);
+        std::memset(p->crosshairVelocity, 0, sizeof p->crosshairVelocity);
+        p->lockTimer = 0.0f;
+        p->lastSeenTarget = nullptr;
+    }
+    // A lock without a target is still acquiring.
+    if (p->lockState == 2 && p->lockTarget == nullptr) p->lockState = 1;
+    if (candidate != p->lastSeenTarget) {
+        p->lockTimer = 0.0f;
+        p->lastSeenTarget = candidate;
+    }
+    if (candidate != nullptr) p->lockTimer += g_FrameTicks;
+    if (p->lockState == 1) {
+        if (candidate != nullptr && p->lockTimer >= lockTime) {
+            p->lockState = 2;
+            p->lockTarget = candidate;
+            p->lockTimer = 0.0f;
+        }
+    } else if (p->lockState == 2) {
+        if (candidate != nullptr && candidate != p->lockTarget && p->lockTimer >= lockTime) p->lockTarget = candidate;
+        if (PlayerCanLockOn(p, p->lockTarget) == 0) {
+            p->lockState = 1;
+            p->lockTarget = nullptr;
+        } else {
+            AimPointOf(p->lockTarget, lockAim);
+            if (record != nullptr) main = record->lockCrosshair;
+        }
+    }
+    return main;
+}
+
+} // namespace
+
 void PlayerUpdateAim(PlayerRecord* player)
 {
     PlayerRecord* p = player;
@@ -194,135 +300,87 @@ void PlayerUpdateAim(PlayerRecord* player)
     if (view == nullptr) return;
     const int32_t w = p->currentWeapon;
     const WeaponRecord* record = ValidWeapon(w) ? g_Weapons[w] : nullptr;
-    // 1
+    // The point straight ahead of the camera, where the crosshairs rest without a target.
     const float ahead[3] = {0.0f, 0.0f, FORWARD_DISTANCE};
     float forward[3];
     MatTransformPoint(view->cameraMatrix, ahead, forward);
-    // 2
-    int32_t main = record != nullptr ? record->crosshair : -1;
-    int32_t second = main + SECOND_CROSSHAIR_OFFSET;
     const float lockTime = LockTime(w);
-    bool autoAllowed = !Network();
-    // 3
-    ActorRecord* candidate = nullptr;
-    float candidatePoint[3] = {0.0f, 0.0f, 0.0f};
-    if (w == WEAPON_VOLT_BOW) {
-        if (p->hudItem.itemState != 2) {
-            main = CROSSHAIR_PLAIN;
-            second = -1;
-        }
-    } else if (w == 10 || w == 27) {
-        if (p->scope != 0 && p->hudItem.itemState == 2) {
-            main = CROSSHAIR_SCOPE;
-            second = -1;
-        }
-    } else if (IsBore(w) || w == 16) {
-        if (IsBore(w) || !Network()) {
-            float ignored[4];
-            PlayerAutoAim(ignored, p, &candidate, candidatePoint);
-            autoAllowed = false;
-        }
-    } else {
-        second = -1;
-    }
-    // 4
-    ActorFacingQuat(p->aimOrientation, &p->body);
-    if (candidate == nullptr && autoAllowed && p->control != nullptr && p->control->autoAim != 0) {
-        ActorRecord* target = nullptr;
-        float bent[4];
-        float point[3];
-        PlayerAutoAim(bent, p, &target, point);
-        if (target != nullptr) std::memcpy(p->aimOrientation, bent, sizeof bent);
-    }
-    // 5
-    Spring(p->aimPoint, p->aimPointVelocity, candidate != nullptr ? candidatePoint : forward, AIM_SPRING, AIM_DAMPING);
-    p->secondCrosshair = candidate != nullptr && record != nullptr ? record->lockCrosshair + SECOND_CROSSHAIR_OFFSET
-                                                                   : second;
-    // 6
+    const Sights sights = ChooseSights(p, w, record);
+    BendAimOrientation(p, sights);
+    // The aim point springs toward the candidate or ahead; a candidate shows the lock's second
+    // crosshair.
+    Spring(p->aimPoint, p->aimPointVelocity, sights.candidate != nullptr ? sights.candidatePoint : forward, AIM_SPRING,
+           AIM_DAMPING);
+    p->secondCrosshair = sights.candidate != nullptr && record != nullptr
+                             ? record->lockCrosshair + SECOND_CROSSHAIR_OFFSET
+                             : sights.second;
     float lockAim[3] = {forward[0], forward[1], forward[2]};
-    if (main < 0) {
-        p->lockState = 0;
-    } else {
-        if (p->lockState == 0) {
-            p->lockState = 1;
-            std::memcpy(p->aimPoint, forward, sizeof forward);
-            std::memcpy(p->crosshairPoint, forward, sizeof forward);
-            std::memset(p->aimPointVelocity, 0, sizeof p->aimPointVelocity);
-            std::memset(p->crosshairVelocity, 0, sizeof p->crosshairVelocity);
-            p->lockTimer = 0.0f;
-            p->lastSeenTarget = nullptr;
-        }
-        // A lock without a target is still acquiring.
-        if (p->lockState == 2 && p->lockTarget == nullptr) p->lockState = 1;
-        if (candidate != p->lastSeenTarget) {
-            p->lockTimer = 0.0f;
-            p->lastSeenTarget = candidate;
-        }
-        if (candidate != nullptr) p->lockTimer += g_FrameTicks;
-        if (p->lockState == 1) {
-            if (candidate != nullptr && p->lockTimer >= lockTime) {
-                p->lockState = 2;
-                p->lockTarget = candidate;
-                p->lockTimer = 0.0f;
-            }
-        } else if (p->lockState == 2) {
-            if (candidate != nullptr && candidate != p->lockTarget && p->lockTimer >= lockTime) p->lockTarget = candidate;
-            if (PlayerCanLockOn(p, p->lockTarget) == 0) {
-                p->lockState = 1;
-                p->lockTarget = nullptr;
-            } else {
-                AimPointOf(p->lockTarget, lockAim);
-                if (record != nullptr) main = record->lockCrosshair;
-            }
-        }
-    }
-    // 7
+    const int32_t main = UpdateLock(p, record, sights, lockTime, forward, lockAim);
+    // The crosshair springs after the lock has chosen where it goes.
     Spring(p->crosshairPoint, p->crosshairVelocity, lockAim, LOCK_SPRING, LOCK_DAMPING);
     p->crosshair = main;
 }
+
+namespace {
+
+// A shot of the weapon in hand: it leaves along the aim, spends the weapon's ammunition (a local
+// player's shot takes the ammunition's projectile) and starts or restarts the firing animation.
+// Returns the projectile to fire.
+int32_t SpendWeaponShot(PlayerRecord* p, int32_t w, int32_t projectile, float orientation[4])
+{
+    ActorRecord* body = &p->body;
+    if (!(ValidWeapon(w) && WeaponFindAmmoSpec(p, w, projectile).found != 0)) return projectile;
+    std::memcpy(orientation, p->aimOrientation, 4 * sizeof(float));
+    const AmmoChoice choice = WeaponAmmoSpec(p, w);
+    if (choice.spec != nullptr) {
+        int16_t& count = p->ammo[choice.spec->ammoType];
+        count = static_cast<int16_t>(std::max(0, count - choice.spec->perShot));
+        if (!Remote(p)) projectile = choice.spec->projectile;
+    }
+    if (p->animKey == 1) p->animKey = 4400;
+    else if (p->animKey == 2600) p->animKey = 4405;
+    else if (p->animKey == 20) p->animKey = 4420;
+    else if ((p->animKey == 4400 || p->animKey == 4405 || p->animKey == 4420) && body->player.time >= 3.0f)
+        body->player.time -= 3.0f;
+    body->player.ended = 0;
+    return projectile;
+}
+
+// Through a scope the bow, the rifle (outside network games) and weapon 27 fire their scoped
+// projectiles; the charged shot 4 becomes one of seven by its charge.
+int32_t ScopedOrChargedProjectile(const PlayerRecord* p, int32_t w, int32_t projectile)
+{
+    if (p->scope != 0) {
+        if (w == WEAPON_VOLT_BOW && projectile == 2) projectile = 273;
+        else if (w == WEAPON_VOLT_BOW && projectile == 86) projectile = 294;
+        else if (w == 10 && !Network()) projectile = 272;
+        else if (w == 27) projectile = 314;
+    }
+    if (projectile == 4) projectile = 460 + static_cast<int32_t>(std::min(6.0f * p->charge, 6.0f));
+    return projectile;
+}
+
+} // namespace
 
 void PlayerFireProjectile(PlayerRecord* player, int32_t projectile)
 {
     PlayerRecord* p = player;
     ActorRecord* body = &p->body;
     const int32_t w = p->currentWeapon;
-    // 1
     float orientation[4];
     ActorFacingQuat(orientation, body);
-    // 2
-    if (ValidWeapon(w) && WeaponFindAmmoSpec(p, w, projectile).found != 0) {
-        std::memcpy(orientation, p->aimOrientation, sizeof orientation);
-        const AmmoChoice choice = WeaponAmmoSpec(p, w);
-        if (choice.spec != nullptr) {
-            int16_t& count = p->ammo[choice.spec->ammoType];
-            count = static_cast<int16_t>(std::max(0, count - choice.spec->perShot));
-            if (!Remote(p)) projectile = choice.spec->projectile;
-        }
-        if (p->animKey == 1) p->animKey = 4400;
-        else if (p->animKey == 2600) p->animKey = 4405;
-        else if (p->animKey == 20) p->animKey = 4420;
-        else if ((p->animKey == 4400 || p->animKey == 4405 || p->animKey == 4420) && body->player.time >= 3.0f)
-            body->player.time -= 3.0f;
-        body->player.ended = 0;
-    }
-    // 3
+    projectile = SpendWeaponShot(p, w, projectile, orientation);
+    // The shot leaves from the camera with the body's velocity, at the locked target if any.
     g_ParticleSpeedScale = g_BowDraw;
     float origin[3];
     std::memcpy(origin, p->view != nullptr ? p->view->cameraPosition : body->header.position, sizeof origin);
     const float* velocity = body->velocity;
     ActorRecord* target = p->lockState == 2 ? p->lockTarget : nullptr;
     g_ParticleHitScale = p->charge;
-    // 4
+    // A network game keeps a local shot for the next delta and fires a remote player's only as the
+    // replay of the shot it sent.
     if (NetSyncWeaponShot(p, projectile, origin, orientation, &target) != 0) {
-        // 5
-        if (p->scope != 0) {
-            if (w == WEAPON_VOLT_BOW && projectile == 2) projectile = 273;
-            else if (w == WEAPON_VOLT_BOW && projectile == 86) projectile = 294;
-            else if (w == 10 && !Network()) projectile = 272;
-            else if (w == 27) projectile = 314;
-        }
-        if (projectile == 4) projectile = 460 + static_cast<int32_t>(std::min(6.0f * p->charge, 6.0f));
-        // 6
+        projectile = ScopedOrChargedProjectile(p, w, projectile);
         const uint32_t flags = (body->ai.Flags & AI_IN_LIQUID) ? SPAWN_UNDER_WATER : SPAWN_PLAIN;
         ParticleSpawnEffect(g_ParticleSystem, &body->header, &body->header, nullptr,
                             target != nullptr ? &target->header : nullptr, projectile, velocity[0], velocity[1],
@@ -332,7 +390,7 @@ void PlayerFireProjectile(PlayerRecord* player, int32_t projectile)
         if (p->shotCounter++ == 0) 
             PlayersReport("player %d fires projectile %d (flags %u)", p->slot, projectile, flags);
     }
-    // 7
+    // Every shot, fired or not, puts back the network's shot randomness and the shot's scales.
     NetShotRandomRestore();
     g_ParticleSpeedScale = 1.0f;
     g_BowDraw = 1.0f;

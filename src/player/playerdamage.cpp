@@ -226,11 +226,13 @@ int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record)
 {
     PlayerRecord* p = PlayerOf(actor, ai);
     if (p == nullptr || record == nullptr) return 0;
-    // 1
+    // Nothing hurts a player while a cut-scene drives the camera or plays, or under the
+    // invincibility cheat.
     if (CinemaCameraActive() || CinemaIsPlaying() || Cheat(CHEAT_INVINCIBLE)) return 0;
     int32_t amount = record->Amount;
     ParticleSlot* projectile = AsProjectile(record->Source);
-    // 2
+    // Network games: a team-mate's team shot does nothing without friendly fire; a hit on a local
+    // player is noted as the pending network hit, which applying the damage then takes.
     if (Network() && projectile != nullptr) {
         NetPlayer* owner = NetPlayerOfObject(projectile->owner);
         if (NetFriendlyFire() == 0 && (projectile->netBits & PROJECTILE_TEAM_SHOT) && owner != nullptr &&
@@ -246,71 +248,91 @@ int32_t PlayerOnDamage(ActorRecord* actor, ActorAI* ai, DamageRecord* record)
             }
         }
     }
-    // 3
+    // A region may ask for its own death state.
     const RegionInfo* info = BodyRegionInfo(p);
     const int32_t deathState =
         info != nullptr && (info->kindByte82 & BYTE82_DEATH_STATE_20) ? PLAYER_STATE_DEATH_REGION : -1;
-    // 4: one's own projectile does a quarter.
+    // One's own projectile does a quarter, outside network games.
     if (!Network() && projectile != nullptr && PlayerOfActorSource(projectile->owner) == p) amount /= 4;
-    // 5
+    // Apply it, then count the kill outside network games (a network kill is counted by the session).
     PlayerApplyDamage(p, actor, amount, record->HitFlags, deathState);
-    // 6-8
     if (!Network()) KillAccounting(p, record);
     return 1;
 }
 
-void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount, uint32_t kinds, int32_t deathState)
+namespace {
+
+// Damage is ignored while a cut-scene plays, in the end states, while a level change is pending,
+// under the invincibility cheat and by observers; only a bottomless fall gets past the cheat.
+bool DamageIgnored(const PlayerRecord* p, int32_t deathState)
 {
-    PlayerRecord* p = player;
-    if (actor == nullptr) actor = &p->body;
-    // 1
-    const int32_t before = p->health;
-    PendingNetHit hit{};
-    if (Network()) {
-        hit = g_PendingNetHit;
-        g_PendingNetHit = PendingNetHit{};
-    }
-    // 2
     const int32_t state = p->state;
-    if (CinemaIsPlaying() || PlayerStateIsEnd(state) || LevelChangePending(&g_WorldState) != 0 ||
-        (Cheat(CHEAT_INVINCIBLE) && deathState != PLAYER_STATE_DEATH_BOTTOMLESS) || PlayerStateIsObserver(state))
-        return;
-    // 3
+    return CinemaIsPlaying() || PlayerStateIsEnd(state) || LevelChangePending(&g_WorldState) != 0 ||
+           (Cheat(CHEAT_INVINCIBLE) && deathState != PLAYER_STATE_DEATH_BOTTOMLESS) || PlayerStateIsObserver(state);
+}
+
+// A rider takes a fifth; a split-screen handicap divides by (handicap + 1) x 0.3.
+int32_t ReducedAmount(const PlayerRecord* p, int32_t amount)
+{
     if (p->stateFlags & PSTATE_RIDING) amount /= 5;
-    // 4
     if (SplitScreen() && p->control != nullptr && p->control->handicap > 0) {
         const float h = static_cast<float>(p->control->handicap);
         amount = static_cast<int32_t>(static_cast<float>(amount) / ((h + 1.0f) * 0.3f));
     }
-    // 5: the machine of the remote victim applies it, from the note the hit log leaves.
+    return amount;
+}
+
+// A remote victim's damage is applied by its own machine, from the note the hit log leaves: the
+// amount is queued for it and nothing changes here. True when the damage went that way.
+bool SentToVictimsMachine(PlayerRecord* p, int32_t amount)
+{
     NetPlayer* victim = p->netPlayer;
-    if (Network() && (IsRemote(p) || (victim != nullptr && (victim->flags & NETP_REMOTE) != 0)) && p->netParked == 0) {
-        const int32_t mode = NetHitLogMode();
-        if ((mode == 1 || mode == 2) && NetHitLogCounts(victim)) NetQueueHitOnRemote(NetHitLogShooter(), victim, amount);
-        return;
-    }
-    // 6
+    if (!(Network() && (IsRemote(p) || (victim != nullptr && (victim->flags & NETP_REMOTE) != 0)) && p->netParked == 0))
+        return false;
+    const int32_t mode = NetHitLogMode();
+    if ((mode == 1 || mode == 2) && NetHitLogCounts(victim)) NetQueueHitOnRemote(NetHitLogShooter(), victim, amount);
+    return true;
+}
+
+// Hazard protection (the cheat or the item) inside a hazard region, and invulnerability except
+// against a bottomless fall, keep the damage off.
+bool DamageWarded(const PlayerRecord* p, int32_t deathState)
+{
     const RegionInfo* info = BodyRegionInfo(p);
     if ((Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || PlayerItemCount(p, ITEM_HAZARD_PROTECTION) > 0) && info != nullptr &&
         (info->groupFlags & REGION_HAZARD_GROUP))
-        return;
-    // 7
-    if (p->invulnerable > 0.0f && deathState != PLAYER_STATE_DEATH_BOTTOMLESS) return;
-    // 8
-    if (Network()) {
-        if (NetGameEnded() != 0) return;
-        NetPlayer* credited = hit.attacker;
-        const int32_t lost = before / POINT - (before - amount > 0 ? before - amount : 0) / POINT;
-        if (!IsRemote(p) && hit.valid != 0 && credited != nullptr && (credited->flags & NETP_REMOTE) != 0 && lost != 0) {
-            credited->damageDealt += lost;
-            credited->flags |= 0x4000;
-            NetCheckPointLimit(hit.attacker);
-        }
+        return true;
+    return p->invulnerable > 0.0f && deathState != PLAYER_STATE_DEATH_BOTTOMLESS;
+}
+
+// Network games: nothing once the game has ended (false); a remote attacker's valid hit on a local
+// victim credits the whole points lost to the attacker, which may reach the point limit.
+bool CreditRemoteAttacker(const PlayerRecord* p, const PendingNetHit& hit, int32_t before, int32_t amount)
+{
+    if (!Network()) return true;
+    if (NetGameEnded() != 0) return false;
+    NetPlayer* credited = hit.attacker;
+    const int32_t lost = before / POINT - (before - amount > 0 ? before - amount : 0) / POINT;
+    if (!IsRemote(p) && hit.valid != 0 && credited != nullptr && (credited->flags & NETP_REMOTE) != 0 && lost != 0) {
+        credited->damageDealt += lost;
+        credited->flags |= 0x4000;
+        NetCheckPointLimit(hit.attacker);
     }
-    // 9
+    return true;
+}
+
+// The difficulty scales the amount outside network games and demos; a network game instead notes
+// that damage was taken, for the arena's announcer.
+int32_t DifficultyScaled(int32_t amount)
+{
     if (!Network() && g_DemoPlaying == 0) amount = DifficultyAdjusted(amount);
     else if (Network()) NetSetDamageTaken();
-    // 10
+    return amount;
+}
+
+// The new health, never below 0, written to the record and both actors.
+int32_t LowerHealth(PlayerRecord* p, int32_t before, int32_t amount)
+{
     int32_t health = p->health - amount;
     if (health < 0) health = 0;
     // The floors keep one whole point, so the player still shows health.
@@ -319,8 +341,14 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
     p->health = health;
     p->body.ai.Health = health;
     p->weaponActor.ai.Health = health;
+    return health;
+}
+
+// A survivor is told of the hit: the low-health warning when health drops to 15 points, the pad's
+// rumble and the view's red flash; a change of whole points goes to the players' report.
+void ShowHurt(PlayerRecord* p, int32_t before, int32_t health, int32_t amount)
+{
     bool low = false;
-    // 11
     if (health > 0) {
         const int32_t points = amount / POINT;
         int32_t strength = points * 255 / 20;
@@ -342,22 +370,49 @@ void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount,
     if (before / POINT != health / POINT)
         PlayersReport("Player %u: health %d -> %d%s", PlayerIndex(&g_Players, p), before / POINT, health / POINT,
                       low ? ", low health" : "");
-    // 12
+}
+
+// The cry of pain when the whole points changed: the chosen player's in split-screen games, the
+// character's own in network games, the player's unless under water in single player.
+void CryOfPain(PlayerRecord* p, ActorRecord* actor, int32_t before, int32_t health)
+{
+    if (before / POINT == health / POINT) return;
+    if (SplitScreen()) {
+        if (IsChosen(p)) SoundPlay(SOUND_CHOSEN_HURT);
+    } else if (Network()) {
+        const int32_t pain = p->character >= 0 && p->character < CHARACTER_COUNT ? g_CharacterPainSounds[p->character]
+                                                                                  : -1;
+        if (pain >= 0) PlayAtActor(pain, actor);
+    } else if (!(p->body.ai.Flags & AI_IN_LIQUID)) {
+        PlayAtActor(SOUND_HURT, actor);
+    }
+}
+
+} // namespace
+
+void PlayerApplyDamage(PlayerRecord* player, ActorRecord* actor, int32_t amount, uint32_t kinds, int32_t deathState)
+{
+    PlayerRecord* p = player;
+    if (actor == nullptr) actor = &p->body;
+    // The pending network hit belongs to this damage whether or not it is applied.
+    const int32_t before = p->health;
+    PendingNetHit hit{};
+    if (Network()) {
+        hit = g_PendingNetHit;
+        g_PendingNetHit = PendingNetHit{};
+    }
+    if (DamageIgnored(p, deathState)) return;
+    amount = ReducedAmount(p, amount);
+    if (SentToVictimsMachine(p, amount)) return;
+    if (DamageWarded(p, deathState)) return;
+    if (!CreditRemoteAttacker(p, hit, before, amount)) return;
+    amount = DifficultyScaled(amount);
+    const int32_t health = LowerHealth(p, before, amount);
+    ShowHurt(p, before, health, amount);
     const bool killed = health == 0 && before > 0;
     if (killed) PlayerDie(p, actor, kinds, deathState);
-    // 13
-    if (before / POINT != health / POINT) {
-        if (SplitScreen()) {
-            if (IsChosen(p)) SoundPlay(SOUND_CHOSEN_HURT);
-        } else if (Network()) {
-            const int32_t pain = p->character >= 0 && p->character < CHARACTER_COUNT ? g_CharacterPainSounds[p->character]
-                                                                                      : -1;
-            if (pain >= 0) PlayAtActor(pain, actor);
-        } else if (!(p->body.ai.Flags & AI_IN_LIQUID)) {
-            PlayAtActor(SOUND_HURT, actor);
-        }
-    }
-    // 14
+    // The cry comes after the death state is entered, the kill record after the cry.
+    CryOfPain(p, actor, before, health);
     if (Network() && killed && !IsRemote(p)) KillRecord(p, hit);
 }
 
@@ -366,7 +421,7 @@ void PlayerDie(PlayerRecord* player, ActorRecord* /*actor*/, uint32_t kinds, int
 {
     PlayerRecord* p = player;
     ActorRecord* body = &p->body;
-    // 1
+    // Death stops the rumble, the ride, the loop sounds and the hum effects; the body's death events fire.
     RumbleOff(p);
     PlayerReleaseClimb(p, body);
     FireInstanceEvents(body, 1, &body->header);
@@ -375,7 +430,8 @@ void PlayerDie(PlayerRecord* player, ActorRecord* /*actor*/, uint32_t kinds, int
     SoundStopEffect(421);
     SoundStopEffect(425);
     const int32_t weapon = p->currentWeapon;
-    // 2
+    // Split-screen games: the weapon in hand is thrown out as its pickup, unless it is a weapon that is
+    // never dropped or the player is the chosen one; the daze ends.
     if (SplitScreen()) {
         if (weapon >= 0 && weapon < WEAPON_COUNT && weapon != 24 && weapon != 32 && weapon != 34 && !IsChosen(p)) {
             const int32_t pickup = g_Weapons[weapon]->pickupType;
@@ -388,7 +444,9 @@ void PlayerDie(PlayerRecord* player, ActorRecord* /*actor*/, uint32_t kinds, int
         body->flags &= ~ACTOR_DAZED;
         if (IsChosen(p)) SoundPlay(SOUND_CHOSEN_DIES);
     }
-    // 3
+    // Network games: the weapon is dropped unless it is never dropped, the fall is bottomless or the
+    // game is an arena; a sliding death keeps the slide's push; the whole level is filtered in again;
+    // open menus close.
     if (Network()) {
         if (weapon != 1 && weapon != 4 && weapon != 34 && deathState != PLAYER_STATE_DEATH_BOTTOMLESS && !IsArenaGame())
             PlayerDropWeapon(p, weapon, NET_DROP_SPEED);
@@ -406,9 +464,9 @@ void PlayerDie(PlayerRecord* player, ActorRecord* /*actor*/, uint32_t kinds, int
             g_MenuBackNoReopen = 1;
         }
     }
-    // 4
+    // A death state left open is chosen from the crouch, the state and the hit's kinds.
     if (deathState == -1) deathState = PlayerDeathStateFor(p, kinds);
-    // 5
+    // The death state is entered last, once everything it reads is settled.
     p->lifeTaken = 0;
     PlayerSetState(p, body, deathState);
 }

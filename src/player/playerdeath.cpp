@@ -122,7 +122,8 @@ float SumOfDistances(const uint8_t* dest)
 void PlayerStartScriptedAnim(PlayerRecord* player, ActorRecord* body, int32_t cutScene)
 {
     PlayerRecord* p = player;
-    // 1
+    // The death cut-scene plays only for a lone player, not riding, off the arenas, for a death other
+    // than the crouched one, where the region allows it (some regions allow only the plain deaths').
     const RegionInfo* info = body->header.region != nullptr ? RegionInfoOf(&g_WorldState, body->header.region) : nullptr;
     const uint32_t group = info != nullptr ? info->groupFlags : 0;
     const bool riding = p->mount != nullptr || (p->previousStateFlags & PSTATE_RIDING) != 0;
@@ -130,10 +131,10 @@ void PlayerStartScriptedAnim(PlayerRecord* player, ActorRecord* body, int32_t cu
                !(group & REGION_NO_DEATH_CINEMA);
     if ((group & REGION_FEW_DEATH_CINEMAS) && cutScene != 20 && cutScene != 30 && cutScene != 40) use = false;
     p->deathCinema = use ? 1 : 0;
-    // 3 (before the cut-scene, whose end routine may run at once)
+    // The death scale is set before the cut-scene starts, as its end routine may run at once.
     if (const TypeAttributes* a = FindTypeAttributes(&g_WorldState, -1, DEATH_SCALE_TYPE_WORD))
         for (int32_t i = 0; i < 3; ++i) body->scale[i] = AttrFloat(a, ATTR_SCALE + 4 * i);
-    // 2
+    // The cut-scene takes the scenery away until it ends; a drowning keeps the under-water colour.
     if (!use) return;
     if (cutScene == DEATH_CINEMA_DROWNED) ViewsKeepUnderWaterColour(1);
     g_WorldState.sceneryWord = 0;
@@ -181,26 +182,26 @@ void PlayerLoseLife(PlayerRecord* player)
 {
     PlayerRecord* p = player;
     ActorRecord* body = &p->body;
-    // 1
+    // A lone player changes level at once, more players through the split-screen transition.
     const int32_t kind = TransitionKind();
-    // 2
+    // A network player is out of lives and waits for the session's respawn.
     if (Network()) {
         PlayerSetState(p, body, PLAYER_STATE_OUT_OF_LIVES);
         return;
     }
-    // 3: one life a death, however often the death state asks.
+    // One life a death, however often the death state asks; the infinite-lives cheat keeps it.
     if (p->lifeTaken == 0) {
         p->lifeTaken = 1;
         const bool kept = SinglePlayer() && (g_GameState.settings.activeCheats & CHEAT_INFINITE_LIVES) != 0;
         if (!kept && p->lives > 0) p->lives = static_cast<int16_t>(p->lives - 1);
     }
-    // 4
+    // With lives left the player goes back to its level and starts afresh.
     if (p->lives > 0) {
         PlayerWarpToLevel(p, p->levelId, kind, 1);
         PlayerResetVitals(p);
         return;
     }
-    // 5: a split-screen player other than the chosen one lies until its death animation ended.
+    // Out of lives: a split-screen player other than the chosen one lies until its death animation ends.
     if (SplitScreen() && !IsChosen(p) && body->player.ended == 0) return;
     PlayerSetState(p, body, PLAYER_STATE_OUT_OF_LIVES);
 }
@@ -287,7 +288,8 @@ int32_t PlayerWarpRedirect(PlayerRecord* player, int32_t levelId, int32_t respaw
 {
     PlayerRecord* p = player;
     int32_t id = levelId;
-    // 2
+    // The hubs mark their entry and the mission status due; the arenas lead back to their hub until
+    // it is done (a respawn on an arena level only moves the arena's second half).
     const bool arenaRespawn = g_ArenaLevel != 0 && respawn != 0;
     if (!arenaRespawn) {
         if (const int32_t hub = HubNumber(id)) {
@@ -298,12 +300,12 @@ int32_t PlayerWarpRedirect(PlayerRecord* player, int32_t levelId, int32_t respaw
     } else if (id == 7401) {
         id = 4666;
     }
-    // 3
+    // A respawn shows no mission status and does not count as entering the hub.
     if (respawn != 0) {
         p->missionStatusDue = 0;
         p->hubEntered = 0;
     }
-    // 4
+    // The hub reached counts as visited.
     if (const int32_t hub = HubNumber(id)) p->visitedHubs |= 1u << (hub - 1);
     return id;
 }
@@ -311,13 +313,13 @@ int32_t PlayerWarpRedirect(PlayerRecord* player, int32_t levelId, int32_t respaw
 void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int32_t respawn)
 {
     PlayerRecord* p = player;
-    // 1
+    // A warp stops the loop sounds and the rumble.
     PlayerStopLoopSounds(p);
     if (p->input.pad != nullptr) PadStopRumble(p->input.pad);
-    // 2-4
+    // The hubs' and arenas' redirection.
     const int32_t id = PlayerWarpRedirect(p, levelId, respawn);
     uint8_t dests[WARP_DESTS * WARP_DEST_SIZE];
-    // 5: the destination farthest from everyone on the loaded level.
+    // Split-screen games: the destination farthest from everyone on the loaded level.
     if (SplitScreen()) {
         const int32_t n = PickWarpDests(&g_WorldState, g_WorldState.currentLevelSlot, id, dests, WARP_DESTS);
         if (n > 0) {
@@ -334,7 +336,8 @@ void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int3
             return;
         }
     } else {
-        // 6
+        // One destination: on the loaded arena level the player is placed at once; a network game notes
+        // it for the session and changes level by the network's transition.
         const int32_t n = PickWarpDests(&g_WorldState, -1, id, dests, 1);
         if (n > 0) {
             const bool loaded = ReadU16(dests + 16) == static_cast<uint16_t>(g_WorldState.currentLevelSlot);
@@ -348,57 +351,6 @@ void PlayerWarpToLevel(PlayerRecord* player, int32_t levelId, int32_t kind, int3
             }
         }
     }
-    // 7
+    // Anything else changes the level.
     RequestLevelChange(&g_WorldState, id, kind);
 }
-
-// ---- The state rows -----------------------------------------------------------------------------
-namespace {
-
-void NoOp(PlayerRecord*, ActorRecord*) {}
-
-template <int32_t CutScene>
-void DeathEnter(PlayerRecord* player, ActorRecord* body)
-{
-    PlayerStartScriptedAnim(player, body, CutScene);
-}
-
-struct StateRoutines {
-    int32_t id;
-    PlayerStateRoutine enter;
-    PlayerStateRoutine update;
-};
-constexpr StateRoutines DEATH_STATES[] = {
-    {PLAYER_STATE_OUT_OF_LIVES, OutOfLivesEnter, NoOp},
-    {PLAYER_STATE_STATS_PAGE, StatsPageEnter, nullptr},
-    {PLAYER_STATE_FINAL_SCORE, FinalScoreEnter, NoOp},
-    {PLAYER_STATE_GAME_OVER, GameOverEnter, GameOverUpdate},
-    {PLAYER_STATE_DEATH, DeathEnter<10>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_REGION, DeathEnter<30>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_CINEMA_70, DeathEnter<70>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_BLAST, DeathEnter<11>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_CINEMA_60, DeathEnter<60>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_FIRE, DeathEnter<40>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_CROUCHED, DeathEnter<12>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_CINEMA_13, DeathEnter<13>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_CINEMA_14, DeathEnter<14>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_LIQUID, DeathEnter<50>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_BOTTOMLESS, DeathEnter<20>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_SLIDING, DeathEnter<15>, DeathStateUpdate},
-    {PLAYER_STATE_DEATH_CINEMA_80, DeathCinemaEnter, nullptr},
-    {PLAYER_STATE_BORED, BoredEnter, BoredUpdate},
-};
-
-// The death, end and bore states' routines go into the table before main runs.
-struct InstallDeathStates {
-    InstallDeathStates()
-    {
-        for (const StateRoutines& s : DEATH_STATES) {
-            g_PlayerStates[s.id].enter = s.enter;
-            g_PlayerStates[s.id].update = s.update;
-        }
-    }
-};
-const InstallDeathStates s_Install;
-
-} // namespace

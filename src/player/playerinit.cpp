@@ -117,14 +117,14 @@ void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegio
     uint8_t instance[INSTANCE_ROW_SIZE];
     std::memcpy(instance, row, sizeof instance);
     if (Network()) PutI16(instance + 32, 0);
-    // 1: the body.
+    // The body, from the level's instance row; it keeps the region it was found in.
     ActorFromInstance(&g_WorldState, &p->body, instance);
     if (p->body.header.region == nullptr) p->body.header.region = region;
     p->body.ai.Owner = p;
     p->body.flags |= BODY_FLAGS;
     if (!SplitScreen()) p->body.flags |= BODY_FLAGS_NOT_SPLIT;
     InstallBodyCallbacks(&p->body);
-    // 2: the first-person weapon.
+    // The first-person weapon: half size, not collidable, sharing the body's place and damage routines.
     ActorFromInstance(&g_WorldState, &p->weaponActor, instance);
     if (p->weaponActor.header.region == nullptr) p->weaponActor.header.region = p->body.header.region;
     std::memcpy(p->weaponActor.header.position, p->body.header.position, sizeof p->body.header.position);
@@ -138,12 +138,12 @@ void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegio
     p->currentWeapon = -1;
     WeaponActorEnterState(p, 0);
     WeaponActorSwitch(p);
-    // 3
+    // A player with a view has its camera placed at once, or the running cut-scene's.
     if (p->view != nullptr) {
         PlayerPlaceCamera(p);
         if (CinemaIsPlaying()) CinemaApplyCamera(p->view);
     }
-    // 4
+    // The body's scale is copied; network games start both actors level; the motion starts at rest.
     CopyScale(&p->body);
     if (Network()) {
         for (ActorRecord* a : {&p->body, &p->weaponActor}) {
@@ -157,7 +157,7 @@ void PlayerCreateActors(PlayerRecord* player, const uint8_t* row, CollisionRegio
 void PlayerInitForMode(PlayerRecord* player, int32_t character, int32_t openSetupPage)
 {
     PlayerRecord* p = player;
-    // 1
+    // Into play: the character, a view, no network player or flags, the full body colour.
     p->cameraMode = 1;
     p->character = character;
     p->view = ViewAlloc(&g_Views);
@@ -168,36 +168,36 @@ void PlayerInitForMode(PlayerRecord* player, int32_t character, int32_t openSetu
     p->netParked = 0;
     p->bodyAlpha = 255;
     p->bodyColour = -1;
-    // 2
+    // The weapon wheel starts empty.
     ResetWheel(&p->wheel);
-    // 3
+    // The items, the life force, the parts and keys go; split-screen players have one life, others three.
     std::memset(p->items, 0, sizeof p->items);
     p->lifeForce = 0;
     std::memset(p->nukeParts, 0, sizeof p->nukeParts);
     std::memset(p->levelKeys, 0, sizeof p->levelKeys);
     p->lives = SplitScreen() ? 1 : 3;
-    // 4
+    // The starting weapons; no invulnerability and no animation key yet.
     PlayerResetWeapons(p);
     p->invulnerable = 0.0f;
     p->animKey = p->lastAnimKey = -1;
-    // 5
+    // The match counters of the player's control start again.
     if (p->control != nullptr) {
         PlayerControlRecord* c = p->control;
         std::memset(c->roundCounters, 0, sizeof c->roundCounters);
         std::memset(c->opponentCounters, 0, sizeof c->opponentCounters);
         c->deathCounted = c->finished = c->chosen = c->excluded = 0;
     }
-    // 6
+    // The refill and world flags are cleared; the first hub counts as visited and entered.
     std::memset(p->ammoRefillTaken, 0, sizeof p->ammoRefillTaken);
     std::memset(p->healthRefillTaken, 0, sizeof p->healthRefillTaken);
     std::memset(p->worldFlags, 0, sizeof p->worldFlags);
     p->visitedHubs |= 1;
     p->briefedHubs = 0;
     p->hubEntered = 1;
-    // 7
+    // Health, state and the rest of the vitals (split-screen players also start their obituaries).
     PlayerResetVitals(p);
     if (SplitScreen()) p->obituaryIndex = 0;
-    // 8
+    // A new player outside demos, saved games and network games picks its set-up on a page.
     if (g_DemoPlaying != 0 || g_SavedGameWaiting != 0 || Network() || openSetupPage == 0) return;
     if (SplitScreen()) {
         if (p->control != nullptr) p->control->character = 0;
@@ -217,9 +217,10 @@ void PlayerInitForMode(PlayerRecord* player, int32_t character, int32_t openSetu
 void PlayerResetVitals(PlayerRecord* player)
 {
     PlayerRecord* p = player;
-    // 1
+    // The pad's rumble is on again in single player.
     if (!SplitScreen() && !Network() && p->input.pad != nullptr) PadSetRumble(p->input.pad, 1);
-    // 2
+    // Split-screen and network players take their character's record, health and variant; a single
+    // player starts at full health.
     if (SplitScreen() || (Network() && g_GameDataReady.load() != 0)) {
         PlayerSetCharacterRecord(p);
         StartHealth(p);
@@ -227,24 +228,24 @@ void PlayerResetVitals(PlayerRecord* player)
     } else {
         p->health = HEALTH_FULL;
     }
-    // 3
+    // A network character without health of its own takes its handicap row's.
     if (Network() && p->health == 0) {
         p->health = p->character >= 0 && p->character < CHARACTER_COUNT
                         ? g_CharacterHandicaps[p->character].v[4].i * 256
                         : HEALTH_FULL;
     }
-    // 4
+    // A reset player is invulnerable for a while and starts in its first state, undazed and unbored.
     p->invulnerable = INVULNERABLE_AFTER_RESET;
     PlayerResetState(p);
     p->daze = 0.0f;
     p->altAmmo = 0;
     p->boredBy = nullptr;
     p->dazedBy = nullptr;
-    // 5
+    // A single player who has started a level hears the lives left.
     if (!SplitScreen() && !Network() && g_GameState.currentMode == MODE_GAMEPLAY &&
         g_WorldState.levelFrameCounter > LIVES_SPEECH_FRAME && p->lives >= 1 && p->lives <= 10)
         SpeechPlay(LIVES_SPEECH_ONE + 1 - p->lives);
-    // 6
+    // Split-screen players get their starting weapons again; network players also an empty wheel.
     if (SplitScreen()) {
         PlayerResetWeapons(p);
     } else if (Network()) {
@@ -378,12 +379,12 @@ void PlayerResetWeapons(PlayerRecord* player)
 void PlayerResetForLevel(PlayerRecord* player)
 {
     PlayerRecord* p = player;
-    // 1
+    // A split-screen player takes its character's record and body model on each level.
     if (SplitScreen()) {
         PlayerSetCharacterRecord(p);
         PlayerActorChangeType(&p->body, PlayerBodyModel(p));
     }
-    // 2
+    // The held item is put away and the item model set back to its resting place.
     HudItemRecord& h = p->hudItem;
     h.itemState = 0;
     h.itemShown = h.itemRequested = -1;
@@ -399,9 +400,9 @@ void PlayerResetForLevel(PlayerRecord* player)
     h.position[1] = 437.5f;
     h.position[2] = -675.0f;
     p->heldObject = nullptr;
-    // 3
+    // The pad's rumble is on again outside split-screen games.
     if (!SplitScreen() && p->input.pad != nullptr) PadSetRumble(p->input.pad, 1);
-    // 4
+    // The panels slide in from their places; the message lines wait below the screen.
     struct Place {
         int32_t panel;
         float x, y;
@@ -415,17 +416,18 @@ void PlayerResetForLevel(PlayerRecord* player)
         if (at.panel != PANEL_MESSAGE_0 && at.panel != PANEL_MESSAGE_1)
             StartHudSlider(&p->panels[at.panel].slider, PlayerPanelScript(at.panel));
     }
-    // 5
+    // The swim sound and crosshair clocks restart; the view takes the player's camera settings.
     p->swimSoundClock = 0.0f;
     p->crosshairClock = 0.0f;
     if (p->view != nullptr) ViewCameraWords(p->view, p->cameraSettings);
-    // 6
+    // The state starts afresh.
     PlayerResetState(p);
-    // 7
+    // The level played is the current one: on an arena level always, elsewhere unless a cut-scene
+    // plays or no level has loaded.
     if (g_ArenaLevel != 0 || (!CinemaIsPlaying() && g_CurrentLevelId != NO_LEVEL_ID)) p->levelId = g_CurrentLevelId;
-    // 8
+    // A single player owning the blade wheel has its one blade back.
     if (!SplitScreen() && !Network() && p->owned[WEAPON_BLADE_WHEEL]) p->ammo[WEAPON_BLADE_WHEEL] = 1;
-    // 9
+    // The body's region sees it enter, once everything above is in place.
     if (p->body.header.region != nullptr) FireRegionEvents(p->body.header.region, 1, &p->body.header);
 }
 

@@ -19,6 +19,7 @@
 #include "player/pickups.h"
 #include "player/player.h"
 #include "player/playermove.h"
+#include "player/playerstateroutines.h"
 #include "player/views.h"
 #include "world/world.h"
 
@@ -177,9 +178,10 @@ namespace {
 
 void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec)
 {
-    // 1
+    // A held fire button freezes the turn and the look.
     if (p->fireHold != 0) return;
-    // 2
+    // The eases: the yaw's from the horizontal sensitivity, the pitch's from the vertical one (fixed
+    // for the controls that do not set it), both slowed by the zoom.
     const PlayerControlRecord* c = p->control;
     const float horizontal = c != nullptr ? c->horizontalSensitivity : 128.0f;
     const float vertical = c != nullptr ? c->verticalSensitivity : 128.0f;
@@ -189,7 +191,7 @@ void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec
     if (c == nullptr || (c->reserved268 == 0 && c->reserved269 == 0)) pitchEase = 0.8f;
     else if (c->reserved268 == 1) pitchEase = 0.5f;
     else pitchEase = zoom * ((vertical / 128.0f - 1.0f) * 0.4f + 0.6f) * rec.pitchEaseScale * rec.pitchEase;
-    // 3
+    // The turn input turns the body, except in a region that forbids turning.
     const RegionInfo* info = body->header.region != nullptr ? RegionInfoOf(&g_WorldState, body->header.region) : nullptr;
     const bool noTurning = info != nullptr && (info->kindByte82 & 0x20) && !(info->kindByte82 & 0x40);
     if (!noTurning && rec.turnScale != 0.0f) {
@@ -197,7 +199,8 @@ void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec
         EaseToward(&yaw, body->yaw + rec.turnScale * p->input.turn * 80.0f * DEG, yawEase);
         body->yaw = yaw;
     }
-    // 4: a pending mouse turn is taken at once.
+    // A pending mouse turn is taken at once (slowed through a scope); the pad's turn is spent only
+    // while no demo plays and no menu is open.
     PadRecord* pad = p->input.pad;
     const bool consume = g_DemoPlaying == 0 && g_MenuPages.header.count == 0;
     if (pad != nullptr && pad->ext.turnActive != 0) {
@@ -209,7 +212,7 @@ void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec
             pad->ext.turnDelta = 0.0f;
         }
     }
-    // 5
+    // Mouse look takes the pitch itself; otherwise the look input eases it toward its limits.
     if (pad != nullptr && pad->ext.lookActive != 0) {
         PlayerLookControl(p, rec.minPitch, rec.maxPitch);
         return;
@@ -219,10 +222,11 @@ void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec
     EaseToward(&p->lookPitch, target, pitchEase);
 }
 
-void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, bool swim)
+// Each speed accelerates toward its input or decays; a speed above the record's limit (after a
+// faster state) decays at half the rate; the propeller drives forward under water. True when the
+// propeller drives.
+bool MoveSpeeds(PlayerRecord* p, const MoveRecord& rec, bool swim)
 {
-    if (CinemaIsPlaying() || (Network() && p->daze > 0.0f)) return;
-    // 1
     const float m = p->input.move;
     const float s = p->input.strafe;
     const bool propeller = swim && Held(p, B_FORWARD) && (p->currentWeapon == 18 || p->currentWeapon == 33);
@@ -242,16 +246,13 @@ void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, b
     } else {
         p->strafeSpeed = DecayToZero(p->strafeSpeed, rec.strafeDecel);
     }
-    // 2: the horizontal motion is limited by the larger of the two.
-    float forward = p->forwardSpeed;
-    float strafe = p->strafeSpeed;
-    const float limit = std::fabs(strafe) > std::fabs(forward) ? rec.maxStrafe : rec.maxSpeed;
-    const float length = std::sqrt(forward * forward + strafe * strafe);
-    if (!propeller && length > limit && length > 0.0f) {
-        forward *= limit / length;
-        strafe *= limit / length;
-    }
-    // 3: strokes.
+    return propeller;
+}
+
+// Strokes: a press of forward or backward, or a double press of a strafe button, gives an impulse
+// that decays; a stroke waits for the cooldown of the one before. True when a stroke was taken.
+bool StrokeImpulses(PlayerRecord* p, const MoveRecord& rec, bool propeller)
+{
     bool stroke = false;
     if (p->impulseCooldown > 0.0f) {
         p->impulseCooldown = std::max(p->impulseCooldown - g_FrameTicks, 0.0f);
@@ -275,9 +276,26 @@ void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, b
             p->strafeImpulse = DecayToZero(p->strafeImpulse, 0.75f * rec.strokeDecay);
         }
     }
+    return stroke;
+}
+
+void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, bool swim)
+{
+    if (CinemaIsPlaying() || (Network() && p->daze > 0.0f)) return;
+    const bool propeller = MoveSpeeds(p, rec, swim);
+    // The horizontal motion is limited by the larger of the two limits.
+    float forward = p->forwardSpeed;
+    float strafe = p->strafeSpeed;
+    const float limit = std::fabs(strafe) > std::fabs(forward) ? rec.maxStrafe : rec.maxSpeed;
+    const float length = std::sqrt(forward * forward + strafe * strafe);
+    if (!propeller && length > limit && length > 0.0f) {
+        forward *= limit / length;
+        strafe *= limit / length;
+    }
+    const bool stroke = StrokeImpulses(p, rec, propeller);
     forward += p->forwardImpulse;
     strafe += p->strafeImpulse;
-    // 4
+    // The network push comes before the motion moves the target; swimming follows the look.
     ApplyPendingPush(p);
     const float yaw = body->yaw;
     float motion[3] = {forward * Forward(yaw, 0) + strafe * Right(yaw, 0), 0.0f,
@@ -423,9 +441,9 @@ int32_t PlayerCheckLaunch(PlayerRecord* player, ActorRecord* body)
 }
 
 // ---- States -------------------------------------------------------------------------------------
-namespace {
+// The routines the state table names (player/playerstateroutines.h), with their file-local helpers.
 
-// 0, 1
+// Observer states: waiting for the fire and weapon buttons to be released, then flying.
 void ObserveEnter(PlayerRecord* p, ActorRecord* body)
 {
     p->forwardSpeed = p->strafeSpeed = 0.0f;
@@ -467,7 +485,7 @@ void ObserveUpdate(PlayerRecord* p, ActorRecord* body)
     if (CollisionRegion* r = FindRegionAtPoint(&g_WorldState, at)) body->header.region = r;
 }
 
-// 2, 3
+// Standing and walking.
 void StandEnter(PlayerRecord* p, ActorRecord* body)
 {
     if (p->input.pad != nullptr) p->input.pad->ext.netActionRequest = 0;
@@ -531,7 +549,7 @@ void WalkUpdate(PlayerRecord* p, ActorRecord* body)
     }
 }
 
-// 4, 5
+// A jump rising while the button is held, then the fall.
 void JumpEnter(PlayerRecord* p, ActorRecord* body)
 {
     const TypeAttributes* a = body->header.attributes;
@@ -547,6 +565,8 @@ void JumpEnter(PlayerRecord* p, ActorRecord* body)
         p->moveTarget[1] = std::max(p->moveTarget[1], Surface(body) - 0.54f * g_StandardPlayerHeight);
     }
 }
+
+namespace {
 
 void AirUpdate(PlayerRecord* p, ActorRecord* body, bool holding)
 {
@@ -570,10 +590,12 @@ void AirUpdate(PlayerRecord* p, ActorRecord* body, bool holding)
         p->animKey = 2040;
 }
 
+} // namespace
+
 void JumpUpdate(PlayerRecord* p, ActorRecord* body) { AirUpdate(p, body, true); }
 void FallUpdate(PlayerRecord* p, ActorRecord* body) { AirUpdate(p, body, false); }
 
-// 6, 7
+// The sideways hop and its landing.
 void HopEnter(PlayerRecord* p, ActorRecord* body)
 {
     p->strafeSpeed = p->input.strafe >= 0.0f ? 30.72f : -30.72f;
@@ -597,13 +619,17 @@ void HopFallUpdate(PlayerRecord* p, ActorRecord* body)
     if (ObjectIsOnGround(&body->header)) PlayerSetState(p, body, PLAYER_STATE_STAND);
 }
 
-// 8, 9
+// Swimming at the surface.
+namespace {
+
 void Float(PlayerRecord* p, ActorRecord* body)
 {
     if (Env(body) & AI_STANDS_ON) return;
     body->velocity[1] = 0.0f;
     EaseToward(&p->moveTarget[1], Surface(body) - 0.6f * p->eyeHeight, 0.5f);
 }
+
+} // namespace
 
 void SurfaceEnter(PlayerRecord* p, ActorRecord* body)
 {
@@ -640,7 +666,7 @@ void SurfaceUpdate(PlayerRecord* p, ActorRecord* body)
     }
 }
 
-// 10, 11
+// Under water.
 void DiveEnter(PlayerRecord* p, ActorRecord* body)
 {
     const float eye = body->header.position[1] + p->eyeHeight;
@@ -685,7 +711,7 @@ void UnderwaterUpdate(PlayerRecord* p, ActorRecord* body)
     }
 }
 
-// 12, 13
+// Wading.
 void WadeEnter(PlayerRecord* p, ActorRecord* body)
 {
     p->forwardSpeed *= 0.5f;
@@ -703,7 +729,106 @@ void WadeUpdate(PlayerRecord* p, ActorRecord* body)
     if (OutOfLiquid(p, (Env(body) & AI_WADING) != 0, OUT_OF_LIQUID_TICKS)) PlayerSetState(p, body, PLAYER_STATE_WALK);
 }
 
-// 14
+// Sliding down a steep slope.
+namespace {
+
+// The body turns down the slope; the yaw offset follows the turn input.
+void SlideSteer(PlayerRecord* p, ActorRecord* body, CollisionRegion* region)
+{
+    float yaw = body->yaw;
+    EaseToward(&yaw, body->yaw + AngleDifference(RegionSlopeAngle(region), body->yaw), 0.9f);
+    body->yaw = yaw;
+    EaseToward(&p->yawOffset, p->input.turn * 200.0f * DEG, 0.25f);
+}
+
+// The view looks down the slope, less with the look input and the turn, and levels out near the
+// slope's top and its end (only the nearer end counts).
+void SlideLookPitch(PlayerRecord* p, ActorRecord* body, bool remote)
+{
+    const float a = remote ? 0.0f : -80.0f * p->input.look;
+    float target = 90.0f + (a > 0.0f ? 0.1875f * a : 2.25f * a) - 130.0f * std::fabs(p->input.turn);
+    const float d = std::max(ObjectDepthBelowRegionHigh(&body->header), 0.0f);
+    const float h = std::max(ObjectHeightAboveRegionLow(&body->header), 0.0f);
+    const bool nearTop = d <= 184.32f;
+    const bool nearEnd = h <= 81.92f && !remote;
+    if (nearTop && (!nearEnd || d < h)) target -= 45.0f * (1.0f - std::cos((1.0f - d / 184.32f) * MATH_PI));
+    else if (nearEnd) target -= 45.0f * (1.0f - std::cos((1.0f - h / 81.92f) * MATH_PI));
+    target = std::max(target, -90.0f);
+    EaseToward(&p->lookPitch, -target * DEG, 0.5f);
+}
+
+// A jump off the slide keeps the slide's push and takes the yaw offset into the yaw. True when
+// the player jumped.
+bool SlideJumpedOff(PlayerRecord* p, ActorRecord* body)
+{
+    JumpTest(p, body);
+    if (p->state != PLAYER_STATE_JUMP) return false;
+    body->velocity[0] += 384.0f * std::sin(body->yaw);
+    body->velocity[2] += 384.0f * std::cos(body->yaw);
+    body->yaw += p->yawOffset;
+    p->yawOffset = 0.0f;
+    const PadRecord* pad = p->input.pad;
+    if (pad != nullptr && pad->ext.lookActive != 0 && g_DemoPlaying == 0 && g_MenuPages.header.count == 0)
+        p->lookPitch = 0.0f;
+    return true;
+}
+
+// Forward input, or backward input outside split-screen games, speeds the slide up; strafing moves
+// across it; without input both speeds decay.
+void SlideSpeeds(PlayerRecord* p)
+{
+    const float slideSpeed = Network() ? 20.48f : SLIDE_SPEED;
+    const float m = p->input.move;
+    if (m > 0.0f || (m < 0.0f && !SplitScreen()))
+        p->forwardSpeed = AccelerateToward(p->forwardSpeed, 2.048f * m, std::fabs(m) * slideSpeed);
+    else p->forwardSpeed = DecayToZero(p->forwardSpeed, 4.096f);
+    const float s = p->input.strafe;
+    if (s != 0.0f) p->strafeSpeed = AccelerateToward(p->strafeSpeed, 2.048f * s, std::fabs(s) * SLIDE_SPEED);
+    else p->strafeSpeed = DecayToZero(p->strafeSpeed, 4.096f);
+}
+
+// The slide goes in strokes: standing still restarts the stroke and bobs; a moving slide loses its
+// speed, swings its roll the other way and scrapes (the player's, the chosen player's or the
+// character's sound) each time a stroke's ticks pass. roll is this frame's roll target.
+void SlideStrokes(PlayerRecord* p, ActorRecord* body, float roll)
+{
+    if (p->forwardSpeed == 0.0f && p->strafeSpeed == 0.0f) {
+        p->stateTime = 0.0f;
+        if (roll != 0.0f) p->slideRate = -p->slideRate;
+        PlayerIdleBob(p, body);
+    } else if (p->stateTime > SLIDE_SOUND_TICKS) {
+        p->stateTime -= SLIDE_SOUND_TICKS;
+        p->forwardSpeed *= 0.1f;
+        p->strafeSpeed *= 0.1f;
+        p->slideRate = -p->slideRate;
+        if (!SplitScreen() && !Network()) {
+            SoundPlayAt(SLIDE_SOUND_SINGLE, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
+        } else if (p->control != nullptr && p->control->chosen != 0) {
+            SoundPlayAt(SLIDE_SOUND_CHOSEN, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
+        } else if (p->character >= 0 && p->character < CHARACTER_COUNT && g_CharacterSlideSounds[p->character] >= 0) {
+            SoundPlayAt(g_CharacterSlideSounds[p->character], body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
+        }
+    }
+}
+
+// The movement target moves across and down the slope; sliding backwards lowers it instead (by a
+// step not scaled by the ticks). The network push comes after.
+void SlideMoveTarget(PlayerRecord* p, ActorRecord* body)
+{
+    const float yaw2 = body->yaw;
+    p->moveTarget[0] += p->strafeSpeed * p->moveTicks * Right(yaw2, 0);
+    p->moveTarget[2] += p->strafeSpeed * p->moveTicks * Right(yaw2, 1);
+    if (p->forwardSpeed >= 0.0f) {
+        p->moveTarget[0] += p->forwardSpeed * p->moveTicks * Forward(yaw2, 0);
+        p->moveTarget[2] += p->forwardSpeed * p->moveTicks * Forward(yaw2, 1);
+    } else {
+        p->moveTarget[1] += 0.5f * p->forwardSpeed;
+    }
+    ApplyPendingPush(p);
+}
+
+} // namespace
+
 void SlideEnter(PlayerRecord* p, ActorRecord* body)
 {
     p->forwardSpeed = p->strafeSpeed = 0.0f;
@@ -720,85 +845,28 @@ void SlideUpdate(PlayerRecord* p, ActorRecord* body)
         return;
     }
     const bool remote = PlayerIsRemote(p) != 0;
-    // 1
-    float yaw = body->yaw;
-    EaseToward(&yaw, body->yaw + AngleDifference(RegionSlopeAngle(region), body->yaw), 0.9f);
-    body->yaw = yaw;
-    EaseToward(&p->yawOffset, p->input.turn * 200.0f * DEG, 0.25f);
-    // 2
-    const float a = remote ? 0.0f : -80.0f * p->input.look;
-    float target = 90.0f + (a > 0.0f ? 0.1875f * a : 2.25f * a) - 130.0f * std::fabs(p->input.turn);
-    const float d = std::max(ObjectDepthBelowRegionHigh(&body->header), 0.0f);
-    const float h = std::max(ObjectHeightAboveRegionLow(&body->header), 0.0f);
-    const bool nearTop = d <= 184.32f;
-    const bool nearEnd = h <= 81.92f && !remote;
-    if (nearTop && (!nearEnd || d < h)) target -= 45.0f * (1.0f - std::cos((1.0f - d / 184.32f) * MATH_PI));
-    else if (nearEnd) target -= 45.0f * (1.0f - std::cos((1.0f - h / 81.92f) * MATH_PI));
-    target = std::max(target, -90.0f);
-    EaseToward(&p->lookPitch, -target * DEG, 0.5f);
-    // 3
-    JumpTest(p, body);
-    if (p->state == PLAYER_STATE_JUMP) {
-        body->velocity[0] += 384.0f * std::sin(body->yaw);
-        body->velocity[2] += 384.0f * std::cos(body->yaw);
-        body->yaw += p->yawOffset;
-        p->yawOffset = 0.0f;
-        const PadRecord* pad = p->input.pad;
-        if (pad != nullptr && pad->ext.lookActive != 0 && g_DemoPlaying == 0 && g_MenuPages.header.count == 0)
-            p->lookPitch = 0.0f;
-        return;
-    }
-    // 4
+    SlideSteer(p, body, region);
+    SlideLookPitch(p, body, remote);
+    if (SlideJumpedOff(p, body)) return;
+    // The roll sways with the stroke unless the player pushes forward.
     const float r = std::sin(p->stateTime * 8.0f * DEG) * p->slideRate * p->forwardSpeed;
     if (p->input.move > 0.0f) EaseToward(&p->rollOffset, 0.0f, 0.9f);
     else EaseToward(&p->rollOffset, r, 0.25f);
-    // 5
-    const float slideSpeed = Network() ? 20.48f : SLIDE_SPEED;
-    const float m = p->input.move;
-    if (m > 0.0f || (m < 0.0f && !SplitScreen()))
-        p->forwardSpeed = AccelerateToward(p->forwardSpeed, 2.048f * m, std::fabs(m) * slideSpeed);
-    else p->forwardSpeed = DecayToZero(p->forwardSpeed, 4.096f);
-    const float s = p->input.strafe;
-    if (s != 0.0f) p->strafeSpeed = AccelerateToward(p->strafeSpeed, 2.048f * s, std::fabs(s) * SLIDE_SPEED);
-    else p->strafeSpeed = DecayToZero(p->strafeSpeed, 4.096f);
-    // 6
-    if (p->forwardSpeed == 0.0f && p->strafeSpeed == 0.0f) {
-        p->stateTime = 0.0f;
-        if (r != 0.0f) p->slideRate = -p->slideRate;
-        PlayerIdleBob(p, body);
-    } else if (p->stateTime > SLIDE_SOUND_TICKS) {
-        p->stateTime -= SLIDE_SOUND_TICKS;
-        p->forwardSpeed *= 0.1f;
-        p->strafeSpeed *= 0.1f;
-        p->slideRate = -p->slideRate;
-        if (!SplitScreen() && !Network()) {
-            SoundPlayAt(SLIDE_SOUND_SINGLE, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
-        } else if (p->control != nullptr && p->control->chosen != 0) {
-            SoundPlayAt(SLIDE_SOUND_CHOSEN, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
-        } else if (p->character >= 0 && p->character < CHARACTER_COUNT && g_CharacterSlideSounds[p->character] >= 0) {
-            SoundPlayAt(g_CharacterSlideSounds[p->character], body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);
-        }
-    }
-    // 7
-    const float yaw2 = body->yaw;
-    p->moveTarget[0] += p->strafeSpeed * p->moveTicks * Right(yaw2, 0);
-    p->moveTarget[2] += p->strafeSpeed * p->moveTicks * Right(yaw2, 1);
-    if (p->forwardSpeed >= 0.0f) {
-        p->moveTarget[0] += p->forwardSpeed * p->moveTicks * Forward(yaw2, 0);
-        p->moveTarget[2] += p->forwardSpeed * p->moveTicks * Forward(yaw2, 1);
-    } else {
-        p->moveTarget[1] += 0.5f * p->forwardSpeed;
-    }
-    ApplyPendingPush(p);
-    // 8
+    SlideSpeeds(p);
+    SlideStrokes(p, body, r);
+    SlideMoveTarget(p, body);
     p->animKey = p->forwardSpeed > 0.0f ? 2630 : 2620;
 }
 
-// 32
+// Launched by a region toward its target.
+namespace {
+
 void LaunchTarget(const RegionInfo* info, float out[3])
 {
     for (int32_t i = 0; i < 3; ++i) out[i] = RegionInfoFloat(info, REGION_INFO_LAUNCH_TARGET + 4 * i);
 }
+
+} // namespace
 
 void LaunchEnter(PlayerRecord* p, ActorRecord* body)
 {
@@ -832,7 +900,7 @@ void LaunchUpdate(PlayerRecord* p, ActorRecord* body)
     if (v >= 1.0f) PlayerSetState(p, body, PLAYER_STATE_STAND);
 }
 
-// 33, 34
+// Riding an object, still or moving.
 void RideEnter(PlayerRecord* p, ActorRecord* /*body*/)
 {
     CloseWheel(p);
@@ -851,7 +919,7 @@ void RideMoveUpdate(PlayerRecord* p, ActorRecord* body)
     PlayerRideMove(p, body);
 }
 
-// 36
+// Playing dead in a network game.
 void PlayDeadEnter(PlayerRecord* p, ActorRecord* /*body*/)
 {
     g_PlayerStates[PLAYER_STATE_PLAY_DEAD].animKey = p->crouchToggle != 0 ? 7005 : 7000;
@@ -868,47 +936,6 @@ void PlayDeadUpdate(PlayerRecord* p, ActorRecord* body)
     JumpTest(p, body);
 }
 
-struct StateRoutines {
-    int32_t id;
-    PlayerStateRoutine enter;
-    PlayerStateRoutine update;
-};
-void NoOp(PlayerRecord*, ActorRecord*) {}
-constexpr StateRoutines MOVEMENT_STATES[] = {
-    {PLAYER_STATE_OBSERVE_WAIT, ObserveEnter, ObserveUpdate},
-    {PLAYER_STATE_OBSERVE, nullptr, ObserveUpdate},
-    {PLAYER_STATE_STAND, StandEnter, StandUpdate},
-    {PLAYER_STATE_WALK, NoOp, WalkUpdate},
-    {PLAYER_STATE_JUMP, JumpEnter, JumpUpdate},
-    {PLAYER_STATE_FALL, nullptr, FallUpdate},
-    {PLAYER_STATE_HOP, HopEnter, HopUpdate},
-    {PLAYER_STATE_HOP_FALL, nullptr, HopFallUpdate},
-    {PLAYER_STATE_SURFACE_STILL, SurfaceEnter, SurfaceUpdate},
-    {PLAYER_STATE_SURFACE_MOVING, SurfaceEnter, SurfaceUpdate},
-    {PLAYER_STATE_UNDER_WATER_STILL, DiveEnter, UnderwaterUpdate},
-    {PLAYER_STATE_UNDER_WATER_MOVING, DiveEnter, UnderwaterUpdate},
-    {PLAYER_STATE_WADE_STILL, WadeEnter, WadeUpdate},
-    {PLAYER_STATE_WADE_MOVING, WadeEnter, WadeUpdate},
-    {PLAYER_STATE_SLIDE, SlideEnter, SlideUpdate},
-    {PLAYER_STATE_LAUNCH, LaunchEnter, LaunchUpdate},
-    {PLAYER_STATE_RIDE_STILL, RideEnter, RideIdleUpdate},
-    {PLAYER_STATE_RIDE_MOVING, RideEnter, RideMoveUpdate},
-    {PLAYER_STATE_PLAY_DEAD, PlayDeadEnter, PlayDeadUpdate},
-};
-
-// The movement states' routines go into the table before main runs.
-struct InstallMovementStates {
-    InstallMovementStates()
-    {
-        for (const StateRoutines& s : MOVEMENT_STATES) {
-            g_PlayerStates[s.id].enter = s.enter;
-            g_PlayerStates[s.id].update = s.update;
-        }
-    }
-};
-const InstallMovementStates s_Install;
-
-} // namespace
 
 // ---- Riding -------------------------------------------------------------------------------------
 int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementClass* /*movement*/)

@@ -6,47 +6,53 @@
 
 #include "base/bytes.h"
 #include "game/gamestate.h"
+#include "player/playerstateroutines.h"
 
-// Movement routines are installed by the movement, death and end states' code; a row without
-// them enters and updates nothing.
+namespace {
+// A routine with nothing to do: the same as none, named where a row lists one.
+void StateDoesNothing(PlayerRecord*, ActorRecord*) {}
+} // namespace
+
+// The movement states' routines live in playermove.cpp, the death, end and bore states' in
+// playerdeath.cpp and playerdamage.cpp; a null routine enters or updates nothing.
 PlayerStateRow g_PlayerStates[PLAYER_STATE_COUNT] = {
-    {nullptr, nullptr, MOVE_FREE_FLIGHT, 0, 1, 2},                  // 0 observer, waiting for release
-    {nullptr, nullptr, MOVE_FREE_FLIGHT, 0, 1, 2},                  // 1 observer flying
-    {nullptr, nullptr, MOVE_GROUND, 0, 1, 2},                       // 2 standing
-    {nullptr, nullptr, MOVE_GROUND, 0, 2010, 3},                    // 3 walking, running
-    {nullptr, nullptr, MOVE_AIRBORNE, PSTATE_JUMPING, 2030, 2},     // 4 jump rising
-    {nullptr, nullptr, MOVE_AIRBORNE, PSTATE_JUMPING, 2030, 2},     // 5 falling
-    {nullptr, nullptr, MOVE_GROUND, 0, 2030, 2},                    // 6 hop
-    {nullptr, nullptr, MOVE_GROUND, 0, 2030, 2},                    // 7 hop landing
-    {nullptr, nullptr, MOVE_SURFACE, PSTATE_SURFACE, 2210, 2},      // 8 surface swimming, still
-    {nullptr, nullptr, MOVE_SURFACE, PSTATE_SURFACE, 2210, 3},      // 9 surface swimming, moving
-    {nullptr, nullptr, MOVE_UNDER_WATER, PSTATE_UNDER_WATER, 2210, 2},   // 10 under water, still
-    {nullptr, nullptr, MOVE_UNDER_WATER, PSTATE_UNDER_WATER, 2210, 3},   // 11 under water, moving
-    {nullptr, nullptr, MOVE_WADING, 0, 2010, 2},                    // 12 wading, still
-    {nullptr, nullptr, MOVE_WADING, 0, 2010, 2},                    // 13 wading, moving
-    {nullptr, nullptr, MOVE_GROUND, PSTATE_SLIDING, 2620, 1},       // 14 sliding down a slope
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 0, 1},                     // 15 out of lives
-    {nullptr, nullptr, MOVE_STOPPED, 0, 0, 1},                      // 16 statistics page
-    {nullptr, nullptr, MOVE_STOPPED, 0, 0, 1},                      // 17 final score
-    {nullptr, nullptr, MOVE_STOPPED, 0, 0, 1},                      // 18 game over
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7000, 1},                  // 19 death, plain
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7100, 1},                  // 20 death a region asks for
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7101, 1},                  // 21 death
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7200, 1},                  // 22 death by a 0x400000 hit
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7201, 1},                  // 23 death
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7400, 1},                  // 24 death by a 0x1000000 hit
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7005, 1},                  // 25 death while crouched
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7500, 1},                  // 26 death
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7505, 1},                  // 27 death
-    {nullptr, nullptr, MOVE_DEAD_SINKING, 0, 7020, 1},              // 28 death in liquid
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7010, 1},                  // 29 death by a bottomless fall
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 7011, 1},                  // 30 death while sliding
-    {nullptr, nullptr, MOVE_SCRIPTED, 0, 0, 1},                     // 31 death cut-scene 80
-    {nullptr, nullptr, MOVE_WADING, 0, 2030, 1},                    // 32 launched by a region
-    {nullptr, nullptr, MOVE_RIDING, PSTATE_RIDING, 2010, 2},        // 33 riding, still
-    {nullptr, nullptr, MOVE_RIDING, PSTATE_RIDING, 2010, 3},        // 34 riding, moving
-    {nullptr, nullptr, MOVE_GROUND, 0, 9200, 2},                    // 35 drilled by a skull drill
-    {nullptr, nullptr, MOVE_GROUND, 0, 7000, 1},                    // 36 playing dead
+    {ObserveEnter, ObserveUpdate, MOVE_FREE_FLIGHT, 0, 1, 2},  // 0 observer, waiting for release
+    {nullptr, ObserveUpdate, MOVE_FREE_FLIGHT, 0, 1, 2},  // 1 observer flying
+    {StandEnter, StandUpdate, MOVE_GROUND, 0, 1, 2},  // 2 standing
+    {StateDoesNothing, WalkUpdate, MOVE_GROUND, 0, 2010, 3},  // 3 walking, running
+    {JumpEnter, JumpUpdate, MOVE_AIRBORNE, PSTATE_JUMPING, 2030, 2},  // 4 jump rising
+    {nullptr, FallUpdate, MOVE_AIRBORNE, PSTATE_JUMPING, 2030, 2},  // 5 falling
+    {HopEnter, HopUpdate, MOVE_GROUND, 0, 2030, 2},  // 6 hop
+    {nullptr, HopFallUpdate, MOVE_GROUND, 0, 2030, 2},  // 7 hop landing
+    {SurfaceEnter, SurfaceUpdate, MOVE_SURFACE, PSTATE_SURFACE, 2210, 2},  // 8 surface swimming, still
+    {SurfaceEnter, SurfaceUpdate, MOVE_SURFACE, PSTATE_SURFACE, 2210, 3},  // 9 surface swimming, moving
+    {DiveEnter, UnderwaterUpdate, MOVE_UNDER_WATER, PSTATE_UNDER_WATER, 2210, 2},  // 10 under water, still
+    {DiveEnter, UnderwaterUpdate, MOVE_UNDER_WATER, PSTATE_UNDER_WATER, 2210, 3},  // 11 under water, moving
+    {WadeEnter, WadeUpdate, MOVE_WADING, 0, 2010, 2},  // 12 wading, still
+    {WadeEnter, WadeUpdate, MOVE_WADING, 0, 2010, 2},  // 13 wading, moving
+    {SlideEnter, SlideUpdate, MOVE_GROUND, PSTATE_SLIDING, 2620, 1},  // 14 sliding down a slope
+    {OutOfLivesEnter, StateDoesNothing, MOVE_SCRIPTED, 0, 0, 1},  // 15 out of lives
+    {StatsPageEnter, nullptr, MOVE_STOPPED, 0, 0, 1},  // 16 statistics page
+    {FinalScoreEnter, StateDoesNothing, MOVE_STOPPED, 0, 0, 1},  // 17 final score
+    {GameOverEnter, GameOverUpdate, MOVE_STOPPED, 0, 0, 1},  // 18 game over
+    {DeathEnter<10>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7000, 1},  // 19 death, plain
+    {DeathEnter<30>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7100, 1},  // 20 death a region asks for
+    {DeathEnter<70>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7101, 1},  // 21 death
+    {DeathEnter<11>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7200, 1},  // 22 death by a 0x400000 hit
+    {DeathEnter<60>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7201, 1},  // 23 death
+    {DeathEnter<40>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7400, 1},  // 24 death by a 0x1000000 hit
+    {DeathEnter<12>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7005, 1},  // 25 death while crouched
+    {DeathEnter<13>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7500, 1},  // 26 death
+    {DeathEnter<14>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7505, 1},  // 27 death
+    {DeathEnter<50>, DeathStateUpdate, MOVE_DEAD_SINKING, 0, 7020, 1},  // 28 death in liquid
+    {DeathEnter<20>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7010, 1},  // 29 death by a bottomless fall
+    {DeathEnter<15>, DeathStateUpdate, MOVE_SCRIPTED, 0, 7011, 1},  // 30 death while sliding
+    {DeathCinemaEnter, nullptr, MOVE_SCRIPTED, 0, 0, 1},  // 31 death cut-scene 80
+    {LaunchEnter, LaunchUpdate, MOVE_WADING, 0, 2030, 1},  // 32 launched by a region
+    {RideEnter, RideIdleUpdate, MOVE_RIDING, PSTATE_RIDING, 2010, 2},  // 33 riding, still
+    {RideEnter, RideMoveUpdate, MOVE_RIDING, PSTATE_RIDING, 2010, 3},  // 34 riding, moving
+    {BoredEnter, BoredUpdate, MOVE_GROUND, 0, 9200, 2},  // 35 drilled by a skull drill
+    {PlayDeadEnter, PlayDeadUpdate, MOVE_GROUND, 0, 7000, 1},  // 36 playing dead
 };
 
 int32_t PlayerSetState(PlayerRecord* player, ActorRecord* body, int32_t id)

@@ -110,7 +110,7 @@ void PlayersJoinAndLeave(PlayersManager* manager)
     PlayersManager* m = manager;
     if (Network()) return;
     const SplitScreenMatch& match = g_GameState.match;
-    // 4: a START on an idle pad brings its player in, unless the match is over or nearly so.
+    // A START on an idle pad brings its player in, unless the match is over or nearly so.
     for (PlayerRecord* p = Head(m->inactive), *next = nullptr; p != nullptr; p = next) {
         next = Next(p);
         PlayerInputRead(&p->input, p);
@@ -126,7 +126,7 @@ void PlayersJoinAndLeave(PlayersManager* manager)
         ListRemove(&m->inactive, p);
         ListPushHead(&m->active, p);
     }
-    // 5: a player whose camera went off leaves, but never the last one.
+    // A player whose camera went off leaves, but never the last one.
     for (PlayerRecord* p = Head(m->active), *next = nullptr; p != nullptr; p = next) {
         next = Next(p);
         if (p->cameraMode != 0 || m->active.count <= 1) continue;
@@ -144,7 +144,7 @@ void SplitScreenCheckLimits(PlayersManager* manager)
     SplitScreenMatch& match = g_GameState.match;
     if (!SplitScreen() || match.gameOver != 0) return;
     const bool paused = g_GameState.paused != 0;
-    // 1
+    // The match clock runs while someone plays and no page is open; at 0 the game is over.
     if (!GlobalPageOpen() && match.timeLeft > 0.0f && !paused) {
         bool playing = false;
         for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p))
@@ -157,7 +157,7 @@ void SplitScreenCheckLimits(PlayersManager* manager)
             }
         }
     }
-    // 2
+    // A reached frag or tag limit ends the match too, but not a frag tag game's (its tags end it).
     if (!GlobalPageOpen() && SplitScreenLimitReached(m) != 0 && match.gameOver == 0 && !paused && match.limit > 0 &&
         match.fragTagGame == 0)
         PlayersGameOver(m);
@@ -215,7 +215,7 @@ void FragTagUpdate(PlayersManager* manager)
     PlayersManager* m = manager;
     SplitScreenMatch& match = g_GameState.match;
     if (match.fragTagGame == 0) return;
-    // 1: only tags end the match.
+    // Only tags end the match.
     for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p)) {
         if (SumOthers(m, p, OPPONENT_TAGS_OF) < match.limit) continue;
         if (match.limit > 0 && match.gameOver == 0) {
@@ -224,11 +224,12 @@ void FragTagUpdate(PlayersManager* manager)
         }
         break;
     }
-    // 2
+    // The players the roulette may choose.
     int32_t n = 0;
     for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p))
         if (Eligible(p)) ++n;
-    // 3
+    // The roulette: it starts at a random eligible player, steps through them, and the one it stops at
+    // is the chosen player.
     switch (match.rouletteState) {
     case 1:
         ClearChosenAndHealth(m);
@@ -309,14 +310,14 @@ void PlayerRespawn(PlayerRecord* player)
     uint8_t dest[WARP_DEST_SIZE] = {};
     bool found = NetTakeForcedDestination(p, dest) != 0;
     if (!found) {
-        // 2: every remote player's position (all 35 other records at most).
+        // Every remote player's position (all 35 other records at most).
         float remote[MAX_PLAYERS][3];
         int32_t remotes = 0;
         for (PlayerRecord* q = Head(g_Players.active); q != nullptr && remotes < MAX_PLAYERS; q = Next(q)) {
             if (q == p || PlayerIsRemote(q) == 0) continue;
             std::memcpy(remote[remotes++], q->body.header.position, sizeof remote[0]);
         }
-        // 3
+        // A random distance band from the remote players; an observer's band is fixed and close.
         const int32_t r = static_cast<int32_t>(static_cast<uint32_t>(RandomInt()) % 300u);
         const float d = static_cast<float>(r) * 10.24f + 358.4f;
         float nearSq = d * d;
@@ -325,7 +326,8 @@ void PlayerRespawn(PlayerRecord* player)
             nearSq = 358.4f * 358.4f;
             farSq = 2560.0f * 2560.0f;
         }
-        // 4
+        // Destinations are drawn until one lies in the band (CTF teams draw from their own), or the tries
+        // run out; with no remote player the first one does.
         int32_t key = 0;
         if (g_NetGameType == CTF_GAME) key = p->team == 1 ? CTF_KEY_TEAM_1 : CTF_KEY_OTHERS;
         for (int32_t attempt = 0; attempt < RESPAWN_TRIES; ++attempt) {
@@ -343,7 +345,7 @@ void PlayerRespawn(PlayerRecord* player)
             if (found && nearSq < m && m < farSq) break;
         }
     }
-    // 5
+    // The body and the weapon actor stand at the destination, reset for the level.
     if (found) {
         CollisionRegion* region = RegionByIndex(&g_WorldState, ReadI16(dest + 18));
         for (ActorRecord* a : {&p->body, &p->weaponActor}) {
@@ -353,7 +355,7 @@ void PlayerRespawn(PlayerRecord* player)
         }
         PlayerResetForLevel(p);
     }
-    // 6
+    // The session hears of the respawn at once; an observer is lifted and waits to be released.
     if (np != nullptr) np->flags |= NET_JUST_RESPAWNED;
     NetForcePositionSend(p);
     if (!observer) NetFilterAround(p);
@@ -372,13 +374,13 @@ void PlayerDropWeapon(PlayerRecord* player, int32_t weapon, float speed)
     if (weapon < 0 || weapon >= WEAPON_COUNT) return;
     const int32_t pickup = g_Weapons[weapon]->pickupType;
     if (pickup < 0) return;
-    // 1, 2: the same weapon always flies the same way.
+    // The same weapon always flies the same way: the random seed is the weapon's while it is thrown.
     const uint32_t seed = g_RandomState;
     g_RandomState = static_cast<uint32_t>(weapon) | (static_cast<uint32_t>(weapon) << 16);
     const float* at = p->body.header.position;
     SimpleInstance* dropped = LaunchSimpleInstance(&p->body.header, at[0], at[1], at[2], pickup, speed * 0.015f);
     g_RandomState = seed;
-    // 3
+    // A dropped pickup is marked and, in network games, remembered as the player's one drop.
     if (dropped == nullptr) return;
     dropped->flags |= INSTANCE_DROPPED;
     NetPlayer* np = p->netPlayer;

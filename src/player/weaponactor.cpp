@@ -223,13 +223,14 @@ void WeaponActorSwitch(ActorRecord* /*actor*/, ActorAI* ai)
 {
     PlayerRecord* p = OwnerOf(ai);
     if (p == nullptr) return;
-    // 1
+    // A local observer keeps the weapon it has.
     if (LocalObserver(p) && ValidWeapon(p->currentWeapon)) return;
-    // 2
+    // Nothing to switch once the level runs and the pending weapon is in hand.
     if (p->pendingWeapon == p->currentWeapon && g_WorldState.stage == STAGE_RUNNING) return;
     // A pending weapon outside the table (no riding weapon) keeps the current one.
     if (!ValidWeapon(p->pendingWeapon)) return;
-    // 3
+    // The pending weapon comes into the hand with its state list and node routine; its name is shown
+    // (not in the first frames, not to an observer) and its spin, wheel part and fire delay start afresh.
     p->currentWeapon = p->pendingWeapon;
     const WeaponRecord* w = g_Weapons[p->currentWeapon];
     ai->StateChain = w->stateList != nullptr ? w->stateList : &g_WeaponListBase;
@@ -288,17 +289,17 @@ void WeaponActorPlace(ActorRecord* actor, float out[16])
 {
     const PlayerRecord* p = OwnerOf(&actor->ai);
     const WeaponRecord* w = p != nullptr ? Current(p) : nullptr;
-    // 1
+    // The weapon's model offset, and the model's tenth scale.
     float offset[3] = {0.0f, 0.0f, 0.0f};
     if (w != nullptr)
         for (int32_t i = 0; i < 3; ++i) offset[i] = w->modelOffset[i] * MODEL_OFFSET_UNIT;
     const float scale[3] = {actor->scale[0] * 0.1f, actor->scale[1] * 0.1f, actor->scale[2] * 0.1f};
-    // 2: a wider view pulls the model back toward the camera (a console value below 1 degree
+    // A wider view pulls the model back toward the camera (a console value below 1 degree
     // counts as 1, so 0 divides by nothing).
     const bool inLiquid = p != nullptr && (p->body.ai.Flags & AI_IN_LIQUID) != 0;
     if (g_FieldOfView != STANDARD_FIELD_OF_VIEW && !inLiquid)
         offset[2] -= (STANDARD_FIELD_OF_VIEW / std::max(MIN_FIELD_OF_VIEW, g_FieldOfView) - 1.0f) * WIDE_VIEW_PULL;
-    // 3
+    // The camera's orientation and place, or without a view the body's yaw and eye.
     float rotation[16];
     float position[3];
     if (p != nullptr && p->view != nullptr) {
@@ -310,7 +311,7 @@ void WeaponActorPlace(ActorRecord* actor, float out[16])
         std::memcpy(position, body->header.position, sizeof position);
         position[1] += std::max(MIN_WEAPON_EYE, p != nullptr ? p->eyeHeight : 0.0f);
     }
-    // 4
+    // Scaled and offset, with the model's up and forward rows swapped, then turned and placed.
     float local[16];
     MatScale(local, scale[0], scale[1], scale[2]);
     MatAddTranslation(local, offset);
@@ -324,26 +325,26 @@ void WeaponActorUpdate(ActorRecord* actor, ActorAI* ai)
     PlayerRecord* p = OwnerOf(ai);
     if (p == nullptr) return;
     WeaponActorState& s = p->weaponState;
-    // 1
+    // The rest the player's state asks of the weapon: lowered, idle or moving.
     const int32_t rest = Rest(p);
-    // 2
+    // The flare and fire delays count down; only the blade wheel keeps its part.
     CountDown(&s.flareTimer, g_FrameTicks);
     CountDown(&s.fireDelay, g_FrameTicks);
     if (p->currentWeapon != WEAPON_BLADE_WHEEL) s.wheelPart = 0;
     // An actor built while the level loaded has no state yet: it raises its weapon.
     if (ai->CurrentRow == nullptr) ActorSetState(actor, ai, 0);
-    // 3
+    // A lowered rest, or a different pending weapon, puts the weapon away.
     if (rest == 1) {
         ActorSetState(actor, ai, 1);
     } else if (p->pendingWeapon != p->currentWeapon && ValidWeapon(p->pendingWeapon)) {
         p->powerUp = 0;
         ActorSetState(actor, ai, 1);
     }
-    // 4
+    // The state list's row runs, then the weapon's own frame routine.
     RunRowUpdate(actor, ai);
     const WeaponRecord* w = Current(p);
     if (w != nullptr && w->frameRoutine != nullptr) w->frameRoutine(actor, ai);
-    // 5
+    // The actor takes the model of the weapon now in hand.
     if (w != nullptr) ActorChangeType(&g_WorldState, actor, w->objectId, 0);
 }
 

@@ -199,19 +199,20 @@ int32_t WheelIndexOfCurrent(WeaponWheel* wheel, PlayerRecord* player)
 void WheelUpdateDrum(WeaponWheel* wheel, PlayerRecord* player)
 {
     PlayerRecord* p = player;
-    // 1
+    // An open drum marks which of its weapons can be used in the body's medium now.
     if (wheel->wheelState == WHEEL_OPEN || wheel->wheelState == WHEEL_OPENING) {
         for (int32_t i = 0; i < wheel->entryCount; ++i)
             wheel->entries[i].usable = WheelUsable(p, wheel->entries[i].weapon) ? 1 : 0;
     }
-    // 2
+    // The weapon buttons step the selection, except in the end states.
     int32_t step = 0;
     if (!PlayerStateIsEnd(p->state)) {
         const uint32_t pressed = Pressed(p);
         if (pressed & BUTTON_WEAPON_DOWN) step = 1;
         else if (pressed & BUTTON_WEAPON_UP) step = -1;
     }
-    // 3
+    // The drum is laid out again when a step opens it, when it lacks an owned weapon, or when its
+    // selection is not the pending weapon; at least the drum's minimum of entries, in rings.
     const bool closed = wheel->wheelState == WHEEL_CLOSED;
     const bool selectionStale = wheel->selected < 0 || wheel->selected >= wheel->entryCount ||
                                 wheel->entries[wheel->selected].weapon != p->pendingWeapon;
@@ -225,7 +226,8 @@ void WheelUpdateDrum(WeaponWheel* wheel, PlayerRecord* player)
             WheelLayoutDrum(wheel, rings, usable, c, p);
         }
     }
-    // 4: one lap at most; with nothing usable the selection and the pending weapon stay.
+    // A step goes at most one lap to the next usable weapon, which becomes the pending one; with
+    // nothing usable the selection and the pending weapon stay. The step opens the drum.
     if (step != 0 && wheel->entryCount > 0) {
         const int32_t n = wheel->entryCount;
         int32_t at = wheel->selected;
@@ -242,7 +244,7 @@ void WheelUpdateDrum(WeaponWheel* wheel, PlayerRecord* player)
         wheel->openTimer = WHEEL_OPEN_TICKS;
         if (wheel->wheelState == WHEEL_CLOSED || wheel->wheelState == WHEEL_CLOSING) wheel->wheelState = WHEEL_OPENING;
     }
-    // 5
+    // The open drum turns a quarter of the way to the selection each tick, the way the step went.
     if (wheel->wheelState != WHEEL_CLOSED && wheel->selected >= 0 && wheel->selected < wheel->entryCount) {
         const float from = WrapPi(wheel->rotation);
         float target = WrapPi(wheel->entries[wheel->selected].angle);
@@ -302,11 +304,12 @@ int32_t QuickSelectDirection(const WeaponWheel* /*wheel*/, const PlayerRecord* p
 void WheelUpdateQuick(WeaponWheel* wheel, PlayerRecord* player, uint32_t environment)
 {
     PlayerRecord* p = player;
-    // 1
+    // The page buttons, ignored in the end states.
     bool up = Held(p, BUTTON_WEAPON_UP);
     bool down = Held(p, BUTTON_WEAPON_DOWN);
     if (PlayerStateIsEnd(p->state)) up = down = false;
-    // 2
+    // The ring's pages: the medium's page follows the body; both buttons together toggle the page once;
+    // one button picks its page; a button on a closed ring opens it and holds the fire button.
     const bool open = wheel->wheelState == WHEEL_OPEN || wheel->wheelState == WHEEL_OPENING;
     const int32_t water = (environment & AI_IN_LIQUID) ? 1 : 0;
     if (open && water != wheel->waterPage) WheelLayoutQuick(wheel, wheel->quickPage, p);
@@ -327,7 +330,8 @@ void WheelUpdateQuick(WeaponWheel* wheel, PlayerRecord* player, uint32_t environ
         wheel->lastDirection = -1;
     }
     if (wheel->wheelState == WHEEL_CLOSED) return;
-    // 3
+    // The stick picks a slot once per direction: an empty slot is ignored, an unusable one buzzes,
+    // a usable one becomes the pending weapon and shows its alternate on land.
     const int32_t direction = QuickSelectDirection(wheel, p);
     if (direction == wheel->lastDirection) return;
     if (direction < 0) {
@@ -359,31 +363,32 @@ void PlayerUpdateWheel(PlayerRecord* player)
     PlayerRecord* p = player;
     WeaponWheel* wheel = &p->wheel;
     const uint32_t environment = BodyEnvironment(p);
-    // 1
+    // No wheel while riding, for the character without one, for the chosen player or in a cut-scene.
     if ((p->stateFlags & PSTATE_RIDING) || p->character == CHARACTER_NO_WHEEL || IsChosen(p) || CinemaIsPlaying())
         return;
-    // 2
+    // The player's control chooses the quick-select ring or the drum.
     wheel->quickMode = p->control != nullptr && p->control->quickWeaponSelect == 1 ? 1 : 0;
     // The input layer reads it back: with a page button held, the keypad points the ring's stick.
     if (p->input.pad != nullptr) p->input.pad->ext.playerFlag = static_cast<uint32_t>(wheel->quickMode);
-    // 3
+    // Outside demos a direct selection or a cycle of the weapon takes the whole frame.
     if (g_DemoPlaying == 0) {
         if (PlayerSelectWeaponDirect(wheel, p, environment) || PlayerCycleWeapon(wheel, p, environment)) return;
     }
-    // 4
+    // An open menu closes the wheel at once and takes the buttons.
     if (g_MenuPages.header.count > 0) {
         if (wheel->wheelState != WHEEL_CLOSED) CloseAtOnce(wheel);
         return;
     }
-    // 5
+    // The ring or the drum takes the buttons.
     if (wheel->quickMode != 0) WheelUpdateQuick(wheel, p, environment);
     else WheelUpdateDrum(wheel, p);
-    // 6
+    // A weapon change lets go of the held object.
     if (p->pendingWeapon != p->currentWeapon && p->heldObject != nullptr) {
         RumbleSetBackRef(p->heldObject, nullptr);
         p->heldObject = nullptr;
     }
-    // 7
+    // The wheel opens and closes at its rate; an open drum closes when its timer runs out, an open ring
+    // when both page buttons are released; a closed wheel no longer holds the fire button.
     const float ticks = g_FrameTicks;
     switch (wheel->wheelState) {
     case WHEEL_OPENING:
@@ -494,14 +499,15 @@ void PlayerUpdateScope(PlayerRecord* player)
     auto lower = [&]() {
         if (item.itemState == 1 || item.itemState == 2) item.itemState = 3;
     };
-    // 1
+    // Without a scope item for the weapon, or with the scope down, the scope item is lowered.
     if (hud <= 0 || p->scope == 0) {
         p->scope = 0;
         lower();
     }
     const PadRecord* pad = p->input.pad;
     const bool zoomRequest = pad != nullptr && pad->ext.zoomRequested != 0;
-    // 2
+    // The sniper button (or a zoom request) raises or lowers the scope, while alive; not while the map
+    // button is held over the open map.
     if (p->health > 0) {
         const bool sniper = (Pressed(p) & BUTTON_SNIPER) && Held(p, BUTTON_SNIPER);
         if (sniper || (zoomRequest && p->scope == 0)) {
@@ -517,7 +523,8 @@ void PlayerUpdateScope(PlayerRecord* player)
             }
         }
     }
-    // 3
+    // Through the scope the jump button with forward or backward (or the zoom request) zooms in or out;
+    // without the scope the zoom falls back to none.
     if (p->scope != 0) {
         const bool zoomKey = Held(p, BUTTON_JUMP) || zoomRequest;
         const bool in = Held(p, BUTTON_FORWARD) || (zoomRequest && pad->ext.zoomDirection == 1);
@@ -532,7 +539,7 @@ void PlayerUpdateScope(PlayerRecord* player)
     } else {
         p->zoomTarget = 0.0f;
     }
-    // 4
+    // The scope item moves; once it is up the view's zoom halves its distance to the target each tick.
     HudItemAnimate(&item, p);
     if (item.itemState == 1) return;
     const float keep = std::pow(0.5f, g_FrameTicks);

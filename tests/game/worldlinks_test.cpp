@@ -1,15 +1,18 @@
 // worldlinks_test.cpp -- the world's hooks, as the game hands them down, reach the game state's
-// words and the players' and views' own fields.
+// words and the players' and views' own fields; the game's one-time set-up hands down the world's
+// and the drawing code's hooks.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <memory>
 
 #include "game/gamestate.h"
+#include "gameloop_fixture.h"
 #include "menus/menus.h"
 #include "player/player.h"
 #include "player/views.h"
 #include "player/weapons.h"
+#include "render/renderhooks.h"
 #include "world/worldhooks.h"
 
 namespace {
@@ -96,6 +99,33 @@ TEST(WorldLinks, PartsPointIntoTheirRecords)
     EXPECT_EQ(view->pitch, -0.5f);
     EXPECT_EQ(view->inputEye[0], 5.0f);
     EXPECT_EQ(view->inputEye[2], 7.0f);
+}
+
+// Nothing hands the hooks down before main: the one-time set-up of the game is what fills both
+// tables, so a game run without it would draw with zero words and find no records.
+using GameSetUpLinks = GameLoopTest;
+
+TEST_F(GameSetUpLinks, TheOneTimeSetUpHandsDownTheWorldAndDrawingHooks)
+{
+    g_WorldHooks.activeCheats = nullptr;
+    g_WorldHooks.playerCount = nullptr;
+    g_RenderHooks.activeCheats = nullptr;
+    g_RenderHooks.lightingGamma = nullptr;
+    g_RenderHooks.paused = nullptr;
+    g_RenderHooks.overlayAltCharMap = nullptr;
+    g_RenderHooks.charAdvance = nullptr;
+    g_RenderHooks.graphicSetByType = nullptr;
+    GameInitOnce(&g_GameState);
+
+    EXPECT_EQ(g_WorldHooks.activeCheats, &g_GameState.settings.activeCheats);
+    EXPECT_NE(g_WorldHooks.playerCount, nullptr);
+    const RenderHooks& h = g_RenderHooks;
+    EXPECT_EQ(h.activeCheats, &g_GameState.settings.activeCheats);
+    EXPECT_EQ(h.lightingGamma, &g_GameState.settings.lightingGamma);
+    EXPECT_EQ(h.paused, &g_GameState.paused);
+    EXPECT_EQ(h.overlayAltCharMap, &g_NetOverlayAltCharMap);
+    EXPECT_EQ(h.charAdvance, &CharAdvance);
+    EXPECT_NE(h.graphicSetByType, nullptr);
 }
 
 } // namespace

@@ -10,9 +10,10 @@ int main(int argc, char** argv)
     // The game runs several threads; death tests must not fork a process that holds them.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ReserveConsoleMemory();
-    // The world asks the players, the menus and the frame loop through the hooks the game hands
-    // down in its one-time set-up; tests run the world without that set-up, so they are handed
-    // down here.
+    // The world asks the players, the menus and the frame loop, and the drawing code reads the
+    // game's words, through the hooks the game hands down in its one-time set-up; tests run the
+    // world and the drawing without that set-up, so they are handed down here.
     HandDownWorldHooks();
+    HandDownRenderHooks();
     return RUN_ALL_TESTS();
 }
