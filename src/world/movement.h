@@ -143,9 +143,24 @@ struct MoveContext {
 // 1 when accepted.
 int32_t ContactResolve(MoveContext* ctx, const float normal[3], const float point[3], int32_t oneSided,
                        int32_t kind, float friction, int32_t allowBehind);
-// Contact with a vertical cylinder; the height window [bottom, top] is tested when top > bottom.
-int32_t CylinderContact(MoveContext* ctx, const float centre[3], float radius, int32_t oneSided, float top,
-                        float bottom, int32_t approach, int32_t kind, float friction, int32_t allowBehind);
+// A vertical cylinder to meet: its centre and radius, and the height window [bottom, top] in
+// which the entry point must lie (tested when top > bottom).
+struct ContactCylinder {
+    const float* centre;              // 3 floats
+    float radius;
+    float top;
+    float bottom;
+};
+// How a cylinder contact is taken: the response kind and friction, and the tests it passes.
+struct ContactRule {
+    int32_t kind;
+    float friction;
+    int32_t oneSided;                 // only a move against the contact plane's normal meets it
+    int32_t approach;                 // only a move toward the centre meets the cylinder
+    int32_t allowBehind;              // a mover already inside (up to a fifth of its move) meets it
+};
+// Contact with a vertical cylinder: the vertical plane touching it where the move enters it.
+int32_t CylinderContact(MoveContext* ctx, const ContactCylinder& cylinder, const ContactRule& rule);
 // No contact: fraction 1, kind 0, nothing to record.
 void ContactClear(MoveContext* ctx);
 // The region the mover enters crossing edge i of from at the point, or null (a wall).

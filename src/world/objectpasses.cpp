@@ -406,7 +406,8 @@ int32_t CylinderSolidContact(MoveContext* ctx, ObjectHeader* w, const Extents& e
     const float radius = e.radius + AttrFloat(w->attributes, 28);
     const float top = SolidTopHeight(c, w->position[0], w->position[2]);
     const float bottom = (AttrWord(w->attributes, 20) & 0x1) ? m->position[1] : w->position[1] - ObjectHeight(m);
-    int32_t hit = CylinderContact(ctx, w->position, radius, 0, top, bottom, 1, mc->objectResponse, 0.0f, 1);
+    int32_t hit = CylinderContact(ctx, ContactCylinder{w->position, radius, top, bottom},
+                                  ContactRule{mc->objectResponse, 0.0f, 0, 1, 1});
     StandIfHigher(ctx, w, c);
     if (CrossesTopDown(ctx, c, e, true, radius, w->position)) hit |= SolidLanding(ctx, w, c, e);
     // Up into the bottom inside the circle: a one-sided slide on it.
@@ -547,7 +548,8 @@ void ObjectCylinderContact(MoveContext* ctx, const Extents& e, const CylinderMov
             }
         }
     }
-    if (CylinderContact(ctx, xp, radius, 0, xTop - e.bottom, xBottom - top, 1, kind, 0.0f, 1)) hit = 1;
+    if (CylinderContact(ctx, ContactCylinder{xp, radius, xTop - e.bottom, xBottom - top}, ContactRule{kind, 0.0f, 0, 1, 1}))
+        hit = 1;
     if (!hit) return;
     RecordObjectContact(ctx, x, -1);
     if (e.caps && ctx->slot == ContactSlot::Object) ctx->shape = ContactShape{2, {xp[0], xp[1], xp[2]}, radius};

@@ -334,19 +334,21 @@ TEST_F(Movement, CylinderContactMeetsTheSideFacingTheMover)
     const float centre[3] = {10.0f, 0.0f, 0.0f};
     const float move[3] = {20.0f, 0.0f, 0.0f};
     MoveContext ctx = ContextFor(m, Row(30), move);
-    ASSERT_EQ(CylinderContact(&ctx, centre, 4.0f, 0, 0.0f, 0.0f, 1, RESPONSE_SLIDE, 0.0f, 0), 1);
+    // A two-sided slide, toward the centre only, not from inside.
+    const ContactRule slide{RESPONSE_SLIDE, 0.0f, 0, 1, 0};
+    ASSERT_EQ(CylinderContact(&ctx, ContactCylinder{centre, 4.0f, 0.0f, 0.0f}, slide), 1);
     EXPECT_FLOAT_EQ(ctx.fraction, 0.3f);
     EXPECT_FLOAT_EQ(g_CollisionResult->normal[0], -4.0f);
     EXPECT_EQ(ctx.shape.kind, 2);
     // The same cylinder is not met again; a window below the entry point misses; moving away misses.
     ctx.previous = ctx.shape;
     ctx.fraction = 1.0f;
-    EXPECT_EQ(CylinderContact(&ctx, centre, 4.0f, 0, 0.0f, 0.0f, 1, RESPONSE_SLIDE, 0.0f, 0), 0);
+    EXPECT_EQ(CylinderContact(&ctx, ContactCylinder{centre, 4.0f, 0.0f, 0.0f}, slide), 0);
     ctx.previous = ContactShape{};
-    EXPECT_EQ(CylinderContact(&ctx, centre, 4.0f, 0, -1.0f, -5.0f, 1, RESPONSE_SLIDE, 0.0f, 0), 0);
+    EXPECT_EQ(CylinderContact(&ctx, ContactCylinder{centre, 4.0f, -1.0f, -5.0f}, slide), 0);
     const float away[3] = {-20.0f, 0.0f, 0.0f};
     MoveContext back = ContextFor(m, Row(30), away);
-    EXPECT_EQ(CylinderContact(&back, centre, 4.0f, 0, 0.0f, 0.0f, 1, RESPONSE_SLIDE, 0.0f, 0), 0);
+    EXPECT_EQ(CylinderContact(&back, ContactCylinder{centre, 4.0f, 0.0f, 0.0f}, slide), 0);
 }
 
 // ---- Ground ---------------------------------------------------------------------------------------
