@@ -68,8 +68,6 @@ const ClassRow s_ClassTable[] = {
     {nullptr, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
 };
 
-CollisionResult s_SharedResult;
-
 constexpr int32_t MAX_ITERATIONS = 100;
 constexpr int32_t MAX_REGION_STEPS = 100;
 constexpr float BEHIND_LIMIT = -0.2f;            // a fifth of the move
@@ -81,7 +79,7 @@ constexpr float SETTLE_REMAINING = 0.01f;
 constexpr float CEILING_SPECIAL_RAISE = 44.032f;
 constexpr uint32_t GROUP_FLOOR_NOT_SOLID = 0x4000;
 
-// Re-entry: a move reached from inside another runs with a private result (reported once).
+// Re-entry: a move started from inside another (other than a trial or trace) is reported once.
 int32_t s_MoveDepth = 0;
 bool s_PrivateEntry = false;
 bool s_ReentryReported = false;
@@ -194,12 +192,11 @@ void SetSlot(MoveContext* ctx, ContactSlot slot, ObjectHeader* object, int32_t v
     ctx->slotValue = value;
 }
 
-int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass* m);
+int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass* m, CollisionResult* res);
 
 } // namespace
 
 MovementClass g_MovementClasses[MOVEMENT_CLASS_COUNT];
-CollisionResult* g_CollisionResult = &s_SharedResult;
 CollisionPass g_CollisionPasses[COLLISION_PASS_COUNT] = {ObjectCylinderPass, StaticGeometryPass, ObjectBoxPass,
                                                          MoveRectanglePass, RegionPass};
 
@@ -237,8 +234,6 @@ void CollisionInitClasses()
         d->airDrag = row->airDrag;
         d->liquidDrag = row->liquidDrag;
     }
-    g_CollisionResult = &s_SharedResult;
-    CollisionResultReset(g_CollisionResult);
     StaticGeometrySourceSet(nullptr);   // also forgets the geometry whose lists were refused
     static bool reported = false;
     if (!reported) {
@@ -279,16 +274,13 @@ void MoverRestore(ObjectHeader* o, const MoverState* s)
     }
 }
 
-int32_t MoveWithPrivateResult(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
-                              CollisionResult* result)
+int32_t ProbeMoveWithCollision(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
+                               CollisionResult* result)
 {
-    CollisionResult* shared = g_CollisionResult;
     const bool wasPrivate = s_PrivateEntry;
-    g_CollisionResult = result;
     s_PrivateEntry = true;
-    const int32_t n = MoveWithCollision(o, x, y, z, m);
+    const int32_t n = MoveWithCollision(o, x, y, z, m, result);
     s_PrivateEntry = wasPrivate;
-    g_CollisionResult = shared;
     return n;
 }
 
@@ -412,7 +404,7 @@ int32_t ContactResolve(MoveContext* ctx, const float n[3], const float p[3], int
     if (!PlaneContactFraction(ctx, n, p, oneSided, allowBehind, &t)) return 0;
 
     // The plane is now the iteration's earliest contact.
-    Copy3(g_CollisionResult->normal, n);
+    Copy3(ctx->result->normal, n);
     ctx->fraction = t;
     const float* pos = ctx->object->position;
     for (int32_t i = 0; i < 3; ++i) ctx->point[i] = pos[i] + ctx->move[i] * t;
@@ -482,21 +474,19 @@ int32_t CylinderContact(MoveContext* ctx, const ContactCylinder& cylinder, const
 }
 
 // ---- The move -----------------------------------------------------------------------------------
-int32_t MoveWithCollision(ObjectHeader* o, float x, float y, float z, const MovementClass* m)
+int32_t MoveWithCollision(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
+                          CollisionResult* result)
 {
     if (!o || !m) return 0;
-    if (s_MoveDepth > 0 && !s_PrivateEntry) {
-        if (!s_ReentryReported) {
-            WorldReport("MoveWithCollision: a move started inside another runs with a result of its own");
-            s_ReentryReported = true;
-        }
-        CollisionResult own;
-        return MoveWithPrivateResult(o, x, y, z, m, &own);
+    if (s_MoveDepth > 0 && !s_PrivateEntry && !s_ReentryReported) {
+        WorldReport("MoveWithCollision: a move started inside another runs with a result of its own");
+        s_ReentryReported = true;
     }
+    CollisionResult own;
     const bool wasPrivate = s_PrivateEntry;
     s_PrivateEntry = false;
     ++s_MoveDepth;
-    const int32_t n = RunMove(o, x, y, z, m);
+    const int32_t n = RunMove(o, x, y, z, m, result ? result : &own);
     --s_MoveDepth;
     s_PrivateEntry = wasPrivate;
     return n;
@@ -629,10 +619,9 @@ void SettleOnFloor(const MoveContext* ctx, const MoveProgress& progress)
     o->position[1] = std::fmax(reference, RegionFloorHeight(o->region, o->position[0], o->position[2]));
 }
 
-int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass* m)
+int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass* m, CollisionResult* res)
 {
     ClearStanding(o, m);
-    CollisionResult* res = g_CollisionResult;
     CollisionResultReset(res);
     const float dt = g_FrameTicks / 15.0f;
     const int32_t maximum = (m->flags & MOVE_ONE_CONTACT) ? 1 : (m->flags & MOVE_THREE_CONTACTS) ? 3 : 2;
@@ -643,6 +632,7 @@ int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass*
     MoveContext ctx{};
     ctx.object = o;
     ctx.movement = m;
+    ctx.result = res;
     ctx.gravity = (m->flags & MOVE_GRAVITY) && dt != 0.0f;
     ctx.target[0] = x;
     ctx.target[1] = y;

@@ -1,4 +1,4 @@
-// movement.h -- movement with collision: the movement classes, the shared collision result, the
+// movement.h -- movement with collision: the movement classes, the collision result record, the
 // collide-and-slide mover with its contact responses and region pass, and the probes, traces,
 // currents, step sounds and region paths built on it.
 #pragma once
@@ -65,8 +65,8 @@ struct MovementClass {
 extern MovementClass g_MovementClasses[MOVEMENT_CLASS_COUNT];
 MovementClass* MovementClassRow(int32_t row);
 
-// Rebuilds the 34 records from the class table (undoing run-time edits) and resets the shared
-// result. At start-up, on every level load and when play restarts.
+// Rebuilds the 34 records from the class table (undoing run-time edits). At start-up, on every
+// level load and when play restarts.
 void CollisionInitClasses();
 
 // ---- The collision result -------------------------------------------------------------------
@@ -100,9 +100,6 @@ struct CollisionResult {
     float normal[3];
 };
 
-// The shared result that callers read right after their move; a trace or probe points it at a
-// private record for the length of its call.
-extern CollisionResult* g_CollisionResult;
 // Clears the contact slots and sets the object contact's value to -1.
 void CollisionResultReset(CollisionResult* result);
 
@@ -119,6 +116,7 @@ struct ContactShape {
 struct MoveContext {
     ObjectHeader* object;
     const MovementClass* movement;
+    CollisionResult* result;          // the caller's record the move writes (null outside a move)
     float fraction;                   // earliest contact of this iteration (1 none)
     int32_t kind;                     // 0 none, 1 continue uncounted, 2 stop, 3 slide on
     float velocity[3];
@@ -207,8 +205,12 @@ void StaticGeometrySourceSet(StaticGeometrySource source);
 
 // ---- Moving -----------------------------------------------------------------------------------
 // Moves the object toward (x, y, z) under the class; the number of counted contacts (at most 1,
-// 2 or 3 by the class). Movers that move by velocity pass their own position.
-int32_t MoveWithCollision(ObjectHeader* object, float x, float y, float z, const MovementClass* movement);
+// 2 or 3 by the class). Movers that move by velocity pass their own position. The move's contacts
+// go to the caller's result (null when only the count matters): its contact slots are cleared
+// first; the velocity is written only under gravity and the normal only when a contact was met,
+// so a caller that reads those keeps one record for its moves (or seeds it).
+int32_t MoveWithCollision(ObjectHeader* object, float x, float y, float z, const MovementClass* movement,
+                          CollisionResult* result);
 
 // A trial move under the class chosen for the object (rows 21-24); the object's header, velocity,
 // push and stood-on object are given back. The contact count; the class used; the trial's result

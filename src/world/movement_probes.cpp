@@ -33,7 +33,7 @@ int32_t ObjectProbeMove(ObjectHeader* o, float x, float y, float z, const Moveme
     MoverState saved;
     MoverSave(o, &saved);
     CollisionResult own;
-    const int32_t n = MoveWithPrivateResult(o, x, y, z, m, result ? result : &own);
+    const int32_t n = ProbeMoveWithCollision(o, x, y, z, m, result ? result : &own);
     MoverRestore(o, &saved);
     return n;
 }
@@ -49,7 +49,7 @@ int32_t ObjectCanMoveTo(ObjectHeader* o, float x, float y, float z, const Moveme
     MoverSave(o, &saved);
     CollisionResult own;
     CollisionResult* r = result ? result : &own;
-    MoveWithPrivateResult(o, x, y, z, &trial, r);
+    ProbeMoveWithCollision(o, x, y, z, &trial, r);
     MoverRestore(o, &saved);
     return !r->object && !r->wallRegion ? 1 : 0;
 }
@@ -63,7 +63,7 @@ int32_t TraceMoveTo(ObjectHeader* o, float x, float y, float z, float reached[3]
     row->objectResponse = static_cast<uint8_t>(objectResponse);
     const ObjectHeader header = *o;
     CollisionResult own;
-    const int32_t n = MoveWithPrivateResult(o, x, y, z, row, &own);
+    const int32_t n = ProbeMoveWithCollision(o, x, y, z, row, &own);
     reached[0] = o->position[0];
     reached[1] = y;
     reached[2] = o->position[2];
