@@ -122,7 +122,7 @@ int main()
     auto fall = [&] {
         for (int32_t i = 0; i < MOVES; ++i) {
             place(4.0f, 1000.0f, 4.0f);
-            MoveWithCollision(o, 4.0f, 1000.0f, 4.0f, MovementClassRow(17));
+            MoveWithCollision(o, 4.0f, 1000.0f, 4.0f, MovementClassRow(17), nullptr);
         }
     };
 
@@ -143,7 +143,7 @@ int main()
     auto crowdMove = [&] {
         for (int32_t i = 0; i < MOVES; ++i) {
             place(4.0f, 0.0f, 4.0f);
-            MoveWithCollision(o, 300.0f, 0.0f, 4.0f, &plain);
+            MoveWithCollision(o, 300.0f, 0.0f, 4.0f, &plain, nullptr);
         }
     };
 
@@ -183,7 +183,7 @@ int main()
             point.actor.header.position[0] = 0.0f;
             point.actor.header.position[1] = 0.0f;
             point.actor.header.position[2] = 0.0f;
-            MoveWithCollision(&point.actor.header, 1000.0f, 0.0f, 0.0f, MovementClassRow(26));
+            MoveWithCollision(&point.actor.header, 1000.0f, 0.0f, 0.0f, MovementClassRow(26), nullptr);
         }
     };
 
@@ -204,15 +204,16 @@ int main()
     }
     g_WorldState.drawnActorCount = DRAWN;
     static ParticleSlot shot;
+    CollisionResult shotMet;
     auto shotMove = [&] {
         for (int32_t i = 0; i < MOVES; ++i) {
             shot = ParticleSlot{};
             shot.header.objectClass = OBJECT_PARTICLE;
-            MoveWithCollision(&shot.header, 1000.0f, 0.0f, 0.0f, MovementClassRow(18));
+            MoveWithCollision(&shot.header, 1000.0f, 0.0f, 0.0f, MovementClassRow(18), &shotMet);
         }
     };
     shotMove();
-    const bool shotHits = g_CollisionResult->object == &drawn[8 * 16].header;
+    const bool shotHits = shotMet.object == &drawn[8 * 16].header;
 
     const BestPair crowdTimes = BestSecondsInTurns(ROUNDS, crowdMove, fall);
     g_WorldState.collidableCount = 0;

@@ -87,26 +87,26 @@ int main()
     auto fall = [&] {
         for (int32_t i = 0; i < MOVES; ++i) {
             place(4.0f, 1000.0f, 4.0f, first);
-            MoveWithCollision(o, 4.0f, 1000.0f, 4.0f, MovementClassRow(17));
+            MoveWithCollision(o, 4.0f, 1000.0f, 4.0f, MovementClassRow(17), nullptr);
         }
     };
     // Into the mesh's south wall at a slant under row 30: a contact and a slide along it.
     auto slide = [&] {
         for (int32_t i = 0; i < MOVES; ++i) {
             place(4.0f, 0.0f, 2.0f, first);
-            MoveWithCollision(o, 9.0f, 0.0f, -6.0f, MovementClassRow(30));
+            MoveWithCollision(o, 9.0f, 0.0f, -6.0f, MovementClassRow(30), nullptr);
         }
     };
     // Along the row through 50 regions (25 cells).
     auto cross = [&] {
         for (int32_t i = 0; i < MOVES; ++i) {
             place(2.0f, 0.0f, 7.0f, first);
-            MoveWithCollision(o, 2.0f + 25.0f * 15.0f, 0.0f, 7.0f, MovementClassRow(30));
+            MoveWithCollision(o, 2.0f + 25.0f * 15.0f, 0.0f, 7.0f, MovementClassRow(30), nullptr);
         }
     };
 
     place(2.0f, 0.0f, 7.0f, first);
-    MoveWithCollision(o, 2.0f + 25.0f * 15.0f, 0.0f, 7.0f, MovementClassRow(30));
+    MoveWithCollision(o, 2.0f + 25.0f * 15.0f, 0.0f, 7.0f, MovementClassRow(30), nullptr);
     const int32_t reached = RegionIndexOf(&g_WorldState, o->region);
 
     const int64_t before = s_Allocations.load();

@@ -100,7 +100,7 @@ int main()
         for (int32_t f = 0; f < FRAMES; ++f)
             for (ParticleSlot& p : s_Copies)
                 MoveWithCollision(&p.header, p.header.position[0], p.header.position[1], p.header.position[2],
-                                  &p.movement);
+                                  &p.movement, g_ParticleContact);
     };
     const BestPair best = BestSecondsInTurns(ROUNDS, update, moves);
     const double ratio = best.first / best.second;

@@ -109,12 +109,7 @@ void CreatureRun(ActorRecord* actor, const uint8_t* extra)
         if (extra[3] & (1u << (i % 8))) ai.Target = ai.PerceivedTarget = &foe.header;
         g_FrameTicks = kTicks[i % 3];
         ActorTick(actor, &ai);
-        if (ai.AfterMove && (i & 2)) {
-            CollisionResult* saved = g_CollisionResult;
-            g_CollisionResult = &met;
-            ai.AfterMove(actor, &ai);
-            g_CollisionResult = saved;
-        }
+        if (ai.AfterMove && (i & 2)) ai.AfterMove(actor, &ai, &met);
         for (const float p : actor->header.position) FuzzCheck(std::isfinite(p));
         for (const float v : actor->velocity) FuzzCheck(std::isfinite(v));
         DamageRecord d;

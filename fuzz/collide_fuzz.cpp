@@ -33,9 +33,12 @@ void Walk(CollideScene& s, ByteView block, uint8_t choice)
     MovementClass m = *MovementClassRow(26);
     if (choice & 0x40) m.flags |= MOVE_RECORD_SPECIAL;
     if (choice & 0x80) m.flags &= ~MOVE_FIRST_SURFACE_ENDS;
+    CollisionResult met;
+    CollisionResultReset(&met);
     MoveContext ctx{};
     ctx.object = &s.mover.header;
     ctx.movement = &m;
+    ctx.result = &met;
     ctx.fraction = 1.0f;
     for (int32_t i = 0; i < 3; ++i) {
         ctx.target[i] = -start[i];

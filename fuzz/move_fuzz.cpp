@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                       {0.0f, 0.0f, 0.0f}, {5.0f, 300.0f, 5.0f}};
     for (const auto& d : kMoves) {
         m.actor.velocity[1] = d[1] * 10.0f;
+        CollisionResult met;
         const int32_t n = MoveWithCollision(o, o->position[0] + d[0], o->position[1] + d[1], o->position[2] + d[2],
-                                            movement);
+                                            movement, &met);
         FuzzCheck(n >= 0 && n <= 3);
         FuzzCheck(!o->region || RegionIndexOf(&g_WorldState, o->region) >= 0);
     }

@@ -83,7 +83,7 @@ struct ActorAI {
     ActorRoutine Update;
     ActorDrawRoutine Draw;
     ActorDamageRoutine TakeDamage;    // null: immune
-    ActorRoutine AfterMove;
+    ActorAfterMoveRoutine AfterMove;
     ActorHitRoutine PartHit;
     ActorRoutine Pose;
     ActorNodeHook NodeHook;

@@ -690,10 +690,10 @@ void GiantRainDrop(ActorRecord* object, bool first)
     SpawnEffectAtObject(&player->header, RAIN_EFFECT, p[0], p[1], p[2], 0);
 }
 
-void GiantTouch(ActorRecord* object, ActorAI* ai)
+void GiantTouch(ActorRecord* object, ActorAI* ai, const CollisionResult* contact)
 {
     if (g_Giant.boss != object || (ai->State != 14 && ai->State != 15)) return;
-    const CollisionResult* r = g_CollisionResult;
+    const CollisionResult* r = contact;
     if (!r || !r->object || r->object->objectClass != OBJECT_ACTOR) return;
     if (r->object != ai->Target && r->object != ai->PerceivedTarget) return;
     ActorRecord* victim = reinterpret_cast<ActorRecord*>(r->object);

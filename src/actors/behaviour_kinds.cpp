@@ -236,9 +236,9 @@ void BiteRunUpdate(ActorRecord* object, ActorAI* ai)
     CruiseSteer(object, ai, pursuit, motion);
 }
 
-void CruiseAfterMove(ActorRecord* object, ActorAI* ai)
+void CruiseAfterMove(ActorRecord* object, ActorAI* ai, const CollisionResult* contact)
 {
-    const CollisionResult* r = g_CollisionResult;
+    const CollisionResult* r = contact;
     if (!r) return;
     if (r->wallRegion) {
         for (int32_t i = 0; i < 3; ++i) ai->SearchPoint[i] = ai->SpawnPosition[i];

@@ -201,7 +201,7 @@ struct GiantSpot {
 extern const GiantSpot g_GiantDropSpots[GIANT_DROP_SPOTS];
 void GiantTick(ActorRecord* object, ActorAI* ai);
 int32_t GiantTakeDamage(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
-void GiantTouch(ActorRecord* object, ActorAI* ai);
+void GiantTouch(ActorRecord* object, ActorAI* ai, const CollisionResult* contact);
 void GiantDraw(ActorRecord* object, ActorAI* ai, void* context);
 void GiantPropBoneHook(float* boneMatrix, ActorAI* ai, int32_t bone);
 void GiantStageSetup(int32_t stage);

@@ -720,7 +720,7 @@ void CreaturePartHit(ActorRecord* object, ActorAI* ai, void* hitter)
             ActorSetState(object, ai, CS_KNOCKED_BACK);
         }
     } else if (type == 11 || type == 297) {
-        const CollisionResult* r = g_CollisionResult;
+        const CollisionResult* r = g_ParticleContact;
         if (!r || !r->object) return;
         if ((r->objectNode[BONE_FLAGS_BYTE] & 3) != 1) std::memcpy(p->header.position, ai->AuxPoint, sizeof ai->AuxPoint);
         if (flags & CF_FREEZES) {
@@ -751,10 +751,10 @@ void CreaturePartHit(ActorRecord* object, ActorAI* ai, void* hitter)
     }
 }
 
-void CreatureAfterMove(ActorRecord* object, ActorAI* ai)
+void CreatureAfterMove(ActorRecord* object, ActorAI* ai, const CollisionResult* contact)
 {
-    if (!Alive(ai) || !g_CollisionResult) return;
-    ObjectHeader* met = g_CollisionResult->object;
+    if (!Alive(ai) || !contact) return;
+    ObjectHeader* met = contact->object;
     if (!met || met != ai->PerceivedTarget || (ai->RowFlags & ROW_NO_PICKUP)) return;
     if (met->objectClass != OBJECT_ACTOR || !met->attributes || met->attributes->objectClass != CLASS_THROWABLE) return;
     CreatureSetHeld(object, ai, met);

@@ -302,7 +302,9 @@ void ReappearEnter(ActorRecord* object, ActorAI* ai)
     const float angle = RandomFloatRange(-MATH_PI, MATH_PI);
     const float* s = ai->SearchPoint;
     const MovementClass* movement = ai->CurrentRow ? ai->CurrentRow->Movement : nullptr;
-    if (movement) MoveWithCollision(&object->header, s[0] + r * std::cos(angle), s[1], s[2] + r * std::sin(angle), movement);
+    if (movement)
+        MoveWithCollision(&object->header, s[0] + r * std::cos(angle), s[1], s[2] + r * std::sin(angle), movement,
+                          nullptr);
     for (int32_t i = 0; i < 3; ++i) ai->MoveBase[i] = object->header.position[i];
 }
 

@@ -193,7 +193,7 @@ int32_t SelectAnim(ActorRecord* object, ActorAI* ai)
 void CreatureUpdate(ActorRecord* object, ActorAI* ai);
 void CreatureAlertTick(ActorRecord* object, ActorAI* ai);
 void CreaturePartHit(ActorRecord* object, ActorAI* ai, void* hitter);
-void CreatureAfterMove(ActorRecord* object, ActorAI* ai);
+void CreatureAfterMove(ActorRecord* object, ActorAI* ai, const CollisionResult* contact);
 // The voluntary medium change of the moving states: a goal far above or below takes to the air,
 // and every 30 to 75 ticks of running a creature that can live in both lands or takes off.
 void CreatureMediumChange(ActorRecord* object, ActorAI* ai, const Pursuit* pursuit);
@@ -268,7 +268,7 @@ void StanderUpdate(ActorRecord* object, ActorAI* ai);
 // 3, 4, 5: the cruising flyers and swimmers (variant: the water kind byte).
 void CruiseSelect(ActorRecord* object, ActorAI* ai);
 void CruiseFrame(ActorRecord* object, ActorAI* ai);
-void CruiseAfterMove(ActorRecord* object, ActorAI* ai);
+void CruiseAfterMove(ActorRecord* object, ActorAI* ai, const CollisionResult* contact);
 void CruiseUpdate(ActorRecord* object, ActorAI* ai);
 void DashEnter(ActorRecord* object, ActorAI* ai);
 void DashUpdate(ActorRecord* object, ActorAI* ai);
@@ -294,4 +294,4 @@ void FlyerSteer(ActorRecord* object, ActorAI* ai, const TargetVector* perception
 void FlyerEnterCruise(ActorRecord* object, ActorAI* ai);
 void FlyerUpdateCruise(ActorRecord* object, ActorAI* ai);
 void FlyerUpdateDive(ActorRecord* object, ActorAI* ai);
-void FlyerBiteCheck(ActorRecord* object, ActorAI* ai);
+void FlyerBiteCheck(ActorRecord* object, ActorAI* ai, const CollisionResult* contact);

@@ -113,9 +113,9 @@ void FlyerUpdateDive(ActorRecord* object, ActorAI* ai)
         ActorSetState(object, ai, CS_RUN);
 }
 
-void FlyerBiteCheck(ActorRecord* object, ActorAI* ai)
+void FlyerBiteCheck(ActorRecord* object, ActorAI* ai, const CollisionResult* contact)
 {
-    const CollisionResult* r = g_CollisionResult;
+    const CollisionResult* r = contact;
     if (ai->Health <= 0 || ai->State != CS_ATTACK_FIRST || !r || !r->object) return;
     ObjectHeader* met = r->object;
     if (met != ai->Target && met != ai->PerceivedTarget) return;

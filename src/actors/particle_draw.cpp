@@ -216,18 +216,6 @@ float ParticleDistanceScale(const ParticleSlot* p, float depth, const ViewRecord
 
 namespace {
 
-// Restores the shared collision result after a probe of the drawing.
-class ResultGuard {
-public:
-    ResultGuard() : saved_(*g_CollisionResult) {}
-    ~ResultGuard() { *g_CollisionResult = saved_; }
-    ResultGuard(const ResultGuard&) = delete;
-    ResultGuard& operator=(const ResultGuard&) = delete;
-
-private:
-    CollisionResult saved_;
-};
-
 ParticleSlot s_Probe;
 
 // The sprite quad in the display list's vertex layout: the corners (x, y, u, v) of the pool's
@@ -263,7 +251,6 @@ PlayerRecord* ViewPlayer(const ViewRecord* view)
 // Whether the line from the view's eye to the particle is blocked.
 bool FlareBlocked(ParticleSlot* p, const ViewRecord* view)
 {
-    ResultGuard guard;
     const float* eye = view->eye;
     const float* to = p->header.position;
     if (PlayerRecord* player = ViewPlayer(view)) {
@@ -277,7 +264,8 @@ bool FlareBlocked(ParticleSlot* p, const ViewRecord* view)
         ObjectHeader* standingOn = body->standingOn;
         std::memcpy(body->header.position, eye, sizeof body->header.position);
         body->header.region = view->region ? view->region : body->header.region;
-        const int32_t contacts = MoveWithCollision(&body->header, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT));
+        const int32_t contacts =
+            MoveWithCollision(&body->header, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT), nullptr);
         body->header = header;
         std::memcpy(body->velocity, velocity, sizeof velocity);
         std::memcpy(body->current, current, sizeof current);
@@ -287,7 +275,7 @@ bool FlareBlocked(ParticleSlot* p, const ViewRecord* view)
     std::memcpy(static_cast<void*>(&s_Probe), p, sizeof s_Probe);
     std::memcpy(s_Probe.header.position, eye, sizeof s_Probe.header.position);
     s_Probe.header.region = view->region;
-    return MoveWithCollision(&s_Probe.header, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT)) > 0;
+    return MoveWithCollision(&s_Probe.header, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT), nullptr) > 0;
 }
 
 __attribute__((always_inline)) inline int32_t FrameIndex(ParticleSlot* p, int32_t n)
@@ -997,15 +985,15 @@ void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
         QuatRotation(m, q);
         ground = ObjectGroundHeight(&p->header);
     } else {
-        ResultGuard guard;
         std::memcpy(static_cast<void*>(&s_Probe), p, sizeof s_Probe);
         s_Probe.header.position[1] += 10.24f;
+        CollisionResult below;
         MoveWithCollision(&s_Probe.header, at[0], s_Probe.header.position[1] - 102400.0f, at[2],
-                          MovementClassRow(MOVEMENT_ROW_SIGHT));
-        if (!g_CollisionResult->object) return;
-        ground = g_CollisionResult->objectPoint[1];
+                          MovementClassRow(MOVEMENT_ROW_SIGHT), &below);
+        if (!below.object) return;
+        ground = below.objectPoint[1];
         float q[4];
-        QuatFromDirection(q, g_CollisionResult->normal);
+        QuatFromDirection(q, below.normal);
         QuatRotation(m, q);
         MatPreRotateX(m, MATH_HALF_PI);
     }

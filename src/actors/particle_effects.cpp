@@ -404,9 +404,9 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
     const bool remoteShooter = NetPlayerIsRemote(shooter) != 0;
 
     CollisionResult scratch{};
-    CollisionResult* const savedResult = g_CollisionResult;
+    CollisionResult* const savedResult = g_ParticleContact;
     const float contactNormal[3] = {savedResult->normal[0], savedResult->normal[1], savedResult->normal[2]};
-    g_CollisionResult = &scratch;
+    g_ParticleContact = &scratch;
     CollisionResultReset(&scratch);
     const float spawnPoint[3] = {x, y, z};
     if (effectId == EFFECT_SPLASH) {
@@ -419,7 +419,7 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
     int32_t first = 0;
     int32_t last = -1;
     if (!ParticleEffectRange(&system->effects, effectId, &first, &last)) {
-        g_CollisionResult = savedResult;
+        g_ParticleContact = savedResult;
         return 0;
     }
 
@@ -635,10 +635,10 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
             if ((effectId == EFFECT_NODE_STICKER_A || effectId == EFFECT_NODE_STICKER_B) &&
                 SlotOfHeader(system, source) && savedResult->object && savedResult->objectValue >= 0) {
                 p->orientationMode = -4;
-                g_CollisionResult = savedResult;
+                g_ParticleContact = savedResult;
                 ParticleStickToObject(p, nullptr,
                                       ParticleImpactMaterialSlot(savedResult->objectNode[PARTICLE_NODE_MATERIAL_BYTE]));
-                g_CollisionResult = &scratch;
+                g_ParticleContact = &scratch;
             }
             p->hitScale = g_ParticleHitScale;
             ParticleStartAttachments(p, &e);
@@ -650,7 +650,7 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
             ++made;
         }
     }
-    g_CollisionResult = savedResult;
+    g_ParticleContact = savedResult;
     if (made > 0) ParticleLogSpawn(effectId, made);
     return made;
 }
@@ -658,7 +658,7 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
 int32_t ParticleSpawnChild(ParticleSlot* particle, int32_t effectId, int32_t orientationArgument, uint32_t spawnFlags)
 {
     float d[3];
-    if (particle->effect.flags & EFFECT_CONTACT_VELOCITY) std::memcpy(d, g_CollisionResult->velocity, sizeof d);
+    if (particle->effect.flags & EFFECT_CONTACT_VELOCITY) std::memcpy(d, g_ParticleContact->velocity, sizeof d);
     else std::memcpy(d, particle->velocity, sizeof d);
     float q[4];
     QuatFromDirection(q, d);

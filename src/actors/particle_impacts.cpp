@@ -88,7 +88,7 @@ void SurfaceItems(ParticleSlot* p, const ImpactItems& items, const float at[3], 
     if (items.event != IMPACT_NONE) Event(&p->header, p, items, at, items.params[1]);
     if (items.effect != IMPACT_NONE && (p->flags & PARTICLE_ALIVE)) {
         float d[3];
-        if (p->effect.flags & EFFECT_CONTACT_VELOCITY) std::memcpy(d, g_CollisionResult->velocity, sizeof d);
+        if (p->effect.flags & EFFECT_CONTACT_VELOCITY) std::memcpy(d, g_ParticleContact->velocity, sizeof d);
         else std::memcpy(d, p->velocity, sizeof d);
         float q[4];
         QuatFromDirection(q, d);
@@ -104,7 +104,7 @@ void SurfaceItems(ParticleSlot* p, const ImpactItems& items, const float at[3], 
 void SurfaceDecal(const ParticleSlot* p, int32_t material, const float at[3], CollisionRegion* region)
 {
     if (!(p->effect.flags & EFFECT_DECAL) || !(material == 0 || material == 2 || material == 3)) return;
-    const CollisionResult& r = *g_CollisionResult;
+    const CollisionResult& r = *g_ParticleContact;
     float n[3] = {r.normal[0], r.normal[1], r.normal[2]};
     if (n[0] * r.velocity[0] + n[1] * r.velocity[1] + n[2] * r.velocity[2] > 0.0f)
         for (float& c : n) c = -c;
@@ -189,7 +189,7 @@ void ParticleExpire(ParticleSlot* p)
 
 void ParticleHitWall(ParticleSlot* p)
 {
-    const CollisionResult r = *g_CollisionResult;
+    const CollisionResult r = *g_ParticleContact;
     // After the first wall hit an effect of flag 0x800 gives neither items nor spin; the ending
     // rule below still holds (its wall response has become 1 by then).
     if (!((p->flags & PARTICLE_HIT_WALL) && (p->effect.flags & EFFECT_WALL_ONCE))) {
@@ -204,7 +204,7 @@ void ParticleHitWall(ParticleSlot* p)
 
 void ParticleHitFloor(ParticleSlot* p)
 {
-    const CollisionResult r = *g_CollisionResult;
+    const CollisionResult r = *g_ParticleContact;
     int32_t m = 0;
     if (r.floorRegion) m = RegionIsSteep(r.floorRegion) ? RegionMaterialB(r.floorRegion) : RegionMaterialA(r.floorRegion);
     SurfaceDecal(p, MaterialSlot(m), r.floorPoint, r.floorRegion);
@@ -216,7 +216,7 @@ void ParticleHitFloor(ParticleSlot* p)
 
 void ParticleHitCeiling(ParticleSlot* p)
 {
-    const CollisionResult r = *g_CollisionResult;
+    const CollisionResult r = *g_ParticleContact;
     const int32_t m = r.floorRegion ? RegionMaterialB(r.floorRegion) : 0;
     SurfaceDecal(p, MaterialSlot(m), r.floorPoint, r.floorRegion);
     SurfaceItems(p, ImpactSlot(&p->effect, MaterialSlot(m)), r.floorPoint, r.floorRegion, -2);
@@ -227,7 +227,7 @@ void ParticleHitCeiling(ParticleSlot* p)
 
 void ParticleCrossLiquidSurface(ParticleSlot* p)
 {
-    const CollisionResult r = *g_CollisionResult;
+    const CollisionResult r = *g_ParticleContact;
     const int32_t m = r.liquidKind == 7 ? 7 : (r.liquidKind == 8 ? 8 : 1);
     p->flags ^= PARTICLE_UNDER_LIQUID;
     CollisionRegion* region = (p->movement.flags & MOVE_STATIC_GEOMETRY) ? nullptr : r.liquidRegion;
@@ -243,16 +243,16 @@ void ParticleMarkStickKind(ParticleSlot* p, int32_t material)
 
 void ParticleStickToObject(ParticleSlot* p, const float* nodeMatrix, int32_t material)
 {
-    ObjectHeader* o = g_CollisionResult->object;
+    ObjectHeader* o = g_ParticleContact->object;
     if (!o) return;
-    const int32_t node = g_CollisionResult->objectValue;
+    const int32_t node = g_ParticleContact->objectValue;
     float m[16];
     if (nodeMatrix) MatCopy(m, nodeMatrix);
     else ParticleNodeMatrix(o, node, m);
     float inverse[16];
     MatInverse(inverse, m);
-    MatTransformPoint(inverse, g_CollisionResult->objectPoint, p->localPosition);
-    float v[3] = {g_CollisionResult->velocity[0], g_CollisionResult->velocity[1], g_CollisionResult->velocity[2]};
+    MatTransformPoint(inverse, g_ParticleContact->objectPoint, p->localPosition);
+    float v[3] = {g_ParticleContact->velocity[0], g_ParticleContact->velocity[1], g_ParticleContact->velocity[2]};
     const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (l > 0.0f)
         for (float& c : v) c /= l;
@@ -261,7 +261,7 @@ void ParticleStickToObject(ParticleSlot* p, const float* nodeMatrix, int32_t mat
     p->flags |= PARTICLE_STUCK_OBJECT;
     p->quiver = static_cast<int8_t>(node);
     if (ActorRecord* a = AsActor(o); a && ClassOf(o) == CLASS_CREATURE) {
-        const float* at = p->owner ? p->owner->position : g_CollisionResult->objectPoint;
+        const float* at = p->owner ? p->owner->position : g_ParticleContact->objectPoint;
         const float point[3] = {at[0], at[1], at[2]};
         CreatureHearNoise(a, &a->ai, point, NOISE_PROJECTILE);
     }
@@ -270,7 +270,7 @@ void ParticleStickToObject(ParticleSlot* p, const float* nodeMatrix, int32_t mat
 
 void ParticleHitObject(ParticleSlot* p)
 {
-    const CollisionResult r = *g_CollisionResult;
+    const CollisionResult r = *g_ParticleContact;
     ObjectHeader* o = r.object;
     if (!o) return;
     const int32_t type = p->header.typeIndex;
@@ -351,7 +351,7 @@ void ParticleHitObject(ParticleSlot* p)
 
     // 7. Events: the slot's, and the damaging object-hit event for another material. The damage
     //    reads the struck node from the contact, which the part-hit routine may have moved over.
-    *g_CollisionResult = r;
+    *g_ParticleContact = r;
     const ImpactItems items = ImpactSlot(&p->effect, m);
     auto send = [&](const ImpactItems& it) {
         if (it.event == IMPACT_NONE) return;
@@ -382,7 +382,7 @@ void ParticleHitObject(ParticleSlot* p)
     int32_t effect = items.effect;
     if (NetGame() && type == 19) effect = isPlayer ? 22 : 415;
     if (effect != IMPACT_NONE && (p->flags & PARTICLE_ALIVE)) {
-        *g_CollisionResult = r;
+        *g_ParticleContact = r;
         ParticleSpawnChild(p, effect, -8, blood);
     }
     g_GameState.settings.bloodColour = savedBlood;
@@ -401,7 +401,7 @@ void ParticleHitObject(ParticleSlot* p)
 
 void ParticleHitStaticObject(ParticleSlot* p)
 {
-    const CollisionResult r = *g_CollisionResult;
+    const CollisionResult r = *g_ParticleContact;
     ObjectHeader* o = r.object;
     if (!o) return;
     const int32_t type = p->header.typeIndex;
@@ -448,7 +448,7 @@ void ParticleHitStaticObject(ParticleSlot* p)
         Event((EventRowFlags(items.event) & EVENT_FROM_PARTICLE) ? &p->header : o, p, items, r.objectPoint,
               items.params[1]);
     if (items.effect != IMPACT_NONE && (p->flags & PARTICLE_ALIVE)) {
-        *g_CollisionResult = r;
+        *g_ParticleContact = r;
         if (NetGame() && type == 19) {
             // Every machine sprays alike: the spawn runs from the projectile's serial.
             const uint32_t savedRandom = g_RandomState;
@@ -475,7 +475,7 @@ void ParticleFireHitEvents(ParticleSlot* p)
     // Only a player's projectiles fire level events; a creature's fire none.
     if (!owner || !(owner->flags & ACTOR_PLAYER)) return;
     const int32_t t = p->header.typeIndex;
-    const CollisionResult* r = g_CollisionResult;
+    const CollisionResult* r = g_ParticleContact;
     if (r->wallRegion) {
         const uint32_t bits = IsArrow(t) ? 16u : IsExplosive(t) ? 8u : IsBullet(t) ? 32u : 0u;
         if (bits) FireRegionEvents(r->wallRegion, bits, &p->header);

@@ -27,6 +27,12 @@ const SpentProjectilePickup g_SpentProjectilePickups[SPENT_PROJECTILE_ROWS] = {
 };
 
 namespace {
+CollisionResult s_ParticleContact;
+} // namespace
+
+CollisionResult* g_ParticleContact = &s_ParticleContact;
+
+namespace {
 
 constexpr float PICKUP_REACH = 51.2f;
 constexpr float PICKUP_HEIGHT_SLACK = 20.48f;
@@ -338,8 +344,8 @@ void ParticleMove(ParticleSlot* p)
     }
     if (p->flags & PARTICLE_LOOSE) {
         if (MoveWithCollision(&p->header, p->header.position[0], p->header.position[1], p->header.position[2],
-                              &p->movement) > 0 &&
-            g_CollisionResult->floorKind == 1)
+                              &p->movement, g_ParticleContact) > 0 &&
+            g_ParticleContact->floorKind == 1)
             p->orientationMode = -3;
     }
     if (!NetGame() && (p->flags & (PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE)) && PickedUp(p)) return;
@@ -351,7 +357,7 @@ void ParticleMove(ParticleSlot* p)
     if (!(p->flags & PARTICLE_ALIVE)) return;
     for (int32_t i = 0; i < 3; ++i) p->angles[i] += p->angularVelocity[i] * ticks;
     if (NetGame()) NetHitScratchClear();
-    std::memcpy(g_CollisionResult->velocity, p->velocity, sizeof p->velocity);
+    std::memcpy(g_ParticleContact->velocity, p->velocity, sizeof p->velocity);
     ParticleEmitTravelItems(p);
     if (!(p->flags & PARTICLE_ALIVE)) return;
     ParticleSteer(p);
@@ -364,8 +370,8 @@ void ParticleMove(ParticleSlot* p)
 
     if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE | PARTICLE_NO_COLLISION))) {
         const int32_t contacts = MoveWithCollision(&p->header, p->header.position[0], p->header.position[1],
-                                                   p->header.position[2], &p->movement);
-        const CollisionResult* r = g_CollisionResult;
+                                                   p->header.position[2], &p->movement, g_ParticleContact);
+        const CollisionResult* r = g_ParticleContact;
         if (p->header.typeIndex == 104 && r->object) p->target = r->object;
         if (contacts > 0) {
             const float* point = nullptr;

@@ -289,6 +289,11 @@ extern float g_ParticleSpeedScale;
 extern float g_ParticleHitScale;
 // The running projectile serial (0..32767).
 extern uint16_t g_ProjectileSerial;
+// The contact of the particle being handled. The particles' moves write it (one record, so that the
+// velocity the tick seeds before a move stands when the move has no gravity); the hit handlers, the
+// pieces they spawn and the damage they deliver read it. A spawn points it at a clear record of its
+// own while it runs, and the handlers put it back after anything that moved meanwhile.
+extern CollisionResult* g_ParticleContact;
 
 // ---- Pool -----------------------------------------------------------------------------------
 // Rebuilds the pool over the table (stored "particle effects"); objectCount bounds model indexes.

@@ -109,8 +109,10 @@ int32_t ActorSightBlocked(ObjectHeader* viewer, ObjectHeader* /*ignored*/, Objec
                          viewer->position[2]};
     LookerGuard guard(looker);
     looker->position[1] += ObjectHeight(looker) + ObjectVerticalOffset(looker);
-    const int32_t contacts = MoveWithCollision(looker, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT));
-    return g_CollisionResult->object == viewer ? 0 : contacts;
+    CollisionResult sight;
+    const int32_t contacts =
+        MoveWithCollision(looker, to[0], to[1], to[2], MovementClassRow(MOVEMENT_ROW_SIGHT), &sight);
+    return sight.object == viewer ? 0 : contacts;
 }
 
 float ActorYawToPoint(const ActorRecord* actor, float x, float /*y*/, float z)

@@ -410,7 +410,7 @@ void ActorRidePlatform(ActorRecord* object, ActorAI* ai)
     const float s = std::sin(turn);
     object->yaw += turn;
     const float target[3] = {p->position[0] + rx * c + rz * s, t[1], p->position[2] - rx * s + rz * c};
-    MoveWithCollision(&object->header, target[0], target[1], target[2], MovementClassRow(PLATFORM_CARRY_ROW));
+    MoveWithCollision(&object->header, target[0], target[1], target[2], MovementClassRow(PLATFORM_CARRY_ROW), nullptr);
     CopyPoint(object->velocity, saved);
 }
 

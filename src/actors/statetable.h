@@ -9,6 +9,7 @@
 
 struct ActorRecord;
 struct ActorAI;
+struct CollisionResult;
 struct DamageRecord;
 struct MovementClass;
 
@@ -16,6 +17,8 @@ using ActorRoutine = void (*)(ActorRecord* object, ActorAI* ai);
 using ActorDrawRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* view);
 using ActorDamageRoutine = int32_t (*)(ActorRecord* object, ActorAI* ai, DamageRecord* damage);
 using ActorHitRoutine = void (*)(ActorRecord* object, ActorAI* ai, void* hitter);
+// What runs after the actor's move, with what the move met.
+using ActorAfterMoveRoutine = void (*)(ActorRecord* object, ActorAI* ai, const CollisionResult* met);
 // The bone's local matrix as it is posed, before its parent is applied; bone: its index.
 using ActorNodeHook = void (*)(float* boneMatrix, ActorAI* ai, int32_t bone);
 

@@ -215,10 +215,10 @@ void ThrownUpdate(ActorRecord* object, ActorAI* ai)
     if (t) t->Spin += std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) * SPIN_PER_SPEED;
 }
 
-void ThrowableAfterMove(ActorRecord* object, ActorAI* ai)
+void ThrowableAfterMove(ActorRecord* object, ActorAI* ai, const CollisionResult* contact)
 {
-    if (ai->State != THROWABLE_THROWN || !g_CollisionResult) return;
-    ActorRecord* victim = AsActor(g_CollisionResult->object);
+    if (ai->State != THROWABLE_THROWN || !contact) return;
+    ActorRecord* victim = AsActor(contact->object);
     if (!victim) return;
     DamageRecord hit;
     DamageRecordFill(&hit, &object->header, THROWABLE_HIT_DAMAGE, THROWABLE_HIT_PUSH, HIT_ORDINARY, nullptr);

@@ -37,7 +37,7 @@ void CarryEnter(ActorRecord* object, ActorAI* ai);
 void CarryUpdate(ActorRecord* object, ActorAI* ai);
 void ThrowEnter(ActorRecord* object, ActorAI* ai);
 void ThrownUpdate(ActorRecord* object, ActorAI* ai);
-void ThrowableAfterMove(ActorRecord* object, ActorAI* ai);
+void ThrowableAfterMove(ActorRecord* object, ActorAI* ai, const CollisionResult* contact);
 void ThrowablePose(ActorRecord* object, ActorAI* ai);
 // Drops the holder link on both sides when the object is a throwable held by the holder
 // (the holder died, was deactivated or released); nothing otherwise.

@@ -76,7 +76,7 @@ void HandDownWorldHooks()
     h.playerResetMotion = PlayerResetMotion;
     h.playerKeepState = PlayerKeepState;
     h.playerRestoreKeptState = PlayerRestoreKeptState;
-    h.playerTryClimb = [](PlayerRecord* p) { return PlayerTryClimb(p, &p->body, nullptr); };
+    h.playerTryClimb = [](PlayerRecord* p, ObjectHeader* touched) { return PlayerTryClimb(p, &p->body, touched); };
     h.ridingFlag = PSTATE_RIDING;
     h.playerCurrentWeapon = PlayerCurrentWeapon;
     h.playerRiddenObject = PlayerRiddenObject;

@@ -362,7 +362,7 @@ uint8_t* NetQueueHitOnRemote(NetPlayer* shooter, NetPlayer* victim, int32_t amou
     // The note's extra code names the model node the projectile struck, so that the projectile's
     // copy on the other machines strikes the same node of the body (0 when none is known).
     uint8_t extra = static_cast<uint8_t>(g_NetHitScratch.eventKind);
-    const CollisionResult* contact = g_CollisionResult;
+    const CollisionResult* contact = g_ParticleContact;
     if (g_NetHitScratch.victim == victim && contact != nullptr && contact->object == &v->body.header &&
         contact->objectValue >= 0 && contact->objectValue < 256) {
         extra = static_cast<uint8_t>(contact->objectValue);

@@ -938,11 +938,10 @@ void PlayDeadUpdate(PlayerRecord* p, ActorRecord* body)
 
 
 // ---- Riding -------------------------------------------------------------------------------------
-int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementClass* /*movement*/)
+int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, ObjectHeader* touched)
 {
     PlayerRecord* p = player;
     if ((p->stateFlags & PSTATE_RIDING) || (p->previousStateFlags & PSTATE_RIDING)) return 0;
-    ObjectHeader* touched = g_CollisionResult != nullptr ? g_CollisionResult->object : nullptr;
     if (touched == nullptr || touched->objectClass != OBJECT_ACTOR || touched->attributes == nullptr ||
         touched->attributes->objectClass != CLASS_CREATURE)
         return 0;
@@ -1022,11 +1021,10 @@ void PlayerRideMove(PlayerRecord* player, ActorRecord* body)
     p->pendingWeapon = RIDING_WEAPON;
 }
 
-int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body)
+int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body, ObjectHeader* touched)
 {
     PlayerRecord* p = player;
-    if (!(p->stateFlags & PSTATE_RIDING) || g_CollisionResult == nullptr) return 0;
-    ObjectHeader* touched = g_CollisionResult->object;
+    if (!(p->stateFlags & PSTATE_RIDING)) return 0;
     if (touched == nullptr || touched == &body->header || touched->objectClass != OBJECT_ACTOR ||
         touched->attributes == nullptr || touched->attributes->objectClass != CLASS_CREATURE)
         return 0;

@@ -57,9 +57,10 @@ void PlayerWalkBob(PlayerRecord* player, ActorRecord* body);
 void PlayerUpdateCrouch(PlayerRecord* player, ActorRecord* body, uint32_t environment, const MovementClass* movement);
 int32_t PlayerCheckWater(PlayerRecord* player, ActorRecord* body);
 int32_t PlayerCheckLaunch(PlayerRecord* player, ActorRecord* body);
-// Mounts the creature the body touched this frame (the shared collision result's object) when it
-// is a type-310 creature faced within 45 degrees; 1 when mounted.
-int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, const MovementClass* movement);
+// Mounts the creature the body touched this frame (the object its move met, or null) when it is a
+// type-310 creature faced within 45 degrees; 1 when mounted.
+int32_t PlayerTryClimb(PlayerRecord* player, ActorRecord* body, ObjectHeader* touched);
 void PlayerReleaseClimb(PlayerRecord* player, ActorRecord* body);
 void PlayerRideMove(PlayerRecord* player, ActorRecord* body);
-int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body);
+// The ridden creature's collision with the creature the body's move met (touched, or null).
+int32_t PlayerRideCollide(PlayerRecord* player, ActorRecord* body, ObjectHeader* touched);

@@ -135,7 +135,7 @@ void LiquidHazards(PlayerRecord* p, const RegionInfo* info, uint32_t environment
     }
 }
 
-void CollisionMove(PlayerRecord* p)
+void CollisionMove(PlayerRecord* p, CollisionResult* result)
 {
     ActorRecord* body = &p->body;
     TypeAttributes* a = body->header.attributes;
@@ -159,7 +159,7 @@ void CollisionMove(PlayerRecord* p)
         AttrSetFloat(a, ATTR_EYE_HEIGHT, height);
     }
     body->flags |= ACTOR_COLLIDES;
-    MoveWithCollision(&body->header, p->moveTarget[0], p->moveTarget[1], p->moveTarget[2], &p->moveClass);
+    MoveWithCollision(&body->header, p->moveTarget[0], p->moveTarget[1], p->moveTarget[2], &p->moveClass, result);
     if (adjust) AttrSetFloat(a, ATTR_EYE_HEIGHT, keptHeight);
     body->flags &= ~ACTOR_COLLIDES;
 }
@@ -448,8 +448,7 @@ void PlayerTick(PlayerRecord* player)
         CollisionResult result{};
         bool moved = false;
         if (p->lives > 0) {
-            CollisionMove(p);
-            result = *g_CollisionResult;
+            CollisionMove(p, &result);
             moved = true;
         }
         // t
@@ -467,8 +466,8 @@ void PlayerTick(PlayerRecord* player)
             if (result.object != nullptr && result.object->objectClass == OBJECT_ACTOR)
                 FireInstanceEvents(reinterpret_cast<ActorRecord*>(result.object), touchBits | 2, &body->header);
             if (result.wallRegion != nullptr) FireRegionEvents(result.wallRegion, protection | 4, &body->header);
-            PlayerRideCollide(p, body);
-            mountedNow = PlayerTryClimb(p, body, movement) != 0;
+            PlayerRideCollide(p, body, result.object);
+            mountedNow = PlayerTryClimb(p, body, result.object) != 0;
             if (result.floorKind == 2 && (p->state == PLAYER_STATE_JUMP || p->state == PLAYER_STATE_FALL)) {
                 if (body->velocity[1] > 0.0f) body->velocity[1] = 0.0f;
                 p->forwardSpeed *= 0.1f;

@@ -465,10 +465,11 @@ void CinemaKeepEyeInFront(PlayerRecord* player, const float target[3], float eye
     w->collidableCount = 0;
     w->sortedDrawCount = 0;
     CollectGridSections(w);
-    const int32_t contacts =
-        body.header.region ? MoveWithCollision(&body.header, eye[0], eye[1], eye[2], MovementClassRow(CAMERA_CLASS_ROW))
-                           : 0;
-    const CollisionResult* r = g_CollisionResult;
+    CollisionResult met;
+    const int32_t contacts = body.header.region ? MoveWithCollision(&body.header, eye[0], eye[1], eye[2],
+                                                                    MovementClassRow(CAMERA_CLASS_ROW), &met)
+                                                : 0;
+    const CollisionResult* r = &met;
     if (contacts > 0 && r) {
         const float* point = r->wallRegion ? r->wallPoint : (r->worldObject ? r->worldObjectPoint : r->objectPoint);
         std::memcpy(eye, point, 3 * sizeof(float));

@@ -465,7 +465,7 @@ void KnockBack(const ObjectHeader* victim, const ObjectHeader* source, int32_t a
 bool DirectHitNode(const ObjectHeader* victim, const ObjectHeader* source, uint8_t out[NODE_RECORD_SIZE])
 {
     if (!source || source->objectClass != OBJECT_PARTICLE) return false;
-    const CollisionResult& r = *g_CollisionResult;
+    const CollisionResult& r = *g_ParticleContact;
     if (r.object != victim || r.objectValue < 0) return false;
     std::memcpy(out, r.objectNode, NODE_RECORD_SIZE);
     return true;

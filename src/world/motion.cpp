@@ -64,7 +64,8 @@ void ActorMoveTo(ActorRecord* actor, const float point[3])
     }
 
     CollisionRegion* oldRegion = actor->header.region;
-    const int32_t touched = MoveWithCollision(&actor->header, point[0], point[1], point[2], movement);
+    CollisionResult met;
+    const int32_t touched = MoveWithCollision(&actor->header, point[0], point[1], point[2], movement, &met);
     CollisionRegion* newRegion = actor->header.region;
 
     const bool creature = ClassOf(actor) == CLASS_CREATURE;
@@ -76,11 +77,11 @@ void ActorMoveTo(ActorRecord* actor, const float point[3])
         }
     }
     if (touched && !(actor->flags & ACTOR_PLAYER) && creature) {
-        ObjectHeader* other = g_CollisionResult->object;
+        ObjectHeader* other = met.object;
         if (other && other->objectClass == OBJECT_ACTOR)
             FireInstanceEvents(reinterpret_cast<ActorRecord*>(other), TRIGGER_TOUCHED, &actor->header);
     }
-    if (ai->AfterMove) ai->AfterMove(actor, ai);
+    if (ai->AfterMove) ai->AfterMove(actor, ai, &met);
 }
 
 int32_t ActorFacesDownSlope(const ActorRecord* actor)

@@ -68,8 +68,6 @@ const ClassRow s_ClassTable[] = {
     {nullptr, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
 };
 
-CollisionResult s_SharedResult;
-
 constexpr int32_t MAX_ITERATIONS = 100;
 constexpr int32_t MAX_REGION_STEPS = 100;
 constexpr float BEHIND_LIMIT = -0.2f;            // a fifth of the move
@@ -81,7 +79,7 @@ constexpr float SETTLE_REMAINING = 0.01f;
 constexpr float CEILING_SPECIAL_RAISE = 44.032f;
 constexpr uint32_t GROUP_FLOOR_NOT_SOLID = 0x4000;
 
-// Re-entry: a move reached from inside another runs with a private result (reported once).
+// Re-entry: a move started from inside another (other than a trial or trace) is reported once.
 int32_t s_MoveDepth = 0;
 bool s_PrivateEntry = false;
 bool s_ReentryReported = false;
@@ -194,12 +192,11 @@ void SetSlot(MoveContext* ctx, ContactSlot slot, ObjectHeader* object, int32_t v
     ctx->slotValue = value;
 }
 
-int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass* m);
+int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass* m, CollisionResult* res);
 
 } // namespace
 
 MovementClass g_MovementClasses[MOVEMENT_CLASS_COUNT];
-CollisionResult* g_CollisionResult = &s_SharedResult;
 CollisionPass g_CollisionPasses[COLLISION_PASS_COUNT] = {ObjectCylinderPass, StaticGeometryPass, ObjectBoxPass,
                                                          MoveRectanglePass, RegionPass};
 
@@ -237,8 +234,6 @@ void CollisionInitClasses()
         d->airDrag = row->airDrag;
         d->liquidDrag = row->liquidDrag;
     }
-    g_CollisionResult = &s_SharedResult;
-    CollisionResultReset(g_CollisionResult);
     StaticGeometrySourceSet(nullptr);   // also forgets the geometry whose lists were refused
     static bool reported = false;
     if (!reported) {
@@ -279,16 +274,13 @@ void MoverRestore(ObjectHeader* o, const MoverState* s)
     }
 }
 
-int32_t MoveWithPrivateResult(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
-                              CollisionResult* result)
+int32_t ProbeMoveWithCollision(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
+                               CollisionResult* result)
 {
-    CollisionResult* shared = g_CollisionResult;
     const bool wasPrivate = s_PrivateEntry;
-    g_CollisionResult = result;
     s_PrivateEntry = true;
-    const int32_t n = MoveWithCollision(o, x, y, z, m);
+    const int32_t n = MoveWithCollision(o, x, y, z, m, result);
     s_PrivateEntry = wasPrivate;
-    g_CollisionResult = shared;
     return n;
 }
 
@@ -300,74 +292,132 @@ void ContactClear(MoveContext* ctx)
     SetSlot(ctx, ContactSlot::None, nullptr, 0);
 }
 
+namespace {
+
+// The fraction of the move at which it meets the plane through p with normal n, when that comes
+// before the iteration's earliest contact so far. A plane the last iteration slid along is not met
+// again, and a one-sided plane only by a move against its normal. A mover up to a fifth of its
+// move inside the plane is met there, so that it is pushed back out.
+bool PlaneContactFraction(const MoveContext* ctx, const float n[3], const float p[3], int32_t oneSided,
+                          int32_t allowBehind, float* fraction)
+{
+    const ContactShape& prev = ctx->previous;
+    if (prev.kind == 1 && prev.vector[0] == n[0] && prev.vector[1] == n[1] && prev.vector[2] == n[2]) return false;
+    const float* pos = ctx->object->position;
+    const float d = Dot(n, ctx->move);
+    if (d == 0.0f || (oneSided && d > 0.0f)) return false;
+    const float off[3] = {p[0] - pos[0], p[1] - pos[1], p[2] - pos[2]};
+    float t = Dot(n, off) / d;
+    if (t >= ctx->fraction || (t < 0.0f && !allowBehind)) return false;
+    if (t < BEHIND_LIMIT) t = BEHIND_LIMIT;
+    *fraction = t;
+    return true;
+}
+
+// The response the contact gets on this move: a mover following a slope slides where another
+// bounces, and a bounce too short to matter stops or slides instead, so that a mover at rest on a
+// floor does not bounce in place.
+int32_t EffectiveResponse(const MoveContext* ctx, int32_t kind)
+{
+    if (kind == RESPONSE_BOUNCE_OR_SLIDE) kind = ctx->slope ? RESPONSE_SLIDE : RESPONSE_BOUNCE;
+    if (kind == RESPONSE_BOUNCE && ctx->movement->bounce < 1.0f && Dot(ctx->move, ctx->move) < SHORT_BOUNCE_SQ) {
+        const float xz = ctx->move[0] * ctx->move[0] + ctx->move[2] * ctx->move[2];
+        kind = xz < SHORT_BOUNCE_XZ_SQ ? RESPONSE_STOP : RESPONSE_SLIDE;
+    }
+    return kind;
+}
+
+// What the plane (unit normal) does to one vector, the velocity or the rest of the move, under a
+// slide, bounce, speed-keeping slide or blend; keep is what friction leaves of it.
+void RespondToPlane(int32_t kind, const float unit[3], float keep, float bounce, float out[3], const float in[3])
+{
+    float plain[3];
+    VecProjectOnPlane(plain, in, unit);
+    switch (kind) {
+    case RESPONSE_SLIDE:
+        for (int32_t i = 0; i < 3; ++i) out[i] = keep * plain[i];
+        break;
+    case RESPONSE_BOUNCE: {
+        float reflected[3];
+        VecReflect(reflected, in, unit, bounce);
+        for (int32_t i = 0; i < 3; ++i) out[i] = keep * reflected[i];
+        break;
+    }
+    case RESPONSE_SLIDE_KEEP_SPEED:
+        VecSlideOnPlane(out, in, unit);
+        break;
+    default: {   // blend
+        float speed[3];
+        VecSlideOnPlane(speed, in, unit);
+        for (int32_t i = 0; i < 3; ++i) out[i] = keep * (plain[i] + (speed[i] - plain[i]) * 0.25f);
+        break;
+    }
+    }
+}
+
+// A slide, bounce, speed-keeping slide or blend: the velocity (with gravity) and the rest of the
+// move beyond the contact point are turned by the plane; the move goes on along the plane when
+// more contacts are allowed, else it stops here. A slid target is lifted off the plane so that the
+// next iteration starts clear of it, and the plane is remembered so that it is not met again; a
+// bounce leaves the plane behind it by itself.
+void SlideOrBounce(MoveContext* ctx, int32_t kind, const float n[3], float friction, float t)
+{
+    float unit[3];
+    Copy3(unit, n);
+    const float length = std::sqrt(Dot(unit, unit));
+    for (float& u : unit) u /= length;   // the plane was met, so n is not zero
+    const float keep = 1.0f - friction;
+    float rest[3];
+    for (int32_t i = 0; i < 3; ++i) rest[i] = ctx->move[i] * (1.0f - t);
+    const float bounce = ctx->movement->bounce;
+    float* v = ctx->velocity;
+    if (ctx->gravity) {
+        float in[3];
+        Copy3(in, v);
+        RespondToPlane(kind, unit, keep, bounce, v, in);
+    }
+    if (ctx->moreContacts) {
+        ctx->kind = 3;
+        float r[3];
+        RespondToPlane(kind, unit, keep, bounce, r, rest);
+        for (int32_t i = 0; i < 3; ++i) ctx->newTarget[i] = ctx->point[i] + r[i];
+        if (kind != RESPONSE_BOUNCE) {
+            for (int32_t i = 0; i < 3; ++i) ctx->newTarget[i] += unit[i] * PLANE_CLEARANCE;
+        }
+    } else {
+        ctx->kind = 2;
+    }
+    if (kind == RESPONSE_BOUNCE) {
+        ctx->shape = ContactShape{};
+    } else {
+        ctx->shape = ContactShape{1, {n[0], n[1], n[2]}, 0.0f};
+    }
+}
+
+} // namespace
+
 int32_t ContactResolve(MoveContext* ctx, const float n[3], const float p[3], int32_t oneSided, int32_t kind,
                        float friction, int32_t allowBehind)
 {
     if (kind == RESPONSE_IGNORE) return 0;
-    const ContactShape& prev = ctx->previous;
-    if (prev.kind == 1 && prev.vector[0] == n[0] && prev.vector[1] == n[1] && prev.vector[2] == n[2]) return 0;
-    const float* pos = ctx->object->position;
-    const float d = Dot(n, ctx->move);
-    if (d == 0.0f || (oneSided && d > 0.0f)) return 0;
-    const float off[3] = {p[0] - pos[0], p[1] - pos[1], p[2] - pos[2]};
-    float t = Dot(n, off) / d;
-    if (t >= ctx->fraction || (t < 0.0f && !allowBehind)) return 0;
-    if (t < BEHIND_LIMIT) t = BEHIND_LIMIT;
+    float t;
+    if (!PlaneContactFraction(ctx, n, p, oneSided, allowBehind, &t)) return 0;
 
-    CollisionResult* res = g_CollisionResult;
-    Copy3(res->normal, n);
+    // The plane is now the iteration's earliest contact.
+    Copy3(ctx->result->normal, n);
     ctx->fraction = t;
+    const float* pos = ctx->object->position;
     for (int32_t i = 0; i < 3; ++i) ctx->point[i] = pos[i] + ctx->move[i] * t;
 
-    const MovementClass* m = ctx->movement;
-    if (kind == RESPONSE_BOUNCE_OR_SLIDE) kind = ctx->slope ? RESPONSE_SLIDE : RESPONSE_BOUNCE;
-    if (kind == RESPONSE_BOUNCE && m->bounce < 1.0f && Dot(ctx->move, ctx->move) < SHORT_BOUNCE_SQ) {
-        const float xz = ctx->move[0] * ctx->move[0] + ctx->move[2] * ctx->move[2];
-        kind = xz < SHORT_BOUNCE_XZ_SQ ? RESPONSE_STOP : RESPONSE_SLIDE;
-    }
-
-    float unit[3];
-    Copy3(unit, n);
-    const float length = std::sqrt(Dot(unit, unit));
-    for (float& u : unit) u /= length;   // d != 0, so n is not zero
-    const float keep = 1.0f - friction;
-    float rest[3];
-    for (int32_t i = 0; i < 3; ++i) rest[i] = ctx->move[i] * (1.0f - t);
-    float* v = ctx->velocity;
-
-    // The response applied to one vector (the velocity, or the rest of the move).
-    auto respond = [&](float out[3], const float in[3]) {
-        float plain[3];
-        VecProjectOnPlane(plain, in, unit);
-        switch (kind) {
-        case RESPONSE_SLIDE:
-            for (int32_t i = 0; i < 3; ++i) out[i] = keep * plain[i];
-            break;
-        case RESPONSE_BOUNCE: {
-            float reflected[3];
-            VecReflect(reflected, in, unit, m->bounce);
-            for (int32_t i = 0; i < 3; ++i) out[i] = keep * reflected[i];
-            break;
-        }
-        case RESPONSE_SLIDE_KEEP_SPEED:
-            VecSlideOnPlane(out, in, unit);
-            break;
-        default: {   // blend
-            float speed[3];
-            VecSlideOnPlane(speed, in, unit);
-            for (int32_t i = 0; i < 3; ++i) out[i] = keep * (plain[i] + (speed[i] - plain[i]) * 0.25f);
-            break;
-        }
-        }
-    };
-
+    kind = EffectiveResponse(ctx, kind);
     switch (kind) {
     case RESPONSE_STOP:
         ctx->kind = 2;
-        if (ctx->gravity) v[0] = v[1] = v[2] = 0.0f;
+        if (ctx->gravity) ctx->velocity[0] = ctx->velocity[1] = ctx->velocity[2] = 0.0f;
         ctx->shape = ContactShape{};
         break;
     case RESPONSE_PASS:
+        // Met and recorded, but the move goes on to its target as it was.
         ctx->kind = 1;
         Copy3(ctx->newTarget, ctx->target);
         ctx->shape = ContactShape{};
@@ -375,30 +425,9 @@ int32_t ContactResolve(MoveContext* ctx, const float n[3], const float p[3], int
     case RESPONSE_SLIDE:
     case RESPONSE_BOUNCE:
     case RESPONSE_SLIDE_KEEP_SPEED:
-    case RESPONSE_BLEND: {
-        if (ctx->gravity) {
-            float in[3];
-            Copy3(in, v);
-            respond(v, in);
-        }
-        if (ctx->moreContacts) {
-            ctx->kind = 3;
-            float r[3];
-            respond(r, rest);
-            for (int32_t i = 0; i < 3; ++i) ctx->newTarget[i] = ctx->point[i] + r[i];
-            if (kind != RESPONSE_BOUNCE) {
-                for (int32_t i = 0; i < 3; ++i) ctx->newTarget[i] += unit[i] * PLANE_CLEARANCE;
-            }
-        } else {
-            ctx->kind = 2;
-        }
-        if (kind == RESPONSE_BOUNCE) {
-            ctx->shape = ContactShape{};
-        } else {
-            ctx->shape = ContactShape{1, {n[0], n[1], n[2]}, 0.0f};
-        }
+    case RESPONSE_BLEND:
+        SlideOrBounce(ctx, kind, n, friction, t);
         break;
-    }
     default:
         // A kind the responses do not know stops the mover.
         ctx->kind = 2;
@@ -408,14 +437,16 @@ int32_t ContactResolve(MoveContext* ctx, const float n[3], const float p[3], int
     return 1;
 }
 
-int32_t CylinderContact(MoveContext* ctx, const float c[3], float radius, int32_t oneSided, float top, float bottom,
-                        int32_t approach, int32_t kind, float friction, int32_t allowBehind)
+int32_t CylinderContact(MoveContext* ctx, const ContactCylinder& cylinder, const ContactRule& rule)
 {
+    const float* c = cylinder.centre;
+    const float radius = cylinder.radius;
     const ContactShape& prev = ctx->previous;
     if (prev.kind == 2 && prev.vector[0] == c[0] && prev.vector[1] == c[1] && prev.vector[2] == c[2] &&
         prev.radius == radius) {
         return 0;
     }
+    // Where the mover's path enters the circle in x-z.
     const float* pos = ctx->object->position;
     const float mx = ctx->move[0];
     const float mz = ctx->move[2];
@@ -423,7 +454,7 @@ int32_t CylinderContact(MoveContext* ctx, const float c[3], float radius, int32_
     if (length == 0.0f) return 0;
     const float wx = pos[0] - c[0];
     const float wz = pos[2] - c[2];
-    if (approach && mx * -wx + mz * -wz <= 0.0f) return 0;
+    if (rule.approach && mx * -wx + mz * -wz <= 0.0f) return 0;
     const float ux = mx / length;
     const float uz = mz / length;
     const float along = -(ux * wx + uz * wz);
@@ -431,32 +462,31 @@ int32_t CylinderContact(MoveContext* ctx, const float c[3], float radius, int32_
     const float disc = radius * radius - perp2;
     if (disc <= 0.0f) return 0;
     const float entry = (along - std::sqrt(disc)) / length;
-    if ((entry < 0.0f && !allowBehind) || entry >= ctx->fraction) return 0;
+    if ((entry < 0.0f && !rule.allowBehind) || entry >= ctx->fraction) return 0;
     float point[3];
     for (int32_t i = 0; i < 3; ++i) point[i] = pos[i] + ctx->move[i] * entry;
-    if (top > bottom && (point[1] < bottom || point[1] > top)) return 0;
+    if (cylinder.top > cylinder.bottom && (point[1] < cylinder.bottom || point[1] > cylinder.top)) return 0;
+    // The contact is the vertical plane touching the cylinder at the entry point.
     const float normal[3] = {point[0] - c[0], 0.0f, point[2] - c[2]};
-    if (!ContactResolve(ctx, normal, point, oneSided, kind, friction, allowBehind)) return 0;
+    if (!ContactResolve(ctx, normal, point, rule.oneSided, rule.kind, rule.friction, rule.allowBehind)) return 0;
     ctx->shape = ContactShape{2, {c[0], c[1], c[2]}, radius};
     return 1;
 }
 
 // ---- The move -----------------------------------------------------------------------------------
-int32_t MoveWithCollision(ObjectHeader* o, float x, float y, float z, const MovementClass* m)
+int32_t MoveWithCollision(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
+                          CollisionResult* result)
 {
     if (!o || !m) return 0;
-    if (s_MoveDepth > 0 && !s_PrivateEntry) {
-        if (!s_ReentryReported) {
-            WorldReport("MoveWithCollision: a move started inside another runs with a result of its own");
-            s_ReentryReported = true;
-        }
-        CollisionResult own;
-        return MoveWithPrivateResult(o, x, y, z, m, &own);
+    if (s_MoveDepth > 0 && !s_PrivateEntry && !s_ReentryReported) {
+        WorldReport("MoveWithCollision: a move started inside another runs with a result of its own");
+        s_ReentryReported = true;
     }
+    CollisionResult own;
     const bool wasPrivate = s_PrivateEntry;
     s_PrivateEntry = false;
     ++s_MoveDepth;
-    const int32_t n = RunMove(o, x, y, z, m);
+    const int32_t n = RunMove(o, x, y, z, m, result ? result : &own);
     --s_MoveDepth;
     s_PrivateEntry = wasPrivate;
     return n;
@@ -464,15 +494,134 @@ int32_t MoveWithCollision(ObjectHeader* o, float x, float y, float z, const Move
 
 namespace {
 
-int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass* m)
+// A move starts free: the mover stands on nothing and has touched nothing until a contact of this
+// move says so. The riding and tracing rows (25, 27, 28, 32) keep what the mover stands on, as
+// they move it along with what carries it or only look ahead.
+void ClearStanding(ObjectHeader* o, const MovementClass* m)
 {
     ActorRecord* actor = MoverActor(o);
     if (!IsRow(m, 32) && !IsRow(m, 27) && !IsRow(m, 25) && !IsRow(m, 28) && actor) {
         actor->standingOn = nullptr;
         actor->ai.Flags &= ~AI_TOUCHED;
     }
+}
 
-    CollisionResult* res = g_CollisionResult;
+// This frame's gravity and drag (the liquid's drag below its surface): the target moves on by the
+// velocity over dt, and the velocity takes the acceleration. The new velocity goes to the result.
+void ApplyGravityAndDrag(MoveContext* ctx, float v[3], float dt, CollisionResult* res)
+{
+    const MovementClass* m = ctx->movement;
+    const ObjectHeader* o = ctx->object;
+    float drag = m->airDrag;
+    if (m->liquidDrag != m->airDrag && o->region && (o->region->flags & REGION_LIQUID)) {
+        const RegionInfo* info = RegionInfoOf(&g_WorldState, o->region);
+        if (info && o->position[1] < info->liquidSurface) drag = m->liquidDrag;
+    }
+    // The drag never takes away more than the whole velocity in one frame.
+    const float k = std::fmin(1.0f / dt, 15.0f * drag);
+    float a[3] = {0.0f, m->gravity, 0.0f};
+    if (k != 0.0f) {
+        a[0] = -k * v[0];
+        a[1] = m->gravity - k * v[1];
+        a[2] = -k * v[2];
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        ctx->target[i] += dt * (v[i] + a[i] * dt * 0.5f);
+        v[i] += a[i] * dt;
+    }
+    Copy3(res->velocity, v);
+}
+
+// How far the iterations got: the counted contacts, the share of the move left after the last
+// contact and the slot of the last recorded contact.
+struct MoveProgress {
+    int32_t counted = 0;
+    float remaining = 1.0f;
+    ContactSlot last = ContactSlot::None;
+};
+
+// One iteration's passes over the move from the object's position to the target, each keeping
+// only a contact earlier than what the passes before it found.
+void RunPasses(MoveContext* ctx, const float v[3])
+{
+    for (int32_t i = 0; i < 3; ++i) ctx->move[i] = ctx->target[i] - ctx->object->position[i];
+    ContactClear(ctx);
+    ctx->shape = ContactShape{};
+    ctx->stop = false;
+    if (ctx->gravity) Copy3(ctx->velocity, v);
+    for (CollisionPass pass : g_CollisionPasses) {
+        if (ctx->stop) break;
+        if (pass) pass(ctx);
+    }
+}
+
+// The object goes to the target, or to the iteration's earliest contact, which is recorded in the
+// result and counted unless it only passed through. Its velocity is what the response left, and
+// its plane or cylinder is not met again by the next iteration.
+void TakeIterationEnd(MoveContext* ctx, float v[3], CollisionResult* res, MoveProgress* progress)
+{
+    ObjectHeader* o = ctx->object;
+    if (ctx->kind == 0) {
+        Copy3(o->position, ctx->target);
+        return;
+    }
+    if (ctx->kind == 2 || ctx->kind == 3) ++progress->counted;
+    Copy3(o->position, ctx->point);
+    RecordContact(ctx, res);
+    if (ctx->slot == ContactSlot::Liquid) ctx->liquidSeen = true;
+    if (ctx->slot != ContactSlot::None) progress->last = ctx->slot;
+    if (ctx->gravity) Copy3(v, ctx->velocity);
+    ctx->previous = ctx->shape;
+}
+
+// The iterations: the move goes on toward the new target while its contacts let it (a slide, or a
+// contact it passes through) and it has counted fewer contacts than its class allows. False when a
+// class that ends at a wall met one: the move ends there, unsettled.
+bool RunIterations(MoveContext* ctx, float v[3], int32_t maximum, CollisionResult* res, MoveProgress* progress)
+{
+    ObjectHeader* o = ctx->object;
+    ctx->moreContacts = progress->counted + 1 < maximum;
+    for (int32_t iteration = 0; iteration < MAX_ITERATIONS && progress->counted < maximum; ++iteration) {
+        RunPasses(ctx, v);
+        TakeIterationEnd(ctx, v, res, progress);
+        if ((ctx->movement->flags & MOVE_END_AT_WALL) && res->wallRegion) return false;
+        progress->remaining *= 1.0f - ctx->fraction;
+        // A mover following the slope never ends below the floor it follows.
+        if (ctx->slope && o->region) {
+            const float floor = RegionFloorHeight(o->region, o->position[0], o->position[2]);
+            if (o->position[1] < floor) o->position[1] = floor;
+        }
+        if (ctx->kind != 1 && ctx->kind != 3) break;
+        Copy3(ctx->target, ctx->newTarget);
+        ctx->moreContacts = progress->counted + 1 < maximum;
+        // The new target is laid on the floor of the region the mover is in now.
+        SlopeSetUp(ctx);
+    }
+    return true;
+}
+
+// Settling: a mover with floor and wall contacts ends on its region's floor, never below it. A move
+// that went on sliding along an object or a wall with much of it left settles no lower than its
+// target, so that a mover sliding up against something keeps its height.
+void SettleOnFloor(const MoveContext* ctx, const MoveProgress& progress)
+{
+    const MovementClass* m = ctx->movement;
+    ObjectHeader* o = ctx->object;
+    if (m->wallResponse == 0 || (m->flags & MOVE_STATIC_GEOMETRY) || m->floorResponse == 0 ||
+        !RegionIsValid(o->region) || !GroupFloorSolid(o->region))
+        return;
+    float reference = o->position[1];
+    if (progress.remaining > SETTLE_REMAINING &&
+        ((progress.last == ContactSlot::Object && m->objectResponse != RESPONSE_STOP) ||
+         (progress.last == ContactSlot::Wall && m->wallResponse != RESPONSE_STOP))) {
+        reference = ctx->target[1];
+    }
+    o->position[1] = std::fmax(reference, RegionFloorHeight(o->region, o->position[0], o->position[2]));
+}
+
+int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass* m, CollisionResult* res)
+{
+    ClearStanding(o, m);
     CollisionResultReset(res);
     const float dt = g_FrameTicks / 15.0f;
     const int32_t maximum = (m->flags & MOVE_ONE_CONTACT) ? 1 : (m->flags & MOVE_THREE_CONTACTS) ? 3 : 2;
@@ -483,6 +632,7 @@ int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass*
     MoveContext ctx{};
     ctx.object = o;
     ctx.movement = m;
+    ctx.result = res;
     ctx.gravity = (m->flags & MOVE_GRAVITY) && dt != 0.0f;
     ctx.target[0] = x;
     ctx.target[1] = y;
@@ -490,89 +640,28 @@ int32_t RunMove(ObjectHeader* o, float x, float y, float z, const MovementClass*
     ctx.startFloorNotSolid = o->region && !GroupFloorSolid(o->region);
     const float startY = o->position[1];
 
-    if (ctx.gravity) {
-        float drag = m->airDrag;
-        if (m->liquidDrag != m->airDrag && o->region && (o->region->flags & REGION_LIQUID)) {
-            const RegionInfo* info = RegionInfoOf(&g_WorldState, o->region);
-            if (info && o->position[1] < info->liquidSurface) drag = m->liquidDrag;
-        }
-        const float k = std::fmin(1.0f / dt, 15.0f * drag);
-        float a[3] = {0.0f, m->gravity, 0.0f};
-        if (k != 0.0f) {
-            a[0] = -k * v[0];
-            a[1] = m->gravity - k * v[1];
-            a[2] = -k * v[2];
-        }
-        for (int32_t i = 0; i < 3; ++i) {
-            ctx.target[i] += dt * (v[i] + a[i] * dt * 0.5f);
-            v[i] += a[i] * dt;
-        }
-        Copy3(res->velocity, v);
-    }
-
+    if (ctx.gravity) ApplyGravityAndDrag(&ctx, v, dt, res);
     if (o->position[0] == ctx.target[0] && o->position[1] == ctx.target[1] && o->position[2] == ctx.target[2])
         return 0;
 
+    // A mover on the ground follows its slope and loses speed to the floor's friction.
     SlopeSetUp(&ctx);
     if (ctx.slope && ctx.gravity) {
         const float keep = 1.0f - std::fmin(m->friction, 1.0f);
         for (int32_t i = 0; i < 3; ++i) v[i] *= keep;
     }
 
-    int32_t counted = 0;
-    float remaining = 1.0f;
-    ContactSlot last = ContactSlot::None;
-    ctx.moreContacts = counted + 1 < maximum;
-    for (int32_t iteration = 0; iteration < MAX_ITERATIONS && counted < maximum; ++iteration) {
-        for (int32_t i = 0; i < 3; ++i) ctx.move[i] = ctx.target[i] - o->position[i];
-        ContactClear(&ctx);
-        ctx.shape = ContactShape{};
-        ctx.stop = false;
-        if (ctx.gravity) Copy3(ctx.velocity, v);
-        for (CollisionPass pass : g_CollisionPasses) {
-            if (ctx.stop) break;
-            if (pass) pass(&ctx);
-        }
+    MoveProgress progress;
+    if (!RunIterations(&ctx, v, maximum, res, &progress)) return progress.counted;
+    SettleOnFloor(&ctx, progress);
 
-        if (ctx.kind == 0) {
-            Copy3(o->position, ctx.target);
-        } else {
-            if (ctx.kind == 2 || ctx.kind == 3) ++counted;
-            Copy3(o->position, ctx.point);
-            RecordContact(&ctx, res);
-            if (ctx.slot == ContactSlot::Liquid) ctx.liquidSeen = true;
-            if (ctx.slot != ContactSlot::None) last = ctx.slot;
-            if (ctx.gravity) Copy3(v, ctx.velocity);
-            ctx.previous = ctx.shape;
-        }
-        if ((m->flags & MOVE_END_AT_WALL) && res->wallRegion) return counted;
-        remaining *= 1.0f - ctx.fraction;
-        if (ctx.slope && o->region) {
-            const float floor = RegionFloorHeight(o->region, o->position[0], o->position[2]);
-            if (o->position[1] < floor) o->position[1] = floor;
-        }
-        if (ctx.kind != 1 && ctx.kind != 3) break;
-        Copy3(ctx.target, ctx.newTarget);
-        ctx.moreContacts = counted + 1 < maximum;
-        SlopeSetUp(&ctx);
-    }
-
-    if (m->wallResponse != 0 && !(m->flags & MOVE_STATIC_GEOMETRY) && m->floorResponse != 0 &&
-        RegionIsValid(o->region) && GroupFloorSolid(o->region)) {
-        float reference = o->position[1];
-        if (remaining > SETTLE_REMAINING &&
-            ((last == ContactSlot::Object && m->objectResponse != RESPONSE_STOP) ||
-             (last == ContactSlot::Wall && m->wallResponse != RESPONSE_STOP))) {
-            reference = ctx.target[1];
-        }
-        o->position[1] = std::fmax(reference, RegionFloorHeight(o->region, o->position[0], o->position[2]));
-    }
-
+    // On the ground the vertical speed is what the slope made of the move (a larger rise is a lift
+    // or a teleport, not a climb).
     if (ctx.slope && ctx.gravity && m->gravity != 0.0f) {
         const float rise = o->position[1] - startY;
         if (rise < STEP_RISE_LIMIT) v[1] = rise / dt;
     }
-    return counted;
+    return progress.counted;
 }
 
 } // namespace
@@ -595,6 +684,185 @@ int32_t LiquidKind(const RegionInfo* info)
     return 1;
 }
 
+// What the move meets in the region the mover is in: the fractions of the move at which it meets
+// the region's floor, its ceiling, its liquid surface and the nearest of its edges (1 for none).
+// Every plane of the region passes through its corner 0.
+struct RegionStep {
+    CollisionRegion* region = nullptr;
+    const CollisionVertex* corner = nullptr;
+    const RegionInfo* info = nullptr;
+    float floorNormal[3] = {0.0f, 0.0f, 0.0f};
+    float floorFraction = 1.0f;
+    float ceilingNormal[3] = {0.0f, -1.0f, 0.0f};
+    float ceilingPoint[3] = {0.0f, 0.0f, 0.0f};
+    float ceilingFraction = 1.0f;
+    float liquidFraction = 1.0f;
+    int32_t edge = -1;
+    float edgeFraction = 1.0f;
+    float edgeNormal[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// The floor, while floor contacts are on (when the move started over a floor that holds nothing,
+// only where the group's floor is solid) and the mover is not following the slope, whose target
+// already lies on the floor.
+void FloorAhead(const MoveContext* ctx, RegionStep* s)
+{
+    RegionFloorNormal(s->floorNormal, s->region);
+    const bool floors = ctx->movement->floorResponse != 0 && (!ctx->startFloorNotSolid || GroupFloorSolid(s->region));
+    if (!floors || ctx->slope) return;
+    const float d = Dot(s->floorNormal, ctx->move);
+    if (d < 0.0f) {
+        const float* pos = ctx->object->position;
+        const CollisionVertex* c0 = s->corner;
+        const float off[3] = {c0->x - pos[0], c0->floorY - pos[1], c0->z - pos[2]};
+        s->floorFraction = Dot(s->floorNormal, off) / d;
+    }
+}
+
+// The ceiling of a region that has one, while floor contacts are on. A class that meets ceilings
+// with its top has the plane lowered by its height (raised again for the classes that ignore the
+// special border).
+void CeilingAhead(const MoveContext* ctx, RegionStep* s)
+{
+    const MovementClass* m = ctx->movement;
+    const CollisionVertex* c0 = s->corner;
+    s->ceilingPoint[0] = c0->x;
+    s->ceilingPoint[1] = c0->ceilingY;
+    s->ceilingPoint[2] = c0->z;
+    if (m->floorResponse == 0 || !(s->region->flags & REGION_HAS_CEILING)) return;
+    RegionCeilingNormal(s->ceilingNormal, s->region);
+    if (m->flags & MOVE_CEILING_AT_TOP) {
+        s->ceilingPoint[1] -= ObjectHeight(ctx->object);
+        if (m->flags & MOVE_IGNORE_SPECIAL_BORDER) s->ceilingPoint[1] += CEILING_SPECIAL_RAISE;
+    }
+    const float d = Dot(s->ceilingNormal, ctx->move);
+    if (d < 0.0f) {
+        const float* pos = ctx->object->position;
+        const float* cp = s->ceilingPoint;
+        const float off[3] = {cp[0] - pos[0], cp[1] - pos[1], cp[2] - pos[2]};
+        s->ceilingFraction = Dot(s->ceilingNormal, off) / d;
+    }
+}
+
+// The liquid surface, for a class that records it, once per move.
+void LiquidAhead(const MoveContext* ctx, RegionStep* s)
+{
+    const float* pos = ctx->object->position;
+    const float* move = ctx->move;
+    if ((s->region->flags & REGION_LIQUID) && (ctx->movement->flags & MOVE_RECORD_SPECIAL) && !ctx->liquidSeen &&
+        s->info && move[1] != 0.0f) {
+        s->liquidFraction = (s->info->liquidSurface - pos[1]) / move[1];
+    }
+}
+
+// The edge the move leaves the region through first, before the iteration's earliest contact; an
+// edge whose plane the last iteration slid along is not met again.
+void NearestEdgeAhead(const MoveContext* ctx, RegionStep* s)
+{
+    const CollisionRegion* r = s->region;
+    const float* pos = ctx->object->position;
+    const float* move = ctx->move;
+    s->edgeFraction = ctx->fraction;
+    for (int32_t i = 0; i < 3; ++i) {
+        const CollisionVertex* a = r->vertex[i];
+        const CollisionVertex* b = r->vertex[(i + 1) % 3];
+        const float e[3] = {b->z - a->z, 0.0f, a->x - b->x};
+        const float d = Dot(e, move);
+        if (d >= 0.0f) continue;
+        const ContactShape& prev = ctx->previous;
+        if (prev.kind == 1 && prev.vector[0] == e[0] && prev.vector[1] == e[1] && prev.vector[2] == e[2]) continue;
+        const float off[3] = {a->x - pos[0], 0.0f, a->z - pos[2]};
+        const float t = Dot(e, off) / d;
+        if (t < s->edgeFraction) {
+            s->edgeFraction = t;
+            s->edge = i;
+            Copy3(s->edgeNormal, e);
+        }
+    }
+}
+
+// What the move meets in the mover's region. A floor, ceiling or surface it met before the latest
+// edge crossing of this pass lies behind it (a plane of a region it has left).
+RegionStep LookAhead(const MoveContext* ctx, float latest)
+{
+    RegionStep s;
+    s.region = ctx->object->region;
+    s.corner = s.region->vertex[0];
+    s.info = RegionInfoOf(&g_WorldState, s.region);
+    FloorAhead(ctx, &s);
+    CeilingAhead(ctx, &s);
+    LiquidAhead(ctx, &s);
+    if (s.floorFraction < latest) s.floorFraction = 1.0f;
+    if (s.ceilingFraction < latest) s.ceilingFraction = 1.0f;
+    if (s.liquidFraction < latest) s.liquidFraction = 1.0f;
+    NearestEdgeAhead(ctx, &s);
+    return s;
+}
+
+// The region's surfaces met before its nearest edge, in order: the liquid surface (passed through
+// and recorded, its normal facing the mover), the floor (no friction on a steep one) and the
+// ceiling. True when the class ends the pass at the first surface it meets.
+bool SurfaceContacts(MoveContext* ctx, const RegionStep& s)
+{
+    const MovementClass* m = ctx->movement;
+    const float* pos = ctx->object->position;
+    const CollisionVertex* c0 = s.corner;
+    if (s.liquidFraction <= s.edgeFraction && s.liquidFraction < ctx->fraction) {
+        const float up = pos[1] >= s.info->liquidSurface ? 1.0f : -1.0f;
+        const float normal[3] = {0.0f, up, 0.0f};
+        const float point[3] = {pos[0], s.info->liquidSurface, pos[2]};
+        if (ContactResolve(ctx, normal, point, 1, RESPONSE_PASS, 0.0f, 1))
+            SetSlot(ctx, ContactSlot::Liquid, nullptr, LiquidKind(s.info));
+    }
+    if (s.floorFraction <= s.edgeFraction && s.floorFraction < ctx->fraction) {
+        const float point[3] = {c0->x, c0->floorY, c0->z};
+        const float friction = RegionIsSteep(s.region) ? 0.0f : m->friction;
+        if (ContactResolve(ctx, s.floorNormal, point, 0, m->floorResponse, friction, 1)) {
+            SetSlot(ctx, ContactSlot::Floor, nullptr, 1);
+            if (m->flags & MOVE_FIRST_SURFACE_ENDS) return true;
+        }
+    }
+    if (s.ceilingFraction <= s.edgeFraction && s.ceilingFraction < ctx->fraction) {
+        if (ContactResolve(ctx, s.ceilingNormal, s.ceilingPoint, 0, m->wallResponse, 0.0f, 1)) {
+            SetSlot(ctx, ContactSlot::Floor, nullptr, 2);
+            if (m->flags & MOVE_FIRST_SURFACE_ENDS) return true;
+        }
+    }
+    return false;
+}
+
+// The move reaches the nearest edge. Where the crossing rules let the mover through and it is not
+// following a slope (nor would start up a steep one), it enters the next region and the pass looks
+// again from there: true. Otherwise the edge's vertical plane is met: passed through into the next
+// region, so that the iterations lay the slope again there, when only the slope held the mover
+// back; a wall under the class's wall response when nothing lies beyond.
+bool CrossEdge(MoveContext* ctx, const RegionStep& s, float* latest)
+{
+    const MovementClass* m = ctx->movement;
+    ObjectHeader* o = ctx->object;
+    const float* pos = o->position;
+    float point[3];
+    for (int32_t i = 0; i < 3; ++i) point[i] = pos[i] + (ctx->target[i] - pos[i]) * s.edgeFraction;
+    CollisionRegion* next = RegionCrossAllowed(ctx, s.region, s.edge, point);
+    if (next && !ctx->slope && !((m->flags & MOVE_FOLLOW_SLOPE) && (next->flags & REGION_STEEP))) {
+        o->region = next;
+        *latest = s.edgeFraction;
+        return true;
+    }
+    const CollisionVertex* a = s.region->vertex[s.edge];
+    const float onEdge[3] = {a->x, a->floorY, a->z};
+    const int32_t kind = next ? RESPONSE_PASS : m->wallResponse;
+    if (ContactResolve(ctx, s.edgeNormal, onEdge, 0, kind, 0.0f, 1)) {
+        if (next) {
+            o->region = next;
+            SetSlot(ctx, ContactSlot::None, nullptr, 0);
+        } else {
+            SetSlot(ctx, ContactSlot::Wall, nullptr, s.edge);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void RegionPass(MoveContext* ctx)
@@ -602,116 +870,15 @@ void RegionPass(MoveContext* ctx)
     const MovementClass* m = ctx->movement;
     ObjectHeader* o = ctx->object;
     if (m->wallResponse == 0 || (m->flags & MOVE_STATIC_GEOMETRY) || !RegionIsValid(o->region)) return;
-    const float* pos = o->position;
-    const float* move = ctx->move;
+    // The move is followed region by region across the mesh until it meets a surface or a wall, or
+    // ends inside the region it reached.
     float latest = -10000.0f;
     for (int32_t step = 0; step < MAX_REGION_STEPS; ++step) {
-        CollisionRegion* r = o->region;
-        if (!RegionIsValid(r)) return;
-        const CollisionVertex* c0 = r->vertex[0];
-        const RegionInfo* info = RegionInfoOf(&g_WorldState, r);
-
-        float floorFraction = 1.0f;
-        float n[3];
-        RegionFloorNormal(n, r);
-        const bool floors = m->floorResponse != 0 && (!ctx->startFloorNotSolid || GroupFloorSolid(r));
-        if (floors && !ctx->slope) {
-            const float d = Dot(n, move);
-            if (d < 0.0f) {
-                const float off[3] = {c0->x - pos[0], c0->floorY - pos[1], c0->z - pos[2]};
-                floorFraction = Dot(n, off) / d;
-            }
-        }
-
-        float ceilingFraction = 1.0f;
-        float cn[3] = {0.0f, -1.0f, 0.0f};
-        float ceilingPoint[3] = {c0->x, c0->ceilingY, c0->z};
-        if (m->floorResponse != 0 && (r->flags & REGION_HAS_CEILING)) {
-            RegionCeilingNormal(cn, r);
-            if (m->flags & MOVE_CEILING_AT_TOP) {
-                ceilingPoint[1] -= ObjectHeight(o);
-                if (m->flags & MOVE_IGNORE_SPECIAL_BORDER) ceilingPoint[1] += CEILING_SPECIAL_RAISE;
-            }
-            const float d = Dot(cn, move);
-            if (d < 0.0f) {
-                const float off[3] = {ceilingPoint[0] - pos[0], ceilingPoint[1] - pos[1], ceilingPoint[2] - pos[2]};
-                ceilingFraction = Dot(cn, off) / d;
-            }
-        }
-
-        float liquidFraction = 1.0f;
-        if ((r->flags & REGION_LIQUID) && (m->flags & MOVE_RECORD_SPECIAL) && !ctx->liquidSeen && info &&
-            move[1] != 0.0f) {
-            liquidFraction = (info->liquidSurface - pos[1]) / move[1];
-        }
-
-        if (floorFraction < latest) floorFraction = 1.0f;
-        if (ceilingFraction < latest) ceilingFraction = 1.0f;
-        if (liquidFraction < latest) liquidFraction = 1.0f;
-
-        float edgeFraction = ctx->fraction;
-        int32_t edge = -1;
-        float edgeNormal[3] = {0.0f, 0.0f, 0.0f};
-        for (int32_t i = 0; i < 3; ++i) {
-            const CollisionVertex* a = r->vertex[i];
-            const CollisionVertex* b = r->vertex[(i + 1) % 3];
-            const float e[3] = {b->z - a->z, 0.0f, a->x - b->x};
-            const float d = Dot(e, move);
-            if (d >= 0.0f) continue;
-            const ContactShape& prev = ctx->previous;
-            if (prev.kind == 1 && prev.vector[0] == e[0] && prev.vector[1] == e[1] && prev.vector[2] == e[2]) continue;
-            const float off[3] = {a->x - pos[0], 0.0f, a->z - pos[2]};
-            const float t = Dot(e, off) / d;
-            if (t < edgeFraction) {
-                edgeFraction = t;
-                edge = i;
-                Copy3(edgeNormal, e);
-            }
-        }
-
-        if (liquidFraction <= edgeFraction && liquidFraction < ctx->fraction) {
-            const float up = pos[1] >= info->liquidSurface ? 1.0f : -1.0f;
-            const float normal[3] = {0.0f, up, 0.0f};
-            const float point[3] = {pos[0], info->liquidSurface, pos[2]};
-            if (ContactResolve(ctx, normal, point, 1, RESPONSE_PASS, 0.0f, 1))
-                SetSlot(ctx, ContactSlot::Liquid, nullptr, LiquidKind(info));
-        }
-        if (floorFraction <= edgeFraction && floorFraction < ctx->fraction) {
-            const float point[3] = {c0->x, c0->floorY, c0->z};
-            const float friction = RegionIsSteep(r) ? 0.0f : m->friction;
-            if (ContactResolve(ctx, n, point, 0, m->floorResponse, friction, 1)) {
-                SetSlot(ctx, ContactSlot::Floor, nullptr, 1);
-                if (m->flags & MOVE_FIRST_SURFACE_ENDS) return;
-            }
-        }
-        if (ceilingFraction <= edgeFraction && ceilingFraction < ctx->fraction) {
-            if (ContactResolve(ctx, cn, ceilingPoint, 0, m->wallResponse, 0.0f, 1)) {
-                SetSlot(ctx, ContactSlot::Floor, nullptr, 2);
-                if (m->flags & MOVE_FIRST_SURFACE_ENDS) return;
-            }
-        }
-        if (edge < 0 || !(edgeFraction < ctx->fraction)) return;
-
-        float point[3];
-        for (int32_t i = 0; i < 3; ++i) point[i] = pos[i] + (ctx->target[i] - pos[i]) * edgeFraction;
-        CollisionRegion* next = RegionCrossAllowed(ctx, r, edge, point);
-        if (next && !ctx->slope && !((m->flags & MOVE_FOLLOW_SLOPE) && (next->flags & REGION_STEEP))) {
-            o->region = next;
-            latest = edgeFraction;
-            continue;
-        }
-        const CollisionVertex* a = r->vertex[edge];
-        const float onEdge[3] = {a->x, a->floorY, a->z};
-        const int32_t kind = next ? RESPONSE_PASS : m->wallResponse;
-        if (ContactResolve(ctx, edgeNormal, onEdge, 0, kind, 0.0f, 1)) {
-            if (next) {
-                o->region = next;
-                SetSlot(ctx, ContactSlot::None, nullptr, 0);
-            } else {
-                SetSlot(ctx, ContactSlot::Wall, nullptr, edge);
-            }
-        }
-        return;
+        if (!RegionIsValid(o->region)) return;
+        const RegionStep s = LookAhead(ctx, latest);
+        if (SurfaceContacts(ctx, s)) return;
+        if (s.edge < 0 || !(s.edgeFraction < ctx->fraction)) return;
+        if (!CrossEdge(ctx, s, &latest)) return;
     }
 }
 

@@ -1,4 +1,4 @@
-// movement.h -- movement with collision: the movement classes, the shared collision result, the
+// movement.h -- movement with collision: the movement classes, the collision result record, the
 // collide-and-slide mover with its contact responses and region pass, and the probes, traces,
 // currents, step sounds and region paths built on it.
 #pragma once
@@ -65,8 +65,8 @@ struct MovementClass {
 extern MovementClass g_MovementClasses[MOVEMENT_CLASS_COUNT];
 MovementClass* MovementClassRow(int32_t row);
 
-// Rebuilds the 34 records from the class table (undoing run-time edits) and resets the shared
-// result. At start-up, on every level load and when play restarts.
+// Rebuilds the 34 records from the class table (undoing run-time edits). At start-up, on every
+// level load and when play restarts.
 void CollisionInitClasses();
 
 // ---- The collision result -------------------------------------------------------------------
@@ -100,9 +100,6 @@ struct CollisionResult {
     float normal[3];
 };
 
-// The shared result that callers read right after their move; a trace or probe points it at a
-// private record for the length of its call.
-extern CollisionResult* g_CollisionResult;
 // Clears the contact slots and sets the object contact's value to -1.
 void CollisionResultReset(CollisionResult* result);
 
@@ -119,6 +116,7 @@ struct ContactShape {
 struct MoveContext {
     ObjectHeader* object;
     const MovementClass* movement;
+    CollisionResult* result;          // the caller's record the move writes (null outside a move)
     float fraction;                   // earliest contact of this iteration (1 none)
     int32_t kind;                     // 0 none, 1 continue uncounted, 2 stop, 3 slide on
     float velocity[3];
@@ -143,9 +141,24 @@ struct MoveContext {
 // 1 when accepted.
 int32_t ContactResolve(MoveContext* ctx, const float normal[3], const float point[3], int32_t oneSided,
                        int32_t kind, float friction, int32_t allowBehind);
-// Contact with a vertical cylinder; the height window [bottom, top] is tested when top > bottom.
-int32_t CylinderContact(MoveContext* ctx, const float centre[3], float radius, int32_t oneSided, float top,
-                        float bottom, int32_t approach, int32_t kind, float friction, int32_t allowBehind);
+// A vertical cylinder to meet: its centre and radius, and the height window [bottom, top] in
+// which the entry point must lie (tested when top > bottom).
+struct ContactCylinder {
+    const float* centre;              // 3 floats
+    float radius;
+    float top;
+    float bottom;
+};
+// How a cylinder contact is taken: the response kind and friction, and the tests it passes.
+struct ContactRule {
+    int32_t kind;
+    float friction;
+    int32_t oneSided;                 // only a move against the contact plane's normal meets it
+    int32_t approach;                 // only a move toward the centre meets the cylinder
+    int32_t allowBehind;              // a mover already inside (up to a fifth of its move) meets it
+};
+// Contact with a vertical cylinder: the vertical plane touching it where the move enters it.
+int32_t CylinderContact(MoveContext* ctx, const ContactCylinder& cylinder, const ContactRule& rule);
 // No contact: fraction 1, kind 0, nothing to record.
 void ContactClear(MoveContext* ctx);
 // The region the mover enters crossing edge i of from at the point, or null (a wall).
@@ -192,8 +205,12 @@ void StaticGeometrySourceSet(StaticGeometrySource source);
 
 // ---- Moving -----------------------------------------------------------------------------------
 // Moves the object toward (x, y, z) under the class; the number of counted contacts (at most 1,
-// 2 or 3 by the class). Movers that move by velocity pass their own position.
-int32_t MoveWithCollision(ObjectHeader* object, float x, float y, float z, const MovementClass* movement);
+// 2 or 3 by the class). Movers that move by velocity pass their own position. The move's contacts
+// go to the caller's result (null when only the count matters): its contact slots are cleared
+// first; the velocity is written only under gravity and the normal only when a contact was met,
+// so a caller that reads those keeps one record for its moves (or seeds it).
+int32_t MoveWithCollision(ObjectHeader* object, float x, float y, float z, const MovementClass* movement,
+                          CollisionResult* result);
 
 // A trial move under the class chosen for the object (rows 21-24); the object's header, velocity,
 // push and stood-on object are given back. The contact count; the class used; the trial's result

@@ -42,6 +42,7 @@ void CylinderPassBeginTick();
 void CylinderPassEndTick();
 void CylinderPassActorSetUp();
 
-// MoveWithCollision with the shared result pointed at result for the length of the call.
-int32_t MoveWithPrivateResult(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
-                              CollisionResult* result);
+// The move of a trial or trace: MoveWithCollision, run inside another move as a matter of course
+// (so not reported as a move started inside another).
+int32_t ProbeMoveWithCollision(ObjectHeader* o, float x, float y, float z, const MovementClass* m,
+                               CollisionResult* result);

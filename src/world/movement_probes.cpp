@@ -33,7 +33,7 @@ int32_t ObjectProbeMove(ObjectHeader* o, float x, float y, float z, const Moveme
     MoverState saved;
     MoverSave(o, &saved);
     CollisionResult own;
-    const int32_t n = MoveWithPrivateResult(o, x, y, z, m, result ? result : &own);
+    const int32_t n = ProbeMoveWithCollision(o, x, y, z, m, result ? result : &own);
     MoverRestore(o, &saved);
     return n;
 }
@@ -49,7 +49,7 @@ int32_t ObjectCanMoveTo(ObjectHeader* o, float x, float y, float z, const Moveme
     MoverSave(o, &saved);
     CollisionResult own;
     CollisionResult* r = result ? result : &own;
-    MoveWithPrivateResult(o, x, y, z, &trial, r);
+    ProbeMoveWithCollision(o, x, y, z, &trial, r);
     MoverRestore(o, &saved);
     return !r->object && !r->wallRegion ? 1 : 0;
 }
@@ -63,7 +63,7 @@ int32_t TraceMoveTo(ObjectHeader* o, float x, float y, float z, float reached[3]
     row->objectResponse = static_cast<uint8_t>(objectResponse);
     const ObjectHeader header = *o;
     CollisionResult own;
-    const int32_t n = MoveWithPrivateResult(o, x, y, z, row, &own);
+    const int32_t n = ProbeMoveWithCollision(o, x, y, z, row, &own);
     reached[0] = o->position[0];
     reached[1] = y;
     reached[2] = o->position[2];
@@ -171,6 +171,22 @@ struct PathNode {
     float cost;
 };
 
+// The depth-first search from the target region back toward the mover's: its nodes, the stack of
+// nodes waiting to be searched (the nearest to the mover on top) and the cheapest complete path.
+struct PathSearch {
+    PathNode nodes[PATH_SEARCH_NODES];
+    int32_t stack[PATH_SEARCH_NODES];
+    int32_t nodeCount = 0;
+    int32_t top = 0;
+    int32_t best = -1;
+};
+
+// A neighbour the mover may cross from into a searched region, with its distance from the mover.
+struct PathCandidate {
+    CollisionRegion* region;
+    float distance;
+};
+
 bool InBox(const CollisionRegion* r, const float box[4])
 {
     for (const CollisionVertex* v : r->vertex) {
@@ -183,6 +199,89 @@ float DistanceSq(const float a[3], const float b[3])
 {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
+}
+
+// The search stays near the mover: regions with a corner in the square around it, grown to hold
+// the whole of the mover's own region.
+void PathSearchBox(const ObjectHeader* o, const CollisionRegion* home, float box[4])
+{
+    box[0] = o->position[0] - PATH_SEARCH_BOX;
+    box[1] = o->position[2] - PATH_SEARCH_BOX;
+    box[2] = o->position[0] + PATH_SEARCH_BOX;
+    box[3] = o->position[2] + PATH_SEARCH_BOX;
+    for (const CollisionVertex* v : home->vertex) {
+        const float corner[3] = {v->x, v->floorY, v->z};
+        BoundsExtendXZ(box, 1, corner);
+    }
+}
+
+// The unsearched neighbours of the region from which the mover may cross into it (the path is
+// walked from the mover toward the target, so the crossing is asked in that direction, at the
+// neighbour's centroid), nearest to the mover first. Their count.
+int32_t CrossableNeighbours(MoveContext* ctx, CollisionRegion* region, const float box[4],
+                            PathCandidate candidates[3])
+{
+    int32_t n = 0;
+    for (CollisionRegion* next : region->neighbour) {
+        if (!next || (next->flags & REGION_SEARCH_MARK) || !RegionIsValid(next) || !InBox(next, box)) continue;
+        int32_t back = -1;
+        for (int32_t e = 0; e < 3; ++e) {
+            if (next->neighbour[e] == region) back = e;
+        }
+        if (back < 0) continue;
+        float centre[3];
+        RegionCentroid(next, centre);
+        if (RegionCrossAllowed(ctx, next, back, centre) != region) continue;
+        candidates[n++] = PathCandidate{next, DistanceSq(centre, ctx->object->position)};
+    }
+    for (int32_t i = 1; i < n; ++i) {
+        for (int32_t j = i; j > 0 && candidates[j].distance < candidates[j - 1].distance; --j) {
+            const PathCandidate swap = candidates[j];
+            candidates[j] = candidates[j - 1];
+            candidates[j - 1] = swap;
+        }
+    }
+    return n;
+}
+
+// The candidates become nodes of the search, pushed farthest first so that the nearest is searched
+// next; a node that cannot be cheaper than the best path is not made, and the search stops growing
+// at its node limit.
+void PushCandidates(PathSearch* search, int32_t at, const PathCandidate candidates[3], int32_t n)
+{
+    const PathNode node = search->nodes[at];
+    for (int32_t i = n - 1; i >= 0; --i) {
+        if (search->nodeCount >= PATH_SEARCH_NODES || search->top >= PATH_SEARCH_NODES) break;
+        const float cost = node.cost + RegionCentroidDistance(node.region, candidates[i].region);
+        if (search->best >= 0 && !(cost < search->nodes[search->best].cost)) continue;
+        search->nodes[search->nodeCount] = PathNode{candidates[i].region, at, node.depth + 1, cost};
+        search->stack[search->top++] = search->nodeCount++;
+    }
+}
+
+// Searches from the target region until the stack is empty; a region is searched once (its mark
+// stays until the search ends), and reaching the mover's region completes a path.
+void RunPathSearch(PathSearch* search, MoveContext* ctx, CollisionRegion* target, CollisionRegion* home,
+                   const float box[4])
+{
+    if (InBox(target, box)) {
+        search->nodes[search->nodeCount] = PathNode{target, -1, 0, 0.0f};
+        search->stack[search->top++] = search->nodeCount++;
+    }
+    while (search->top > 0) {
+        const int32_t at = search->stack[--search->top];
+        const PathNode node = search->nodes[at];
+        if (node.region->flags & REGION_SEARCH_MARK) continue;
+        if (search->best >= 0 && !(node.cost < search->nodes[search->best].cost)) continue;
+        node.region->flags |= REGION_SEARCH_MARK;
+        if (node.region == home) {
+            search->best = at;
+            continue;
+        }
+        PathCandidate candidates[3];
+        const int32_t n = CrossableNeighbours(ctx, node.region, box, candidates);
+        PushCandidates(search, at, candidates, n);
+    }
 }
 
 } // namespace
@@ -198,77 +297,23 @@ int32_t RegionPathWaypoint(ObjectHeader* o, float x, float y, float z, Collision
     if ((actor && actor->standingOn) || !home || !target || target == home) return 1;
     if (!movement || !RegionIsValid(target) || !RegionIsValid(home)) return 0;
 
-    float box[4] = {o->position[0] - PATH_SEARCH_BOX, o->position[2] - PATH_SEARCH_BOX,
-                    o->position[0] + PATH_SEARCH_BOX, o->position[2] + PATH_SEARCH_BOX};
-    for (const CollisionVertex* v : home->vertex) {
-        const float corner[3] = {v->x, v->floorY, v->z};
-        BoundsExtendXZ(box, 1, corner);
-    }
-
+    float box[4];
+    PathSearchBox(o, home, box);
     MoveContext ctx{};
     ctx.object = o;
     ctx.movement = movement;
     ctx.fraction = 1.0f;
-
-    PathNode nodes[PATH_SEARCH_NODES];
-    int32_t stack[PATH_SEARCH_NODES];   // nodes waiting to be searched, the nearest on top
-    int32_t nodeCount = 0;
-    int32_t top = 0;
-    int32_t best = -1;
-    if (InBox(target, box)) {
-        nodes[nodeCount] = PathNode{target, -1, 0, 0.0f};
-        stack[top++] = nodeCount++;
-    }
-    while (top > 0) {
-        const int32_t at = stack[--top];
-        PathNode node = nodes[at];
-        if (node.region->flags & REGION_SEARCH_MARK) continue;
-        if (best >= 0 && !(node.cost < nodes[best].cost)) continue;
-        node.region->flags |= REGION_SEARCH_MARK;
-        if (node.region == home) {
-            best = at;
-            continue;
-        }
-        // The neighbours the mover may cross from into this node, nearest to the mover first.
-        struct Candidate {
-            CollisionRegion* region;
-            float distance;
-        } candidates[3];
-        int32_t n = 0;
-        for (CollisionRegion* next : node.region->neighbour) {
-            if (!next || (next->flags & REGION_SEARCH_MARK) || !RegionIsValid(next) || !InBox(next, box)) continue;
-            int32_t back = -1;
-            for (int32_t e = 0; e < 3; ++e) {
-                if (next->neighbour[e] == node.region) back = e;
-            }
-            if (back < 0) continue;
-            float centre[3];
-            RegionCentroid(next, centre);
-            if (RegionCrossAllowed(&ctx, next, back, centre) != node.region) continue;
-            candidates[n++] = Candidate{next, DistanceSq(centre, o->position)};
-        }
-        for (int32_t i = 1; i < n; ++i) {
-            for (int32_t j = i; j > 0 && candidates[j].distance < candidates[j - 1].distance; --j) {
-                const Candidate swap = candidates[j];
-                candidates[j] = candidates[j - 1];
-                candidates[j - 1] = swap;
-            }
-        }
-        // Pushed farthest first, so the nearest is searched next.
-        for (int32_t i = n - 1; i >= 0; --i) {
-            if (nodeCount >= PATH_SEARCH_NODES || top >= PATH_SEARCH_NODES) break;
-            const float cost = node.cost + RegionCentroidDistance(node.region, candidates[i].region);
-            if (best >= 0 && !(cost < nodes[best].cost)) continue;
-            nodes[nodeCount] = PathNode{candidates[i].region, at, node.depth + 1, cost};
-            stack[top++] = nodeCount++;
-        }
-    }
+    PathSearch search;
+    RunPathSearch(&search, &ctx, target, home, box);
     RegionClearSearchMarks(target);
 
-    if (best < 0) return 0;
-    if (nodes[best].depth <= 2) return 1;
-    int32_t step = nodes[nodes[best].parent].parent >= 0 && (g_RandomState & 0x10) ? 2 : 1;
-    int32_t at = best;
+    // A path of a region or two: the point itself is in reach. Else the mover heads for a region
+    // one step (or, by the random state, two) along the path from its own.
+    if (search.best < 0) return 0;
+    const PathNode* nodes = search.nodes;
+    if (nodes[search.best].depth <= 2) return 1;
+    int32_t step = nodes[nodes[search.best].parent].parent >= 0 && (g_RandomState & 0x10) ? 2 : 1;
+    int32_t at = search.best;
     while (step-- > 0) at = nodes[at].parent;
     RegionCentroid(nodes[at].region, out);
     return 1;

@@ -111,7 +111,7 @@ void MakeExtents(const MoveContext* ctx, Extents* e)
 // the move already has one (one object contact per move).
 void RecordObjectContact(MoveContext* ctx, ObjectHeader* x, int32_t value)
 {
-    if (g_CollisionResult->object) {
+    if (ctx->result->object) {
         ContactClear(ctx);
         return;
     }
@@ -406,7 +406,8 @@ int32_t CylinderSolidContact(MoveContext* ctx, ObjectHeader* w, const Extents& e
     const float radius = e.radius + AttrFloat(w->attributes, 28);
     const float top = SolidTopHeight(c, w->position[0], w->position[2]);
     const float bottom = (AttrWord(w->attributes, 20) & 0x1) ? m->position[1] : w->position[1] - ObjectHeight(m);
-    int32_t hit = CylinderContact(ctx, w->position, radius, 0, top, bottom, 1, mc->objectResponse, 0.0f, 1);
+    int32_t hit = CylinderContact(ctx, ContactCylinder{w->position, radius, top, bottom},
+                                  ContactRule{mc->objectResponse, 0.0f, 0, 1, 1});
     StandIfHigher(ctx, w, c);
     if (CrossesTopDown(ctx, c, e, true, radius, w->position)) hit |= SolidLanding(ctx, w, c, e);
     // Up into the bottom inside the circle: a one-sided slide on it.
@@ -547,7 +548,8 @@ void ObjectCylinderContact(MoveContext* ctx, const Extents& e, const CylinderMov
             }
         }
     }
-    if (CylinderContact(ctx, xp, radius, 0, xTop - e.bottom, xBottom - top, 1, kind, 0.0f, 1)) hit = 1;
+    const ContactCylinder side{xp, radius, xTop - e.bottom, xBottom - top};
+    if (CylinderContact(ctx, side, ContactRule{kind, 0.0f, 0, 1, 1})) hit = 1;
     if (!hit) return;
     RecordObjectContact(ctx, x, -1);
     if (e.caps && ctx->slot == ContactSlot::Object) ctx->shape = ContactShape{2, {xp[0], xp[1], xp[2]}, radius};
@@ -759,8 +761,8 @@ int32_t BoxFacesContact(MoveContext* ctx, ActorRecord* x, const float c[8][3], c
         ctx->slot = ContactSlot::Object;
         ctx->slotObject = &x->header;
         ctx->slotValue = nodeIndex;
-        if (node) std::memcpy(g_CollisionResult->objectNode, node, NODE_RECORD_SIZE);
-        else std::memset(g_CollisionResult->objectNode, 0, NODE_RECORD_SIZE);
+        if (node) std::memcpy(ctx->result->objectNode, node, NODE_RECORD_SIZE);
+        else std::memset(ctx->result->objectNode, 0, NODE_RECORD_SIZE);
         SplashShotHit(ctx, &x->header);
     }
     return hit;
@@ -882,7 +884,7 @@ void ObjectBoxPass(MoveContext* ctx)
     for (int32_t i = 0; i < n && count < MAX_PASS_CANDIDATES; ++i) {
         ActorRecord* x = w.drawnActors[i];
         if (!x || &x->header == m) continue;
-        if (mc->objectResponse == RESPONSE_PASS && g_CollisionResult->object == &x->header) continue;
+        if (mc->objectResponse == RESPONSE_PASS && ctx->result->object == &x->header) continue;
         if ((mc->flags & MOVE_FIRST_SURFACE_ENDS) && x->typeId == TYPE_1615) continue;
         if (particle && ParticleSpares(particle, x)) continue;
         const float* b = x->viewBox;

@@ -183,7 +183,7 @@ void MoveSimpleInstance(SimpleInstance* s)
         // gravity step carries it (velocity in units per second).
         const int32_t second = g_NetSessionOpen && (s->flags & SIMPLE_PROTECTED) ? 1 : 0;
         MoveWithCollision(&s->header, s->header.position[0], s->header.position[1], s->header.position[2],
-                          SimpleMovementClass(second));
+                          SimpleMovementClass(second), nullptr);
     }
     if (g_NetSessionOpen && (s->flags & SIMPLE_PROTECTED) && s->header.position[0] != 1e6f) {
         const float* p = s->header.position;

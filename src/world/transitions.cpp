@@ -67,9 +67,7 @@ void RestoreKeptPlayer(WorldState* w)
         const PlayerParts parts = g_WorldHooks.playerParts(player);
         *parts.previousStateFlags = 0;
         *parts.stateFlags &= ~g_WorldHooks.ridingFlag;
-        CollisionResultReset(g_CollisionResult);
-        g_CollisionResult->object = &a->header;
-        g_WorldHooks.playerTryClimb(player);
+        g_WorldHooks.playerTryClimb(player, &a->header);
         return;
     }
 }

@@ -26,7 +26,7 @@ int32_t NoKeptState(PlayerRecord* /*player*/, uint32_t* keptFlags)
     *keptFlags = 0;
     return 0;
 }
-int32_t NoClimb(PlayerRecord* /*player*/) { return 0; }
+int32_t NoClimb(PlayerRecord* /*player*/, ObjectHeader* /*touched*/) { return 0; }
 int32_t NoWeapon(const PlayerRecord* /*player*/) { return -1; }
 const ObjectHeader* NoRidden(const PlayerRecord* /*player*/) { return nullptr; }
 float NoReduction(const PlayerRecord* /*player*/) { return 0.0f; }

@@ -93,8 +93,8 @@ struct WorldHooks {
     void (*playerResetMotion)(PlayerRecord* player);
     void (*playerKeepState)(const PlayerRecord* player);
     int32_t (*playerRestoreKeptState)(PlayerRecord* player, uint32_t* keptFlags);
-    // The climbing state takes hold of what the collision result names (g_CollisionResult).
-    int32_t (*playerTryClimb)(PlayerRecord* player);
+    // The climbing state takes hold of the object the body touched, when it can be climbed.
+    int32_t (*playerTryClimb)(PlayerRecord* player, ObjectHeader* touched);
     uint32_t ridingFlag;                 // the state flag of a player riding a climbable
     int32_t (*playerCurrentWeapon)(const PlayerRecord* player);
     const ObjectHeader* (*playerRiddenObject)(const PlayerRecord* player);

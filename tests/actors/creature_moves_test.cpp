@@ -40,7 +40,6 @@ protected:
     }
     void TearDown() override
     {
-        g_CollisionResult = saved_;
         SimWorld::TearDown();
     }
 
@@ -54,21 +53,20 @@ protected:
         s.objectTypes[T_CREATURE_A].objectIndex = datagen::AnimObjectIndex(kBox, T_CREATURE_A, 1.0f, keys);
         s.objectTypes[T_CREATURE_B].objectIndex = datagen::AnimObjectIndex(kBox, T_CREATURE_B, 1.0f, keys);
         LoadSim(s);
-        saved_ = g_CollisionResult;
     }
 
     ActorRecord* A() { return Placed(0); }
     ActorRecord* B() { return Placed(1); }
     static CreatureArea& Area(ActorRecord* a) { return a->ai.classArea.creature; }
 
-    // The object the next after-move routine finds its move met.
+    // The object the after-move routines are handed as what the move met (Met()).
     void Meet(ObjectHeader* object)
     {
         CollisionResultReset(&met_);
         met_.object = object;
-        g_CollisionResult = &met_;
     }
-    void Unmeet() { g_CollisionResult = saved_; }
+    void Unmeet() { CollisionResultReset(&met_); }
+    const CollisionResult* Met() const { return &met_; }
 
     static Pursuit MakePursuit(int32_t moveKind, ObjectHeader* moveTarget, float moveDistance, int32_t aimKind,
                                float aimDistance)
@@ -84,7 +82,6 @@ protected:
 
 private:
     CollisionResult met_{};
-    CollisionResult* saved_ = nullptr;
 };
 
 // ---- Attack choice ----------------------------------------------------------------------------------
@@ -482,14 +479,14 @@ TEST_F(Moves, CruiserBitesOnceThenDashesBack)
     ai->PerceivedTarget = &b->header;
     ASSERT_EQ(ActorSetState(a, ai, 16), 1);
     Meet(&b->header);
-    CruiseAfterMove(a, ai);
+    CruiseAfterMove(a, ai, Met());
     ASSERT_EQ(SimHits().size(), 1u);
     EXPECT_EQ(SimHits()[0].victim, b);
     EXPECT_EQ(SimHits()[0].damage.Amount, 512);
     EXPECT_FLOAT_EQ(SimHits()[0].damage.Push, 25.6f);
     EXPECT_EQ(SimHits()[0].damage.HitFlags, HIT_ORDINARY);
     EXPECT_EQ(ai->State, CS_FLEE);
-    CruiseAfterMove(a, ai);
+    CruiseAfterMove(a, ai, Met());
     EXPECT_EQ(SimHits().size(), 1u) << "only the bite state bites";
     // At its goal the dash gives way to cruising once it has settled.
     Unmeet();
@@ -568,8 +565,8 @@ TEST_F(Moves, FlyerDivesBitesOnceAndGivesUpAfterNinetyTicks)
     ai->Target = &B()->header;
     ASSERT_EQ(ActorSetState(a, ai, 14), 1);
     Meet(&B()->header);
-    FlyerBiteCheck(a, ai);
-    FlyerBiteCheck(a, ai);
+    FlyerBiteCheck(a, ai, Met());
+    FlyerBiteCheck(a, ai, Met());
     ASSERT_EQ(SimHits().size(), 1u);
     EXPECT_EQ(SimHits()[0].damage.Amount, 1280);
     EXPECT_EQ(ai->State, CS_RUN);

@@ -325,11 +325,11 @@ TEST_F(Creatures, PartHitsStunKnockFreezeShockAndBurn)
     EXPECT_EQ(a->ai.State, CS_KNOCKED_BACK);
     // Freezing and shocks only after a move that met an object.
     ActorSetState(a, &a->ai, CS_IDLE);
-    CollisionResultReset(g_CollisionResult);
+    CollisionResultReset(g_ParticleContact);
     hit(a, 11);
     EXPECT_EQ(a->ai.State, CS_IDLE);
-    g_CollisionResult->object = &PlayersFirst(&g_Players)->body.header;
-    g_CollisionResult->normal[1] = 1.0f;
+    g_ParticleContact->object = &PlayersFirst(&g_Players)->body.header;
+    g_ParticleContact->normal[1] = 1.0f;
     hit(a, 11);
     EXPECT_EQ(a->ai.State, CS_FROZEN);
     EXPECT_FLOAT_EQ(a->ai.EffectNormal[1], 1.0f);
@@ -338,7 +338,7 @@ TEST_F(Creatures, PartHitsStunKnockFreezeShockAndBurn)
     Load(shocker, {1}, {Place(T_CREATURE_A, 40.0f, SIM_Z)});
     a = A();
     ActorSetState(a, &a->ai, CS_IDLE);
-    g_CollisionResult->object = &PlayersFirst(&g_Players)->body.header;
+    g_ParticleContact->object = &PlayersFirst(&g_Players)->body.header;
     hit(a, 297);
     EXPECT_EQ(a->ai.State, CS_SHOCKED);
     TearDown();

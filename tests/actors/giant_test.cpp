@@ -312,10 +312,7 @@ TEST_F(GiantArena, TheTouchHurtsOnlyInTheChargingStates)
         std::memset(body->velocity, 0, sizeof body->velocity);
         CollisionResult r{};
         r.object = &body->header;
-        CollisionResult* saved = g_CollisionResult;
-        g_CollisionResult = &r;
-        GiantTouch(Giant(), &Giant()->ai);
-        g_CollisionResult = saved;
+        GiantTouch(Giant(), &Giant()->ai, &r);
         const bool touches = state == 14 || state == 15;
         ASSERT_EQ(SimHits().size(), touches ? 1u : 0u);
         if (touches) {

@@ -122,10 +122,10 @@ public:
 
     static CollisionResult& Contact()
     {
-        CollisionResultReset(g_CollisionResult);
+        CollisionResultReset(g_ParticleContact);
         const float v[3] = {0.0f, -10.0f, 5.0f};
-        std::memcpy(g_CollisionResult->velocity, v, sizeof v);
-        return *g_CollisionResult;
+        std::memcpy(g_ParticleContact->velocity, v, sizeof v);
+        return *g_ParticleContact;
     }
 
     static void SetPoint(float out[3], const ParticleSlot* p)
@@ -453,8 +453,8 @@ TEST_F(Impacts, AShotIntoABossPartsNodeHurtsThatPart)
         for (int32_t& h : g_Giant.health) h = 100 * 256;
         ParticleSlot* p = Make(SHOT, creature->header.position[0], creature->header.position[1] + 10.0f);
         ObjectContact(p, &creature->header, c.node, 4);
-        std::memcpy(g_CollisionResult->objectNode + 104, &c.multiplier, sizeof c.multiplier);
-        std::memcpy(g_CollisionResult->objectNode + 108, &c.partMask, sizeof c.partMask);
+        std::memcpy(g_ParticleContact->objectNode + 104, &c.multiplier, sizeof c.multiplier);
+        std::memcpy(g_ParticleContact->objectNode + 108, &c.partMask, sizeof c.partMask);
         ParticleHitObject(p);
         EXPECT_EQ(100 * 256 - g_Giant.health[2], c.taken);
         int32_t elsewhere = 0;
@@ -497,8 +497,8 @@ TEST_F(Impacts, ArrowsStickInNodesOnceInPlayersAndByTheNodeKind)
 
     ParticleSlot* p = Make(86, creature->header.position[0] - 3.0f, 15.0f, &shooter.header);
     ObjectContact(p, &creature->header, 0, 2);
-    const float contact[3] = {g_CollisionResult->objectPoint[0], g_CollisionResult->objectPoint[1],
-                              g_CollisionResult->objectPoint[2]};
+    const float contact[3] = {g_ParticleContact->objectPoint[0], g_ParticleContact->objectPoint[1],
+                              g_ParticleContact->objectPoint[2]};
     ParticleHitObject(p);
     ASSERT_TRUE(Alive(p)) << "stuck, so the stop response does not end it";
     EXPECT_TRUE(p->flags & PARTICLE_STUCK_OBJECT);

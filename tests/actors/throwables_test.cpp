@@ -122,9 +122,10 @@ TEST_F(Throwables, AFlyingThrowableHurtsTheFirstActorItMeetsOnceAndRests)
     ActorSetState(t, &t->ai, THROWABLE_THROWN);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CollisionResultReset(g_CollisionResult);
-        g_CollisionResult->object = c.met;
-        ThrowableAfterMove(t, &t->ai);
+        CollisionResult met;
+        CollisionResultReset(&met);
+        met.object = c.met;
+        ThrowableAfterMove(t, &t->ai, &met);
         ASSERT_EQ(SimHits().size(), c.hits);
         EXPECT_EQ(t->ai.State, c.state);
     }

@@ -924,10 +924,8 @@ TEST_F(Delta, AReceivedHitSteersTheShootersProjectileIntoTheStruckBody)
     ctx.fraction = 1.0f;
     g_FixedDamage = -1;
     CollisionResult result{};
-    CollisionResult* keptResult = g_CollisionResult;
-    g_CollisionResult = &result;
+    ctx.result = &result;
     ObjectBoxPass(&ctx);
-    g_CollisionResult = keptResult;
     EXPECT_EQ(g_FixedDamage, 35);
     EXPECT_EQ(ctx.slot, ContactSlot::Object);
     EXPECT_EQ(ctx.slotObject, &localRecord_.body.header);

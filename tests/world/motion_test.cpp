@@ -79,9 +79,17 @@ protected:
     BuiltMesh mesh_;
 };
 
-void AfterMoveCounter(ActorRecord* actor, ActorAI*)
+void AfterMoveCounter(ActorRecord* actor, ActorAI*, const CollisionResult*)
 {
     actor->ai.StateTimer += 1.0f;
+}
+
+// What the last actor move handed to its after-move routine.
+CollisionResult s_Met;
+
+void KeepWhatTheMoveMet(ActorRecord*, ActorAI*, const CollisionResult* met)
+{
+    s_Met = *met;
 }
 
 TEST_F(Motion, TheMotionStepMovesOnlyActorsOtherThanPlayersAndClassZeroToTheirMoveBase)
@@ -191,8 +199,9 @@ TEST_F(Motion, ACreatureTouchingAnActorFiresItsTouchEvents)
     g_WorldState.collidable[0] = &other.actor.header;
     g_WorldState.collidableCount = 1;
     const float to[3] = {20.0f, 0.0f, 1.0f};
+    w.actor.ai.AfterMove = KeepWhatTheMoveMet;
     ActorMoveTo(&w.actor, to);
-    EXPECT_EQ(g_CollisionResult->object, &other.actor.header);
+    EXPECT_EQ(s_Met.object, &other.actor.header);
     EXPECT_TRUE(watched.Triggered(0));
     EXPECT_FALSE(watched.Triggered(1));
     g_WorldState.collidableCount = 0;

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The result of the test's moves, as the caller of a move keeps it.
+CollisionResult s_Last;
+
 using datagen::BuildCollisionEntry;
 using datagen::MeshGroupInfo;
 using datagen::MeshRegionIndex;
@@ -129,17 +132,18 @@ TEST_F(Movement, ClassRowsAreCopiedAndRebuiltUndoingEdits)
     for (int32_t row = 0; row < MOVEMENT_CLASS_COUNT; ++row) EXPECT_NE(Row(row)->flags, 0u) << "row " << row << " filled";
     EXPECT_EQ(MovementClassRow(MOVEMENT_CLASS_COUNT), nullptr);
 
-    // Boss code rewrites row 16's flags, creature code row 17's object response; a rebuild undoes both
-    // and resets the shared result.
+    // Boss code rewrites row 16's flags, creature code row 17's object response; a rebuild undoes
+    // both. A result record's reset clears its contact slots.
     Row(16)->flags = 0xDEAD;
     Row(17)->objectResponse = 2;
-    g_CollisionResult->objectValue = 7;
-    g_CollisionResult->wallRegion = reinterpret_cast<CollisionRegion*>(&spec_);
+    s_Last.objectValue = 7;
+    s_Last.wallRegion = reinterpret_cast<CollisionRegion*>(&spec_);
     CollisionInitClasses();
+    CollisionResultReset(&s_Last);
     EXPECT_EQ(Row(16)->flags, 0x00424C0Au);
     EXPECT_EQ(Row(17)->objectResponse, 0);
-    EXPECT_EQ(g_CollisionResult->objectValue, -1);
-    EXPECT_EQ(g_CollisionResult->wallRegion, nullptr);
+    EXPECT_EQ(s_Last.objectValue, -1);
+    EXPECT_EQ(s_Last.wallRegion, nullptr);
 }
 
 TEST_F(Movement, RidingRowsAreKnownByIdentityNeverByCopy)
@@ -153,7 +157,7 @@ TEST_F(Movement, RidingRowsAreKnownByIdentityNeverByCopy)
             m.actor.ai.Flags = 0x30000 | 0x4;
             m.Place(5.0f, 10.0f, 5.0f, R(0, 0, 0));
             MovementClass own = *Row(row);
-            MoveWithCollision(m.o(), 6.0f, 10.0f, 5.0f, copy ? &own : Row(row));
+            MoveWithCollision(m.o(), 6.0f, 10.0f, 5.0f, copy ? &own : Row(row), &s_Last);
             EXPECT_EQ(m.actor.standingOn, copy ? nullptr : &under) << "row " << row << (copy ? " copy" : "");
             EXPECT_EQ(m.actor.ai.Flags, copy ? 0x4u : 0x30004u) << "row " << row;
         }
@@ -175,10 +179,10 @@ TEST_F(Movement, GravityAndDragOfOneTick)
     // Row 0 from rest in the air: 5.12 lower, falling at 153.6.
     Mover fall;
     fall.Place(20.0f, 100.0f, 5.0f, R(1, 0, 0));
-    EXPECT_EQ(MoveWithCollision(fall.o(), 20.0f, 100.0f, 5.0f, Row(0)), 0);
+    EXPECT_EQ(MoveWithCollision(fall.o(), 20.0f, 100.0f, 5.0f, Row(0), &s_Last), 0);
     EXPECT_FLOAT_EQ(fall.p()[1], 100.0f - 5.12f);
     EXPECT_FLOAT_EQ(fall.v()[1], -153.6f);
-    EXPECT_FLOAT_EQ(g_CollisionResult->velocity[1], -153.6f);
+    EXPECT_FLOAT_EQ(s_Last.velocity[1], -153.6f);
 
     // Row 5 in the pool: k = 15 x 0.08 = 1.2 below the surface, none above it.
     struct Case {
@@ -190,7 +194,7 @@ TEST_F(Movement, GravityAndDragOfOneTick)
         swim.Place(5.0f, c.y, 5.0f, R(0, 0, 0));
         swim.v()[0] = 30.0f;
         swim.v()[1] = -300.0f;
-        MoveWithCollision(swim.o(), 5.0f, c.y, 5.0f, Row(5));
+        MoveWithCollision(swim.o(), 5.0f, c.y, 5.0f, Row(5), &s_Last);
         EXPECT_FLOAT_EQ(swim.v()[0], 30.0f - c.k * 30.0f / 15.0f) << c.y;
         EXPECT_FLOAT_EQ(swim.v()[1], -300.0f + (-69.12f + c.k * 300.0f) / 15.0f) << c.y;
     }
@@ -201,9 +205,9 @@ TEST_F(Movement, AnObjectAtItsTargetWithoutGravityTouchesOnlyTheResetSlots)
     Flat(1, 1);
     Mover m;
     m.Place(3.0f, 4.0f, 2.0f, R(0, 0, 0));
-    CollisionResult& r = *g_CollisionResult;
+    CollisionResult& r = s_Last;
     std::memset(&r, 0x7F, sizeof r);
-    EXPECT_EQ(MoveWithCollision(m.o(), 3.0f, 4.0f, 2.0f, Row(27)), 0);
+    EXPECT_EQ(MoveWithCollision(m.o(), 3.0f, 4.0f, 2.0f, Row(27), &s_Last), 0);
     EXPECT_EQ(r.object, nullptr);
     EXPECT_EQ(r.objectValue, -1);
     EXPECT_EQ(r.wallRegion, nullptr);
@@ -240,7 +244,8 @@ TEST_F(Movement, CountedContactsAreLimitedByTheClassFlags)
         own.flags = c.flags;
         Mover m;
         m.Place(10.0f, 0.0f, 10.0f, R(0, 0, 0));
-        EXPECT_EQ(MoveWithCollision(m.o(), 20.0f, 0.0f, 10.0f, &own), c.limit) << std::hex << c.flags;
+        EXPECT_EQ(MoveWithCollision(m.o(), 20.0f, 0.0f, 10.0f, &own, &s_Last), c.limit)
+            << std::hex << c.flags;
         // One contact allowed: the slide stops right at the first contact.
         if (c.limit == 1) {
             EXPECT_FLOAT_EQ(m.p()[0], 15.0f);
@@ -254,6 +259,7 @@ MoveContext ContextFor(Mover& m, const MovementClass* movement, const float move
     MoveContext ctx{};
     ctx.object = m.o();
     ctx.movement = movement;
+    ctx.result = &s_Last;
     ctx.fraction = 1.0f;
     ctx.moreContacts = true;
     ctx.gravity = true;
@@ -334,19 +340,21 @@ TEST_F(Movement, CylinderContactMeetsTheSideFacingTheMover)
     const float centre[3] = {10.0f, 0.0f, 0.0f};
     const float move[3] = {20.0f, 0.0f, 0.0f};
     MoveContext ctx = ContextFor(m, Row(30), move);
-    ASSERT_EQ(CylinderContact(&ctx, centre, 4.0f, 0, 0.0f, 0.0f, 1, RESPONSE_SLIDE, 0.0f, 0), 1);
+    // A two-sided slide, toward the centre only, not from inside.
+    const ContactRule slide{RESPONSE_SLIDE, 0.0f, 0, 1, 0};
+    ASSERT_EQ(CylinderContact(&ctx, ContactCylinder{centre, 4.0f, 0.0f, 0.0f}, slide), 1);
     EXPECT_FLOAT_EQ(ctx.fraction, 0.3f);
-    EXPECT_FLOAT_EQ(g_CollisionResult->normal[0], -4.0f);
+    EXPECT_FLOAT_EQ(s_Last.normal[0], -4.0f);
     EXPECT_EQ(ctx.shape.kind, 2);
     // The same cylinder is not met again; a window below the entry point misses; moving away misses.
     ctx.previous = ctx.shape;
     ctx.fraction = 1.0f;
-    EXPECT_EQ(CylinderContact(&ctx, centre, 4.0f, 0, 0.0f, 0.0f, 1, RESPONSE_SLIDE, 0.0f, 0), 0);
+    EXPECT_EQ(CylinderContact(&ctx, ContactCylinder{centre, 4.0f, 0.0f, 0.0f}, slide), 0);
     ctx.previous = ContactShape{};
-    EXPECT_EQ(CylinderContact(&ctx, centre, 4.0f, 0, -1.0f, -5.0f, 1, RESPONSE_SLIDE, 0.0f, 0), 0);
+    EXPECT_EQ(CylinderContact(&ctx, ContactCylinder{centre, 4.0f, -1.0f, -5.0f}, slide), 0);
     const float away[3] = {-20.0f, 0.0f, 0.0f};
     MoveContext back = ContextFor(m, Row(30), away);
-    EXPECT_EQ(CylinderContact(&back, centre, 4.0f, 0, 0.0f, 0.0f, 1, RESPONSE_SLIDE, 0.0f, 0), 0);
+    EXPECT_EQ(CylinderContact(&back, ContactCylinder{centre, 4.0f, 0.0f, 0.0f}, slide), 0);
 }
 
 // ---- Ground ---------------------------------------------------------------------------------------
@@ -356,7 +364,7 @@ TEST_F(Movement, GroundFrictionKeepsThirtyPercentAndTheStepRiseSetsTheVerticalSp
     Mover walk;
     walk.Place(20.0f, 0.0f, 20.0f, R(1, 1, 0));
     walk.v()[0] = 100.0f;
-    EXPECT_EQ(MoveWithCollision(walk.o(), 20.0f, 0.0f, 20.0f, Row(0)), 0);
+    EXPECT_EQ(MoveWithCollision(walk.o(), 20.0f, 0.0f, 20.0f, Row(0), &s_Last), 0);
     EXPECT_FLOAT_EQ(walk.v()[0], 30.0f);
     EXPECT_FLOAT_EQ(walk.v()[1], 0.0f) << "no rise on the flat";
     EXPECT_NEAR(walk.p()[0], 20.0f + 100.0f / 15.0f, 1e-4f);
@@ -370,7 +378,7 @@ TEST_F(Movement, GroundFrictionKeepsThirtyPercentAndTheStepRiseSetsTheVerticalSp
     for (const Case& c : cases) {
         Mover lift;
         lift.Place(20.0f, -c.rise, 20.0f, R(1, 1, 0));
-        MoveWithCollision(lift.o(), 20.0f, -c.rise, 20.0f, Row(0));
+        MoveWithCollision(lift.o(), 20.0f, -c.rise, 20.0f, Row(0), &s_Last);
         EXPECT_FLOAT_EQ(lift.p()[1], 0.0f);
         EXPECT_NEAR(lift.v()[1], c.vy, 0.05f) << c.rise;
     }
@@ -394,8 +402,8 @@ TEST_F(Movement, ASteepFloorContactKeepsTheTangentialSpeed)
         m.Place(4.0f, 1.0f, 4.0f, R(0, 0, 0));
         m.v()[0] = 30.0f;
         m.v()[1] = -300.0f;
-        EXPECT_EQ(MoveWithCollision(m.o(), 4.0f, 1.0f, 4.0f, &own), 1);
-        EXPECT_EQ(g_CollisionResult->floorKind, 1);
+        EXPECT_EQ(MoveWithCollision(m.o(), 4.0f, 1.0f, 4.0f, &own, &s_Last), 1);
+        EXPECT_EQ(s_Last.floorKind, 1);
         EXPECT_FLOAT_EQ(m.v()[0], 30.0f * c.keep) << c.flags;
         EXPECT_FLOAT_EQ(m.v()[1], 0.0f);
         EXPECT_GE(m.p()[1], 0.0f);
@@ -413,7 +421,7 @@ TEST_F(Movement, SlopeFollowingWalksUpTheRampKeepingTheHorizontalLength)
     m.Place(5.0f, 0.0f, 7.0f, R(0, 0, 0));
     for (int32_t i = 0; i < 12; ++i) {
         m.v()[0] = 45.0f;   // 3 units a tick
-        MoveWithCollision(m.o(), m.p()[0], m.p()[1], m.p()[2], Row(0));
+        MoveWithCollision(m.o(), m.p()[0], m.p()[1], m.p()[2], Row(0), &s_Last);
         EXPECT_NEAR(m.p()[1], RegionFloorHeight(m.actor.header.region, m.p()[0], m.p()[2]), 1e-3f) << i;
     }
     EXPECT_GT(m.p()[0], 30.0f);
@@ -539,9 +547,9 @@ TEST_F(Movement, ProbesGiveTheObjectBackAndKeepTheSharedResult)
     Mover m;
     m.Place(25.0f, 0.0f, 25.0f, R(1, 1, 1));
     // A real move into the mesh's east wall.
-    EXPECT_EQ(MoveWithCollision(m.o(), 40.0f, 0.0f, 25.0f, Row(30)), 1);
-    ASSERT_EQ(g_CollisionResult->wallRegion, R(1, 1, 1));
-    EXPECT_EQ(g_CollisionResult->wallEdge, 2);
+    EXPECT_EQ(MoveWithCollision(m.o(), 40.0f, 0.0f, 25.0f, Row(30), &s_Last), 1);
+    ASSERT_EQ(s_Last.wallRegion, R(1, 1, 1));
+    EXPECT_EQ(s_Last.wallEdge, 2);
     EXPECT_NEAR(m.p()[0], 30.0f - 0.2048f, 1e-4f);
 
     ObjectHeader under{};
@@ -576,7 +584,7 @@ TEST_F(Movement, ProbesGiveTheObjectBackAndKeepTheSharedResult)
     EXPECT_EQ(Row(27)->objectResponse, 0);
 
     // The real move's result is still there.
-    EXPECT_EQ(g_CollisionResult->wallRegion, R(1, 1, 1));
+    EXPECT_EQ(s_Last.wallRegion, R(1, 1, 1));
 }
 
 TEST_F(Movement, ProbeClassFollowsTheMover)
@@ -797,7 +805,8 @@ void MovesSomethingElse(MoveContext* /*ctx*/)
     if (g_Inner) {
         Mover* inner = g_Inner;
         g_Inner = nullptr;
-        MoveWithCollision(inner->o(), 40.0f, 0.0f, 5.0f, MovementClassRow(30));
+        CollisionResult own;
+        MoveWithCollision(inner->o(), 40.0f, 0.0f, 5.0f, MovementClassRow(30), &own);
     }
 }
 
@@ -810,9 +819,9 @@ TEST_F(Movement, AMoveStartedInsideAnotherKeepsTheOuterResult)
     inner.Place(5.0f, 0.0f, 2.0f, R(0, 0, 0));
     g_Inner = &inner;
     g_CollisionPasses[0] = MovesSomethingElse;
-    EXPECT_EQ(MoveWithCollision(outer.o(), 25.0f, 0.0f, -5.0f, Row(30)), 1);
-    EXPECT_EQ(g_CollisionResult->wallRegion, R(1, 0, 0)) << "the outer move's wall";
-    EXPECT_EQ(g_CollisionResult->wallEdge, 2);
+    EXPECT_EQ(MoveWithCollision(outer.o(), 25.0f, 0.0f, -5.0f, Row(30), &s_Last), 1);
+    EXPECT_EQ(s_Last.wallRegion, R(1, 0, 0)) << "the outer move's wall";
+    EXPECT_EQ(s_Last.wallEdge, 2);
     EXPECT_NEAR(inner.p()[0], 30.0f - 0.2048f, 1e-3f) << "the inner move ran";
     EXPECT_EQ(CountWorldReports("MoveWithCollision"), 1);
 }
@@ -837,19 +846,19 @@ TEST_F(Movement, SampleHubDoorStopsUntilOpenedAndThePoolSlowsAFall)
 
     // East from the room into the door cell (6, 3): a wall at x = 6 cells on edge 2.
     player.Place(before, 0.0f, 3.5f * CELL, region(5, 3, 1));
-    EXPECT_EQ(MoveWithCollision(player.o(), past, 0.0f, 3.5f * CELL, Row(0)), 1);
-    EXPECT_EQ(g_CollisionResult->wallRegion, region(5, 3, 1));
-    EXPECT_EQ(g_CollisionResult->wallEdge, 2);
+    EXPECT_EQ(MoveWithCollision(player.o(), past, 0.0f, 3.5f * CELL, Row(0), &s_Last), 1);
+    EXPECT_EQ(s_Last.wallRegion, region(5, 3, 1));
+    EXPECT_EQ(s_Last.wallEdge, 2);
     EXPECT_NEAR(player.p()[0], wall - 0.2048f, 1e-3f);
     // The walls beside the door hold too.
     player.Place(before, 0.0f, 2.5f * CELL, region(5, 2, 1));
-    MoveWithCollision(player.o(), past, 0.0f, 2.5f * CELL, Row(0));
+    MoveWithCollision(player.o(), past, 0.0f, 2.5f * CELL, Row(0), &s_Last);
     EXPECT_LT(player.p()[0], wall);
 
     RegionGroupMark(region(6, 3, 0));
     player.Place(before, 0.0f, 3.5f * CELL, region(5, 3, 1));
-    MoveWithCollision(player.o(), past, 0.0f, 3.5f * CELL, Row(0));
-    EXPECT_EQ(g_CollisionResult->wallRegion, nullptr);
+    MoveWithCollision(player.o(), past, 0.0f, 3.5f * CELL, Row(0), &s_Last);
+    EXPECT_EQ(s_Last.wallRegion, nullptr);
     EXPECT_GT(player.p()[0], past - 2.0f);
     CollisionRegion* door = player.actor.header.region;
     EXPECT_TRUE(door == region(6, 3, 0) || door == region(6, 3, 1));
@@ -864,7 +873,7 @@ TEST_F(Movement, SampleHubDoorStopsUntilOpenedAndThePoolSlowsAFall)
     for (int32_t tick = 0; tick < 30 && diver.p()[1] > 1.0f; ++tick) {
         const float before = diver.v()[1];
         const float startY = diver.p()[1];
-        MoveWithCollision(diver.o(), diver.p()[0], diver.p()[1], diver.p()[2], Row(5));
+        MoveWithCollision(diver.o(), diver.p()[0], diver.p()[1], diver.p()[2], Row(5), &s_Last);
         const RegionInfo* info = RegionInfoOf(&g_WorldState, diver.actor.header.region);
         ASSERT_NE(info, nullptr);
         if (startY < info->liquidSurface && before < 0.0f) {

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The result of the test's moves, as the caller of a move keeps it.
+CollisionResult s_Last;
+
 using datagen::MeshSpec;
 
 // An actor with its own attribute record.
@@ -136,17 +139,17 @@ TEST_F(Passes, ATouchedPickupLetsTheMoverOnAndASecondObjectClearsTheIteration)
 
     MovementClass m = *Row(1);
     m.flags |= MOVE_HITS_SIMPLES;
-    MoveWithCollision(player.o(), 300.0f, 0.0f, 0.0f, &m);
-    EXPECT_EQ(g_CollisionResult->object, &pickup.header);
-    EXPECT_EQ(g_CollisionResult->objectValue, -1);
+    MoveWithCollision(player.o(), 300.0f, 0.0f, 0.0f, &m, &s_Last);
+    EXPECT_EQ(s_Last.object, &pickup.header);
+    EXPECT_EQ(s_Last.objectValue, -1);
     EXPECT_FLOAT_EQ(player.p()[0], 300.0f);
 
     // A creature may not take it: the pickup is not touched at all, and the creature ahead stops
     // the mover.
     Body walker(CLASS_CREATURE, 0.0f, 0.0f, 0.0f);
     walker.Sized(10.0f, 50.0f);
-    MoveWithCollision(walker.o(), 300.0f, 0.0f, 0.0f, &m);
-    EXPECT_EQ(g_CollisionResult->object, creature.o());
+    MoveWithCollision(walker.o(), 300.0f, 0.0f, 0.0f, &m, &s_Last);
+    EXPECT_EQ(s_Last.object, creature.o());
     EXPECT_LT(walker.p()[0], 181.0f);
 
     // Without the class flag simple instances are not collided at all.
@@ -155,8 +158,8 @@ TEST_F(Passes, ATouchedPickupLetsTheMoverOnAndASecondObjectClearsTheIteration)
     other.actor.flags = ACTOR_PLAYER_BODY;
     Collidable({&pickup.header});
     m.flags &= ~MOVE_HITS_SIMPLES;
-    MoveWithCollision(other.o(), 300.0f, 0.0f, 0.0f, &m);
-    EXPECT_EQ(g_CollisionResult->object, nullptr);
+    MoveWithCollision(other.o(), 300.0f, 0.0f, 0.0f, &m, &s_Last);
+    EXPECT_EQ(s_Last.object, nullptr);
 }
 
 TEST_F(Passes, DeadActorsAreSkippedUnderClassFlagOne)
@@ -170,8 +173,8 @@ TEST_F(Passes, DeadActorsAreSkippedUnderClassFlagOne)
         mover.Sized(10.0f, 50.0f);
         MovementClass m = *Row(1);
         m.flags = (m.flags & ~MOVE_SKIP_DEAD) | skip;
-        MoveWithCollision(mover.o(), 300.0f, 0.0f, 0.0f, &m);
-        EXPECT_EQ(g_CollisionResult->object, skip ? nullptr : corpse.o()) << skip;
+        MoveWithCollision(mover.o(), 300.0f, 0.0f, 0.0f, &m, &s_Last);
+        EXPECT_EQ(s_Last.object, skip ? nullptr : corpse.o()) << skip;
     }
 }
 
@@ -197,7 +200,7 @@ TEST_F(Passes, APlatformRisingLiftsWhatStandsOnItsTopAndSetsItsCarryFlags)
         if (c.player) rider.actor.flags = ACTOR_PLAYER_BODY;
         rider.actor.velocity[1] = -5.0f;
         Collidable({rider.o()});
-        MoveWithCollision(platform.o(), 0.0f, c.platformTo, 0.0f, Row(1));
+        MoveWithCollision(platform.o(), 0.0f, c.platformTo, 0.0f, Row(1), &s_Last);
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.startY << " to " << c.platformTo);
         if (c.lifted) {
             EXPECT_FLOAT_EQ(rider.p()[1], 40.0f + CARRY_CLEARANCE);
@@ -221,16 +224,16 @@ TEST_F(Passes, EachSolidKindStopsAMoverAndLandsOneOnItsTop)
 
         Body walker(CLASS_CREATURE, 0.0f, 10.0f, 0.0f);
         walker.Sized(10.0f, 50.0f);
-        MoveWithCollision(walker.o(), 200.0f, 10.0f, 0.0f, Row(1));
-        EXPECT_EQ(g_CollisionResult->worldObject, platform.o());
+        MoveWithCollision(walker.o(), 200.0f, 10.0f, 0.0f, Row(1), &s_Last);
+        EXPECT_EQ(s_Last.worldObject, platform.o());
         const float face = kind == SOLID_CYLINDER ? 100.0f - 50.0f : 100.0f - 30.0f;
         EXPECT_LE(walker.p()[0], face + 0.3f);
         EXPECT_GE(walker.p()[0], face - 0.3f);
 
         Body faller(CLASS_CREATURE, 105.0f, 100.0f, 0.0f);
         faller.Sized(10.0f, 50.0f);
-        MoveWithCollision(faller.o(), 105.0f, 0.0f, 0.0f, Row(1));
-        EXPECT_EQ(g_CollisionResult->worldObject, platform.o());
+        MoveWithCollision(faller.o(), 105.0f, 0.0f, 0.0f, Row(1), &s_Last);
+        EXPECT_EQ(s_Last.worldObject, platform.o());
         EXPECT_NEAR(faller.p()[1], 40.0f, 0.25f);
         EXPECT_EQ(faller.actor.standingOn, platform.o());
         EXPECT_EQ(platform.actor.ai.Flags & 0x10000u, 0x10000u);
@@ -253,7 +256,7 @@ TEST_F(Passes, AStandingMoverInAnObjectTickMeetsThePlatformsOfTheListAsItIsNow)
     settle.flags &= ~MOVE_CAPS;
     auto standStill = [&] {
         stander.Place(5.0f, 45.0f, 5.0f);
-        MoveWithCollision(stander.o(), 5.0f, 41.0f, 5.0f, &settle);
+        MoveWithCollision(stander.o(), 5.0f, 41.0f, 5.0f, &settle, &s_Last);
         return stander.actor.standingOn;
     };
 
@@ -296,8 +299,8 @@ TEST_F(Passes, AFloorSlabActsOnlyInItsOwnGroup)
         Body faller(CLASS_CREATURE, where == left ? 14.0f : 16.0f, 5.0f, 0.5f);
         faller.Sized(1.0f, 5.0f);
         faller.actor.header.region = where;
-        MoveWithCollision(faller.o(), faller.p()[0], -5.0f, 0.5f, Row(1));
-        EXPECT_EQ(g_CollisionResult->worldObject, where == left ? slab.o() : nullptr);
+        MoveWithCollision(faller.o(), faller.p()[0], -5.0f, 0.5f, Row(1), &s_Last);
+        EXPECT_EQ(s_Last.worldObject, where == left ? slab.o() : nullptr);
     }
 
     // Carried by a rising slab: in its group only, and from below its top as well.
@@ -306,7 +309,7 @@ TEST_F(Passes, AFloorSlabActsOnlyInItsOwnGroup)
         rider.Sized(1.0f, 5.0f);
         rider.actor.header.region = where;
         Collidable({rider.o()});
-        MoveWithCollision(slab.o(), 15.0f, 5.0f, 0.5f, Row(1));
+        MoveWithCollision(slab.o(), 15.0f, 5.0f, 0.5f, Row(1), &s_Last);
         if (where == left) EXPECT_NEAR(rider.p()[1], 0.001f + CARRY_CLEARANCE, 1e-5f);
         else EXPECT_EQ(rider.p()[1], -2.0f);
         slab.Place(15.0f, 0.0f, 0.5f);
@@ -356,8 +359,8 @@ TEST_F(Passes, AProjectileSparesItsOwnerByTheOwnerRules)
         shot.effectFlags = c.effectFlags;
         shot.netBits = c.netBits;
         shot.travelled = c.travelled;
-        MoveWithCollision(&shot.header, 200.0f, 0.0f, 0.0f, Row(18));
-        EXPECT_EQ(g_CollisionResult->object, c.hit ? target.o() : nullptr);
+        MoveWithCollision(&shot.header, 200.0f, 0.0f, 0.0f, Row(18), &s_Last);
+        EXPECT_EQ(s_Last.object, c.hit ? target.o() : nullptr);
         if (c.hit) EXPECT_LT(shot.header.position[0], 100.0f);
         else EXPECT_FLOAT_EQ(shot.header.position[0], 200.0f);
     }
@@ -386,7 +389,7 @@ TEST_F(Passes, ASplashShotHurtsTheObjectItHitOnceAndPushesItAlongItsFlight)
     shot.velocity[0] = 200.0f;
     for (int32_t i = 0; i < 2; ++i) {
         shot.header.position[0] = 0.0f;
-        MoveWithCollision(&shot.header, 200.0f, 0.0f, 0.0f, Row(18));
+        MoveWithCollision(&shot.header, 200.0f, 0.0f, 0.0f, Row(18), &s_Last);
     }
     g_WorldState.stage = stage;
     EXPECT_EQ(shot.lastHit, target.o());
@@ -430,11 +433,11 @@ TEST_F(Passes, NodeBoxesAreTestedByTheActorsNodeMaskAndRecordTheirNode)
 
         ParticleSlot shot{};
         shot.header.objectClass = OBJECT_PARTICLE;
-        MoveWithCollision(&shot.header, 200.0f, 0.0f, 0.0f, Row(18));
-        EXPECT_EQ(g_CollisionResult->object, &target.header);
-        EXPECT_EQ(g_CollisionResult->objectValue, mask == 1 ? 0 : 1);
+        MoveWithCollision(&shot.header, 200.0f, 0.0f, 0.0f, Row(18), &s_Last);
+        EXPECT_EQ(s_Last.object, &target.header);
+        EXPECT_EQ(s_Last.objectValue, mask == 1 ? 0 : 1);
         uint32_t recorded = 0;
-        std::memcpy(&recorded, g_CollisionResult->objectNode, 4);
+        std::memcpy(&recorded, s_Last.objectNode, 4);
         EXPECT_EQ(recorded, mask);
         EXPECT_NEAR(shot.header.position[0], mask == 1 ? 90.0f : 95.0f, 0.01f);
     }
@@ -534,7 +537,7 @@ protected:
     float MoveAcross(const MovementClass* m)
     {
         Body mover(CLASS_STATIC, 0.0f, 0.0f, 0.0f);
-        MoveWithCollision(mover.o(), 100.0f, 0.0f, 0.0f, m);
+        MoveWithCollision(mover.o(), 100.0f, 0.0f, 0.0f, m, &s_Last);
         return mover.p()[0];
     }
 
@@ -561,7 +564,7 @@ TEST_F(StaticPass, ABackFaceIsSkippedUnlessTheListIsDoubleSided)
         const float x = MoveAcross(Row(26));
         if (c.stops) {
             EXPECT_NEAR(x, 50.0f, 0.01f);
-            EXPECT_EQ(g_CollisionResult->object, &objects_[0].header);
+            EXPECT_EQ(s_Last.object, &objects_[0].header);
         } else {
             EXPECT_FLOAT_EQ(x, 100.0f);
         }
@@ -601,8 +604,8 @@ TEST_F(StaticPass, SpecialListsNeedMaterialNineAndWaterPassesIntoTheLiquidSlots)
     MovementClass m = *Row(26);
     m.flags |= MOVE_RECORD_SPECIAL;
     EXPECT_FLOAT_EQ(MoveAcross(&m), 100.0f);
-    EXPECT_EQ(g_CollisionResult->liquidKind, 7);
-    EXPECT_EQ(g_CollisionResult->object, nullptr);
+    EXPECT_EQ(s_Last.liquidKind, 7);
+    EXPECT_EQ(s_Last.object, nullptr);
     EXPECT_NEAR(MoveAcross(Row(26)), 50.0f, 0.01f);
 }
 
@@ -623,6 +626,7 @@ TEST_F(StaticPass, AWalkOfAPartCheckedBeforeFindsWhatTheFirstWalkFound)
         MoveContext ctx{};
         ctx.object = mover.o();
         ctx.movement = &m;
+        ctx.result = &s_Last;
         ctx.fraction = 1.0f;
         for (int32_t i = 0; i < 3; ++i) {
             ctx.target[i] = to[i];
