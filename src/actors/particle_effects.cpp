@@ -393,11 +393,20 @@ ImpactItems ImpactSlot(const ParticleEffectView* effect, int32_t m)
 }
 
 // ---- Spawning -------------------------------------------------------------------------------
-int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, ObjectHeader* owner, int32_t* ownerCounter,
-                            ObjectHeader* target, int32_t effectId, float vx, float vy, float vz, float qx, float qy,
-                            float qz, float qw, float x, float y, float z, CollisionRegion* region,
-                            int32_t orientationArgument, uint32_t spawnFlags)
+int32_t ParticleSpawnEffect(ParticleSystem* system, const ParticleSpawnRequest& request)
 {
+    ObjectHeader* const source = request.source;
+    ObjectHeader* owner = request.owner;
+    int32_t* const ownerCounter = request.ownerCounter;
+    ObjectHeader* const target = request.target;
+    const int32_t effectId = request.effectId;
+    const float* const q = request.orientation;
+    const float x = request.position[0];
+    const float y = request.position[1];
+    const float z = request.position[2];
+    CollisionRegion* const region = request.region;
+    const int32_t orientationArgument = request.orientationArgument;
+    const uint32_t spawnFlags = request.spawnFlags;
     if (s_SpawnWatcher) s_SpawnWatcher(effectId);
     if (!system || g_GameState.paused) return 0;
     NetPlayer* const shooter = NetGame() ? ShooterOf(owner) : nullptr;
@@ -466,7 +475,6 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
         bool remoteCarrier = false;   // a remote shooter's player: its particles are not carried
         if (e.flags & EFFECT_SPAWNER_FRAME) {
             if (source && source->objectClass == OBJECT_ACTOR) {
-                const float q[4] = {qx, qy, qz, qw};
                 QuatToMatrix(q, frame);
                 MatScaleRows(frame, -1.0f, 1.0f, -1.0f);
                 for (int32_t i = 0; i < 3; ++i) frame[12 + i] = source->position[i];
@@ -486,11 +494,10 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
         } else if (e.flags & EFFECT_IDENTITY) {
             MatIdentity(frame);
         } else if ((e.flags & EFFECT_HOMING) && owner && target) {
-            float q[4];
-            AimQuatTowardTarget(q, owner, target);
-            QuatToMatrix(q, frame);
+            float toward[4];
+            AimQuatTowardTarget(toward, owner, target);
+            QuatToMatrix(toward, frame);
         } else {
-            const float q[4] = {qx, qy, qz, qw};
             QuatToMatrix(q, frame);
         }
 
@@ -595,9 +602,9 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
             const float speed = Range(e.motion, 1);
             for (int32_t a = 0; a < 3; ++a) p->velocity[a] = p->direction[a] * speed;
             if (e.flags & EFFECT_ADD_SPAWNER_VELOCITY) {
-                p->velocity[0] += vx;
-                p->velocity[1] += vy;
-                p->velocity[2] += vz;
+                p->velocity[0] += request.velocity[0];
+                p->velocity[1] += request.velocity[1];
+                p->velocity[2] += request.velocity[2];
             }
             if (NetGame() && effectId == EFFECT_IMPULSE_PIECES && count == EFFECT_IMPULSE_PIECE_COUNT)
                 for (int32_t a = 0; a < 3; ++a)
@@ -629,7 +636,7 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
                 else ListPushTail(&system->activeList, p);
                 p->flags |= PARTICLE_ON_ACTIVE_LIST;
             }
-            for (float& v : p->velocity) v *= g_ParticleSpeedScale;
+            for (float& v : p->velocity) v *= request.scales.speed;
             // Pieces of 45 and 79 made by a particle that has just hit a model node stick at once
             // to that node (the source's contact is the one the spawn set aside).
             if ((effectId == EFFECT_NODE_STICKER_A || effectId == EFFECT_NODE_STICKER_B) &&
@@ -640,7 +647,7 @@ int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, Object
                                       ParticleImpactMaterialSlot(savedResult->objectNode[PARTICLE_NODE_MATERIAL_BYTE]));
                 g_CollisionResult = &scratch;
             }
-            p->hitScale = g_ParticleHitScale;
+            p->hitScale = request.scales.hit;
             ParticleStartAttachments(p, &e);
             p->serial = g_ProjectileSerial;
             g_ProjectileSerial = static_cast<uint16_t>((g_ProjectileSerial + 1) % PARTICLE_SERIAL_MODULO);
@@ -689,9 +696,17 @@ int32_t ParticleSpawnChild(ParticleSlot* particle, int32_t effectId, int32_t ori
             std::memcpy(at, centre, sizeof at);
         }
     }
-    return ParticleSpawnEffect(g_ParticleSystem, &particle->header, particle->owner, particle->ownerCounter,
-                               particle->target, effectId, d[0], d[1], d[2], q[0], q[1], q[2], q[3], at[0], at[1],
-                               at[2], region, orientationArgument, spawnFlags | (particle->flags & 0x200006u));
+    return ParticleSpawnEffect(g_ParticleSystem, {.source = &particle->header,
+                                                  .owner = particle->owner,
+                                                  .ownerCounter = particle->ownerCounter,
+                                                  .target = particle->target,
+                                                  .effectId = effectId,
+                                                  .velocity = {d[0], d[1], d[2]},
+                                                  .orientation = {q[0], q[1], q[2], q[3]},
+                                                  .position = {at[0], at[1], at[2]},
+                                                  .region = region,
+                                                  .orientationArgument = orientationArgument,
+                                                  .spawnFlags = spawnFlags | (particle->flags & 0x200006u)});
 }
 
 void ParticleStartAttachments(ParticleSlot* particle, const ParticleEffectView* record)

@@ -92,9 +92,17 @@ void SurfaceItems(ParticleSlot* p, const ImpactItems& items, const float at[3], 
         else std::memcpy(d, p->velocity, sizeof d);
         float q[4];
         QuatFromDirection(q, d);
-        ParticleSpawnEffect(g_ParticleSystem, &p->header, p->owner, p->ownerCounter, p->target, items.effect, d[0],
-                            d[1], d[2], q[0], q[1], q[2], q[3], at[0], at[1], at[2], region, orientationArgument,
-                            (p->flags & CHILD_FLAGS) | PARTICLE_SPAWN_BLOOD);
+        ParticleSpawnEffect(g_ParticleSystem, {.source = &p->header,
+                                               .owner = p->owner,
+                                               .ownerCounter = p->ownerCounter,
+                                               .target = p->target,
+                                               .effectId = items.effect,
+                                               .velocity = {d[0], d[1], d[2]},
+                                               .orientation = {q[0], q[1], q[2], q[3]},
+                                               .position = {at[0], at[1], at[2]},
+                                               .region = region,
+                                               .orientationArgument = orientationArgument,
+                                               .spawnFlags = (p->flags & CHILD_FLAGS) | PARTICLE_SPAWN_BLOOD});
     }
     Sound(items.sound, at);
 }

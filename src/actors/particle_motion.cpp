@@ -631,9 +631,16 @@ void ParticleFillPath(ParticleSlot* p)
         const float f = static_cast<float>(i) / static_cast<float>(n + 1);
         float at[3];
         for (int32_t a = 0; a < 3; ++a) at[a] = p->previousPosition[a] + (p->header.position[a] - p->previousPosition[a]) * f;
-        ParticleSpawnEffect(g_ParticleSystem, &p->header, p->owner, p->ownerCounter, p->target, p->header.typeIndex,
-                            p->velocity[0], p->velocity[1], p->velocity[2], q[0], q[1], q[2], q[3], at[0], at[1],
-                            at[2], p->header.region, -1, 0x20E001u);
+        ParticleSpawnEffect(g_ParticleSystem, {.source = &p->header,
+                                               .owner = p->owner,
+                                               .ownerCounter = p->ownerCounter,
+                                               .target = p->target,
+                                               .effectId = p->header.typeIndex,
+                                               .velocity = {p->velocity[0], p->velocity[1], p->velocity[2]},
+                                               .orientation = {q[0], q[1], q[2], q[3]},
+                                               .position = {at[0], at[1], at[2]},
+                                               .region = p->header.region,
+                                               .spawnFlags = 0x20E001u});
     }
 }
 

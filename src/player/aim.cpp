@@ -306,14 +306,14 @@ void PlayerFireProjectile(PlayerRecord* player, int32_t projectile)
         body->player.ended = 0;
     }
     // 3
-    g_ParticleSpeedScale = g_BowDraw;
+    ShotScales scales{.speed = g_BowDraw};
     float origin[3];
     std::memcpy(origin, p->view != nullptr ? p->view->cameraPosition : body->header.position, sizeof origin);
     const float* velocity = body->velocity;
     ActorRecord* target = p->lockState == 2 ? p->lockTarget : nullptr;
-    g_ParticleHitScale = p->charge;
+    scales.hit = p->charge;
     // 4
-    if (NetSyncWeaponShot(p, projectile, origin, orientation, &target) != 0) {
+    if (NetSyncWeaponShot(p, projectile, origin, orientation, &target, &scales) != 0) {
         // 5
         if (p->scope != 0) {
             if (w == WEAPON_VOLT_BOW && projectile == 2) projectile = 273;
@@ -324,18 +324,24 @@ void PlayerFireProjectile(PlayerRecord* player, int32_t projectile)
         if (projectile == 4) projectile = 460 + static_cast<int32_t>(std::min(6.0f * p->charge, 6.0f));
         // 6
         const uint32_t flags = (body->ai.Flags & AI_IN_LIQUID) ? SPAWN_UNDER_WATER : SPAWN_PLAIN;
-        ParticleSpawnEffect(g_ParticleSystem, &body->header, &body->header, nullptr,
-                            target != nullptr ? &target->header : nullptr, projectile, velocity[0], velocity[1],
-                            velocity[2], orientation[0], orientation[1], orientation[2], orientation[3], origin[0],
-                            origin[1], origin[2], body->header.region, 0, flags);
+        ParticleSpawnEffect(g_ParticleSystem,
+                            {.source = &body->header,
+                             .owner = &body->header,
+                             .target = target != nullptr ? &target->header : nullptr,
+                             .effectId = projectile,
+                             .velocity = {velocity[0], velocity[1], velocity[2]},
+                             .orientation = {orientation[0], orientation[1], orientation[2], orientation[3]},
+                             .position = {origin[0], origin[1], origin[2]},
+                             .region = body->header.region,
+                             .orientationArgument = 0,
+                             .spawnFlags = flags,
+                             .scales = scales});
         // The first shot since the weapon was raised is reported.
         if (p->shotCounter++ == 0) 
             PlayersReport("player %d fires projectile %d (flags %u)", p->slot, projectile, flags);
     }
     // 7
     NetShotRandomRestore();
-    g_ParticleSpeedScale = 1.0f;
     g_BowDraw = 1.0f;
     p->charge = 1.0f;
-    g_ParticleHitScale = 1.0f;
 }
