@@ -457,20 +457,19 @@ int32_t ParticleOrientationBase(const ParticleSlot* p, const ViewRecord* view, f
     }
 }
 
-void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view, float depth)
+namespace {
+
+// Where the particle is (a stuck or carried one where its holder has it), moved by the visual
+// wobble of negative amplitudes across its direction.
+void WobbledPosition(ParticleSlot* p, float at[3])
 {
-    // 1. Distance scale and the bottom-edge pivot.
-    const float r = view ? ParticleDistanceScale(p, depth, view) : 1.0f;
-    const float s = (p->effect.flags & EFFECT_BOTTOM_PIVOT) ? p->size[2] * p->size[1] * r : 0.0f;
-    // 2. Where it is.
-    float at[3];
     float direction[3];
     if (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_CARRIED)) {
         ParticleCurrentPosition(p, at, direction);
     } else {
-        std::memcpy(at, p->header.position, sizeof at);   // (what ParticleCurrentPosition gives a free particle)
+        // What ParticleCurrentPosition gives a free particle.
+        std::memcpy(at, p->header.position, 3 * sizeof(float));
     }
-    // 3. The visual wobble of negative amplitudes.
     if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE)) && p->age > 0.0f &&
         (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)) {
         const float m = (p->wobbleRamp > 0.0f && p->age < p->wobbleRamp) ? p->age / p->wobbleRamp : 1.0f;
@@ -485,9 +484,14 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
             for (int32_t i = 0; i < 3; ++i) at[i] -= w * axes[k][i];
         }
     }
-    // 4. The rotation.
+}
+
+// The rotation: a free-spinning model turns its angles and then along its travel, another model
+// its angles; a sprite is moved by its offset centre and turned in its plane. A bottom-edge pivot
+// turns it about the edge lifted by s.
+void ParticleRotation(const ParticleSlot* p, float s, float rot[16])
+{
     const bool model = p->effect.model >= 0;
-    float rot[16];
     if (model && p->orientationMode == -7) {
         MatEulerRotation(rot, p->angles[0] + MATH_HALF_PI, p->angles[1], p->angles[2]);
         float travel[16];
@@ -506,7 +510,13 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
         First(rot, before);
         Then(rot, after);
     }
-    // 5. Where the orientation mode keeps it.
+}
+
+// Where the orientation mode keeps the particle: off the surface it was spawned on, above the
+// floor (or snapped onto it, which the on-floor flag tells the shadow) or below the ceiling, and
+// a facing sprite lifted by its pivot.
+void KeepByOrientationMode(ParticleSlot* p, float s, float at[3])
+{
     p->flags &= ~PARTICLE_ON_FLOOR;
     const CollisionRegion* region = p->header.region;
     const uint8_t recordByte10 = p->effect.wallResponse;
@@ -538,60 +548,84 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     case -6: at[1] += s; break;
     default: break;
     }
-    // 6. Never far outside the world (the length is measured only when it may be over).
-    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > WORLD_LIMIT * WORLD_LIMIT) VecLimitLength(at, WORLD_LIMIT);
-    // 7. Size.
+}
+
+// The size, by the distance scale r (a flare by its visibility too); a model's rows 1 and 2
+// swap, as models stand on their own z.
+void ScaleToSize(const ParticleSlot* p, float r, float rot[16])
+{
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
-    if (model) {
+    if (p->effect.model >= 0) {
         c *= 0.0341796875f;
         MatScaleRows(rot, p->size[0] * c, p->size[1] * c, 10.24f * c);
         MatSwapRows12(rot);
     } else {
         ScaleRows(rot, c * p->size[0], c * p->size[1], c * 10.24f);
     }
-    // 8. The base frame, then the position.
+}
+
+// The base frame of the orientation mode and the position, in one step, into out. The view's
+// frames are used where they are; the others are built in base.
+void PlaceInFrame(const ParticleSlot* p, const ViewRecord* view, float rot[16], const float at[3], float out[16])
+{
     float base[16];
-    const bool quivers = (p->flags & PARTICLE_STUCK_SURFACE) && p->quiver != 0;
-    if (!quivers) {
-        // 10. (Nothing follows: built in place.)
-        // The view's frames are used where they are; the others are built in base.
-        const float* frame = base;
-        const int32_t mode = p->orientationMode;
-        if (view && (mode == -1 || mode == -4)) frame = view->billboard;
-        else if (view && mode == -6) frame = view->upright;
-        else if (mode == -5) frame = g_ParticleFlatMatrix;
-        else if (!ParticleOrientationBase(p, view, base)) frame = nullptr;
-        if (frame) {
-            AffineMultiplyAt(out, rot, frame, at);
-        } else {
-            rot[12] += at[0];
-            rot[13] += at[1];
-            rot[14] += at[2];
-            std::memcpy(out, rot, sizeof rot);
-        }
-        return;
+    const float* frame = base;
+    const int32_t mode = p->orientationMode;
+    if (view && (mode == -1 || mode == -4)) frame = view->billboard;
+    else if (view && mode == -6) frame = view->upright;
+    else if (mode == -5) frame = g_ParticleFlatMatrix;
+    else if (!ParticleOrientationBase(p, view, base)) frame = nullptr;
+    if (frame) {
+        AffineMultiplyAt(out, rot, frame, at);
+    } else {
+        rot[12] += at[0];
+        rot[13] += at[1];
+        rot[14] += at[2];
+        std::memcpy(out, rot, 16 * sizeof(float));
     }
+}
+
+// A shaft stuck in a surface: the base frame and the position, then a quiver about its tip that
+// fades with its quiver count, into out.
+void QuiverInFrame(const ParticleSlot* p, const ViewRecord* view, float rot[16], const float at[3], float out[16])
+{
+    float base[16];
     if (ParticleOrientationBase(p, view, base)) Then(rot, base);
     MatAddTranslation(rot, at);
-    // 9. A shaft stuck in a surface quivers about its tip.
-    {
-        const float v = static_cast<float>(p->quiver) * 0.007874016f;
-        const float k = v * v;
-        const float a = k * 5.0f * MATH_DEGREE;
-        float q[16];
-        float step[16];
-        MatTranslation(q, 0.0f, 0.0f, QUIVER_TIP);
-        MatRotationX(step, std::sin(k * 2520.0f * MATH_DEGREE) * a);
-        Then(q, step);
-        MatRotationY(step, std::sin(k * 1080.0f * MATH_DEGREE) * a * 0.25f);
-        Then(q, step);
-        MatTranslation(step, 0.0f, 0.0f, -QUIVER_TIP);
-        Then(q, step);
-        First(rot, q);
-    }
-    // 10.
+    const float v = static_cast<float>(p->quiver) * 0.007874016f;
+    const float k = v * v;
+    const float a = k * 5.0f * MATH_DEGREE;
+    float q[16];
+    float step[16];
+    MatTranslation(q, 0.0f, 0.0f, QUIVER_TIP);
+    MatRotationX(step, std::sin(k * 2520.0f * MATH_DEGREE) * a);
+    Then(q, step);
+    MatRotationY(step, std::sin(k * 1080.0f * MATH_DEGREE) * a * 0.25f);
+    Then(q, step);
+    MatTranslation(step, 0.0f, 0.0f, -QUIVER_TIP);
+    Then(q, step);
+    First(rot, q);
     MatCopy(out, rot);
+}
+
+} // namespace
+
+void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view, float depth)
+{
+    // The distance scale, and the lift of a bottom-edge pivot.
+    const float r = view ? ParticleDistanceScale(p, depth, view) : 1.0f;
+    const float s = (p->effect.flags & EFFECT_BOTTOM_PIVOT) ? p->size[2] * p->size[1] * r : 0.0f;
+    float at[3];
+    WobbledPosition(p, at);
+    float rot[16];
+    ParticleRotation(p, s, rot);
+    KeepByOrientationMode(p, s, at);
+    // Never far outside the world (the length is measured only when it may be over).
+    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > WORLD_LIMIT * WORLD_LIMIT) VecLimitLength(at, WORLD_LIMIT);
+    ScaleToSize(p, r, rot);
+    if ((p->flags & PARTICLE_STUCK_SURFACE) && p->quiver != 0) QuiverInFrame(p, view, rot, at, out);
+    else PlaceInFrame(p, view, rot, at, out);
 }
 
 void ParticleBuildMatrix(ParticleSlot* p)
