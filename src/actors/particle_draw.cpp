@@ -813,22 +813,22 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
         (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_CARRIED)) || p->angles[2] != 0.0f ||
         (p->age > 0.0f && (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)))
         return false;
-    // 1, 2.
+    // The distance scale; no bottom pivot, so no lift; a free particle is where it is.
     const float r = (effect & EFFECT_SCREEN_SIZE) ? ParticleDistanceScale(p, depth, walk.view) : walk.plainScale;
     const float s = 0.0f;
     float at[3] = {p->header.position[0], p->header.position[1], p->header.position[2]};
-    // 5.
+    // The keep of modes -1, -4 and -6: lifted by the (zero) lift.
     p->flags &= ~PARTICLE_ON_FLOOR;
     at[1] += s;
-    // 6.
+    // Never far outside the world.
     if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > WORLD_LIMIT * WORLD_LIMIT) VecLimitLength(at, WORLD_LIMIT);
-    // 7. The scaled rows of the unturned frame: (1, 0, 0) x k, (0, 1, 0) x k, (0, 0, 1) x k.
+    // The size: the scaled rows of the unturned frame: (1, 0, 0) x k, (0, 1, 0) x k, (0, 0, 1) x k.
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
     // (k as four lanes, the fourth c x 0: the products are those of the three below.)
     const __m128 widthHeight = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p->size));
     const __m128 kv = _mm_mul_ps(_mm_set1_ps(c), _mm_movelh_ps(widthHeight, _mm_setr_ps(10.24f, 0.0f, 0.0f, 0.0f)));
-    // 8. Times the view's frame, then moved to the position.
+    // Times the view's frame, then moved to the position.
     const PlainFrame& frame = walk.frames[mode == -6];
     const __m128 b0 = frame.row[0];
     const __m128 b1 = frame.row[1];
@@ -912,8 +912,8 @@ struct EffectRun {
     }
 };
 
-// An occlusion flare's step 2: it fades in while seen and out behind walls. False when it is
-// not to be drawn now.
+// An occlusion flare fades in while seen and out behind walls. False when it is not to be drawn
+// now.
 __attribute__((noinline)) bool FlareStep(ParticleSlot* p, const ViewRecord* view)
 {
     if (p->header.typeIndex != 96) p->age = 0.0f;
@@ -923,7 +923,7 @@ __attribute__((noinline)) bool FlareStep(ParticleSlot* p, const ViewRecord* view
     return p->visibility != 0;
 }
 
-// The sprite of the particle at depth d in the walk's view (ParticleDrawSprite's steps); h keeps
+// The sprite of the particle at depth d in the walk's view (what ParticleDrawSprite draws); h keeps
 // the texture header and list what is known of the display list, between sprites in a walk.
 template <bool InPool>
 __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, HeldHeader* h, const SpriteWalk& walk,
@@ -931,29 +931,29 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
 {
     const ViewRecord* view = walk.view;
     DisplayListWriter& writer = g_DisplayListWriter;
-    // 1. Room, age and the texture header.
+    // Room for every command of the sprite, an age that has started, and the texture header.
     if (!list->Room(writer.position) || p->age < 0.0f) return;
     CacheBlock* header = h->For(&p->texture);
     if (!header) return;
     run->For(p, walk);
-    // 2. (The header goes back with its holder.)
+    // A flare fades by what hides it (the header goes back with its holder).
     if (IsFlare(p) && !FlareStep(p, view)) return;
-    // 3.
+    // Drawn in this view, at full intensity.
     p->flags |= walk.drawnBit;
     p->intensity = 255.0f;
-    // 4. Colours along the lifetime.
+    // Colours along the lifetime.
     const float f = p->lifetime > 0 ? std::min(1.0f, p->age / static_cast<float>(p->lifetime)) : 1.0f;
     // (Colour B is the environment colour, drawn by format 3 only.)
     const uint32_t fromA = ColourWord(reinterpret_cast<const uint8_t*>(p) + offsetof(ParticleSlot, colourA));
     uint32_t a = MixColour(fromA, run->hasEnd ? run->endA : fromA, f);
-    // 5. Green blood.
+    // Green blood.
     if (run->green) a = SwapRedGreen(a);
-    // 6. The frame.
+    // The texture frame, then the particle's own matrix once a frame: the frame is counted before
+    // the matrix is built.
     const int32_t frame = FrameIndex(p, h->info.images);
-    // 7.
     if (!(p->flags & PARTICLE_MATRIX_BUILT)) ParticleBuildMatrix(p);
     p->frame = static_cast<uint8_t>(frame);
-    // 8. The matrix: the particle's own with one view, a pool matrix per view in split screen.
+    // The matrix: the particle's own with one view, a pool matrix per view in split screen.
     uint32_t matrix = 0;
     if (walk.own) {
         matrix = MatrixWord<InPool>(p->trail.matrix[walk.parity]);
@@ -963,22 +963,22 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         ParticleBuildMatrix(p, m, view, d);
         matrix = Addr32(m);
     }
-    // 9. Texture frame, scale and mode word; 10. render mode. (The room found in step 1 holds
-    // every command of the sprite, mode commands included.)
+    // Texture frame, scale and mode word, and the render mode (a sprite lying on the floor has its
+    // own). The room found first holds every command of the sprite, mode commands included.
     const bool environment = h->environment;
     const uint32_t scale = h->scale[run->scaleIndex];
     const int32_t modeWord = h->modeWord;
     const bool lying = (p->flags & PARTICLE_ON_FLOOR) != 0;
     const int32_t renderMode = lying ? 15 : (p->netBits & PARTICLE_NET_REMOTE) ? run->remote : run->standing;
-    // 11. Alpha.
+    // Alpha: the effect's fade at this age and depth, times the visibility.
     const int32_t e = SpriteAlpha(p, run->fade, walk.far, d);
     const uint32_t intensity = (static_cast<uint32_t>(p->visibility) * static_cast<uint32_t>(e)) >> 8;
-    // 12, 13. The environment colour of format 3, then the quad.
+    // The environment colour of format 3, then the quad.
     const int32_t n = 3 + environment + lying;
     DisplayListCommand* from = nullptr;   // the first three commands
     DisplayListCommand* c = nullptr;      // the rest
     if ((modeWord < 0 || modeWord == list->modeWord) && renderMode == list->renderMode) {
-        // Both modes are in force already: all in one piece, in the room found in step 1.
+        // Both modes are in force already: all in one piece, in the room found first.
         from = writer.position;
         writer.position = from + 3 + n;
         c = from + 3;
@@ -1065,7 +1065,9 @@ void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
 
 namespace {
 
-// ParticlesDraw's steps 2 to 5 over the active list; InPool when the whole pool lies below 4 GB.
+// ParticlesDraw's walk over the active list: what the view sees, each particle's matrix once a
+// frame, the model or sprite, its shadow, and the trail segment from its matrix (also for a
+// particle out of sight). InPool when the whole pool lies below 4 GB.
 template <bool InPool>
 void DrawActive(ParticleSystem* system, ViewRecord* view)
 {

@@ -481,23 +481,23 @@ void ParticleHitStaticObject(ParticleSlot* p)
     ObjectHeader* o = r.object;
     if (!o) return;
     const int32_t type = p->header.typeIndex;
-    // 1. The material.
+    // The object's material; 5 counts as 4.
     int32_t m = MaterialSlot(ObjectImpactMaterial(o));
     if (m == 5) {
         m = 4;
         p->flags |= PARTICLE_HIT_AS_MATERIAL_4;
     }
-    // 2. In split-screen play a hit under a liquid surface only expires the particle.
+    // In split-screen play a hit under a liquid surface only expires the particle.
     if (SplitScreen() && ParticleUnderLiquid(p)) {
         ParticleExpire(p);
         Remove(p);
         return;
     }
-    // 3. A decal.
+    // A decal on materials 0, 2 and 3 when the effect leaves one.
     if ((m == 0 || m == 2 || m == 3) && (p->effect.flags & EFFECT_DECAL))
         AddDecal(&g_RenderEffects, r.objectPoint[0], r.objectPoint[1], r.objectPoint[2], r.normal[0], r.normal[1],
                  r.normal[2], m, o);
-    // 4. Shafts stick in the surface, backed out a random depth along their flight.
+    // Shafts stick in the surface, backed out a random depth along their flight.
     if (type == 15 || type == 86 || type == 205 || type == 294) {
         p->flags |= PARTICLE_STUCK_SURFACE;
         std::memcpy(p->header.position, r.objectPoint, sizeof p->header.position);
@@ -513,7 +513,8 @@ void ParticleHitStaticObject(ParticleSlot* p)
         ParticleMarkStickKind(p, m);
         HandOverAttachments(p);
     }
-    // 5. Out of the surface, then the items.
+    // Out of the surface along its normal, then the items: the event, the effect (a network
+    // game's type 19 from its serial), the sound.
     float n[3] = {r.normal[0], r.normal[1], r.normal[2]};
     const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (nl > 0.0f)
@@ -539,7 +540,7 @@ void ParticleHitStaticObject(ParticleSlot* p)
         }
     }
     Sound(items.sound, r.objectPoint);
-    // 6. Ending.
+    // A stuck or loose particle stays; else the particle ends when its class stops at walls.
     if (!(p->flags & PARTICLE_ALIVE) || (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE)))
         return;
     if (p->movement.wallResponse == RESPONSE_STOP) Remove(p);
