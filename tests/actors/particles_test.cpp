@@ -405,6 +405,35 @@ TEST_F(Particles, SpawnRefusalsAndSerials)
     EXPECT_EQ(Newest()->serial, 0);
 }
 
+// A shot's scales: the speed scale multiplies the launch and the spawner's velocity, the hit
+// scale is kept on the particle; a spawn without them takes 1 for both.
+TEST_F(Particles, AShotsScalesReachItsParticlesAndNoOtherSpawn)
+{
+    datagen::EffectLayerSpec shot = Layer(912);
+    shot.flags = EFFECT_ADD_SPAWNER_VELOCITY;
+    shot.launchSpeed = {10.0f, 0.0f};
+    LoadWith({shot});
+    struct Case {
+        ShotScales scales;
+        float speedY;
+    };
+    const Case cases[] = {{{1.5f, 0.5f}, (10.0f + 2.0f) * 1.5f}, {{}, 10.0f + 2.0f}};
+    for (const Case& c : cases) {
+        ParticlesRemoveAll(P());
+        ASSERT_EQ(ParticleSpawnEffect(P(), {.effectId = 912,
+                                            .velocity = {1.0f, 2.0f, 0.0f},
+                                            .position = {100.0f, 20.0f, SIM_Z},
+                                            .scales = c.scales}),
+                  1);
+        EXPECT_FLOAT_EQ(Newest()->velocity[0], c.scales.speed) << c.scales.speed;
+        EXPECT_FLOAT_EQ(Newest()->velocity[1], c.speedY) << c.scales.speed;
+        EXPECT_FLOAT_EQ(Newest()->hitScale, c.scales.hit) << c.scales.speed;
+    }
+    ASSERT_EQ(Spawn(912), 1);
+    EXPECT_FLOAT_EQ(Newest()->velocity[1], 10.0f);
+    EXPECT_FLOAT_EQ(Newest()->hitScale, 1.0f);
+}
+
 TEST_F(Particles, EveryTableFaultIsRefusedAndABadRecordReportedOnce)
 {
     datagen::ParticleEffectsWriter w;
