@@ -81,8 +81,9 @@ int main()
         g_RandomState = 1234;
         ParticlesInit(w.particles, w.particleEffects.view, -1);
         for (int32_t i = 0; i < PARTICLE_COUNT / 16; ++i)
-            ParticleSpawnEffect(w.particles, nullptr, nullptr, nullptr, nullptr, EFFECT, 0, 0, 0, 0, 0, 0, 1, centre[0],
-                                centre[1], centre[2], region, -1, 0);
+            ParticleSpawnEffect(w.particles, {.effectId = EFFECT,
+                                                .position = {centre[0], centre[1], centre[2]},
+                                                .region = region});
     };
     sparks();
     const int32_t made = ParticleLiveCount(w.particles);

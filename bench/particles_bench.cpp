@@ -82,8 +82,9 @@ int main()
         g_RandomState = 1234;
         ParticlesInit(g_ParticleSystem, table, -1);
         for (int32_t i = 0; i < PARTICLE_COUNT / 16; ++i)
-            ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, EFFECT, 0, 0, 0, 0, 0, 0, 1,
-                                centre[0], centre[1], centre[2], region, -1, 0);
+            ParticleSpawnEffect(g_ParticleSystem, {.effectId = EFFECT,
+                                                   .position = {centre[0], centre[1], centre[2]},
+                                                   .region = region});
         std::memcpy(static_cast<void*>(s_Copies), g_ParticleSystem->slots, sizeof s_Copies);
     };
     fill();

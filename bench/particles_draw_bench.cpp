@@ -74,8 +74,7 @@ int main()
     ParticlesInit(g_ParticleSystem, ByteView{effects.data(), static_cast<uint32_t>(effects.size())}, -1);
     g_RandomState = 1234;
     for (int32_t i = 0; i < PARTICLE_COUNT / 16; ++i)
-        ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, EFFECT, 0, 0, 0, 0, 0, 0, 1, 0.0f,
-                            0.0f, 0.0f, nullptr, -1, 0);
+        ParticleSpawnEffect(g_ParticleSystem, {.effectId = EFFECT});
     ParticleSlot* first = static_cast<ParticleSlot*>(g_ParticleSystem->activeList.head);
     if (!first || g_ParticleSystem->activeList.count != PARTICLE_COUNT) {
         std::printf("particles_draw_bench: %d particles to draw, not %d\n", g_ParticleSystem->activeList.count,

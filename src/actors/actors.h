@@ -312,11 +312,32 @@ void PursuitUpdate(ActorRecord* object, ActorAI* ai, Pursuit* pursuit, int32_t w
 // ---- Particles (actors/particles.h) -----------------------------------------------------------
 struct ParticleSystem;
 extern ParticleSystem* g_ParticleSystem;
+// The factors of one player's shot: its particles' speed (the bow's draw) and the strength of
+// their hits (the player's charge). Every other spawn leaves them at 1.
+struct ShotScales {
+    float speed = 1.0f;
+    float hit = 1.0f;
+};
+
+// What a spawn asks for. The defaults are those of a plain effect at a point: no spawner, no
+// velocity, the identity orientation, no region to trace the particles through.
+struct ParticleSpawnRequest {
+    ObjectHeader* source = nullptr;         // the spawning object: an actor, a particle or null
+    ObjectHeader* owner = nullptr;          // the object credited with the particles (the shooter)
+    int32_t* ownerCounter = nullptr;        // the owner's count of its particles, raised per particle
+    ObjectHeader* target = nullptr;
+    int32_t effectId = 0;
+    float velocity[3] = {0.0f, 0.0f, 0.0f};              // the spawner's
+    float orientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};     // a quaternion
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    CollisionRegion* region = nullptr;
+    int32_t orientationArgument = -1;       // for the orientation kinds 2-4; -1 when not needed
+    uint32_t spawnFlags = 0;                // particle flags ORed into every particle made
+    ShotScales scales = {};
+};
+
 // Makes the particles of an effect's layers; the number made (0 on any refusal).
-int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, ObjectHeader* owner, int32_t* ownerCounter,
-                            ObjectHeader* target, int32_t effectId, float vx, float vy, float vz, float qx, float qy,
-                            float qz, float qw, float x, float y, float z, CollisionRegion* region,
-                            int32_t orientationArgument, uint32_t spawnFlags);
+int32_t ParticleSpawnEffect(ParticleSystem* system, const ParticleSpawnRequest& request);
 
 // ---- Actor log ------------------------------------------------------------------------------
 // When ULMAR2_ACTOR_LOG names a file, the game thread appends a line per AI built at level

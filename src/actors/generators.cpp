@@ -251,9 +251,13 @@ void GeneratorEnterProduce(ActorRecord* object, ActorAI* ai)
     case KIND_EFFECT: {
         GeneratorArea* g = Area(ai);
         const float* p = object->header.position;
-        const int32_t made = ParticleSpawnEffect(g_ParticleSystem, &object->header, &object->header, &g->OwnerCounter,
-                                                 nullptr, AttrShort(a, G_EFFECT), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                 1.0f, p[0], p[1], p[2], object->header.region, 0, 0);
+        const int32_t made = ParticleSpawnEffect(g_ParticleSystem, {.source = &object->header,
+                                                                    .owner = &object->header,
+                                                                    .ownerCounter = &g->OwnerCounter,
+                                                                    .effectId = AttrShort(a, G_EFFECT),
+                                                                    .position = {p[0], p[1], p[2]},
+                                                                    .region = object->header.region,
+                                                                    .orientationArgument = 0});
         g->ProductsLeft -= made;
         break;
     }

@@ -445,20 +445,19 @@ int32_t ParticleOrientationBase(const ParticleSlot* p, const ViewRecord* view, f
     }
 }
 
-void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view, float depth)
+namespace {
+
+// Where the particle is (a stuck or carried one where its holder has it), moved by the visual
+// wobble of negative amplitudes across its direction.
+void WobbledPosition(ParticleSlot* p, float at[3])
 {
-    // 1. Distance scale and the bottom-edge pivot.
-    const float r = view ? ParticleDistanceScale(p, depth, view) : 1.0f;
-    const float s = (p->effect.flags & EFFECT_BOTTOM_PIVOT) ? p->size[2] * p->size[1] * r : 0.0f;
-    // 2. Where it is.
-    float at[3];
     float direction[3];
     if (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_CARRIED)) {
         ParticleCurrentPosition(p, at, direction);
     } else {
-        std::memcpy(at, p->header.position, sizeof at);   // (what ParticleCurrentPosition gives a free particle)
+        // What ParticleCurrentPosition gives a free particle.
+        std::memcpy(at, p->header.position, 3 * sizeof(float));
     }
-    // 3. The visual wobble of negative amplitudes.
     if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE)) && p->age > 0.0f &&
         (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)) {
         const float m = (p->wobbleRamp > 0.0f && p->age < p->wobbleRamp) ? p->age / p->wobbleRamp : 1.0f;
@@ -473,9 +472,14 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
             for (int32_t i = 0; i < 3; ++i) at[i] -= w * axes[k][i];
         }
     }
-    // 4. The rotation.
+}
+
+// The rotation: a free-spinning model turns its angles and then along its travel, another model
+// its angles; a sprite is moved by its offset centre and turned in its plane. A bottom-edge pivot
+// turns it about the edge lifted by s.
+void ParticleRotation(const ParticleSlot* p, float s, float rot[16])
+{
     const bool model = p->effect.model >= 0;
-    float rot[16];
     if (model && p->orientationMode == -7) {
         MatEulerRotation(rot, p->angles[0] + MATH_HALF_PI, p->angles[1], p->angles[2]);
         float travel[16];
@@ -494,7 +498,13 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
         First(rot, before);
         Then(rot, after);
     }
-    // 5. Where the orientation mode keeps it.
+}
+
+// Where the orientation mode keeps the particle: off the surface it was spawned on, above the
+// floor (or snapped onto it, which the on-floor flag tells the shadow) or below the ceiling, and
+// a facing sprite lifted by its pivot.
+void KeepByOrientationMode(ParticleSlot* p, float s, float at[3])
+{
     p->flags &= ~PARTICLE_ON_FLOOR;
     const CollisionRegion* region = p->header.region;
     const uint8_t recordByte10 = p->effect.wallResponse;
@@ -526,60 +536,84 @@ void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view,
     case -6: at[1] += s; break;
     default: break;
     }
-    // 6. Never far outside the world (the length is measured only when it may be over).
-    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > WORLD_LIMIT * WORLD_LIMIT) VecLimitLength(at, WORLD_LIMIT);
-    // 7. Size.
+}
+
+// The size, by the distance scale r (a flare by its visibility too); a model's rows 1 and 2
+// swap, as models stand on their own z.
+void ScaleToSize(const ParticleSlot* p, float r, float rot[16])
+{
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
-    if (model) {
+    if (p->effect.model >= 0) {
         c *= 0.0341796875f;
         MatScaleRows(rot, p->size[0] * c, p->size[1] * c, 10.24f * c);
         MatSwapRows12(rot);
     } else {
         ScaleRows(rot, c * p->size[0], c * p->size[1], c * 10.24f);
     }
-    // 8. The base frame, then the position.
+}
+
+// The base frame of the orientation mode and the position, in one step, into out. The view's
+// frames are used where they are; the others are built in base.
+void PlaceInFrame(const ParticleSlot* p, const ViewRecord* view, float rot[16], const float at[3], float out[16])
+{
     float base[16];
-    const bool quivers = (p->flags & PARTICLE_STUCK_SURFACE) && p->quiver != 0;
-    if (!quivers) {
-        // 10. (Nothing follows: built in place.)
-        // The view's frames are used where they are; the others are built in base.
-        const float* frame = base;
-        const int32_t mode = p->orientationMode;
-        if (view && (mode == -1 || mode == -4)) frame = view->billboard;
-        else if (view && mode == -6) frame = view->upright;
-        else if (mode == -5) frame = g_ParticleFlatMatrix;
-        else if (!ParticleOrientationBase(p, view, base)) frame = nullptr;
-        if (frame) {
-            AffineMultiplyAt(out, rot, frame, at);
-        } else {
-            rot[12] += at[0];
-            rot[13] += at[1];
-            rot[14] += at[2];
-            std::memcpy(out, rot, sizeof rot);
-        }
-        return;
+    const float* frame = base;
+    const int32_t mode = p->orientationMode;
+    if (view && (mode == -1 || mode == -4)) frame = view->billboard;
+    else if (view && mode == -6) frame = view->upright;
+    else if (mode == -5) frame = g_ParticleFlatMatrix;
+    else if (!ParticleOrientationBase(p, view, base)) frame = nullptr;
+    if (frame) {
+        AffineMultiplyAt(out, rot, frame, at);
+    } else {
+        rot[12] += at[0];
+        rot[13] += at[1];
+        rot[14] += at[2];
+        std::memcpy(out, rot, 16 * sizeof(float));
     }
+}
+
+// A shaft stuck in a surface: the base frame and the position, then a quiver about its tip that
+// fades with its quiver count, into out.
+void QuiverInFrame(const ParticleSlot* p, const ViewRecord* view, float rot[16], const float at[3], float out[16])
+{
+    float base[16];
     if (ParticleOrientationBase(p, view, base)) Then(rot, base);
     MatAddTranslation(rot, at);
-    // 9. A shaft stuck in a surface quivers about its tip.
-    {
-        const float v = static_cast<float>(p->quiver) * 0.007874016f;
-        const float k = v * v;
-        const float a = k * 5.0f * MATH_DEGREE;
-        float q[16];
-        float step[16];
-        MatTranslation(q, 0.0f, 0.0f, QUIVER_TIP);
-        MatRotationX(step, std::sin(k * 2520.0f * MATH_DEGREE) * a);
-        Then(q, step);
-        MatRotationY(step, std::sin(k * 1080.0f * MATH_DEGREE) * a * 0.25f);
-        Then(q, step);
-        MatTranslation(step, 0.0f, 0.0f, -QUIVER_TIP);
-        Then(q, step);
-        First(rot, q);
-    }
-    // 10.
+    const float v = static_cast<float>(p->quiver) * 0.007874016f;
+    const float k = v * v;
+    const float a = k * 5.0f * MATH_DEGREE;
+    float q[16];
+    float step[16];
+    MatTranslation(q, 0.0f, 0.0f, QUIVER_TIP);
+    MatRotationX(step, std::sin(k * 2520.0f * MATH_DEGREE) * a);
+    Then(q, step);
+    MatRotationY(step, std::sin(k * 1080.0f * MATH_DEGREE) * a * 0.25f);
+    Then(q, step);
+    MatTranslation(step, 0.0f, 0.0f, -QUIVER_TIP);
+    Then(q, step);
+    First(rot, q);
     MatCopy(out, rot);
+}
+
+} // namespace
+
+void ParticleBuildMatrix(ParticleSlot* p, float out[16], const ViewRecord* view, float depth)
+{
+    // The distance scale, and the lift of a bottom-edge pivot.
+    const float r = view ? ParticleDistanceScale(p, depth, view) : 1.0f;
+    const float s = (p->effect.flags & EFFECT_BOTTOM_PIVOT) ? p->size[2] * p->size[1] * r : 0.0f;
+    float at[3];
+    WobbledPosition(p, at);
+    float rot[16];
+    ParticleRotation(p, s, rot);
+    KeepByOrientationMode(p, s, at);
+    // Never far outside the world (the length is measured only when it may be over).
+    if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > WORLD_LIMIT * WORLD_LIMIT) VecLimitLength(at, WORLD_LIMIT);
+    ScaleToSize(p, r, rot);
+    if ((p->flags & PARTICLE_STUCK_SURFACE) && p->quiver != 0) QuiverInFrame(p, view, rot, at, out);
+    else PlaceInFrame(p, view, rot, at, out);
 }
 
 void ParticleBuildMatrix(ParticleSlot* p)
@@ -767,22 +801,22 @@ inline bool PlainSpriteMatrix(ParticleSlot* p, float out[16], const SpriteWalk& 
         (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_CARRIED)) || p->angles[2] != 0.0f ||
         (p->age > 0.0f && (p->wobbleAmplitude[0] < 0.0f || p->wobbleAmplitude[1] < 0.0f)))
         return false;
-    // 1, 2.
+    // The distance scale; no bottom pivot, so no lift; a free particle is where it is.
     const float r = (effect & EFFECT_SCREEN_SIZE) ? ParticleDistanceScale(p, depth, walk.view) : walk.plainScale;
     const float s = 0.0f;
     float at[3] = {p->header.position[0], p->header.position[1], p->header.position[2]};
-    // 5.
+    // The keep of modes -1, -4 and -6: lifted by the (zero) lift.
     p->flags &= ~PARTICLE_ON_FLOOR;
     at[1] += s;
-    // 6.
+    // Never far outside the world.
     if (at[0] * at[0] + at[1] * at[1] + at[2] * at[2] > WORLD_LIMIT * WORLD_LIMIT) VecLimitLength(at, WORLD_LIMIT);
-    // 7. The scaled rows of the unturned frame: (1, 0, 0) x k, (0, 1, 0) x k, (0, 0, 1) x k.
+    // The size: the scaled rows of the unturned frame: (1, 0, 0) x k, (0, 1, 0) x k, (0, 0, 1) x k.
     float c = r * p->size[2];
     if (IsFlare(p)) c *= static_cast<float>(p->visibility) / 255.0f;
     // (k as four lanes, the fourth c x 0: the products are those of the three below.)
     const __m128 widthHeight = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p->size));
     const __m128 kv = _mm_mul_ps(_mm_set1_ps(c), _mm_movelh_ps(widthHeight, _mm_setr_ps(10.24f, 0.0f, 0.0f, 0.0f)));
-    // 8. Times the view's frame, then moved to the position.
+    // Times the view's frame, then moved to the position.
     const PlainFrame& frame = walk.frames[mode == -6];
     const __m128 b0 = frame.row[0];
     const __m128 b1 = frame.row[1];
@@ -866,8 +900,8 @@ struct EffectRun {
     }
 };
 
-// An occlusion flare's step 2: it fades in while seen and out behind walls. False when it is
-// not to be drawn now.
+// An occlusion flare fades in while seen and out behind walls. False when it is not to be drawn
+// now.
 __attribute__((noinline)) bool FlareStep(ParticleSlot* p, const ViewRecord* view)
 {
     if (p->header.typeIndex != 96) p->age = 0.0f;
@@ -877,7 +911,7 @@ __attribute__((noinline)) bool FlareStep(ParticleSlot* p, const ViewRecord* view
     return p->visibility != 0;
 }
 
-// The sprite of the particle at depth d in the walk's view (ParticleDrawSprite's steps); h keeps
+// The sprite of the particle at depth d in the walk's view (what ParticleDrawSprite draws); h keeps
 // the texture header and list what is known of the display list, between sprites in a walk.
 template <bool InPool>
 __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, HeldHeader* h, const SpriteWalk& walk,
@@ -885,29 +919,29 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
 {
     const ViewRecord* view = walk.view;
     DisplayListWriter& writer = g_DisplayListWriter;
-    // 1. Room, age and the texture header.
+    // Room for every command of the sprite, an age that has started, and the texture header.
     if (!list->Room(writer.position) || p->age < 0.0f) return;
     CacheBlock* header = h->For(&p->texture);
     if (!header) return;
     run->For(p, walk);
-    // 2. (The header goes back with its holder.)
+    // A flare fades by what hides it (the header goes back with its holder).
     if (IsFlare(p) && !FlareStep(p, view)) return;
-    // 3.
+    // Drawn in this view, at full intensity.
     p->flags |= walk.drawnBit;
     p->intensity = 255.0f;
-    // 4. Colours along the lifetime.
+    // Colours along the lifetime.
     const float f = p->lifetime > 0 ? std::min(1.0f, p->age / static_cast<float>(p->lifetime)) : 1.0f;
     // (Colour B is the environment colour, drawn by format 3 only.)
     const uint32_t fromA = ColourWord(reinterpret_cast<const uint8_t*>(p) + offsetof(ParticleSlot, colourA));
     uint32_t a = MixColour(fromA, run->hasEnd ? run->endA : fromA, f);
-    // 5. Green blood.
+    // Green blood.
     if (run->green) a = SwapRedGreen(a);
-    // 6. The frame.
+    // The texture frame, then the particle's own matrix once a frame: the frame is counted before
+    // the matrix is built.
     const int32_t frame = FrameIndex(p, h->info.images);
-    // 7.
     if (!(p->flags & PARTICLE_MATRIX_BUILT)) ParticleBuildMatrix(p);
     p->frame = static_cast<uint8_t>(frame);
-    // 8. The matrix: the particle's own with one view, a pool matrix per view in split screen.
+    // The matrix: the particle's own with one view, a pool matrix per view in split screen.
     uint32_t matrix = 0;
     if (walk.own) {
         matrix = MatrixWord<InPool>(p->trail.matrix[walk.parity]);
@@ -917,22 +951,22 @@ __attribute__((always_inline)) inline void DrawSprite(ParticleSlot* p, float d, 
         ParticleBuildMatrix(p, m, view, d);
         matrix = Addr32(m);
     }
-    // 9. Texture frame, scale and mode word; 10. render mode. (The room found in step 1 holds
-    // every command of the sprite, mode commands included.)
+    // Texture frame, scale and mode word, and the render mode (a sprite lying on the floor has its
+    // own). The room found first holds every command of the sprite, mode commands included.
     const bool environment = h->environment;
     const uint32_t scale = h->scale[run->scaleIndex];
     const int32_t modeWord = h->modeWord;
     const bool lying = (p->flags & PARTICLE_ON_FLOOR) != 0;
     const int32_t renderMode = lying ? 15 : (p->netBits & PARTICLE_NET_REMOTE) ? run->remote : run->standing;
-    // 11. Alpha.
+    // Alpha: the effect's fade at this age and depth, times the visibility.
     const int32_t e = SpriteAlpha(p, run->fade, walk.far, d);
     const uint32_t intensity = (static_cast<uint32_t>(p->visibility) * static_cast<uint32_t>(e)) >> 8;
-    // 12, 13. The environment colour of format 3, then the quad.
+    // The environment colour of format 3, then the quad.
     const int32_t n = 3 + environment + lying;
     DisplayListCommand* from = nullptr;   // the first three commands
     DisplayListCommand* c = nullptr;      // the rest
     if ((modeWord < 0 || modeWord == list->modeWord) && renderMode == list->renderMode) {
-        // Both modes are in force already: all in one piece, in the room found in step 1.
+        // Both modes are in force already: all in one piece, in the room found first.
         from = writer.position;
         writer.position = from + 3 + n;
         c = from + 3;
@@ -1019,7 +1053,9 @@ void ParticleDrawShadow(ParticleSlot* p, ViewRecord* /*view*/)
 
 namespace {
 
-// ParticlesDraw's steps 2 to 5 over the active list; InPool when the whole pool lies below 4 GB.
+// ParticlesDraw's walk over the active list: what the view sees, each particle's matrix once a
+// frame, the model or sprite, its shadow, and the trail segment from its matrix (also for a
+// particle out of sight). InPool when the whole pool lies below 4 GB.
 template <bool InPool>
 void DrawActive(ParticleSystem* system, ViewRecord* view)
 {

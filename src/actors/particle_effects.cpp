@@ -393,265 +393,379 @@ ImpactItems ImpactSlot(const ParticleEffectView* effect, int32_t m)
 }
 
 // ---- Spawning -------------------------------------------------------------------------------
-int32_t ParticleSpawnEffect(ParticleSystem* system, ObjectHeader* source, ObjectHeader* owner, int32_t* ownerCounter,
-                            ObjectHeader* target, int32_t effectId, float vx, float vy, float vz, float qx, float qy,
-                            float qz, float qw, float x, float y, float z, CollisionRegion* region,
-                            int32_t orientationArgument, uint32_t spawnFlags)
-{
-    if (s_SpawnWatcher) s_SpawnWatcher(effectId);
-    if (!system || g_GameState.paused) return 0;
-    NetPlayer* const shooter = NetGame() ? ShooterOf(owner) : nullptr;
-    const bool remoteShooter = NetPlayerIsRemote(shooter) != 0;
+namespace {
 
+// What the layers of one spawn share: the request, its owner as the particles will know it, the
+// spawn point and the contact the spawn set aside.
+struct SpawnShared {
+    ParticleSystem* system;
+    const ParticleSpawnRequest* request;
+    ObjectHeader* owner;              // null unless an actor or a particle
+    const void* parent;               // the identity of the one-per-parent rule
+    ParticleSlot* sourceParticle;     // the source when it is a particle
+    NetPlayer* shooter;
+    bool remoteShooter;
+    float spawnPoint[3];
+    float contactNormal[3];           // of the contact before the spawn (orientation mode -8)
+    CollisionResult* savedResult;     // that contact
+    CollisionResult* scratch;         // where the spawn's own traces write
+};
+
+// One layer (effect record) of a spawn as its particles are made.
+struct SpawnLayer {
+    ParticleEffectView e;
+    EffectSpawnParams sp;
+    int32_t index;
+    int8_t orientation;
+    float frame[16];                  // the spawn frame: turns the layer's ranges into the world
+    bool carried;                     // the particles ride on their actor source
+    bool remoteCarrier;               // a remote shooter's player: its particles are not carried
+};
+
+// An actor or particle owner is its own parent identity; a static object's serial stands for it
+// and it owns nothing; any other owner gives no parent and owns nothing.
+void NormaliseOwner(SpawnShared* s)
+{
+    ObjectHeader* owner = s->owner;
+    if (owner && (owner->objectClass == OBJECT_ACTOR || owner->objectClass == OBJECT_PARTICLE)) {
+        s->parent = owner;
+    } else if (owner && owner->objectClass == OBJECT_STATIC) {
+        const uint32_t serial = reinterpret_cast<StaticObject*>(owner)->serial;
+        s->parent = reinterpret_cast<const void*>(static_cast<uintptr_t>(serial));
+        s->owner = nullptr;
+    } else {
+        s->owner = nullptr;
+    }
+}
+
+// The conditions of a layer: screen, one per parent, distance to the first player, orientation
+// argument, blood, chance. The chance comes last, as it draws a random number.
+bool LayerWanted(const SpawnShared& s, const ParticleEffectView& e, const EffectSpawnParams& sp, bool split,
+                 const PlayerRecord* firstPlayer)
+{
+    if (!(e.screenMask & (split ? 0x2 : 0x1))) return false;
+    if ((e.flags & EFFECT_ONE_PER_PARENT) && ParentHasLive(s.system, &e, s.parent, sp.drawList)) return false;
+    if (e.flags & (EFFECT_NEAR_PLAYER | EFFECT_FAR_FROM_PLAYER)) {
+        const float d = firstPlayer ? DistanceSq(s.spawnPoint, firstPlayer->body.header.position) : 0.0f;
+        if ((e.flags & EFFECT_NEAR_PLAYER) && !(d < PLAYER_NEAR_SQ)) return false;
+        if ((e.flags & EFFECT_FAR_FROM_PLAYER) && !(d > PLAYER_NEAR_SQ)) return false;
+    }
+    if (sp.orientationKind == 3 && s.request->orientationArgument < 0) return false;
+    if ((e.flags & EFFECT_BLOOD) && (!BloodOn() || !(s.request->spawnFlags & PARTICLE_SPAWN_BLOOD))) return false;
+    if ((e.flags & EFFECT_NO_BLOOD) && BloodOn()) return false;
+    if (sp.chance < 100 && (RandomInt() % 1000) + 1 > sp.chance * 10) return false;
+    return true;
+}
+
+// The spawn frame: the actor source's orientation (its particles carried), the particle source's
+// matrix, the source's position, the identity, the turn toward the owner's target, or the
+// request's orientation.
+void LayerFrame(const SpawnShared& s, SpawnLayer* l)
+{
+    const ParticleEffectView& e = l->e;
+    const ParticleSpawnRequest& r = *s.request;
+    ObjectHeader* const source = r.source;
+    float* const frame = l->frame;
+    l->carried = false;
+    l->remoteCarrier = false;
+    if (e.flags & EFFECT_SPAWNER_FRAME) {
+        if (source && source->objectClass == OBJECT_ACTOR) {
+            QuatToMatrix(r.orientation, frame);
+            MatScaleRows(frame, -1.0f, 1.0f, -1.0f);
+            for (int32_t i = 0; i < 3; ++i) frame[12 + i] = source->position[i];
+            l->remoteCarrier = s.remoteShooter;
+            l->carried = !l->remoteCarrier;
+        } else if (ParticleSlot* sourceParticle = s.sourceParticle) {
+            if (!(sourceParticle->flags & PARTICLE_MATRIX_BUILT)) ParticleBuildMatrix(sourceParticle);
+            MatCopy(frame, sourceParticle->trail.matrix[g_FrameParity & 1]);
+            const float scale = sourceParticle->trail.drawsModel ? 2.857143f : 0.09765625f;
+            MatScaleRows(frame, scale, scale, scale);
+            if (sourceParticle->effect.flags & EFFECT_BOTTOM_PIVOT) frame[13] -= sourceParticle->size[1];
+        } else if (source) {
+            MatTranslation(frame, source->position[0], source->position[1], source->position[2]);
+        } else {
+            MatIdentity(frame);
+        }
+    } else if (e.flags & EFFECT_IDENTITY) {
+        MatIdentity(frame);
+    } else if ((e.flags & EFFECT_HOMING) && s.owner && r.target) {
+        float toward[4];
+        AimQuatTowardTarget(toward, s.owner, r.target);
+        QuatToMatrix(toward, frame);
+    } else {
+        QuatToMatrix(r.orientation, frame);
+    }
+}
+
+// A free slot at the head of draw list k, cleared. With none free, the oldest particle of the
+// lowest-numbered non-empty list 0..k gives up its slot; null when there is still none.
+ParticleSlot* TakeSlot(ParticleSystem* system, int32_t k)
+{
+    ParticleSlot* p = static_cast<ParticleSlot*>(system->freeList.head);
+    if (!p) {
+        if (ParticleSlot* victim = EvictionVictim(system, k)) {
+            ParticleLogEnd(victim, "eviction");
+            ParticleRemove(system, victim);
+        }
+        p = static_cast<ParticleSlot*>(system->freeList.head);
+    }
+    if (!p) return nullptr;
+    ListRemove(&system->freeList, p);
+    const uint32_t generation = p->generation + 1;
+    std::memset(static_cast<void*>(p), 0, sizeof *p);
+    p->generation = generation;
+    p->header.objectClass = OBJECT_PARTICLE;
+    p->header.attributes = &g_ParticleAttributes;
+    ListPushHead(&system->drawLists[k], p);
+    p->list = &system->drawLists[k];
+    return p;
+}
+
+// The particle's flags, record, family (parent, owner, target), blood marks, start delay, wobble,
+// frame clock and lifetime.
+void StartParticle(const SpawnShared& s, const SpawnLayer& l, ParticleSlot* p, int32_t lifetime)
+{
+    const ParticleEffectView& e = l.e;
+    const EffectSpawnParams& sp = l.sp;
+    const ParticleSpawnRequest& r = *s.request;
+    p->flags = PARTICLE_ALIVE | r.spawnFlags | (l.carried ? PARTICLE_CARRIED : 0);
+
+    p->texture = EmptyTextureRef();
+    if (e.textureSet >= 0) ResolveTextureSetRef(&p->texture, e.textureSet);
+    p->orientationMode = l.orientation;
+    p->header.typeIndex = static_cast<uint16_t>(r.effectId);
+    p->effect = e;
+    p->effectIndex = l.index;
+    p->effectFlags = e.flags;
+    p->trail.drawsModel = e.model >= 0 ? 1 : 0;
+    if (s.sourceParticle) p->parentParticle = ParticleHandle{s.sourceParticle, s.sourceParticle->generation};
+    p->parent = s.parent;
+    p->owner = s.owner;
+    p->ownerCounter = r.ownerCounter;
+    if (r.ownerCounter) *r.ownerCounter += 1;
+    p->target = r.target;
+    MarkBlood(p, ((e.flags & EFFECT_BLOOD) && g_GameState.settings.bloodColour == 2) ? 2 : 1);
+    p->age = sp.startDelay < 0 ? static_cast<float>(sp.startDelay) : -static_cast<float>(RandomUpTo(sp.startDelay));
+    for (int32_t a = 0; a < 2; ++a) {
+        p->wobbleAmplitude[a] = Range(e.wobble, 3 * a);
+        p->wobbleRate[a] = Range(e.wobble, 3 * a + 1) * MATH_TWO_PI / 15.0f;
+        p->wobblePhase[a] = Range(e.wobble, 3 * a + 2) * MATH_TWO_PI;
+    }
+    p->wobbleRamp = static_cast<float>(static_cast<int8_t>(e.wobble[24]));
+    p->frameClock = (e.flags & EFFECT_RANDOM_FRAME) ? static_cast<float>(RandomUpTo(lifetime)) : 0.0f;
+    p->frameRate = static_cast<float>(sp.framesPerSecond);
+    p->lifetime = static_cast<int16_t>((NetGame() && r.effectId == 11) ? 60 : lifetime);
+    p->fixedFrame = -1;
+}
+
+// The direction (the layer's, turned by the frame, or the contact normal for mode -8), sizes,
+// angles and intensity.
+void ShapeParticle(const SpawnShared& s, const SpawnLayer& l, ParticleSlot* p)
+{
+    const ParticleEffectView& e = l.e;
+    float d[3] = {Range(e.direction, 0), Range(e.direction, 1), Range(e.direction, 2)};
+    Normalize(d);
+    MatRotateVector(l.frame, d, p->direction);
+    if (l.orientation == -8) {
+        std::memcpy(p->direction, s.contactNormal, sizeof p->direction);
+        Normalize(p->direction);
+    }
+    for (int32_t a = 0; a < 3; ++a) {
+        p->size[a] = Range(e.size, 2 * a);
+        p->sizeRate[a] = Range(e.size, 2 * a + 1);
+        p->angles[a] = Range(e.rotation, 2 * a);
+        p->angularVelocity[a] = Range(e.rotation, 2 * a + 1);
+    }
+    const bool flare = (e.flags & EFFECT_FLARE) && e.frameMode == 1;
+    p->visibility = flare ? 0 : 255;
+    p->intensity = flare ? 0.0f : 255.0f;
+}
+
+// Position: the offset turned by the frame, traced from the spawn point so that the particle
+// stops at walls.
+void PlaceParticle(const SpawnShared& s, const SpawnLayer& l, ParticleSlot* p)
+{
+    const ParticleEffectView& e = l.e;
+    const ParticleSpawnRequest& r = *s.request;
+    const float offset[3] = {Range(e.offset, 0), Range(e.offset, 1), Range(e.offset, 2)};
+    float turned[3];
+    MatRotateVector(l.frame, offset, turned);
+    float point[3] = {r.position[0], r.position[1], r.position[2]};
+    // A carried particle's frame already holds the source's position; a remote shooter's
+    // player carries nothing, so its particles take the offset once more.
+    if (!l.carried)
+        for (int32_t a = 0; a < 3; ++a) point[a] += turned[a];
+    if (l.remoteCarrier)
+        for (int32_t a = 0; a < 3; ++a) point[a] += turned[a];
+    if (r.region) {
+        std::memcpy(p->header.position, s.spawnPoint, sizeof s.spawnPoint);
+        p->header.region = r.region;
+        float reached[3];
+        CollisionRegion* at = r.region;
+        TraceMoveTo(&p->header, point[0], point[1], point[2], reached, &at, e.floorResponse, e.objectResponse);
+        std::memcpy(p->header.position, reached, sizeof reached);
+        p->header.region = at;
+    } else {
+        std::memcpy(p->header.position, point, sizeof point);
+    }
+    if (l.carried) std::memcpy(p->localPosition, turned, sizeof turned);
+    else std::memcpy(p->localPosition, p->header.position, sizeof p->localPosition);
+    std::memcpy(p->previousPosition, p->header.position, sizeof p->previousPosition);
+    std::memcpy(p->startPosition, p->header.position, sizeof p->startPosition);
+}
+
+// Velocity (the launch speed along the direction, plus the spawner's), colours and the movement
+// class.
+void LaunchParticle(const SpawnShared& s, const SpawnLayer& l, ParticleSlot* p, int32_t count)
+{
+    const ParticleEffectView& e = l.e;
+    const ParticleSpawnRequest& r = *s.request;
+    const float speed = Range(e.motion, 1);
+    for (int32_t a = 0; a < 3; ++a) p->velocity[a] = p->direction[a] * speed;
+    if (e.flags & EFFECT_ADD_SPAWNER_VELOCITY) {
+        p->velocity[0] += r.velocity[0];
+        p->velocity[1] += r.velocity[1];
+        p->velocity[2] += r.velocity[2];
+    }
+    if (NetGame() && r.effectId == EFFECT_IMPULSE_PIECES && count == EFFECT_IMPULSE_PIECE_COUNT)
+        for (int32_t a = 0; a < 3; ++a)
+            p->velocity[a] = 0.4f * g_ParticleKeptImpulse[a] + RandomFloatRange(-2000.0f, 2000.0f);
+    const int8_t hue = static_cast<int8_t>(e.colour[12]);
+    const int32_t j = hue != 0 ? RandomMod(2 * hue) - hue : 0;
+    const int32_t bright = RandomMod(e.colour[13]);
+    const int32_t dark = RandomMod(e.colour[14]);
+    std::memcpy(p->colourA, e.colour, 3);
+    std::memcpy(p->colourB, e.colour + 3, 3);
+    for (uint8_t* c : {p->colourA, p->colourB}) {
+        RotateHue(static_cast<int8_t>(j), &c[0], &c[1], &c[2]);
+        BlendTowardMax(bright, &c[0], &c[1], &c[2]);
+        DarkenColour(dark, &c[0], &c[1], &c[2]);
+    }
+    FillMovement(p, &e, r.effectId);
+}
+
+// The active list, grouped by record: before the first particle of the same record, else at the
+// head or the tail as the record asks. Frame-fade mode 3 stays off it.
+void JoinActiveList(ParticleSystem* system, const SpawnLayer& l, ParticleSlot* p)
+{
+    if (l.sp.fadeMode == 3) return;
+    ParticleSlot* same = nullptr;
+    const ListHeader& al = system->activeList;
+    for (void* m = al.head; m; m = *reinterpret_cast<void**>(static_cast<char*>(m) + al.nextOffset))
+        if (static_cast<ParticleSlot*>(m)->effect.record == l.e.record) {
+            same = static_cast<ParticleSlot*>(m);
+            break;
+        }
+    if (same) ListInsertBefore(&system->activeList, same, p);
+    else if (l.e.flags & EFFECT_ACTIVE_HEAD) ListPushHead(&system->activeList, p);
+    else ListPushTail(&system->activeList, p);
+    p->flags |= PARTICLE_ON_ACTIVE_LIST;
+}
+
+// The shot's scales, sticking at once, attachments (trail, light, sound), serial and network
+// bits. The speed scale applies before a sticker sticks, and the hit scale is in place before
+// the attachments start.
+void FinishParticle(const SpawnShared& s, const SpawnLayer& l, ParticleSlot* p)
+{
+    const ParticleSpawnRequest& r = *s.request;
+    for (float& v : p->velocity) v *= r.scales.speed;
+    // Pieces of 45 and 79 made by a particle that has just hit a model node stick at once
+    // to that node (the source's contact is the one the spawn set aside).
+    if ((r.effectId == EFFECT_NODE_STICKER_A || r.effectId == EFFECT_NODE_STICKER_B) &&
+        SlotOfHeader(s.system, r.source) && s.savedResult->object && s.savedResult->objectValue >= 0) {
+        p->orientationMode = -4;
+        g_ParticleContact = s.savedResult;
+        ParticleStickToObject(p, nullptr,
+                              ParticleImpactMaterialSlot(s.savedResult->objectNode[PARTICLE_NODE_MATERIAL_BYTE]));
+        g_ParticleContact = s.scratch;
+    }
+    p->hitScale = r.scales.hit;
+    ParticleStartAttachments(p, &l.e);
+    p->serial = g_ProjectileSerial;
+    g_ProjectileSerial = static_cast<uint16_t>((g_ProjectileSerial + 1) % PARTICLE_SERIAL_MODULO);
+    p->shooter = s.shooter;
+    p->netBits = 0;
+    if (NetGame()) NetShotBits(p, &l.e, s.remoteShooter);
+}
+
+// The particles of one layer (record) of the effect; the number made.
+int32_t SpawnLayerParticles(const SpawnShared& s, int32_t index, bool split, const PlayerRecord* firstPlayer)
+{
+    SpawnLayer l;
+    if (!CheckedRecord(s.system, index, &l.e)) return 0;
+    l.sp = EffectSpawnParamsOf(&l.e);
+    l.index = index;
+    if (!LayerWanted(s, l.e, l.sp, split, firstPlayer)) return 0;
+    l.orientation = OrientationMode(l.sp.orientationKind, s.request->orientationArgument);
+    if (l.sp.noise) AlertActorsToNoise(&g_WorldState, l.sp.noise, s.spawnPoint);
+    LayerFrame(s, &l);
+
+    int32_t made = 0;
+    const int32_t count = l.sp.count + RandomUpTo(l.sp.countSpread);
+    if (count <= 0) return 0;
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t lifetime = l.sp.lifetime + RandomUpTo(l.sp.lifetimeSpread);
+        if (lifetime == 0) continue;
+        ParticleSlot* p = TakeSlot(s.system, l.sp.drawList);
+        if (!p) break;
+        StartParticle(s, l, p, lifetime);
+        ShapeParticle(s, l, p);
+        PlaceParticle(s, l, p);
+        LaunchParticle(s, l, p, count);
+        JoinActiveList(s.system, l, p);
+        FinishParticle(s, l, p);
+        ++made;
+    }
+    return made;
+}
+
+} // namespace
+
+int32_t ParticleSpawnEffect(ParticleSystem* system, const ParticleSpawnRequest& request)
+{
+    if (s_SpawnWatcher) s_SpawnWatcher(request.effectId);
+    if (!system || g_GameState.paused) return 0;
+    SpawnShared s{};
+    s.system = system;
+    s.request = &request;
+    s.owner = request.owner;
+    s.shooter = NetGame() ? ShooterOf(request.owner) : nullptr;
+    s.remoteShooter = NetPlayerIsRemote(s.shooter) != 0;
+
+    // The spawn's own traces write to a scratch contact: the contact before the spawn is the one
+    // its sticking pieces and orientation mode -8 read, and the caller's to read afterwards.
     CollisionResult scratch{};
     CollisionResult* const savedResult = g_ParticleContact;
-    const float contactNormal[3] = {savedResult->normal[0], savedResult->normal[1], savedResult->normal[2]};
+    s.savedResult = savedResult;
+    s.scratch = &scratch;
+    for (int32_t a = 0; a < 3; ++a) s.contactNormal[a] = savedResult->normal[a];
     g_ParticleContact = &scratch;
     CollisionResultReset(&scratch);
-    const float spawnPoint[3] = {x, y, z};
-    if (effectId == EFFECT_SPLASH) {
+    std::memcpy(s.spawnPoint, request.position, sizeof s.spawnPoint);
+    if (request.effectId == EFFECT_SPLASH) {
         // The blast's attacker is the player whose projectile made it.
-        g_NetBlastAttacker = shooter;
-        SplashDamage(&g_WorldState, spawnPoint);
+        g_NetBlastAttacker = s.shooter;
+        SplashDamage(&g_WorldState, s.spawnPoint);
         g_NetBlastAttacker = nullptr;
     }
 
     int32_t first = 0;
     int32_t last = -1;
-    if (!ParticleEffectRange(&system->effects, effectId, &first, &last)) {
+    if (!ParticleEffectRange(&system->effects, request.effectId, &first, &last)) {
         g_ParticleContact = savedResult;
         return 0;
     }
-
-    // The parent identity of the one-per-parent rule.
-    const void* parent = nullptr;
-    if (owner && (owner->objectClass == OBJECT_ACTOR || owner->objectClass == OBJECT_PARTICLE)) {
-        parent = owner;
-    } else if (owner && owner->objectClass == OBJECT_STATIC) {
-        parent = reinterpret_cast<const void*>(static_cast<uintptr_t>(reinterpret_cast<StaticObject*>(owner)->serial));
-        owner = nullptr;
-    } else {
-        owner = nullptr;
-    }
-    ParticleSlot* sourceParticle =
+    NormaliseOwner(&s);
+    ObjectHeader* const source = request.source;
+    s.sourceParticle =
         source && source->objectClass == OBJECT_PARTICLE ? reinterpret_cast<ParticleSlot*>(source) : nullptr;
     const bool split = g_GameState.settings.splitScreen != 0;
     const PlayerRecord* firstPlayer = FirstActivePlayer();
 
     int32_t made = 0;
-    for (int32_t index = first; index <= last; ++index) {
-        ParticleEffectView e;
-        if (!CheckedRecord(system, index, &e)) continue;
-        const EffectSpawnParams sp = EffectSpawnParamsOf(&e);
-        const int32_t k = sp.drawList;
-        // Conditions of the layer.
-        if (!(e.screenMask & (split ? 0x2 : 0x1))) continue;
-        if ((e.flags & EFFECT_ONE_PER_PARENT) && ParentHasLive(system, &e, parent, k)) continue;
-        if (e.flags & (EFFECT_NEAR_PLAYER | EFFECT_FAR_FROM_PLAYER)) {
-            const float d = firstPlayer ? DistanceSq(spawnPoint, firstPlayer->body.header.position) : 0.0f;
-            if ((e.flags & EFFECT_NEAR_PLAYER) && !(d < PLAYER_NEAR_SQ)) continue;
-            if ((e.flags & EFFECT_FAR_FROM_PLAYER) && !(d > PLAYER_NEAR_SQ)) continue;
-        }
-        if (sp.orientationKind == 3 && orientationArgument < 0) continue;
-        if ((e.flags & EFFECT_BLOOD) && (!BloodOn() || !(spawnFlags & PARTICLE_SPAWN_BLOOD))) continue;
-        if ((e.flags & EFFECT_NO_BLOOD) && BloodOn()) continue;
-        if (sp.chance < 100 && (RandomInt() % 1000) + 1 > sp.chance * 10) continue;
-
-        const int8_t orientation = OrientationMode(sp.orientationKind, orientationArgument);
-        if (sp.noise) AlertActorsToNoise(&g_WorldState, sp.noise, spawnPoint);
-
-        // The spawn frame.
-        float frame[16];
-        bool carried = false;
-        bool remoteCarrier = false;   // a remote shooter's player: its particles are not carried
-        if (e.flags & EFFECT_SPAWNER_FRAME) {
-            if (source && source->objectClass == OBJECT_ACTOR) {
-                const float q[4] = {qx, qy, qz, qw};
-                QuatToMatrix(q, frame);
-                MatScaleRows(frame, -1.0f, 1.0f, -1.0f);
-                for (int32_t i = 0; i < 3; ++i) frame[12 + i] = source->position[i];
-                remoteCarrier = remoteShooter;
-                carried = !remoteCarrier;
-            } else if (sourceParticle) {
-                if (!(sourceParticle->flags & PARTICLE_MATRIX_BUILT)) ParticleBuildMatrix(sourceParticle);
-                MatCopy(frame, sourceParticle->trail.matrix[g_FrameParity & 1]);
-                const float s = sourceParticle->trail.drawsModel ? 2.857143f : 0.09765625f;
-                MatScaleRows(frame, s, s, s);
-                if (sourceParticle->effect.flags & EFFECT_BOTTOM_PIVOT) frame[13] -= sourceParticle->size[1];
-            } else if (source) {
-                MatTranslation(frame, source->position[0], source->position[1], source->position[2]);
-            } else {
-                MatIdentity(frame);
-            }
-        } else if (e.flags & EFFECT_IDENTITY) {
-            MatIdentity(frame);
-        } else if ((e.flags & EFFECT_HOMING) && owner && target) {
-            float q[4];
-            AimQuatTowardTarget(q, owner, target);
-            QuatToMatrix(q, frame);
-        } else {
-            const float q[4] = {qx, qy, qz, qw};
-            QuatToMatrix(q, frame);
-        }
-
-        int32_t count = sp.count + RandomUpTo(sp.countSpread);
-        if (count <= 0) continue;
-        for (int32_t n = 0; n < count; ++n) {
-            const int32_t lifetime = sp.lifetime + RandomUpTo(sp.lifetimeSpread);
-            if (lifetime == 0) continue;
-            ParticleSlot* p = static_cast<ParticleSlot*>(system->freeList.head);
-            if (!p) {
-                if (ParticleSlot* victim = EvictionVictim(system, k)) {
-                    ParticleLogEnd(victim, "eviction");
-                    ParticleRemove(system, victim);
-                }
-                p = static_cast<ParticleSlot*>(system->freeList.head);
-            }
-            if (!p) break;
-            ListRemove(&system->freeList, p);
-            const uint32_t generation = p->generation + 1;
-            std::memset(static_cast<void*>(p), 0, sizeof *p);
-            p->generation = generation;
-            p->header.objectClass = OBJECT_PARTICLE;
-            p->header.attributes = &g_ParticleAttributes;
-            ListPushHead(&system->drawLists[k], p);
-            p->list = &system->drawLists[k];
-            p->flags = PARTICLE_ALIVE | spawnFlags | (carried ? PARTICLE_CARRIED : 0);
-
-            p->texture = EmptyTextureRef();
-            if (e.textureSet >= 0) ResolveTextureSetRef(&p->texture, e.textureSet);
-            p->orientationMode = orientation;
-            p->header.typeIndex = static_cast<uint16_t>(effectId);
-            p->effect = e;
-            p->effectIndex = index;
-            p->effectFlags = e.flags;
-            p->trail.drawsModel = e.model >= 0 ? 1 : 0;
-            if (sourceParticle) p->parentParticle = ParticleHandle{sourceParticle, sourceParticle->generation};
-            p->parent = parent;
-            p->owner = owner;
-            p->ownerCounter = ownerCounter;
-            if (ownerCounter) *ownerCounter += 1;
-            p->target = target;
-            MarkBlood(p, ((e.flags & EFFECT_BLOOD) && g_GameState.settings.bloodColour == 2) ? 2 : 1);
-            p->age = sp.startDelay < 0 ? static_cast<float>(sp.startDelay) : -static_cast<float>(RandomUpTo(sp.startDelay));
-            for (int32_t a = 0; a < 2; ++a) {
-                p->wobbleAmplitude[a] = Range(e.wobble, 3 * a);
-                p->wobbleRate[a] = Range(e.wobble, 3 * a + 1) * MATH_TWO_PI / 15.0f;
-                p->wobblePhase[a] = Range(e.wobble, 3 * a + 2) * MATH_TWO_PI;
-            }
-            p->wobbleRamp = static_cast<float>(static_cast<int8_t>(e.wobble[24]));
-            p->frameClock = (e.flags & EFFECT_RANDOM_FRAME) ? static_cast<float>(RandomUpTo(lifetime)) : 0.0f;
-            p->frameRate = static_cast<float>(sp.framesPerSecond);
-            p->lifetime = static_cast<int16_t>((NetGame() && effectId == 11) ? 60 : lifetime);
-            p->fixedFrame = -1;
-
-            // Direction.
-            float d[3] = {Range(e.direction, 0), Range(e.direction, 1), Range(e.direction, 2)};
-            Normalize(d);
-            MatRotateVector(frame, d, p->direction);
-            if (orientation == -8) {
-                std::memcpy(p->direction, contactNormal, sizeof p->direction);
-                Normalize(p->direction);
-            }
-            // Sizes, angles, intensity.
-            for (int32_t a = 0; a < 3; ++a) {
-                p->size[a] = Range(e.size, 2 * a);
-                p->sizeRate[a] = Range(e.size, 2 * a + 1);
-                p->angles[a] = Range(e.rotation, 2 * a);
-                p->angularVelocity[a] = Range(e.rotation, 2 * a + 1);
-            }
-            const bool flare = (e.flags & EFFECT_FLARE) && e.frameMode == 1;
-            p->visibility = flare ? 0 : 255;
-            p->intensity = flare ? 0.0f : 255.0f;
-
-            // Position: the offset turned by the frame, traced from the spawn point.
-            const float offset[3] = {Range(e.offset, 0), Range(e.offset, 1), Range(e.offset, 2)};
-            float turned[3];
-            MatRotateVector(frame, offset, turned);
-            float point[3] = {x, y, z};
-            // A carried particle's frame already holds the source's position; a remote shooter's
-            // player carries nothing, so its particles take the offset once more.
-            if (!carried)
-                for (int32_t a = 0; a < 3; ++a) point[a] += turned[a];
-            if (remoteCarrier)
-                for (int32_t a = 0; a < 3; ++a) point[a] += turned[a];
-            if (region) {
-                std::memcpy(p->header.position, spawnPoint, sizeof spawnPoint);
-                p->header.region = region;
-                float reached[3];
-                CollisionRegion* at = region;
-                TraceMoveTo(&p->header, point[0], point[1], point[2], reached, &at, e.floorResponse, e.objectResponse);
-                std::memcpy(p->header.position, reached, sizeof reached);
-                p->header.region = at;
-            } else {
-                std::memcpy(p->header.position, point, sizeof point);
-            }
-            if (carried) std::memcpy(p->localPosition, turned, sizeof turned);
-            else std::memcpy(p->localPosition, p->header.position, sizeof p->localPosition);
-            std::memcpy(p->previousPosition, p->header.position, sizeof p->previousPosition);
-            std::memcpy(p->startPosition, p->header.position, sizeof p->startPosition);
-
-            // Velocity and colours.
-            const float speed = Range(e.motion, 1);
-            for (int32_t a = 0; a < 3; ++a) p->velocity[a] = p->direction[a] * speed;
-            if (e.flags & EFFECT_ADD_SPAWNER_VELOCITY) {
-                p->velocity[0] += vx;
-                p->velocity[1] += vy;
-                p->velocity[2] += vz;
-            }
-            if (NetGame() && effectId == EFFECT_IMPULSE_PIECES && count == EFFECT_IMPULSE_PIECE_COUNT)
-                for (int32_t a = 0; a < 3; ++a)
-                    p->velocity[a] = 0.4f * g_ParticleKeptImpulse[a] + RandomFloatRange(-2000.0f, 2000.0f);
-            const int8_t hue = static_cast<int8_t>(e.colour[12]);
-            const int32_t j = hue != 0 ? RandomMod(2 * hue) - hue : 0;
-            const int32_t bright = RandomMod(e.colour[13]);
-            const int32_t dark = RandomMod(e.colour[14]);
-            std::memcpy(p->colourA, e.colour, 3);
-            std::memcpy(p->colourB, e.colour + 3, 3);
-            for (uint8_t* c : {p->colourA, p->colourB}) {
-                RotateHue(static_cast<int8_t>(j), &c[0], &c[1], &c[2]);
-                BlendTowardMax(bright, &c[0], &c[1], &c[2]);
-                DarkenColour(dark, &c[0], &c[1], &c[2]);
-            }
-            FillMovement(p, &e, effectId);
-
-            // The active list, grouped by record.
-            if (sp.fadeMode != 3) {
-                ParticleSlot* same = nullptr;
-                const ListHeader& al = system->activeList;
-                for (void* m = al.head; m; m = *reinterpret_cast<void**>(static_cast<char*>(m) + al.nextOffset))
-                    if (static_cast<ParticleSlot*>(m)->effect.record == e.record) {
-                        same = static_cast<ParticleSlot*>(m);
-                        break;
-                    }
-                if (same) ListInsertBefore(&system->activeList, same, p);
-                else if (e.flags & EFFECT_ACTIVE_HEAD) ListPushHead(&system->activeList, p);
-                else ListPushTail(&system->activeList, p);
-                p->flags |= PARTICLE_ON_ACTIVE_LIST;
-            }
-            for (float& v : p->velocity) v *= g_ParticleSpeedScale;
-            // Pieces of 45 and 79 made by a particle that has just hit a model node stick at once
-            // to that node (the source's contact is the one the spawn set aside).
-            if ((effectId == EFFECT_NODE_STICKER_A || effectId == EFFECT_NODE_STICKER_B) &&
-                SlotOfHeader(system, source) && savedResult->object && savedResult->objectValue >= 0) {
-                p->orientationMode = -4;
-                g_ParticleContact = savedResult;
-                ParticleStickToObject(p, nullptr,
-                                      ParticleImpactMaterialSlot(savedResult->objectNode[PARTICLE_NODE_MATERIAL_BYTE]));
-                g_ParticleContact = &scratch;
-            }
-            p->hitScale = g_ParticleHitScale;
-            ParticleStartAttachments(p, &e);
-            p->serial = g_ProjectileSerial;
-            g_ProjectileSerial = static_cast<uint16_t>((g_ProjectileSerial + 1) % PARTICLE_SERIAL_MODULO);
-            p->shooter = shooter;
-            p->netBits = 0;
-            if (NetGame()) NetShotBits(p, &e, remoteShooter);
-            ++made;
-        }
-    }
+    for (int32_t index = first; index <= last; ++index) made += SpawnLayerParticles(s, index, split, firstPlayer);
     g_ParticleContact = savedResult;
-    if (made > 0) ParticleLogSpawn(effectId, made);
+    if (made > 0) ParticleLogSpawn(request.effectId, made);
     return made;
 }
 
@@ -689,9 +803,17 @@ int32_t ParticleSpawnChild(ParticleSlot* particle, int32_t effectId, int32_t ori
             std::memcpy(at, centre, sizeof at);
         }
     }
-    return ParticleSpawnEffect(g_ParticleSystem, &particle->header, particle->owner, particle->ownerCounter,
-                               particle->target, effectId, d[0], d[1], d[2], q[0], q[1], q[2], q[3], at[0], at[1],
-                               at[2], region, orientationArgument, spawnFlags | (particle->flags & 0x200006u));
+    return ParticleSpawnEffect(g_ParticleSystem, {.source = &particle->header,
+                                                  .owner = particle->owner,
+                                                  .ownerCounter = particle->ownerCounter,
+                                                  .target = particle->target,
+                                                  .effectId = effectId,
+                                                  .velocity = {d[0], d[1], d[2]},
+                                                  .orientation = {q[0], q[1], q[2], q[3]},
+                                                  .position = {at[0], at[1], at[2]},
+                                                  .region = region,
+                                                  .orientationArgument = orientationArgument,
+                                                  .spawnFlags = spawnFlags | (particle->flags & 0x200006u)});
 }
 
 void ParticleStartAttachments(ParticleSlot* particle, const ParticleEffectView* record)

@@ -92,9 +92,17 @@ void SurfaceItems(ParticleSlot* p, const ImpactItems& items, const float at[3], 
         else std::memcpy(d, p->velocity, sizeof d);
         float q[4];
         QuatFromDirection(q, d);
-        ParticleSpawnEffect(g_ParticleSystem, &p->header, p->owner, p->ownerCounter, p->target, items.effect, d[0],
-                            d[1], d[2], q[0], q[1], q[2], q[3], at[0], at[1], at[2], region, orientationArgument,
-                            (p->flags & CHILD_FLAGS) | PARTICLE_SPAWN_BLOOD);
+        ParticleSpawnEffect(g_ParticleSystem, {.source = &p->header,
+                                               .owner = p->owner,
+                                               .ownerCounter = p->ownerCounter,
+                                               .target = p->target,
+                                               .effectId = items.effect,
+                                               .velocity = {d[0], d[1], d[2]},
+                                               .orientation = {q[0], q[1], q[2], q[3]},
+                                               .position = {at[0], at[1], at[2]},
+                                               .region = region,
+                                               .orientationArgument = orientationArgument,
+                                               .spawnFlags = (p->flags & CHILD_FLAGS) | PARTICLE_SPAWN_BLOOD});
     }
     Sound(items.sound, at);
 }
@@ -268,135 +276,203 @@ void ParticleStickToObject(ParticleSlot* p, const float* nodeMatrix, int32_t mat
     ParticleMarkStickKind(p, material);
 }
 
-void ParticleHitObject(ParticleSlot* p)
-{
-    const CollisionResult r = *g_ParticleContact;
-    ObjectHeader* o = r.object;
-    if (!o) return;
-    const int32_t type = p->header.typeIndex;
-    const bool inanimate = ObjectIsInanimate(o) != 0;
-    // 1. The action of the movement class.
-    const int32_t action = inanimate ? p->movement.wallResponse : p->movement.objectResponse;
-    if (!p->header.region) p->header.region = o->region;
-    // 2. The material.
-    const bool nodeHit = r.objectValue >= 0;
-    int32_t m;
-    if (!nodeHit) m = ObjectImpactMaterial(o);
-    else if (NetGame() && inanimate) m = 3;
-    else if (type == 13) m = 4;
-    else m = MaterialSlot(r.objectNode[PARTICLE_NODE_MATERIAL_BYTE]);
-    m = MaterialSlot(m);
+namespace {
 
-    // 3. Flinch and sticking.
-    ActorRecord* actor = AsActor(o);
+// An object hit as its stages see it: the contact the move left, and what the hit takes of the
+// object before the object's part-hit routine may kill, deactivate or release it.
+struct ObjectHit {
+    CollisionResult contact;
+    ObjectHeader* object;
+    ActorRecord* actor;              // the object when it is an actor
+    int32_t type;                    // the particle's
+    bool inanimate;
+    int32_t action;                  // the movement class's response to this object
+    bool nodeHit;                    // a model node of the object was touched
+    float point[3];                  // the contact point
+    int32_t attrClass;
+    PlayerRecord* victimPlayer;
+    bool isPlayer;
+    uint32_t aiFlags;
+};
+
+// The impact material: the object's own without a node, 3 for an inanimate object in a network
+// game, 4 for type 13, else the node's material byte.
+int32_t HitMaterial(const ObjectHit& h)
+{
+    int32_t m;
+    if (!h.nodeHit) m = ObjectImpactMaterial(h.object);
+    else if (NetGame() && h.inanimate) m = 3;
+    else if (h.type == 13) m = 4;
+    else m = MaterialSlot(h.contact.objectNode[PARTICLE_NODE_MATERIAL_BYTE]);
+    return MaterialSlot(m);
+}
+
+// A touched node makes an actor that flinches flinch, and sticks arrows, spears and the like
+// into an actor that takes them (a player takes one spike at a time).
+void FlinchAndStick(ParticleSlot* p, const ObjectHit& h, int32_t m)
+{
+    const CollisionResult& r = h.contact;
+    ObjectHeader* o = h.object;
+    ActorRecord* actor = h.actor;
+    const int32_t type = h.type;
     const uint32_t attrFlags = o->attributes ? o->attributes->flags : 0;
-    if (nodeHit && actor) {
-        float node[16];
-        ParticleNodeMatrix(o, r.objectValue, node);
-        if (attrFlags & ATTR_FLINCHES)
-            ActorStartHitFlinch(actor, &actor->ai, node, r.objectPoint[0], r.objectPoint[1], r.objectPoint[2],
-                                r.velocity[0], r.velocity[1], r.velocity[2], r.objectValue);
-        if (attrFlags & ATTR_TAKES_STUCK) {
-            bool stick = type == 2 || type == 15 || type == 86 || type == 294;
-            if (type == 11 && (r.objectNode[PARTICLE_NODE_SECOND_MATERIAL_BYTE] & 3) == 1) stick = true;
-            if ((type == 298 || type == 306) && ClassOf(o) == CLASS_PLAYER) {
-                PlayerRecord* owner = PlayerOf(o);
-                if (owner && owner->stuckProjectiles == 0) {
-                    owner->stuckProjectiles = 1;
-                    stick = true;
-                }
-            }
-            if (stick) {
-                ParticleStickToObject(p, node, m);
-                HandOverAttachments(p);
+    if (!h.nodeHit || !actor) return;
+    float node[16];
+    ParticleNodeMatrix(o, r.objectValue, node);
+    if (attrFlags & ATTR_FLINCHES)
+        ActorStartHitFlinch(actor, &actor->ai, node, r.objectPoint[0], r.objectPoint[1], r.objectPoint[2],
+                            r.velocity[0], r.velocity[1], r.velocity[2], r.objectValue);
+    if (attrFlags & ATTR_TAKES_STUCK) {
+        bool stick = type == 2 || type == 15 || type == 86 || type == 294;
+        if (type == 11 && (r.objectNode[PARTICLE_NODE_SECOND_MATERIAL_BYTE] & 3) == 1) stick = true;
+        if ((type == 298 || type == 306) && ClassOf(o) == CLASS_PLAYER) {
+            PlayerRecord* owner = PlayerOf(o);
+            if (owner && owner->stuckProjectiles == 0) {
+                owner->stuckProjectiles = 1;
+                stick = true;
             }
         }
+        if (stick) {
+            ParticleStickToObject(p, node, m);
+            HandOverAttachments(p);
+        }
     }
+}
 
-    // 4. Material 5 counts as 4; under a liquid surface blood becomes short-lived (network) or
-    //    the slot of material 6.
+// Material 5 counts as 4; under a liquid surface blood becomes short-lived (a network game's
+// object-hit event) or takes the slot of material 6.
+int32_t LiquidMaterial(ParticleSlot* p, int32_t m, const ImpactItems& objectSlot)
+{
     if (m == 5) {
         m = 4;
         p->flags |= PARTICLE_HIT_AS_MATERIAL_4;
     }
-    const ImpactItems objectSlot = ImpactSlot(&p->effect, SLOT_OBJECT_HIT);
-    const int32_t savedShortBlood = g_ParticleShortBlood;
     if (m == 4 && ParticleUnderLiquid(p)) {
         if (NetGame() && objectSlot.event != IMPACT_NONE) g_ParticleShortBlood = 1;
         else m = 6;
     }
+    return m;
+}
 
-    // What the rest of the hit needs of O, taken before its part-hit routine may kill, deactivate
-    // or release it.
-    const float point[3] = {r.objectPoint[0], r.objectPoint[1], r.objectPoint[2]};
-    const int32_t attrClass = ClassOf(o);
-    PlayerRecord* victimPlayer = PlayerOf(o);
-    const bool isPlayer = victimPlayer != nullptr;
-    const uint32_t aiFlags = actor ? actor->ai.Flags : 0;
+// What the rest of the hit needs of the object, taken before its part-hit routine runs.
+void NoteVictim(ObjectHit* h)
+{
+    const CollisionResult& r = h->contact;
+    h->point[0] = r.objectPoint[0];
+    h->point[1] = r.objectPoint[1];
+    h->point[2] = r.objectPoint[2];
+    h->attrClass = ClassOf(h->object);
+    h->victimPlayer = PlayerOf(h->object);
+    h->isPlayer = h->victimPlayer != nullptr;
+    h->aiFlags = h->actor ? h->actor->ai.Flags : 0;
+}
 
-    // 5. The victim's part-hit routine; blood unless it never bleeds.
-    if (actor && actor->ai.PartHit) actor->ai.PartHit(actor, &actor->ai, p);
-    const uint32_t blood = (aiFlags & AI_NO_BLOOD) ? 0 : PARTICLE_SPAWN_BLOOD;
-
-    // 6. The hit note of a network game.
-    NetPlayer* victimNet = (NetGame() && isPlayer) ? NetPlayerOfActor(&victimPlayer->body) : nullptr;
-    if (NetGame()) {
-        if (victimNet && NetPlayerIsLocal(victimNet)) {
-            NetHitNoteMarkLocal(type, p->shooter);
-            NetHitNoteSetEvent(2, p->serial);
-        }
-        if (p->shooter && NetPlayerIsLocal(p->shooter) && victimNet && !NetPlayerIsLocal(victimNet))
-            NetHitNoteVictim(victimNet, p->shooter, p->serial);
+// The hit note of a network game: a hit on a local player is marked with the projectile's type,
+// shooter and serial; a local shooter's hit on a remote player names the victim.
+void NoteNetworkHit(const ParticleSlot* p, const ObjectHit& h)
+{
+    NetPlayer* victimNet = (NetGame() && h.isPlayer) ? NetPlayerOfActor(&h.victimPlayer->body) : nullptr;
+    if (!NetGame()) return;
+    if (victimNet && NetPlayerIsLocal(victimNet)) {
+        NetHitNoteMarkLocal(h.type, p->shooter);
+        NetHitNoteSetEvent(2, p->serial);
     }
+    if (p->shooter && NetPlayerIsLocal(p->shooter) && victimNet && !NetPlayerIsLocal(victimNet))
+        NetHitNoteVictim(victimNet, p->shooter, p->serial);
+}
 
-    // 7. Events: the slot's, and the damaging object-hit event for another material. The damage
-    //    reads the struck node from the contact, which the part-hit routine may have moved over.
-    *g_ParticleContact = r;
+// One impact event, from the particle or from the object (while the object is still active). A
+// remote shot's damage is the shooter's machine's to send; type 86's damage takes its hit scale.
+void SendHitEvent(ParticleSlot* p, const ObjectHit& h, const ImpactItems& it)
+{
+    if (it.event == IMPACT_NONE) return;
+    const bool damaging = Damaging(it.event);
+    if (damaging && (p->flags & PARTICLE_REMOTE_DAMAGE)) return;
+    uint32_t second = it.params[1];
+    if (damaging && h.type == 86)
+        second = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(second)) *
+                                                             p->hitScale));
+    if (EventRowFlags(it.event) & EVENT_FROM_PARTICLE) Event(&p->header, p, it, h.point, second);
+    else if (!h.actor || (h.actor->flags & ACTOR_ACTIVE)) Event(h.object, p, it, h.point, second);
+}
+
+// Events: the material slot's, and the damaging object-hit event for another material (not on a
+// player in a network or split-screen game). The damage reads the struck node from the contact,
+// which the part-hit routine may have moved over, so the contact is put back first. The
+// material slot's items.
+ImpactItems SendHitEvents(ParticleSlot* p, const ObjectHit& h, int32_t m, const ImpactItems& objectSlot)
+{
+    *g_ParticleContact = h.contact;
     const ImpactItems items = ImpactSlot(&p->effect, m);
-    auto send = [&](const ImpactItems& it) {
-        if (it.event == IMPACT_NONE) return;
-        const bool damaging = Damaging(it.event);
-        if (damaging && (p->flags & PARTICLE_REMOTE_DAMAGE)) return;
-        uint32_t second = it.params[1];
-        if (damaging && type == 86)
-            second = static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(second)) *
-                                                                 p->hitScale));
-        if (EventRowFlags(it.event) & EVENT_FROM_PARTICLE) Event(&p->header, p, it, point, second);
-        else if (!actor || (actor->flags & ACTOR_ACTIVE)) Event(o, p, it, point, second);   // O still active
-    };
-    send(items);
+    SendHitEvent(p, h, items);
     if (m != SLOT_OBJECT_HIT && Damaging(objectSlot.event)) {
-        const bool skip = (NetGame() && attrClass == CLASS_PLAYER) ||
-                          (SplitScreen() && (attrClass == CLASS_PLAYER || p->movement.wallResponse == action));
-        if (!skip) send(objectSlot);
+        const bool skip = (NetGame() && h.attrClass == CLASS_PLAYER) ||
+                          (SplitScreen() && (h.attrClass == CLASS_PLAYER || p->movement.wallResponse == h.action));
+        if (!skip) SendHitEvent(p, h, objectSlot);
     }
+    return items;
+}
 
-    // 8. Team mates do not bleed on each other unless the game says so.
+// The slot's effect at the contact (a network game's type 19 makes 22 on a player, else 415).
+// Team mates do not bleed on each other unless the game says so: the blood setting is off for
+// the spawn.
+void SpawnHitEffect(ParticleSlot* p, const ObjectHit& h, const ImpactItems& items, uint32_t blood)
+{
     const uint8_t savedBlood = g_GameState.settings.bloodColour;
-    if (NetGame() && !(g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) && isPlayer) {
+    if (NetGame() && !(g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) && h.isPlayer) {
         const PlayerRecord* shooter = PlayerOf(p->owner);
-        if (shooter && shooter->team == victimPlayer->team) g_GameState.settings.bloodColour = 0;
+        if (shooter && shooter->team == h.victimPlayer->team) g_GameState.settings.bloodColour = 0;
     }
-
-    // 9. The effect.
     int32_t effect = items.effect;
-    if (NetGame() && type == 19) effect = isPlayer ? 22 : 415;
+    if (NetGame() && h.type == 19) effect = h.isPlayer ? 22 : 415;
     if (effect != IMPACT_NONE && (p->flags & PARTICLE_ALIVE)) {
-        *g_ParticleContact = r;
+        *g_ParticleContact = h.contact;
         ParticleSpawnChild(p, effect, -8, blood);
     }
     g_GameState.settings.bloodColour = savedBlood;
-    g_ParticleShortBlood = savedShortBlood;
+}
 
-    // 10. The sound at the captured contact point.
-    Sound(items.sound, point);
-
-    // 11. Ending: a stuck or loose particle stays.
+// A stuck or loose particle stays; else the particle ends when its class stops at objects, a
+// network game's type 415 hit a player, or the slot's event ends particles.
+void EndAfterHit(ParticleSlot* p, const ObjectHit& h, const ImpactItems& items)
+{
     if (!(p->flags & PARTICLE_ALIVE) || (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE)))
         return;
-    const bool ends = action == RESPONSE_STOP || (NetGame() && isPlayer && type == 415) ||
+    const bool ends = h.action == RESPONSE_STOP || (NetGame() && h.isPlayer && h.type == 415) ||
                       (items.event != IMPACT_NONE && (EventRowFlags(items.event) & EVENT_ENDS_PARTICLE));
     if (ends) Remove(p);
+}
+
+} // namespace
+
+void ParticleHitObject(ParticleSlot* p)
+{
+    ObjectHit h{};
+    h.contact = *g_ParticleContact;
+    h.object = h.contact.object;
+    if (!h.object) return;
+    h.type = p->header.typeIndex;
+    h.inanimate = ObjectIsInanimate(h.object) != 0;
+    h.action = h.inanimate ? p->movement.wallResponse : p->movement.objectResponse;
+    if (!p->header.region) p->header.region = h.object->region;
+    h.nodeHit = h.contact.objectValue >= 0;
+    int32_t m = HitMaterial(h);
+    h.actor = AsActor(h.object);
+    FlinchAndStick(p, h, m);
+    const ImpactItems objectSlot = ImpactSlot(&p->effect, SLOT_OBJECT_HIT);
+    // The short-blood switch holds for this hit's effect alone.
+    const int32_t savedShortBlood = g_ParticleShortBlood;
+    m = LiquidMaterial(p, m, objectSlot);
+    NoteVictim(&h);
+    // The victim's part-hit routine; blood unless it never bleeds.
+    if (h.actor && h.actor->ai.PartHit) h.actor->ai.PartHit(h.actor, &h.actor->ai, p);
+    const uint32_t blood = (h.aiFlags & AI_NO_BLOOD) ? 0 : PARTICLE_SPAWN_BLOOD;
+    NoteNetworkHit(p, h);
+    const ImpactItems items = SendHitEvents(p, h, m, objectSlot);
+    SpawnHitEffect(p, h, items, blood);
+    g_ParticleShortBlood = savedShortBlood;
+    Sound(items.sound, h.point);
+    EndAfterHit(p, h, items);
 }
 
 void ParticleHitStaticObject(ParticleSlot* p)
@@ -405,23 +481,23 @@ void ParticleHitStaticObject(ParticleSlot* p)
     ObjectHeader* o = r.object;
     if (!o) return;
     const int32_t type = p->header.typeIndex;
-    // 1. The material.
+    // The object's material; 5 counts as 4.
     int32_t m = MaterialSlot(ObjectImpactMaterial(o));
     if (m == 5) {
         m = 4;
         p->flags |= PARTICLE_HIT_AS_MATERIAL_4;
     }
-    // 2. In split-screen play a hit under a liquid surface only expires the particle.
+    // In split-screen play a hit under a liquid surface only expires the particle.
     if (SplitScreen() && ParticleUnderLiquid(p)) {
         ParticleExpire(p);
         Remove(p);
         return;
     }
-    // 3. A decal.
+    // A decal on materials 0, 2 and 3 when the effect leaves one.
     if ((m == 0 || m == 2 || m == 3) && (p->effect.flags & EFFECT_DECAL))
         AddDecal(&g_RenderEffects, r.objectPoint[0], r.objectPoint[1], r.objectPoint[2], r.normal[0], r.normal[1],
                  r.normal[2], m, o);
-    // 4. Shafts stick in the surface, backed out a random depth along their flight.
+    // Shafts stick in the surface, backed out a random depth along their flight.
     if (type == 15 || type == 86 || type == 205 || type == 294) {
         p->flags |= PARTICLE_STUCK_SURFACE;
         std::memcpy(p->header.position, r.objectPoint, sizeof p->header.position);
@@ -437,7 +513,8 @@ void ParticleHitStaticObject(ParticleSlot* p)
         ParticleMarkStickKind(p, m);
         HandOverAttachments(p);
     }
-    // 5. Out of the surface, then the items.
+    // Out of the surface along its normal, then the items: the event, the effect (a network
+    // game's type 19 from its serial), the sound.
     float n[3] = {r.normal[0], r.normal[1], r.normal[2]};
     const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (nl > 0.0f)
@@ -463,7 +540,7 @@ void ParticleHitStaticObject(ParticleSlot* p)
         }
     }
     Sound(items.sound, r.objectPoint);
-    // 6. Ending.
+    // A stuck or loose particle stays; else the particle ends when its class stops at walls.
     if (!(p->flags & PARTICLE_ALIVE) || (p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE)))
         return;
     if (p->movement.wallResponse == RESPONSE_STOP) Remove(p);

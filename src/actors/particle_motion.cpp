@@ -317,10 +317,13 @@ void ParticleCurrentPosition(ParticleSlot* p, float position[3], float direction
     std::memcpy(position, p->header.position, 3 * sizeof(float));
 }
 
-void ParticleMove(ParticleSlot* p)
+namespace {
+
+// A particle stuck in a surface or an object stays alive (a network game's stuck in a surface
+// for 120 ticks); one in a surface stops quivering, one in an object comes loose by its release
+// rule.
+void HoldStuck(ParticleSlot* p, float ticks)
 {
-    if (p->age < 0.0f) return;
-    const float ticks = g_FrameTicks;
     if (p->flags & PARTICLE_STUCK_SURFACE) {
         if (NetGame()) {
             p->lifetime = 120;
@@ -342,81 +345,126 @@ void ParticleMove(ParticleSlot* p)
             if (rule == 2) p->lifetime = 1;
         }
     }
-    if (p->flags & PARTICLE_LOOSE) {
-        if (MoveWithCollision(&p->header, p->header.position[0], p->header.position[1], p->header.position[2],
-                              &p->movement, g_ParticleContact) > 0 &&
-            g_ParticleContact->floorKind == 1)
-            p->orientationMode = -3;
-    }
-    if (!NetGame() && (p->flags & (PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE)) && PickedUp(p)) return;
+}
 
+// A loose particle falls with its movement class; landing on a floor lays it flat.
+void FallLoose(ParticleSlot* p)
+{
+    if (MoveWithCollision(&p->header, p->header.position[0], p->header.position[1], p->header.position[2],
+                          &p->movement, g_ParticleContact) > 0 &&
+        g_ParticleContact->floorKind == 1)
+        p->orientationMode = -3;
+}
+
+// The frame clock, growth and spin, then the travel items and the steering; false when the
+// particle ended on the way. The contact's velocity is the particle's until the move, for the
+// travel items to read.
+bool GrowSpinAndSteer(ParticleSlot* p, float ticks)
+{
     std::memcpy(p->previousPosition, p->header.position, sizeof p->previousPosition);
     std::memcpy(p->savedVelocity, p->velocity, sizeof p->savedVelocity);
     p->frameClock += g_ParticleTimeScale * p->frameRate * ticks / 15.0f;
     Grow(p);
-    if (!(p->flags & PARTICLE_ALIVE)) return;
+    if (!(p->flags & PARTICLE_ALIVE)) return false;
     for (int32_t i = 0; i < 3; ++i) p->angles[i] += p->angularVelocity[i] * ticks;
     if (NetGame()) NetHitScratchClear();
     std::memcpy(g_ParticleContact->velocity, p->velocity, sizeof p->velocity);
     ParticleEmitTravelItems(p);
-    if (!(p->flags & PARTICLE_ALIVE)) return;
+    if (!(p->flags & PARTICLE_ALIVE)) return false;
     ParticleSteer(p);
-    if (!(p->flags & PARTICLE_ALIVE)) return;
+    return (p->flags & PARTICLE_ALIVE) != 0;
+}
 
+// Nearly still with nothing to pull it (no gravity, or gravity down while lying at height 0).
+bool AtRest(const ParticleSlot* p)
+{
     const float gravity = p->movement.gravity;
     const float speedSq = p->velocity[0] * p->velocity[0] + p->velocity[1] * p->velocity[1] +
                           p->velocity[2] * p->velocity[2];
-    if ((gravity == 0.0f || (p->header.position[1] == 0.0f && gravity < 0.0f)) && speedSq < 0.001f) return;
+    return (gravity == 0.0f || (p->header.position[1] == 0.0f && gravity < 0.0f)) && speedSq < 0.001f;
+}
 
-    if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE | PARTICLE_NO_COLLISION))) {
-        const int32_t contacts = MoveWithCollision(&p->header, p->header.position[0], p->header.position[1],
-                                                   p->header.position[2], &p->movement, g_ParticleContact);
-        const CollisionResult* r = g_ParticleContact;
-        if (p->header.typeIndex == 104 && r->object) p->target = r->object;
-        if (contacts > 0) {
-            const float* point = nullptr;
-            if (r->object) point = r->objectPoint;
-            else if (r->worldObject) point = r->worldObjectPoint;
-            else if (r->wallRegion) point = r->wallPoint;
-            else if (r->floorKind != 0) {
-                point = r->floorPoint;
-                if (p->orientationMode == -7) p->orientationMode = -3;
-            } else if (r->liquidRegion) point = r->liquidPoint;
-            if (point) {
-                const float d[3] = {p->header.position[0] - point[0], p->header.position[1] - point[1],
-                                    p->header.position[2] - point[2]};
-                float n[3];
-                if (Normalized(n, d)) std::memcpy(p->direction, n, sizeof n);   // a zero vector keeps it
-            }
-        }
-        // The handlers in order, each only while the particle lives.
-        const CollisionResult hits = *r;
-        Watch("events");
-        ParticleFireHitEvents(p);
-        if (hits.liquidRegion && (p->flags & PARTICLE_ALIVE)) {
-            Watch("liquid");
-            ParticleCrossLiquidSurface(p);
-        }
-        if (hits.wallRegion && (p->flags & PARTICLE_ALIVE) && !(p->effect.flags & EFFECT_NO_WALL_ITEMS)) {
-            Watch("wall");
-            ParticleHitWall(p);
-            if (p->effect.flags & EFFECT_WALL_ONCE) p->movement.wallResponse = RESPONSE_STOP;
-        }
-        if (hits.object && (p->flags & PARTICLE_ALIVE)) {
-            if (hits.object->objectClass == OBJECT_STATIC && (p->movement.flags & MOVE_STATIC_GEOMETRY)) {
-                Watch("static");
-                ParticleHitStaticObject(p);
-            } else {
-                Watch("object");
-                ParticleHitObject(p);
-            }
-        }
-        if (hits.floorKind != 0 && (p->flags & PARTICLE_ALIVE) && !(p->effect.flags & EFFECT_NO_FLOOR_ITEMS)) {
-            Watch(hits.floorKind == 1 ? "floor" : "ceiling");
-            if (hits.floorKind == 1) ParticleHitFloor(p);
-            else ParticleHitCeiling(p);
+// After a contact the direction points from the contact point to the particle (object, world
+// object, wall, floor or ceiling, liquid surface: the first there is); a free-spinning particle
+// that touched a floor or ceiling lies flat.
+void FaceAwayFromContact(ParticleSlot* p, const CollisionResult* r)
+{
+    const float* point = nullptr;
+    if (r->object) point = r->objectPoint;
+    else if (r->worldObject) point = r->worldObjectPoint;
+    else if (r->wallRegion) point = r->wallPoint;
+    else if (r->floorKind != 0) {
+        point = r->floorPoint;
+        if (p->orientationMode == -7) p->orientationMode = -3;
+    } else if (r->liquidRegion) point = r->liquidPoint;
+    if (point) {
+        const float d[3] = {p->header.position[0] - point[0], p->header.position[1] - point[1],
+                            p->header.position[2] - point[2]};
+        float n[3];
+        if (Normalized(n, d)) std::memcpy(p->direction, n, sizeof n);   // a zero vector keeps it
+    }
+}
+
+// The impact handlers of the move's contacts in order (events, liquid surface, wall, object,
+// floor or ceiling), each only while the particle lives.
+void RunImpactHandlers(ParticleSlot* p, const CollisionResult& hits)
+{
+    Watch("events");
+    ParticleFireHitEvents(p);
+    if (hits.liquidRegion && (p->flags & PARTICLE_ALIVE)) {
+        Watch("liquid");
+        ParticleCrossLiquidSurface(p);
+    }
+    if (hits.wallRegion && (p->flags & PARTICLE_ALIVE) && !(p->effect.flags & EFFECT_NO_WALL_ITEMS)) {
+        Watch("wall");
+        ParticleHitWall(p);
+        if (p->effect.flags & EFFECT_WALL_ONCE) p->movement.wallResponse = RESPONSE_STOP;
+    }
+    if (hits.object && (p->flags & PARTICLE_ALIVE)) {
+        if (hits.object->objectClass == OBJECT_STATIC && (p->movement.flags & MOVE_STATIC_GEOMETRY)) {
+            Watch("static");
+            ParticleHitStaticObject(p);
+        } else {
+            Watch("object");
+            ParticleHitObject(p);
         }
     }
+    if (hits.floorKind != 0 && (p->flags & PARTICLE_ALIVE) && !(p->effect.flags & EFFECT_NO_FLOOR_ITEMS)) {
+        Watch(hits.floorKind == 1 ? "floor" : "ceiling");
+        if (hits.floorKind == 1) ParticleHitFloor(p);
+        else ParticleHitCeiling(p);
+    }
+}
+
+// The move through the level with the particle's own movement class, and what it touched. A
+// type 104 takes the object it touched as its target.
+void MoveAndHit(ParticleSlot* p)
+{
+    const int32_t contacts = MoveWithCollision(&p->header, p->header.position[0], p->header.position[1],
+                                               p->header.position[2], &p->movement, g_ParticleContact);
+    const CollisionResult* r = g_ParticleContact;
+    if (p->header.typeIndex == 104 && r->object) p->target = r->object;
+    if (contacts > 0) FaceAwayFromContact(p, r);
+    // The handlers see the move's contacts even after one of them has moved over the record.
+    const CollisionResult hits = *r;
+    RunImpactHandlers(p, hits);
+}
+
+} // namespace
+
+void ParticleMove(ParticleSlot* p)
+{
+    if (p->age < 0.0f) return;
+    const float ticks = g_FrameTicks;
+    HoldStuck(p, ticks);
+    if (p->flags & PARTICLE_LOOSE) FallLoose(p);
+    // Outside a network game a player may pick up a spent arrow or spear; it then moves no more.
+    if (!NetGame() && (p->flags & (PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE)) && PickedUp(p)) return;
+    if (!GrowSpinAndSteer(p, ticks)) return;
+    if (AtRest(p)) return;
+    if (!(p->flags & (PARTICLE_STUCK_OBJECT | PARTICLE_STUCK_SURFACE | PARTICLE_LOOSE | PARTICLE_NO_COLLISION)))
+        MoveAndHit(p);
+    // A received hit's damage and the hit note context hold for one move.
     g_FixedDamage = -1;
     if (NetGame()) NetHitScratchClear();
     if (!(p->flags & PARTICLE_ALIVE)) return;
@@ -637,9 +685,16 @@ void ParticleFillPath(ParticleSlot* p)
         const float f = static_cast<float>(i) / static_cast<float>(n + 1);
         float at[3];
         for (int32_t a = 0; a < 3; ++a) at[a] = p->previousPosition[a] + (p->header.position[a] - p->previousPosition[a]) * f;
-        ParticleSpawnEffect(g_ParticleSystem, &p->header, p->owner, p->ownerCounter, p->target, p->header.typeIndex,
-                            p->velocity[0], p->velocity[1], p->velocity[2], q[0], q[1], q[2], q[3], at[0], at[1],
-                            at[2], p->header.region, -1, 0x20E001u);
+        ParticleSpawnEffect(g_ParticleSystem, {.source = &p->header,
+                                               .owner = p->owner,
+                                               .ownerCounter = p->ownerCounter,
+                                               .target = p->target,
+                                               .effectId = p->header.typeIndex,
+                                               .velocity = {p->velocity[0], p->velocity[1], p->velocity[2]},
+                                               .orientation = {q[0], q[1], q[2], q[3]},
+                                               .position = {at[0], at[1], at[2]},
+                                               .region = p->header.region,
+                                               .spawnFlags = 0x20E001u});
     }
 }
 

@@ -97,8 +97,6 @@ ParticleSystem* g_ParticleSystem = &s_Pool;
 TypeAttributes g_ParticleAttributes;
 uint8_t g_ParticleSpriteQuad[SPRITE_QUAD_CORNERS * SPRITE_CORNER_BYTES];
 float g_ParticleFlatMatrix[16];
-float g_ParticleSpeedScale = 1.0f;
-float g_ParticleHitScale = 1.0f;
 uint16_t g_ProjectileSerial = 0;
 EffectHandles g_EffectHandles;
 

@@ -284,9 +284,6 @@ extern ParticleSystem* g_ParticleSystem;
 extern TypeAttributes g_ParticleAttributes;
 extern uint8_t g_ParticleSpriteQuad[SPRITE_QUAD_CORNERS * SPRITE_CORNER_BYTES];
 extern float g_ParticleFlatMatrix[16];
-// Scales of one shot (the firing code sets and restores them); 1.0 otherwise.
-extern float g_ParticleSpeedScale;
-extern float g_ParticleHitScale;
 // The running projectile serial (0..32767).
 extern uint16_t g_ProjectileSerial;
 // The contact of the particle being handled. The particles' moves write it (one record, so that the

@@ -272,8 +272,15 @@ int32_t SpawnEffectAtObject(ObjectHeader* object, int32_t effectId, float x, flo
         std::memcpy(velocity, instance->velocity, sizeof velocity);
         RegionFloorQuat(q, instance->header.region);
     }
-    return ParticleSpawnEffect(g_ParticleSystem, object, object, nullptr, target, effectId, velocity[0], velocity[1],
-                               velocity[2], q[0], q[1], q[2], q[3], at[0], at[1], at[2], region, -1, flags);
+    return ParticleSpawnEffect(g_ParticleSystem, {.source = object,
+                                                  .owner = object,
+                                                  .target = target,
+                                                  .effectId = effectId,
+                                                  .velocity = {velocity[0], velocity[1], velocity[2]},
+                                                  .orientation = {q[0], q[1], q[2], q[3]},
+                                                  .position = {at[0], at[1], at[2]},
+                                                  .region = region,
+                                                  .spawnFlags = flags});
 }
 
 int32_t ObjectImpactMaterial(const ObjectHeader* object)

@@ -104,8 +104,6 @@ void CinemaUpdate(GameState* state, int32_t onStart, int32_t onIdle)
 void ResetPlayScales()
 {
     g_ParticleTimeScale = 1.0f;
-    g_ParticleSpeedScale = 1.0f;
-    g_ParticleHitScale = 1.0f;
 }
 
 void InitViewsAndPlayers(int32_t count, int32_t keep)

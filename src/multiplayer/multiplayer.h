@@ -220,6 +220,7 @@ const char* JoinedLevelSetName();
 struct ActorRecord;
 struct PlayerRecord;
 struct ParticleSlot;
+struct ShotScales;
 // A hit note as read: projectile key (-1 and -2 are direct hits), the struck player's id, damage
 // in whole points and the extra code; with the shooter of the delta it came in.
 struct NetHitNote {
@@ -234,10 +235,11 @@ struct NetReceivedHit {
 };
 // Called by the firing code before a projectile is made: 0 when it must not be made. A local
 // player's synchronised shot leaves its record (stamp, kind, origin, direction, scales) for the
-// next delta; a remote player's fires only as a replay, from its received record. The random
-// seed follows the shot's stamp until NetShotRandomRestore. Outside a session: 1.
+// next delta; a remote player's fires only as a replay, from its received record, which also
+// gives the shot's scales. The random seed follows the shot's stamp until NetShotRandomRestore.
+// Outside a session: 1.
 int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin[3], float orientation[4],
-                          ActorRecord** target);
+                          ActorRecord** target, ShotScales* scales);
 // Puts back the random seed a shot borrowed.
 void NetShotRandomRestore(PlayerRecord* player = nullptr);
 // A local player's weapon fired: its number goes in the next delta.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/actors.h"
 #include "actors/particles.h"
 #include "base/bytes.h"
 #include "base/math.h"
@@ -199,7 +200,7 @@ bool NetShotRead(const uint8_t* in, int32_t n, bool full, uint8_t shot[40], int3
 // ---- The shot of a player -----------------------------------------------------------------------
 
 int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin[3], float orientation[4],
-                          ActorRecord** target)
+                          ActorRecord** target, ShotScales* scales)
 {
     if (g_NetSessionOpen == 0 || player == nullptr) {
         return 1;
@@ -221,8 +222,8 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
             const uint8_t* shot = net->shotBuffer;
             std::memcpy(origin, shot + 4, 12);
             std::memcpy(orientation, shot + 16, 16);
-            g_ParticleSpeedScale = ReadF32(shot + 32);
-            g_ParticleHitScale = ReadF32(shot + 36);
+            scales->speed = ReadF32(shot + 32);
+            scales->hit = ReadF32(shot + 36);
             player->charge = ReadF32(shot + 36);
             stamp = static_cast<uint16_t>(ReadI16(shot));
             if (shot[2] == 11 && net->shotTarget != 0) {
@@ -246,8 +247,8 @@ int32_t NetSyncWeaponShot(PlayerRecord* player, int32_t projectile, float origin
         stamp = RandomInt2() & 0x7FFF;
         PutU16(shot, stamp);
         shot[2] = static_cast<uint8_t>(KindOfProjectile(player, projectile));
-        const float scale1 = g_ParticleSpeedScale;
-        const float scale2 = g_ParticleHitScale;
+        const float scale1 = scales->speed;
+        const float scale2 = scales->hit;
         shot[3] = (scale1 != 1.0f || scale2 != 1.0f) ? 1 : 0;
         std::memcpy(shot + 4, origin, 12);
         std::memcpy(shot + 16, orientation, 16);

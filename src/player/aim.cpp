@@ -371,29 +371,35 @@ void PlayerFireProjectile(PlayerRecord* player, int32_t projectile)
     ActorFacingQuat(orientation, body);
     projectile = SpendWeaponShot(p, w, projectile, orientation);
     // The shot leaves from the camera with the body's velocity, at the locked target if any.
-    g_ParticleSpeedScale = g_BowDraw;
+    ShotScales scales{.speed = g_BowDraw};
     float origin[3];
     std::memcpy(origin, p->view != nullptr ? p->view->cameraPosition : body->header.position, sizeof origin);
     const float* velocity = body->velocity;
     ActorRecord* target = p->lockState == 2 ? p->lockTarget : nullptr;
-    g_ParticleHitScale = p->charge;
+    scales.hit = p->charge;
     // A network game keeps a local shot for the next delta and fires a remote player's only as the
     // replay of the shot it sent.
-    if (NetSyncWeaponShot(p, projectile, origin, orientation, &target) != 0) {
+    if (NetSyncWeaponShot(p, projectile, origin, orientation, &target, &scales) != 0) {
         projectile = ScopedOrChargedProjectile(p, w, projectile);
         const uint32_t flags = (body->ai.Flags & AI_IN_LIQUID) ? SPAWN_UNDER_WATER : SPAWN_PLAIN;
-        ParticleSpawnEffect(g_ParticleSystem, &body->header, &body->header, nullptr,
-                            target != nullptr ? &target->header : nullptr, projectile, velocity[0], velocity[1],
-                            velocity[2], orientation[0], orientation[1], orientation[2], orientation[3], origin[0],
-                            origin[1], origin[2], body->header.region, 0, flags);
+        ParticleSpawnEffect(g_ParticleSystem,
+                            {.source = &body->header,
+                             .owner = &body->header,
+                             .target = target != nullptr ? &target->header : nullptr,
+                             .effectId = projectile,
+                             .velocity = {velocity[0], velocity[1], velocity[2]},
+                             .orientation = {orientation[0], orientation[1], orientation[2], orientation[3]},
+                             .position = {origin[0], origin[1], origin[2]},
+                             .region = body->header.region,
+                             .orientationArgument = 0,
+                             .spawnFlags = flags,
+                             .scales = scales});
         // The first shot since the weapon was raised is reported.
         if (p->shotCounter++ == 0) 
             PlayersReport("player %d fires projectile %d (flags %u)", p->slot, projectile, flags);
     }
     // Every shot, fired or not, puts back the network's shot randomness and the shot's scales.
     NetShotRandomRestore();
-    g_ParticleSpeedScale = 1.0f;
     g_BowDraw = 1.0f;
     p->charge = 1.0f;
-    g_ParticleHitScale = 1.0f;
 }

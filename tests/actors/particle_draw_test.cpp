@@ -104,8 +104,8 @@ protected:
     ParticleSlot* One(int32_t id, float z = 100.0f, uint32_t spawnFlags = 0)
     {
         ParticlesRemoveAll(g_ParticleSystem);
-        EXPECT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, id, 0, 0, 0, 0, 0, 0, 1, 0,
-                                      0, z, nullptr, -1, spawnFlags),
+        EXPECT_EQ(ParticleSpawnEffect(g_ParticleSystem,
+                                      {.effectId = id, .position = {0.0f, 0.0f, z}, .spawnFlags = spawnFlags}),
                   1);
         ParticleSlot* p = nullptr;
         for (ListHeader& l : g_ParticleSystem->drawLists)
@@ -479,8 +479,9 @@ TEST_F(ParticleDraw, AWalkOfManySpritesWritesWhatEachSpriteAloneWrites)
         for (const datagen::EffectLayerSpec& l : layers) {
             const float x = static_cast<float>(n % 5) * 37.0f - 60.0f;
             const float z = 100.0f + static_cast<float>(n) * 53.0f + (n == 7 ? 30000.0f : 0.0f);
-            ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, l.id, 0, 0, 0, 0, 0, 0,
-                                          1, x, 10.0f, z, nullptr, -1, PARTICLE_SPAWN_BLOOD),
+            ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, {.effectId = l.id,
+                                                            .position = {x, 10.0f, z},
+                                                            .spawnFlags = PARTICLE_SPAWN_BLOOD}),
                       1);
             ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);   // the newest
             ASSERT_EQ(p->header.typeIndex, l.id);
@@ -623,8 +624,10 @@ TEST_F(ParticleMatrix, ModesKeepTheParticleOnItsSurfaceAndInTheWorld)
 
     auto make = [&](int32_t id, float y, int32_t argument) {
         ParticlesRemoveAll(g_ParticleSystem);
-        EXPECT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, id, 0, 0, 0, 0, 0, 0, 1, x,
-                                      y, SIM_Z, region, argument, 0),
+        EXPECT_EQ(ParticleSpawnEffect(g_ParticleSystem, {.effectId = id,
+                                                        .position = {x, y, SIM_Z},
+                                                        .region = region,
+                                                        .orientationArgument = argument}),
                   1);
         ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
         p->header.position[1] = y;
@@ -683,8 +686,8 @@ TEST_F(ParticleMatrix, ShadowAlphaFallsWithTheHeightAboveTheGround)
     MatrixPoolInit(&g_WorldState.matrices, &matrices[0][0], 4);
     CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(100.0f, SIM_Z));
     ParticlesRemoveAll(g_ParticleSystem);
-    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, 1110, 0, 0, 0, 0, 0, 0, 1, 100.0f,
-                                  0.0f, SIM_Z, region, -1, 0),
+    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem,
+                                  {.effectId = 1110, .position = {100.0f, 0.0f, SIM_Z}, .region = region}),
               1);
     ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
     const float ground = ObjectGroundHeight(&p->header);
@@ -712,8 +715,10 @@ TEST_F(ParticleMatrix, AShaftStuckInASurfaceQuiversAboutItsTip)
     LoadSim(spec);
     CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(100.0f, SIM_Z));
     ParticlesRemoveAll(g_ParticleSystem);
-    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, 1130, 0, 0, 0, 0, 0, 0, 1, 100.0f,
-                                  20.0f, SIM_Z, region, -7, 0),
+    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, {.effectId = 1130,
+                                                    .position = {100.0f, 20.0f, SIM_Z},
+                                                    .region = region,
+                                                    .orientationArgument = -7}),
               1);
     ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
     p->angles[2] = 0.7f;
@@ -779,8 +784,8 @@ TEST_F(ParticleMatrix, AFlareFadesBehindWhatStandsInTheWayAndThenDrawsNothingWhi
 
     CollisionRegion* region = RegionByIndex(&g_WorldState, SimRegion(150.0f, SIM_Z));
     ParticlesRemoveAll(g_ParticleSystem);
-    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, 1120, 0, 0, 0, 0, 0, 0, 1, 150.0f,
-                                  20.0f, SIM_Z, region, -1, 0),
+    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem,
+                                  {.effectId = 1120, .position = {150.0f, 20.0f, SIM_Z}, .region = region}),
               1);
     ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
     CacheBlock* held = RequestTextureHeaderNow(&p->texture);
@@ -909,8 +914,10 @@ TEST_F(ParticleMatrix, AFlareBehindAWallOfTheLevelFadesAndRisesAgainInSight)
     std::memcpy(view->eye, eye, sizeof eye);
     view->region = RegionByIndex(&g_WorldState, SimRegion(eye[0], eye[2]));
     ParticlesRemoveAll(g_ParticleSystem);
-    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, nullptr, nullptr, nullptr, 1120, 0, 0, 0, 0, 0, 0, 1, 100.0f,
-                                  20.0f, SIM_Z, RegionByIndex(&g_WorldState, SimRegion(100.0f, SIM_Z)), -1, 0),
+    ASSERT_EQ(ParticleSpawnEffect(g_ParticleSystem,
+                                  {.effectId = 1120,
+                                   .position = {100.0f, 20.0f, SIM_Z},
+                                   .region = RegionByIndex(&g_WorldState, SimRegion(100.0f, SIM_Z))}),
               1);
     ParticleSlot* p = static_cast<ParticleSlot*>(g_ParticleSystem->drawLists[0].head);
     CacheBlock* held = RequestTextureHeaderNow(&p->texture);

@@ -67,7 +67,6 @@ public:
     {
         SimWorld::SetUp();
         g_ParticleTimeScale = 1.0f;
-        g_ParticleHitScale = 1.0f;
         g_GameState.settings.bloodColour = 1;
         g_GameState.settings.splitScreen = 0;
         g_NetGameFlags = 0;
@@ -106,13 +105,18 @@ public:
 
     static CollisionRegion* RegionAt(float x, float z) { return RegionByIndex(&g_WorldState, SimRegion(x, z)); }
 
-    // A fresh particle of the effect at (x, y, SIM_Z) in its region, the spawn's requests forgotten.
-    static ParticleSlot* Make(int32_t id = SHOT, float x = 100.0f, float y = 20.0f, ObjectHeader* owner = nullptr)
+    // A fresh particle of the effect at (x, y, SIM_Z) in its region, the spawn's requests forgotten;
+    // hitScale is the shot's.
+    static ParticleSlot* Make(int32_t id = SHOT, float x = 100.0f, float y = 20.0f, ObjectHeader* owner = nullptr,
+                              float hitScale = 1.0f)
     {
         ParticlesRemoveAll(g_ParticleSystem);
         CollisionRegion* region = RegionAt(x, SIM_Z);
-        EXPECT_EQ(ParticleSpawnEffect(g_ParticleSystem, nullptr, owner, nullptr, nullptr, id, 0, 0, 0, 0, 0, 0, 1, x, y,
-                                      SIM_Z, region, -1, 0),
+        EXPECT_EQ(ParticleSpawnEffect(g_ParticleSystem, {.owner = owner,
+                                                        .effectId = id,
+                                                        .position = {x, y, SIM_Z},
+                                                        .region = region,
+                                                        .scales = {.hit = hitScale}}),
                   1);
         Spawns().clear();
         for (ListHeader& l : g_ParticleSystem->drawLists)
@@ -410,16 +414,15 @@ TEST_F(Impacts, AnArrowsDamagingEventHasItsSecondWordScaledByTheHitScale)
     const Case cases[] = {{86, 1.0f, push}, {86, 2.0f, 4.0f * push}, {SHOT, 2.0f, push}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " scale " << c.hitScale);
-        g_ParticleHitScale = c.hitScale;
         creature->ai.Health = 100 * 256;
-        ParticleSlot* p = Make(c.type, creature->header.position[0], creature->header.position[1] + 10.0f);
+        ParticleSlot* p = Make(c.type, creature->header.position[0], creature->header.position[1] + 10.0f, nullptr,
+                               c.hitScale);
         std::memset(creature->velocity, 0, sizeof creature->velocity);
         ObjectContact(p, &creature->header, 0, 4);
         ParticleHitObject(p);
         EXPECT_LT(creature->ai.Health, 100 * 256);
         EXPECT_NEAR(creature->velocity[0], c.push, 1e-3f);
     }
-    g_ParticleHitScale = 1.0f;
 }
 
 TEST_F(Impacts, AShotIntoABossPartsNodeHurtsThatPart)

@@ -45,8 +45,6 @@ public:
     {
         SimWorld::SetUp();
         g_ParticleTimeScale = 1.0f;
-        g_ParticleSpeedScale = 1.0f;
-        g_ParticleHitScale = 1.0f;
         g_ProjectileSerial = 0;
         g_GameState.settings.bloodColour = 1;
         NetClearReceivedHits();
@@ -83,8 +81,13 @@ public:
                          uint32_t flags = 0, ObjectHeader* source = nullptr, int32_t* counter = nullptr,
                          ObjectHeader* target = nullptr)
     {
-        return ParticleSpawnEffect(P(), source, owner, counter, target, id, 0, 0, 0, 0, 0, 0, 1, x, y, z, nullptr, -1,
-                                   flags);
+        return ParticleSpawnEffect(P(), {.source = source,
+                                         .owner = owner,
+                                         .ownerCounter = counter,
+                                         .target = target,
+                                         .effectId = id,
+                                         .position = {x, y, z},
+                                         .spawnFlags = flags});
     }
 
     // The newest particle (the head of its draw list k).
@@ -400,6 +403,35 @@ TEST_F(Particles, SpawnRefusalsAndSerials)
     EXPECT_EQ(Newest()->serial, 32767);
     Spawn(910);
     EXPECT_EQ(Newest()->serial, 0);
+}
+
+// A shot's scales: the speed scale multiplies the launch and the spawner's velocity, the hit
+// scale is kept on the particle; a spawn without them takes 1 for both.
+TEST_F(Particles, AShotsScalesReachItsParticlesAndNoOtherSpawn)
+{
+    datagen::EffectLayerSpec shot = Layer(912);
+    shot.flags = EFFECT_ADD_SPAWNER_VELOCITY;
+    shot.launchSpeed = {10.0f, 0.0f};
+    LoadWith({shot});
+    struct Case {
+        ShotScales scales;
+        float speedY;
+    };
+    const Case cases[] = {{{1.5f, 0.5f}, (10.0f + 2.0f) * 1.5f}, {{}, 10.0f + 2.0f}};
+    for (const Case& c : cases) {
+        ParticlesRemoveAll(P());
+        ASSERT_EQ(ParticleSpawnEffect(P(), {.effectId = 912,
+                                            .velocity = {1.0f, 2.0f, 0.0f},
+                                            .position = {100.0f, 20.0f, SIM_Z},
+                                            .scales = c.scales}),
+                  1);
+        EXPECT_FLOAT_EQ(Newest()->velocity[0], c.scales.speed) << c.scales.speed;
+        EXPECT_FLOAT_EQ(Newest()->velocity[1], c.speedY) << c.scales.speed;
+        EXPECT_FLOAT_EQ(Newest()->hitScale, c.scales.hit) << c.scales.speed;
+    }
+    ASSERT_EQ(Spawn(912), 1);
+    EXPECT_FLOAT_EQ(Newest()->velocity[1], 10.0f);
+    EXPECT_FLOAT_EQ(Newest()->hitScale, 1.0f);
 }
 
 TEST_F(Particles, EveryTableFaultIsRefusedAndABadRecordReportedOnce)
@@ -805,8 +837,7 @@ TEST_F(Particles, ContactHandlersRunLiquidThenWallThenObjectThenFloor)
         if (at[0] == side) at[0] += body->header.position[0] + ObjectRadius(&body->header);
         CollisionRegion* region = FindRegionAtPoint(&g_WorldState, at);
         ASSERT_NE(region, nullptr) << c.name;
-        ASSERT_EQ(ParticleSpawnEffect(P(), nullptr, nullptr, nullptr, nullptr, 970 + i, 0, 0, 0, 0, 0, 0, 1, at[0], at[1],
-                                      at[2], region, -1, 0),
+        ASSERT_EQ(ParticleSpawnEffect(P(), {.effectId = 970 + i, .position = {at[0], at[1], at[2]}, .region = region}),
                   1);
         Update(1.875f);
         EXPECT_EQ(Handlers(), c.handlers) << c.name;
@@ -1079,15 +1110,19 @@ TEST_F(NetParticles, ARemoteShootersPlayerCarriesNothingAndTakesTheOffsetTwice)
     LoadWith({flash});
     MakePlayers();
     const float spawn[3] = {100.0f, 20.0f, SIM_Z};
-    ASSERT_EQ(ParticleSpawnEffect(P(), Body(0), Body(0), nullptr, nullptr, 520, 0, 0, 0, 0, 0, 0, 1, spawn[0], spawn[1],
-                                  spawn[2], nullptr, -1, 0),
+    ASSERT_EQ(ParticleSpawnEffect(P(), {.source = Body(0),
+                                            .owner = Body(0),
+                                            .effectId = 520,
+                                            .position = {spawn[0], spawn[1], spawn[2]}}),
               1);
     const ParticleSlot* local = Newest();
     EXPECT_TRUE(local->flags & PARTICLE_CARRIED);
     const std::vector<float> offset(local->localPosition, local->localPosition + 3);
     ASSERT_NE(offset, std::vector<float>(3, 0.0f));
-    ASSERT_EQ(ParticleSpawnEffect(P(), Body(1), Body(1), nullptr, nullptr, 520, 0, 0, 0, 0, 0, 0, 1, spawn[0],
-                                  spawn[1], spawn[2], nullptr, -1, 0),
+    ASSERT_EQ(ParticleSpawnEffect(P(), {.source = Body(1),
+                                            .owner = Body(1),
+                                            .effectId = 520,
+                                            .position = {spawn[0], spawn[1], spawn[2]}}),
               1);
     const ParticleSlot* remote = Newest();
     EXPECT_FALSE(remote->flags & PARTICLE_CARRIED);

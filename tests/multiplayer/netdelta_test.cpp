@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actors.h"
 #include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/math.h"
@@ -548,12 +549,13 @@ TEST_F(Delta, DirectHitsOnTheLocalPlayerApplyAtOnceAndKeyMinusOneHalves)
 
 TEST_F(Delta, ReplayedShotsDrawTheShootersRandomNumbersAndNameTheDrillTarget)
 {
+    ShotScales scales;
     localRecord_.currentWeapon = 18;
     float origin[3] = {1, 2, 3};
     float orientation[4] = {0, 0, 0, 1};
     ActorRecord* target = &remoteRecord_.body;
     g_RandomState = 12345;
-    ASSERT_EQ(NetSyncWeaponShot(&localRecord_, 231, origin, orientation, &target), 1);
+    ASSERT_EQ(NetSyncWeaponShot(&localRecord_, 231, origin, orientation, &target, &scales), 1);
     EXPECT_EQ(local_->shotWaiting, 1);
     std::vector<int32_t> shooter;
     for (int32_t i = 0; i < 4; ++i) shooter.push_back(RandomInt());
@@ -570,7 +572,7 @@ TEST_F(Delta, ReplayedShotsDrawTheShootersRandomNumbersAndNameTheDrillTarget)
     float q2[4];
     ActorRecord* aimed = nullptr;
     g_RandomState = 999;
-    ASSERT_EQ(NetSyncWeaponShot(&remoteRecord_, 11, o2, q2, &aimed), 1);
+    ASSERT_EQ(NetSyncWeaponShot(&remoteRecord_, 11, o2, q2, &aimed, &scales), 1);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(RandomInt(), shooter[static_cast<size_t>(i)]) << i;
     NetShotRandomRestore(&remoteRecord_);
     EXPECT_EQ(g_RandomState, 999u);
@@ -581,7 +583,7 @@ TEST_F(Delta, ReplayedShotsDrawTheShootersRandomNumbersAndNameTheDrillTarget)
     // A remote player's synchronised shot never fires unless replayed.
     remote_->flags &= ~NETP_SHOT_RECEIVED;
     remoteRecord_.currentWeapon = 18;
-    EXPECT_EQ(NetSyncWeaponShot(&remoteRecord_, 231, o2, q2, &aimed), 0);
+    EXPECT_EQ(NetSyncWeaponShot(&remoteRecord_, 231, o2, q2, &aimed, &scales), 0);
     NetShotRandomRestore(&remoteRecord_);
 }
 
@@ -773,11 +775,12 @@ TEST_F(Delta, TheHitLogTurnsDamageOnRemotePlayersIntoTheShootersNotes)
 // collision pass reads on that one projectile of that owner.
 TEST_F(Delta, ShotProjectilesShareTheirKeyAndATriggerMarksTheOneNamed)
 {
+    ShotScales scales;
     localRecord_.currentWeapon = 18;
     float origin[3] = {1, 2, 3};
     float orientation[4] = {0, 0, 0, 1};
     g_ProjectileSerial = 4321;
-    ASSERT_EQ(NetSyncWeaponShot(&localRecord_, 231, origin, orientation, nullptr), 1);
+    ASSERT_EQ(NetSyncWeaponShot(&localRecord_, 231, origin, orientation, nullptr, &scales), 1);
     NetShotRandomRestore(&localRecord_);
     const int32_t stamp = static_cast<uint16_t>(local_->shotBuffer[0] | (local_->shotBuffer[1] << 8));
     EXPECT_EQ(g_ProjectileSerial, stamp);
@@ -785,7 +788,7 @@ TEST_F(Delta, ShotProjectilesShareTheirKeyAndATriggerMarksTheOneNamed)
     remote_->flags |= NETP_SHOT_RECEIVED;
     remoteRecord_.currentWeapon = -1;
     g_ProjectileSerial = 7;
-    ASSERT_EQ(NetSyncWeaponShot(&remoteRecord_, 231, origin, orientation, nullptr), 1);
+    ASSERT_EQ(NetSyncWeaponShot(&remoteRecord_, 231, origin, orientation, nullptr, &scales), 1);
     NetShotRandomRestore(&remoteRecord_);
     EXPECT_EQ(g_ProjectileSerial, stamp);
     remote_->flags &= ~NETP_SHOT_RECEIVED;
@@ -1015,6 +1018,7 @@ TEST_F(Delta, AFullDeltaSetsTheBodyWhereItsSenderIs)
 // machines and whose effect it has.
 TEST_F(Delta, ShotsTheRecordCannotNameStayOutAndAnUnknownKindLosesOnlyItsShot)
 {
+    ShotScales scales;
     datagen::ParticleEffectsWriter writer;
     for (int32_t id : {5, 273, 296}) {
         datagen::EffectLayerSpec layer;
@@ -1056,7 +1060,7 @@ TEST_F(Delta, ShotsTheRecordCannotNameStayOutAndAnUnknownKindLosesOnlyItsShot)
         local_->shotWaiting = 0;
         float origin[3] = {1, 2, 3};
         float orientation[4] = {0, 0, 0, 1};
-        EXPECT_EQ(NetSyncWeaponShot(&localRecord_, c.projectile, origin, orientation, nullptr), 1) << c.projectile;
+        EXPECT_EQ(NetSyncWeaponShot(&localRecord_, c.projectile, origin, orientation, nullptr, &scales), 1) << c.projectile;
         NetShotRandomRestore(&localRecord_);
         EXPECT_EQ(local_->shotWaiting, c.kind >= 0 ? 1 : 0) << c.projectile;
         if (c.kind >= 0) {

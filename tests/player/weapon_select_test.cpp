@@ -325,8 +325,6 @@ TEST_F(WeaponSelectTest, ScopedAndChargedShotsAndTheSpawnFlags)
         ASSERT_EQ(Spawned().size(), 1u) << c.weapon;
         EXPECT_EQ(Spawned()[0], c.spawned) << c.weapon << " " << c.projectile;
         EXPECT_FLOAT_EQ(g_BowDraw, 1.0f);
-        EXPECT_FLOAT_EQ(g_ParticleSpeedScale, 1.0f);
-        EXPECT_FLOAT_EQ(g_ParticleHitScale, 1.0f);
         EXPECT_FLOAT_EQ(p().charge, 1.0f);
     }
     UsePlay(Play::Single);
