@@ -402,7 +402,8 @@ void CreatureUpdate(ActorRecord* object, ActorAI* ai)
         if (t->ai.State == CS_FADING || !(t->flags & ACTOR_IN_PLAY)) ai->Flags &= ~(AI_CHASE_ATTACKER | AI_TARGET_BY_ATTACK);
     }
     if (ai->PainSoundTicks < PAIN_SOUND_TICKS_MAX) ++ai->PainSoundTicks;
-    g_FrameTicks *= g_ParticleTimeScale;
+    // The rest of the creature's tick, its animation and its motion run on the creatures' time scale.
+    ScaleFrameTicks(g_ParticleTimeScale);
 
     CreatureArea* c = CreatureAreaOf(ai);
     if (c) {

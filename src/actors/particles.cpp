@@ -292,22 +292,12 @@ void ParticleProximityCheck(ParticleSystem* /*system*/, ParticleSlot* particle, 
     }
 }
 
-void ParticlesUpdate(ParticleSystem* system)
+// The frame's particles age and move on the creatures' time scale (the parked ones wait on the
+// frame's own ticks); then the grenades, mines and blasts still alive meet each other.
+static void AgeAndMoveParticles(ParticleSystem* system, ParticleSlot* const* snapshot, int32_t n)
 {
-    ParticlesResolveRemoteHits(system);
-
-    ParticleSlot* snapshot[PARTICLE_COUNT];
-    int32_t n = 0;
-    for (ListHeader& list : system->drawLists) {
-        for (ParticleSlot* p = static_cast<ParticleSlot*>(list.head); p && n < PARTICLE_COUNT; p = NextOn(&list, p)) {
-            p->flags = (p->flags | PARTICLE_IN_SNAPSHOT) & ~PARTICLE_MATRIX_BUILT;
-            snapshot[n++] = p;
-        }
-    }
-    if (g_GameState.paused || g_WorldState.transitionState != 0) return;
-
-    const float unscaled = g_FrameTicks;
-    g_FrameTicks *= g_ParticleTimeScale;
+    FrameTicksScope particleTime;
+    ScaleFrameTicks(g_ParticleTimeScale);
     ParticleSlot* interactions[PARTICLE_COUNT];
     int32_t interactionCount = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -356,7 +346,24 @@ void ParticlesUpdate(ParticleSystem* system)
             }
         }
     }
-    g_FrameTicks = unscaled;
+}
+
+void ParticlesUpdate(ParticleSystem* system)
+{
+    ParticlesResolveRemoteHits(system);
+
+    ParticleSlot* snapshot[PARTICLE_COUNT];
+    int32_t n = 0;
+    for (ListHeader& list : system->drawLists) {
+        for (ParticleSlot* p = static_cast<ParticleSlot*>(list.head); p && n < PARTICLE_COUNT; p = NextOn(&list, p)) {
+            p->flags = (p->flags | PARTICLE_IN_SNAPSHOT) & ~PARTICLE_MATRIX_BUILT;
+            snapshot[n++] = p;
+        }
+    }
+    if (g_GameState.paused || g_WorldState.transitionState != 0) return;
+
+    const float unscaled = g_FrameTicks;
+    AgeAndMoveParticles(system, snapshot, n);
 
     ParticleSlot* p = static_cast<ParticleSlot*>(system->parkedList.head);
     while (p) {

@@ -171,7 +171,8 @@ void ActorTick(ActorRecord* object, ActorAI* ai)
     if (ai->LoopSound && ai->LoopSound->handle == -1) DropLoopSound(object, ai);
     if (ai->SkipTicks > 0) {
         --ai->SkipTicks;
-        g_FrameTicks = 0.0f;
+        // The actor sits this tick out: its motion after the tick does not move it either.
+        StopFrameTicks();
         return;
     }
     if (!ai->StateChain) return;
@@ -328,7 +329,8 @@ void ActorAnimAdvance(ActorRecord* object, ActorAI* ai)
 
     float speed = ai->RowSpeed;
     if (!(ai->RowFlags & ROW_OWN_SPEED)) speed *= ai->AnimSpeedScale;
-    g_FrameTicks *= speed;
+    // The animation and the actor's motion after its tick run at the row's speed.
+    ScaleFrameTicks(speed);
 
     AnimPlayIndex(object, AvoidIndex(ai), (ai->RowFlags & ROW_FORCE_ANIM) ? 1 : 0);
     if (AnimIndexOf(ai) != NO_ANIM_INDEX && player->requestedIndex != AnimIndexOf(ai)) {

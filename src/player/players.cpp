@@ -161,7 +161,7 @@ void PlayersClear(PlayersManager* manager)
 void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetupPage)
 {
     PlayersManager* m = manager;
-    // 1
+    // A network game's block holds every player a session can have.
     if (g_NetSessionOpen != 0) {
         // The session lets go of every record before the block is made again.
         NetRemoveAllPlayers(&g_Net->pool);
@@ -169,7 +169,7 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
     }
     if (count < 0) count = 0;
     if (count > MAX_PLAYERS) count = MAX_PLAYERS;
-    // 2
+    // The old block goes, with the pads' rumble and the cache's stale blocks.
     PlayersInitLists(m);
     PadSetRumbleAll(0);
     CacheEvictStale();
@@ -177,7 +177,7 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
     m->block = nullptr;
     m->players = nullptr;
     m->count = 0;
-    // 3
+    // Every record starts zeroed on the inactive list, in array order.
     if (count == 0) return;
     const uint32_t bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(sizeof(PlayerRecord)) + PLAYERS_ALIGN;
     CacheBlock* block = CacheAlloc(bytes, PLAYERS_BLOCK_FLAGS, "Players");
@@ -197,7 +197,7 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
     }
     PlayerControlRecord* controls = g_GameState.settings.controls;
     if (!SplitScreen()) {
-        // 4: the single player.
+        // The single player plays on the pad of control record 0.
         PlayerRecord* p = &records[0];
         const int32_t pad = controls[0].controllerIndex < LOCAL_PADS ? controls[0].controllerIndex : 0;
         ClearForMode(p, pad, &controls[0]);
@@ -205,7 +205,7 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
         ListRemove(&m->inactive, p);
         ListPushTail(&m->active, p);
     } else {
-        // 5: split-screen players enter play when their control record is active.
+        // Split-screen players enter play when their control record is active.
         for (int32_t i = 0; i < count && i < LOCAL_PADS && i + 1 < CONTROL_RECORDS; ++i) {
             PlayerRecord* p = &records[i];
             ClearForMode(p, i, &controls[i + 1]);
@@ -215,7 +215,7 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
             ListPushTail(&m->active, p);
         }
     }
-    // 6: the remote players' records wait for the session; four become corpse copies.
+    // The remote players' records wait for the session; four become corpse copies.
     if (g_NetSessionOpen != 0) {
         for (int32_t i = 1; i < count; ++i) ClearForMode(&records[i], i, &controls[0]);
         for (int32_t i = 0; i < CORPSE_RECORDS && m->inactive.count > 0; ++i) {
@@ -224,7 +224,8 @@ void PlayersInitForMode(PlayersManager* manager, int32_t count, int32_t openSetu
             ListPushTail(&m->corpses, p);
         }
     }
-    // 7
+    // The session may use the records now; the frag-tag roulette starts by choosing; the particles
+    // follow the players.
     m->ready = 1;
     g_GameState.match.rouletteState = 1;
     if (g_ParticleSystem != nullptr) g_ParticleSystem->playerTracking = 1;
@@ -293,94 +294,118 @@ void PlayersSetInvulnerability(PlayersManager* manager, float ticks)
 }
 
 // ---- Per frame ----------------------------------------------------------------------------------
+// In a network game the local player's input is held back for the tick while a page is open (the
+// pad stays bound), so the page's buttons do not move the player. The tick runs unless the game is
+// paused or a page other than the pause page covers the player's view; the state and weapon
+// changes it made go to the log.
+static void TickPlayer(const PlayersManager* m, PlayerRecord* p)
+{
+    PlayerControlInput saved = p->input;
+    const bool mute = g_NetSessionOpen != 0 && p->netPlayer != nullptr && PlayerIsRemote(p) == 0 &&
+                      (GlobalPageOpen() || ViewPageOpen(p));
+    if (mute) {
+        std::memset(static_cast<void*>(&p->input), 0, sizeof p->input);
+        p->input.pad = saved.pad;
+    }
+    if (g_GameState.paused == 0) {
+        const bool ticks = p->view == nullptr || p->view->pages.header.count == 0 || FirstPageIsPause(p->view);
+        const int32_t before = p->state;
+        const int32_t pendingBefore = p->pendingWeapon;
+        if (ticks) PlayerTick(p);
+        if (p->state != before)
+            PlayersReport("Player %u: state %d -> %d", PlayerIndex(m, p), before, static_cast<int32_t>(p->state));
+        ReportWeaponChanges(m, p, pendingBefore, p->currentWeapon);
+    }
+    if (mute) p->input = saved;
+}
+
+// The view's camera and the automap follow the body where the tick left it, paused or not.
+static void FollowBody(PlayerRecord* p)
+{
+    if (p->view != nullptr) PlayerPlaceCamera(p);
+    const ActorRecord& body = p->body;
+    if (body.header.region != nullptr)
+        AutomapTrackPlayer(&g_Automap, body.header.region, body.yaw, body.header.position[0], body.header.position[1],
+                           body.header.position[2]);
+}
+
+// START newly pressed on the player's pad; the confirm sound plays unless a cut-scene plays, and
+// the pause keeps it while it stops every other sound.
+static void StartButton(PlayerRecord* p)
+{
+    if (PadMenuStart(p->input.pad) == 0) return;
+    if (CinemaIsPlaying()) {
+        CinemaFadeOut();
+    } else if (!GlobalPageOpen() && (p->health > 0 || g_NetSessionOpen != 0) && p->view != nullptr && !ViewPageOpen(p) &&
+               !(g_GameState.match.gameOver != 0 && SplitScreen())) {
+        PauseForPlayer(p);
+    }
+}
+
+// The editions with a briefing show each hub's objectives once, on entering it; a due mission
+// status goes first and the briefing waits for a later frame.
+static void HubPages(const PlayersManager* m, PlayerRecord* p)
+{
+    if (ObjectivesBriefing() != nullptr && g_DemoPlaying == 0 && p->hubEntered != 0 && p->missionStatusDue == 0) {
+        const int32_t world = LevelWorldNumber(g_CurrentLevelId);
+        if (world >= 1 && world <= WORLD_COUNT) {
+            const uint32_t bit = 1u << (world - 1);
+            if ((p->visitedHubs & bit) != 0 && (p->briefedHubs & bit) == 0) {
+                p->briefedHubs |= bit;
+                MenuOpen(&g_MenuPages, &g_ObjectivesPageAuto, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
+            }
+            p->hubEntered = 0;
+        }
+    }
+    if (p->missionStatusDue != 0) {
+        const int32_t world = LevelWorldNumber(g_CurrentLevelId);
+        if (world >= 1 && world <= WORLD_COUNT && (p->visitedHubs & (1u << (world - 1))) != 0)
+            MenuOpen(&g_MenuPages, &g_MissionFailedPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
+        p->missionStatusDue = 0;
+    }
+}
+
+// The save portal's page opens once its cinema holds at the end, on the view of the first player
+// free to see it.
+static void SavePortalPage(PlayersManager* m, PlayerRecord* p)
+{
+    if (!GlobalPageOpen() && CinemaCameraActive() && CinemaCurrentKey() == SAVE_PORTAL_CINEMA && p->view != nullptr &&
+        !ViewPageOpen(p) && m->portalSeen == 0) {
+        m->portalSeen = 1;
+        m->portalOpened = 0;
+    }
+    if (m->portalSeen != 0 && CinemaIsHeld() && m->portalOpened == 0 && p->view != nullptr) {
+        m->portalOpened = 1;
+        MenuOpen(&p->view->pages, &g_SavePortalPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
+    }
+}
+
 void PlayersUpdate(PlayersManager* manager)
 {
     PlayersManager* m = manager;
-    // 1
+    // Nothing once the game is leaving play for the title menu or the blocked mission-status mode.
     if (g_GameState.nextMode == MODE_TITLE_MENU || g_GameState.nextMode == MODE_MISSION_STATUS_BLOCKED) return;
-    const float frameTicks = g_FrameTicks;
     g_WorldFrozen = g_GameState.paused != 0 ? 1 : 0;
     // The sound engine hears the frame from the first player's view (the built-in view without one).
     const PlayerRecord* listener = Head(m->active);
     SoundSetListenerView(listener != nullptr && listener->view != nullptr ? listener->view : &g_Views.builtIn);
-    // 2: a tick may park the record it ticks, so the next one is taken first.
+    // A tick may park the record it ticks, so the next one is taken first.
     for (PlayerRecord* p = Head(m->active), *next = nullptr; p != nullptr; p = next) {
         next = Next(p);
-        PlayerControlInput saved = p->input;
-        const bool mute = g_NetSessionOpen != 0 && p->netPlayer != nullptr && PlayerIsRemote(p) == 0 &&
-                          (GlobalPageOpen() || ViewPageOpen(p));
-        if (mute) {
-            std::memset(static_cast<void*>(&p->input), 0, sizeof p->input);
-            p->input.pad = saved.pad;
-        }
-        if (g_GameState.paused == 0) {
-            const bool ticks = p->view == nullptr || p->view->pages.header.count == 0 ||
-                               FirstPageIsPause(p->view);
-            const int32_t before = p->state;
-            const int32_t pendingBefore = p->pendingWeapon;
-            if (ticks) PlayerTick(p);
-            if (p->state != before)
-                PlayersReport("Player %u: state %d -> %d", PlayerIndex(m, p), before, static_cast<int32_t>(p->state));
-            ReportWeaponChanges(m, p, pendingBefore, p->currentWeapon);
-        }
-        if (mute) p->input = saved;
-        g_FrameTicks = frameTicks;
-        if (p->view != nullptr) PlayerPlaceCamera(p);
-        const ActorRecord& body = p->body;
-        if (body.header.region != nullptr)
-            AutomapTrackPlayer(&g_Automap, body.header.region, body.yaw, body.header.position[0],
-                               body.header.position[1], body.header.position[2]);
+        TickPlayer(m, p);
+        FollowBody(p);
     }
-    // 3
+    // The input read after the ticks is the next frame's; the pages it opens cover the next tick.
     for (PlayerRecord* p = Head(m->active); p != nullptr; p = Next(p)) {
         PlayerInputRead(&p->input, p);
-        // START newly pressed on the player's pad; the confirm sound plays unless a cut-scene
-        // plays, and the pause keeps it while it stops every other sound.
-        if (PadMenuStart(p->input.pad) != 0) {
-            if (CinemaIsPlaying()) {
-                CinemaFadeOut();
-            } else if (!GlobalPageOpen() && (p->health > 0 || g_NetSessionOpen != 0) && p->view != nullptr &&
-                       !ViewPageOpen(p) && !(g_GameState.match.gameOver != 0 && SplitScreen())) {
-                PauseForPlayer(p);
-            }
-        }
-        // The editions with a briefing show each hub's objectives once, on entering it; a due
-        // mission status goes first and the briefing waits for a later frame.
-        if (ObjectivesBriefing() != nullptr && g_DemoPlaying == 0 && p->hubEntered != 0 && p->missionStatusDue == 0) {
-            const int32_t world = LevelWorldNumber(g_CurrentLevelId);
-            if (world >= 1 && world <= WORLD_COUNT) {
-                const uint32_t bit = 1u << (world - 1);
-                if ((p->visitedHubs & bit) != 0 && (p->briefedHubs & bit) == 0) {
-                    p->briefedHubs |= bit;
-                    MenuOpen(&g_MenuPages, &g_ObjectivesPageAuto, static_cast<int32_t>(PlayerIndex(m, p)),
-                             p->input.pad, 0);
-                }
-                p->hubEntered = 0;
-            }
-        }
-        if (p->missionStatusDue != 0) {
-            const int32_t world = LevelWorldNumber(g_CurrentLevelId);
-            if (world >= 1 && world <= WORLD_COUNT && (p->visitedHubs & (1u << (world - 1))) != 0)
-                MenuOpen(&g_MenuPages, &g_MissionFailedPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
-            p->missionStatusDue = 0;
-        }
-        // The save portal's page opens once its cinema holds at the end.
-        if (!GlobalPageOpen() && CinemaCameraActive() && CinemaCurrentKey() == SAVE_PORTAL_CINEMA &&
-            p->view != nullptr && !ViewPageOpen(p) && m->portalSeen == 0) {
-            m->portalSeen = 1;
-            m->portalOpened = 0;
-        }
-        if (m->portalSeen != 0 && CinemaIsHeld() && m->portalOpened == 0 && p->view != nullptr) {
-            m->portalOpened = 1;
-            MenuOpen(&p->view->pages, &g_SavePortalPage, static_cast<int32_t>(PlayerIndex(m, p)), p->input.pad, 0);
-        }
+        StartButton(p);
+        HubPages(m, p);
+        SavePortalPage(m, p);
     }
-    // 4, 5
     PlayersJoinAndLeave(m);
-    // 6
+    // The match rules see the players who joined and left this frame.
     SplitScreenCheckLimits(m);
     FragTagUpdate(m);
-    g_FrameTicks = frameTicks;
 }
 
 void PlayersUpdateWeaponActors(PlayersManager* manager)

@@ -262,6 +262,15 @@ void WeaponCheats(PlayerRecord* p)
     }
 }
 
+// The actor's tick, then its motion by the ticks the tick chose for itself; the players after it
+// see the frame's ticks again.
+void TickAndMoveActor(ActorRecord* actor)
+{
+    FrameTicksScope actorTicks;
+    ActorTickEntry(actor);
+    ActorUpdateMotion(actor);
+}
+
 void ParkIfDue(PlayerRecord* p)
 {
     if (!Network() || p->netParked == 0) return;
@@ -269,6 +278,303 @@ void ParkIfDue(PlayerRecord* p)
     if (!ListContains(&g_Players.active, p)) return;
     ListRemove(&g_Players.active, p);
     ListPushTail(&g_Players.parked, p);
+}
+
+// ---- The tick's stages --------------------------------------------------------------------------
+
+// The bits the frame's region and touch events carry: the hazard and launch protections of the
+// special-objects cheat or the guard items, and the chosen player's mark in frag tag (its touches
+// of objects carry it too).
+struct EventBits {
+    uint32_t protection;
+    uint32_t touch;
+};
+
+// Split-screen games have the data cache answer at once for the next 8 frames. Both actors point
+// back at the record, for the code that reaches the player from its body or its weapon. Under
+// water, on a single screen, the music changes and the sound is muffled (while no global page is
+// open).
+void SetUpFrame(PlayerRecord* p)
+{
+    ActorRecord* body = &p->body;
+    if (SplitScreen()) SetSyncLoadFrames(8);
+    body->ai.Owner = p;
+    p->weaponActor.ai.Owner = p;
+    const bool underWater = (body->ai.Flags & AI_IN_LIQUID) != 0;
+    SoundSetMuffle(underWater && !SplitScreen() && g_MenuPages.header.count == 0 ? 1 : 0);
+    g_MusicUnderwater.store(underWater && !SplitScreen() ? 1 : 0);
+}
+
+// Single player, unless the map button holds the open automap: UP toggles the alternate ammunition
+// and LEFT makes the pending weapon's alternate pending when the player owns it (not while the
+// quick-select ring is open).
+void AlternateAmmoAndWeapon(PlayerRecord* p)
+{
+    if (SplitScreen() || Network() || (AutomapIsOpen(&g_Automap) && (p->input.held & PAD_L))) return;
+    if (p->input.pressed & PAD_UP) p->altAmmo = p->altAmmo != 0 ? 0 : 1;
+    if ((p->input.pressed & PAD_LEFT) && !(p->wheel.quickMode != 0 && p->wheel.wheelState != 0) &&
+        p->pendingWeapon >= 0 && p->pendingWeapon < WEAPON_COUNT) {
+        const int32_t alternate = g_Weapons[p->pendingWeapon]->alternate;
+        if (alternate >= 0 && alternate < WEAPON_COUNT && p->owned[alternate])
+            p->pendingWeapon = static_cast<int16_t>(alternate);
+    }
+}
+
+// The body's environment flags (the hazard timer runs here, once a frame), then, where the body is
+// seen moving, its own velocity and animation move it; a platform under it carries it last.
+void BodyMotion(PlayerRecord* p, bool motion)
+{
+    ActorRecord* body = &p->body;
+    body->flags &= ~ACTOR_ROOT_MOTION;
+    ActorUpdateEnvironment(body, &body->ai);
+    if (motion) ActorUpdateMotion(body);
+    ActorRidePlatform(body, &body->ai);
+}
+
+EventBits EventBitsOf(const PlayerRecord* p)
+{
+    EventBits bits{0, 0};
+    if (Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || Holds(p, ITEM_HAZARD_GUARD)) bits.protection |= PROTECT_HAZARD;
+    if (Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || Holds(p, ITEM_LAUNCH_GUARD)) bits.protection |= PROTECT_LAUNCH;
+    if (IsChosenInFragTag(p)) {
+        bits.protection |= PROTECT_CHOSEN;
+        bits.touch |= TOUCH_CHOSEN;
+    }
+    return bits;
+}
+
+// The effect, invulnerability, unseen and fear timers run out with the frame's ticks; in a network
+// game a drowned body sinks.
+void TimersAndSinking(PlayerRecord* p, float ticks)
+{
+    CountDown(&p->effectTimer, ticks);
+    CountDown(&p->invulnerable, ticks);
+    CountDown(&p->unseenTimer, ticks);
+    CountDown(&p->fearTimer, ticks);
+    if (Network() && (p->state == PLAYER_STATE_DEATH_LIQUID || p->previousState == PLAYER_STATE_DEATH_LIQUID))
+        p->body.velocity[1] = SINK_SPEED;
+}
+
+// What the move starts from; returns the environment flags the states are chosen by. The flags are
+// sensed again, as the body's own motion has moved it, but the hazard timer does not run again:
+// run twice it would hurt twice per interval and strike on the tick the body steps in.
+uint32_t PrepareMove(PlayerRecord* p, float ticks)
+{
+    ActorRecord* body = &p->body;
+    ActorSenseEnvironment(body, &body->ai);
+    p->tickState = p->state;
+    p->tickStateFlags = p->stateFlags;
+    const uint32_t environment = body->ai.Flags;
+    CollisionRegion* region = body->header.region;
+    const RegionInfo* info = region != nullptr ? RegionInfoOf(&g_WorldState, region) : nullptr;
+    // The depth of the eye below the surface, for the creatures and the view.
+    p->submersion = 0.0f;
+    if (region != nullptr && (region->flags & REGION_LIQUID) && p->eyeHeight > 0.0f)
+        p->submersion = (ObjectLiquidSurface(&body->header) - body->header.position[1]) / p->eyeHeight;
+    PlayerUpdateSpeedFactor(p, body, info);
+    // A low ceiling echoes, the more the lower (not in split-screen games, whose screens share the
+    // sound).
+    if (!SplitScreen()) {
+        float echo = 0.0f;
+        if (region != nullptr && (region->flags & REGION_HAS_CEILING)) {
+            const float* at = body->header.position;
+            const float height = RegionCeilingHeight(region, at[0], at[2]) - RegionFloorHeight(region, at[0], at[2]);
+            if (height < ROOM_ECHO_HEIGHT) echo = 1.0f - height / ROOM_ECHO_HEIGHT;
+        }
+        SoundSetEffectMix(echo);
+    }
+    // The states move the body by these ticks: the frame's at the region's speed.
+    p->moveTicks = region != nullptr ? ticks * p->speedFactor : ticks;
+    EaseToward(&p->regionEyeOffset, info != nullptr ? RegionInfoFloat(info, REGION_INFO_EYE_OFFSET) : 0.0f, 0.2f);
+    // The view's bob follows the speed over the ground.
+    p->speed = std::sqrt(p->forwardSpeed * p->forwardSpeed + p->strafeSpeed * p->strafeSpeed);
+    p->bobRate += p->speed * 0.0105f;
+    p->bobAmplitude += p->speed * 0.0001f;
+    // The state routines add their motion to the body's place; the collision move goes there.
+    std::memcpy(p->moveTarget, body->header.position, sizeof p->moveTarget);
+    return environment;
+}
+
+// Before the state's update: the daze shakes the target and the aim, the state's time and the time
+// in the air run, a hard landing sounds, and the surroundings change the state (a launch, water,
+// wading, a steep slope to slide down) so that the update runs the state the body is in.
+void StatesFromSurroundings(PlayerRecord* p, float ticks, uint32_t environment)
+{
+    ActorRecord* body = &p->body;
+    if (p->daze > 0.0f && !Dead(p) && !PlayerStateIsEnd(p->state)) Daze(p);
+    p->stateTime += ticks;
+    const bool onGround = ObjectIsOnGround(&body->header) != 0;
+    if (onGround && p->wasOnGround == 0 && p->lastFallSpeed < -LANDING_SPEED) ObjectPlayStepSound(&body->header);
+    p->wasOnGround = onGround ? 1 : 0;
+    p->lastFallSpeed = body->velocity[1];
+    if (onGround || p->state == PLAYER_STATE_SLIDE || (environment & AI_LIQUID_SURFACE)) p->airTime = 0.0f;
+    else p->airTime += ticks;
+    if (!PlayerStateIsObserver(p->state) && !Dead(p)) {
+        PlayerCheckLaunch(p, body);
+        PlayerCheckWater(p, body);
+    }
+    const bool endStates = PlayerStateIsEnd(p->state);
+    const bool wading = p->state == PLAYER_STATE_WADE_STILL || p->state == PLAYER_STATE_WADE_MOVING;
+    if (!wading && !endStates && (body->ai.Flags & AI_WADING)) PlayerSetState(p, body, PLAYER_STATE_WADE_STILL);
+    if (!endStates) {
+        const TypeAttributes* a = body->header.attributes;
+        const bool canSlide = a != nullptr && (a->params[0] & ATTR_CAN_SLIDE) != 0;
+        if (canSlide && p->state != PLAYER_STATE_BORED && !(p->stateFlags & PSTATE_RIDING) && !PlayerIsRemote(p) &&
+            !(body->ai.Flags & AI_IN_LIQUID) && p->state != PLAYER_STATE_SLIDE && (body->ai.Flags & AI_SLIDING))
+            PlayerSetState(p, body, PLAYER_STATE_SLIDE);
+    }
+    PlayerUpdateScope(p);
+}
+
+// The state's update prepares the velocity and the move's target. A cut-scene's camera holds the
+// player, except in the death states, which play on.
+void RunStateUpdate(PlayerRecord* p)
+{
+    const bool deathState = p->state >= PLAYER_STATE_DEATH && p->state <= PLAYER_STATE_DEATH_SLIDING;
+    if (CinemaCameraActive() && !deathState) return;
+    const PlayerStateRow& row = g_PlayerStates[p->state];
+    if (row.update != nullptr) row.update(p, &p->body);
+}
+
+// The region the state left the body in: its current carries the move's target, and a bottomless
+// region whose floor is at or above the body kills, whatever the cheats and the invulnerability
+// (the local network player watches its fall from where it was). Returns the region's information.
+const RegionInfo* RegionCurrentAndPit(PlayerRecord* p)
+{
+    ActorRecord* body = &p->body;
+    CollisionRegion* region = body->header.region;
+    const RegionInfo* info = region != nullptr ? RegionInfoOf(&g_WorldState, region) : nullptr;
+    if (!(Network() && PlayerStateIsObserver(p->state)) && info != nullptr) {
+        // A remote player that stands goes where its sender's deltas put it (see netcalls.h).
+        if (NetRemoteStandsAsSent(p) != 0) body->current[0] = body->current[1] = body->current[2] = 0.0f;
+        else ObjectApplyRegionCurrent(&body->header, info, p->moveTarget, 1);
+    }
+    if (info != nullptr && (info->groupFlags & GROUP_BOTTOMLESS) &&
+        RegionFloorHeight(region, body->header.position[0], body->header.position[2]) >= body->header.position[1]) {
+        if (Network() && !PlayerIsRemote(p) && g_FallCamera.set == 0 && p->view != nullptr) {
+            g_FallCamera.set = 1;
+            g_FallCamera.yaw = p->view->yaw;
+            g_FallCamera.eye[0] = p->view->inputEye[0];
+            g_FallCamera.eye[1] = p->view->inputEye[1];
+            g_FallCamera.eye[2] = p->view->inputEye[2];
+            g_FallCamera.floor = body->header.position[1] - 10240.0f;
+            body->header.position[1] += 204.8f;
+        }
+        PlayerApplyDamage(p, body, BOTTOMLESS_DAMAGE, 0, PLAYER_STATE_DEATH_BOTTOMLESS);
+    }
+    return info;
+}
+
+// The collision move (while the player has lives) and what it touched: the regions left and
+// entered, the triggers passed, a touched actor, wall or pickup, a mount to climb, a ceiling that
+// ends a jump; then, for the local player, the rules of the region it ends in.
+void MoveAndTouch(PlayerRecord* p, EventBits bits)
+{
+    ActorRecord* body = &p->body;
+    CollisionRegion* before = body->header.region;
+    const float from[3] = {body->header.position[0], body->header.position[1], body->header.position[2]};
+    const bool mountingBefore = (p->stateFlags & PSTATE_RIDING) != 0;
+    CollisionResult result{};
+    bool moved = false;
+    if (p->lives > 0) {
+        CollisionMove(p, &result);
+        moved = true;
+    }
+    CollisionRegion* after = body->header.region;
+    if (after != before) {
+        if (before != nullptr) FireRegionEvents(before, bits.protection | 2, &body->header);
+        if (after != nullptr) FireRegionEvents(after, bits.protection | 1, &body->header);
+    }
+    const bool observer = Network() && PlayerStateIsObserver(p->state);
+    if (!observer) ActorProximityTriggers(&g_WorldState, body, from, body->header.position);
+    bool mountedNow = false;
+    if (moved) {
+        if (result.object != nullptr && result.object->objectClass == OBJECT_ACTOR)
+            FireInstanceEvents(reinterpret_cast<ActorRecord*>(result.object), bits.touch | 2, &body->header);
+        if (result.wallRegion != nullptr) FireRegionEvents(result.wallRegion, bits.protection | 4, &body->header);
+        PlayerRideCollide(p, body, result.object);
+        mountedNow = PlayerTryClimb(p, body, result.object) != 0;
+        // A ceiling met in a jump or a fall: the body stops rising, nearly stops and falls.
+        if (result.floorKind == 2 && (p->state == PLAYER_STATE_JUMP || p->state == PLAYER_STATE_FALL)) {
+            if (body->velocity[1] > 0.0f) body->velocity[1] = 0.0f;
+            p->forwardSpeed *= 0.1f;
+            p->strafeSpeed *= 0.1f;
+            p->state = PLAYER_STATE_FALL;
+            p->stateFlags = g_PlayerStates[PLAYER_STATE_FALL].flags;
+        }
+        if (result.object != nullptr && result.object->objectClass == OBJECT_SIMPLE) PickupTouch(p, result.object);
+    }
+    // A ride ends on entering a riding area unless the player mounted this frame.
+    if (!observer && !PlayerIsRemote(p)) RegionRules(p, before, mountedNow || !mountingBefore);
+}
+
+// The movement of a frame that has ticks: the states, the collision move and its events. The
+// one-shot input masks are cleared at its end, so a press acts on one movement only; a frame
+// without ticks keeps them for the next.
+void MovementTick(PlayerRecord* p, float ticks, EventBits bits)
+{
+    ActorRecord* body = &p->body;
+    const uint32_t environment = PrepareMove(p, ticks);
+    StatesFromSurroundings(p, ticks, environment);
+    RunStateUpdate(p);
+    const RegionInfo* info = RegionCurrentAndPit(p);
+    // The movement class of the state the update left, for the crouch and the move.
+    const MovementClass* movement = ClassForState(p);
+    PlayerUpdateCrouch(p, body, body->ai.Flags, movement);
+    LiquidHazards(p, info, body->ai.Flags);
+    CountDown(&p->muzzleFlash, ticks);
+    PlayerUpdateLights(p);
+    MoveAndTouch(p, bits);
+    p->input.pressed = p->input.tap = p->input.doublePress = p->input.repeat = 0;
+}
+
+// The input record as it came into the tick, with the one-shot masks as the movement left them:
+// what the state routines changed in it lasts for this tick only.
+void KeepInputButOneShots(PlayerRecord* p, const PlayerControlInput& saved)
+{
+    PlayerControlInput restored = saved;
+    restored.pressed = p->input.pressed;
+    restored.tap = p->input.tap;
+    restored.doublePress = p->input.doublePress;
+    restored.repeat = p->input.repeat;
+    p->input = restored;
+}
+
+// The weapon actor, the weapon's place and a carried flag go with the body where the move and the
+// clamp left it.
+void PlaceOnBody(PlayerRecord* p)
+{
+    const ActorRecord* body = &p->body;
+    ActorRecord* weapon = &p->weaponActor;
+    std::memcpy(weapon->header.position, body->header.position, sizeof weapon->header.position);
+    weapon->header.region = body->header.region;
+    weapon->yaw = body->yaw;
+    std::memcpy(weapon->groundQuat, body->groundQuat, sizeof weapon->groundQuat);
+    std::memcpy(p->weaponPosition, body->header.position, sizeof p->weaponPosition);
+    PlaceCarriedFlag(p);
+}
+
+// The daze runs out with the frame's ticks; the body's dazed flag follows it.
+void CountDownDaze(PlayerRecord* p, float ticks)
+{
+    CountDown(&p->daze, ticks);
+    if (p->daze > 0.0f) p->body.flags |= ACTOR_DAZED;
+    else p->body.flags &= ~ACTOR_DAZED;
+}
+
+// The pad's position words follow the body (its rumble is positional); the weapon actor takes the
+// current weapon's model; the animation key counts as played unless a blend holds the body, so the
+// body requests it again next frame.
+void EndFrame(PlayerRecord* p)
+{
+    ActorRecord* body = &p->body;
+    if (p->input.pad != nullptr) {
+        p->input.pad->rumbleWords[0] = static_cast<uint32_t>(static_cast<int32_t>(body->header.position[0]));
+        p->input.pad->rumbleWords[1] = static_cast<uint32_t>(static_cast<int32_t>(body->header.position[2]));
+    }
+    if (p->currentWeapon >= 0 && p->currentWeapon < WEAPON_COUNT)
+        PlayerActorChangeType(&p->weaponActor, g_Weapons[p->currentWeapon]->objectId);
+    if (!(body->flags & ACTOR_BLENDING)) p->lastAnimKey = p->animKey;
 }
 
 } // namespace
@@ -288,245 +594,39 @@ int32_t RegionInfoInt(const RegionInfo* info, int32_t offset)
 }
 
 // ---- The tick -----------------------------------------------------------------------------------
+// Nothing in the tick ticks an actor, so the frame's ticks hold throughout; the stages take them
+// as an argument.
 void PlayerTick(PlayerRecord* player)
 {
     PlayerRecord* p = player;
-    ActorRecord* body = &p->body;
-    // 1
-    const float frameTicks = g_FrameTicks;
+    const float ticks = g_FrameTicks;
+    // A remote player whose connection is broken stays as its last delta left it.
     if (Network() && g_NetConnectionBroken != 0 && PlayerIsRemote(p)) return;
-    // 2
+    // The body moves and animates by itself only where it is seen from outside: the orbit camera, a
+    // cut-scene's camera, another screen or another program.
     const bool motion = p->cameraMode == 2 || CinemaCameraActive() || SplitScreen() || Network();
-    if (SplitScreen()) SetSyncLoadFrames(8);
-    // 3
-    body->ai.Owner = p;
-    p->weaponActor.ai.Owner = p;
-    // 4
-    const bool underWater = (body->ai.Flags & AI_IN_LIQUID) != 0;
-    SoundSetMuffle(underWater && !SplitScreen() && g_MenuPages.header.count == 0 ? 1 : 0);
-    g_MusicUnderwater.store(underWater && !SplitScreen() ? 1 : 0);
-    // 5
-    if (!SplitScreen() && !Network() && !(AutomapIsOpen(&g_Automap) && (p->input.held & PAD_L))) {
-        if (p->input.pressed & PAD_UP) p->altAmmo = p->altAmmo != 0 ? 0 : 1;
-        if ((p->input.pressed & PAD_LEFT) && !(p->wheel.quickMode != 0 && p->wheel.wheelState != 0) &&
-            p->pendingWeapon >= 0 && p->pendingWeapon < WEAPON_COUNT) {
-            const int32_t alternate = g_Weapons[p->pendingWeapon]->alternate;
-            if (alternate >= 0 && alternate < WEAPON_COUNT && p->owned[alternate])
-                p->pendingWeapon = static_cast<int16_t>(alternate);
-        }
-    }
-    // 6
+    SetUpFrame(p);
+    AlternateAmmoAndWeapon(p);
     PlayerRegenerateHealth(p);
-    // 7
-    body->flags &= ~ACTOR_ROOT_MOTION;
-    ActorUpdateEnvironment(body, &body->ai);
-    if (motion) ActorUpdateMotion(body);
-    g_FrameTicks = frameTicks;
-    ActorRidePlatform(body, &body->ai);
-    // 8
-    uint32_t protection = 0;
-    if (Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || Holds(p, ITEM_HAZARD_GUARD)) protection |= PROTECT_HAZARD;
-    if (Cheat(CHEAT_ALL_SPECIAL_OBJECTS) || Holds(p, ITEM_LAUNCH_GUARD)) protection |= PROTECT_LAUNCH;
-    uint32_t touchBits = 0;
-    if (IsChosenInFragTag(p)) {
-        protection |= PROTECT_CHOSEN;
-        touchBits |= TOUCH_CHOSEN;
-    }
-    // 9
-    CountDown(&p->effectTimer, frameTicks);
-    CountDown(&p->invulnerable, frameTicks);
-    CountDown(&p->unseenTimer, frameTicks);
-    CountDown(&p->fearTimer, frameTicks);
-    // 10: a drowned body sinks.
-    if (Network() && (p->state == PLAYER_STATE_DEATH_LIQUID || p->previousState == PLAYER_STATE_DEATH_LIQUID))
-        body->velocity[1] = SINK_SPEED;
-    // 11
+    BodyMotion(p, motion);
+    const EventBits bits = EventBitsOf(p);
+    TimersAndSinking(p, ticks);
     const PlayerControlInput savedInput = p->input;
-    // 12
-    if (frameTicks > 0.0f) {
-        // a: the flags again, after the motion of step 7. The hazard timer ran in step 7: run
-        // twice it would hurt twice per interval and strike on the tick the body steps in.
-        ActorSenseEnvironment(body, &body->ai);
-        p->tickState = p->state;
-        p->tickStateFlags = p->stateFlags;
-        const uint32_t environment = body->ai.Flags;
-        CollisionRegion* region = body->header.region;
-        RegionInfo* info = region != nullptr ? RegionInfoOf(&g_WorldState, region) : nullptr;
-        // The depth of the eye below the surface, for the creatures and the view.
-        p->submersion = 0.0f;
-        if (region != nullptr && (region->flags & REGION_LIQUID) && p->eyeHeight > 0.0f)
-            p->submersion = (ObjectLiquidSurface(&body->header) - body->header.position[1]) / p->eyeHeight;
-        // b
-        PlayerUpdateSpeedFactor(p, body, info);
-        // c
-        if (!SplitScreen()) {
-            float echo = 0.0f;
-            if (region != nullptr && (region->flags & REGION_HAS_CEILING)) {
-                const float* at = body->header.position;
-                const float height = RegionCeilingHeight(region, at[0], at[2]) - RegionFloorHeight(region, at[0], at[2]);
-                if (height < ROOM_ECHO_HEIGHT) echo = 1.0f - height / ROOM_ECHO_HEIGHT;
-            }
-            SoundSetEffectMix(echo);
-        }
-        // d
-        p->moveTicks = region != nullptr ? frameTicks * p->speedFactor : frameTicks;
-        // e
-        EaseToward(&p->regionEyeOffset, info != nullptr ? RegionInfoFloat(info, REGION_INFO_EYE_OFFSET) : 0.0f, 0.2f);
-        // f
-        p->speed = std::sqrt(p->forwardSpeed * p->forwardSpeed + p->strafeSpeed * p->strafeSpeed);
-        p->bobRate += p->speed * 0.0105f;
-        p->bobAmplitude += p->speed * 0.0001f;
-        // g
-        std::memcpy(p->moveTarget, body->header.position, sizeof p->moveTarget);
-        // h
-        if (p->daze > 0.0f && !Dead(p) && !PlayerStateIsEnd(p->state)) Daze(p);
-        // i
-        p->stateTime += frameTicks;
-        // j
-        const bool onGround = ObjectIsOnGround(&body->header) != 0;
-        if (onGround && p->wasOnGround == 0 && p->lastFallSpeed < -LANDING_SPEED) ObjectPlayStepSound(&body->header);
-        p->wasOnGround = onGround ? 1 : 0;
-        p->lastFallSpeed = body->velocity[1];
-        // k
-        if (onGround || p->state == PLAYER_STATE_SLIDE || (environment & AI_LIQUID_SURFACE)) p->airTime = 0.0f;
-        else p->airTime += frameTicks;
-        // l
-        if (!PlayerStateIsObserver(p->state) && !Dead(p)) {
-            PlayerCheckLaunch(p, body);
-            PlayerCheckWater(p, body);
-        }
-        const bool endStates = PlayerStateIsEnd(p->state);
-        const bool wading = p->state == PLAYER_STATE_WADE_STILL || p->state == PLAYER_STATE_WADE_MOVING;
-        if (!wading && !endStates && (body->ai.Flags & AI_WADING)) PlayerSetState(p, body, PLAYER_STATE_WADE_STILL);
-        if (!endStates) {
-            const TypeAttributes* a = body->header.attributes;
-            const bool canSlide = a != nullptr && (a->params[0] & ATTR_CAN_SLIDE) != 0;
-            if (canSlide && p->state != PLAYER_STATE_BORED && !(p->stateFlags & PSTATE_RIDING) && !PlayerIsRemote(p) &&
-                !(body->ai.Flags & AI_IN_LIQUID) && p->state != PLAYER_STATE_SLIDE && (body->ai.Flags & AI_SLIDING))
-                PlayerSetState(p, body, PLAYER_STATE_SLIDE);
-        }
-        PlayerUpdateScope(p);
-        // m
-        const bool deathState = p->state >= PLAYER_STATE_DEATH && p->state <= PLAYER_STATE_DEATH_SLIDING;
-        if (!(CinemaCameraActive() && !deathState)) {
-            const PlayerStateRow& row = g_PlayerStates[p->state];
-            if (row.update != nullptr) row.update(p, body);
-        }
-        // n
-        region = body->header.region;
-        info = region != nullptr ? RegionInfoOf(&g_WorldState, region) : nullptr;
-        if (!(Network() && PlayerStateIsObserver(p->state)) && info != nullptr) {
-            // A remote player that stands goes where its sender's deltas put it (see netcalls.h).
-            if (NetRemoteStandsAsSent(p) != 0) body->current[0] = body->current[1] = body->current[2] = 0.0f;
-            else ObjectApplyRegionCurrent(&body->header, info, p->moveTarget, 1);
-        }
-        if (info != nullptr && (info->groupFlags & GROUP_BOTTOMLESS) &&
-            RegionFloorHeight(region, body->header.position[0], body->header.position[2]) >= body->header.position[1]) {
-            if (Network() && !PlayerIsRemote(p) && g_FallCamera.set == 0 && p->view != nullptr) {
-                g_FallCamera.set = 1;
-                g_FallCamera.yaw = p->view->yaw;
-                g_FallCamera.eye[0] = p->view->inputEye[0];
-                g_FallCamera.eye[1] = p->view->inputEye[1];
-                g_FallCamera.eye[2] = p->view->inputEye[2];
-                g_FallCamera.floor = body->header.position[1] - 10240.0f;
-                body->header.position[1] += 204.8f;
-            }
-            PlayerApplyDamage(p, body, BOTTOMLESS_DAMAGE, 0, PLAYER_STATE_DEATH_BOTTOMLESS);
-        }
-        // o, p
-        const MovementClass* movement = ClassForState(p);
-        PlayerUpdateCrouch(p, body, body->ai.Flags, movement);
-        // q
-        LiquidHazards(p, info, body->ai.Flags);
-        // r
-        CountDown(&p->muzzleFlash, frameTicks);
-        PlayerUpdateLights(p);
-        // s
-        CollisionRegion* before = body->header.region;
-        const float from[3] = {body->header.position[0], body->header.position[1], body->header.position[2]};
-        const bool mountingBefore = (p->stateFlags & PSTATE_RIDING) != 0;
-        CollisionResult result{};
-        bool moved = false;
-        if (p->lives > 0) {
-            CollisionMove(p, &result);
-            moved = true;
-        }
-        // t
-        CollisionRegion* after = body->header.region;
-        if (after != before) {
-            if (before != nullptr) FireRegionEvents(before, protection | 2, &body->header);
-            if (after != nullptr) FireRegionEvents(after, protection | 1, &body->header);
-        }
-        // u
-        const bool observer = Network() && PlayerStateIsObserver(p->state);
-        if (!observer) ActorProximityTriggers(&g_WorldState, body, from, body->header.position);
-        // v
-        bool mountedNow = false;
-        if (moved) {
-            if (result.object != nullptr && result.object->objectClass == OBJECT_ACTOR)
-                FireInstanceEvents(reinterpret_cast<ActorRecord*>(result.object), touchBits | 2, &body->header);
-            if (result.wallRegion != nullptr) FireRegionEvents(result.wallRegion, protection | 4, &body->header);
-            PlayerRideCollide(p, body, result.object);
-            mountedNow = PlayerTryClimb(p, body, result.object) != 0;
-            if (result.floorKind == 2 && (p->state == PLAYER_STATE_JUMP || p->state == PLAYER_STATE_FALL)) {
-                if (body->velocity[1] > 0.0f) body->velocity[1] = 0.0f;
-                p->forwardSpeed *= 0.1f;
-                p->strafeSpeed *= 0.1f;
-                p->state = PLAYER_STATE_FALL;
-                p->stateFlags = g_PlayerStates[PLAYER_STATE_FALL].flags;
-            }
-            // w
-            if (result.object != nullptr && result.object->objectClass == OBJECT_SIMPLE) PickupTouch(p, result.object);
-        }
-        // x
-        if (!observer && !PlayerIsRemote(p)) RegionRules(p, before, mountedNow || !mountingBefore);
-        // y
-        p->input.pressed = p->input.tap = p->input.doublePress = p->input.repeat = 0;
-    }
-    // 13
-    {
-        PlayerControlInput restored = savedInput;
-        restored.pressed = p->input.pressed;
-        restored.tap = p->input.tap;
-        restored.doublePress = p->input.doublePress;
-        restored.repeat = p->input.repeat;
-        p->input = restored;
-    }
-    g_FrameTicks = frameTicks;
-    // 14
-    PlayerClampToWorld(p, body);
-    // 15
+    if (ticks > 0.0f) MovementTick(p, ticks, bits);
+    KeepInputButOneShots(p, savedInput);
+    // The clamp before anything takes the body's place.
+    PlayerClampToWorld(p, &p->body);
     AnimateBody(p, motion);
-    // 16
-    ActorRecord* weapon = &p->weaponActor;
-    std::memcpy(weapon->header.position, body->header.position, sizeof weapon->header.position);
-    weapon->header.region = body->header.region;
-    weapon->yaw = body->yaw;
-    std::memcpy(weapon->groundQuat, body->groundQuat, sizeof weapon->groundQuat);
-    std::memcpy(p->weaponPosition, body->header.position, sizeof p->weaponPosition);
-    PlaceCarriedFlag(p);
-    // 17, 18
+    PlaceOnBody(p);
     WeaponCheats(p);
-    // 19
+    // The medium the move left the player in (land, water, a mount) picks its weapon, then the
+    // wheel may choose another.
     PlayerWeaponWaterSwap(p);
     PlayerUpdateWheel(p);
-    // 20
-    CountDown(&p->daze, frameTicks);
-    if (p->daze > 0.0f) body->flags |= ACTOR_DAZED;
-    else body->flags &= ~ACTOR_DAZED;
-    // 21
+    CountDownDaze(p, ticks);
     PlayerUpdateAim(p);
-    // 22
-    if (p->input.pad != nullptr) {
-        p->input.pad->rumbleWords[0] = static_cast<uint32_t>(static_cast<int32_t>(body->header.position[0]));
-        p->input.pad->rumbleWords[1] = static_cast<uint32_t>(static_cast<int32_t>(body->header.position[2]));
-    }
-    // 23
-    if (p->currentWeapon >= 0 && p->currentWeapon < WEAPON_COUNT)
-        PlayerActorChangeType(weapon, g_Weapons[p->currentWeapon]->objectId);
-    // 24
-    if (!(body->flags & ACTOR_BLENDING)) p->lastAnimKey = p->animKey;
-    // 25
+    EndFrame(p);
+    // Last: parking takes the record off the active list (the manager has taken the next first).
     ParkIfDue(p);
 }
 
@@ -643,13 +743,10 @@ void PlayerTickWeaponActor(PlayerRecord* player)
     if (Network() && PlayerIsRemote(p) && Dead(p)) return;
     const bool melee = Network() && (p->currentWeapon == WEAPON_LONG_KNIFE || p->currentWeapon == WEAPON_CLAW);
     if (melee) NetHitLogSetMelee(p->netPlayer, p->currentWeapon == WEAPON_LONG_KNIFE ? -1 : -2);
-    const float frameTicks = g_FrameTicks;
     const int32_t key = p->animKey;
     ActorRecord* weapon = &p->weaponActor;
     weapon->flags &= ~ACTOR_ROOT_MOTION;
-    ActorTickEntry(weapon);
-    ActorUpdateMotion(weapon);
-    g_FrameTicks = frameTicks;
+    TickAndMoveActor(weapon);
     if (p->animKey != key) p->body.player.running = 0;
     if (melee) NetHitLogSetMelee(nullptr, 0);
     std::memcpy(weapon->header.position, p->body.header.position, sizeof weapon->header.position);
@@ -664,7 +761,7 @@ void PlayerPlaceCamera(PlayerRecord* player)
     ViewRecord* view = p->view;
     if (view == nullptr) return;
     ActorRecord* body = &p->body;
-    // 1
+    // A network game shows no sway and no recoil's pitch.
     if (Network()) {
         p->viewSway[0] = p->viewSway[1] = p->viewSway[2] = 0.0f;
         p->recoil[0] = 0.0f;
@@ -673,7 +770,7 @@ void PlayerPlaceCamera(PlayerRecord* player)
     float q[4] = {body->groundQuat[0], body->groundQuat[1], body->groundQuat[2], body->groundQuat[3]};
     if (q[0] == 0.0f && q[1] == 0.0f && q[2] == 0.0f && q[3] == 0.0f) q[3] = 1.0f;
     if (p->cameraMode == 2) {
-        // 3: the orbit camera.
+        // The orbit camera: the pad turns it and moves it in and out.
         const uint32_t held = p->input.pad != nullptr ? p->input.pad->latchedHeld : 0;
         if (held & PAD_LEFT) g_OrbitCamera.angle += ORBIT_TURN;
         if (held & PAD_RIGHT) g_OrbitCamera.angle -= ORBIT_TURN;
@@ -688,7 +785,8 @@ void PlayerPlaceCamera(PlayerRecord* player)
                              .zoom = p->viewZoom,
                              .zoomedFieldOfView = 3.0f});
     } else {
-        // 2: first person.
+        // First person: the eye stays some way above the feet and, in a network game, below the
+        // ceiling.
         float eye = p->regionEyeOffset + p->eyeHeight - p->crouch;
         if (eye < MIN_EYE) eye = MIN_EYE;
         if (Network() && at[1] + eye > g_NetCeiling - NET_CEILING_GAP) eye = g_NetCeiling - NET_CEILING_GAP - at[1];
@@ -705,7 +803,8 @@ void PlayerPlaceCamera(PlayerRecord* player)
                              .zoom = p->viewZoom,
                              .zoomedFieldOfView = 3.0f});
     }
-    // 4
+    // A fall into a bottomless region keeps the camera it started with, looking down, and holds
+    // the body above its floor.
     if (g_FallCamera.set != 0) {
         view->yaw = g_FallCamera.yaw;
         view->inputEye[0] = g_FallCamera.eye[0];

@@ -501,11 +501,11 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     ReplayPersistentEvents(w, true);
     int32_t tilted = 0;
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) {
-        // An actor's tick may scale the frame's ticks for itself (a still animation: to 0).
-        const float ticks = g_FrameTicks;
+        // An actor's tick may scale the frame's ticks for itself (a still animation: to 0); the
+        // next actor starts from the frame's ticks again.
+        FrameTicksScope actorTicks;
         ActorTickEntry(&w->levelActors[i]);
         ActorUpdateMotion(&w->levelActors[i]);
-        g_FrameTicks = ticks;
         tilted += w->levelActors[i].groundQuat[3] < 0.99999f ? 1 : 0;
     }
     WorldReport("Level %d: motion step of %d actors, %d tilted to the ground", levelSlot,

@@ -501,10 +501,10 @@ void TickObject(ObjectHeader* o)
 {
     ActorRecord* a = AsActor(o);
     if (!a) return;
-    const float saved = g_FrameTicks;
+    // The motion moves the actor by the ticks its own tick chose.
+    FrameTicksScope actorTicks;
     ActorTickEntry(a);
     if (a->flags & ACTOR_ACTIVE) ActorUpdateMotion(a);
-    g_FrameTicks = saved;
 }
 
 } // namespace
@@ -516,9 +516,7 @@ void WorldTickObjects(WorldState* w)
     int32_t i = 0;
     for (; i < w->tickedCount && ClassOf(w->ticked[i]) == CLASS_PLATFORM; ++i) TickObject(w->ticked[i]);
     if (g_WorldHooks.gameplayMode()) {
-        const float saved = g_FrameTicks;
         g_WorldHooks.playersUpdate();
-        g_FrameTicks = saved;
         if (g_WorldHooks.playersAllFinished()) g_WorldHooks.requestReturnToTitle();
     }
     for (; i < w->tickedCount; ++i) TickObject(w->ticked[i]);

@@ -428,6 +428,30 @@ TEST_F(WorldTickTest, ListsKeepTheirCapacitiesAndDrawBeforeTicking)
     EXPECT_EQ(w.tickedCount, 0);
 }
 
+// An actor that sits a tick out stops the frame's ticks for itself only: the rest of the frame sees
+// the frame's ticks again.
+TEST_F(WorldTickTest, AnActorSittingATickOutLeavesTheFrameTicksToTheOthers)
+{
+    CartridgeSpec cartridge = RegisteringCartridge(1);
+    cartridge.levels[0].animatedInstances =
+        AnimatedInstancesEntry({Row(T_PLAYER, 7, 0, 7), Row(T_CREATURE_B, 5, 0, 5), Row(T_CREATURE_B, 9, 0, 5)});
+    LoadGame(cartridge);
+    WorldState& w = g_WorldState;
+    ASSERT_EQ(w.actorCount, 3);
+    ScriptWideView();
+    WorldTick(&w);
+    ActorRecord* a = w.levelActors;
+    ASSERT_GE(w.tickedCount, 2);
+    ASSERT_EQ(w.ticked[0], &a[1].header);
+    g_FrameTicks = 1.5f;
+    a[1].ai.SkipTicks = 1;
+    const float sitting = a[1].ai.TimeInState;
+    WorldTick(&w);
+    EXPECT_EQ(a[1].ai.SkipTicks, 0);
+    EXPECT_EQ(a[1].ai.TimeInState, sitting);
+    EXPECT_EQ(g_FrameTicks, 1.5f);
+}
+
 // A grid of cells x cells sections of one static each (lights in the first two), 100 units a cell.
 CartridgeSpec GridCartridge(int32_t cells, bool gridObjects)
 {
