@@ -39,7 +39,7 @@ constexpr float CROUCH_CAMERA_DROP = 10.24f;
 constexpr uint32_t NETP_RESERVED_BIT = 0x8000000;
 
 // The input buttons that the mask's button bits carry, in bit order: all that is sent of the
-// input word; the first four are the movement buttons, 0x2000 is fire.
+// input word; 0x8 to 0x1 are the movement buttons, 0x2000 is fire.
 constexpr uint16_t MASK_BUTTONS[6] = {0x10, 0x2000, 0x8, 0x4, 0x2, 0x1};
 constexpr uint16_t SENT_BUTTONS = 0x201F;
 constexpr uint16_t MOVE_BUTTONS = 0xF;
