@@ -87,6 +87,133 @@ void MergeScripted(const ControllerState* states)
     }
 }
 
+// Game functions by their console keywords (the values the key, button and hat bindings hold).
+constexpr int32_t FUNCTION_BACKWARD = 11;     // 0-11: the controller's buttons
+constexpr int32_t FUNCTION_STRAFER = 12;
+constexpr int32_t FUNCTION_STRAFEL = 13;
+constexpr int32_t FUNCTION_LOOKD = 14;
+constexpr int32_t FUNCTION_LOOKU = 15;
+constexpr int32_t FUNCTION_TURNR = 16;
+constexpr int32_t FUNCTION_TURNL = 17;
+constexpr int32_t FUNCTION_STRAFEMOD = 18;
+constexpr int32_t FUNCTION_CENTERLOOK = 20;
+constexpr int32_t FUNCTION_LOOKDC = 21;
+constexpr int32_t FUNCTION_LOOKUC = 22;
+constexpr int32_t FUNCTION_TUSK = 25;         // 25-48: weapon selection by value - 25
+constexpr int32_t FUNCTION_WEAPON_GAP = 44;   // no weapon
+constexpr int32_t FUNCTION_FLARE = 48;
+constexpr int32_t FUNCTION_PLAYDEAD = 49;
+constexpr int32_t FUNCTION_MAPUP = 50;
+constexpr int32_t FUNCTION_MAPDOWN = 51;
+constexpr int32_t FUNCTION_MAPRIGHT = 52;
+constexpr int32_t FUNCTION_MAPLEFT = 53;
+constexpr int32_t FUNCTION_MAPCENTER = 54;
+constexpr int32_t FUNCTION_ZOOMIN = 57;
+constexpr int32_t FUNCTION_ZOOMOUT = 58;
+
+// A function not held: outside play the look functions drop the look, and the map-scroll and zoom
+// requests end.
+void ReleaseGameFunction(int32_t function, int32_t player, bool inPlay, ControllerState& s)
+{
+    switch (function) {
+    case FUNCTION_LOOKDC:
+        if (!inPlay) {
+            PadExtAddLook(0.0f, player, 0);
+            s.stickY = 0;
+        }
+        break;
+    case FUNCTION_LOOKUC:
+        if (!inPlay) {
+            s.stickY = 0;
+        }
+        break;
+    case FUNCTION_MAPUP: PadExtClearMapScroll(1, player); break;
+    case FUNCTION_MAPDOWN: PadExtClearMapScroll(2, player); break;
+    case FUNCTION_MAPRIGHT: PadExtClearMapScroll(4, player); break;
+    case FUNCTION_MAPLEFT: PadExtClearMapScroll(8, player); break;
+    case FUNCTION_ZOOMIN:
+    case FUNCTION_ZOOMOUT:
+        if (!Held(FUNCTION_ZOOMIN, player) && !Held(FUNCTION_ZOOMOUT, player)) {
+            PadExtClearZoom(player);
+        }
+        break;
+    default: break;
+    }
+}
+
+// A held strafe, turn or look function: with STRAFEMOD held a strafe also turns the stick and a
+// turn also presses the strafe button; LOOKDC and LOOKUC only look in play.
+void PressMoveOrLook(int32_t function, int32_t player, bool inPlay, int32_t turn, float look, ControllerState& s)
+{
+    const bool strafeMod = Held(FUNCTION_STRAFEMOD, player);
+    switch (function) {
+    case FUNCTION_STRAFER:
+        s.buttons |= 0x0001;
+        if (strafeMod) {
+            s.stickX = static_cast<int8_t>(turn);
+        }
+        break;
+    case FUNCTION_STRAFEL:
+        s.buttons |= 0x0002;
+        if (strafeMod) {
+            s.stickX = static_cast<int8_t>(-turn);
+        }
+        break;
+    case FUNCTION_LOOKD: PadExtAddLook(look, player, 1); break;
+    case FUNCTION_LOOKU: PadExtAddLook(-look, player, 1); break;
+    case FUNCTION_TURNR:
+        s.stickX = static_cast<int8_t>(turn);
+        if (strafeMod) {
+            s.buttons |= 0x0001;
+        }
+        break;
+    case FUNCTION_TURNL:
+        s.stickX = static_cast<int8_t>(-turn);
+        if (strafeMod) {
+            s.buttons |= 0x0002;
+        }
+        break;
+    case FUNCTION_CENTERLOOK:
+        s.stickY = 0;
+        PadExtCentreView(player);
+        break;
+    case FUNCTION_LOOKDC:
+        if (inPlay) {
+            PadExtAddLook(look, player, 1);
+        } else {
+            PadExtAddLook(0.0f, player, 0);
+            s.stickY = 0;
+        }
+        break;
+    case FUNCTION_LOOKUC:
+        if (inPlay) {
+            PadExtAddLook(-look, player, 1);
+        } else {
+            s.stickY = 0;
+        }
+        break;
+    default: break;   // STRAFEMOD and LOOKMOD are modifiers
+    }
+}
+
+// A held play-dead, map, zoom, chat or console function.
+void PressOtherFunction(int32_t function, int32_t player)
+{
+    switch (function) {
+    case FUNCTION_PLAYDEAD: PadExtRaiseNetAction(player); break;
+    case FUNCTION_MAPUP: PadExtSetMapScroll(1, player); break;
+    case FUNCTION_MAPDOWN: PadExtSetMapScroll(2, player); break;
+    case FUNCTION_MAPRIGHT: PadExtSetMapScroll(4, player); break;
+    case FUNCTION_MAPLEFT: PadExtSetMapScroll(8, player); break;
+    case FUNCTION_MAPCENTER: PadExtSetMapScroll(0, player); break;
+    case FUNCTION_ZOOMIN: PadExtSetZoom(player, 1); break;
+    case FUNCTION_ZOOMOUT: PadExtSetZoom(player, 0); break;
+    case FUNCTION_MESSAGE: StartChatEntry(player); break;
+    case FUNCTION_CONSOLE: OpenConsole(player); break;
+    default: break;   // 23, 24 and 55, 56: nothing
+    }
+}
+
 } // namespace
 
 // ---- Shared with the device stages -----------------------------------------------------------
@@ -124,7 +251,7 @@ const char* InputFunctionText(int32_t f, char* buffer, size_t size)
 
 void PollInput()
 {
-    // 1: the interval from the previous complete poll, in minus sixtieths of a second; the first
+    // The interval from the previous complete poll, in minus sixtieths of a second; the first
     // poll has none.
     const uint64_t now = InputNowMs();
     s_PollInterval = s_Polled ? static_cast<float>(static_cast<int64_t>(s_LastPollMs - now)) * 0.06f : 0.0f;
@@ -134,30 +261,31 @@ void PollInput()
             ClearController(p);
         }
     }
-    // 2
+    // Nothing is read while the game screen is not shown (the launcher has it); the
+    // controllers keep their last state.
     if (g_GameScreenActive.load() == 0 || g_LauncherShown.load() != 0) {
         return;
     }
-    // 3
+    // The pads' PC extension starts empty, with the look input marked active.
     PadExtClearAll();
     for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
         PadExtAddLook(0.0f, p, 1);
     }
-    // 4
+    // The controllers and the pressed-functions table start clear; the devices set them again.
     for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
         g_ControllerStates[p].buttons = 0;
         g_ControllerStates[p].stickX = 0;
         g_ControllerStates[p].stickY = 0;
     }
     std::memset(g_FunctionPressed, 0, sizeof g_FunctionPressed);
-    // 5
+    // The buttons of every device first, so that the motion below knows which were read.
     const int32_t keyboard = ReadKeyboard();
     int32_t joystick[LOCAL_PLAYERS];
     for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
         joystick[p] = PollJoystickButtons(p);
     }
     const int32_t mouse = PollMouseButtons();
-    // 6
+    // The motion of the devices that were read.
     if (keyboard != 0) {
         PollKeyboard();
     }
@@ -169,7 +297,7 @@ void PollInput()
             PollJoystickAxes(p);
         }
     }
-    // 7: later functions overwrite earlier stick values.
+    // Every function of every player, in order: later functions overwrite earlier stick values.
     for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
         for (int32_t f = 0; f < GAME_FUNCTIONS; ++f) {
             ApplyGameFunction(f, Held(f, p) ? 1 : 0, p);
@@ -182,11 +310,11 @@ void PollInput()
     if (const ControllerState* pads = InputScriptPads()) {
         MergeScripted(pads);
     }
-    // 8
+    // The remote players' controllers come from their last received buttons and stick.
     if (g_NetSessionOpen != 0) {
         CopyRemotePlayerPads();
     }
-    // 9
+    // Only a complete poll moves the time the next interval is counted from.
     s_LastPollMs = now;
     s_Polled = true;
 }
@@ -198,106 +326,27 @@ void ApplyGameFunction(int32_t function, int32_t held, int32_t player)
     }
     ControllerState& s = g_ControllerStates[player];
     const bool inPlay = InputInPlay();
+    if (held == 0) {
+        ReleaseGameFunction(function, player, inPlay, s);
+        return;
+    }
+    if (function <= FUNCTION_BACKWARD) {
+        s.buttons = static_cast<uint16_t>(s.buttons | BUTTON_OF[function]);
+        return;
+    }
+    if (function >= FUNCTION_TUSK && function <= FUNCTION_FLARE && function != FUNCTION_WEAPON_GAP) {
+        PadExtSelectWeapon(function - FUNCTION_TUSK, player);
+        return;
+    }
     int32_t turn = static_cast<int8_t>(g_InputSettings.turnSpeed & 0xFF);
     if (!inPlay) {
         turn = GetHorizontalSensitivity() < 75 ? 80 : g_InputSettings.turnSpeed;
     }
     const float look = s_PollInterval * g_InputSettings.lookRadians;
-    const bool strafeMod = Held(18, player);
-
-    if (held == 0) {
-        switch (function) {
-        case 21:
-            if (!inPlay) {
-                PadExtAddLook(0.0f, player, 0);
-                s.stickY = 0;
-            }
-            break;
-        case 22:
-            if (!inPlay) {
-                s.stickY = 0;
-            }
-            break;
-        case 50: PadExtClearMapScroll(1, player); break;
-        case 51: PadExtClearMapScroll(2, player); break;
-        case 52: PadExtClearMapScroll(4, player); break;
-        case 53: PadExtClearMapScroll(8, player); break;
-        case 57:
-        case 58:
-            if (!Held(57, player) && !Held(58, player)) {
-                PadExtClearZoom(player);
-            }
-            break;
-        default: break;
-        }
-        return;
-    }
-
-    if (function <= 11) {
-        s.buttons = static_cast<uint16_t>(s.buttons | BUTTON_OF[function]);
-        return;
-    }
-    if (function >= 25 && function <= 48 && function != 44) {
-        PadExtSelectWeapon(function - 25, player);
-        return;
-    }
-    switch (function) {
-    case 12:
-        s.buttons |= 0x0001;
-        if (strafeMod) {
-            s.stickX = static_cast<int8_t>(turn);
-        }
-        break;
-    case 13:
-        s.buttons |= 0x0002;
-        if (strafeMod) {
-            s.stickX = static_cast<int8_t>(-turn);
-        }
-        break;
-    case 14: PadExtAddLook(look, player, 1); break;
-    case 15: PadExtAddLook(-look, player, 1); break;
-    case 16:
-        s.stickX = static_cast<int8_t>(turn);
-        if (strafeMod) {
-            s.buttons |= 0x0001;
-        }
-        break;
-    case 17:
-        s.stickX = static_cast<int8_t>(-turn);
-        if (strafeMod) {
-            s.buttons |= 0x0002;
-        }
-        break;
-    case 20:
-        s.stickY = 0;
-        PadExtCentreView(player);
-        break;
-    case 21:
-        if (inPlay) {
-            PadExtAddLook(look, player, 1);
-        } else {
-            PadExtAddLook(0.0f, player, 0);
-            s.stickY = 0;
-        }
-        break;
-    case 22:
-        if (inPlay) {
-            PadExtAddLook(-look, player, 1);
-        } else {
-            s.stickY = 0;
-        }
-        break;
-    case 49: PadExtRaiseNetAction(player); break;
-    case 50: PadExtSetMapScroll(1, player); break;
-    case 51: PadExtSetMapScroll(2, player); break;
-    case 52: PadExtSetMapScroll(4, player); break;
-    case 53: PadExtSetMapScroll(8, player); break;
-    case 54: PadExtSetMapScroll(0, player); break;
-    case 57: PadExtSetZoom(player, 1); break;
-    case 58: PadExtSetZoom(player, 0); break;
-    case FUNCTION_MESSAGE: StartChatEntry(player); break;
-    case FUNCTION_CONSOLE: OpenConsole(player); break;
-    default: break;   // 18, 19 modifiers; 23, 24 nothing
+    if (function >= FUNCTION_STRAFER && function <= FUNCTION_LOOKUC) {
+        PressMoveOrLook(function, player, inPlay, turn, look, s);
+    } else {
+        PressOtherFunction(function, player);
     }
 }
 

@@ -555,7 +555,7 @@ bool ContainsNoCase(const char* text, const char* part)
 
 void LoadHostConfig(plat::Window* dialog, const char* path)
 {
-    // 1: name, limits, counts, rules.
+    // Name, limits, counts, rules.
     DialogSetText(dialog, ID_SERVER_NAME, ReadSettingStringIn(path, SECTION, "HostName", NONE_TEXT));
     for (const Limit& limit : LIMITS) {
         plat::Window* spin = Item(dialog, limit.spin);
@@ -580,14 +580,14 @@ void LoadHostConfig(plat::Window* dialog, const char* path)
         DialogSetCheck(dialog, rule.id, ReadSettingBoolIn(path, SECTION, rule.key, rule.defaultValue) != 0);
         DialogAddTooltip(s_Host.tooltips, dialog, rule.id, rule.tip);
     }
-    // 2: game types.
+    // Game types.
     Send(dialog, ID_GAME_TYPE, plat::CB_RESETCONTENT);
     for (const char* type : GAME_TYPES)
         Send(dialog, ID_GAME_TYPE, plat::CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(type));
     const std::string type = ReadSettingStringIn(path, SECTION, "GameType", GAME_TYPES[0]);
     const intptr_t typeAt = Send(dialog, ID_GAME_TYPE, plat::CB_FINDSTRINGEXACT, static_cast<uintptr_t>(-1), TextParam(type));
     Send(dialog, ID_GAME_TYPE, plat::CB_SETCURSEL, static_cast<uintptr_t>(typeAt == plat::CB_ERR ? 0 : typeAt));
-    // 3: level sets.
+    // Level sets.
     s_Host.levelSet.clear();
     Send(dialog, ID_LEVEL_SET, plat::CB_RESETCONTENT);
     for (const std::string& set : ListLevelSetFiles())
@@ -596,16 +596,16 @@ void LoadHostConfig(plat::Window* dialog, const char* path)
     const intptr_t setAt = Send(dialog, ID_LEVEL_SET, plat::CB_FINDSTRINGEXACT, static_cast<uintptr_t>(-1), TextParam(set));
     Send(dialog, ID_LEVEL_SET, plat::CB_SETCURSEL, static_cast<uintptr_t>(setAt == plat::CB_ERR ? 0 : setAt));
     GameTypeChanged(dialog);
-    // 4: password.
+    // Password.
     const std::string password = ReadSettingStringIn(path, SECTION, "Password", NONE_TEXT);
     const bool hasPassword = password != NONE_TEXT;
     DialogSetCheck(dialog, ID_PASSWORD, hasPassword);
     DialogEnable(dialog, ID_PASSWORD_EDIT, hasPassword);
     DialogSetText(dialog, ID_PASSWORD_EDIT, hasPassword ? password : std::string());
-    // 5: the listing service is not told of LAN games.
+    // The listing service is not told of LAN games.
     DialogEnable(dialog, ID_NOTIFY, g_NetIsLan == 0);
     DialogSetCheck(dialog, ID_NOTIFY, ReadSettingBoolIn(path, SECTION, "NotifyGameSpy", 1) != 0);
-    // 6: the levels.
+    // The levels.
     LevelSetChanged(dialog);
     Send(dialog, ID_SELECTED, plat::LB_RESETCONTENT);
     const std::string levels = ReadSettingLongStringIn(path, SECTION, "Levels", ALL_LEVELS);
@@ -620,7 +620,7 @@ void LoadHostConfig(plat::Window* dialog, const char* path)
                 break;
         }
     }
-    // 7.
+    // The tooltips, then the add and remove buttons enabled by what the filled lists hold.
     DialogAddTooltips(s_Host.tooltips, dialog, TIPS);
     RefreshButtons(dialog);
 }

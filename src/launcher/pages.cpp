@@ -359,16 +359,16 @@ void MenuSwitchPage(plat::Window* window, MenuSet* set, int32_t oldPage, int32_t
 {
     if (!set)
         return;
-    // 1
+    // Only the new page's tooltips show.
     if (oldPage >= 0 && oldPage < MENU_MAX_PAGES && set->tooltips[static_cast<size_t>(oldPage)])
         plat::SendMessage(set->tooltips[static_cast<size_t>(oldPage)], plat::TTM_ACTIVATE, 0, 0);
     if (newPage >= 0 && newPage < MENU_MAX_PAGES && set->tooltips[static_cast<size_t>(newPage)])
         plat::SendMessage(set->tooltips[static_cast<size_t>(newPage)], plat::TTM_ACTIVATE, 1, 0);
-    // 2
+    // No button stays highlighted from the old page; hovering sets the highlight again.
     for (TButtonRecord& r : set->tButtons) r.highlighted = 0;
     for (FTextButtonRecord& r : set->fTextButtons) r.highlighted = 0;
     for (OnOffButtonRecord& r : set->onOffButtons) r.highlighted = 0;
-    // 3
+    // The old page's controls hide; the new page's enabled ones show without taking the focus.
     ForEachWindowRecord(set, [&](plat::Window* control, int32_t page, int32_t) {
         if (control && page == oldPage)
             plat::ShowWindow(control, plat::ShowCommand::Hide);
@@ -379,10 +379,10 @@ void MenuSwitchPage(plat::Window* window, MenuSet* set, int32_t oldPage, int32_t
     });
     if (!window)
         return;
-    // 4
+    // The new page's static picture and button images, then a repaint.
     Redraw(window, set);
     plat::InvalidateRect(window, nullptr);
-    // 5
+    // A one-pixel mouse move makes the hover highlighting follow the new page at once.
     plat::MouseMoveBy(1, 0);
 }
 
@@ -411,7 +411,7 @@ void MenuInputOff(MenuSet* set)
 // ---- Creation, resize, drawing -----------------------------------------------------------
 void MenuCreateWindows(plat::Window* window, void*, MenuSet* set, uint32_t actionMessage)
 {
-    // 1
+    // The system colours are saved for the window's end; the set's own apply in one call.
     int32_t elements[MENU_SYSTEM_COLOURS];
     uint32_t colours[MENU_SYSTEM_COLOURS];
     int32_t count = 0;
@@ -425,7 +425,7 @@ void MenuCreateWindows(plat::Window* window, void*, MenuSet* set, uint32_t actio
         }
     }
     plat::SetSysColors(count, elements, colours);
-    // 2
+    // One tooltip window per page; only the return and main pages' start active.
     for (int32_t page = 0; page < set->pageNameCount; ++page) {
         plat::Window* tip = plat::CreateChildWindow(plat::TOOLTIP_CLASS, "", 0, 0, 0, 0, 0, window, 0);
         set->tooltips[static_cast<size_t>(page)] = tip;
@@ -433,7 +433,7 @@ void MenuCreateWindows(plat::Window* window, void*, MenuSet* set, uint32_t actio
             plat::SendMessage(tip, plat::TTM_ACTIVATE, 0, 0);
     }
     const int32_t fromResources = set->bitmapsFromResources;
-    // 3
+    // The drawn buttons: their bitmaps, tooltips and click message.
     for (OnOffButtonRecord& r : set->onOffButtons) {
         LoadResourceBitmap(r.normalMap, r.normal, fromResources);
         LoadResourceBitmap(r.normalMask, r.normalMaskBitmap, fromResources);
@@ -459,14 +459,14 @@ void MenuCreateWindows(plat::Window* window, void*, MenuSet* set, uint32_t actio
         r.clickMessage = static_cast<int32_t>(actionMessage);
         AddRectTool(window, set, r.page, r.tooltipId, r.tooltip);
     }
-    // 4
+    // Backgrounds and bitmaps.
     for (BackgroundRecord& r : set->backgrounds)
         LoadResourceBitmap(r.mapName, r.bitmap, fromResources);
     for (BitmapRecord& r : set->bitmaps) {
         LoadResourceBitmap(r.mapName, r.bitmap, fromResources);
         LoadResourceBitmap(r.maskName, r.mask, fromResources);
     }
-    // 5
+    // The push, radio and check buttons as child windows.
     for (ButtonRecord& r : set->buttons) {
         uint32_t style = plat::WS_TABSTOP;
         if (r.kind == BUTTON_RADIO)
@@ -478,7 +478,7 @@ void MenuCreateWindows(plat::Window* window, void*, MenuSet* set, uint32_t actio
         r.window = MakeControl(window, plat::BUTTON_CLASS, r.caption, style, r.pos, r.winId, r.page, r.font);
         AddWindowTool(window, set, r.page, r.window, r.tooltip);
     }
-    // 6
+    // List boxes, combo boxes, edit fields and list views as child windows.
     for (ListBoxRecord& r : set->listBoxes) {
         r.window = MakeControl(window, plat::LISTBOX_CLASS, "",
                                plat::WS_BORDER | plat::WS_VSCROLL | plat::WS_HSCROLL | plat::WS_TABSTOP |
@@ -551,13 +551,13 @@ void MenuDrawPageStatic(plat::Window*, plat::Surface& picture, MenuSet* set, Bit
     plat::SurfaceFill(picture, plat::Rect{0, 0, picture.width, picture.height}, 0);
     plat::DrawContext dc = plat::ContextFor(picture);
     const int32_t page = MenuCurrentPage(set);
-    // 1
+    // The background first: everything else is drawn over it.
     for (BackgroundRecord& r : set->backgrounds) {
         if (r.bitmap.Loaded())
             plat::StretchBlit(dc, 0, 0, picture.width, picture.height, *r.bitmap.image, 0, 0, r.bitmap.image->width,
                               r.bitmap.image->height, plat::RasterOp::Copy);
     }
-    // 2
+    // Rectangles of the page.
     for (RecBoxRecord& r : set->recBoxes) {
         if (r.page != page)
             continue;
@@ -570,19 +570,19 @@ void MenuDrawPageStatic(plat::Window*, plat::Surface& picture, MenuSet* set, Bit
                             MenuScale(p.x + p.w + 1, set->clientWidth, set->designWidth),
                             MenuScale(p.y + p.h + 1, set->clientHeight, set->designHeight));
     }
-    // 3
+    // Bitmaps: the mask, then the picture.
     for (BitmapRecord& r : set->bitmaps) {
         if (r.page == page)
             DrawMasked(dc, MenuScaleRect(set, r.pos), r.bitmap, r.mask);
     }
-    // 4
+    // Bitmap-font texts.
     for (FTextRecord& r : set->fTexts) {
         const BitmapFont* font = FindFont(fonts, r.fontName);
         double sx, sy;
         if (r.page == page && font && FontScale(*font, r.pos.w, r.pos.h, sx, sy))
             DrawFontText(dc, set, *font, r.pos.x, r.pos.y, sx, sy, r.caption);
     }
-    // 5
+    // Texts in a system font, over everything else.
     for (TextRecord& r : set->texts) {
         if (r.page != page)
             continue;
@@ -860,60 +860,60 @@ intptr_t MenuMessageHook(plat::Window* window, void* instance, int32_t, uint32_t
     if (!set)
         return 0;
     s_Fonts = fonts;
-    // 1
+    // The action message, whether input is on or off.
     if (message == actionMessage) {
         MenuPerformAction(window, set, static_cast<int32_t>(wParam));
         return 0;
     }
-    // 2
+    // With input off, keys, commands and the mouse do nothing.
     if (!set->inputOn && (message == plat::WM_KEYDOWN || message == plat::WM_COMMAND || message == plat::WM_MOUSEMOVE ||
                           message == plat::WM_LBUTTONDOWN || message == plat::WM_LBUTTONUP))
         return 0;
     auto* dc = reinterpret_cast<plat::DrawContext*>(wParam);
     auto* control = reinterpret_cast<plat::Window*>(lParam);
     switch (message) {
-    case plat::WM_CREATE:   // 3
+    case plat::WM_CREATE:
     case plat::WM_INITDIALOG:
         MenuCreateWindows(window, instance, set, actionMessage);
         return 0;
-    case plat::WM_DESTROY:   // 4
+    case plat::WM_DESTROY:
         RestoreColours(set);
         s_Picture = plat::Surface{};
         return 0;
-    case plat::WM_SIZE:   // 5
+    case plat::WM_SIZE:
         set->clientWidth = plat::PointParamX(lParam);
         set->clientHeight = plat::PointParamY(lParam);
         MenuResize(window, set);
         plat::InvalidateRect(window, nullptr);
         return 0;
-    case plat::WM_SETFOCUS:   // 6
+    case plat::WM_SETFOCUS:
         plat::InvalidateRect(window, nullptr);
         return 0;
     case plat::WM_ACTIVATE:
         if ((wParam & 0xFFFF) != plat::WA_INACTIVE)
             plat::InvalidateRect(window, nullptr);
         return 0;
-    case plat::WM_PAINT:   // 7
+    case plat::WM_PAINT:
         MenuPaint(window, set, fonts);
         return 0;
-    case plat::WM_COMMAND:   // 8
+    case plat::WM_COMMAND:
         MenuHandleCommand(window, set, wParam);
         return 0;
-    case plat::WM_CTLCOLOREDIT:   // 9
+    case plat::WM_CTLCOLOREDIT:
         return ColourEdit(set, dc, control);
-    case plat::WM_CTLCOLORLISTBOX:   // 10
+    case plat::WM_CTLCOLORLISTBOX:
         return ColourList(set, dc, control);
-    case plat::WM_CTLCOLORBTN:   // 11
+    case plat::WM_CTLCOLORBTN:
     case plat::WM_CTLCOLORSTATIC:
         return ColourButton(set, dc, control);
-    case plat::WM_MOUSEMOVE:   // 12
+    case plat::WM_MOUSEMOVE:
         plat::SetCursor(plat::CursorShape::Arrow);
         MenuMouseMove(window, set, plat::PointParamX(lParam), plat::PointParamY(lParam), fonts);
         return 0;
-    case plat::WM_LBUTTONUP:   // 13
+    case plat::WM_LBUTTONUP:
         MenuClick(window, set);
         return 0;
-    default:   // 14
+    default:
         return 0;
     }
 }

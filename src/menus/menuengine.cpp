@@ -827,14 +827,14 @@ void MenuDrawModelItem(MenuItem* item, MenuItemBox* /*box*/, MenuPage* page)
     }
     ViewRecord* view = ModelView(page);
     ActorRecord* actor = ModelActor(model);
-    // 1: the view's viewport; the model's scale follows the view's share of the screen.
+    // The view's viewport; the model's scale follows the view's share of the screen.
     ViewEmitViewport(view);
     const float W = static_cast<float>(g_ScreenWidth);
     const float H = static_cast<float>(g_ScreenHeight);
     const float sx = view->width / W * def->scaleX;
     const float sz = view->width / W * def->scaleZ;
     const float sy = view->height / H * def->scaleY;
-    // 2: a private copy of the attributes: no collision sizes, a far draw distance.
+    // A private copy of the attributes: no collision sizes, a far draw distance.
     if ((item->flags & MENU_MODEL_STARTED) == 0) {
         const TypeAttributes* found = FindTypeAttributes(&g_WorldState, def->objectClass, def->classWord);
         if (found == nullptr) {
@@ -847,12 +847,12 @@ void MenuDrawModelItem(MenuItem* item, MenuItemBox* /*box*/, MenuPage* page)
         std::memcpy(&words[2], &MODEL_SPIN_FAR, sizeof MODEL_SPIN_FAR);
         std::memcpy(&model->height, &words[12], sizeof model->height);
     }
-    // 3: the model's feet below the given point, carried into the world by the view's camera.
+    // The model's feet below the given point, carried into the world by the view's camera.
     const float lift = g_NetSessionOpen != 0 ? model->height * def->scaleY * 0.5f : sy * model->height * 0.8f;
     const float local[3] = {def->x, def->y - lift, def->z};
     float point[3];
     MatTransformPoint(view->cameraMatrix, local, point);
-    // 4
+    // Made once, at the point, turned to face the view's camera.
     auto* attributes = reinterpret_cast<TypeAttributes*>(model->attributes);
     if ((item->flags & MENU_MODEL_STARTED) == 0) {
         ReleaseModelActor(model);
@@ -873,16 +873,16 @@ void MenuDrawModelItem(MenuItem* item, MenuItemBox* /*box*/, MenuPage* page)
                      def->actorType, def->objectClass, def->classWord,
                      (actor->flags & ACTOR_MODEL_LOADED) != 0 ? "model loaded" : "no model");
     }
-    // 5
+    // The selected item's model is drawn lit, glowing as the page's highlight does.
     const bool selected = item->index == page->selected;
     s_ModelGlow = static_cast<float>(MenuHighlightAlpha(g_FrameCounter, page->grow, page->fade));
     actor->ai.Draw = selected ? MenuModelDrawLit : MenuModelDrawPlain;
-    // 6: a player character takes its character's model.
+    // A player character takes its character's model.
     if (attributes->objectClass == CLASS_PLAYER) {
         const int32_t character = attributes->typeWord;
         if (character >= 0 && character < 12) ActorChangeType(&g_WorldState, actor, CHARACTER_MODEL_TYPES[character], 0);
     }
-    // 7: the point follows the camera (a view's camera moves under its pages).
+    // The point follows the camera (a view's camera moves under its pages).
     std::memcpy(actor->header.position, point, sizeof point);
     std::memcpy(actor->ai.MoveBase, point, sizeof point);
     actor->scale[0] = sx;

@@ -25,6 +25,11 @@ constexpr float MS_TO_TICKS = 0.015f;
 constexpr float PLACEMENT_RADIUS_SQUARED = 1600.0f;   // 40 units
 constexpr int32_t OFFSET = 0;
 constexpr int32_t CATCH_UP = 1;
+// The packed orientation's region word when the player has no region, and its state byte: the
+// state id below the parked flag.
+constexpr uint16_t PACKED_NO_REGION = 0xFFFF;
+constexpr uint8_t PACKED_STATE = 0x7F;
+constexpr uint8_t PACKED_PARKED = 0x80;
 
 bool MaskBit(const uint32_t mask[2], int32_t bit) { return ((mask[bit / 32] >> (bit % 32)) & 1u) != 0; }
 
@@ -50,11 +55,11 @@ void PackPlayerRealState(const PlayerRecord* player, uint8_t out[NET_PACKED_ORIE
     const NetPlayer* net = player != nullptr ? player->netPlayer : nullptr;
     if (net == nullptr) {
         std::memset(out, 0, NET_PACKED_ORIENTATION);
-        out[0] = out[1] = 0xFF;
+        out[0] = out[1] = static_cast<uint8_t>(PACKED_NO_REGION);
         return;
     }
     const NetDeltaState& d = net->delta;
-    const uint16_t region = d.region != nullptr ? static_cast<uint16_t>(d.regionIndex) : 0xFFFF;
+    const uint16_t region = d.region != nullptr ? static_cast<uint16_t>(d.regionIndex) : PACKED_NO_REGION;
     const int16_t yaw = static_cast<int16_t>(std::clamp(RoundHalfAway(d.yaw.value * 10430.0f), -32768, 32767));
     const int8_t pitch = static_cast<int8_t>(std::clamp(RoundHalfAway(d.pitch.value * 81.0f), -128, 127));
     const bool parked = g_NetJoining != 0 || (g_Net != nullptr && g_Net->warpPending != 0);
@@ -63,7 +68,7 @@ void PackPlayerRealState(const PlayerRecord* player, uint8_t out[NET_PACKED_ORIE
     out[2] = static_cast<uint8_t>(static_cast<uint16_t>(yaw));
     out[3] = static_cast<uint8_t>(static_cast<uint16_t>(yaw) >> 8);
     out[4] = static_cast<uint8_t>(pitch);
-    out[5] = static_cast<uint8_t>((d.state & 0x7F) | (parked ? 0x80 : 0));
+    out[5] = static_cast<uint8_t>((d.state & PACKED_STATE) | (parked ? PACKED_PARKED : 0));
     out[6] = d.weapon;
 }
 
@@ -73,7 +78,7 @@ void ApplyPlayerRealState(PlayerRecord* player, const uint8_t packed[NET_PACKED_
         return;
     }
     const uint16_t region = static_cast<uint16_t>(packed[0] | (packed[1] << 8));
-    if (region == 0xFFFF) {
+    if (region == PACKED_NO_REGION) {
         return;
     }
     NetPlayer* net = player->netPlayer;
@@ -90,8 +95,8 @@ void ApplyPlayerRealState(PlayerRecord* player, const uint8_t packed[NET_PACKED_
         net->delta.regionIndex = static_cast<int16_t>(index);
         net->delta.region = player->body.header.region;
     }
-    const int32_t state = packed[5] & 0x7F;
-    const bool parkedBit = (packed[5] & 0x80) != 0;
+    const int32_t state = packed[5] & PACKED_STATE;
+    const bool parkedBit = (packed[5] & PACKED_PARKED) != 0;
     // A state outside the table leaves the state as it was.
     if (state < PLAYER_STATE_COUNT) {
         if (state != player->state) {
@@ -120,9 +125,11 @@ void NetSmoothSetAxis(NetPlayer* player, int32_t axis, float* coordinate, float 
     float& offset = player->smoothing[axis][OFFSET];
     float& catchUp = player->smoothing[axis][CATCH_UP];
     // 1. A plain walk (x or z only, nothing turning or changing speed) catches up in 7.5 ticks.
-    const bool walk = (MaskBit(mask, 14) || MaskBit(mask, 15) || MaskBit(mask, 31) || MaskBit(mask, 33));
+    const bool walk = (MaskBit(mask, DELTA_X_INT16) || MaskBit(mask, DELTA_Z_INT16) || MaskBit(mask, DELTA_X_FLOAT) ||
+                       MaskBit(mask, DELTA_Z_FLOAT));
     bool other = false;
-    for (int32_t bit : {13, 17, 20, 22, 23, 29, 32, 34, 36, 37}) {
+    for (int32_t bit : {DELTA_YAW_INT16, DELTA_Y_INT16, DELTA_FORWARD_INT8, DELTA_STRAFE_INT8, DELTA_FORWARD_INT16,
+                        DELTA_STRAFE_INT16, DELTA_Y_FLOAT, DELTA_YAW_FLOAT, DELTA_FORWARD_FLOAT, DELTA_STRAFE_FLOAT}) {
         other = other || MaskBit(mask, bit);
     }
     if (walk && !other) {
@@ -219,9 +226,19 @@ void NetForceFullDeltaWithin(float ticks)
 
 bool NetHasFullInfo(const uint32_t masks[2])
 {
+    // Each group is the bits of one quantity; full information has every quantity (-1: no bit).
     static constexpr int32_t GROUPS[11][3] = {
-        {14, 31, -1}, {17, 32, -1}, {15, 33, -1}, {13, 34, -1}, {16, 35, -1}, {20, 23, 36},
-        {22, 29, 37}, {21, -1, -1}, {26, -1, -1}, {18, 38, -1}, {24, -1, -1},
+        {DELTA_X_INT16, DELTA_X_FLOAT, -1},
+        {DELTA_Y_INT16, DELTA_Y_FLOAT, -1},
+        {DELTA_Z_INT16, DELTA_Z_FLOAT, -1},
+        {DELTA_YAW_INT16, DELTA_YAW_FLOAT, -1},
+        {DELTA_PITCH_INT8, DELTA_PITCH_FLOAT, -1},
+        {DELTA_FORWARD_INT8, DELTA_FORWARD_INT16, DELTA_FORWARD_FLOAT},
+        {DELTA_STRAFE_INT8, DELTA_STRAFE_INT16, DELTA_STRAFE_FLOAT},
+        {DELTA_STATE, -1, -1},
+        {DELTA_STICK_X, -1, -1},
+        {DELTA_VERTICAL_INT16, DELTA_VERTICAL_FLOAT, -1},
+        {DELTA_WEAPON, -1, -1},
     };
     for (const auto& group : GROUPS) {
         bool any = false;

@@ -398,6 +398,49 @@ int32_t NetQueueDelta(NetPlayer* player, uint16_t updateTime, const uint8_t* pay
 
 // ---- Deltas -----------------------------------------------------------------------------------
 inline constexpr int32_t NET_DELTA_BITS = 41;
+// The bits of a delta's mask. Bits 0-2 hold the mask's width code; bits 3-12 carry state without
+// payload; from DELTA_FIRST_FIELD on each set bit carries one field, written in bit order. A
+// quantity with several encodings has one bit for each (exactly one of them carries a value).
+enum DeltaBit : int32_t {
+    DELTA_BUTTON_FIRST = 3,       // 3-8: the held input buttons 0x10, 0x2000, 0x8, 0x4, 0x2, 0x1
+    DELTA_BUTTONS_CHANGED = 8,    // while building: the buttons changed (the last button's bit)
+    DELTA_PLACED = 9,             // just placed (respawn or warp): no smoothing
+    DELTA_DAZED = 10,
+    DELTA_CROUCHING = 11,
+    DELTA_RESERVED = 12,
+    DELTA_FIRST_FIELD = 13,
+    DELTA_YAW_INT16 = 13,
+    DELTA_X_INT16 = 14,
+    DELTA_Z_INT16 = 15,
+    DELTA_PITCH_INT8 = 16,
+    DELTA_Y_INT16 = 17,
+    DELTA_VERTICAL_INT16 = 18,
+    DELTA_REGION = 19,
+    DELTA_FORWARD_INT8 = 20,
+    DELTA_STATE = 21,
+    DELTA_STRAFE_INT8 = 22,
+    DELTA_FORWARD_INT16 = 23,
+    DELTA_WEAPON = 24,
+    DELTA_SHORT_SHOT = 25,
+    DELTA_STICK_X = 26,
+    DELTA_WEAPON_FIRED = 27,
+    DELTA_HIT_NOTES = 28,
+    DELTA_STRAFE_INT16 = 29,
+    DELTA_FULL_SHOT = 30,
+    DELTA_X_FLOAT = 31,
+    DELTA_Y_FLOAT = 32,
+    DELTA_Z_FLOAT = 33,
+    DELTA_YAW_FLOAT = 34,
+    DELTA_PITCH_FLOAT = 35,
+    DELTA_FORWARD_FLOAT = 36,
+    DELTA_STRAFE_FLOAT = 37,
+    DELTA_VERTICAL_FLOAT = 38,
+    DELTA_STANDING = 39,          // the world object stood on
+    DELTA_TRIGGER = 40,           // a projectile trigger
+};
+static_assert(DELTA_TRIGGER + 1 == NET_DELTA_BITS, "a delta has 41 mask bits");
+// The mask's low bits: its width code (0: 16 bits ... 4: 48 bits).
+inline constexpr uint32_t DELTA_WIDTH_CODE = 7;
 inline constexpr int32_t NET_DELTA_MAX = 6 + 220;   // the largest delta: a 48-bit mask and every field
 inline constexpr int32_t NET_SHOT_RECORD = 40;
 inline constexpr int32_t NET_HIT_NOTE = 6;

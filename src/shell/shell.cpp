@@ -368,7 +368,7 @@ bool BindDriver()
 
 StartResult StartGame(plat::Window* window)
 {
-    // 1
+    // The launcher steps back (no input, wait cursor) and the sound banks load at the chosen rate.
     plat::dev::DesktopViewShow(nullptr, false);
     SetStatusLine(" ");
     RepaintStatusStrip();
@@ -394,38 +394,39 @@ StartResult StartGame(plat::Window* window)
     if (g_CommandLine.soundOff != 0) {
         g_SoundOn.store(0);   // the banks are loaded; nothing sounds
     }
-    // 2
+    // The sound updates on a timer once the banks are in.
     StartSoundTimer();
-    // 3
+    // The data image opens first: the driver's textures are read from it.
     if (OpenDataImage() != 0) {
         ShowErrorBox("Unable to find CARTDATA data file!\n\nApplication Terminating.");
         return StartResult::Failed;
     }
-    // 4
+    // The render driver's routines.
     if (!BindDriver()) {
         ShowErrorBox("Unable to open graphics driver.\n\nApplication Terminating.");
         return StartResult::Failed;
     }
-    // 5
+    // The driver says whether it is initialised before its textures (0) or after them.
     const int32_t caps = g_GfxDll.SetCapsBits(window, ChosenDriverData(), 1);
     if (caps == 0 && !InitialiseDriverNow(window)) {
         return StartResult::Failed;
     }
-    // 6
+    // Detail, filter and mipmaps are set before the textures go to the driver.
     const int32_t detail =
         g_CommandLine.benchmark != 0 ? 0 : ReadSettingInt("System Variables", "DETAIL", 0);
     const int32_t filter = ReadSettingInt("System Variables", "FILTER", 2);
     const int32_t mipmap = ReadSettingBool("System Variables", "MIPMAP", 0);
     SetDriverStartVariables(detail, filter, mipmap);
-    // 7
+    // The textures, read from the open data image.
     EnumerateTexturesToDriver(window);
-    // 8
+    // A driver initialised after its textures.
     if (caps != 0 && !InitialiseDriverNow(window)) {
         return StartResult::Failed;
     }
-    // 9
+    // The variables the initialised driver reports back.
     ReadDriverStartVariables();
-    // 10
+    // The launcher's timer, the mouse, the system keys and a lower main-thread priority; the data
+    // file opened for the textures closes before the image is mapped.
     plat::SetTimer(window, LAUNCHER_TIMER_ID, LAUNCHER_TIMER_MS);
     MouseAcquire();
     if (SystemKeysEnabled() == 0) {
@@ -435,7 +436,7 @@ StartResult StartGame(plat::Window* window)
     g_Shell.mainPriorityLowered.store(1);
     g_Shell.driverInitialised.store(1);
     CloseOpenedDataImage();
-    // 11: the level-set file is mapped when it opened; the fallback copy already is the image.
+    // The level-set file is mapped when it opened; the fallback copy already is the image.
     // An image that maps but holds no readable level index (cut short, damaged) could only run
     // without a level: it is refused the same way, saying what is wrong.
     const bool mapped = MapDataImage() == 0;
@@ -450,7 +451,7 @@ StartResult StartGame(plat::Window* window)
         QuitSequence();
         return StartResult::Failed;
     }
-    // 12: the console variables and the command file change bindings the game thread polls, so
+    // The console variables and the command file change bindings the game thread polls, so
     // they are in place before it starts.
     g_Shell.firstStart.store(1);
     LoadConsoleVariables();
@@ -607,13 +608,13 @@ int32_t WinMainEntry(void* instance, const char* commandLine, int32_t showComman
 
 int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/)
 {
-    // 1
+    // A fresh start: no flags, the default level set, this thread as the main one.
     ShellReset();
     ResetCommandLine();
     g_MainThreadId.store(plat::CurrentThreadId());
     SetDataImageErrorBox(ShowErrorBox);
     LauncherTeardown teardown;
-    // 2
+    // One copy of the game at a time.
     if (!plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME)) {
         plat::DebugOutput("App already running.\n");
         // This host has no window to bring forward: say how to run a second copy on purpose.
@@ -622,30 +623,31 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
         return 0;
     }
     s_InstanceClaimed = true;
-    // 3 (step 4's code and data ranges are not needed: routine fields carry their own tag)
+    // The emulated memory. (No code and data ranges are recorded: routine fields carry their own
+    // tag.)
     ReserveConsoleMemory();
-    // 5
+    // Enough virtual memory to run, or the player's word to go on without it.
     if (!ProbeVirtualMemory()) {
         return 1;
     }
-    // 6 (step 7's version check has nothing to check on this host)
+    // The command line. (No system version check: this host has nothing to check.)
     ParseCommandLine(commandLine != nullptr ? commandLine : "");
-    // 8
+    // The level-set file must exist before anything is shown.
     if (!ReadLevelSetTrailer()) {
         return 1;
     }
-    // 9
+    // The launcher window's class.
     if (!RegisterLauncherClass()) {
         return 1;
     }
-    // 10
+    // The launcher window is centred on a screen wide enough for it.
     int32_t x = 0;
     int32_t y = 0;
     if (plat::HEADLESS_SCREEN_WIDTH >= 641) {
         x = plat::HEADLESS_SCREEN_WIDTH / 2 - 320;
         y = plat::HEADLESS_SCREEN_HEIGHT / 2 - 230;
     }
-    // 11
+    // The launcher's pages and fonts.
     g_LauncherMenu = LoadMenuFile(TextMenuFileName(), MENU_FILE_VERSION);
     SetJoinFlowMenu(g_LauncherMenu);
     g_LauncherFonts = g_LauncherMenu != nullptr ? LoadFontFile(FONT_FILE_PATH) : nullptr;
@@ -657,7 +659,7 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
         }
         return 1;
     }
-    // 12
+    // The launcher window, showing the start-up picture while the rest loads.
     g_LauncherWindow = plat::CreateWindow(LAUNCHER_CLASS_NAME, LAUNCHER_TITLE, x, y,
                                           LAUNCHER_CLIENT_WIDTH, LAUNCHER_CLIENT_HEIGHT);
     if (g_LauncherWindow == nullptr) {
@@ -673,28 +675,28 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     plat::InvalidateRect(window, nullptr);
     plat::UpdateWindow(window);
     MakeLauncherMenu();
-    // 13
+    // A benchmark plays no CD audio.
     if (g_CommandLine.benchmark != 0) {
         CdClose();
     }
-    // 14
+    // The sound device, volume and sample rate.
     if (!SetUpSound(window)) {
         return 1;
     }
-    // 15
+    // The launcher's bitmap.
     LoadLauncherBitmap();
-    // 16
+    // The render drivers: without one the game cannot run.
     if (FindRenderDrivers(window) == 0) {
         ShowErrorBox("No 3D-accelerated hardware cards\nor drivers found. Ulmar requires\n"
                      "3D hardware acceleration. Consult\nREADME.TXT. Returning to Windows.");
         return 1;
     }
-    // 17, 18
+    // The stored driver choice, and the launcher menu that lists the drivers.
     ChooseRenderDriverFromStore();
     FillLauncherMenu();
-    // 19
+    // The title names a level set other than the default.
     UpdateLauncherTitle();
-    // 20
+    // Input and the key map (written when there is none).
     InitInput(window, instance);
     if (ReadKeyConfig(KEY_CONFIG_DEFAULT_PATH) == 0) {
         if (plat::FileExists(plat::ResolvePath(KEY_CONFIG_DEFAULT_PATH))) {
@@ -708,7 +710,7 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     SetLauncherMenuChecks();
     plat::SetCursor(plat::CursorShape::Arrow);
     MouseUnacquire();
-    // 21
+    // A connect address on the command line joins that game at once.
     if (g_CommandLine.directConnect != 0 && !DirectConnect(window)) {
         return LauncherShutdown();
     }
@@ -716,7 +718,7 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     if (g_CommandLine.server != 0 && g_NetSessionOpen != 0 && g_CommandLine.directConnect == 0) {
         HostFromLauncher(window, g_NetIsLan);
     }
-    // 22: the start-up picture gives way to the pages
+    // The start-up picture gives way to the pages
     g_Shell.splashShown = 0;
     plat::InvalidateRect(window, nullptr);
     if (g_CommandLine.skipLauncher == 0) {
@@ -731,7 +733,7 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
             return LauncherShutdown();
         }
     }
-    // 23
+    // The game start, then the game's message loop.
     if (StartGame(window) != StartResult::Running) {
         return 1;
     }
