@@ -320,8 +320,7 @@ void FlinchAndStick(ParticleSlot* p, const ObjectHit& h, int32_t m)
     float node[16];
     ParticleNodeMatrix(o, r.objectValue, node);
     if (attrFlags & ATTR_FLINCHES)
-        ActorStartHitFlinch(actor, &actor->ai, node, r.objectPoint[0], r.objectPoint[1], r.objectPoint[2],
-                            r.velocity[0], r.velocity[1], r.velocity[2], r.objectValue);
+        ActorStartHitFlinch(actor, &actor->ai, node, r.objectPoint, r.velocity, r.objectValue);
     if (attrFlags & ATTR_TAKES_STUCK) {
         bool stick = type == 2 || type == 15 || type == 86 || type == 294;
         if (type == 11 && (r.objectNode[PARTICLE_NODE_SECOND_MATERIAL_BYTE] & 3) == 1) stick = true;

@@ -128,8 +128,8 @@ int32_t ActorPose(ActorRecord* actor, CacheBlock* geometry, CacheBlock* modelInf
 // loaded).
 int32_t ActorBonePartMask(const ActorRecord* actor, int32_t bone, uint32_t* partMask);
 // Starts a flinch of the bone and its three nearest ancestors at a hit.
-void ActorStartHitFlinch(ActorRecord* actor, ActorAI* ai, const float* boneMatrix, float hitX, float hitY,
-                         float hitZ, float directionX, float directionY, float directionZ, int32_t bone);
+void ActorStartHitFlinch(ActorRecord* actor, ActorAI* ai, const float* boneMatrix, const float hit[3],
+                         const float direction[3], int32_t bone);
 // Turns a bone's world matrix about the flinch axis by the flinch curve (the hit bone counts
 // the flinch down).
 void BoneFlinchBend(ActorRecord* actor, ActorAI* ai, float* world, int32_t bone, int32_t weight);

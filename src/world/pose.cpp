@@ -491,8 +491,8 @@ int32_t ActorPose(ActorRecord* actor, CacheBlock* geometry, CacheBlock* /*modelI
 }
 
 // ---- Flinches and sway --------------------------------------------------------------------------
-void ActorStartHitFlinch(ActorRecord* actor, ActorAI* ai, const float* boneMatrix, float hitX, float hitY,
-                         float hitZ, float directionX, float directionY, float directionZ, int32_t bone)
+void ActorStartHitFlinch(ActorRecord* actor, ActorAI* ai, const float* boneMatrix, const float hit[3],
+                         const float direction[3], int32_t bone)
 {
     if (ai->State == AI_STATE_DYING || ai->FlinchCount > 22) return;
     CacheBlock* geometry = RequestGeometry(actor, 0);
@@ -514,8 +514,8 @@ void ActorStartHitFlinch(ActorRecord* actor, ActorAI* ai, const float* boneMatri
     }
     CacheRelease(geometry);
     ai->FlinchCount = FLINCH_START;
-    float d[3] = {hitX - boneMatrix[12], hitY - boneMatrix[13], hitZ - boneMatrix[14]};
-    float v[3] = {directionX, directionY, directionZ};
+    float d[3] = {hit[0] - boneMatrix[12], hit[1] - boneMatrix[13], hit[2] - boneMatrix[14]};
+    float v[3] = {direction[0], direction[1], direction[2]};
     float n[3];
     Cross(d, v, n);
     Normalize3(n);

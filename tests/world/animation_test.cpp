@@ -576,8 +576,9 @@ TEST_F(Animation, PosesOncePerFrameAndFlinchesCountDownOnTheHitBone)
     float still[16];
     std::memcpy(still, actor.pose + 32, sizeof still);
 
-    ActorStartHitFlinch(&actor, &actor.ai, actor.pose + 32, actor.pose[32 + 12] + 5, actor.pose[32 + 13],
-                        actor.pose[32 + 14], 0, 0, 1, 2);
+    const float hit[3] = {actor.pose[32 + 12] + 5, actor.pose[32 + 13], actor.pose[32 + 14]};
+    const float forward[3] = {0, 0, 1};
+    ActorStartHitFlinch(&actor, &actor.ai, actor.pose + 32, hit, forward, 2);
     EXPECT_EQ(actor.ai.FlinchCount, FLINCH_START);
     EXPECT_EQ(actor.ai.FlinchBones[0], 2);
     EXPECT_EQ(actor.ai.FlinchBones[1], 1);
@@ -594,10 +595,12 @@ TEST_F(Animation, PosesOncePerFrameAndFlinchesCountDownOnTheHitBone)
     }
     EXPECT_TRUE(bent);
     actor.ai.FlinchCount = 20;
-    ActorStartHitFlinch(&actor, &actor.ai, actor.pose, 0, 0, 0, 1, 0, 0, 1);
+    const float origin[3] = {0, 0, 0};
+    const float sideways[3] = {1, 0, 0};
+    ActorStartHitFlinch(&actor, &actor.ai, actor.pose, origin, sideways, 1);
     EXPECT_EQ(actor.ai.FlinchCount, 25) << "a new flinch once the old one is below 23";
     actor.ai.FlinchCount = 23;
-    ActorStartHitFlinch(&actor, &actor.ai, actor.pose, 0, 0, 0, 1, 0, 0, 2);
+    ActorStartHitFlinch(&actor, &actor.ai, actor.pose, origin, sideways, 2);
     EXPECT_EQ(actor.ai.FlinchBones[0], 1) << "ignored above 22";
 }
 
