@@ -121,13 +121,8 @@ void HandDownWorldHooks()
                           uint8_t hold, uint8_t fadeOut) {
         ViewStartFlash(v, maximum, red, green, blue, fadeIn, hold, fadeOut);
     };
-    h.viewSetShake = [](ViewRecord* v, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-                        float z) {
-        ViewSetShake(v, {.amplitude = {ax, ay, az}, .radius = radius, .mode = mode, .source = {x, y, z}});
-    };
-    h.quakeAdd = [](float ax, float ay, float az, float radius, int32_t mode, float x, float y, float z) {
-        QuakeAdd(&g_Views, {.amplitude = {ax, ay, az}, .radius = radius, .mode = mode, .source = {x, y, z}});
-    };
+    h.viewSetShake = [](ViewRecord* v, const ShakeRequest& shake) { ViewSetShake(v, shake); };
+    h.quakeAdd = [](const ShakeRequest& shake) { QuakeAdd(&g_Views, shake); };
     h.viewShowMessage = [](ViewRecord* v, const char* text) { ViewShowMessage(&g_Views, v, text); };
     h.viewShowMessageKeyed = [](ViewRecord* v, const char* text, int32_t key, float seconds) {
         ViewShowMessageKeyed(&g_Views, v, text, key, seconds);

@@ -10,6 +10,7 @@
 #include "menus/menus.h"
 #include "player/skylayers.h"
 #include "render/viewvolume.h"
+#include "world/worldhooks.h"
 
 struct CacheBlock;
 struct CollisionRegion;
@@ -217,14 +218,6 @@ void ViewUpdateRegion(ViewRecord* view);
 void ViewEyePosition(float out[3], const ViewRecord* view);
 // The view's eye point, null for no view.
 const float* ViewEyePoint(const ViewRecord* view);
-// A shake of a view or of the world: a tenth of each axis' amplitude reaches its oscillator; a
-// view feels it with an eased weight while its eye lies within radius of the source.
-struct ShakeRequest {
-    float amplitude[3] = {0.0f, 0.0f, 0.0f};   // x, y, z
-    float radius = 0.0f;
-    int32_t mode = 0;              // the oscillators' mode: 0 random jitter, 1 sine
-    float source[3] = {0.0f, 0.0f, 0.0f};
-};
 // Arms the view's own shake; null view: nothing.
 ViewRecord* ViewSetShake(ViewRecord* view, const ShakeRequest& shake);
 // Arms a world quake, reusing the oldest when all are active.

@@ -139,8 +139,13 @@ template <int32_t Mark>
 int32_t EvQuake(ObjectHeader*, ObjectHeader*, int32_t, const float p[3], int32_t a1, int32_t a2)
 {
     const float radius = static_cast<float>(static_cast<uint32_t>(a2) >> 16) * 10.24f;
-    g_WorldHooks.quakeAdd(static_cast<int16_t>(a1), static_cast<int16_t>(static_cast<uint32_t>(a1) >> 16),
-                          static_cast<int16_t>(a2), radius, Mark, p[0], p[1], p[2]);
+    // Each amplitude is a signed 16-bit word: x and y the low and high halves of a1, z the low half of a2.
+    const auto amplitude = [](int32_t word) { return static_cast<float>(static_cast<int16_t>(word)); };
+    const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(a1) >> 16);
+    g_WorldHooks.quakeAdd({.amplitude = {amplitude(a1), amplitude(high), amplitude(a2)},
+                           .radius = radius,
+                           .mode = Mark,
+                           .source = {p[0], p[1], p[2]}});
     return 0;
 }
 
@@ -613,7 +618,10 @@ void NoteHitLanded(const HitSides& hit, PlayerRecord* meleePlayer, const StruckP
         // A jitter felt in full at the victim's body and fading over a view's default far plane.
         if (amplitude > 0.0f) {
             const float* at = victim->position;
-            g_WorldHooks.viewSetShake(view, amplitude, amplitude * 5.0f, 0.0f, HIT_SHAKE_RADIUS, 0, at[0], at[1], at[2]);
+            g_WorldHooks.viewSetShake(view, {.amplitude = {amplitude, amplitude * 5.0f, 0.0f},
+                                             .radius = HIT_SHAKE_RADIUS,
+                                             .mode = 0,
+                                             .source = {at[0], at[1], at[2]}});
         }
     }
     if (meleePlayer && part.found) MeleeStrike(victim, meleePlayer, part.node[PART_KIND_BYTE], p);

@@ -44,8 +44,8 @@ void NoAim(ViewRecord* /*view*/, float /*yaw*/, float /*pitch*/, const float* /*
 int32_t NothingVisible(const ViewRecord* /*view*/, const float* /*box*/) { return 0; }
 int32_t NoMenus(ViewRecord* /*view*/) { return 0; }
 void NoFlash(ViewRecord*, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {}
-void NoShake(ViewRecord*, float, float, float, float, int32_t, float, float, float) {}
-void NoQuake(float, float, float, float, int32_t, float, float, float) {}
+void NoShake(ViewRecord* /*view*/, const ShakeRequest& /*shake*/) {}
+void NoQuake(const ShakeRequest& /*shake*/) {}
 void NoMessage(ViewRecord* /*view*/, const char* /*text*/) {}
 void NoKeyedMessage(ViewRecord* /*view*/, const char* /*text*/, int32_t /*key*/, float /*seconds*/) {}
 

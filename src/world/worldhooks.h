@@ -38,6 +38,16 @@ struct PlayerParts {
 };
 
 // The parts of a view the world draws and culls with (pointers into the view record).
+// A shake of a view or of the world: a tenth of each axis' amplitude reaches its oscillator; a
+// view feels it with an eased weight while its eye lies within radius of the source. The world's
+// events ask for them through the hooks below; the views (player/views.h) arm them.
+struct ShakeRequest {
+    float amplitude[3] = {0.0f, 0.0f, 0.0f};   // x, y, z
+    float radius = 0.0f;
+    int32_t mode = 0;              // the oscillators' mode: 0 random jitter, 1 sine
+    float source[3] = {0.0f, 0.0f, 0.0f};
+};
+
 struct ViewParts {
     ViewRecord* next;                    // the next view in use, or null
     const ViewPlane* planes;
@@ -122,9 +132,8 @@ struct WorldHooks {
     int32_t (*viewMenusOpen)(ViewRecord* view);  // menu pages open on the view
     void (*viewStartFlash)(ViewRecord* view, uint8_t maximum, uint8_t red, uint8_t green, uint8_t blue, uint8_t fadeIn,
                            uint8_t hold, uint8_t fadeOut);
-    void (*viewSetShake)(ViewRecord* view, float ax, float ay, float az, float radius, int32_t mode, float x, float y,
-                         float z);
-    void (*quakeAdd)(float ax, float ay, float az, float radius, int32_t mode, float x, float y, float z);
+    void (*viewSetShake)(ViewRecord* view, const ShakeRequest& shake);
+    void (*quakeAdd)(const ShakeRequest& shake);
     void (*viewShowMessage)(ViewRecord* view, const char* text);
     void (*viewShowMessageKeyed)(ViewRecord* view, const char* text, int32_t key, float seconds);
     void (*viewsClearMessages)();
