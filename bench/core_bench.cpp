@@ -5,13 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "base/console.h"
 #include "bench_report.h"
+#include "ratio_reporter.h"
 #include "base/math.h"
 #include "platform/kernel/kernel.h"
 
@@ -79,27 +77,11 @@ void CoreArcCos(benchmark::State& state)
 }
 BENCHMARK(CoreArcCos);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 bool PrintRatio(const RatioReporter& reporter, const char* subject, const char* baseline,
                 double target)
 {
-    auto s = reporter.times.find(subject);
-    auto b = reporter.times.find(baseline);
-    if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0.0)
-        return false;
-    double ratio = s->second / b->second;
+    const double ratio = Ratio(reporter, subject, baseline);
+    if (ratio < 0.0) return false;
     std::printf("%s / %s = %.2f (target at most %.0f): %s\n", subject, baseline, ratio, target,
                 ratio <= target ? "met" : "MISSED");
     return ratio <= target;

@@ -3,10 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 
+#include "bench_report.h"
+#include "ratio_reporter.h"
 #include "render/displaylist.h"
 
 namespace {
+
+constexpr double TARGET = 2.0;   // the checked writer at most twice the plain stores
 
 // Static storage, as the program's list buffers.
 DisplayListCommand s_List[DISPLAY_LIST_COMMANDS];
@@ -50,4 +55,15 @@ BENCHMARK(CheckedWriter);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double ratio = Ratio(reporter, "CheckedWriter", "ChecklessArray");
+    if (ratio > 0.0)
+        std::printf("CheckedWriter / ChecklessArray = %.2f (target at most %.0f): %s\n", ratio, TARGET,
+                    ratio <= TARGET ? "met" : "MISSED");
+    return ReportVerdict("dlist_bench", ratio > 0.0 && ratio <= TARGET);
+}
