@@ -28,9 +28,9 @@ constexpr int32_t DEATH_STATE_LAST = 59;
 constexpr int32_t DEATH_STATE_CORPSE = 60;
 constexpr int32_t DEATH_SKIN_BYTE = 99;
 
-bool BoxInView(const float box[6], const ViewRecord* view)
+bool BoxInView(const float box[6], const ViewRecord* view, const ViewParts& parts)
 {
-    return BoxesOverlap(box, g_WorldHooks.viewParts(view).box) && g_WorldHooks.viewBoundsVisible(view, box) != 0;
+    return BoxesOverlap(box, parts.box) && g_WorldHooks.viewBoundsVisible(view, box) != 0;
 }
 
 CacheBlock* RequestInfo(const ActorRecord* actor)
@@ -162,6 +162,11 @@ WorldDrawCounts g_WorldDrawCounts;
 // ---- Visibility and the draw ------------------------------------------------------------------
 void ActorDraw(ActorRecord* actor, ViewRecord* view)
 {
+    ActorDrawInView(actor, view, ViewPartsOf(view));
+}
+
+void ActorDrawInView(ActorRecord* actor, ViewRecord* view, const ViewParts& parts)
+{
     if (!(actor->flags & ACTOR_MODEL_LOADED) || !actor->ai.Draw || !view) return;
     if (!(actor->flags & ACTOR_ACTIVE)) {
         actor->flags &= ~ACTOR_POSED;
@@ -175,18 +180,18 @@ void ActorDraw(ActorRecord* actor, ViewRecord* view)
     uint32_t shadowInView = 1;
     if (!(actor->flags & ACTOR_PLAYER)) {
         const CollisionRegion* region = actor->header.region;
-        if (region && !(region->visibilityMask & g_WorldHooks.viewParts(view).mask)) {
+        if (region && !(region->visibilityMask & parts.mask)) {
             CacheRelease(info);
             return;
         }
-        inView = BoxInView(actor->viewBox, view) ? 1 : 0;
+        inView = BoxInView(actor->viewBox, view, parts) ? 1 : 0;
         shadowInView = inView && region ? 1 : 0;
         if (!inView && (actor->flags & ACTOR_PROJECTED_SHADOW) && g_ProjectedShadowsOn) {
             const float floor = ObjectFloorHeight(&actor->header, nullptr);
             const float* v = actor->viewBox;
             const float box[6] = {v[0] - PROJECTED_SHADOW_REACH, floor - 0.5f, v[2] - PROJECTED_SHADOW_REACH,
                                   v[3] + PROJECTED_SHADOW_REACH, floor + 0.5f, v[5] + PROJECTED_SHADOW_REACH};
-            shadowInView = BoxInView(box, view) ? 1 : 0;
+            shadowInView = BoxInView(box, view, parts) ? 1 : 0;
         }
         if (!inView && !shadowInView) {
             CacheRelease(info);

@@ -682,10 +682,15 @@ float AnimSpeed(const CacheBlock* block)
     return info.size >= 12 ? Load<float>(info.data + 8) : 0.0f;
 }
 
+// The count of an events entry already looked up.
+int32_t EventCountOf(ByteView events)
+{
+    return events.size >= 8 ? Load<int32_t>(events.data + 4) : 0;
+}
+
 int32_t EventCount(const CacheBlock* block)
 {
-    const ByteView e = DecodedEntry(block, ANIM_EVENTS);
-    return e.size >= 8 ? Load<int32_t>(e.data + 4) : 0;
+    return EventCountOf(DecodedEntry(block, ANIM_EVENTS));
 }
 
 // The loop key the player continues from: 0 for none, the last key for one at or past the end.
@@ -710,9 +715,9 @@ int64_t FloorKey(float t)
     return static_cast<int64_t>(std::floor(t));
 }
 
-float RootYaw(const AnimPlayer* player, float t)
+// The root's yaw at time t from the animation's header entry h.
+float RootYawIn(ByteView h, const AnimPlayer* player, float t)
 {
-    const ByteView h = DecodedEntry(player->block, ANIM_HEADER);
     const int32_t room = h.size >= 8 ? static_cast<int32_t>((h.size - 8) / 2) : 0;
     if (room == 0) return 0.0f;
     const int32_t last = player->keyCount - 1;
@@ -722,6 +727,13 @@ float RootYaw(const AnimPlayer* player, float t)
     const float a = static_cast<float>(Load<int16_t>(h.data + 8 + 2 * k0)) * ANIM_YAW_SCALE;
     const float b = static_cast<float>(Load<int16_t>(h.data + 8 + 2 * k1)) * ANIM_YAW_SCALE;
     return InterpolateAngle(t - static_cast<float>(k), a, b);
+}
+
+// How far the root turns from time `from` to time `to`, the header looked up once for both.
+float RootTurn(const AnimPlayer* player, float to, float from)
+{
+    const ByteView h = DecodedEntry(player->block, ANIM_HEADER);
+    return AngleDifference(RootYawIn(h, player, to), RootYawIn(h, player, from));
 }
 
 const uint8_t* TrackKeys(const uint8_t* table, int32_t track)
@@ -1024,7 +1036,7 @@ void AnimAdvance(AnimPlayer* player, float move[3], float* turn, ActorRecord* ac
     if (player->time > last) {
         RootTranslations(player, last, t0, a, b);
         for (int32_t i = 0; i < 3; ++i) move[i] += a[i] - b[i];
-        *turn += AngleDifference(RootYaw(player, last), RootYaw(player, t0));
+        *turn += RootTurn(player, last, t0);
         const float loop = static_cast<float>(LoopStart(player));
         player->time = loop + player->time - last;
         if (player->time > last) player->time = loop;
@@ -1036,7 +1048,7 @@ void AnimAdvance(AnimPlayer* player, float move[3], float* turn, ActorRecord* ac
     }
     RootTranslations(player, player->time, start, a, b);
     for (int32_t i = 0; i < 3; ++i) move[i] += a[i] - b[i];
-    *turn += AngleDifference(RootYaw(player, player->time), RootYaw(player, start));
+    *turn += RootTurn(player, player->time, start);
 }
 
 namespace {
@@ -1078,7 +1090,7 @@ void AnimFireEvents(ActorRecord* actor, AnimPlayer* player, float from, float to
 {
     if (player != &actor->player && !(player == &actor->blendPlayer && (actor->flags & ACTOR_BLEND_EVENTS))) return;
     const ByteView events = DecodedEntry(player->block, ANIM_EVENTS);
-    const int32_t count = EventCount(player->block);
+    const int32_t count = EventCountOf(events);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* e = events.data + 8 + static_cast<int64_t>(i) * ANIM_EVENT_SIZE;
         const float key = static_cast<float>(Load<uint16_t>(e));

@@ -166,6 +166,14 @@ void Copy3(float out[3], const float in[3])
     std::memcpy(out, in, 3 * sizeof(float));
 }
 
+// Fills a one-entry plane cache. The caller hands out the plane it computed rather than the
+// cache's copy: floats stored one by one and at once loaded back as a block stall the load.
+void KeepPlane(const CollisionRegion** key, float cache[3], const CollisionRegion* region, const float n[3])
+{
+    Copy3(cache, n);
+    *key = region;
+}
+
 // A region whose vertex references are all usable.
 void CeilingUnitNormal(float out[3], const CollisionRegion* region)
 {
@@ -175,9 +183,12 @@ void CeilingUnitNormal(float out[3], const CollisionRegion* region)
         return;
     }
     if (c.ceilingUnitKey != region) {
-        RegionCeilingNormal(c.ceilingUnit, region);
-        Normalise(c.ceilingUnit);
-        c.ceilingUnitKey = region;
+        float n[3];
+        RegionCeilingNormal(n, region);
+        Normalise(n);
+        KeepPlane(&c.ceilingUnitKey, c.ceilingUnit, region, n);
+        Copy3(out, n);
+        return;
     }
     Copy3(out, c.ceilingUnit);
 }
@@ -427,8 +438,11 @@ void RegionFloorNormal(float out[3], const CollisionRegion* region)
     if (c.floorNormalKey != region) {
         Corner p[3];
         Corners(region, false, p);
-        FloorCross(p, c.floorNormal);
-        c.floorNormalKey = region;
+        float n[3];
+        FloorCross(p, n);
+        KeepPlane(&c.floorNormalKey, c.floorNormal, region, n);
+        Copy3(out, n);
+        return;
     }
     Copy3(out, c.floorNormal);
 }
@@ -441,9 +455,12 @@ void RegionFloorUnitNormal(float out[3], const CollisionRegion* region)
     }
     PlaneCaches& c = g_WorldContext.planes;
     if (c.floorUnitKey != region) {
-        RegionFloorNormal(c.floorUnit, region);
-        Normalise(c.floorUnit);
-        c.floorUnitKey = region;
+        float n[3];
+        RegionFloorNormal(n, region);
+        Normalise(n);
+        KeepPlane(&c.floorUnitKey, c.floorUnit, region, n);
+        Copy3(out, n);
+        return;
     }
     Copy3(out, c.floorUnit);
 }
@@ -458,8 +475,11 @@ void RegionCeilingNormal(float out[3], const CollisionRegion* region)
     if (c.ceilingNormalKey != region) {
         Corner p[3];
         Corners(region, true, p);
-        CeilingCross(p, c.ceilingNormal);
-        c.ceilingNormalKey = region;
+        float n[3];
+        CeilingCross(p, n);
+        KeepPlane(&c.ceilingNormalKey, c.ceilingNormal, region, n);
+        Copy3(out, n);
+        return;
     }
     Copy3(out, c.ceilingNormal);
 }

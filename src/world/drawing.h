@@ -7,6 +7,7 @@
 
 #include "data/cache.h"
 #include "world/animation.h"
+#include "world/worldhooks.h"
 
 struct ActorAI;
 struct ActorRecord;
@@ -52,6 +53,8 @@ inline constexpr float PROJECTED_SHADOW_REACH = 512.0f;
 // Draws an actor into a view: visibility (the view's mask, box and volume, the projected-shadow
 // box), the pose once a frame, then the actor's Draw routine with the draw context.
 void ActorDraw(ActorRecord* actor, ViewRecord* view);
+// The same with the view's parts fetched by the caller (ViewPartsOf), for a pass over many actors.
+void ActorDrawInView(ActorRecord* actor, ViewRecord* view, const ViewParts& parts);
 // Skins of part 0 or 1: the attribute bytes 14 + part and 16 + part; a creature in state 54..59
 // (or in state 60 after one of them) takes byte 99 + (state - 54) for both.
 void ActorPartSkins(const ActorRecord* actor, int32_t part, int32_t* skin, int32_t* shadowSkin);

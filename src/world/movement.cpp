@@ -776,7 +776,11 @@ void NearestEdgeAhead(const MoveContext* ctx, RegionStep* s)
         if (t < s->edgeFraction) {
             s->edgeFraction = t;
             s->edge = i;
-            Copy3(s->edgeNormal, e);
+            // By element: the compiler keeps e in registers (a block copy made it store the
+            // floats and load them back at another width, which stalls).
+            s->edgeNormal[0] = e[0];
+            s->edgeNormal[1] = e[1];
+            s->edgeNormal[2] = e[2];
         }
     }
 }

@@ -173,8 +173,9 @@ void DrawSimpleInstance(SimpleInstance* s)
 void DrawSimpleInstances(SimpleInstancePool* pool, ViewRecord* view)
 {
     if (!view) return;
+    const float* viewBox = g_WorldHooks.viewParts(view).box;
     for (SimpleInstance* s = pool->activeHead; s; s = s->next) {
-        if (!BoxesOverlap(s->box, g_WorldHooks.viewParts(view).box) || !g_WorldHooks.viewBoundsVisible(view, s->box))
+        if (!BoxesOverlap(s->box, viewBox) || !g_WorldHooks.viewBoundsVisible(view, s->box))
             continue;
         DrawSimple(s, SimpleInstanceFadeAlpha(s));
     }

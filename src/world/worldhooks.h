@@ -143,3 +143,10 @@ struct WorldHooks {
 };
 
 extern WorldHooks g_WorldHooks;
+
+// The view's parts, or none for no view. A pass over many objects fetches them once, as nothing
+// it does moves the view's camera.
+inline ViewParts ViewPartsOf(const ViewRecord* view)
+{
+    return view ? g_WorldHooks.viewParts(view) : ViewParts{};
+}

@@ -79,8 +79,55 @@ ViewRecord* FirstView() { return g_WorldHooks.firstView(); }
 ViewRecord* ViewAt(int32_t i)
 {
     ViewRecord* view = g_WorldHooks.firstView();
-    for (int32_t k = 0; k < i && g_WorldHooks.viewParts(view).next != nullptr; ++k) view = g_WorldHooks.viewParts(view).next;
+    for (int32_t k = 0; k < i; ++k) {
+        ViewRecord* next = g_WorldHooks.viewParts(view).next;
+        if (next == nullptr) break;
+        view = next;
+    }
     return view;
+}
+
+// The 2-D boxes of the views a pass tests against, fetched once for the pass (pointers into the
+// views, so each test reads a box as it is then). A list longer than the record holds is tested
+// view by view instead.
+struct ViewBoxes2d {
+    static constexpr int32_t CAPACITY = 4;   // a split screen has four views at most
+    const float* box2d[CAPACITY] = {};
+    int32_t count = 0;
+    bool whole = true;
+};
+
+ViewBoxes2d CollectViewBoxes2d()
+{
+    ViewBoxes2d boxes;
+    const int32_t views = ViewCount();
+    ViewRecord* view = g_WorldHooks.firstView();
+    for (int32_t v = 0; v < views; ++v) {
+        if (boxes.count == ViewBoxes2d::CAPACITY) {
+            boxes.whole = false;
+            break;
+        }
+        const ViewParts parts = g_WorldHooks.viewParts(view);
+        boxes.box2d[boxes.count++] = parts.box2d;
+        // Past the last view the list repeats it, which adds nothing to an "any view" test.
+        if (parts.next == nullptr) break;
+        view = parts.next;
+    }
+    return boxes;
+}
+
+bool RectMeetsAnyView(const float rect[4], const ViewBoxes2d& boxes)
+{
+    if (!boxes.whole) {
+        for (int32_t v = 0; v < ViewCount(); ++v) {
+            if (RectMeetsBox2d(rect, g_WorldHooks.viewParts(ViewAt(v)).box2d)) return true;
+        }
+        return false;
+    }
+    for (int32_t v = 0; v < boxes.count; ++v) {
+        if (RectMeetsBox2d(rect, boxes.box2d[v])) return true;
+    }
+    return false;
 }
 
 template <typename T>
@@ -124,15 +171,15 @@ bool SpanOf(const float* lows, const float* highs, int32_t n, float low, float h
     return *first <= *last;
 }
 
-bool StaticVisibleToView(const StaticObject* s, const ViewRecord* view)
+bool StaticVisibleToView(const StaticObject* s, const ViewParts& parts)
 {
-    const ViewParts parts = g_WorldHooks.viewParts(view);
     if (!(s->visibilityMask & parts.mask)) return false;
     if (!BoxesOverlap(s->box, parts.box)) return false;
     return BoxInsidePlanes(parts.planes, s->box) != 0;
 }
 
-void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
+// The view's parts are the pass's own: drawing moves no camera, so its mask and boxes hold.
+void DrawSectionStatics(WorldState* world, ViewRecord* view, const ViewParts& parts, CacheBlock* block)
 {
     int32_t count = 0;
     StaticObject* statics = SectionRecords<StaticObject>(block, 0, &count);
@@ -140,7 +187,7 @@ void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
         StaticObject* s = &statics[i];
         if (!MeetsDifficulty(s->header.attributes)) continue;
         if (world->levelFrameCounter == 0) StaticLitVerticesPrepare(s);
-        if (!StaticVisibleToView(s, view)) continue;
+        if (!StaticVisibleToView(s, parts)) continue;
         if (s->flags & STATIC_EVENTS) {
             const int32_t typeId = TypeIdByIndex(world, s->header.typeIndex);
             if (typeId != EVENT_STATIC_GUARDED_TYPE || g_WorldHooks.playerHoldsItem(g_WorldHooks.firstPlayer(), GUARD_ITEM))
@@ -156,7 +203,6 @@ void DrawSectionStatics(WorldState* world, ViewRecord* view, CacheBlock* block)
         GridObject* g = &grid[i];
         if (!MeetsDifficulty(g->header.attributes)) continue;
         if (!(g->flags & SIMPLE_DRAWABLE) || (g->flags & SIMPLE_GONE)) continue;
-        const ViewParts parts = g_WorldHooks.viewParts(view);
         if (!(g->visibilityMask & parts.mask) || !BoxesOverlap(g->box, parts.box) || !BoxInsidePlanes(parts.planes, g->box))
             continue;
         if (g->flags & SIMPLE_SORTED) Add(world->sortedDraws, &world->sortedDrawCount, MAX_SORTED_DRAWS, &g->header);
@@ -214,7 +260,7 @@ void CollectLevelActors(WorldState* w)
     const bool cinemaCamera = CinemaCameraActive() != 0;
     const bool strict = !(cinemaCamera || w->specialLevel);
     const bool single = ViewCount() == 1;
-    const ViewRecord* first = FirstView();
+    const ViewPlane* firstPlanes = ViewPartsOf(FirstView()).planes;
     const bool ctf = g_NetSessionOpen && g_NetGameType == NET_GAME_CAPTURE_THE_FLAG;
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) {
         ActorRecord* a = &w->levelActors[i];
@@ -228,7 +274,7 @@ void CollectLevelActors(WorldState* w)
                 in = BoxesOverlap(a->viewBox, g_WorldHooks.activeBox);
             } else {
                 in = BoxesOverlap(a->viewBox, g_WorldHooks.visibleBox) &&
-                     (!single || BoxInsidePlanes(g_WorldHooks.viewParts(first).planes, a->viewBox));
+                     (!single || BoxInsidePlanes(firstPlanes, a->viewBox));
             }
         }
         a->flags &= ~ACTOR_FROZEN;
@@ -267,6 +313,7 @@ void CollectGridSections(WorldState* w)
     int32_t c0, c1, r0, r1;
     if (!SpanOf(columnLow, columnHigh, columns, box[0], box[3], &c0, &c1)) return;
     if (!SpanOf(rowLow, rowHigh, rows, box[2], box[5], &r0, &r1)) return;
+    const ViewBoxes2d views = CollectViewBoxes2d();
     for (int32_t r = r0; r <= r1; ++r) {
         for (int32_t c = c0; c <= c1; ++c) {
             if (w->frameSectionCount >= MAX_FRAME_GRID_SECTIONS) return;
@@ -277,9 +324,7 @@ void CollectGridSections(WorldState* w)
             std::memcpy(rect, record, sizeof rect);
             std::memcpy(&empty, record + 16, 4);
             if (empty != 0) continue;
-            bool seen = false;
-            for (int32_t v = 0; v < ViewCount() && !seen; ++v) seen = RectMeetsBox2d(rect, g_WorldHooks.viewParts(ViewAt(v)).box2d);
-            if (!seen) continue;
+            if (!RectMeetsAnyView(rect, views)) continue;
             uint32_t address = 0;
             uint32_t size = 0;
             if (!FileTableEntryChecked(w->gridSections.view, w->gridSectionsAddress, cell, &address, &size) || size == 0)
@@ -411,10 +456,11 @@ void WorldDrawStaticScenery(WorldState* w, ViewRecord* view)
     // Every view of a split-screen game draws the statics it sees: the sections are culled to
     // each view's own box, so views 2-4 show the level as the first one does.
     EmitClipRatio(2);
+    const ViewParts parts = g_WorldHooks.viewParts(view);
     for (int32_t i = 0; i < w->frameSectionCount; ++i) {
-        if (!RectMeetsBox2d(w->frameSections[i].bounds, g_WorldHooks.viewParts(view).box2d)) continue;
+        if (!RectMeetsBox2d(w->frameSections[i].bounds, parts.box2d)) continue;
         CachePinForFrame(w->frameSections[i].block);
-        DrawSectionStatics(w, view, w->frameSections[i].block);
+        DrawSectionStatics(w, view, parts, w->frameSections[i].block);
     }
     FlushSimpBatches();
 }
@@ -422,11 +468,12 @@ void WorldDrawStaticScenery(WorldState* w, ViewRecord* view)
 void WorldDrawActors(WorldState* w, ViewRecord* view)
 {
     EmitClipRatio(5);
+    const ViewParts parts = ViewPartsOf(view);
     for (int32_t i = 0; i < w->tickedCount; ++i) {
         ActorRecord* a = AsActor(w->ticked[i]);
         if (!a || (a->flags & ACTOR_FROZEN)) continue;
         if (a->flags & ACTOR_SORTED) Add(w->sortedDraws, &w->sortedDrawCount, MAX_SORTED_DRAWS, &a->header);
-        else ActorDraw(a, view);
+        else ActorDrawInView(a, view, parts);
     }
 }
 
@@ -479,14 +526,16 @@ void WorldDrawSortedObjects(WorldState* w, ViewRecord* view)
     if (w->sortedDrawCount == 0) return;
     SortEntry entries[MAX_SORTED_DRAWS];
     const int32_t n = w->sortedDrawCount;
-    for (int32_t i = 0; i < n; ++i) entries[i] = SortEntry{SortedDrawKey(w->sortedDraws[i], g_WorldHooks.viewParts(view).eye), w->sortedDraws[i]};
+    const ViewParts parts = g_WorldHooks.viewParts(view);
+    const float* eye = parts.eye;
+    for (int32_t i = 0; i < n; ++i) entries[i] = SortEntry{SortedDrawKey(w->sortedDraws[i], eye), w->sortedDraws[i]};
     QuickSort(entries, n, sizeof(SortEntry), FartherFirst, SwapEntries);
     for (int32_t i = 0; i < n; ++i) {
         ObjectHeader* o = entries[i].object;
         w->sortedDraws[i] = o;
         switch (o->objectClass) {
         case OBJECT_STATIC: StaticObjectDraw(reinterpret_cast<StaticObject*>(o), view); break;
-        case OBJECT_ACTOR: ActorDraw(reinterpret_cast<ActorRecord*>(o), view); break;
+        case OBJECT_ACTOR: ActorDrawInView(reinterpret_cast<ActorRecord*>(o), view, parts); break;
         case OBJECT_SIMPLE: DrawSimpleInstance(reinterpret_cast<GridObject*>(o)); break;
         default: break;
         }

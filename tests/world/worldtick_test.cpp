@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "actors/particles.h"
 #include "audio/audio.h"
@@ -497,6 +498,43 @@ TEST_F(WorldTickTest, SectionsPastOneHundredAndTwentyEightAreSkipped)
     ReleaseGridSections(&w);
     EXPECT_EQ(w.frameSectionCount, 0);
     EXPECT_EQ(w.collidableCount, 0);
+}
+
+// A split screen collects the sections any of its views sees: each view's 2-D box covers the
+// middle of one cell of a 3 x 3 grid and nothing else, so the sections are exactly those cells.
+TEST_F(WorldTickTest, SectionsSeenByAnyViewOfASplitScreenAreCollected)
+{
+    struct Case {
+        std::vector<int32_t> cellPerView;   // the cell each view in use sees, in list order
+    };
+    const Case cases[] = {{{4}}, {{0, 8}}, {{5, 5, 1}}, {{2, 3, 6, 7}}};
+    LoadGame(GridCartridge(3, false));
+    WorldState& w = g_WorldState;
+    for (const Case& c : cases) {
+        ScriptWideView();
+        ViewsInit(&g_Views, static_cast<int32_t>(c.cellPerView.size()));
+        for (int32_t cell : c.cellPerView) {
+            ViewRecord* view = ViewAlloc(&g_Views);
+            ASSERT_NE(view, nullptr);
+            const float x = (cell % 3) * 100.0f + 50.0f;
+            const float z = (cell / 3) * 100.0f + 50.0f;
+            const float box2d[4] = {x - 10.0f, z - 10.0f, x + 10.0f, z + 10.0f};
+            std::memcpy(view->box2d, box2d, sizeof box2d);
+        }
+        CollectGridSections(&w);
+        std::vector<int32_t> expected = c.cellPerView;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        std::vector<int32_t> collected;
+        for (int32_t i = 0; i < w.frameSectionCount; ++i) {
+            const float* b = w.frameSections[i].bounds;
+            collected.push_back(static_cast<int32_t>((b[1] + b[3]) * 0.5f / 100.0f) * 3 +
+                                static_cast<int32_t>((b[0] + b[2]) * 0.5f / 100.0f));
+        }
+        std::sort(collected.begin(), collected.end());
+        EXPECT_EQ(collected, expected) << c.cellPerView.size() << " views";
+        ReleaseGridSections(&w);
+    }
 }
 
 TEST_F(WorldTickTest, GridObjectsKeepTheirLoadLightsUntilTheKeyChanges)
