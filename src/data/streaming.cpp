@@ -145,13 +145,13 @@ void LoaderHandle(LoaderRecord* r)
     QueueSend(&g_Loader.freeRecords, reinterpret_cast<QueueMessage>(r), QUEUE_NOBLOCK);
 }
 
-// What the loader holds back while more pieces wait for it: its replies to the cache thread,
-// so that a run of loads wakes the cache thread once when the run ends rather than once per
-// load (a wake costs the loader more than a 64 KB copy), and the records of the pieces it has
-// copied, which go back to the free list together. Both go out before the loader sleeps, so no
-// reply or record waits on a loader with nothing to do.
+// What the loader holds back while more pieces wait for it: its replies to the cache thread, in
+// runs of LOADER_BATCH, so that a run of loads wakes the cache thread once per run rather than
+// once per load while the loads still come in as the copying goes on; and the records of the
+// pieces it has copied, which go back to the free list together. Both go out before the loader
+// sleeps, so no reply or record waits on a loader with nothing to do.
 struct HeldReturns {
-    QueueMessage replies[CACHE_THREAD_QUEUE_SLOTS];
+    QueueMessage replies[LOADER_BATCH];
     int32_t replyCount = 0;
     QueueMessage records[LOADER_BATCH];
     int32_t recordCount = 0;
@@ -187,8 +187,8 @@ void LoaderHandleHeld(LoaderRecord* r, HeldReturns& held)
 {
     DataCopy(0, r->source, r->destination, r->length);
     if (r->replyQueue) {
-        if (held.replyCount == CACHE_THREAD_QUEUE_SLOTS) SendHeldReplies(held);
         held.replies[held.replyCount++] = r->replyMessage;
+        if (held.replyCount == LOADER_BATCH) SendHeldReplies(held);
     }
     r->state = 0;
     if (held.recordCount == LOADER_BATCH) ReturnHeldRecords(held);
