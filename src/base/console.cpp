@@ -48,6 +48,8 @@ struct HostQueue {
     std::atomic<uint32_t> messageStored{0};
     std::atomic<uint32_t> oneSlot{0};  // capacity 1 only: ONE_EMPTY at the start
     std::atomic<int32_t> fullSleepers{0};   // capacity 1 only: senders asleep on a full 0 slot
+    std::atomic<uint32_t> fullWake{0};      // capacity 1 only: they sleep on this count of wakes
+    std::atomic<uint32_t> fullArmed{0};     // capacity 1 only: 1 when one noted itself since the last wake
     uint32_t valid = 0;
     HostQueue* next = nullptr;        // records are never freed; they stay reachable here
 };
@@ -214,10 +216,15 @@ bool WaitOneSlot(HostQueue* host, uint32_t& word, WaitClock& clock)
         }
         // A held empty-form lock is left by a plain store (EmptyLockRelease), which would wipe
         // a mark in the word; so a sender waiting on a full 0 slot notes itself beside the word,
-        // and whoever empties the slot looks at the note after its change.
+        // and whoever empties the slot looks at the note after its change. The sleeper reads
+        // the wake count before it arms the wake: a leaver that disarms it counts a wake after,
+        // so the sleep below returns at once or is woken (see WakeFullSleepers).
+        const uint32_t wakes = host->fullWake.load();
+        host->fullArmed.exchange(1);
         host->fullSleepers.fetch_add(1);
         plat::SleeperBarrier();
-        plat::WordWait(host->oneSlot, word, bound);
+        if (host->oneSlot.load() == word)
+            plat::WordWait(host->fullWake, wakes, bound);
         host->fullSleepers.fetch_sub(1);
         word = host->oneSlot.load(std::memory_order_acquire);
         return true;
@@ -241,11 +248,16 @@ void WakeOneSlotWaiters(HostQueue* host, uint32_t replaced)
 }
 
 // After the slot left a full 0 (a receive or a lock release): wakes the senders noted beside it.
+// One wake per arming: until a sleeper arms the wake again, every sleeper noted has already been
+// woken (or will find the wake count moved), so the lock's next leavers make no system call while
+// a woken sleeper waits for a processor.
 void WakeFullSleepers(HostQueue* host)
 {
     plat::WakerBarrier();
-    if (host->fullSleepers.load(std::memory_order_relaxed) != 0)
-        plat::WordWake(host->oneSlot, INT32_MAX);
+    if (host->fullSleepers.load(std::memory_order_relaxed) != 0 && host->fullArmed.exchange(0) != 0) {
+        host->fullWake.fetch_add(1);
+        plat::WordWake(host->fullWake, INT32_MAX);
+    }
 }
 
 // Send and jam are the same thing with one slot.
@@ -435,6 +447,33 @@ int32_t TakeMessage(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs)
     return 0;
 }
 
+// Takes every waiting message up to max from the front: all of them under one guard hold.
+int32_t TakeMessages(MessageQueue* queue, QueueMessage* out, int32_t max, uint32_t timeoutMs)
+{
+    HostQueue* host = ValidQueue(queue);
+    if (!host)
+        return -1;
+    if (host->capacity == 1)
+        return TakeOne(host, out, timeoutMs) == 0 ? 1 : 0;
+    host->guard.Enter();
+    if (!WaitUntil(host, host->messageStored, host->receiversWaiting, timeoutMs,
+                   [host] { return host->stored > 0; })) {
+        host->guard.Leave();
+        return 0;
+    }
+    const bool wasFull = host->stored == host->capacity;
+    int32_t taken = 0;
+    while (taken < max && host->stored > 0) {
+        out[taken++] = host->slots[host->readIndex];
+        if (++host->readIndex == host->capacity)
+            host->readIndex = 0;
+        --host->stored;
+    }
+    LeaveAndWake(host, host->receiversWaiting > 0 && host->stored > 0,
+                 host->sendersWaiting > 0 && wasFull);
+    return taken;
+}
+
 } // namespace
 
 // ---- Threads ----------------------------------------------------------------------------
@@ -532,6 +571,13 @@ int32_t QueueSendMany(MessageQueue* queue, const QueueMessage* messages, int32_t
     if (count <= 0)
         return ValidQueue(queue) ? 0 : -1;
     return PutMessages(queue, messages, count, WaitBound(block));
+}
+
+int32_t QueueReceiveMany(MessageQueue* queue, QueueMessage* out, int32_t max, int32_t block)
+{
+    if (max <= 0)
+        return ValidQueue(queue) ? 0 : -1;
+    return TakeMessages(queue, out, max, WaitBound(block));
 }
 
 int32_t QueueCount(MessageQueue* queue)

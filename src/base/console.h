@@ -52,6 +52,10 @@ int32_t QueueCount(MessageQueue* queue);
 // -1 for a queue that was never made.
 int32_t QueueSendMany(MessageQueue* queue, const QueueMessage* messages, int32_t count,
                       int32_t block);
+// Receives up to max messages in order, as that many receives would, under one taking of the
+// queue's guard. With block, waits for the first; returns how many were taken (0 when none was
+// waiting without block), or -1 for a queue that was never made.
+int32_t QueueReceiveMany(MessageQueue* queue, QueueMessage* out, int32_t max, int32_t block);
 // Waits up to timeoutMs for a message; 0 with the message, -1 when none came.
 int32_t QueueReceiveTimeout(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs);
 

@@ -78,6 +78,65 @@ LoaderRecord* TakeLoaderRecord(LoaderContext* loader)
     return r;
 }
 
+// One asynchronous copy as the caller asked for it.
+struct CopyOrder {
+    uint32_t source;
+    uint32_t length;
+    uint8_t* destination;
+    MessageQueue* replyQueue;
+    QueueMessage replyMessage;
+};
+
+// Pieces left of a copy after done bytes: at least one, so that a zero-length copy is one empty
+// piece and its reply still comes.
+int32_t PiecesLeft(const CopyOrder& order, uint32_t done)
+{
+    const uint32_t left = order.length - done;
+    return left == 0 ? 1 : static_cast<int32_t>((left + LOADER_PIECE_SIZE - 1) / LOADER_PIECE_SIZE);
+}
+
+// Fills a record with the copy's next piece; returns the bytes done after it. Only the last
+// piece replies.
+uint32_t FillPiece(LoaderRecord* r, const CopyOrder& order, uint32_t done)
+{
+    const uint32_t left = order.length - done;
+    const uint32_t piece = left < LOADER_PIECE_SIZE ? left : LOADER_PIECE_SIZE;
+    r->source = order.source + done;
+    r->destination = order.destination + done;
+    r->length = piece;
+    done += piece;
+    const bool last = done >= order.length;
+    r->replyQueue = last ? order.replyQueue : nullptr;
+    r->replyMessage = last ? order.replyMessage : 0;
+    return done;
+}
+
+// Takes count free records, as many at a time as have come back (threads only). Fewer only
+// for a free list that was never made.
+int32_t TakeLoaderRecords(LoaderContext* loader, QueueMessage* out, int32_t count)
+{
+    int32_t taken = 0;
+    while (taken < count) {
+        const int32_t got = QueueReceiveMany(&loader->freeRecords, out + taken, count - taken, QUEUE_BLOCK);
+        if (got < 0) break;
+        taken += got;
+    }
+    for (int32_t i = 0; i < taken; ++i) reinterpret_cast<LoaderRecord*>(out[i])->state = 1;
+    return taken;
+}
+
+// Pump mode: each piece goes as its record is taken, the loader pumped while none is free.
+void LoadAsyncPumped(LoaderContext* loader, const CopyOrder& order)
+{
+    uint32_t done = 0;
+    do {
+        LoaderRecord* r = TakeLoaderRecord(loader);
+        if (!r) return;
+        done = FillPiece(r, order, done);
+        StreamingSend(&loader->queue, reinterpret_cast<QueueMessage>(r), false);
+    } while (done < order.length);
+}
+
 void LoaderHandle(LoaderRecord* r)
 {
     DataCopy(0, r->source, r->destination, r->length);
@@ -86,45 +145,97 @@ void LoaderHandle(LoaderRecord* r)
     QueueSend(&g_Loader.freeRecords, reinterpret_cast<QueueMessage>(r), QUEUE_NOBLOCK);
 }
 
-// Replies to the cache thread that the loader holds back while more pieces wait for it: a
-// run of loads then wakes the cache thread once per run rather than once per load. They go out
-// before the loader sleeps, so no reply waits on a loader with nothing to do.
-struct HeldReplies {
-    QueueMessage messages[LOADER_BATCH];
-    int32_t count = 0;
+// What the loader holds back while more pieces wait for it: its replies to the cache thread, in
+// runs of LOADER_BATCH, so that a run of loads wakes the cache thread once per run rather than
+// once per load while the loads still come in as the copying goes on; and the records of the
+// pieces it has copied, which go back to the free list together. Both go out before the loader
+// sleeps, so no reply or record waits on a loader with nothing to do.
+struct HeldReturns {
+    QueueMessage replies[LOADER_BATCH];
+    int32_t replyCount = 0;
+    QueueMessage records[LOADER_BATCH];
+    int32_t recordCount = 0;
 };
 
-void SendHeldReplies(HeldReplies& held)
+void SendHeldReplies(HeldReturns& held)
 {
-    if (held.count == 0) return;
-    QueueSendMany(&g_CacheThreadQueue, held.messages, held.count, QUEUE_BLOCK);
-    held.count = 0;
+    if (held.replyCount == 0) return;
+    QueueSendMany(&g_CacheThreadQueue, held.replies, held.replyCount, QUEUE_BLOCK);
+    held.replyCount = 0;
 }
 
+void ReturnHeldRecords(HeldReturns& held)
+{
+    if (held.recordCount == 0) return;
+    QueueSendMany(&g_Loader.freeRecords, held.records, held.recordCount, QUEUE_NOBLOCK);
+    held.recordCount = 0;
+}
+
+void SendHeldReturns(HeldReturns& held)
+{
+    ReturnHeldRecords(held);
+    SendHeldReplies(held);
+}
+
+bool HoldsReturns(const HeldReturns& held)
+{
+    return held.replyCount != 0 || held.recordCount != 0;
+}
+
+// Copies a piece whose reply goes to the cache thread, holding the reply and the record.
+void LoaderHandleHeld(LoaderRecord* r, HeldReturns& held)
+{
+    DataCopy(0, r->source, r->destination, r->length);
+    if (r->replyQueue) {
+        held.replies[held.replyCount++] = r->replyMessage;
+        if (held.replyCount == LOADER_BATCH) SendHeldReplies(held);
+    }
+    r->state = 0;
+    if (held.recordCount == LOADER_BATCH) ReturnHeldRecords(held);
+    held.records[held.recordCount++] = reinterpret_cast<QueueMessage>(r);
+}
+
+// Sends a piece on its way: a synchronous piece's caller waits for it, so its reply goes at
+// once; the replies and records of the other pieces are held.
+void LoaderDispatch(LoaderContext* loader, LoaderRecord* r, HeldReturns& held)
+{
+    if (r->replyQueue == &s_LoadNowReply) {
+        LoaderHandle(r);
+        loader->jammedPieces.fetch_sub(1);
+    } else if (r->replyQueue && r->replyQueue != &g_CacheThreadQueue) {
+        LoaderHandle(r);
+    } else {
+        LoaderHandleHeld(r, held);
+    }
+}
+
+// The loader takes up to a run of pieces at a time, so the game thread's sends and its takes
+// meet on the queue once per run instead of once per piece. A synchronous piece jammed in front
+// of the queue while the loader holds a run still waits only for the piece being copied: the
+// loader looks for one before each piece of the run it holds. A jammed piece found there is at
+// the queue's front, since the caller counts it only once it is in (and jams one at a time).
 void LoaderThreadMain(void* arg)
 {
     LoaderContext* loader = static_cast<LoaderContext*>(arg);
-    HeldReplies held;
+    HeldReturns held;
     for (;;) {
-        QueueMessage m = 0;
-        if (held.count == 0 || QueueReceive(&loader->queue, &m, QUEUE_NOBLOCK) != 0) {
-            SendHeldReplies(held);
-            QueueReceive(&loader->queue, &m, QUEUE_BLOCK);
+        QueueMessage run[LOADER_BATCH];
+        int32_t count = HoldsReturns(held) ? QueueReceiveMany(&loader->queue, run, LOADER_BATCH, QUEUE_NOBLOCK) : 0;
+        if (count == 0) {
+            SendHeldReturns(held);
+            count = QueueReceiveMany(&loader->queue, run, LOADER_BATCH, QUEUE_BLOCK);
         }
-        if (m == STREAMING_STOP_MESSAGE) {
-            SendHeldReplies(held);
-            return;
+        if (count < 0) return;
+        for (int32_t i = 0; i < count; ++i) {
+            QueueMessage jammed = 0;
+            if (i > 0 && loader->jammedPieces.load() > 0 && QueueReceive(&loader->queue, &jammed, QUEUE_NOBLOCK) == 0)
+                LoaderDispatch(loader, reinterpret_cast<LoaderRecord*>(jammed), held);
+            if (run[i] == STREAMING_STOP_MESSAGE) {
+                SendHeldReturns(held);
+                return;
+            }
+            LoaderDispatch(loader, reinterpret_cast<LoaderRecord*>(run[i]), held);
         }
-        LoaderRecord* r = reinterpret_cast<LoaderRecord*>(m);
-        if (r->replyQueue != &g_CacheThreadQueue) {
-            LoaderHandle(r);
-            continue;
-        }
-        DataCopy(0, r->source, r->destination, r->length);
-        if (held.count == LOADER_BATCH) SendHeldReplies(held);
-        held.messages[held.count++] = r->replyMessage;
-        r->state = 0;
-        QueueSend(&g_Loader.freeRecords, reinterpret_cast<QueueMessage>(r), QUEUE_NOBLOCK);
     }
 }
 
@@ -198,41 +309,60 @@ CacheRequestRecord* FileRequest(CacheRequestRecord* r, bool dropReference)
     return CacheFinishRequest(r, dropReference);
 }
 
-void CacheThreadHandle(QueueMessage m)
+// Posts a loaded request's routine to the decompressor (lock not held). When the decompressor's
+// queue is full the load is dropped; the caller's next request starts over.
+void PostLoadedRoutine(CacheRequestRecord* r)
 {
-    if (m == 0 || m == 1) {
-        CacheHandleFrameSetRelease(static_cast<int32_t>(m));
-        return;
-    }
-    CacheRequestRecord* r = reinterpret_cast<CacheRequestRecord*>(m);
+    if (PostRoutine(&g_Decompressor, r, &g_CacheThreadQueue)) return;
     CacheLock();
-    r->state &= ~REQUEST_LOADING;
-    if (r->state & REQUEST_ROUTINE_TO_POST) {
-        r->state &= ~REQUEST_ROUTINE_TO_POST;
-        CacheUnlock();
-        if (PostRoutine(&g_Decompressor, r, &g_CacheThreadQueue)) return;
-        // Decompressor full: drop the load; the caller's next request starts over.
-        CacheLock();
-        RequestListRemove(&g_Cache.pendingRequests, r);
-        RequestListAppend(&g_Cache.activeRequests, r);
-        if (r->block) CacheDiscardBlock(r->block);
-        CacheFreeRequestRecord(r, &g_Cache.activeRequests);
-        CacheUnlock();
-        return;
-    }
-    r->state &= ~REQUEST_ROUTINE_PENDING;
-    // The asynchronous caller holds no reference yet; it takes one when it asks again.
-    FileRequest(r, true);
+    RequestListRemove(&g_Cache.pendingRequests, r);
+    RequestListAppend(&g_Cache.activeRequests, r);
+    if (r->block) CacheDiscardBlock(r->block);
+    CacheFreeRequestRecord(r, &g_Cache.activeRequests);
     CacheUnlock();
+}
+
+// Handles a run of the cache thread's messages in their order. Finished requests that follow
+// one another are filed under one taking of the lock: a run of loads costs the lock (and any
+// wait for it behind the game thread) once rather than once per load.
+void CacheThreadHandleRun(const QueueMessage* messages, int32_t count)
+{
+    bool locked = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const QueueMessage m = messages[i];
+        if (m == 0 || m == 1) {
+            if (locked) CacheUnlock();
+            locked = false;
+            CacheHandleFrameSetRelease(static_cast<int32_t>(m));
+            continue;
+        }
+        if (!locked) CacheLock();
+        locked = true;
+        CacheRequestRecord* r = reinterpret_cast<CacheRequestRecord*>(m);
+        r->state &= ~REQUEST_LOADING;
+        if (r->state & REQUEST_ROUTINE_TO_POST) {
+            r->state &= ~REQUEST_ROUTINE_TO_POST;
+            CacheUnlock();
+            locked = false;
+            PostLoadedRoutine(r);
+            continue;
+        }
+        r->state &= ~REQUEST_ROUTINE_PENDING;
+        // The asynchronous caller holds no reference yet; it takes one when it asks again.
+        FileRequest(r, true);
+    }
+    if (locked) CacheUnlock();
 }
 
 void CacheThreadMain(void*)
 {
     for (;;) {
-        QueueMessage m = 0;
-        QueueReceive(&g_CacheThreadQueue, &m, QUEUE_BLOCK);
-        if (m == STREAMING_STOP_MESSAGE) return;
-        CacheThreadHandle(m);
+        QueueMessage run[LOADER_BATCH];
+        const int32_t count = QueueReceiveMany(&g_CacheThreadQueue, run, LOADER_BATCH, QUEUE_BLOCK);
+        int32_t handled = 0;
+        while (handled < count && run[handled] != STREAMING_STOP_MESSAGE) ++handled;
+        CacheThreadHandleRun(run, handled);
+        if (handled < count || count < 0) return;
     }
 }
 
@@ -328,7 +458,7 @@ int32_t CacheThreadStep()
 {
     QueueMessage m = 0;
     if (QueueReceive(&g_CacheThreadQueue, &m, QUEUE_NOBLOCK) != 0) return 0;
-    if (m != STREAMING_STOP_MESSAGE) CacheThreadHandle(m);
+    if (m != STREAMING_STOP_MESSAGE) CacheThreadHandleRun(&m, 1);
     return 1;
 }
 
@@ -344,6 +474,7 @@ void StartDecompressorThread(DecompressorRecord* record, int32_t id)
 
 void StartLoaderThread(LoaderContext* loader, int32_t id)
 {
+    loader->jammedPieces.store(0);
     DrainQueue(&loader->freeRecords);
     for (LoaderRecord& r : loader->records) {
         r = LoaderRecord{};
@@ -416,36 +547,26 @@ void StopStreaming()
 void LoadAsync(LoaderContext* loader, uint32_t source, uint32_t length, uint8_t* destination,
                MessageQueue* replyQueue, QueueMessage replyMessage)
 {
+    const CopyOrder order{source, length, destination, replyQueue, replyMessage};
+    if (!g_Cache.threads) {
+        LoadAsyncPumped(loader, order);
+        return;
+    }
     // The pieces go to the loader in order, up to LOADER_BATCH at a time: a run sent together
     // wakes a sleeping loader once, where piece by piece each would wake it (and, the loader
-    // running above the caller's priority, hand it the processor) for one 8 KB copy. Taking a
-    // whole run's records first cannot starve the loader: the queue's pieces keep coming back.
-    // A zero-length copy is one empty piece, so its reply still comes.
-    QueueMessage run[LOADER_BATCH];
-    int32_t inRun = 0;
+    // running above the caller's priority, hand it the processor) for one 8 KB copy. A run's
+    // records are taken together too. Taking a whole run's records first cannot starve the
+    // loader: the queue's pieces keep coming back.
     uint32_t done = 0;
     do {
-        const uint32_t piece = length - done < LOADER_PIECE_SIZE ? length - done : LOADER_PIECE_SIZE;
-        LoaderRecord* r = TakeLoaderRecord(loader);
-        if (!r) break;
-        r->source = source + done;
-        r->destination = destination + done;
-        r->length = piece;
-        done += piece;
-        const bool last = done >= length;
-        r->replyQueue = last ? replyQueue : nullptr;
-        r->replyMessage = last ? replyMessage : 0;
-        if (!g_Cache.threads) {
-            StreamingSend(&loader->queue, reinterpret_cast<QueueMessage>(r), false);
-            continue;
-        }
-        run[inRun++] = reinterpret_cast<QueueMessage>(r);
-        if (inRun == LOADER_BATCH || last) {
-            QueueSendMany(&loader->queue, run, inRun, QUEUE_BLOCK);
-            inRun = 0;
-        }
+        QueueMessage run[LOADER_BATCH];
+        const int32_t left = PiecesLeft(order, done);
+        const int32_t wanted = left < LOADER_BATCH ? left : LOADER_BATCH;
+        const int32_t taken = TakeLoaderRecords(loader, run, wanted);
+        for (int32_t i = 0; i < taken; ++i) done = FillPiece(reinterpret_cast<LoaderRecord*>(run[i]), order, done);
+        QueueSendMany(&loader->queue, run, taken, QUEUE_BLOCK);
+        if (taken < wanted) return;
     } while (done < length);
-    if (inRun > 0) QueueSendMany(&loader->queue, run, inRun, QUEUE_BLOCK);
 }
 
 void CacheLoadNow(LoaderContext* loader, uint32_t source, uint32_t length, uint8_t* destination)
@@ -470,8 +591,10 @@ void CacheLoadNow(LoaderContext* loader, uint32_t source, uint32_t length, uint8
         r->replyQueue = &s_LoadNowReply;
         r->replyMessage = 0;
         done += piece;
-        // Ahead of the queued pieces: waits at most for the piece being copied.
+        // Ahead of the queued pieces: waits at most for the piece being copied. Counted once it
+        // is in, so the loader, finding the count up, finds the piece in front of its queue.
         QueueJam(&loader->queue, reinterpret_cast<QueueMessage>(r), QUEUE_BLOCK);
+        loader->jammedPieces.fetch_add(1);
         QueueReceive(&s_LoadNowReply, nullptr, QUEUE_BLOCK);
     } while (done < length);
     TokenLockRelease(&s_LoadNowGate);

@@ -50,6 +50,8 @@ struct LoaderContext {
     // so a copy never strands its remaining pieces.
     MessageQueue freeRecords;
     QueueMessage freeSlots[LOADER_RECORD_COUNT];
+    // Synchronous pieces put in front of the queue and not yet copied (counted after the jam).
+    std::atomic<int32_t> jammedPieces{0};
 };
 
 struct DecompressorRecord {

@@ -140,6 +140,35 @@ TEST_F(ConsoleQueue, SendManyWithoutBlockStopsWhenFullAndKeepsOrder)
     EXPECT_EQ(QueueCount(&m_queue), 0);
 }
 
+TEST_F(ConsoleQueue, ReceiveManyTakesWhatWaitsInOrderUpToItsMax)
+{
+    ASSERT_EQ(QueueSend(&m_queue, 'a', QUEUE_NOBLOCK), 0);
+    ASSERT_EQ(QueueSend(&m_queue, 'b', QUEUE_NOBLOCK), 0);
+    ASSERT_EQ(QueueJam(&m_queue, 'j', QUEUE_NOBLOCK), 0);
+    std::array<QueueMessage, 5> out;
+    out.fill(0xDEAD);
+    EXPECT_EQ(QueueReceiveMany(&m_queue, out.data(), 2, QUEUE_NOBLOCK), 2);
+    EXPECT_EQ(out[0], QueueMessage{'j'});
+    EXPECT_EQ(out[1], QueueMessage{'a'});
+    EXPECT_EQ(out[2], 0xDEADu);
+    // Fewer waiting than the max: the rest, and the slots freed take new sends in order.
+    ASSERT_EQ(QueueSend(&m_queue, 'c', QUEUE_NOBLOCK), 0);
+    ASSERT_EQ(QueueSend(&m_queue, 'd', QUEUE_NOBLOCK), 0);
+    out.fill(0xDEAD);
+    EXPECT_EQ(QueueReceiveMany(&m_queue, out.data(), 5, QUEUE_BLOCK), 3);
+    EXPECT_EQ(out[0], QueueMessage{'b'});
+    EXPECT_EQ(out[1], QueueMessage{'c'});
+    EXPECT_EQ(out[2], QueueMessage{'d'});
+    EXPECT_EQ(out[3], 0xDEADu);
+    // Empty, or a max of 0: nothing taken and out left alone.
+    out.fill(0xDEAD);
+    EXPECT_EQ(QueueReceiveMany(&m_queue, out.data(), 5, QUEUE_NOBLOCK), 0);
+    ASSERT_EQ(QueueSend(&m_queue, 'e', QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(QueueReceiveMany(&m_queue, out.data(), 0, QUEUE_BLOCK), 0);
+    EXPECT_EQ(out[0], 0xDEADu);
+    EXPECT_EQ(Drain(), (Messages{'e'}));
+}
+
 TEST_F(ConsoleQueue, NullOutConsumesTheMessage)
 {
     QueueSend(&m_queue, 'a', QUEUE_NOBLOCK);
@@ -224,6 +253,7 @@ TEST(ConsoleQueueInvalid, EveryOperationOfAFailedQueueAnswersMinusOne)
         EXPECT_EQ(QueueReceiveTimeout(queue, &out, 10), -1);
         EXPECT_EQ(QueueCount(queue), -1);
         EXPECT_EQ(QueueSendMany(queue, &out, 1, QUEUE_BLOCK), -1);
+        EXPECT_EQ(QueueReceiveMany(queue, &out, 1, QUEUE_BLOCK), -1);
         EXPECT_EQ(out, 7u);
     }
     EXPECT_EQ(QueueSend(nullptr, 1, QUEUE_BLOCK), -1);
@@ -333,12 +363,13 @@ struct TrafficCase {
     int32_t capacity;
     int zeroSenders;    // the first senders send only 0s, the others numbered messages
     int run = 1;        // messages per send: above 1, runs go through QueueSendMany
+    int takes = 1;      // messages per receive: above 1, receives go through QueueReceiveMany
 };
 
 void PrintTo(const TrafficCase& c, std::ostream* os)
 {
     *os << "capacity " << c.capacity << ", " << c.zeroSenders << " senders of 0, runs of "
-        << c.run;
+        << c.run << ", takes of " << c.takes;
 }
 
 struct Traffic {
@@ -400,6 +431,19 @@ void TrafficReceiver(void* p)
     Traffic* t = arg->traffic;
     Clock::time_point start = Clock::now();
     for (int turn = 0; t->received.load() < Traffic::TOTAL && ElapsedMs(start) < 50000; ++turn) {
+        if (t->c.takes > 1 && turn % 2) {
+            // Runs taken at once, between single timed receives that let the others through.
+            std::array<QueueMessage, 8> run;
+            run.fill(0xDEAD);
+            const int32_t count = QueueReceiveMany(&t->queue, run.data(), t->c.takes, QUEUE_NOBLOCK);
+            for (int32_t k = 0; k < count; ++k) {
+                t->got[arg->index].push_back(run[k]);
+                ++t->received;
+            }
+            if (count < 0 || count > t->c.takes || (count < t->c.takes && run[count] != 0xDEAD))
+                ++t->badRefusals;
+            continue;
+        }
         QueueMessage m = 0xDEAD;
         // Every other try does not wait; a refusal must leave m alone.
         const int32_t result = turn % 2 ? QueueReceive(&t->queue, &m, QUEUE_NOBLOCK)
@@ -472,7 +516,9 @@ TEST_P(ConsoleQueueTraffic, FourSendersFourReceiversDeliverEachOnceInSenderOrder
 INSTANTIATE_TEST_SUITE_P(Capacities, ConsoleQueueTraffic,
                          testing::Values(TrafficCase{8, 0}, TrafficCase{8, 2}, TrafficCase{1, 0},
                                          TrafficCase{1, 2}, TrafficCase{1, 4},
-                                         TrafficCase{8, 1, 5}, TrafficCase{1, 0, 3}));
+                                         TrafficCase{8, 1, 5}, TrafficCase{1, 0, 3},
+                                         TrafficCase{8, 0, 5, 3}, TrafficCase{8, 2, 1, 8},
+                                         TrafficCase{1, 0, 1, 2}));
 
 // ---- Lock forms --------------------------------------------------------------------------
 

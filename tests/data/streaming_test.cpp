@@ -467,6 +467,39 @@ TEST_F(StreamingThreads, SynchronousRequestsAndRoutinesInsideRoutinesReturn)
     ExpectSound();
 }
 
+TEST_F(StreamingThreads, SynchronousCopiesGoAheadOfQueuedLoadsAndEveryLoadArrivesWhole)
+{
+    // Loads of several pieces each fill the loader's queue; synchronous copies put in front of
+    // it between them must come back whole at once, and every queued load must still be filed
+    // only once all of its pieces are in.
+    constexpr uint32_t LOAD = 40 * 1024;      // five pieces
+    constexpr uint32_t NOW = 20000;           // three pieces
+    constexpr uint32_t LOADS = 24;
+    Start(2 * 1024 * 1024, THREAD_BLOCKS, true);
+    UsePatternImage(LOADS * LOAD + 8 * NOW);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<CacheBlock*> now;
+        for (uint32_t i = 0; i < LOADS; ++i) {
+            EXPECT_EQ(Async(i * LOAD, LOAD), nullptr);
+            if (i % 4 != 3) continue;
+            const uint32_t key = LOADS * LOAD + (i / 4) * NOW;
+            CacheBlock* b = Sync(key, NOW);
+            EXPECT_TRUE(MatchesImage(b, key, NOW)) << i;
+            now.push_back(b);
+        }
+        ASSERT_TRUE(WaitUntilNothingPending(10000));
+        for (uint32_t i = 0; i < LOADS; ++i) {
+            CacheBlock* b = Async(i * LOAD, LOAD);
+            EXPECT_TRUE(MatchesImage(b, i * LOAD, LOAD)) << i;
+            CacheRelease(b);
+        }
+        for (CacheBlock* b : now) CacheRelease(b);
+        ExpectSound();
+        CacheEvictStale();
+    }
+}
+
 TEST_F(StreamingThreads, StopStreamingJoinsTheThreadsAndStartsAgain)
 {
     for (int round = 0; round < 3; ++round) {
