@@ -5,9 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "data/dataimage.h"
 #include "data/streaming.h"
 #include "bench_report.h"
+#include "ratio_reporter.h"
 #include "datagen/data_image.h"
 
 namespace {
@@ -102,18 +101,20 @@ void CacheMissFourMegabytes(benchmark::State& state)
         state.ResumeTiming();
         for (uint32_t i = 0; i < MISS_COUNT; ++i)
             blocks[i] = CacheRequest(HIT_BLOCKS * HIT_SIZE + i * MISS_SIZE, MISS_SIZE, 0, nullptr, nullptr, "miss", 0);
-        // Ask again, as the game does each frame, until every block has come. Between asks the
-        // bench spins a moment rather than yielding: on a busy machine a yield hands the
-        // processor to another program for a whole time slice, which would time the machine's
-        // load instead of the streaming threads.
+        // Ask again, as the game does each frame, until every block has come; a block that came
+        // meanwhile is found at once. Between asks for a block still on its way the bench spins
+        // a moment rather than yielding: on a busy machine a yield hands the processor to another
+        // program for a whole time slice, which would time the machine's load instead of the
+        // streaming threads.
         for (uint32_t i = 0; i < MISS_COUNT; ++i) {
-            while (!blocks[i]) {
+            for (;;) {
+                blocks[i] = CacheRequest(HIT_BLOCKS * HIT_SIZE + i * MISS_SIZE, MISS_SIZE, 0, nullptr, nullptr, "miss", 0);
+                if (blocks[i]) break;
                 for (int k = 0; k < 64; ++k) {
 #if defined(__x86_64__) || defined(__i386__)
                     __builtin_ia32_pause();
 #endif
                 }
-                blocks[i] = CacheRequest(HIT_BLOCKS * HIT_SIZE + i * MISS_SIZE, MISS_SIZE, 0, nullptr, nullptr, "miss", 0);
             }
         }
         for (CacheBlock* b : blocks) CacheRelease(b);
@@ -121,25 +122,6 @@ void CacheMissFourMegabytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * MISS_TOTAL);
 }
 BENCHMARK(CacheMissFourMegabytes)->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-double Ratio(const RatioReporter& reporter, const std::string& subject, const std::string& baseline)
-{
-    auto s = reporter.times.find(subject);
-    auto b = reporter.times.find(baseline);
-    if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0.0) return -1.0;
-    return s->second / b->second;
-}
 
 } // namespace
 
