@@ -443,10 +443,10 @@ struct ByteReader {
     bool bad;        // read past the stream
 };
 
-// Room for one turn of the fast loop, with a margin: a bit byte and up to 8 literals (moved
-// as one 8-byte copy), or a step whose codes take up to 3 bit bytes around its whole bytes (a
-// length byte and a distance byte, or a literal run of up to 72); a match is at most 263 bytes
-// and may write 15 past its end.
+// Room for one turn of the fast loop, with a margin: an 8-byte look ahead, a bit byte and up
+// to 5 literals (moved as one 8-byte copy), then a step whose codes take up to 3 bit bytes
+// around its whole bytes (a length byte and a distance byte, or a literal run of up to 72); a
+// match is at most 263 bytes and may write 15 past its end.
 constexpr size_t M2_IN_ROOM = 96;
 constexpr size_t M2_OUT_ROOM = 288;
 constexpr uint32_t M2_RUN_CODE = 9;   // `10` a c d with a = c = d = 1
@@ -539,6 +539,17 @@ constexpr std::array<M2Step, 64> MakeM2Highs()
 }
 
 constexpr std::array<M2Step, 64> M2_HIGHS = MakeM2Highs();
+
+constexpr uint64_t TOP_BYTE = uint64_t(0xFF) << 56;
+
+// Eight bytes as a big-endian number: the first byte's bits on top, as bits are taken.
+inline uint64_t ReadBe64(const uint8_t* p)
+{
+    uint64_t v = ReadLe64(p);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
 
 // The current bit byte's bits and the next two bytes (at least 17 bits when cnt > 0, 16 when 0).
 inline uint64_t PeekBits(const ByteReader& r)
@@ -739,34 +750,44 @@ RncStatus RncUnpackMethod2(const uint8_t* stream, size_t streamLen, uint8_t* out
         // stays in registers.
         ByteReader f = r;
         do {
-            uint64_t peek = PeekBits(f);
-            if (peek >> 63 == 0) {
-                // Literals: each 0 bit at the top of the current bit byte is one whole byte from
-                // the stream.
-                // With no bits left, the next byte becomes the bit byte: its 8 bits top the peek.
-                f.pos += f.cnt == 0;
-                f.cnt = ((f.cnt - 1) & 7) + 1;
-                f.cur = peek & ~(~uint64_t(0) >> f.cnt);
-                uint32_t literals = uint32_t(std::countl_zero(f.cur | uint64_t(1) << (63 - f.cnt)));
-                std::memcpy(out, f.stream + f.pos, 8);
-                out += literals;
-                f.pos += literals;
-                f.cur <<= literals;
-                f.cnt -= literals;
-                continue;
-            }
-            // A 1 bit: a match or a literal run.
-            M2Step step = M2_STEPS[peek >> 53 & 1023];
-            UsePeeked(f, peek, step.bits);
-            uint32_t length = step.length;
-            uint32_t high = step.high;
-            if (step.kind == M2_RUN) {
-                std::memcpy(out, f.stream + f.pos, length);
-                out += length;
-                f.pos += length;
-                continue;
-            }
-            if (step.kind == M2_LONG) {
+            // The next 8 stream bytes, first byte highest: the bit byte to take when none is
+            // left, then the literals and the bit bytes after them.
+            uint64_t ahead = ReadBe64(f.stream + f.pos);
+            const bool empty = f.cnt == 0;
+            f.cur = empty ? ahead & TOP_BYTE : f.cur;
+            ahead = empty ? ahead << 8 : ahead;
+            f.pos += empty;
+            f.cnt = empty ? 8 : f.cnt;
+            // Literals: each 0 bit at the top of the bit byte is one whole byte from the stream.
+            // At most 5 at once, so that `ahead` keeps two bytes for the code that follows.
+            uint32_t most = f.cnt < 5 ? f.cnt : 5;
+            uint32_t literals = uint32_t(std::countl_zero(f.cur | uint64_t(1) << (63 - most)));
+            std::memcpy(out, f.stream + f.pos, 8);
+            out += literals;
+            f.pos += literals;
+            f.cur <<= literals;
+            f.cnt -= literals;
+            ahead <<= 8 * literals;
+            if (int64_t(f.cur) >= 0)
+                continue;   // the bit byte is used up, or more literals follow
+            uint64_t peek = f.cur | ahead >> f.cnt;
+            // A 1 bit: a match or a literal run. `1111` (a length byte follows) is told from the
+            // peek itself, before the table look-up, so that a wrong guess costs less.
+            uint32_t length;
+            uint32_t high;
+            if (peek >> 60 != 15) {
+                M2Step step = M2_STEPS[peek >> 53 & 1023];
+                UsePeeked(f, peek, step.bits);
+                length = step.length;
+                high = step.high;
+                if (step.kind == M2_RUN) {
+                    std::memcpy(out, f.stream + f.pos, length);
+                    out += length;
+                    f.pos += length;
+                    continue;
+                }
+            } else {
+                UsePeeked(f, peek, 4);
                 uint32_t count = f.stream[f.pos++];
                 if (count == 0) {
                     if (!GetBit(f))
