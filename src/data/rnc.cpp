@@ -170,26 +170,39 @@ inline void WriteLe64(uint8_t* p, uint64_t v)
 
 // Distances under 8: the match is the distance's bytes over and over, so 8 of them are made
 // once (the bytes masked out of one load, spread by a multiplication) and stored every `step`
-// bytes, the largest multiple of the distance up to 8.
+// bytes, the largest multiple of the distance up to 8. Entry 8 stands for every distance from 8
+// on: the whole load, stored every 8 bytes.
 struct ShortPattern {
     uint64_t mask;
     uint64_t spread;
     uint8_t step;
 };
 
-constexpr std::array<ShortPattern, 8> MakeShortPatterns()
+constexpr std::array<ShortPattern, 9> MakeShortPatterns()
 {
-    std::array<ShortPattern, 8> patterns{};
+    std::array<ShortPattern, 9> patterns{};
     for (uint32_t d = 1; d < 8; ++d) {
         uint64_t spread = 0;
         for (uint32_t at = 0; at < 8; at += d)
             spread |= uint64_t(1) << (8 * at);
         patterns[d] = ShortPattern{(uint64_t(1) << (8 * d)) - 1, spread, uint8_t(8 / d * d)};
     }
+    patterns[8] = ShortPattern{~uint64_t(0), 1, 8};
     return patterns;
 }
 
-constexpr std::array<ShortPattern, 8> SHORT_PATTERNS = MakeShortPatterns();
+constexpr std::array<ShortPattern, 9> SHORT_PATTERNS = MakeShortPatterns();
+
+// Copies a match of at most 8 bytes, where the output has 16 bytes of room past it, without a
+// branch on the distance (which the processor would often guess wrong): two stores of the
+// pattern, which for a distance of 8 or more is simply the 8 bytes at the distance.
+inline void CopyShortMatchWithRoom(uint8_t* out, size_t distance)
+{
+    const ShortPattern& p = SHORT_PATTERNS[distance < 8 ? distance : 8];
+    uint64_t pattern = (ReadLe64(out - distance) & p.mask) * p.spread;
+    WriteLe64(out, pattern);
+    WriteLe64(out + p.step, pattern);
+}
 
 // Copies a match of length bytes from distance bytes back, where the output has 16 bytes of
 // room past the match: 16 or 8 bytes at a time, so up to 15 bytes past the match are written
@@ -211,6 +224,19 @@ inline void CopyMatchWithRoom(uint8_t* out, size_t distance, size_t length)
         for (size_t i = 0; i < length; i += p.step)
             WriteLe64(out + i, pattern);
     }
+}
+
+// Copies a long match where the output has 32 bytes of room past it: from distances of 32 on,
+// 32 bytes at a time (half the turns of 16).
+inline void CopyLongMatchWithRoom(uint8_t* out, size_t distance, size_t length)
+{
+    if (distance < 32) {
+        CopyMatchWithRoom(out, distance, length);
+        return;
+    }
+    const uint8_t* from = out - distance;
+    for (size_t i = 0; i < length; i += 32)
+        std::memcpy(out + i, from + i, 32);
 }
 
 // Copies a match of length bytes from distance bytes back in the output, forward, so that a
@@ -445,11 +471,12 @@ struct ByteReader {
 
 // Room for one turn of the fast loop, with a margin: an 8-byte look ahead, a bit byte and up
 // to 5 literals (moved as one 8-byte copy), then a step whose codes take up to 3 bit bytes
-// around its whole bytes (a length byte and a distance byte, or a literal run of up to 72); a
-// match is at most 263 bytes and may write 15 past its end.
+// around its whole bytes (a length byte and a distance byte, or a literal run of up to 72, read
+// and written as 80); a match is at most 263 bytes and may write 31 past its end.
 constexpr size_t M2_IN_ROOM = 96;
-constexpr size_t M2_OUT_ROOM = 288;
-constexpr uint32_t M2_RUN_CODE = 9;   // `10` a c d with a = c = d = 1
+constexpr size_t M2_OUT_ROOM = 296;
+constexpr uint32_t M2_RUN_CODE = 9;            // `10` a c d with a = c = d = 1
+constexpr size_t M2_LONGEST_RUN_MOVE = 80;   // a literal run of up to 72, moved in 16-byte pieces
 
 // Step codes after their first bit `1`, by the next 10 bits (the code and the distance's high
 // part together): kind, bits used counting the first, and the length (or run bytes) and high
@@ -527,18 +554,23 @@ constexpr std::array<M2Step, 1024> MakeM2Steps()
 constexpr std::array<M2Step, 1024> M2_STEPS = MakeM2Steps();
 
 // The distance's high part alone, by the next 6 bits (after the length byte of `1111`).
-constexpr std::array<M2Step, 64> MakeM2Highs()
+struct M2High {
+    uint8_t bits;
+    uint8_t high;
+};
+
+constexpr std::array<M2High, 64> MakeM2Highs()
 {
-    std::array<M2Step, 64> highs{};
+    std::array<M2High, 64> highs{};
     for (uint32_t code = 0; code < 64; ++code) {
         uint32_t high = 0, used = 0;
         DecodeHigh(code << 4, 0, &high, &used);
-        highs[code] = M2Step{M2_MATCH, uint8_t(used), 0, uint8_t(high)};
+        highs[code] = M2High{uint8_t(used), uint8_t(high)};
     }
     return highs;
 }
 
-constexpr std::array<M2Step, 64> M2_HIGHS = MakeM2Highs();
+constexpr std::array<M2High, 64> M2_HIGHS = MakeM2Highs();
 
 constexpr uint64_t TOP_BYTE = uint64_t(0xFF) << 56;
 
@@ -662,6 +694,103 @@ uint8_t* CheckedM2Step(ByteReader& r, uint8_t* start, uint8_t* out, uint8_t* end
     return out + length;
 }
 
+// Steps with room for the longest one, while the stream and the output keep that room: the
+// output position after them, or null when the stream is corrupt. Inlined into one plain copy and
+// one built for BMI2 (shifts by a register without the flags), picked at run time.
+__attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_t* start,
+                                                           uint8_t* out, uint8_t* end)
+{
+    ByteReader f = r;   // no call takes its address, so it stays in registers
+    do {
+        // The next 8 stream bytes, first byte highest: the bit byte to take when none is
+        // left, then the literals and the bit bytes after them.
+        uint64_t ahead = ReadBe64(f.stream + f.pos);
+        const bool empty = f.cnt == 0;
+        f.cur = empty ? ahead & TOP_BYTE : f.cur;
+        ahead = empty ? ahead << 8 : ahead;
+        f.pos += empty;
+        f.cnt = empty ? 8 : f.cnt;
+        // Literals: each 0 bit at the top of the bit byte is one whole byte from the stream.
+        // At most 5 at once, so that `ahead` keeps two bytes for the code that follows.
+        uint32_t most = f.cnt < 5 ? f.cnt : 5;
+        uint32_t literals = uint32_t(std::countl_zero(f.cur | uint64_t(1) << (63 - most)));
+        std::memcpy(out, f.stream + f.pos, 8);
+        out += literals;
+        f.pos += literals;
+        f.cur <<= literals;
+        f.cnt -= literals;
+        ahead <<= 8 * literals;
+        if (int64_t(f.cur) >= 0)
+            continue;   // the bit byte is used up, or more literals follow
+        uint64_t peek = f.cur | ahead >> f.cnt;
+        // A 1 bit: a match or a literal run. `1111` (a length byte follows) is told from the
+        // peek itself, before the table look-up, so that a wrong guess costs less.
+        uint32_t length;
+        uint32_t high;
+        if (peek >> 60 != 15) {
+            M2Step step = M2_STEPS[peek >> 53 & 1023];
+            UsePeeked(f, peek, step.bits);
+            length = step.length;
+            high = step.high;
+            if (step.kind == M2_RUN) {
+                // Always the longest run's bytes (and a few more), in fixed moves: a copy of a
+                // varying length would branch on it.
+                std::memcpy(out, f.stream + f.pos, M2_LONGEST_RUN_MOVE);
+                out += length;
+                f.pos += length;
+                continue;
+            }
+        } else {
+            UsePeeked(f, peek, 4);
+            uint32_t count = f.stream[f.pos++];
+            if (count == 0) {
+                if (!GetBit(f))
+                    return nullptr;   // end of stream before the output is full
+                continue;             // end of a chunk
+            }
+            length = count + 8;
+            peek = PeekBits(f);
+            M2High far = M2_HIGHS[peek >> 58];
+            UsePeeked(f, peek, far.bits);
+            high = far.high;
+        }
+        uint32_t distance = (high << 8) + f.stream[f.pos++] + 1;
+        if (distance > size_t(out - start))
+            return nullptr;
+        if (length <= 8)
+            CopyShortMatchWithRoom(out, distance);
+        else
+            CopyLongMatchWithRoom(out, distance, length);
+        out += length;
+    } while (f.len - f.pos >= M2_IN_ROOM && size_t(end - out) >= M2_OUT_ROOM);
+    r = f;
+    return out;
+}
+
+uint8_t* M2FastStepsPlain(ByteReader& r, uint8_t* start, uint8_t* out, uint8_t* end)
+{
+    return M2FastSteps(r, start, out, end);
+}
+
+using M2Fast = uint8_t* (*)(ByteReader&, uint8_t*, uint8_t*, uint8_t*);
+
+#ifdef ULMAR_X86_VECTORS
+__attribute__((target("bmi2"))) uint8_t* M2FastStepsBmi2(ByteReader& r, uint8_t* start,
+                                                         uint8_t* out, uint8_t* end)
+{
+    return M2FastSteps(r, start, out, end);
+}
+
+M2Fast PickM2Fast()
+{
+    static const M2Fast fast =
+        __builtin_cpu_supports("bmi2") ? M2FastStepsBmi2 : M2FastStepsPlain;
+    return fast;
+}
+#else
+M2Fast PickM2Fast() { return M2FastStepsPlain; }
+#endif
+
 RncStatus UnpackMethod(uint8_t method, const uint8_t* stream, size_t streamLen, uint8_t* out,
                        size_t outLen)
 {
@@ -746,67 +875,10 @@ RncStatus RncUnpackMethod2(const uint8_t* stream, size_t streamLen, uint8_t* out
                 return RncStatus::Corrupt;
             continue;
         }
-        // Steps with room for the longest one: no call takes the address of this reader, so it
-        // stays in registers.
-        ByteReader f = r;
-        do {
-            // The next 8 stream bytes, first byte highest: the bit byte to take when none is
-            // left, then the literals and the bit bytes after them.
-            uint64_t ahead = ReadBe64(f.stream + f.pos);
-            const bool empty = f.cnt == 0;
-            f.cur = empty ? ahead & TOP_BYTE : f.cur;
-            ahead = empty ? ahead << 8 : ahead;
-            f.pos += empty;
-            f.cnt = empty ? 8 : f.cnt;
-            // Literals: each 0 bit at the top of the bit byte is one whole byte from the stream.
-            // At most 5 at once, so that `ahead` keeps two bytes for the code that follows.
-            uint32_t most = f.cnt < 5 ? f.cnt : 5;
-            uint32_t literals = uint32_t(std::countl_zero(f.cur | uint64_t(1) << (63 - most)));
-            std::memcpy(out, f.stream + f.pos, 8);
-            out += literals;
-            f.pos += literals;
-            f.cur <<= literals;
-            f.cnt -= literals;
-            ahead <<= 8 * literals;
-            if (int64_t(f.cur) >= 0)
-                continue;   // the bit byte is used up, or more literals follow
-            uint64_t peek = f.cur | ahead >> f.cnt;
-            // A 1 bit: a match or a literal run. `1111` (a length byte follows) is told from the
-            // peek itself, before the table look-up, so that a wrong guess costs less.
-            uint32_t length;
-            uint32_t high;
-            if (peek >> 60 != 15) {
-                M2Step step = M2_STEPS[peek >> 53 & 1023];
-                UsePeeked(f, peek, step.bits);
-                length = step.length;
-                high = step.high;
-                if (step.kind == M2_RUN) {
-                    std::memcpy(out, f.stream + f.pos, length);
-                    out += length;
-                    f.pos += length;
-                    continue;
-                }
-            } else {
-                UsePeeked(f, peek, 4);
-                uint32_t count = f.stream[f.pos++];
-                if (count == 0) {
-                    if (!GetBit(f))
-                        return RncStatus::Corrupt;   // end of stream before the output is full
-                    continue;                        // end of a chunk
-                }
-                length = count + 8;
-                peek = PeekBits(f);
-                M2Step far = M2_HIGHS[peek >> 58];
-                UsePeeked(f, peek, far.bits);
-                high = far.high;
-            }
-            uint32_t distance = (high << 8) + f.stream[f.pos++] + 1;
-            if (distance > size_t(out - start))
-                return RncStatus::Corrupt;
-            CopyMatchWithRoom(out, distance, length);
-            out += length;
-        } while (f.len - f.pos >= M2_IN_ROOM && size_t(end - out) >= M2_OUT_ROOM);
-        r = f;
+        const M2Fast fast = PickM2Fast();
+        out = fast(r, start, out, end);
+        if (out == nullptr)
+            return RncStatus::Corrupt;
     }
     return r.bad ? RncStatus::Corrupt : RncStatus::Ok;
 }
