@@ -43,9 +43,6 @@ struct HostQueue {
     int32_t stored = 0;
     int32_t sendersWaiting = 0;
     int32_t receiversWaiting = 0;
-    // Set (under the guard) when a quiet send left messages to sleeping receivers unwoken;
-    // read without the guard by QueueWakeReceiver, which then takes the guard to be sure.
-    std::atomic<bool> receiverOwed{false};
     plat::QuickLock guard;
     std::atomic<uint32_t> slotFreed{0};
     std::atomic<uint32_t> messageStored{0};
@@ -349,29 +346,13 @@ void LeaveAndWake(HostQueue* host, bool wakeReceiver, bool wakeSender)
         plat::WordWake(host->slotFreed, 1);
 }
 
-// A receiver that takes messages is awake: a wake owed by quiet sends is its own, and it passes
-// a wake on as the queue's takes always do (guard held).
-void ClearOwedWake(HostQueue* host)
-{
-    if (host->receiverOwed.load(std::memory_order_relaxed))
-        host->receiverOwed.store(false, std::memory_order_relaxed);
-}
-
 // After messages were stored: the queue stopping being empty wakes one receiver (who passes the
 // wake on while messages remain); a sender that leaves free slots behind it passes a wake on to
 // another waiting sender.
-// A quiet store wakes no receiver: it notes the wake as owed instead, and whoever wakes next
-// (a waking store or QueueWakeReceiver) pays it.
-void LeaveAfterStoring(HostQueue* host, bool wasEmpty, bool quiet = false)
+void LeaveAfterStoring(HostQueue* host, bool wasEmpty)
 {
-    // A quiet store that filled the queue wakes after all: its sender (or the next) would
-    // otherwise wait for room that only the sleeping receiver can make.
-    quiet = quiet && host->stored < host->capacity;
-    const bool owedBefore = host->receiverOwed.load(std::memory_order_relaxed);
-    const bool wakeDue = host->receiversWaiting > 0 && (wasEmpty || owedBefore);
-    if (owedBefore != (wakeDue && quiet))
-        host->receiverOwed.store(wakeDue && quiet, std::memory_order_relaxed);
-    LeaveAndWake(host, wakeDue && !quiet, host->sendersWaiting > 0 && host->stored < host->capacity);
+    LeaveAndWake(host, host->receiversWaiting > 0 && wasEmpty,
+                 host->sendersWaiting > 0 && host->stored < host->capacity);
 }
 
 uint32_t WaitBound(int32_t block)
@@ -379,10 +360,8 @@ uint32_t WaitBound(int32_t block)
     return block ? plat::WAIT_INFINITE : 0;
 }
 
-// Stores a message at the back (send) or in front of the oldest one (jam); a quiet store
-// leaves a sleeping receiver asleep.
-int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs, bool front,
-                   bool quiet = false)
+// Stores a message at the back (send) or in front of the oldest one (jam).
+int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs, bool front)
 {
     HostQueue* host = ValidQueue(queue);
     if (!host)
@@ -405,7 +384,7 @@ int32_t PutMessage(MessageQueue* queue, QueueMessage message, uint32_t timeoutMs
     }
     ++host->stored;
     // The first message wakes a receiver; later ones find it awake or woken.
-    LeaveAfterStoring(host, host->stored == 1, quiet);
+    LeaveAfterStoring(host, host->stored == 1);
     return 0;
 }
 
@@ -461,7 +440,6 @@ int32_t TakeMessage(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs)
     if (++host->readIndex == host->capacity)
         host->readIndex = 0;
     --host->stored;
-    ClearOwedWake(host);
     // The first free slot wakes a sender; a receiver that leaves messages behind it passes a
     // wake on to another waiting receiver.
     LeaveAndWake(host, host->receiversWaiting > 0 && host->stored > 0,
@@ -491,7 +469,6 @@ int32_t TakeMessages(MessageQueue* queue, QueueMessage* out, int32_t max, uint32
             host->readIndex = 0;
         --host->stored;
     }
-    ClearOwedWake(host);
     LeaveAndWake(host, host->receiversWaiting > 0 && host->stored > 0,
                  host->sendersWaiting > 0 && wasFull);
     return taken;
@@ -576,23 +553,6 @@ int32_t QueueSend(MessageQueue* queue, QueueMessage message, int32_t block)
 int32_t QueueJam(MessageQueue* queue, QueueMessage message, int32_t block)
 {
     return PutMessage(queue, message, WaitBound(block), true);
-}
-
-int32_t QueueSendQuiet(MessageQueue* queue, QueueMessage message, int32_t block)
-{
-    return PutMessage(queue, message, WaitBound(block), false, true);
-}
-
-void QueueWakeReceiver(MessageQueue* queue)
-{
-    HostQueue* host = ValidQueue(queue);
-    if (!host || host->capacity == 1 || !host->receiverOwed.load(std::memory_order_relaxed))
-        return;
-    host->guard.Enter();
-    const bool wake = host->receiverOwed.load(std::memory_order_relaxed) && host->receiversWaiting > 0 &&
-                      host->stored > 0;
-    host->receiverOwed.store(false, std::memory_order_relaxed);
-    LeaveAndWake(host, wake, false);
 }
 
 int32_t QueueReceive(MessageQueue* queue, QueueMessage* out, int32_t block)

@@ -52,14 +52,6 @@ int32_t QueueCount(MessageQueue* queue);
 // -1 for a queue that was never made.
 int32_t QueueSendMany(MessageQueue* queue, const QueueMessage* messages, int32_t count,
                       int32_t block);
-// Sends as QueueSend does but leaves a sleeping receiver asleep: the wake is owed until the
-// next send that wakes, or QueueWakeReceiver. For a sender that will soon send more (or knows
-// someone will ask for the wake) and wants the receiver woken once for the lot, not per message.
-// A one-slot queue wakes as QueueSend does.
-int32_t QueueSendQuiet(MessageQueue* queue, QueueMessage message, int32_t block);
-// Pays a wake owed by quiet sends: wakes a sleeping receiver when messages wait for it. Costs a
-// load when nothing is owed, so a thread that waits for the receiver's work may call it freely.
-void QueueWakeReceiver(MessageQueue* queue);
 // Receives up to max messages in order, as that many receives would, under one taking of the
 // queue's guard. With block, waits for the first; returns how many were taken (0 when none was
 // waiting without block), or -1 for a queue that was never made.

@@ -145,17 +145,24 @@ void LoaderHandle(LoaderRecord* r)
     QueueSend(&g_Loader.freeRecords, reinterpret_cast<QueueMessage>(r), QUEUE_NOBLOCK);
 }
 
-// What the loader holds back while more pieces wait for it. Its replies to the cache thread go
-// at once but quietly: a wake costs the loader more than a piece's copy, so the cache thread is
-// woken once, when the loader runs out of pieces (or sooner, by a game thread asking again for a
-// block that is on its way). The records of the pieces it has copied go back to the free list in
-// runs. Both are settled before the loader sleeps, so no reply or record waits on a loader with
-// nothing to do.
+// What the loader holds back while more pieces wait for it: its replies to the cache thread, in
+// runs of LOADER_BATCH, so that a run of loads wakes the cache thread once per run rather than
+// once per load while the loads still come in as the copying goes on; and the records of the
+// pieces it has copied, which go back to the free list together. Both go out before the loader
+// sleeps, so no reply or record waits on a loader with nothing to do.
 struct HeldReturns {
-    bool wakeOwed = false;
+    QueueMessage replies[LOADER_BATCH];
+    int32_t replyCount = 0;
     QueueMessage records[LOADER_BATCH];
     int32_t recordCount = 0;
 };
+
+void SendHeldReplies(HeldReturns& held)
+{
+    if (held.replyCount == 0) return;
+    QueueSendMany(&g_CacheThreadQueue, held.replies, held.replyCount, QUEUE_BLOCK);
+    held.replyCount = 0;
+}
 
 void ReturnHeldRecords(HeldReturns& held)
 {
@@ -167,22 +174,21 @@ void ReturnHeldRecords(HeldReturns& held)
 void SendHeldReturns(HeldReturns& held)
 {
     ReturnHeldRecords(held);
-    if (held.wakeOwed) QueueWakeReceiver(&g_CacheThreadQueue);
-    held.wakeOwed = false;
+    SendHeldReplies(held);
 }
 
 bool HoldsReturns(const HeldReturns& held)
 {
-    return held.wakeOwed || held.recordCount != 0;
+    return held.replyCount != 0 || held.recordCount != 0;
 }
 
-// Copies a piece whose reply goes to the cache thread: the reply goes quietly, the record is held.
+// Copies a piece whose reply goes to the cache thread, holding the reply and the record.
 void LoaderHandleHeld(LoaderRecord* r, HeldReturns& held)
 {
     DataCopy(0, r->source, r->destination, r->length);
     if (r->replyQueue) {
-        QueueSendQuiet(&g_CacheThreadQueue, r->replyMessage, QUEUE_BLOCK);
-        held.wakeOwed = true;
+        held.replies[held.replyCount++] = r->replyMessage;
+        if (held.replyCount == LOADER_BATCH) SendHeldReplies(held);
     }
     r->state = 0;
     if (held.recordCount == LOADER_BATCH) ReturnHeldRecords(held);
@@ -401,14 +407,6 @@ CacheBlock* FileSyncRequest(CacheRequestRecord* r)
     }
     CacheUnlock();
     return result;
-}
-
-// A caller asking again for a block on its way: the loader may have sent its reply quietly, so
-// the caller, who has nothing better to do meanwhile, pays the cache thread's wake (nothing when
-// no wake is owed).
-void WakeCacheThreadOwed()
-{
-    if (g_Cache.threads) QueueWakeReceiver(&g_CacheThreadQueue);
 }
 
 bool SyncWanted(int32_t synchronous)
@@ -709,7 +707,6 @@ CacheBlock* CacheRequest(uint32_t key, uint32_t size, uint32_t flags, void* cont
         for (CacheRequestRecord* p = g_Cache.pendingRequests.head; p; p = p->next) {
             if (!p->derived && p->key == key && p->size >= size) {
                 CacheUnlock();
-                WakeCacheThreadOwed();
                 return nullptr;   // on its way
             }
         }

@@ -254,8 +254,6 @@ TEST(ConsoleQueueInvalid, EveryOperationOfAFailedQueueAnswersMinusOne)
         EXPECT_EQ(QueueCount(queue), -1);
         EXPECT_EQ(QueueSendMany(queue, &out, 1, QUEUE_BLOCK), -1);
         EXPECT_EQ(QueueReceiveMany(queue, &out, 1, QUEUE_BLOCK), -1);
-        EXPECT_EQ(QueueSendQuiet(queue, 1, QUEUE_BLOCK), -1);
-        QueueWakeReceiver(queue);   // nothing to wake: no effect, no fault
         EXPECT_EQ(out, 7u);
     }
     EXPECT_EQ(QueueSend(nullptr, 1, QUEUE_BLOCK), -1);
@@ -357,94 +355,6 @@ TEST(ConsoleOneSlot, BlockedSenderAndTimedReceiverWakeOnTheOtherSide)
         EXPECT_EQ(h.got, m);
         EXPECT_EQ(QueueCount(&h.queue), 0);
     }
-}
-
-// ---- Quiet sends --------------------------------------------------------------------------
-
-// A receiver asleep on an empty queue gets quiet sends once the owed wake is paid: by
-// QueueWakeReceiver, by a later send that wakes (the queue no longer empty), or by the quiet
-// send that fills the queue (its sender would otherwise wait on the sleeper). A wake never paid
-// leaves the receiver asleep (or the sender waiting on a full queue), and the join below ends
-// the test as a failure.
-enum class PaidBy { WakeReceiver, LaterSend, FillingSend };
-
-struct QuietCase {
-    const char* name;
-    int quietSends;   // numbered from 1, capacity 3
-    PaidBy paidBy;
-};
-
-void PrintTo(const QuietCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class ConsoleQuietSend : public testing::TestWithParam<QuietCase> {};
-
-TEST_P(ConsoleQuietSend, SleepingReceiverGetsEveryMessageInOrderOnceTheWakeIsPaid)
-{
-    struct Shared {
-        MessageQueue queue;
-        std::array<QueueMessage, 3> slots{};
-        int expected = 0;
-        Messages got;
-    };
-    static Shared s;
-    const QuietCase& c = GetParam();
-    s.got.clear();
-    s.expected = c.quietSends + (c.paidBy == PaidBy::LaterSend ? 1 : 0);
-    ASSERT_EQ(QueueCreate(&s.queue, s.slots.data(), 3), 0);
-
-    EmulatedThread receiver;
-    ASSERT_EQ(ThreadCreate(&receiver, 1, [](void*) {
-        while (static_cast<int>(s.got.size()) < s.expected) {
-            QueueMessage m = 0;
-            if (QueueReceive(&s.queue, &m, QUEUE_BLOCK) != 0)
-                return;
-            s.got.push_back(m);
-        }
-    }, nullptr, nullptr, 3), 0);
-    ThreadStart(&receiver);
-    plat::Sleep(30);   // lets the receiver fall asleep on the empty queue
-    QueueWakeReceiver(&s.queue);   // nothing owed yet: no effect
-    for (int i = 1; i <= c.quietSends; ++i)
-        ASSERT_EQ(QueueSendQuiet(&s.queue, static_cast<QueueMessage>(i), QUEUE_BLOCK), 0);
-    // Past the capacity the sends only get here if each filling send woke the receiver; the
-    // wake still owed for the last few is paid as a sender pays it when it has no more to send.
-    if (c.paidBy == PaidBy::WakeReceiver || c.paidBy == PaidBy::FillingSend)
-        QueueWakeReceiver(&s.queue);
-    if (c.paidBy == PaidBy::LaterSend) {
-        ASSERT_EQ(QueueSend(&s.queue, static_cast<QueueMessage>(c.quietSends + 1), QUEUE_BLOCK), 0);
-    }
-    JoinOrStop(&receiver);
-
-    Messages want;
-    for (int i = 1; i <= s.expected; ++i)
-        want.push_back(static_cast<QueueMessage>(i));
-    EXPECT_EQ(s.got, want);
-    EXPECT_EQ(QueueCount(&s.queue), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsoleQuietSend,
-    testing::Values(QuietCase{"one quiet send, then a wake", 1, PaidBy::WakeReceiver},
-                    QuietCase{"two quiet sends, then a plain send", 2, PaidBy::LaterSend},
-                    QuietCase{"quiet sends past the capacity", 7, PaidBy::FillingSend}));
-
-TEST(ConsoleOneSlot, QuietSendWakesAsASendDoes)
-{
-    static MessageQueue queue;
-    static QueueMessage slot;
-    static QueueMessage got = 0;
-    ASSERT_EQ(QueueCreate(&queue, &slot, 1), 0);
-    EmulatedThread receiver;
-    ASSERT_EQ(ThreadCreate(&receiver, 1, [](void*) { QueueReceive(&queue, &got, QUEUE_BLOCK); },
-                           nullptr, nullptr, 3), 0);
-    ThreadStart(&receiver);
-    plat::Sleep(30);
-    ASSERT_EQ(QueueSendQuiet(&queue, 0x55, QUEUE_BLOCK), 0);
-    JoinOrStop(&receiver);
-    EXPECT_EQ(got, 0x55u);
 }
 
 // ---- Many senders and receivers ----------------------------------------------------------
