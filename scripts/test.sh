@@ -14,12 +14,13 @@ ctest --output-on-failure --schedule-random -j "$jobs"
 # locks (base), streaming (data), pads and rumble, the game thread and frame loop (game), the
 # start-up shell, launcher requests and sound timer (shell), the host layer (platform), and the
 # sound channels, whose one lock the engine's thread and the console share (audio), and the
-# network engine's object snapshot, which the Game Manager's threads read (net), and the Game
-# Manager's heartbeat and query threads (multiplayer).
+# network engine's object snapshot, which the Game Manager's threads read (net), the Game
+# Manager's heartbeat and query threads (multiplayer), and the software driver's drawing
+# threads, which draw ended frames while the program builds the next (drivers).
 cd ..
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_TSAN=ON -DULMAR_SANITIZE=OFF \
   -DULMAR_WERROR=ON -DULMAR_BENCH=OFF
-threaded=(base data pads game shell platform audio net multiplayer)
+threaded=(base data pads game shell platform audio net multiplayer drivers)
 targets=(Video_Null Video_Soft)
 for suite in "${threaded[@]}"; do targets+=("test_$suite"); done
 cmake --build build-tsan -j "$jobs" --target "${targets[@]}"

@@ -22,6 +22,7 @@ inline constexpr int32_t SOFT_DEFAULT_EVERY = 10;
 inline constexpr int32_t SOFT_SORT_KEY = 1;           // above Video_Null's 0
 inline constexpr int32_t SOFT_PNG_SCALE = 2;          // each pixel written 2 x 2
 inline constexpr uint32_t SOFT_FAULTS_LOGGED = 10;    // later faults are only counted
+inline constexpr int32_t SOFT_MAX_DRAWING_THREADS = 6;   // frames drawn side by side at most
 
 // The operations (the library exports them under their GFXDLL_ names).
 int32_t SoftGetDriverInfo(plat::Window* window, RenderDriverRecord* records, const char* baseName,
@@ -51,8 +52,9 @@ void SoftFlushTextureCache(void);
 void SoftSetDLLVariables(int32_t mode, int32_t number, int32_t* value);
 
 // A routine given every shown frame (SOFT_WIDTH x SOFT_HEIGHT words, R | G << 8 | B << 16 |
-// A << 24), called on the thread that ends the scene while the driver holds its lock: it copies
-// what it needs and returns. Null stops it. A driver that shows frames on a screen uses it.
+// A << 24), called on the thread that draws or shows frames, one frame at a time and in frame
+// order: it copies what it needs and returns. Null stops it. A driver that shows frames on a
+// screen uses it.
 using SoftPresentFn = void (*)(const uint32_t* image, void* context);
 void SoftSetPresenter(SoftPresentFn present, void* context);
 
@@ -74,6 +76,9 @@ void SoftCopyImage(uint32_t* out);
 void SoftCopyShownImage(uint32_t* out);
 // Lists that stopped at a fault.
 uint32_t SoftFaultCount();
+// How many threads draw ended frames: 0 draws each on the thread that ends its scene; below 0
+// as many as the processors allow (the default). Waits for the frames in flight first.
+void SoftSetDrawingThreads(int32_t count);
 // Writes a 320 x 240 image as an RGB PNG of twice its size. False when the file cannot be
 // written.
 bool SoftWritePng(const char* path, const uint32_t* image);

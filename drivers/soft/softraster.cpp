@@ -817,8 +817,9 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.fogColour = FromWord(r.fog);
     t.fogFar = PerspectiveFar(r.projection);
     // Triangles come in runs of one mode word: its row is looked up once per run.
-    static uint32_t s_RowWord = r.modeWord;
-    static const DlModeWordRow* s_Row = &DlFindModeWord(r.modeWord);
+    // Each drawing thread keeps its own.
+    thread_local uint32_t s_RowWord = r.modeWord;
+    thread_local const DlModeWordRow* s_Row = &DlFindModeWord(r.modeWord);
     if (r.modeWord != s_RowWord) {
         s_RowWord = r.modeWord;
         s_Row = &DlFindModeWord(r.modeWord);
@@ -835,7 +836,7 @@ void FillTriangle(SoftRaster& r, const ScreenCorner& v0, const ScreenCorner& v1,
     t.fused = narrow::PickFused(t, t.textured && r.texture.valid, row);
 #endif
 
-    static SpanPixels s;   // drawing runs under the driver's lock: one scratch span serves all
+    thread_local SpanPixels s;   // one scratch span for each thread that draws
     float corners[MAX_CLIPPED][2] = {{v0.x, v0.y}, {v1.x, v1.y}, {v2.x, v2.y}};
     uint32_t n = 3;
     if (!t.exact) {
@@ -1164,7 +1165,7 @@ constexpr float INK_STEP = 1.1f;
 void InkFill(SoftRaster& r, int32_t left, int32_t top, int32_t right, int32_t bottom, const SoftRgba& colour)
 {
     const uint32_t word = ToByte(colour.r) | ToByte(colour.g) << 8 | ToByte(colour.b) << 16 | 0xFFu << 24;
-    static uint8_t outline[SOFT_PIXELS];   // under the driver's lock, as the spans
+    thread_local uint8_t outline[SOFT_PIXELS];   // one for each thread that draws, as the spans
     for (int32_t y = top; y <= bottom; ++y) {
         for (int32_t x = left; x <= right; ++x) {
             const int32_t i = y * SOFT_WIDTH + x;
@@ -1200,7 +1201,7 @@ void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32
         InkFill(r, left, top, right, bottom, colour);
         return;
     }
-    static SpanPixels s;
+    thread_local SpanPixels s;
     const int32_t count = right - left + 1;
     for (int32_t i = 0; i < count; ++i) {
         s.offset[i] = i;
@@ -1236,7 +1237,7 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
     const DlModeWordRow& row = DlFindModeWord(r.modeWord);
     const TermLoop colour = LoopOf<PickColour>(row.colour), alpha = LoopOf<PickAlpha>(row.alpha);
     const SoftRgba p = FromWord(r.prim), e = FromWord(r.env);
-    static SpanPixels span;
+    thread_local SpanPixels span;
     const int32_t count = right - left + 1;
     int32_t columns[SOFT_WIDTH];
     for (int32_t i = 0; i < count; ++i) {

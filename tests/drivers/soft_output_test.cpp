@@ -179,6 +179,101 @@ TEST_F(SoftFrames, ScreenGrabTakesTheFirstFreeNameInTheWorkingFolder)
     EXPECT_EQ(fs::file_size(folder / "grab0000.png"), 0u);
 }
 
+// ---- Frames drawn on threads ----------------------------------------------------------------
+
+// Every frame the presenter is handed, in the order it comes.
+std::vector<std::vector<uint32_t>> s_Presented;
+
+void KeepPresented(const uint32_t* image, void*)
+{
+    s_Presented.emplace_back(image, image + SOFT_PIXELS);
+}
+
+// Frames that differ from each other: a background of the frame's own and a Gouraud triangle
+// moved along. The program may reuse a list's memory as soon as the driver has it, so the arena
+// is scribbled over before each scene ends.
+class SoftPipeline : public SoftFrames {
+protected:
+    void TearDown() override { SoftSetDrawingThreads(-1); }
+
+    void Restart()
+    {
+        list_ = ListWriter(arena_);
+        data_ = 0x10000;
+    }
+
+    void DrawFrame(uint32_t n)
+    {
+        SoftBeginScene(0);
+        Restart();
+        RenderMode(RM_NONE);
+        Prim(Background(n));
+        Fill(0, 0, SOFT_WIDTH, SOFT_HEIGHT);
+        Model(PixelMatrix());
+        SetGeometry(DL_GEOM_SHADE | DL_GEOM_SMOOTH);
+        ModeWord(19);
+        Prim(Rgba(255, 255, 255));
+        const int16_t x = static_cast<int16_t>(20 + 15 * n);
+        Vertices(0, {datagen::DlVertex{.x = x, .y = 40, .r = 255, .g = 0, .b = 0},
+                     datagen::DlVertex{.x = static_cast<int16_t>(x + 30), .y = 200, .r = 0, .g = 255, .b = 0},
+                     datagen::DlVertex{.x = static_cast<int16_t>(x + 120), .y = 100, .r = 0, .g = 0, .b = 255}});
+        Triangle(0, 1, 2);
+        list_.End();
+        SoftProcessDisplayList(list_.List());
+        std::memset(arena_, 0xA5, 1u << 20);
+        SoftEndScene();
+    }
+
+    static uint32_t Background(uint32_t n) { return Rgba(10 * n, 20, 30); }
+};
+
+TEST_F(SoftPipeline, FramesDrawnOnThreadsAreShownInOrderAsTheyAreDrawnAlone)
+{
+    constexpr uint32_t FRAMES = 12;
+    std::vector<std::vector<uint32_t>> presented[2];
+    const int32_t threads[2] = {0, 4};
+    for (int k = 0; k < 2; ++k) {
+        SoftSetDrawingThreads(threads[k]);
+        s_Presented.clear();
+        SoftSetPresenter(KeepPresented, nullptr);
+        for (uint32_t n = 0; n < FRAMES; ++n) DrawFrame(n);
+        SoftSetPresenter(nullptr, nullptr);
+        presented[k] = s_Presented;
+    }
+    ASSERT_EQ(presented[0].size(), FRAMES);
+    for (uint32_t n = 0; n < FRAMES; ++n) {
+        EXPECT_EQ(presented[0][n][0], Background(n)) << "frame " << n;
+        EXPECT_NE(std::count(presented[0][n].begin(), presented[0][n].end(), Background(n)), SOFT_PIXELS)
+            << "frame " << n << " shows its triangle";
+    }
+    EXPECT_TRUE(presented[0] == presented[1]) << "4 drawing threads show other frames than none";
+}
+
+TEST_F(SoftPipeline, ListsWithNoNewSceneDrawOnTheFrameEndedLast)
+{
+    SoftSetDrawingThreads(4);
+    DrawFrame(3);
+    Restart();
+    RenderMode(RM_NONE);
+    Prim(RED);
+    Fill(0, 0, 10, 10);
+    Draw();   // a look at the image draws what has come so far
+    EXPECT_EQ(Pixel(0, 0), RED);
+    EXPECT_EQ(Pixel(12, 0), Background(3)) << "the frame ended last is drawn on over";
+    Restart();
+    RenderMode(RM_NONE);
+    Prim(GREEN);
+    Fill(10, 0, 20, 10);
+    list_.End();
+    SoftProcessDisplayList(list_.List());
+    SoftEndScene();
+    std::vector<uint32_t> shown(SOFT_PIXELS);
+    SoftCopyShownImage(shown.data());
+    EXPECT_EQ(shown[0], RED);
+    EXPECT_EQ(shown[12], GREEN);
+    EXPECT_EQ(shown[25], Background(3));
+}
+
 // ---- The library beside the program ---------------------------------------------------------
 
 TEST(SoftDriverLibrary, FoundBesideTheProgramAboveTheNullDriverAndRunByFile)
