@@ -1,5 +1,6 @@
 // softdriver.cpp -- Video_Soft's operations: textures kept, lists walked with the shared
-// checked walker and drawn command by command, frames shown, written as PNG and grabbed.
+// checked walker as they come and drawn command by command on drawing threads once their scene
+// ends, frames shown in order, written as PNG and grabbed.
 #include "drivers/soft/softdriver.h"
 
 #include <errno.h>
@@ -38,8 +39,8 @@ constexpr int32_t VARIABLE_TEXTURES = 103;
 constexpr int32_t VARIABLE_FAULTS = 104;
 constexpr int32_t GRAB_NUMBERS = 10000;   // grab0000.png .. grab9999.png
 
-// A command of a list as the walk checked it, kept to be drawn later: its words, its index in
-// the list and, for a matrix, move memory or vertices, a copy of the bytes it points at.
+// What a frame is to draw, kept in order: a command of a list, a new scene (the image cleared,
+// the state reset) or the end of a list.
 enum class TapeKind : uint8_t { Command, StartFrame, ListEnd };
 
 struct Frame;
@@ -47,12 +48,15 @@ using CommandFn = void (*)(Frame& f, const TextureStore& textures, const DlComma
 
 constexpr uint32_t NO_TARGET = UINT32_MAX;
 
+// A command as the walk checked it, kept to be drawn later: its words, its index in the list,
+// the routine that draws it and, for a matrix, move memory or vertices, where the copy of the
+// bytes it points at lies.
 struct TapeEntry {
     TapeKind kind;
     uint8_t opcode;
     uint32_t w0, w1;
     uint32_t index;
-    uint32_t target;   // offset into Frame::bytes, or NO_TARGET
+    uint32_t target;   // offset into the tape's bytes, or NO_TARGET
     CommandFn run;
 };
 

@@ -4,6 +4,10 @@
 // draws. Linked into test programs as a static library (its operations called directly) and built
 // as Video_Soft.so beside the program.
 //
+// Each ended frame is drawn on one of a few drawing threads while the program builds the next
+// (the lists are checked and copied when they come); frames are shown and written in order, and
+// a frame to be written is on the disk when its scene has ended.
+//
 // Environment, read when the driver is initialised:
 //   VIDEO_SOFT_DIR    a folder (made when missing): every N-th frame is written there as
 //                     "frame%06d.png", numbered by the frames shown so far

@@ -76,6 +76,7 @@ constexpr const char* DESKTOP_LEAKS = "leak:libdbus-1.so\nleak:libSDL2\nleak:lib
 
 constexpr uint32_t END_WAIT_MS = 120000;
 constexpr int32_t LINE_WAIT_S = 120;
+constexpr int32_t WINDOW_WAIT_S = 120;
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -145,15 +146,22 @@ protected:
         }
         return false;
     }
-    // The first window whose name matches, waited for; "" when none came.
+    // The first window whose name matches, waited for; "" when none came. A search fails outright
+    // when a window it is looking at goes away meanwhile (the program's windows come and go as it
+    // starts and as the launcher opens), so it is asked again until the wait is over.
     std::string Window(const std::string& pattern)
     {
         const fs::path out = tree_ / "window.txt";
-        const std::string command = X() + "timeout 120 xdotool search --sync --onlyvisible --name '" + pattern + "' >" +
-                                    out.string() + " 2>/dev/null";
-        if (std::system(command.c_str()) != 0) return "";
-        const std::string id = ReadText(out);
-        return id.substr(0, id.find('\n'));
+        const std::string command =
+            X() + "xdotool search --onlyvisible --name '" + pattern + "' >" + out.string() + " 2>/dev/null";
+        for (int32_t i = 0; i < WINDOW_WAIT_S * 20; ++i) {
+            if (std::system(command.c_str()) == 0) {
+                const std::string id = ReadText(out);
+                if (!id.empty()) return id.substr(0, id.find('\n'));
+            }
+            plat::Sleep(50);
+        }
+        return "";
     }
     bool WindowGone(const std::string& pattern)
     {
