@@ -100,7 +100,7 @@ HostQueue* ValidQueue(MessageQueue* queue)
     return queue->host;
 }
 
-// Looks a lock taker takes, one pause apart (about a microsecond in all), before it sleeps.
+// Looks one pause apart: about a microsecond in all.
 constexpr uint32_t WATCH_LOOKS = 32;
 
 // With the guard held, waits until ready() holds: not at all for a bound of 0, without limit
@@ -578,6 +578,27 @@ int32_t QueueReceiveMany(MessageQueue* queue, QueueMessage* out, int32_t max, in
     if (max <= 0)
         return ValidQueue(queue) ? 0 : -1;
     return TakeMessages(queue, out, max, WaitBound(block));
+}
+
+int32_t QueueReceiveManyWatching(MessageQueue* queue, QueueMessage* out, int32_t max,
+                                 uint32_t watchUs)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point until{};
+    for (uint32_t round = 0; max > 0; ++round) {
+        const int32_t taken = QueueReceiveMany(queue, out, max, QUEUE_NOBLOCK);
+        if (taken != 0)
+            return taken;
+        // Looks about a microsecond apart, so that the watch costs the senders little at the
+        // guard; a receiver that finds its messages waiting never reads the clock.
+        if (round == 0)
+            until = Clock::now() + std::chrono::microseconds(watchUs);
+        else if (Clock::now() >= until)
+            break;
+        for (uint32_t look = 0; look < WATCH_LOOKS; ++look)
+            CpuPause();
+    }
+    return QueueReceiveMany(queue, out, max, QUEUE_BLOCK);
 }
 
 int32_t QueueCount(MessageQueue* queue)
