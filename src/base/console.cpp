@@ -100,8 +100,13 @@ HostQueue* ValidQueue(MessageQueue* queue)
     return queue->host;
 }
 
-// Looks a lock taker takes, one pause apart (about a microsecond in all), before it sleeps.
+// Looks one pause apart: about a microsecond in all.
 constexpr uint32_t WATCH_LOOKS = 32;
+
+// How long a lock taker watches a held lock before it sleeps. A sleep costs far more than the
+// usual hold: the barrier before it interrupts every other running thread of the process (on
+// some virtual machines for tens of microseconds each), and the holder pays a wake.
+constexpr uint32_t LOCK_WATCH_US = 40;
 
 // With the guard held, waits until ready() holds: not at all for a bound of 0, without limit
 // for WAIT_INFINITE. The guard is held again on return.
@@ -196,6 +201,29 @@ private:
     std::chrono::steady_clock::time_point m_deadline{};
 };
 
+// Watches word, one pause between looks, for up to watchUs microseconds; true with word updated
+// when it changed. The clock is read once per microsecond or so of looks.
+bool WatchWord(const std::atomic<uint32_t>& watched, uint32_t& word, uint32_t watchUs)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point until{};
+    for (uint32_t round = 0;; ++round) {
+        for (uint32_t look = 0; look < WATCH_LOOKS; ++look) {
+            CpuPause();
+            const uint32_t now = watched.load(std::memory_order_acquire);
+            if (now != word) {
+                word = now;
+                return true;
+            }
+        }
+        // The first round needs no clock: most holds end within it.
+        if (round == 0)
+            until = Clock::now() + std::chrono::microseconds(watchUs);
+        else if (Clock::now() >= until)
+            return false;
+    }
+}
+
 // Called when the state in word does not allow the caller's step: sleeps until the word changes.
 // False when the caller may wait no longer (then nothing was changed but, perhaps, the waiter
 // mark, which only costs the next changer one wake). word holds a fresh value on return.
@@ -206,14 +234,8 @@ bool WaitOneSlot(HostQueue* host, uint32_t& word, WaitClock& clock)
         return false;
     if ((word & ONE_STATE) == ONE_FULL_ZERO) {
         // Lock holders keep it for a short while: watch a little before sleeping.
-        for (uint32_t look = 0; look < WATCH_LOOKS; ++look) {
-            CpuPause();
-            const uint32_t now = host->oneSlot.load(std::memory_order_acquire);
-            if (now != word) {
-                word = now;
-                return true;
-            }
-        }
+        if (WatchWord(host->oneSlot, word, LOCK_WATCH_US))
+            return true;
         // A held empty-form lock is left by a plain store (EmptyLockRelease), which would wipe
         // a mark in the word; so a sender waiting on a full 0 slot notes itself beside the word,
         // and whoever empties the slot looks at the note after its change. The sleeper reads
@@ -578,6 +600,27 @@ int32_t QueueReceiveMany(MessageQueue* queue, QueueMessage* out, int32_t max, in
     if (max <= 0)
         return ValidQueue(queue) ? 0 : -1;
     return TakeMessages(queue, out, max, WaitBound(block));
+}
+
+int32_t QueueReceiveManyWatching(MessageQueue* queue, QueueMessage* out, int32_t max,
+                                 uint32_t watchUs)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point until{};
+    for (uint32_t round = 0; max > 0; ++round) {
+        const int32_t taken = QueueReceiveMany(queue, out, max, QUEUE_NOBLOCK);
+        if (taken != 0)
+            return taken;
+        // Looks about a microsecond apart, so that the watch costs the senders little at the
+        // guard; a receiver that finds its messages waiting never reads the clock.
+        if (round == 0)
+            until = Clock::now() + std::chrono::microseconds(watchUs);
+        else if (Clock::now() >= until)
+            break;
+        for (uint32_t look = 0; look < WATCH_LOOKS; ++look)
+            CpuPause();
+    }
+    return QueueReceiveMany(queue, out, max, QUEUE_BLOCK);
 }
 
 int32_t QueueCount(MessageQueue* queue)

@@ -56,6 +56,11 @@ int32_t QueueSendMany(MessageQueue* queue, const QueueMessage* messages, int32_t
 // queue's guard. With block, waits for the first; returns how many were taken (0 when none was
 // waiting without block), or -1 for a queue that was never made.
 int32_t QueueReceiveMany(MessageQueue* queue, QueueMessage* out, int32_t max, int32_t block);
+// QueueReceiveMany with block, for a receiver whose messages come in runs a little apart: an
+// empty queue is watched for up to watchUs microseconds before the receiver sleeps, so a run
+// sent meanwhile is taken without a wake (and costs its sender none).
+int32_t QueueReceiveManyWatching(MessageQueue* queue, QueueMessage* out, int32_t max,
+                                 uint32_t watchUs);
 // Waits up to timeoutMs for a message; 0 with the message, -1 when none came.
 int32_t QueueReceiveTimeout(MessageQueue* queue, QueueMessage* out, uint32_t timeoutMs);
 

@@ -354,11 +354,18 @@ void CacheThreadHandleRun(const QueueMessage* messages, int32_t count)
     if (locked) CacheUnlock();
 }
 
+// While the loader streams, its runs of replies come some tens of microseconds apart. A cache
+// thread asleep between them would cost the loader a wake per run (a system call that takes it
+// 10-15 us on some hosts) and hold each run back by the thread's wake-up; so after a run the
+// thread watches its queue this long before it sleeps.
+constexpr uint32_t CACHE_THREAD_WATCH_US = 60;
+
 void CacheThreadMain(void*)
 {
     for (;;) {
         QueueMessage run[LOADER_BATCH];
-        const int32_t count = QueueReceiveMany(&g_CacheThreadQueue, run, LOADER_BATCH, QUEUE_BLOCK);
+        const int32_t count =
+            QueueReceiveManyWatching(&g_CacheThreadQueue, run, LOADER_BATCH, CACHE_THREAD_WATCH_US);
         int32_t handled = 0;
         while (handled < count && run[handled] != STREAMING_STOP_MESSAGE) ++handled;
         CacheThreadHandleRun(run, handled);

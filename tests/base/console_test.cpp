@@ -169,6 +169,50 @@ TEST_F(ConsoleQueue, ReceiveManyTakesWhatWaitsInOrderUpToItsMax)
     EXPECT_EQ(Drain(), (Messages{'e'}));
 }
 
+// A watching receive takes what waits at once; else a run sent while it watches, or one sent
+// after it has gone to sleep (a watch of 0), each whole and in order.
+TEST_F(ConsoleQueue, WatchingReceiveTakesRunsSentBeforeDuringAndAfterItsWatch)
+{
+    std::array<QueueMessage, 3> out;
+    out.fill(0xDEAD);
+    ASSERT_EQ(QueueSend(&m_queue, 'a', QUEUE_NOBLOCK), 0);
+    ASSERT_EQ(QueueSend(&m_queue, 'b', QUEUE_NOBLOCK), 0);
+    EXPECT_EQ(QueueReceiveManyWatching(&m_queue, out.data(), 1, 0), 1);
+    EXPECT_EQ(out[0], QueueMessage{'a'});
+    EXPECT_EQ(out[1], 0xDEADu);
+    // A max of 0 takes nothing and does not wait.
+    EXPECT_EQ(QueueReceiveManyWatching(&m_queue, out.data(), 0, 10000000), 0);
+    EXPECT_EQ(Drain(), (Messages{'b'}));
+
+    struct Sender {
+        MessageQueue* queue;
+        uint32_t delayMs;
+    };
+    for (uint32_t watchUs : {0u, 10000000u}) {
+        for (uint32_t delayMs : {0u, 50u}) {
+            static Sender sender;
+            sender = Sender{&m_queue, delayMs};
+            EmulatedThread thread;
+            ASSERT_EQ(ThreadCreate(&thread, 1, [](void*) {
+                plat::Sleep(sender.delayMs);
+                const QueueMessage run[] = {'x', 'y', 'z'};
+                QueueSendMany(sender.queue, run, 3, QUEUE_BLOCK);
+            }, nullptr, nullptr, 3), 0);
+            ThreadStart(&thread);
+            out.fill(0xDEAD);
+            Messages got;
+            while (got.size() < 3) {
+                const int32_t count = QueueReceiveManyWatching(&m_queue, out.data(), 3, watchUs);
+                ASSERT_GE(count, 1) << "watch " << watchUs << " us, delay " << delayMs << " ms";
+                got.insert(got.end(), out.begin(), out.begin() + count);
+            }
+            JoinOrStop(&thread);
+            EXPECT_EQ(got, (Messages{'x', 'y', 'z'})) << "watch " << watchUs << " us, delay " << delayMs << " ms";
+            EXPECT_EQ(QueueCount(&m_queue), 0);
+        }
+    }
+}
+
 TEST_F(ConsoleQueue, NullOutConsumesTheMessage)
 {
     QueueSend(&m_queue, 'a', QUEUE_NOBLOCK);
@@ -223,6 +267,8 @@ TEST_F(ConsoleQueue, QueueOperationsAllocateNothing)
         QueueReceive(&m_queue, &out, QUEUE_BLOCK);
         QueueReceiveTimeout(&m_queue, nullptr, 1);
         QueueReceive(&m_queue, &out, QUEUE_NOBLOCK);
+        QueueSend(&m_queue, 4, QUEUE_BLOCK);
+        QueueReceiveManyWatching(&m_queue, &out, 1, 10);
         TokenLockTake(&tokenLock, QUEUE_BLOCK);
         TokenLockRelease(&tokenLock);
         EmptyLockTake(&emptyLock, QUEUE_BLOCK);
@@ -254,6 +300,7 @@ TEST(ConsoleQueueInvalid, EveryOperationOfAFailedQueueAnswersMinusOne)
         EXPECT_EQ(QueueCount(queue), -1);
         EXPECT_EQ(QueueSendMany(queue, &out, 1, QUEUE_BLOCK), -1);
         EXPECT_EQ(QueueReceiveMany(queue, &out, 1, QUEUE_BLOCK), -1);
+        EXPECT_EQ(QueueReceiveManyWatching(queue, &out, 1, 10), -1);
         EXPECT_EQ(out, 7u);
     }
     EXPECT_EQ(QueueSend(nullptr, 1, QUEUE_BLOCK), -1);
