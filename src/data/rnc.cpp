@@ -13,6 +13,7 @@
 #include "base/vector_intrinsics.h"
 
 #ifdef ULMAR_X86_VECTORS
+#include <cpuid.h>
 #define ULMAR_RNC_WIDE_CRC 1
 #endif
 
@@ -696,11 +697,16 @@ uint8_t* CheckedM2Step(ByteReader& r, uint8_t* start, uint8_t* out, uint8_t* end
 
 // Steps with room for the longest one, while the stream and the output keep that room: the
 // output position after them, or null when the stream is corrupt. Inlined into one plain copy and
-// one built for BMI2 (shifts by a register without the flags), picked at run time.
+// one built for BMI1/BMI2 and LZCNT (shifts by a register without the flags, and-not, a count of
+// leading zeros in one short step), picked at run time.
 __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_t* start,
                                                            uint8_t* out, uint8_t* end)
 {
     ByteReader f = r;   // no call takes its address, so it stays in registers
+    // The last stream and output positions with room for a turn (the caller made sure the
+    // first turn has it): one comparison each per turn.
+    const size_t lastPos = f.len - M2_IN_ROOM;
+    const uint8_t* const lastOut = end - M2_OUT_ROOM;
     do {
         // The next 8 stream bytes, first byte highest: the bit byte to take when none is
         // left, then the literals and the bit bytes after them.
@@ -762,7 +768,7 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
         else
             CopyLongMatchWithRoom(out, distance, length);
         out += length;
-    } while (f.len - f.pos >= M2_IN_ROOM && size_t(end - out) >= M2_OUT_ROOM);
+    } while (f.pos <= lastPos && out <= lastOut);
     r = f;
     return out;
 }
@@ -775,16 +781,26 @@ uint8_t* M2FastStepsPlain(ByteReader& r, uint8_t* start, uint8_t* out, uint8_t* 
 using M2Fast = uint8_t* (*)(ByteReader&, uint8_t*, uint8_t*, uint8_t*);
 
 #ifdef ULMAR_X86_VECTORS
-__attribute__((target("bmi2"))) uint8_t* M2FastStepsBmi2(ByteReader& r, uint8_t* start,
-                                                         uint8_t* out, uint8_t* end)
+__attribute__((target("bmi,bmi2,lzcnt"))) uint8_t* M2FastStepsBmi2(ByteReader& r,
+                                                                   uint8_t* start, uint8_t* out,
+                                                                   uint8_t* end)
 {
     return M2FastSteps(r, start, out, end);
+}
+
+// LZCNT is flagged by bit 5 of ECX in the extended features (leaf 0x80000001).
+bool LzcntUsable()
+{
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
 }
 
 M2Fast PickM2Fast()
 {
     static const M2Fast fast =
-        __builtin_cpu_supports("bmi2") ? M2FastStepsBmi2 : M2FastStepsPlain;
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && LzcntUsable()
+            ? M2FastStepsBmi2
+            : M2FastStepsPlain;
     return fast;
 }
 #else
