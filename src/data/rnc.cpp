@@ -479,14 +479,15 @@ constexpr size_t M2_OUT_ROOM = 296;
 constexpr uint32_t M2_RUN_CODE = 9;            // `10` a c d with a = c = d = 1
 constexpr size_t M2_LONGEST_RUN_MOVE = 80;   // a literal run of up to 72, moved in 16-byte pieces
 
-// Step codes after their first bit `1`, by the next 10 bits (the code and the distance's high
-// part together): kind, bits used counting the first, and the length (or run bytes) and high
-// distance part.
+// Step codes by their first 11 bits, the first being the `1` that starts them (the code and the
+// distance's high part together): kind, bits used counting the first, and the length (or run
+// bytes) and high distance part. The lower half, codes that would start with a 0, is never read;
+// it is there so that the peek's top 11 bits index the table as they are.
 enum M2Kind : uint32_t { M2_MATCH, M2_LONG, M2_RUN };
 
 struct M2Step {
+    uint8_t bits;   // first: on the decoding's path, read straight from the entry's low byte
     uint8_t kind;
-    uint8_t bits;
     uint8_t length;   // match length 2 to 8, or literal run bytes
     uint8_t high;     // distance high part (M2_MATCH)
 };
@@ -510,9 +511,9 @@ constexpr void DecodeHigh(uint32_t code, int at, uint32_t* high, uint32_t* used)
     }
 }
 
-constexpr std::array<M2Step, 1024> MakeM2Steps()
+constexpr std::array<M2Step, 2048> MakeM2Steps()
 {
-    std::array<M2Step, 1024> steps{};
+    std::array<M2Step, 2048> steps{};
     for (uint32_t code = 0; code < 1024; ++code) {
         auto bit = [&](int i) { return (code >> (9 - i)) & 1; };
         M2Step step{};
@@ -520,26 +521,26 @@ constexpr std::array<M2Step, 1024> MakeM2Steps()
         if (!bit(0)) {
             uint32_t a = bit(1);
             if (!bit(2)) {
-                step = M2Step{M2_MATCH, 4, uint8_t(4 + a), 0};
+                step = M2Step{4, M2_MATCH, uint8_t(4 + a), 0};
                 at = 3;
             } else {
                 uint32_t d = bit(3);
                 uint32_t length = 6 + 2 * a + d;
                 if (length == M2_RUN_CODE) {
                     uint32_t k = code >> 2 & 15;
-                    step = M2Step{M2_RUN, 9, uint8_t((k + 3) * 4), 0};
+                    step = M2Step{9, M2_RUN, uint8_t((k + 3) * 4), 0};
                 } else {
-                    step = M2Step{M2_MATCH, 5, uint8_t(length), 0};
+                    step = M2Step{5, M2_MATCH, uint8_t(length), 0};
                     at = 4;
                 }
             }
         } else if (!bit(1)) {
-            step = M2Step{M2_MATCH, 3, 2, 0};   // `110`: the distance is a whole byte only
+            step = M2Step{3, M2_MATCH, 2, 0};   // `110`: the distance is a whole byte only
         } else if (!bit(2)) {
-            step = M2Step{M2_MATCH, 4, 3, 0};
+            step = M2Step{4, M2_MATCH, 3, 0};
             at = 3;
         } else {
-            step = M2Step{M2_LONG, 4, 0, 0};
+            step = M2Step{4, M2_LONG, 0, 0};
         }
         if (at != 0) {
             uint32_t high = 0, used = 0;
@@ -547,12 +548,12 @@ constexpr std::array<M2Step, 1024> MakeM2Steps()
             step.bits = uint8_t(step.bits + used);
             step.high = uint8_t(high);
         }
-        steps[code] = step;
+        steps[1024 + code] = step;
     }
     return steps;
 }
 
-constexpr std::array<M2Step, 1024> M2_STEPS = MakeM2Steps();
+constexpr std::array<M2Step, 2048> M2_STEPS = MakeM2Steps();
 
 // The distance's high part alone, by the next 6 bits (after the length byte of `1111`).
 struct M2High {
@@ -733,19 +734,26 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
         // peek itself, before the table look-up, so that a wrong guess costs less.
         uint32_t length;
         uint32_t high;
+        uint32_t low;   // the distance's low byte
         if (peek >> 60 != 15) {
-            M2Step step = M2_STEPS[peek >> 53 & 1023];
-            UsePeeked(f, peek, step.bits);
+            const M2Step step = M2_STEPS[peek >> 53];
+            // As UsePeeked, with the distance byte that follows counted in the same addition.
+            const size_t takenAndByte = (step.bits + 15 - f.cnt) >> 3;
+            f.cnt = (f.cnt - step.bits) & 7;
+            f.cur = (peek << step.bits) & ~(~uint64_t(0) >> f.cnt);
             length = step.length;
             high = step.high;
             if (step.kind == M2_RUN) {
                 // Always the longest run's bytes (and a few more), in fixed moves: a copy of a
                 // varying length would branch on it.
+                f.pos += takenAndByte - 1;
                 std::memcpy(out, f.stream + f.pos, M2_LONGEST_RUN_MOVE);
                 out += length;
                 f.pos += length;
                 continue;
             }
+            f.pos += takenAndByte;
+            low = f.stream[f.pos - 1];
         } else {
             UsePeeked(f, peek, 4);
             uint32_t count = f.stream[f.pos++];
@@ -759,8 +767,9 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
             M2High far = M2_HIGHS[peek >> 58];
             UsePeeked(f, peek, far.bits);
             high = far.high;
+            low = f.stream[f.pos++];
         }
-        uint32_t distance = (high << 8) + f.stream[f.pos++] + 1;
+        const uint32_t distance = (high << 8) + low + 1;
         if (distance > size_t(out - start))
             return nullptr;
         if (length <= 8)
