@@ -585,13 +585,6 @@ inline uint64_t ReadBe64(const uint8_t* p)
     return v;
 }
 
-// The current bit byte's bits and the next two bytes (at least 17 bits when cnt > 0, 16 when 0).
-inline uint64_t PeekBits(const ByteReader& r)
-{
-    return r.cur | uint64_t(r.stream[r.pos]) << (56 - r.cnt) |
-           uint64_t(r.stream[r.pos + 1]) << (48 - r.cnt);
-}
-
 // Uses n bits (1 to 17) of a peek: the bit bytes they reach are taken, and the bits left of the
 // last one taken stay (cnt - n, or that plus 8 per byte taken: both are (cnt - n) mod 8).
 inline void UsePeeked(ByteReader& r, uint64_t peek, uint32_t n)
@@ -755,19 +748,31 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
             f.pos += takenAndByte;
             low = f.stream[f.pos - 1];
         } else {
-            UsePeeked(f, peek, 4);
-            uint32_t count = f.stream[f.pos++];
+            // The length byte sits in the peek right after the bit byte's bits when the code
+            // ends inside that byte, else after the next bit byte (5 literals leave cnt at 3
+            // with two bytes read ahead: the length byte is then the second, and the 7 bits
+            // before it hold the whole high part). The high part follows in the bits around
+            // the length byte, and both are read out of the peek.
+            const uint32_t before = 4 + ((f.cnt - 4) & 7);   // peek bits before the length byte
+            const uint32_t count = uint32_t(peek << before >> 56);
             if (count == 0) {
+                UsePeeked(f, peek, 4);
+                ++f.pos;
                 if (!GetBit(f))
                     return nullptr;   // end of stream before the output is full
                 continue;             // end of a chunk
             }
             length = count + 8;
-            peek = PeekBits(f);
-            M2High far = M2_HIGHS[peek >> 58];
-            UsePeeked(f, peek, far.bits);
+            const uint64_t bits = (peek << 4 & ~(~uint64_t(0) >> (before - 4))) |
+                                  peek << before << 8 >> (before - 4);
+            const M2High far = M2_HIGHS[bits >> 58];
+            const uint32_t used = 4 + far.bits;
+            // The bit bytes taken, the length byte and the distance byte.
+            f.pos += ((used + 7 - f.cnt) >> 3) + 2;
+            f.cnt = (f.cnt - used) & 7;
+            f.cur = (bits << far.bits) & ~(~uint64_t(0) >> f.cnt);
             high = far.high;
-            low = f.stream[f.pos++];
+            low = f.stream[f.pos - 1];
         }
         const uint32_t distance = (high << 8) + low + 1;
         if (distance > size_t(out - start))
