@@ -555,6 +555,24 @@ constexpr std::array<M2Step, 2048> MakeM2Steps()
 
 constexpr std::array<M2Step, 2048> M2_STEPS = MakeM2Steps();
 
+// How far a table step moves the stream on (its bit bytes and the whole byte after them), by
+// the bits left in the bit byte (1 to 8, 1024 entries each) and the step's code bits after its
+// first: looked up beside the step rather than worked out from the step's bits after it, which
+// keeps three operations off the path from one step's position to the next.
+constexpr size_t M2_ADVANCE_ROW = 1024;
+
+constexpr std::array<uint8_t, 8 * M2_ADVANCE_ROW> MakeM2Advances()
+{
+    std::array<uint8_t, 8 * M2_ADVANCE_ROW> advances{};
+    for (uint32_t cnt = 1; cnt <= 8; ++cnt)
+        for (uint32_t code = 0; code < M2_ADVANCE_ROW; ++code)
+            advances[(cnt - 1) * M2_ADVANCE_ROW + code] =
+                uint8_t((M2_STEPS[M2_ADVANCE_ROW + code].bits + 15 - cnt) >> 3);
+    return advances;
+}
+
+constexpr std::array<uint8_t, 8 * M2_ADVANCE_ROW> M2_ADVANCES = MakeM2Advances();
+
 // The distance's high part alone, by the next 6 bits (after the length byte of `1111`).
 struct M2High {
     uint8_t bits;
@@ -730,8 +748,10 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
         uint32_t low;   // the distance's low byte
         if (peek >> 60 != 15) {
             const M2Step step = M2_STEPS[peek >> 53];
-            // As UsePeeked, with the distance byte that follows counted in the same addition.
-            const size_t takenAndByte = (step.bits + 15 - f.cnt) >> 3;
+            // As UsePeeked, with the distance byte that follows counted in the same addition
+            // (the peek's top 11 bits start with the step's `1`: 1024 and up).
+            const size_t takenAndByte =
+                M2_ADVANCES[f.cnt * M2_ADVANCE_ROW + (peek >> 53) - 2 * M2_ADVANCE_ROW];
             f.cnt = (f.cnt - step.bits) & 7;
             f.cur = (peek << step.bits) & ~(~uint64_t(0) >> f.cnt);
             length = step.length;
