@@ -592,6 +592,22 @@ constexpr std::array<M2High, 64> MakeM2Highs()
 
 constexpr std::array<M2High, 64> M2_HIGHS = MakeM2Highs();
 
+// The same for a `1111` step, by the bits left in the bit byte (1 to 8, 64 entries each) and the
+// 6 bits of its high part: its bit bytes, its length byte and its distance byte.
+constexpr size_t M2_FAR_ADVANCE_ROW = 64;
+
+constexpr std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> MakeM2FarAdvances()
+{
+    std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> advances{};
+    for (uint32_t cnt = 1; cnt <= 8; ++cnt)
+        for (uint32_t code = 0; code < M2_FAR_ADVANCE_ROW; ++code)
+            advances[(cnt - 1) * M2_FAR_ADVANCE_ROW + code] =
+                uint8_t(((4 + M2_HIGHS[code].bits + 7 - cnt) >> 3) + 2);
+    return advances;
+}
+
+constexpr std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> M2_FAR_ADVANCES = MakeM2FarAdvances();
+
 constexpr uint64_t TOP_BYTE = uint64_t(0xFF) << 56;
 
 // Eight bytes as a big-endian number: the first byte's bits on top, as bits are taken.
@@ -787,8 +803,7 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
                                   peek << before << 8 >> (before - 4);
             const M2High far = M2_HIGHS[bits >> 58];
             const uint32_t used = 4 + far.bits;
-            // The bit bytes taken, the length byte and the distance byte.
-            f.pos += ((used + 7 - f.cnt) >> 3) + 2;
+            f.pos += M2_FAR_ADVANCES[f.cnt * M2_FAR_ADVANCE_ROW + (bits >> 58) - M2_FAR_ADVANCE_ROW];
             f.cnt = (f.cnt - used) & 7;
             f.cur = (bits << far.bits) & ~(~uint64_t(0) >> f.cnt);
             high = far.high;
