@@ -745,13 +745,16 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
         f.pos += empty;
         f.cnt = empty ? 8 : f.cnt;
         // Literals: each 0 bit at the top of the bit byte is one whole byte from the stream.
-        // At most 5 at once, so that `ahead` keeps two bytes for the code that follows.
-        uint32_t most = f.cnt < 5 ? f.cnt : 5;
-        uint32_t literals = uint32_t(std::countl_zero(f.cur | uint64_t(1) << (63 - most)));
+        // At most 5 at once, so that `ahead` keeps two bytes for the code that follows. A step
+        // leaves other bits below the bit byte's in `cur` (clearing them would wait on its
+        // look-up): the count stops at 5 or at the bit byte's end before them, and they are
+        // cleared here, beside the count.
+        const uint32_t zeros = uint32_t(std::countl_zero(f.cur | uint64_t(1) << 58));
+        const uint32_t literals = zeros < f.cnt ? zeros : f.cnt;
         std::memcpy(out, f.stream + f.pos, 8);
         out += literals;
         f.pos += literals;
-        f.cur <<= literals;
+        f.cur = (f.cur & ~(~uint64_t(0) >> f.cnt)) << literals;
         f.cnt -= literals;
         ahead <<= 8 * literals;
         if (int64_t(f.cur) >= 0)
@@ -769,7 +772,7 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
             const size_t takenAndByte =
                 M2_ADVANCES[f.cnt * M2_ADVANCE_ROW + (peek >> 53) - 2 * M2_ADVANCE_ROW];
             f.cnt = (f.cnt - step.bits) & 7;
-            f.cur = (peek << step.bits) & ~(~uint64_t(0) >> f.cnt);
+            f.cur = peek << step.bits;
             length = step.length;
             high = step.high;
             if (step.kind == M2_RUN) {
@@ -803,9 +806,10 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
                                   peek << before << 8 >> (before - 4);
             const M2High far = M2_HIGHS[bits >> 58];
             const uint32_t used = 4 + far.bits;
-            f.pos += M2_FAR_ADVANCES[f.cnt * M2_FAR_ADVANCE_ROW + (bits >> 58) - M2_FAR_ADVANCE_ROW];
+            f.pos += M2_FAR_ADVANCES[f.cnt * M2_FAR_ADVANCE_ROW + (bits >> 58) -
+                                     M2_FAR_ADVANCE_ROW];
             f.cnt = (f.cnt - used) & 7;
-            f.cur = (bits << far.bits) & ~(~uint64_t(0) >> f.cnt);
+            f.cur = bits << far.bits;
             high = far.high;
             low = f.stream[f.pos - 1];
         }
@@ -818,6 +822,7 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
             CopyLongMatchWithRoom(out, distance, length);
         out += length;
     } while (f.pos <= lastPos && out <= lastOut);
+    f.cur &= ~(~uint64_t(0) >> f.cnt);   // the checked steps keep zeros below the bit byte's bits
     r = f;
     return out;
 }
