@@ -760,17 +760,19 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
         if (int64_t(f.cur) >= 0)
             continue;   // the bit byte is used up, or more literals follow
         uint64_t peek = f.cur | ahead >> f.cnt;
+        // The peek's top 11 bits, made from its two parts with one shift less after the load.
+        const size_t top11 = size_t(f.cur >> 53 | ahead >> (f.cnt + 53));
         // A 1 bit: a match or a literal run. `1111` (a length byte follows) is told from the
         // peek itself, before the table look-up, so that a wrong guess costs less.
         uint32_t length;
         uint32_t high;
         uint32_t low;   // the distance's low byte
         if (peek >> 60 != 15) {
-            const M2Step step = M2_STEPS[peek >> 53];
+            const M2Step step = M2_STEPS[top11];
             // As UsePeeked, with the distance byte that follows counted in the same addition
             // (the peek's top 11 bits start with the step's `1`: 1024 and up).
             const size_t takenAndByte =
-                M2_ADVANCES[f.cnt * M2_ADVANCE_ROW + (peek >> 53) - 2 * M2_ADVANCE_ROW];
+                M2_ADVANCES[f.cnt * M2_ADVANCE_ROW + top11 - 2 * M2_ADVANCE_ROW];
             f.cnt = (f.cnt - step.bits) & 7;
             f.cur = peek << step.bits;
             length = step.length;
