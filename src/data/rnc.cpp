@@ -13,6 +13,7 @@
 #include "base/vector_intrinsics.h"
 
 #ifdef ULMAR_X86_VECTORS
+#include <cpuid.h>
 #define ULMAR_RNC_WIDE_CRC 1
 #endif
 
@@ -478,14 +479,15 @@ constexpr size_t M2_OUT_ROOM = 296;
 constexpr uint32_t M2_RUN_CODE = 9;            // `10` a c d with a = c = d = 1
 constexpr size_t M2_LONGEST_RUN_MOVE = 80;   // a literal run of up to 72, moved in 16-byte pieces
 
-// Step codes after their first bit `1`, by the next 10 bits (the code and the distance's high
-// part together): kind, bits used counting the first, and the length (or run bytes) and high
-// distance part.
+// Step codes by their first 11 bits, the first being the `1` that starts them (the code and the
+// distance's high part together): kind, bits used counting the first, and the length (or run
+// bytes) and high distance part. The lower half, codes that would start with a 0, is never read;
+// it is there so that the peek's top 11 bits index the table as they are.
 enum M2Kind : uint32_t { M2_MATCH, M2_LONG, M2_RUN };
 
 struct M2Step {
+    uint8_t bits;   // first: on the decoding's path, read straight from the entry's low byte
     uint8_t kind;
-    uint8_t bits;
     uint8_t length;   // match length 2 to 8, or literal run bytes
     uint8_t high;     // distance high part (M2_MATCH)
 };
@@ -509,9 +511,9 @@ constexpr void DecodeHigh(uint32_t code, int at, uint32_t* high, uint32_t* used)
     }
 }
 
-constexpr std::array<M2Step, 1024> MakeM2Steps()
+constexpr std::array<M2Step, 2048> MakeM2Steps()
 {
-    std::array<M2Step, 1024> steps{};
+    std::array<M2Step, 2048> steps{};
     for (uint32_t code = 0; code < 1024; ++code) {
         auto bit = [&](int i) { return (code >> (9 - i)) & 1; };
         M2Step step{};
@@ -519,26 +521,26 @@ constexpr std::array<M2Step, 1024> MakeM2Steps()
         if (!bit(0)) {
             uint32_t a = bit(1);
             if (!bit(2)) {
-                step = M2Step{M2_MATCH, 4, uint8_t(4 + a), 0};
+                step = M2Step{4, M2_MATCH, uint8_t(4 + a), 0};
                 at = 3;
             } else {
                 uint32_t d = bit(3);
                 uint32_t length = 6 + 2 * a + d;
                 if (length == M2_RUN_CODE) {
                     uint32_t k = code >> 2 & 15;
-                    step = M2Step{M2_RUN, 9, uint8_t((k + 3) * 4), 0};
+                    step = M2Step{9, M2_RUN, uint8_t((k + 3) * 4), 0};
                 } else {
-                    step = M2Step{M2_MATCH, 5, uint8_t(length), 0};
+                    step = M2Step{5, M2_MATCH, uint8_t(length), 0};
                     at = 4;
                 }
             }
         } else if (!bit(1)) {
-            step = M2Step{M2_MATCH, 3, 2, 0};   // `110`: the distance is a whole byte only
+            step = M2Step{3, M2_MATCH, 2, 0};   // `110`: the distance is a whole byte only
         } else if (!bit(2)) {
-            step = M2Step{M2_MATCH, 4, 3, 0};
+            step = M2Step{4, M2_MATCH, 3, 0};
             at = 3;
         } else {
-            step = M2Step{M2_LONG, 4, 0, 0};
+            step = M2Step{4, M2_LONG, 0, 0};
         }
         if (at != 0) {
             uint32_t high = 0, used = 0;
@@ -546,12 +548,30 @@ constexpr std::array<M2Step, 1024> MakeM2Steps()
             step.bits = uint8_t(step.bits + used);
             step.high = uint8_t(high);
         }
-        steps[code] = step;
+        steps[1024 + code] = step;
     }
     return steps;
 }
 
-constexpr std::array<M2Step, 1024> M2_STEPS = MakeM2Steps();
+constexpr std::array<M2Step, 2048> M2_STEPS = MakeM2Steps();
+
+// How far a table step moves the stream on (its bit bytes and the whole byte after them), by
+// the bits left in the bit byte (1 to 8, 1024 entries each) and the step's code bits after its
+// first: looked up beside the step rather than worked out from the step's bits after it, which
+// keeps three operations off the path from one step's position to the next.
+constexpr size_t M2_ADVANCE_ROW = 1024;
+
+constexpr std::array<uint8_t, 8 * M2_ADVANCE_ROW> MakeM2Advances()
+{
+    std::array<uint8_t, 8 * M2_ADVANCE_ROW> advances{};
+    for (uint32_t cnt = 1; cnt <= 8; ++cnt)
+        for (uint32_t code = 0; code < M2_ADVANCE_ROW; ++code)
+            advances[(cnt - 1) * M2_ADVANCE_ROW + code] =
+                uint8_t((M2_STEPS[M2_ADVANCE_ROW + code].bits + 15 - cnt) >> 3);
+    return advances;
+}
+
+constexpr std::array<uint8_t, 8 * M2_ADVANCE_ROW> M2_ADVANCES = MakeM2Advances();
 
 // The distance's high part alone, by the next 6 bits (after the length byte of `1111`).
 struct M2High {
@@ -572,6 +592,22 @@ constexpr std::array<M2High, 64> MakeM2Highs()
 
 constexpr std::array<M2High, 64> M2_HIGHS = MakeM2Highs();
 
+// The same for a `1111` step, by the bits left in the bit byte (1 to 8, 64 entries each) and the
+// 6 bits of its high part: its bit bytes, its length byte and its distance byte.
+constexpr size_t M2_FAR_ADVANCE_ROW = 64;
+
+constexpr std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> MakeM2FarAdvances()
+{
+    std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> advances{};
+    for (uint32_t cnt = 1; cnt <= 8; ++cnt)
+        for (uint32_t code = 0; code < M2_FAR_ADVANCE_ROW; ++code)
+            advances[(cnt - 1) * M2_FAR_ADVANCE_ROW + code] =
+                uint8_t(((4 + M2_HIGHS[code].bits + 7 - cnt) >> 3) + 2);
+    return advances;
+}
+
+constexpr std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> M2_FAR_ADVANCES = MakeM2FarAdvances();
+
 constexpr uint64_t TOP_BYTE = uint64_t(0xFF) << 56;
 
 // Eight bytes as a big-endian number: the first byte's bits on top, as bits are taken.
@@ -581,13 +617,6 @@ inline uint64_t ReadBe64(const uint8_t* p)
     if constexpr (std::endian::native == std::endian::little)
         v = __builtin_bswap64(v);
     return v;
-}
-
-// The current bit byte's bits and the next two bytes (at least 17 bits when cnt > 0, 16 when 0).
-inline uint64_t PeekBits(const ByteReader& r)
-{
-    return r.cur | uint64_t(r.stream[r.pos]) << (56 - r.cnt) |
-           uint64_t(r.stream[r.pos + 1]) << (48 - r.cnt);
 }
 
 // Uses n bits (1 to 17) of a peek: the bit bytes they reach are taken, and the bits left of the
@@ -696,11 +725,16 @@ uint8_t* CheckedM2Step(ByteReader& r, uint8_t* start, uint8_t* out, uint8_t* end
 
 // Steps with room for the longest one, while the stream and the output keep that room: the
 // output position after them, or null when the stream is corrupt. Inlined into one plain copy and
-// one built for BMI2 (shifts by a register without the flags), picked at run time.
+// one built for BMI1/BMI2 and LZCNT (shifts by a register without the flags, and-not, a count of
+// leading zeros in one short step), picked at run time.
 __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_t* start,
                                                            uint8_t* out, uint8_t* end)
 {
     ByteReader f = r;   // no call takes its address, so it stays in registers
+    // The last stream and output positions with room for a turn (the caller made sure the
+    // first turn has it): one comparison each per turn.
+    const size_t lastPos = f.len - M2_IN_ROOM;
+    const uint8_t* const lastOut = end - M2_OUT_ROOM;
     do {
         // The next 8 stream bytes, first byte highest: the bit byte to take when none is
         // left, then the literals and the bit bytes after them.
@@ -711,50 +745,77 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
         f.pos += empty;
         f.cnt = empty ? 8 : f.cnt;
         // Literals: each 0 bit at the top of the bit byte is one whole byte from the stream.
-        // At most 5 at once, so that `ahead` keeps two bytes for the code that follows.
-        uint32_t most = f.cnt < 5 ? f.cnt : 5;
-        uint32_t literals = uint32_t(std::countl_zero(f.cur | uint64_t(1) << (63 - most)));
+        // At most 5 at once, so that `ahead` keeps two bytes for the code that follows. A step
+        // leaves other bits below the bit byte's in `cur` (clearing them would wait on its
+        // look-up): the count stops at 5 or at the bit byte's end before them, and they are
+        // cleared here, beside the count.
+        const uint32_t zeros = uint32_t(std::countl_zero(f.cur | uint64_t(1) << 58));
+        const uint32_t literals = zeros < f.cnt ? zeros : f.cnt;
         std::memcpy(out, f.stream + f.pos, 8);
         out += literals;
         f.pos += literals;
-        f.cur <<= literals;
+        f.cur = (f.cur & ~(~uint64_t(0) >> f.cnt)) << literals;
         f.cnt -= literals;
         ahead <<= 8 * literals;
         if (int64_t(f.cur) >= 0)
             continue;   // the bit byte is used up, or more literals follow
         uint64_t peek = f.cur | ahead >> f.cnt;
+        // The peek's top 11 bits, made from its two parts with one shift less after the load.
+        const size_t top11 = size_t(f.cur >> 53 | ahead >> (f.cnt + 53));
         // A 1 bit: a match or a literal run. `1111` (a length byte follows) is told from the
         // peek itself, before the table look-up, so that a wrong guess costs less.
         uint32_t length;
         uint32_t high;
+        uint32_t low;   // the distance's low byte
         if (peek >> 60 != 15) {
-            M2Step step = M2_STEPS[peek >> 53 & 1023];
-            UsePeeked(f, peek, step.bits);
+            const M2Step step = M2_STEPS[top11];
+            // As UsePeeked, with the distance byte that follows counted in the same addition
+            // (the peek's top 11 bits start with the step's `1`: 1024 and up).
+            const size_t takenAndByte =
+                M2_ADVANCES[f.cnt * M2_ADVANCE_ROW + top11 - 2 * M2_ADVANCE_ROW];
+            f.cnt = (f.cnt - step.bits) & 7;
+            f.cur = peek << step.bits;
             length = step.length;
             high = step.high;
             if (step.kind == M2_RUN) {
                 // Always the longest run's bytes (and a few more), in fixed moves: a copy of a
                 // varying length would branch on it.
+                f.pos += takenAndByte - 1;
                 std::memcpy(out, f.stream + f.pos, M2_LONGEST_RUN_MOVE);
                 out += length;
                 f.pos += length;
                 continue;
             }
+            f.pos += takenAndByte;
+            low = f.stream[f.pos - 1];
         } else {
-            UsePeeked(f, peek, 4);
-            uint32_t count = f.stream[f.pos++];
+            // The length byte sits in the peek right after the bit byte's bits when the code
+            // ends inside that byte, else after the next bit byte (5 literals leave cnt at 3
+            // with two bytes read ahead: the length byte is then the second, and the 7 bits
+            // before it hold the whole high part). The high part follows in the bits around
+            // the length byte, and both are read out of the peek.
+            const uint32_t before = 4 + ((f.cnt - 4) & 7);   // peek bits before the length byte
+            const uint32_t count = uint32_t(peek << before >> 56);
             if (count == 0) {
+                UsePeeked(f, peek, 4);
+                ++f.pos;
                 if (!GetBit(f))
                     return nullptr;   // end of stream before the output is full
                 continue;             // end of a chunk
             }
             length = count + 8;
-            peek = PeekBits(f);
-            M2High far = M2_HIGHS[peek >> 58];
-            UsePeeked(f, peek, far.bits);
+            const uint64_t bits = (peek << 4 & ~(~uint64_t(0) >> (before - 4))) |
+                                  peek << before << 8 >> (before - 4);
+            const M2High far = M2_HIGHS[bits >> 58];
+            const uint32_t used = 4 + far.bits;
+            f.pos += M2_FAR_ADVANCES[f.cnt * M2_FAR_ADVANCE_ROW + (bits >> 58) -
+                                     M2_FAR_ADVANCE_ROW];
+            f.cnt = (f.cnt - used) & 7;
+            f.cur = bits << far.bits;
             high = far.high;
+            low = f.stream[f.pos - 1];
         }
-        uint32_t distance = (high << 8) + f.stream[f.pos++] + 1;
+        const uint32_t distance = (high << 8) + low + 1;
         if (distance > size_t(out - start))
             return nullptr;
         if (length <= 8)
@@ -762,7 +823,8 @@ __attribute__((always_inline)) inline uint8_t* M2FastSteps(ByteReader& r, uint8_
         else
             CopyLongMatchWithRoom(out, distance, length);
         out += length;
-    } while (f.len - f.pos >= M2_IN_ROOM && size_t(end - out) >= M2_OUT_ROOM);
+    } while (f.pos <= lastPos && out <= lastOut);
+    f.cur &= ~(~uint64_t(0) >> f.cnt);   // the checked steps keep zeros below the bit byte's bits
     r = f;
     return out;
 }
@@ -775,16 +837,26 @@ uint8_t* M2FastStepsPlain(ByteReader& r, uint8_t* start, uint8_t* out, uint8_t* 
 using M2Fast = uint8_t* (*)(ByteReader&, uint8_t*, uint8_t*, uint8_t*);
 
 #ifdef ULMAR_X86_VECTORS
-__attribute__((target("bmi2"))) uint8_t* M2FastStepsBmi2(ByteReader& r, uint8_t* start,
-                                                         uint8_t* out, uint8_t* end)
+__attribute__((target("bmi,bmi2,lzcnt"))) uint8_t* M2FastStepsBmi2(ByteReader& r,
+                                                                   uint8_t* start, uint8_t* out,
+                                                                   uint8_t* end)
 {
     return M2FastSteps(r, start, out, end);
+}
+
+// LZCNT is flagged by bit 5 of ECX in the extended features (leaf 0x80000001).
+bool LzcntUsable()
+{
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
 }
 
 M2Fast PickM2Fast()
 {
     static const M2Fast fast =
-        __builtin_cpu_supports("bmi2") ? M2FastStepsBmi2 : M2FastStepsPlain;
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && LzcntUsable()
+            ? M2FastStepsBmi2
+            : M2FastStepsPlain;
     return fast;
 }
 #else
