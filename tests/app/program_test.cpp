@@ -487,12 +487,29 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
                                       " ./ulmar2 -SkipConfig",
                                       out.string(), tree_.string());
         ASSERT_GT(game, 0);
-        const std::string window = x + "timeout 120 xdotool search --sync --onlyvisible --name '^ulmar2$' >" +
-                                   (tree_ / "window.txt").string();
-        const bool found = std::system(window.c_str()) == 0;
-        std::string id = ReadText(tree_ / "window.txt");
-        id = id.substr(0, id.find('\n'));
-        const bool title = found && !id.empty() && WaitForText(out, "Mode 7 at pass", 120);
+        // The game's window, asked for until the same one is found twice a quarter of a second
+        // apart. The program's windows come and go as it starts: a search fails outright when a
+        // window it looks at goes away meanwhile, and a window found once may be gone a moment
+        // later. So the window is asked for anew before it is used.
+        const auto gameWindow = [&]() -> std::string {
+            const std::string search = x + "xdotool search --onlyvisible --name '^ulmar2$' >" +
+                                       (tree_ / "window.txt").string() + " 2>/dev/null";
+            std::string seen;
+            for (int tries = 0; tries < 120 * 4; ++tries) {
+                std::string id;
+                if (std::system(search.c_str()) == 0) {
+                    id = ReadText(tree_ / "window.txt");
+                    id = id.substr(0, id.find('\n'));
+                }
+                if (!id.empty() && id == seen) return id;
+                seen = id;
+                ::usleep(250000);
+            }
+            return "";
+        };
+        std::string id = gameWindow();
+        const bool found = !id.empty();
+        const bool title = found && WaitForText(out, "Mode 7 at pass", 120);
         const std::string shot = (tree_ / "shot.xwd").string();
         uint32_t width = 0, height = 0;
         int32_t gold = 0, blue = 0;
@@ -508,11 +525,13 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
         }
         bool menu = false;
         if (gold > 5000) {
+            id = gameWindow();
             std::system((x + "xdotool mousemove --window " + id + " 320 240 " + press).c_str());
             menu = WaitForText(out, "Mode 8 at pass", 120);
         }
-        if (found && !id.empty()) {
-            EXPECT_TRUE(SendWindowCloseRequest(display.Name(), std::stoul(id)));
+        if (found) {
+            id = gameWindow();
+            EXPECT_TRUE(!id.empty() && SendWindowCloseRequest(display.Name(), std::stoul(id)));
         }
         const int status = FinishChild(game, 120000);
         output_ = ReadText(out);
