@@ -75,7 +75,6 @@ struct Frame {
     uint32_t rectIndex = 0;   // the texture rectangle being assembled: the index of its 0xE4
     Tape tape;                // what a drawing thread draws once the scene has ended
     std::string png;          // where the frame is written when shown, or empty
-    bool inFlight = false;    // ended and not yet shown (under the flight lock)
     bool drawn = false;       // drawn and waiting for its turn to be shown (under the flight lock)
 };
 
@@ -437,7 +436,6 @@ void ShowDrawn(SoftDriver& d, std::unique_lock<std::mutex>& hold)
         Show(d, *f);
         hold.lock();
         d.flight.pop_front();
-        f->inFlight = false;
         f->drawn = false;
     }
     d.showing = false;
@@ -468,6 +466,8 @@ int32_t ThreadsForProcessors()
     return std::clamp(processors - 2, 1, SOFT_MAX_DRAWING_THREADS);
 }
 
+// Starts the drawing threads unless they run or none are wanted. The driver's start starts them,
+// and so does the first frame handed over after the driver's shutdown or without its start.
 void StartThreads(SoftDriver& d)
 {
     if (d.threadCount < 0) d.threadCount = ThreadsForProcessors();
@@ -520,7 +520,9 @@ Frame& FreeFrame(SoftDriver& d)
     const size_t most = static_cast<size_t>(std::max(d.threadCount, 0)) + 3;
     for (;;) {
         for (const std::unique_ptr<Frame>& f : d.pool)
-            if (!f->inFlight && f.get() != d.last && f.get() != d.open) return *f;
+            if (f.get() != d.last && f.get() != d.open &&
+                std::find(d.flight.begin(), d.flight.end(), f.get()) == d.flight.end())
+                return *f;
         if (d.pool.size() < most) {
             d.pool.push_back(std::make_unique<Frame>());
             return *d.pool.back();
@@ -630,7 +632,6 @@ void SoftProcessDisplayList(const uint32_t* list)
 void SoftBeginScene(int32_t)
 {
     std::lock_guard<std::mutex> hold(s_Soft.lock);
-    StartThreads(s_Soft);
     if (!s_Soft.open) s_Soft.open = &FreeFrame(s_Soft);
     s_Soft.stage.entries.clear();
     s_Soft.stage.bytes.clear();
@@ -664,7 +665,6 @@ void SoftEndScene(void)
     s_Soft.stage.bytes.clear();
     {
         std::lock_guard<std::mutex> flight(s_Soft.flightLock);
-        f.inFlight = true;
         s_Soft.waiting.push_back(&f);
         s_Soft.flight.push_back(&f);
     }

@@ -201,22 +201,21 @@ private:
     std::chrono::steady_clock::time_point m_deadline{};
 };
 
-// Watches word, one pause between looks, for up to watchUs microseconds; true with word updated
-// when it changed. The clock is read once per microsecond or so of looks.
-bool WatchWord(const std::atomic<uint32_t>& watched, uint32_t& word, uint32_t watchUs)
+// Asks look() again and again, pausesApart pauses between asks, until it says yes or watchUs
+// microseconds have passed; true when it said yes. The clock is read first after WATCH_LOOKS
+// pauses (most waits are over by then, and cost no clock) and once per WATCH_LOOKS pauses after.
+template <typename Look>
+bool Watch(uint32_t watchUs, uint32_t pausesApart, Look look)
 {
     using Clock = std::chrono::steady_clock;
     Clock::time_point until{};
     for (uint32_t round = 0;; ++round) {
-        for (uint32_t look = 0; look < WATCH_LOOKS; ++look) {
-            CpuPause();
-            const uint32_t now = watched.load(std::memory_order_acquire);
-            if (now != word) {
-                word = now;
+        for (uint32_t paused = 0; paused < WATCH_LOOKS; paused += pausesApart) {
+            if (look())
                 return true;
-            }
+            for (uint32_t pause = 0; pause < pausesApart; ++pause)
+                CpuPause();
         }
-        // The first round needs no clock: most holds end within it.
         if (round == 0)
             until = Clock::now() + std::chrono::microseconds(watchUs);
         else if (Clock::now() >= until)
@@ -234,7 +233,14 @@ bool WaitOneSlot(HostQueue* host, uint32_t& word, WaitClock& clock)
         return false;
     if ((word & ONE_STATE) == ONE_FULL_ZERO) {
         // Lock holders keep it for a short while: watch a little before sleeping.
-        if (WatchWord(host->oneSlot, word, LOCK_WATCH_US))
+        const bool changed = Watch(LOCK_WATCH_US, 1, [&] {
+            const uint32_t now = host->oneSlot.load(std::memory_order_acquire);
+            if (now == word)
+                return false;
+            word = now;
+            return true;
+        });
+        if (changed)
             return true;
         // A held empty-form lock is left by a plain store (EmptyLockRelease), which would wipe
         // a mark in the word; so a sender waiting on a full 0 slot notes itself beside the word,
@@ -605,21 +611,13 @@ int32_t QueueReceiveMany(MessageQueue* queue, QueueMessage* out, int32_t max, in
 int32_t QueueReceiveManyWatching(MessageQueue* queue, QueueMessage* out, int32_t max,
                                  uint32_t watchUs)
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point until{};
-    for (uint32_t round = 0; max > 0; ++round) {
-        const int32_t taken = QueueReceiveMany(queue, out, max, QUEUE_NOBLOCK);
-        if (taken != 0)
-            return taken;
-        // Looks about a microsecond apart, so that the watch costs the senders little at the
-        // guard; a receiver that finds its messages waiting never reads the clock.
-        if (round == 0)
-            until = Clock::now() + std::chrono::microseconds(watchUs);
-        else if (Clock::now() >= until)
-            break;
-        for (uint32_t look = 0; look < WATCH_LOOKS; ++look)
-            CpuPause();
-    }
+    // Looks about a microsecond apart, so that the watch costs the senders little at the guard.
+    int32_t taken = 0;
+    if (max > 0 && Watch(watchUs, WATCH_LOOKS, [&] {
+            taken = QueueReceiveMany(queue, out, max, QUEUE_NOBLOCK);
+            return taken != 0;
+        }))
+        return taken;
     return QueueReceiveMany(queue, out, max, QUEUE_BLOCK);
 }
 

@@ -561,17 +561,22 @@ constexpr std::array<M2Step, 2048> M2_STEPS = MakeM2Steps();
 // keeps three operations off the path from one step's position to the next.
 constexpr size_t M2_ADVANCE_ROW = 1024;
 
-constexpr std::array<uint8_t, 8 * M2_ADVANCE_ROW> MakeM2Advances()
+// A table of how far a step moves the stream on, by the bits left in the bit byte (cnt, 1 to 8:
+// a row each) and the step's code: advance(cnt, code) for each.
+template <size_t Row, typename Advance>
+constexpr std::array<uint8_t, 8 * Row> MakeM2Advances(Advance advance)
 {
-    std::array<uint8_t, 8 * M2_ADVANCE_ROW> advances{};
+    std::array<uint8_t, 8 * Row> advances{};
     for (uint32_t cnt = 1; cnt <= 8; ++cnt)
-        for (uint32_t code = 0; code < M2_ADVANCE_ROW; ++code)
-            advances[(cnt - 1) * M2_ADVANCE_ROW + code] =
-                uint8_t((M2_STEPS[M2_ADVANCE_ROW + code].bits + 15 - cnt) >> 3);
+        for (uint32_t code = 0; code < Row; ++code)
+            advances[(cnt - 1) * Row + code] = advance(cnt, code);
     return advances;
 }
 
-constexpr std::array<uint8_t, 8 * M2_ADVANCE_ROW> M2_ADVANCES = MakeM2Advances();
+constexpr std::array<uint8_t, 8 * M2_ADVANCE_ROW> M2_ADVANCES =
+    MakeM2Advances<M2_ADVANCE_ROW>([](uint32_t cnt, uint32_t code) {
+        return uint8_t((M2_STEPS[M2_ADVANCE_ROW + code].bits + 15 - cnt) >> 3);
+    });
 
 // The distance's high part alone, by the next 6 bits (after the length byte of `1111`).
 struct M2High {
@@ -596,17 +601,10 @@ constexpr std::array<M2High, 64> M2_HIGHS = MakeM2Highs();
 // 6 bits of its high part: its bit bytes, its length byte and its distance byte.
 constexpr size_t M2_FAR_ADVANCE_ROW = 64;
 
-constexpr std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> MakeM2FarAdvances()
-{
-    std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> advances{};
-    for (uint32_t cnt = 1; cnt <= 8; ++cnt)
-        for (uint32_t code = 0; code < M2_FAR_ADVANCE_ROW; ++code)
-            advances[(cnt - 1) * M2_FAR_ADVANCE_ROW + code] =
-                uint8_t(((4 + M2_HIGHS[code].bits + 7 - cnt) >> 3) + 2);
-    return advances;
-}
-
-constexpr std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> M2_FAR_ADVANCES = MakeM2FarAdvances();
+constexpr std::array<uint8_t, 8 * M2_FAR_ADVANCE_ROW> M2_FAR_ADVANCES =
+    MakeM2Advances<M2_FAR_ADVANCE_ROW>([](uint32_t cnt, uint32_t code) {
+        return uint8_t(((4 + M2_HIGHS[code].bits + 7 - cnt) >> 3) + 2);
+    });
 
 constexpr uint64_t TOP_BYTE = uint64_t(0xFF) << 56;
 

@@ -146,28 +146,8 @@ protected:
         }
         return false;
     }
-    // The first window whose name matches, waited for; "" when none came. The program's windows
-    // come and go as it starts and as the launcher opens: a search fails outright when a window
-    // it looks at goes away meanwhile, and a window found once may be gone a moment later. So the
-    // search is asked again until it finds the same window twice, a quarter of a second apart.
-    std::string Window(const std::string& pattern)
-    {
-        const fs::path out = tree_ / "window.txt";
-        const std::string command =
-            X() + "xdotool search --onlyvisible --name '" + pattern + "' >" + out.string() + " 2>/dev/null";
-        std::string seen;
-        for (int32_t i = 0; i < WINDOW_WAIT_S * 4; ++i) {
-            std::string id;
-            if (std::system(command.c_str()) == 0) {
-                id = ReadText(out);
-                id = id.substr(0, id.find('\n'));
-            }
-            if (!id.empty() && id == seen) return id;
-            seen = id;
-            plat::Sleep(250);
-        }
-        return "";
-    }
+    // The first window whose name matches, once it has settled; "" when none came.
+    std::string Window(const std::string& pattern) { return SteadyWindow(display_->Name(), pattern, WINDOW_WAIT_S); }
     bool WindowGone(const std::string& pattern)
     {
         for (int32_t i = 0; i < LINE_WAIT_S * 20; ++i) {

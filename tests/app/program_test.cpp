@@ -487,26 +487,9 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
                                       " ./ulmar2 -SkipConfig",
                                       out.string(), tree_.string());
         ASSERT_GT(game, 0);
-        // The game's window, asked for until the same one is found twice a quarter of a second
-        // apart. The program's windows come and go as it starts: a search fails outright when a
-        // window it looks at goes away meanwhile, and a window found once may be gone a moment
-        // later. So the window is asked for anew before it is used.
-        const auto gameWindow = [&]() -> std::string {
-            const std::string search = x + "xdotool search --onlyvisible --name '^ulmar2$' >" +
-                                       (tree_ / "window.txt").string() + " 2>/dev/null";
-            std::string seen;
-            for (int tries = 0; tries < 120 * 4; ++tries) {
-                std::string id;
-                if (std::system(search.c_str()) == 0) {
-                    id = ReadText(tree_ / "window.txt");
-                    id = id.substr(0, id.find('\n'));
-                }
-                if (!id.empty() && id == seen) return id;
-                seen = id;
-                ::usleep(250000);
-            }
-            return "";
-        };
+        // The program's windows come and go as it starts, so its window is asked for anew before
+        // each use.
+        const auto gameWindow = [&] { return SteadyWindow(display.Name(), "^ulmar2$", 120); };
         std::string id = gameWindow();
         const bool found = !id.empty();
         const bool title = found && WaitForText(out, "Mode 7 at pass", 120);

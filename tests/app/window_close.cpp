@@ -3,6 +3,8 @@
 #include "window_close.h"
 
 #include <X11/Xlib.h>
+#include <stdio.h>
+#include <unistd.h>
 
 bool SendWindowCloseRequest(const std::string& display, unsigned long window)
 {
@@ -19,4 +21,24 @@ bool SendWindowCloseRequest(const std::string& display, unsigned long window)
     XSendEvent(d, window, False, NoEventMask, &e);
     XCloseDisplay(d);
     return true;
+}
+
+std::string SteadyWindow(const std::string& display, const std::string& pattern, int waitS)
+{
+    const std::string search =
+        "DISPLAY=" + display + " xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null";
+    std::string seen;
+    for (int tries = 0; tries < waitS * 4; ++tries) {
+        std::string id;
+        if (FILE* out = popen(search.c_str(), "r")) {
+            char chunk[256];
+            while (fgets(chunk, sizeof chunk, out) != nullptr) id += chunk;   // all of it, then the status
+            if (pclose(out) != 0) id.clear();
+        }
+        id = id.substr(0, id.find('\n'));
+        if (!id.empty() && id == seen) return id;
+        seen = id;
+        usleep(250000);
+    }
+    return "";
 }
