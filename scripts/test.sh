@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# test.sh -- builds everything with sanitizers and warnings as errors, then runs every test, in a
-# random order (each test runs alone in its own process).
+# test.sh -- builds everything with sanitizers and warnings as errors, then runs every test: each
+# test program as a few shards side by side, each shard one process running its share in a
+# shuffled order (tests/CMakeLists.txt says which tests run in a process of their own). Then the
+# suites whose code shares state across threads run again under ThreadSanitizer. Each step says
+# how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build
+source scripts/steps.sh
+step "packages" bash scripts/deps.sh build
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_SANITIZE=ON -DULMAR_WERROR=ON
-cmake --build build-test -j "$jobs"
-cd build-test
-ctest --output-on-failure --schedule-random -j "$jobs"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+step "sanitized build" eval 'cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_SANITIZE=ON \
+  -DULMAR_WERROR=ON "${launcher[@]}" >/dev/null && cmake --build build-test -j "$jobs"'
+step "sanitized tests" eval '(cd build-test && ctest --output-on-failure --schedule-random -j "$jobs")'
 
 # The suites whose code shares state across threads run again under ThreadSanitizer: queues and
 # locks (base), streaming (data), pads and rumble, the game thread and frame loop (game), the
@@ -17,16 +25,40 @@ ctest --output-on-failure --schedule-random -j "$jobs"
 # network engine's object snapshot, which the Game Manager's threads read (net), the Game
 # Manager's heartbeat and query threads (multiplayer), and the software driver's drawing
 # threads, which draw ended frames while the program builds the next (drivers).
-cd ..
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_TSAN=ON -DULMAR_SANITIZE=OFF \
-  -DULMAR_WERROR=ON -DULMAR_BENCH=OFF
 threaded=(base data pads game shell platform audio net multiplayer drivers)
 targets=(Video_Null Video_Soft)
 for suite in "${threaded[@]}"; do targets+=("test_$suite"); done
-cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+step "ThreadSanitizer build" eval 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_TSAN=ON \
+  -DULMAR_SANITIZE=OFF -DULMAR_WERROR=ON -DULMAR_BENCH=OFF "${launcher[@]}" >/dev/null &&
+  cmake --build build-tsan -j "$jobs" --target "${targets[@]}"'
+
 # Each suite runs in its build folder, as under CTest: the program's own files (FPS.TXT, the
-# connect log) land there and not in the checkout.
-for suite in "${threaded[@]}"; do
-  echo "ThreadSanitizer: test_$suite"
-  (cd build-tsan/tests && TSAN_OPTIONS="halt_on_error=1" ./test_$suite --gtest_brief=1)
-done
+# connect log) land there and not in the checkout. The suites run side by side, each with its
+# output kept apart and shown when it fails; each leaves its verdict in a file of its own, read
+# once all have ended (a background job's status is not taken from `wait PID`, which may no
+# longer know a job that ended while the slot loop was waiting).
+tsan_suite() {
+  local suite=$1 log=build-tsan/tests/test_$1.tsan.log
+  if (cd build-tsan/tests && TSAN_OPTIONS="halt_on_error=1" ./test_$suite --gtest_brief=1) >"$log" 2>&1; then
+    echo "ThreadSanitizer: test_$suite passed"
+    echo passed >"build-tsan/tests/test_$suite.verdict"
+  else
+    echo "ThreadSanitizer: test_$suite FAILED"
+    tail -100 "$log"
+  fi
+}
+tsan_all() {
+  local failed=0 suite
+  rm -f build-tsan/tests/*.verdict
+  for suite in "${threaded[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+    tsan_suite "$suite" &
+  done
+  wait
+  for suite in "${threaded[@]}"; do
+    [ "$(cat "build-tsan/tests/test_$suite.verdict" 2>/dev/null)" = passed ] || failed=1
+  done
+  return $failed
+}
+step "ThreadSanitizer tests" tsan_all
+steps_report

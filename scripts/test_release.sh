@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # test_release.sh -- builds the program and every test optimised, as players get it (Release, no
-# sanitizers), then runs every test in a random order (each test alone in its own process), as
-# test.sh does for the sanitized build. The benchmarks are left out: bench/ has its own runs.
+# sanitizers), then runs every test as test.sh does for the sanitized build (each program's
+# shards side by side, each shard's tests in a shuffled order). The benchmarks are left out:
+# bench/ has its own runs.
 # BUILD_TYPE picks another optimised build (RelWithDebInfo, MinSizeRel); the build folder is
 # build-rel for Release, else build-<type in lower case>. Warnings are errors only in test.sh's
 # build: the optimiser's own diagnostics (seen inside the standard library's inlined code) differ
 # from one compiler release to the next. The compiler cache is used when the machine has one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build
+source scripts/steps.sh
+step "packages" bash scripts/deps.sh build
 jobs=${JOBS:-$(nproc)}
 type=${BUILD_TYPE:-Release}
 if [ "$type" = Release ]; then
@@ -20,11 +22,8 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-start=$(date +%s)
-cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF "${launcher[@]}"
-cmake --build "$folder" -j "$jobs"
-built=$(date +%s)
-cd "$folder"
+step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF \
+  "${launcher[@]}" >/dev/null && cmake --build "$folder" -j "$jobs"'
 # The include-rule checks read the sources, not what was built: test.sh's run covers them.
-ctest --output-on-failure --schedule-random -j "$jobs" -E '^include_rules'
-echo "$type: built in $((built - start)) s, tests ran in $(($(date +%s) - built)) s"
+step "$type tests" eval '(cd "$folder" && ctest --output-on-failure --schedule-random -j "$jobs" -E "^include_rules")'
+steps_report

@@ -14,6 +14,7 @@
 
 #include "data/rnc.h"
 #include "datagen/rnc_pack.h"
+#include "support/fuzz_cases.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ Bytes ReadFile(const std::filesystem::path& path)
     return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-const std::filesystem::path DATA_DIR = std::filesystem::path(__FILE__).parent_path();
+const std::filesystem::path DATA_DIR = TestSourceFolder(std::filesystem::path(__FILE__).parent_path());
 
 // ---- Hand vectors of docs/formats/rnc.md ---------------------------------------------------
 // Method 2, "abababab" as the packer writes it: two literals, a match, the end-of-stream marker.

@@ -12,12 +12,13 @@
 
 #include "input/input.h"
 #include "input/padscript.h"
+#include "support/fuzz_cases.h"
 
 namespace {
 
 TEST(InputFuzzCases, KeptCasesAreReadInBounds)
 {
-    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "input_cases";
+    const std::filesystem::path dir = TestSourceFolder(std::filesystem::path(__FILE__).parent_path() / "input_cases");
     int32_t replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::ifstream in(entry.path(), std::ios::binary);

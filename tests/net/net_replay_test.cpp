@@ -14,7 +14,7 @@
 
 TEST(NetReplay, KeptFindsAndGoldenSeedsRunClean)
 {
-    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "net_cases";
+    const std::filesystem::path dir = TestSourceFolder(std::filesystem::path(__FILE__).parent_path() / "net_cases");
     int32_t replayed = 0;
     if (std::filesystem::exists(dir)) {
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
