@@ -32,6 +32,39 @@ protected:
     }
 };
 
+// The friendly-fire rule each game type sets up at connect: the free-for-all games (match and
+// arena) force friendly fire on; the team games and capture the flag keep the host's switch.
+TEST_F(NetRules, FreeForAllGamesForceFriendlyFireAndTeamGamesKeepTheSwitch)
+{
+    const int32_t savedType = g_NetGameType;
+    const uint32_t savedFlags = g_NetGameFlags;
+    struct Case {
+        const char* name;
+        int32_t type;
+        bool switchedOn;   // the host's switch
+        bool friendlyFire;
+    } cases[] = {
+        {"match", NET_GAME_VULL_MATCH, false, true},
+        {"match, switched on", NET_GAME_VULL_MATCH, true, true},
+        {"team match", NET_GAME_TEAM_VULL_MATCH, false, false},
+        {"team match, switched on", NET_GAME_TEAM_VULL_MATCH, true, true},
+        {"arena", NET_GAME_ARENA, false, true},
+        {"team arena", NET_GAME_TEAM_ARENA, false, false},
+        {"team arena, switched on", NET_GAME_TEAM_ARENA, true, true},
+        {"capture the flag", NET_GAME_CAPTURE_THE_FLAG, false, false},
+        {"capture the flag, switched on", NET_GAME_CAPTURE_THE_FLAG, true, true},
+    };
+    for (const Case& c : cases) {
+        g_NetGameType = c.type;
+        g_NetGameFlags = NET_FLAG_WEAPONS_REMAIN | (c.switchedOn ? NET_FLAG_FRIENDLY_FIRE : 0u);
+        NetRulesInit();
+        EXPECT_EQ((g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) != 0, c.friendlyFire) << c.name;
+        EXPECT_NE(g_NetGameFlags & NET_FLAG_WEAPONS_REMAIN, 0u) << c.name << ": the other switches stay";
+    }
+    g_NetGameType = savedType;
+    g_NetGameFlags = savedFlags;
+}
+
 TEST_F(NetRules, TheFragLimitEndsTheLevelOnceAndTheNextLevelStartsTwentySecondsLater)
 {
     g_NetGameFlags = NET_FLAG_FRAG_LIMIT;
