@@ -1,6 +1,6 @@
-// creature_test.cpp -- the creature class in SimWorld: hearing and alert, damage and the death
-// state it leads to, part hits, media, the animation selectors and the death chooser, dying,
-// fading and charring, the puppet, climbing, the head look and the wake-up reactions.
+// creature_test.cpp -- the creature class in SimWorld: hearing and alert, damage, its pain sound
+// and the death state it leads to, part hits, media, the animation selectors and the death chooser,
+// dying, fading and charring, the puppet, climbing, the head look and the wake-up reactions.
 #include <cmath>
 
 #include "actors/particles.h"

@@ -1,7 +1,7 @@
 // soundengine_test.cpp -- the sound-effects engine: play refusals, program choice, stops and
-// delayed layers, voice stealing through the pending list, persistent sample substitutions, the
-// looping-sound records, the flags a delayed layer takes, and plays against engine updates on two
-// threads under the lock.
+// delayed layers, voice stealing through the pending list, layers past the bank and by chance,
+// persistent sample substitutions, the looping-sound records, the flags a delayed layer takes, and
+// plays against engine updates on two threads under the lock.
 #include <atomic>
 #include <cmath>
 #include <thread>

@@ -1,5 +1,5 @@
 // cache_test.cpp -- the data cache on a 64 KB heap: chunk sizes, heap top and bottom, references,
-// eviction by age, frame-set pins, compaction, the block hash, and a seeded random run.
+// eviction by age and use, frame-set pins, compaction, the block hash, and a seeded random run.
 #include <gtest/gtest.h>
 
 #include <cstring>

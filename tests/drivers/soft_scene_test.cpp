@@ -1,6 +1,6 @@
 // soft_scene_test.cpp -- the software driver's drawing, tiny scenes checked pixel by pixel:
-// fills under the scissor, flat and Gouraud triangles, textures wrapped and clamped, texture
-// rectangles at two scales, depth, culling, near-plane clipping and blending.
+// fills under the scissor, flat and Gouraud triangles, textures wrapped and clamped and sampled on
+// their edges, texture rectangles at two scales, depth, culling, near-plane clipping and blending.
 #include <cstdlib>
 #include <limits>
 

@@ -1,6 +1,6 @@
 // keyboard_test.cpp -- the keyboard stage and the text entry: default bindings, the outside-play
-// and Escape overrides, read failures, keypad directions, repeats, the length limit and the
-// console key.
+// and Escape overrides, read failures, a tap within one read, keypad directions, repeats, the
+// length limit and the console key.
 #include <string>
 #include <vector>
 

@@ -1,7 +1,9 @@
-// netrules_test.cpp -- the limits, the end of a level and its switch 20 s later, the rotation, the
-// host's requested level, following another machine's level and the time warning; the claim
-// check of a forced full delta and who counts as remote.
+// netrules_test.cpp -- the friendly-fire rule of each game type, the limits, the end of a level and
+// its switch 20 s later, the rotation, the host's requested level, following another machine's
+// level and the time warning; the claim check of a forced full delta and who counts as remote.
 #include "rules_fixture.h"
+
+#include <cstring>
 
 #include "multiplayer/messagelog.h"
 #include "multiplayer/netshots.h"
@@ -38,6 +40,8 @@ TEST_F(NetRules, FreeForAllGamesForceFriendlyFireAndTeamGamesKeepTheSwitch)
 {
     const int32_t savedType = g_NetGameType;
     const uint32_t savedFlags = g_NetGameFlags;
+    char savedTeamNames[8][NET_TEAM_NAME_SIZE];
+    std::memcpy(savedTeamNames, g_TeamNames, sizeof savedTeamNames);   // capture the flag names its sides
     struct Case {
         const char* name;
         int32_t type;
@@ -63,6 +67,7 @@ TEST_F(NetRules, FreeForAllGamesForceFriendlyFireAndTeamGamesKeepTheSwitch)
     }
     g_NetGameType = savedType;
     g_NetGameFlags = savedFlags;
+    std::memcpy(g_TeamNames, savedTeamNames, sizeof savedTeamNames);
 }
 
 TEST_F(NetRules, TheFragLimitEndsTheLevelOnceAndTheNextLevelStartsTwentySecondsLater)

@@ -1,5 +1,6 @@
 // sockets_test.cpp -- the socket table over loopback: connects that fail at once or after the
-// stepped 5 s, reads once and read-all, a peer's close, the table limit and the send queue.
+// stepped 5 s, reads once and read-all, a peer's close, an empty datagram, the table limit and the
+// send queue.
 #include <gtest/gtest.h>
 
 #include <cstring>
