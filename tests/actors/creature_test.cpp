@@ -1,6 +1,6 @@
-// creature_test.cpp -- the creature class in SimWorld: hearing and alert, damage and the death
-// state it leads to, part hits, media, the animation selectors and the death chooser, dying,
-// fading and charring, the puppet, climbing, the head look and the wake-up reactions.
+// creature_test.cpp -- the creature class in SimWorld: hearing and alert, damage, its pain sound
+// and the death state it leads to, part hits, media, the animation selectors and the death chooser,
+// dying, fading and charring, the puppet, climbing, the head look and the wake-up reactions.
 #include <cmath>
 
 #include "actors/particles.h"
@@ -9,6 +9,7 @@
 #include "input/input.h"
 #include "render/material.h"
 #include "sim_world.h"
+#include "support/quiet_sound_engine.h"
 
 namespace {
 
@@ -179,6 +180,34 @@ TEST_F(Creatures, DamageClampsCountsTheKillOnceAndRaisesAggression)
     Hit(a, 100 * 256);
     EXPECT_EQ(g_TotemObjective.kills, 1) << "a corpse is not killed again";
     EXPECT_EQ(a->ai.Health, 0);
+}
+
+// A creature's pain sound keeps its gap of more than ten ticks: of two hits twenty ticks apart
+// both cry out, of two hits five ticks apart only the first.
+TEST_F(Creatures, PainSoundsKeepTheirGapBetweenHits)
+{
+    constexpr int16_t PAIN = 1234;
+    datagen::TypeAttributesBuilder hurt = Walker();
+    hurt.Sounds(0, PAIN);
+    Load(hurt, {1}, {Place(T_CREATURE_A, 40.0f, SIM_Z)});
+    StartQuietSoundEngineFor({PAIN});
+    ActorRecord* a = A();
+    struct Case {
+        int32_t ticksApart;
+        int32_t cries;
+    } cases[] = {{20, 2}, {5, 1}};
+    for (const Case& c : cases) {
+        Step(20);   // the last cry long past
+        a->ai.Health = 100 * 256;
+        SoundPlayLogClear();
+        Hit(a, 256);
+        EXPECT_EQ(QuietPlaysOf(PAIN), 1) << "the first hit, " << c.ticksApart << " ticks apart";
+        Step(c.ticksApart);
+        Hit(a, 256);
+        EXPECT_EQ(QuietPlaysOf(PAIN), c.cries) << c.ticksApart << " ticks apart";
+    }
+    SoundReadProgramTable(nullptr);   // the tests that follow find no programs, as before
+    SoundEngineInit();
 }
 
 TEST_F(Creatures, BloodOffNeverGivesGoryKindsOrGoryDeaths)

@@ -556,6 +556,56 @@ TEST_F(Impacts, ArrowsStickInNodesOnceInPlayersAndByTheNodeKind)
     attributes->flags = saved;
 }
 
+// Which projectiles stick in a creature that takes stuck projectiles, hit in a model node: types
+// 2, 15, 86 and 294 always, 11 only in a node whose second material has kind 1, 298 and 306 only
+// in a player (once), and no other type.
+TEST_F(Impacts, OnlyTheStickingTypesStickInACreature)
+{
+    struct Case {
+        int32_t type;
+        uint8_t second;   // the node's second material byte
+        bool sticks;
+    } cases[] = {
+        {2, 0, true},     {15, 0, true},     {86, 0, true},     {294, 0, true},   {11, 0x5, true},
+        {11, 0x6, false}, {298, 0, false},   {306, 0, false},   {3, 0, false},    {14, 0, false},
+        {85, 0, false},   {87, 0, false},    {293, 0, false},   {295, 0, false},
+    };
+    std::vector<datagen::EffectLayerSpec> layers;
+    for (const Case& c : cases) {
+        bool listed = false;
+        for (const datagen::EffectLayerSpec& l : layers) listed = listed || l.id == c.type;
+        if (!listed) layers.push_back(Shot(c.type));
+    }
+    Load(layers, {Place(T_CREATURE_A, SimGroupX(1), SIM_Z)});
+    ActorRecord* creature = Placed(0);
+    ASSERT_NE(creature, nullptr);
+    creature->header.attributes->flags |= 0x2000000u;   // takes stuck projectiles
+    for (const Case& c : cases) {
+        ParticleSlot* p = Make(c.type, creature->header.position[0] - 3.0f, 15.0f);
+        ASSERT_NE(p, nullptr) << c.type;
+        ObjectContact(p, &creature->header, 0, 0, c.second);
+        ParticleHitObject(p);
+        EXPECT_EQ((p->flags & PARTICLE_STUCK_OBJECT) != 0, c.sticks) << "type " << c.type << ", second material " << int{c.second};
+        if ((p->flags & PARTICLE_STUCK_OBJECT) != 0) {
+            EXPECT_EQ(p->target, &creature->header) << c.type;
+        }
+    }
+    // 306 sticks in a player's body, once.
+    PlayerRecord* player = &g_Players.players[0];
+    player->stuckProjectiles = 0;
+    TypeAttributes* attributes = player->body.header.attributes;
+    ASSERT_NE(attributes, nullptr);
+    const uint32_t saved = attributes->flags;
+    attributes->flags |= 0x2000000u;
+    for (int32_t shot = 0; shot < 2; ++shot) {
+        ParticleSlot* p = Make(306);
+        ObjectContact(p, &player->body.header, 0, 3);
+        ParticleHitObject(p);
+        EXPECT_EQ((p->flags & PARTICLE_STUCK_OBJECT) != 0, shot == 0) << shot;
+    }
+    attributes->flags = saved;
+}
+
 TEST_F(Impacts, ShaftsStickInStaticGeometryAndDecalsMarkSomeMaterials)
 {
     datagen::EffectLayerSpec spear = Shot(15);

@@ -1,11 +1,12 @@
 // soundengine_test.cpp -- the sound-effects engine: play refusals, program choice, stops and
-// delayed layers, voice stealing through the pending list, persistent sample substitutions, the
-// looping-sound records, the flags a delayed layer takes, and plays against engine updates on two
-// threads under the lock.
+// delayed layers, voice stealing through the pending list, layers past the bank and by chance,
+// persistent sample substitutions, the looping-sound records, the flags a delayed layer takes, and
+// plays against engine updates on two threads under the lock.
 #include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "audio/audio.h"
 #include "base/gamewords.h"
 #include "support/standin.h"
 #include "engine_fixture.h"
@@ -282,6 +283,62 @@ TEST_F(SoundEngineTest, ASamplePastTheProgramCountButInsideTheBankPlays)
     EXPECT_TRUE(VoicesOf(SoundPlay(301)).empty()) << "past the bank";
 }
 
+// With every voice busy, a layer whose sample is one past the bank's last (its id equal to the
+// bank's count) is refused before any voice is chosen: it stops none and gets none. The bank's
+// last sample, at the same priority, does take one of the busy voices.
+TEST_F(SoundEngineTest, ALayerPastTheBankStopsNoBusyVoice)
+{
+    SoundProgramWriter table;
+    table.programs = {Program(300, {Layer(1, 40)}), Program(301, {Layer(30, 50)}), Program(302, {Layer(29, 50)})};
+    Start(table, 30);
+    for (int32_t i = 0; i < SOUND_VOICES; ++i)
+        ASSERT_EQ(VoicesOf(SoundPlay(300)).size(), 1u) << i;
+    const SoundHandle past = SoundPlay(301);
+    EXPECT_TRUE(VoicesOf(past).empty());
+    EXPECT_EQ(SoundPendingCount(), 0);
+    for (int32_t v = 0; v < SOUND_VOICE_RECORDS; ++v) {
+        EXPECT_EQ(SoundEngineVoice(v)->stopRequested, 0) << "voice " << v;
+        if (v < SOUND_VOICES) {
+            EXPECT_EQ(SoundEngineVoice(v)->effectId, 300) << "voice " << v;
+        }
+    }
+    SoundPlay(302);
+    EXPECT_EQ(SoundPendingCount(), 1) << "the last sample steals a voice";
+}
+
+// A layer starts by its chance: when the second random generator's draw modulo 100 is below the
+// chance. Chance 0 never starts a voice and chance 100 always does.
+TEST_F(SoundEngineTest, ALayersChanceDecidesWhetherItStarts)
+{
+    const uint8_t chances[] = {0, 1, 40, 99, 100};
+    SoundProgramWriter table;
+    for (uint32_t i = 0; i < 5; ++i) {
+        datagen::SoundLayerDesc layer = Layer(1);
+        layer.chance = chances[i];
+        table.programs.push_back(Program(300 + i, {layer}));
+    }
+    Start(table, 30, 16);   // samples that end at the next update
+    for (uint32_t i = 0; i < 5; ++i) {
+        for (const int32_t remainder : {0, 1, 39, 40, 98, 99}) {
+            SCOPED_TRACE(testing::Message() << "chance " << int{chances[i]} << ", draw " << remainder);
+            uint32_t seed = 0;
+            for (;; ++seed) {
+                g_RandomState2 = seed;
+                if (RandomInt2() % 100 == remainder)
+                    break;
+            }
+            g_RandomState2 = seed;
+            const SoundHandle h = SoundPlay(static_cast<int32_t>(300 + i));
+            ASSERT_GE(h, 0);
+            const bool starts = chances[i] == 100 || remainder < chances[i];
+            EXPECT_EQ(VoicesOf(h).size(), starts ? 1u : 0u);
+            SoundStop(h);
+            Update(2);
+            ASSERT_TRUE(VoicesOf(h).empty()) << "the voice is free again";
+        }
+    }
+}
+
 // ---- Engine update and the small operations ----------------------------------------------------
 
 TEST_F(SoundEngineTest, AmbientReplaysEveryFourTicksDuringPlayUnlessSwitchedOff)
@@ -381,6 +438,27 @@ TEST_F(SoundEngineTest, StopsByEffectOwnerGroupAndAllButOne)
 }
 
 // ---- Two threads --------------------------------------------------------------------------------
+
+// Each engine update sets the music volume: the settings' music volume, scaled by a region's music
+// volume when one is set (1-255); with none set (0) the setting holds as it is.
+TEST_F(SoundEngineTest, MusicKeepsTheSettingsVolumeUnlessARegionScalesIt)
+{
+    SoundProgramWriter table;
+    table.programs = {Program(300, {Layer(1)})};
+    Start(table);
+    g_GameState.settings.musicVolume = 200;
+    struct Case {
+        int32_t region;
+        int32_t volume;
+    } cases[] = {{0, 200}, {255, 200}, {128, 200 * 128 / 255}, {0, 200}, {1, 0}};
+    for (const Case& c : cases) {
+        MusicSetVolume(c.region);
+        Update();
+        EXPECT_NEAR(CdMusicGain(), static_cast<float>(c.volume) / 255.0f, 1e-5f) << "region " << c.region;
+        EXPECT_EQ(MusicVolumeOff(), c.volume == 0 ? 1 : 0) << "region " << c.region;
+    }
+    MusicSetVolume(0);
+}
 
 TEST_F(SoundEngineTest, GameThreadPlaysAndMainThreadUpdatesShareTheLock)
 {

@@ -1,5 +1,5 @@
 // cache_test.cpp -- the data cache on a 64 KB heap: chunk sizes, heap top and bottom, references,
-// eviction by age, frame-set pins, compaction, the block hash, and a seeded random run.
+// eviction by age and use, frame-set pins, compaction, the block hash, and a seeded random run.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -180,6 +180,39 @@ TEST_F(DataCache, BlockUsedFourFramesAgoIsYoungFiveIsStale)
     EXPECT_EQ(older->flags, 0u);
     EXPECT_TRUE(newer->flags & CACHE_IN_USE);
     ExpectSound();
+}
+
+// Using a cached block refreshes its place in the eviction order: of two young blocks loaded A then
+// B, A touched (by key, or asked for again and found) after B's load keeps its place and B goes.
+TEST_F(DataCache, ATouchedBlockMovesBehindTheBlockLoadedAfterIt)
+{
+    struct Case {
+        const char* name;
+        bool byRequest;
+    } cases[] = {{"touched by key", false}, {"asked for again", true}};
+    Start();
+    UsePatternImage(0x1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheBlock* a = CacheRequest(0x100, 64, 0, nullptr, nullptr, "A", 1);
+        CacheBlock* b = CacheRequest(0x200, 64, 0, nullptr, nullptr, "B", 1);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        CacheRelease(a);
+        CacheRelease(b);
+        if (c.byRequest) {
+            ASSERT_EQ(CacheRequest(0x100, 64, 0, nullptr, nullptr, "A again", 1), a);
+            CacheRelease(a);
+        } else {
+            CacheTouch(0x100);
+        }
+        EXPECT_NE(EvictOne(false), 0u);
+        EXPECT_EQ(CacheHashSlotOf(0x200), -1) << "B is evicted";
+        EXPECT_NE(CacheHashSlotOf(0x100), -1) << "A is kept";
+        EXPECT_TRUE(a->flags & CACHE_IN_USE);
+        ExpectSound();
+        while (EvictOne(false) != 0) {}
+    }
 }
 
 TEST_F(DataCache, EvictStaleKeepsReferencedAndLockedBlocksAndDropsTheFrameBeingBuilt)

@@ -1,6 +1,6 @@
 // soft_scene_test.cpp -- the software driver's drawing, tiny scenes checked pixel by pixel:
-// fills under the scissor, flat and Gouraud triangles, textures wrapped and clamped, texture
-// rectangles at two scales, depth, culling, near-plane clipping and blending.
+// fills under the scissor, flat and Gouraud triangles, textures wrapped and clamped and sampled on
+// their edges, texture rectangles at two scales, depth, culling, near-plane clipping and blending.
 #include <cstdlib>
 #include <limits>
 
@@ -615,6 +615,40 @@ TEST_F(SoftScene, TextureRectangleMapsTheWholePictureAtScaleOneAndThreeQuarters)
         EXPECT_GE(last, 14) << c.name << ": the picture is spanned to its end";
         EXPECT_EQ(Count(OPAQUE_BLACK), SOFT_PIXELS - c.size * c.size + 1) << c.name << ": nothing outside";
     }
+}
+
+// A textured rectangle of two triangles mapping one texel to one pixel, its texels half a texel
+// off the pixels, samples each pixel's centre exactly on a texel's left and top edges: the texel
+// there is that one, so the picture comes out pixel for pixel.
+TEST_F(SoftScene, TexelsSampledOnTheirEdgesComeOutPixelForPixel)
+{
+    const datagen::Bytes tile = GradientTile();
+    SoftStartTextureEnumeration(1, nullptr, 0);
+    SoftEnumerateTexture(tile.data(), 0, nullptr);
+    Background(OPAQUE_BLACK);
+    Model(PixelMatrix());
+    RenderMode(RM_NONE);
+    ModeWord(13);
+    TextureOn();
+    Select(0);
+    // 64 units a texel at scale 0.5: the corners lie half a texel (32 units) before texel 0.
+    const int16_t near = -32, far = static_cast<int16_t>(-32 + 16 * 64);
+    constexpr int16_t x0 = 40, y0 = 30;
+    Vertices(0, {DlVertex{.x = x0, .y = y0, .s = near, .t = near},
+                 DlVertex{.x = x0 + 16, .y = y0, .s = far, .t = near},
+                 DlVertex{.x = x0 + 16, .y = y0 + 16, .s = far, .t = far},
+                 DlVertex{.x = x0, .y = y0 + 16, .s = near, .t = far}});
+    Triangle(0, 1, 2);
+    Triangle(0, 2, 3);
+    Draw();
+    for (int32_t j = 0; j < 16; ++j) {
+        for (int32_t i = 0; i < 16; ++i) {
+            if (i == 0 && j == 0) continue;   // the transparent texel
+            ASSERT_EQ(Pixel(x0 + i, y0 + j), GradientColour(i, j)) << "pixel " << i << ", " << j;
+        }
+    }
+    EXPECT_EQ(Count(OPAQUE_BLACK), SOFT_PIXELS - 16 * 16 + (Pixel(x0, y0) == OPAQUE_BLACK ? 1 : 0))
+        << "nothing outside";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // keyboard_test.cpp -- the keyboard stage and the text entry: default bindings, the outside-play
-// and Escape overrides, read failures, keypad directions, repeats, the length limit and the
-// console key.
+// and Escape overrides, read failures, a tap within one read, keypad directions, repeats, the
+// length limit and the console key.
 #include <string>
+#include <vector>
 
 #include "input/console.h"
 #include "input_fixture.h"
@@ -78,6 +79,42 @@ TEST_F(Keyboard, ALostKeyboardIsTriedTenTimesThenReadsNothing)
     const int32_t calls = plat::dev::ReadCalls(plat::dev::DeviceKind::Keyboard);
     EXPECT_EQ(ReadKeyboard(), 0);
     EXPECT_EQ(plat::dev::ReadCalls(plat::dev::DeviceKind::Keyboard) - calls, 1) << "no retry";
+}
+
+// A key pressed and released within one read is seen down for exactly that read: its release,
+// and every event after it, waits for the next read, so a quick tap is never lost.
+TEST_F(Keyboard, AKeyPressedAndReleasedWithinOneReadIsDownForExactlyOneRead)
+{
+    constexpr uint8_t A = 0x1E, B = 0x30;
+    struct Event {
+        uint8_t scan;
+        bool down;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<int32_t> downA, downB;   // after each of three reads
+    };
+    const Case cases[] = {
+        {"a tap", {{A, true}, {A, false}}, {1, 0, 0}, {0, 0, 0}},
+        {"a tap, then another key pressed", {{A, true}, {A, false}, {B, true}}, {1, 0, 0}, {0, 1, 1}},
+        {"a press alone", {{A, true}}, {1, 1, 1}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Event& e : c.events) Key(e.scan, e.down);
+        std::vector<int32_t> downA, downB;
+        for (int32_t read = 0; read < 3; ++read) {
+            ASSERT_EQ(ReadKeyboard(), 1);
+            downA.push_back(g_KeyDown[A]);
+            downB.push_back(g_KeyDown[B]);
+        }
+        EXPECT_EQ(downA, c.downA);
+        EXPECT_EQ(downB, c.downB);
+        Key(A, false);
+        Key(B, false);
+        ASSERT_EQ(ReadKeyboard(), 1);
+    }
 }
 
 TEST_F(Keyboard, KeypadSteersTheDigitalStickWhileThePadFlagAndAHold)

@@ -240,6 +240,45 @@ TEST_F(MenuTest, HighlightPulsesWithTheFrameAndFadesWithThePage)
     EXPECT_EQ(MenuHighlightAlpha(9, 3.0f, 1.0f), 255) << "clamped, never wrapped";
 }
 
+// The highlight goes behind the selected item when it can be selected and never behind a passive
+// one: a page draw makes one fill in the highlight's red, 4 pixels wider than the selected item's
+// box on each side, or none when the selected item is passive.
+TEST_F(MenuTest, TheHighlightGoesToTheSelectedSelectableItemAndNeverToAPassiveOne)
+{
+    static const MenuItemDef ITEMS[] = {
+        Item(MenuStyle(3), CountSelect, 0, 0, "first"),
+        Item(MENU_PASSIVE | MENU_Y_AFTER | MenuStyle(3), nullptr, 0, 0, "label"),
+        Item(MENU_Y_AFTER | MenuStyle(3), CountSelect, 0, 0, "third"),
+    };
+    static const MenuPageDef PAGE = {ITEMS, 3, nullptr, nullptr, MenuDrawPage, nullptr, 0, 0, 0, nullptr};
+    MenuPage* page = OpenActive(&PAGE);
+    ASSERT_NE(page, nullptr);
+    const MenuViewRect view{10, 20, 200, 100};
+    for (const int32_t selected : {0, 1, 2}) {
+        SCOPED_TRACE(selected);
+        page->selected = selected;
+        g_Boxes.clear();
+        const DisplayListCommand* start = DisplayListPosition();
+        ASSERT_EQ(MenuDrawPage(page, &view), 1);
+        ASSERT_EQ(g_Boxes.size(), 3u);
+        std::vector<const DisplayListCommand*> fills;
+        for (const DisplayListCommand* c = start; c < DisplayListPosition(); ++c)
+            if ((c->w0 & 0xFF) == 0xF6) fills.push_back(c);
+        if (selected == 1) {
+            EXPECT_TRUE(fills.empty()) << "a passive item is never highlighted";
+            continue;
+        }
+        ASSERT_EQ(fills.size(), 1u);
+        const DisplayListCommand* fill = fills[0];
+        EXPECT_EQ(fill[-1].w1 & 0xFFFFFFu, 0x0A00FFu) << "the highlight's red";
+        const MenuItemBox& box = g_Boxes[static_cast<size_t>(selected)];
+        EXPECT_EQ(static_cast<int32_t>((fill->w1 >> 8) & 0xFFF), box.left - 4);
+        EXPECT_EQ(static_cast<int32_t>((fill->w1 >> 20) & 0xFFF), box.top);
+        EXPECT_EQ(static_cast<int32_t>((fill->w0 >> 8) & 0xFFF), box.right + 4);
+        EXPECT_EQ(static_cast<int32_t>((fill->w0 >> 20) & 0xFFF), box.bottom);
+    }
+}
+
 TEST_F(MenuTest, AFullCacheOpensNoPageAndLeavesTheListAsItWas)
 {
     MenuPage* first = MenuOpen(&list, &PLAIN_PAGE, 0, &pad, 0);

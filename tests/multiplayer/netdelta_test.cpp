@@ -469,6 +469,47 @@ TEST_F(Delta, ShotRecordsTravelFullOrShort)
     EXPECT_EQ(full.size(), 4u + 40);
 }
 
+// A short shot record carries kind 2's speed scale (0.5..1.5) or kind 4's hit scale (0..1) in one
+// byte of 255 steps: read back, the scale is the one written to the nearest step.
+TEST(NetShotRecords, AShortRecordGivesBackItsScaleToTheNearestStep)
+{
+    struct Case {
+        uint8_t kind;
+        float speed;
+        float hit;
+    } cases[] = {
+        {2, 0.5f, 1.0f}, {2, 0.9f, 1.0f},  {2, 1.0f, 1.0f},    {2, 1.2345f, 1.0f}, {2, 1.5f, 1.0f},
+        {4, 1.0f, 0.0f}, {4, 1.0f, 0.37f}, {4, 1.0f, 0.999f}, {4, 1.0f, 1.0f},
+    };
+    const float halfStep = 0.5f / 255.0f + 1e-6f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " speed " << c.speed << " hit " << c.hit);
+        auto player = std::make_unique<NetPlayer>();
+        uint8_t* s = player->shotBuffer;
+        s[0] = 0x34;
+        s[1] = 0x12;
+        s[2] = c.kind;
+        s[3] = 1;
+        std::memcpy(s + 32, &c.speed, 4);
+        std::memcpy(s + 36, &c.hit, 4);
+        uint8_t wire[8] = {};
+        ASSERT_EQ(NetShotWriteShort(player.get(), wire), 4);
+        uint8_t shot[NET_SHOT_RECORD];
+        int32_t target = -1;
+        ASSERT_TRUE(NetShotRead(wire, 4, false, shot, &target));
+        EXPECT_EQ(shot[0], 0x34);
+        EXPECT_EQ(shot[1], 0x12);
+        EXPECT_EQ(shot[2], c.kind);
+        EXPECT_EQ(shot[3], 1) << "the scales came with it";
+        float speed = 0.0f, hit = 0.0f;
+        std::memcpy(&speed, shot + 32, 4);
+        std::memcpy(&hit, shot + 36, 4);
+        EXPECT_NEAR(speed, c.speed, halfStep);
+        EXPECT_NEAR(hit, c.hit, halfStep);
+        EXPECT_EQ(target, 0);
+    }
+}
+
 TEST_F(Delta, HitNotesAddUpPerVictimAndStopAtFour)
 {
     PlayerRecord victims[5]{};

@@ -1,7 +1,9 @@
-// netrules_test.cpp -- the limits, the end of a level and its switch 20 s later, the rotation, the
-// host's requested level, following another machine's level and the time warning; the claim
-// check of a forced full delta and who counts as remote.
+// netrules_test.cpp -- the friendly-fire rule of each game type, the limits, the end of a level and
+// its switch 20 s later, the rotation, the host's requested level, following another machine's
+// level and the time warning; the claim check of a forced full delta and who counts as remote.
 #include "rules_fixture.h"
+
+#include <cstring>
 
 #include "multiplayer/messagelog.h"
 #include "multiplayer/netshots.h"
@@ -31,6 +33,42 @@ protected:
         }
     }
 };
+
+// The friendly-fire rule each game type sets up at connect: the free-for-all games (match and
+// arena) force friendly fire on; the team games and capture the flag keep the host's switch.
+TEST_F(NetRules, FreeForAllGamesForceFriendlyFireAndTeamGamesKeepTheSwitch)
+{
+    const int32_t savedType = g_NetGameType;
+    const uint32_t savedFlags = g_NetGameFlags;
+    char savedTeamNames[8][NET_TEAM_NAME_SIZE];
+    std::memcpy(savedTeamNames, g_TeamNames, sizeof savedTeamNames);   // capture the flag names its sides
+    struct Case {
+        const char* name;
+        int32_t type;
+        bool switchedOn;   // the host's switch
+        bool friendlyFire;
+    } cases[] = {
+        {"match", NET_GAME_VULL_MATCH, false, true},
+        {"match, switched on", NET_GAME_VULL_MATCH, true, true},
+        {"team match", NET_GAME_TEAM_VULL_MATCH, false, false},
+        {"team match, switched on", NET_GAME_TEAM_VULL_MATCH, true, true},
+        {"arena", NET_GAME_ARENA, false, true},
+        {"team arena", NET_GAME_TEAM_ARENA, false, false},
+        {"team arena, switched on", NET_GAME_TEAM_ARENA, true, true},
+        {"capture the flag", NET_GAME_CAPTURE_THE_FLAG, false, false},
+        {"capture the flag, switched on", NET_GAME_CAPTURE_THE_FLAG, true, true},
+    };
+    for (const Case& c : cases) {
+        g_NetGameType = c.type;
+        g_NetGameFlags = NET_FLAG_WEAPONS_REMAIN | (c.switchedOn ? NET_FLAG_FRIENDLY_FIRE : 0u);
+        NetRulesInit();
+        EXPECT_EQ((g_NetGameFlags & NET_FLAG_FRIENDLY_FIRE) != 0, c.friendlyFire) << c.name;
+        EXPECT_NE(g_NetGameFlags & NET_FLAG_WEAPONS_REMAIN, 0u) << c.name << ": the other switches stay";
+    }
+    g_NetGameType = savedType;
+    g_NetGameFlags = savedFlags;
+    std::memcpy(g_TeamNames, savedTeamNames, sizeof savedTeamNames);
+}
 
 TEST_F(NetRules, TheFragLimitEndsTheLevelOnceAndTheNextLevelStartsTwentySecondsLater)
 {

@@ -1,5 +1,6 @@
 // sockets_test.cpp -- the socket table over loopback: connects that fail at once or after the
-// stepped 5 s, reads once and read-all, a peer's close, the table limit and the send queue.
+// stepped 5 s, reads once and read-all, a peer's close, an empty datagram, the table limit and the
+// send queue.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -112,6 +113,40 @@ TEST(NetSockets, PeerClosingAfterThreeBytesReportsConnectionClosed)
     char text[RTS_ERROR_TEXT_SIZE + 1] = {};
     EXPECT_EQ(rts_GetError(c.h.engine, text), RTS_CONNECTION_CLOSED);
     EXPECT_STREQ(text, "CONNECTION CLOSED");
+}
+
+// An empty datagram on a datagram socket is a datagram of no bytes, not a peer's close: the read
+// succeeds with nothing, no error waits, and the socket goes on reading what comes next.
+TEST(NetSockets, AnEmptyDatagramIsNoErrorAndTheSocketReadsOn)
+{
+    const plat::Ipv4 address = TestAddress(SUITE, 9);
+    NetHarness h;
+    h.CreateModules(address);
+    RtsRequest request;
+    request.flags = RTS_DATAGRAM | RTS_NONBLOCKING;
+    const int32_t id = rts_CreateSocket(h.engine, request, 0);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(rts_SocketKind(h.engine, id), RTS_KIND_DATAGRAM);
+    plat::Ipv4 bound = 0;
+    uint16_t port = 0;
+    ASSERT_TRUE(h.engine->sockets.sockets[id].socket.LocalName(&bound, &port));
+    plat::Socket sender(plat::SocketKind::Datagram);
+    ASSERT_TRUE(sender.Bind(address, 0));
+    for (const int32_t mode : {RTS_READ_ONCE, RTS_READ_ALL}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(sender.SendTo("", 0, bound, port), 0);
+        uint8_t buffer[16] = {};
+        int32_t size = sizeof buffer;
+        EXPECT_EQ(rts_Receive(h.engine, id, buffer, &size, mode), 1);
+        EXPECT_EQ(size, 0);
+        EXPECT_NE(rts_GetError(h.engine, nullptr), RTS_CONNECTION_CLOSED);
+        const uint8_t three[3] = {4, 5, 6};
+        ASSERT_EQ(sender.SendTo(three, 3, bound, port), 3);
+        size = sizeof buffer;
+        EXPECT_EQ(rts_Receive(h.engine, id, buffer, &size, mode), 1);
+        EXPECT_EQ(size, 3);
+        EXPECT_EQ(std::memcmp(buffer, three, 3), 0);
+    }
 }
 
 TEST(NetSockets, ErrorNumbersMapOntoTheLayersCodes)

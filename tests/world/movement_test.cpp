@@ -302,6 +302,43 @@ TEST_F(Movement, BouncesTurnIntoSlidesAndStopsOnShortMoves)
     }
 }
 
+// The velocity a plane hit leaves under each response, for a mover going (150, 0, 150) into a wall
+// across x, friction 0.2 (0.8 kept) and the class's bounce 0.5: a slide keeps the part along the
+// wall, a bounce turns the part into it back at half, a speed-keeping slide turns the whole speed
+// along the wall, a blend goes a quarter of the way from the slide to that, and a stop ends it.
+TEST_F(Movement, APlaneHitTurnsTheVelocityByItsResponse)
+{
+    Flat(1, 1);
+    const MovementClass bouncy = *Row(17);
+    ASSERT_FLOAT_EQ(bouncy.bounce, 0.5f);
+    const float wall[3] = {-1.0f, 0.0f, 0.0f};
+    const float on[3] = {5.0f, 0.0f, 0.0f};
+    const float keep = 0.8f;
+    const float whole = 150.0f * std::sqrt(2.0f);
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        float vx, vz;
+    } cases[] = {
+        {"slide", RESPONSE_SLIDE, 0.0f, keep * 150.0f},
+        {"bounce", RESPONSE_BOUNCE, keep * -75.0f, keep * 150.0f},
+        {"speed-keeping slide", RESPONSE_SLIDE_KEEP_SPEED, 0.0f, whole},
+        {"blend", RESPONSE_BLEND, 0.0f, keep * (150.0f + (whole - 150.0f) * 0.25f)},
+        {"bounce or slide, off a slope", RESPONSE_BOUNCE_OR_SLIDE, keep * -75.0f, keep * 150.0f},
+        {"stop", RESPONSE_STOP, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Mover m;
+        m.Place(0.0f, 0.0f, 5.0f, R(0, 0, 0));
+        const float move[3] = {10.0f, 0.0f, 10.0f};
+        MoveContext ctx = ContextFor(m, &bouncy, move);
+        ASSERT_EQ(ContactResolve(&ctx, wall, on, 0, c.kind, 0.2f, 0), 1) << c.name;
+        EXPECT_NEAR(ctx.velocity[0], c.vx, 1e-3f) << c.name;
+        EXPECT_NEAR(ctx.velocity[1], 0.0f, 1e-3f) << c.name;
+        EXPECT_NEAR(ctx.velocity[2], c.vz, 1e-3f) << c.name;
+    }
+}
+
 TEST_F(Movement, AMoverBehindAPlaneIsPutBackAtMostAFifthOfItsMove)
 {
     Flat(1, 1);

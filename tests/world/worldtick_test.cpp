@@ -2,8 +2,10 @@
 // change, the level transitions and their fades, the timed events, the frame lists of many
 // actors, the grid sections near the views and the relight.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "actors/particles.h"
@@ -186,6 +188,55 @@ TEST_F(WorldTickTest, KindTwoPlaysTheWarpSoundFadesOutFifteenTicksAndInFifteen)
     ClearPlays();
     RequestLevelChange(&w, LEVEL_ENDING_ID, 2);
     EXPECT_EQ(PlaysSince(), 0);
+}
+
+// Both halves of a level change draw their fade over the whole screen: the fade-out (state 1) and
+// the fade-in (state 2), in the kind's colour with the alpha the fade time gives (time x 255 over
+// the kind's time); no change under way, or a kind without a fade, draws none.
+std::vector<std::array<uint32_t, 5>>& FadeFills()
+{
+    static std::vector<std::array<uint32_t, 5>> fills;
+    return fills;
+}
+
+TEST_F(WorldTickTest, BothHalvesOfALevelChangeDrawTheirFade)
+{
+    struct Case {
+        int32_t state;
+        int32_t kind;
+        float time;
+        bool drawn;
+        uint32_t rgba;
+    };
+    const Case cases[] = {
+        {0, 2, 7.5f, false, 0},
+        {1, 2, 15.0f, true, 0xFFFF0000u},    // the warp's blue, the fade-out at its end
+        {2, 2, 7.5f, true, 0x7FFF0000u},     // the fade-in halfway
+        {2, 2, 0.0f, true, 0x00FF0000u},
+        {2, 1, 0.75f, true, 0x7F000000u},    // black, halfway
+        {2, 3, 7.5f, true, 0xFF000000u},
+        {2, 0, 5.0f, false, 0},              // kind 0 has no fade
+    };
+    const auto saved = g_WorldHooks.fillScreenRect;
+    g_WorldHooks.fillScreenRect = [](uint32_t rgba, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        FadeFills().push_back({rgba, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), static_cast<uint32_t>(x1),
+                               static_cast<uint32_t>(y1)});
+    };
+    auto w = std::make_unique<WorldState>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " kind " << c.kind << " time " << c.time);
+        FadeFills().clear();
+        w->transitionState = c.state;
+        w->transitionKind = c.kind;
+        w->transitionFadeTime = c.time;
+        WorldDrawFade(w.get());
+        ASSERT_EQ(FadeFills().size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) continue;
+        const std::array<uint32_t, 5> whole = {c.rgba, 0, 0, static_cast<uint32_t>(g_ScreenWidth),
+                                               static_cast<uint32_t>(g_ScreenHeight)};
+        EXPECT_EQ(FadeFills()[0], whole) << std::hex << FadeFills()[0][0];
+    }
+    g_WorldHooks.fillScreenRect = saved;
 }
 
 TEST_F(WorldTickTest, TheEndingHoldsTheCutSceneAndStartsItsOwn)
@@ -567,6 +618,37 @@ TEST_F(WorldTickTest, GridObjectsKeepTheirLoadLightsUntilTheKeyChanges)
     CacheRelease(section);
 }
 
+
+// A section whose only light is one volume lights the grid objects in it: the frame notes that
+// its sections have lights, and the relight gives the object the set that volume makes at its
+// middle, not the default set of a frame without lights.
+TEST_F(WorldTickTest, ASectionWhoseOnlyLightIsOneVolumeLightsItsGridObject)
+{
+    LoadGame(GridCartridge(1, true));
+    ScriptWideView();
+    WorldState& w = g_WorldState;
+    CollectGridSections(&w);
+    ASSERT_EQ(w.frameSectionCount, 1);
+    ASSERT_EQ(w.frameLights[0].count, 1);
+    EXPECT_EQ(w.frameSectionsLit, 1);
+    CacheBlock* section = w.frameSections[0].block;
+    ByteView objects;
+    ASSERT_TRUE(TableEntryView(ByteView{section->data, section->size}, 1, &objects));
+    ASSERT_EQ(ReadCount(objects), 1);
+    GridObject* g = reinterpret_cast<GridObject*>(section->data + (objects.data - section->data) + 8);
+    std::memset(&g->lightSet, 7, sizeof g->lightSet);
+    w.relight = 1;
+    CollectVisibleStatics(&w);
+    w.relight = 0;
+    const float middle[3] = {g->header.position[0], g->header.position[1] + ObjectHeight(&g->header) * 0.5f,
+                             g->header.position[2]};
+    const LightVolume volume = w.frameLights[0].volumes[0];
+    StaticLightSet lit{};
+    ComputeStaticLightSet(&volume, 1, middle, &lit);
+    EXPECT_EQ(std::memcmp(&g->lightSet, &lit, sizeof lit), 0);
+    EXPECT_NE(std::memcmp(&g->lightSet, &g_DefaultLightSet, sizeof lit), 0) << "lit by the volume";
+    ReleaseGridSections(&w);
+}
 
 // ---- The sample hub's dangers -------------------------------------------------------------------
 // The player of the sample hub moved to (x, z) a few frames into the level, as a warp puts it;
