@@ -82,6 +82,18 @@ bool s_EffectsBankOpen = false;
 // The run's WAV output: audio's clock is then the frame clock.
 std::atomic<bool> s_FrameClock{false};
 
+// The pause of SoundPauseOutput: the clock's time when it began, and the time spent in the ones
+// that ended, which audio's clock leaves out.
+std::mutex s_PauseLock;
+bool s_Paused = false;
+uint64_t s_PausedAt = 0;
+uint64_t s_PausedMs = 0;
+
+uint64_t HostClockMs()
+{
+    return s_FrameClock.load() ? g_FrameClockMs.load() : plat::TickMs();
+}
+
 uint64_t ClockForDevice()
 {
     return SoundClockMs();
@@ -119,8 +131,42 @@ void ReleaseWaveBuffer()
 
 uint64_t SoundClockMs()
 {
-    return s_FrameClock.load() ? g_FrameClockMs.load() : plat::TickMs();
+    std::lock_guard<std::mutex> hold(s_PauseLock);
+    return (s_Paused ? s_PausedAt : HostClockMs()) - s_PausedMs;
 }
+
+void SoundPauseOutput(int32_t paused)
+{
+    std::lock_guard<std::mutex> hold(s_PauseLock);
+    const bool on = paused != 0;
+    if (on == s_Paused)
+        return;
+    const uint64_t now = HostClockMs();
+    if (on)
+        s_PausedAt = now;
+    else
+        s_PausedMs += now - s_PausedAt;
+    s_Paused = on;
+}
+
+int32_t SoundOutputPaused()
+{
+    std::lock_guard<std::mutex> hold(s_PauseLock);
+    return s_Paused ? 1 : 0;
+}
+
+namespace {
+
+// A device made or released starts audio's clock afresh on the host's (or the frame) clock.
+void ClearSoundPause()
+{
+    std::lock_guard<std::mutex> hold(s_PauseLock);
+    s_Paused = false;
+    s_PausedAt = 0;
+    s_PausedMs = 0;
+}
+
+} // namespace
 
 void SoundOutputToWav(const char* path)
 {
@@ -147,6 +193,7 @@ int32_t CreateSoundDevice(plat::Window* window)
 {
     g_SoundOn.store(0);
     s_Window = window;
+    ClearSoundPause();
     plat::SoundSetClock(ClockForDevice);
     if (plat::SoundCreateDevice(&s_Device) != plat::SOUND_OK) {
         s_Device = nullptr;
@@ -240,6 +287,7 @@ void ReleaseSound()
         plat::SoundReleaseDevice(s_Device);
         s_Device = nullptr;
     }
+    ClearSoundPause();
     g_SoundOn.store(0);
 }
 

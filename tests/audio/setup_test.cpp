@@ -301,4 +301,32 @@ TEST_F(SoundSetup, AWaveRunFollowsTheFrameClock)
     EXPECT_EQ(std::filesystem::file_size(path), 44u + 11025u * 4);
 }
 
+// A pause holds audio's clock where it began, so nothing is mixed meanwhile; afterwards the clock
+// goes on from there, leaving out the time paused (pauses add up, a second pause or resume changes
+// nothing); a released device's clock is the host's again.
+TEST_F(SoundSetup, APauseHoldsAudiosClockAndLeavesItsTimeOut)
+{
+    ASSERT_EQ(CreateSoundDevice(nullptr), 1);
+    const uint64_t start = SoundClockMs();
+    g_SoundTestNow += 40;
+    SoundPauseOutput(1);
+    EXPECT_EQ(SoundOutputPaused(), 1);
+    g_SoundTestNow += 5000;
+    SoundPauseOutput(1);
+    EXPECT_EQ(SoundClockMs(), start + 40);
+    SoundPauseOutput(0);
+    SoundPauseOutput(0);
+    EXPECT_EQ(SoundOutputPaused(), 0);
+    EXPECT_EQ(SoundClockMs(), start + 40);
+    g_SoundTestNow += 10;
+    EXPECT_EQ(SoundClockMs(), start + 50);
+    SoundPauseOutput(1);
+    g_SoundTestNow += 300;
+    SoundPauseOutput(0);
+    g_SoundTestNow += 1;
+    EXPECT_EQ(SoundClockMs(), start + 51);
+    ReleaseSound();
+    EXPECT_EQ(SoundClockMs(), g_SoundTestNow);
+}
+
 } // namespace
