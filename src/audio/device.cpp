@@ -245,6 +245,11 @@ uint32_t SoundBankPresence(plat::Window* window)
         plat::MessageBox(window,
                          "No sound effect files found!\nVital Ulmar2 files may have been deleted.",
                          "Error", plat::MbButtons::Ok, plat::MbIcon::Error);
+    else
+        for (const BankFile& bank : EFFECTS_BANKS)
+            if ((mask & bank.mask) == 0)
+                std::fprintf(stderr, "Sound: \"%s\" is missing\n",
+                             bank.path);
     return mask;
 }
 
@@ -260,8 +265,12 @@ int32_t SoundLoadBanks(plat::Window* window, int32_t rate, int32_t coded)
     s_ProgramsRead = programs;
     const char* path = EffectsBankPath(rate, coded);
     s_EffectsBankOpen = path && OpenEffectsBank(path, window) != 0;
-    OpenTauntBank(TAUNT_BANK_PATH);
-    OpenSpeechBank(SPEECH_BANK_PATH);
+    if (OpenTauntBank(TAUNT_BANK_PATH) == 0)
+        std::fprintf(stderr, "Sound: \"%s\" is missing or damaged; the bank's taunts stay silent\n",
+                     TAUNT_BANK_PATH);
+    if (OpenSpeechBank(SPEECH_BANK_PATH) == 0)
+        std::fprintf(stderr, "Sound: \"%s\" is missing or damaged; speech stays silent\n",
+                     SPEECH_BANK_PATH);
     if (path)
         g_EffectsSampleRate = rate;
     return s_EffectsBankOpen ? 1 : 0;

@@ -79,6 +79,24 @@ TEST_F(SoundSetup, BankPresenceMaskNamesTheBanksThere)
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// A missing bank is named, and the game goes on: an effects bank of another rate plays, and taunts
+// or speech without their bank stay silent.
+TEST_F(SoundSetup, MissingBanksAreNamedAndTheGameGoesOn)
+{
+    WriteBanks(false, false, true);
+    WriteTables();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SoundBankPresence(nullptr), SOUND_BANK_22C);
+    EXPECT_EQ(SoundLoadBanks(nullptr, 22050, 1), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* name : {"\"data\\q5snd.11c\" is missing", "\"data\\q5snd.11k\" is missing",
+                             "\"data\\taunts.11k\" is missing or damaged", "\"data\\q5spch.11k\" is missing or damaged"})
+        EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+    EXPECT_EQ(log.find("q5snd.22c"), std::string::npos) << log;
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(SoundEffectsAvailable(), 1);
+}
+
 TEST_F(SoundSetup, NoBankShowsTheBoxAndAnswersZero)
 {
     EXPECT_EQ(SoundBankPresence(nullptr), 0u);
