@@ -97,6 +97,12 @@ void ShowLauncherFromGame(plat::Window* window, bool controllerPage)
     MenuInputOn(g_LauncherMenu);
     SetStatus(window, " ");
     RepaintStatusStrip();
+    if (g_LauncherMenu != nullptr) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Launcher shown over the game on page %s\n",
+                      g_LauncherMenu->pageNames[static_cast<size_t>(MenuCurrentPage(g_LauncherMenu))].c_str());
+        plat::DebugOutput(line);
+    }
     // On the desktop the launcher comes up in a window of its own over the game's.
     plat::dev::DesktopViewShow(window, true);
 }

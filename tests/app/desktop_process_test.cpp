@@ -184,6 +184,21 @@ protected:
         }
         return LastPass() >= until;
     }
+    // Whether the window has the keyboard focus now, or gets it within the window wait.
+    bool FocusComesTo(const std::string& window)
+    {
+        for (int32_t i = 0; i < WINDOW_WAIT_S * 20; ++i) {
+            std::string focus;
+            if (FILE* out = popen((X() + "xdotool getwindowfocus 2>/dev/null").c_str(), "r")) {
+                char chunk[64];
+                while (fgets(chunk, sizeof chunk, out) != nullptr) focus += chunk;
+                pclose(out);
+            }
+            if (focus.substr(0, focus.find('\n')) == window) return true;
+            plat::Sleep(50);
+        }
+        return false;
+    }
     // The window's close box, as a window manager asks for it.
     void CloseRequest(const std::string& id) { ASSERT_TRUE(SendWindowCloseRequest(display_->Name(), std::stoul(id))); }
 
@@ -304,7 +319,7 @@ TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
 }
 
 // The title menu's options, then "setup controls": the launcher comes up in a window of its own on
-// its controller page; its close box gives the game back, whose keys work again.
+// its controller page; its close box gives the game back, whose window has the keyboard again.
 TEST_F(Desktop, SetupControlsOpensTheLauncherWhoseCloseBoxGivesTheGameBack)
 {
     Start("-SkipConfig");
@@ -327,10 +342,13 @@ TEST_F(Desktop, SetupControlsOpensTheLauncherWhoseCloseBoxGivesTheGameBack)
     Xdo("key Return");
     const std::string launcher = Window("Game Launcher");
     ASSERT_FALSE(launcher.empty()) << Output();
+    ASSERT_TRUE(WaitCount("Launcher shown over the game on page CONTROLLER", 1)) << Output();
 
+    // Its close box gives the game back, and the game's window the keyboard: no one focuses it
+    // by hand.
     CloseRequest(launcher);
     ASSERT_TRUE(WindowGone("Game Launcher")) << Output();
-    Xdo("windowfocus " + game);
+    EXPECT_TRUE(FocusComesTo(game)) << Output();
     EXPECT_TRUE(Press("Escape", "0x01")) << "a key once the game is back: " << Output();
 
     CloseRequest(game);
