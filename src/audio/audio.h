@@ -235,7 +235,6 @@ void SoundMixToClock();
 // nothing and every sound holds where it was; when the pause ends the clock goes on from there.
 // The game thread pauses it while the shell has suspended the game.
 void SoundPauseOutput(int32_t paused);
-int32_t SoundOutputPaused();
 
 // Creates the device: the cooperative level of the command line, the primary buffer in the output
 // format (rate, stereo switch, 16 bits), text-to-speech voices (the ten-line box when -Speech

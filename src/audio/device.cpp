@@ -149,12 +149,6 @@ void SoundPauseOutput(int32_t paused)
     s_Paused = on;
 }
 
-int32_t SoundOutputPaused()
-{
-    std::lock_guard<std::mutex> hold(s_PauseLock);
-    return s_Paused ? 1 : 0;
-}
-
 namespace {
 
 // A device made or released starts audio's clock afresh on the host's (or the frame) clock.

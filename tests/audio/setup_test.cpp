@@ -328,13 +328,11 @@ TEST_F(SoundSetup, APauseHoldsAudiosClockAndLeavesItsTimeOut)
     const uint64_t start = SoundClockMs();
     g_SoundTestNow += 40;
     SoundPauseOutput(1);
-    EXPECT_EQ(SoundOutputPaused(), 1);
     g_SoundTestNow += 5000;
     SoundPauseOutput(1);
     EXPECT_EQ(SoundClockMs(), start + 40);
     SoundPauseOutput(0);
     SoundPauseOutput(0);
-    EXPECT_EQ(SoundOutputPaused(), 0);
     EXPECT_EQ(SoundClockMs(), start + 40);
     g_SoundTestNow += 10;
     EXPECT_EQ(SoundClockMs(), start + 50);
