@@ -167,6 +167,13 @@ void DisplayThread()
         if (programPumps == pumping) {
             pumping = !programPumps;
             SDL_SetHint(DISPLAY_THREAD_PUMPS_HINT, pumping ? "1" : "0");
+            // The program's own window (the launcher over the game) has gone, or the game has just
+            // begun: the game's window comes to the front and takes the keyboard, as the window
+            // under a closed dialog does.
+            if (pumping) {
+                SDL_RaiseWindow(window);
+                SDL_SetWindowInputFocus(window);
+            }
         }
         if (pumping) SDL_PumpEvents();
         // The mouse is the game's while its window has the focus and no window of the program is

@@ -231,6 +231,10 @@ uint64_t SoundClockMs();
 void SoundOutputToWav(const char* path);
 // Mixes the device up to audio's clock (each pass of the game loop; nothing without a device).
 void SoundMixToClock();
+// While paused (non-zero), audio's clock stands still where the pause began, so the device mixes
+// nothing and every sound holds where it was; when the pause ends the clock goes on from there.
+// The game thread pauses it while the shell has suspended the game.
+void SoundPauseOutput(int32_t paused);
 
 // Creates the device: the cooperative level of the command line, the primary buffer in the output
 // format (rate, stereo switch, 16 bits), text-to-speech voices (the ten-line box when -Speech

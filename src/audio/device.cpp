@@ -82,6 +82,18 @@ bool s_EffectsBankOpen = false;
 // The run's WAV output: audio's clock is then the frame clock.
 std::atomic<bool> s_FrameClock{false};
 
+// The pause of SoundPauseOutput: the clock's time when it began, and the time spent in the ones
+// that ended, which audio's clock leaves out.
+std::mutex s_PauseLock;
+bool s_Paused = false;
+uint64_t s_PausedAt = 0;
+uint64_t s_PausedMs = 0;
+
+uint64_t HostClockMs()
+{
+    return s_FrameClock.load() ? g_FrameClockMs.load() : plat::TickMs();
+}
+
 uint64_t ClockForDevice()
 {
     return SoundClockMs();
@@ -119,8 +131,36 @@ void ReleaseWaveBuffer()
 
 uint64_t SoundClockMs()
 {
-    return s_FrameClock.load() ? g_FrameClockMs.load() : plat::TickMs();
+    std::lock_guard<std::mutex> hold(s_PauseLock);
+    return (s_Paused ? s_PausedAt : HostClockMs()) - s_PausedMs;
 }
+
+void SoundPauseOutput(int32_t paused)
+{
+    std::lock_guard<std::mutex> hold(s_PauseLock);
+    const bool on = paused != 0;
+    if (on == s_Paused)
+        return;
+    const uint64_t now = HostClockMs();
+    if (on)
+        s_PausedAt = now;
+    else
+        s_PausedMs += now - s_PausedAt;
+    s_Paused = on;
+}
+
+namespace {
+
+// A device made or released starts audio's clock afresh on the host's (or the frame) clock.
+void ClearSoundPause()
+{
+    std::lock_guard<std::mutex> hold(s_PauseLock);
+    s_Paused = false;
+    s_PausedAt = 0;
+    s_PausedMs = 0;
+}
+
+} // namespace
 
 void SoundOutputToWav(const char* path)
 {
@@ -147,6 +187,7 @@ int32_t CreateSoundDevice(plat::Window* window)
 {
     g_SoundOn.store(0);
     s_Window = window;
+    ClearSoundPause();
     plat::SoundSetClock(ClockForDevice);
     if (plat::SoundCreateDevice(&s_Device) != plat::SOUND_OK) {
         s_Device = nullptr;
@@ -198,6 +239,11 @@ uint32_t SoundBankPresence(plat::Window* window)
         plat::MessageBox(window,
                          "No sound effect files found!\nVital Ulmar2 files may have been deleted.",
                          "Error", plat::MbButtons::Ok, plat::MbIcon::Error);
+    else
+        for (const BankFile& bank : EFFECTS_BANKS)
+            if ((mask & bank.mask) == 0)
+                std::fprintf(stderr, "Sound: \"%s\" is missing\n",
+                             bank.path);
     return mask;
 }
 
@@ -213,8 +259,12 @@ int32_t SoundLoadBanks(plat::Window* window, int32_t rate, int32_t coded)
     s_ProgramsRead = programs;
     const char* path = EffectsBankPath(rate, coded);
     s_EffectsBankOpen = path && OpenEffectsBank(path, window) != 0;
-    OpenTauntBank(TAUNT_BANK_PATH);
-    OpenSpeechBank(SPEECH_BANK_PATH);
+    if (OpenTauntBank(TAUNT_BANK_PATH) == 0)
+        std::fprintf(stderr, "Sound: \"%s\" is missing or damaged; the bank's taunts stay silent\n",
+                     TAUNT_BANK_PATH);
+    if (OpenSpeechBank(SPEECH_BANK_PATH) == 0)
+        std::fprintf(stderr, "Sound: \"%s\" is missing or damaged; speech stays silent\n",
+                     SPEECH_BANK_PATH);
     if (path)
         g_EffectsSampleRate = rate;
     return s_EffectsBankOpen ? 1 : 0;
@@ -240,6 +290,7 @@ void ReleaseSound()
         plat::SoundReleaseDevice(s_Device);
         s_Device = nullptr;
     }
+    ClearSoundPause();
     g_SoundOn.store(0);
 }
 

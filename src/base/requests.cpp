@@ -6,6 +6,7 @@
 std::atomic<uint64_t> g_MainThreadId{0};
 std::atomic<int32_t> g_GameScreenActive{0};
 std::atomic<int32_t> g_LauncherShown{0};
+std::atomic<int32_t> g_GameSuspended{0};
 plat::Window* g_LauncherWindow = nullptr;
 plat::Menu* g_LauncherMenuBar = nullptr;
 std::atomic<uint32_t> g_LauncherRequest{0};

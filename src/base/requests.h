@@ -36,6 +36,10 @@ extern std::atomic<uint32_t> g_LauncherRequest;
 extern std::atomic<int32_t> g_GameScreenActive;
 // Non-zero while the launcher window is shown instead of the game; input polls only while clear.
 extern std::atomic<int32_t> g_LauncherShown;
+// Non-zero while the shell has suspended the game (its window lost the focus, or the launcher is
+// shown over it): the game thread holds between passes until it clears, so the world, the
+// creatures, the player and the clock stand still.
+extern std::atomic<int32_t> g_GameSuspended;
 
 // ---- Requests from anywhere -------------------------------------------------------------
 // Posts WM_QUIT to the main thread.

@@ -25,6 +25,7 @@
 #include "game/gamemodes.h"
 #include "input/input.h"
 #include "multiplayer/messagelog.h"
+#include "platform/kernel/kernel.h"
 #include "platform/ui/window.h"
 #include "menus/menus.h"
 #include "menus/paks.h"
@@ -49,6 +50,7 @@ namespace {
 constexpr int32_t DISPLAY_LIST_BUFFERS = 4;
 constexpr int32_t GAME_THREAD_ID = 1;
 constexpr int32_t GAME_THREAD_PRIORITY = 3;
+constexpr uint32_t SUSPENDED_POLL_MS = 10;
 
 // Static storage keeps the buffers below 4 GB, where a 32-bit command operand can point.
 DisplayListCommand s_Buffers[DISPLAY_LIST_BUFFERS][DISPLAY_LIST_COMMANDS];
@@ -126,6 +128,44 @@ void PaceNetworkFrame()
     if (now < due) {
         std::this_thread::sleep_until(due);
     }
+}
+
+// The frame count and the first player's health as the suspend and resume lines give them.
+void ReportHold(const char* what, bool soundHeld)
+{
+    const PlayerRecord* p = PlayersFirst(&g_Players);
+    char line[96];
+    std::snprintf(line, sizeof line, "Game %s at frame %d, health %d%s\n", what, s_SubmittedFrames,
+                  p != nullptr ? p->health / 256 : -1, soundHeld ? ", sound held" : "");
+    plat::DebugOutput(line);
+}
+
+// While the shell has suspended the game (its window lost the focus, or the launcher is shown
+// over it), the thread waits before its next pass: nothing ticks, nothing is hurt, no frame is
+// built, and the sound output stands still unless the launcher, whose clicks sound, is up. A
+// network game goes on: its peers do not wait for one player's window. False when the program
+// quits meanwhile.
+bool HoldWhileSuspended()
+{
+    if (g_GameSuspended.load() == 0 || g_NetSessionOpen != 0) {
+        return true;
+    }
+    const bool soundHeld = g_LauncherShown.load() == 0;
+    if (soundHeld) {
+        SoundPauseOutput(1);
+    }
+    ReportHold("suspended", soundHeld);
+    while (g_GameSuspended.load() != 0 && g_StopGameThread.load() == 0) {
+        plat::Sleep(SUSPENDED_POLL_MS);
+    }
+    if (soundHeld) {
+        SoundPauseOutput(0);
+    }
+    if (g_StopGameThread.load() != 0) {
+        return false;
+    }
+    ReportHold("resumed", false);
+    return true;
 }
 
 void AdvanceFrame(GameState* state)
@@ -362,6 +402,9 @@ void GameLoopStart(GameState* state)
 
 bool GameLoopPass(GameState* state)
 {
+    if (!HoldWhileSuspended()) {
+        return false;
+    }
     FrameSlot* slot = &state->ring[g_FrameCounter % FRAME_RING_SLOTS];
     slot->state = (g_PassCounter % 2 == 0) ? 1 : 2;
     const int32_t cinemaNow = CinemaIsPlaying();

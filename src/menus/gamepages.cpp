@@ -280,6 +280,14 @@ int32_t NoticeUpdate(MenuPage*, MenuPageList*)
     return 1;
 }
 
+// The notice is the player's only way on from a lost game: closed before its time ran out (a
+// confirm press on it closes it, as on any page), it asks for the title then.
+void NoticeClose(MenuPage*, MenuPageList*)
+{
+    if (!g_NoticeDone) RequestReturnToTitle(&g_GameState);
+    g_NoticeDone = true;
+}
+
 const MenuItemDef NOTICE_ITEMS_DEF[NOTICE_ITEMS] = {
     MenuItemDef{MENU_ITEM_PICTURE, MENU_CENTRE | MENU_PASSIVE, 70, 60, {0, 0, -1, 1}, MenuPictureId(GAME_OVER_PICTURE),
                 MenuDrawPictureItem, nullptr, nullptr, 0},
@@ -288,7 +296,7 @@ const MenuItemDef NOTICE_ITEMS_DEF[NOTICE_ITEMS] = {
 
 } // namespace
 
-const MenuPageDef g_GameOverNoticePage = {NOTICE_ITEMS_DEF, NOTICE_ITEMS, NoticeOpen, nullptr, MenuDrawPage,
+const MenuPageDef g_GameOverNoticePage = {NOTICE_ITEMS_DEF, NOTICE_ITEMS, NoticeOpen, NoticeClose, MenuDrawPage,
                                           NoticeUpdate, 1, 0, 0, nullptr};
 
 const MenuPageDef g_StartGamePage = {START_ITEMS_DEF, START_ITEMS, StartPageOpenProbe, nullptr, MenuDrawPage,

@@ -48,6 +48,7 @@ void DeathCinemaEnter(PlayerRecord* player, ActorRecord* body);
 void DeathCinemaEnded();
 void DeathCinema80Ended();
 void OutOfLivesEnter(PlayerRecord* player, ActorRecord* body);
+void OutOfLivesUpdate(PlayerRecord* player, ActorRecord* body);
 void StatsPageEnter(PlayerRecord* player, ActorRecord* body);
 void FinalScoreEnter(PlayerRecord* player, ActorRecord* body);
 void GameOverEnter(PlayerRecord* player, ActorRecord* body);

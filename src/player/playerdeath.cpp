@@ -11,6 +11,7 @@
 #include "game/gamestate.h"
 #include "game/playsettings.h"
 #include "menus/flowpages.h"
+#include "menus/menus.h"
 #include "menus/missionpages.h"
 #include "multiplayer/multiplayer.h"
 #include "player/damage.h"
@@ -242,6 +243,23 @@ void OutOfLivesEnter(PlayerRecord* player, ActorRecord* body)
     } else if (SplitScreen()) {
         OpenRoundStatsPage(index);
     } else if (p->lives > 0) {
+        OpenContinuePage(index);
+    } else {
+        ShowGameOverNotice(index);
+    }
+}
+
+// A lone player out of lives has one way on: the "continue ?" page or the game-over notice, which
+// lead to play or to the title. Should neither be open while the game is not on its way to another
+// mode (the page could not be made, or something closed it), it opens again.
+void OutOfLivesUpdate(PlayerRecord* player, ActorRecord* /*body*/)
+{
+    PlayerRecord* p = player;
+    if (Network() || SplitScreen() || g_GameState.fadeState == 2) return;
+    if (g_MenuPages.header.count > 0) return;
+    const int32_t index = static_cast<int32_t>(PlayerIndex(&g_Players, p));
+    PlayersReport("Player %d: out of lives with no page open; it opens again", index);
+    if (p->lives > 0) {
         OpenContinuePage(index);
     } else {
         ShowGameOverNotice(index);

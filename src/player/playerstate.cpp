@@ -31,7 +31,7 @@ PlayerStateRow g_PlayerStates[PLAYER_STATE_COUNT] = {
     {WadeEnter, WadeUpdate, MOVE_WADING, 0, 2010, 2},  // 12 wading, still
     {WadeEnter, WadeUpdate, MOVE_WADING, 0, 2010, 2},  // 13 wading, moving
     {SlideEnter, SlideUpdate, MOVE_GROUND, PSTATE_SLIDING, 2620, 1},  // 14 sliding down a slope
-    {OutOfLivesEnter, StateDoesNothing, MOVE_SCRIPTED, 0, 0, 1},  // 15 out of lives
+    {OutOfLivesEnter, OutOfLivesUpdate, MOVE_SCRIPTED, 0, 0, 1},  // 15 out of lives
     {StatsPageEnter, nullptr, MOVE_STOPPED, 0, 0, 1},  // 16 statistics page
     {FinalScoreEnter, StateDoesNothing, MOVE_STOPPED, 0, 0, 1},  // 17 final score
     {GameOverEnter, GameOverUpdate, MOVE_STOPPED, 0, 0, 1},  // 18 game over

@@ -159,6 +159,13 @@ bool SetUpSound(plat::Window* window)
     }
     const std::string stored = ReadSettingString("Audio", "SampleRate", "22khz");
     const SampleRateChoice choice = ChooseSampleRate(mask, stored.c_str(), g_CommandLine.outputRate);
+    // The setting's own bank is missing: the player hears another one, and is told so.
+    const SampleRateChoice wanted = ChooseSampleRate(SOUND_BANK_11C | SOUND_BANK_11K | SOUND_BANK_22C,
+                                                     stored.c_str(), g_CommandLine.outputRate);
+    if (std::strcmp(wanted.text, choice.text) != 0) {
+        std::fprintf(stderr, "Sound: the bank of the sample rate \"%s\" is missing; \"%s\" is used instead\n",
+                     wanted.text, choice.text);
+    }
     WriteSettingString("Audio", "SampleRate", choice.text);
     MixerPrepare();
     return true;

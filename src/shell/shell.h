@@ -30,7 +30,7 @@ inline constexpr int32_t LAUNCHER_TITLE_CUT = 128;   // the title before "    FI
 struct ShellState {
     std::atomic<int32_t> driverInitialised{0};
     std::atomic<int32_t> gameRunning{0};
-    std::atomic<int32_t> gameSuspended{0};
+    std::atomic<int32_t>& gameSuspended = g_GameSuspended;   // the game thread holds while it is set
     std::atomic<int32_t> shownFromGame{0};
     std::atomic<int32_t> cursorShown{1};
     std::atomic<int32_t> screenGrabRequested{0};

@@ -79,11 +79,13 @@ void ShowLauncherFromGame(plat::Window* window, bool controllerPage)
         g_Shell.mainPriorityLowered.store(0);
     }
     ShellShowWindowsDisplay(1);
+    // The launcher is marked shown before the game is suspended: the game thread then keeps the
+    // sound going for the launcher's own clicks.
+    g_LauncherShown.store(1);
     g_Shell.gameRunning.store(0);
     g_Shell.gameSuspended.store(1);
     g_Shell.shownFromGame.store(1);
     g_GameScreenActive.store(0);
-    g_LauncherShown.store(1);
     g_Shell.cursorShown.store(1);
     plat::SetCursor(plat::CursorShape::Arrow);
     MouseUnacquire();
@@ -95,6 +97,12 @@ void ShowLauncherFromGame(plat::Window* window, bool controllerPage)
     MenuInputOn(g_LauncherMenu);
     SetStatus(window, " ");
     RepaintStatusStrip();
+    if (g_LauncherMenu != nullptr) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Launcher shown over the game on page %s\n",
+                      g_LauncherMenu->pageNames[static_cast<size_t>(MenuCurrentPage(g_LauncherMenu))].c_str());
+        plat::DebugOutput(line);
+    }
     // On the desktop the launcher comes up in a window of its own over the game's.
     plat::dev::DesktopViewShow(window, true);
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,21 @@ protected:
         }
         return LastPass() >= until;
     }
+    // Whether the window has the keyboard focus now, or gets it within the window wait.
+    bool FocusComesTo(const std::string& window)
+    {
+        for (int32_t i = 0; i < WINDOW_WAIT_S * 20; ++i) {
+            std::string focus;
+            if (FILE* out = popen((X() + "xdotool getwindowfocus 2>/dev/null").c_str(), "r")) {
+                char chunk[64];
+                while (fgets(chunk, sizeof chunk, out) != nullptr) focus += chunk;
+                pclose(out);
+            }
+            if (focus.substr(0, focus.find('\n')) == window) return true;
+            plat::Sleep(50);
+        }
+        return false;
+    }
     // The window's close box, as a window manager asks for it.
     void CloseRequest(const std::string& id) { ASSERT_TRUE(SendWindowCloseRequest(display_->Name(), std::stoul(id))); }
 
@@ -239,8 +255,71 @@ TEST_F(Desktop, FocusGoesAndComesBackAndTapsAndTheCloseBoxReachTheGame)
     EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
 }
 
+// The frame count and the player's health of the newest line that starts with what ("Game
+// suspended at frame F, health H..."); false when there is none.
+bool HoldLine(const std::string& out, const std::string& what, int32_t& frame, int32_t& health)
+{
+    const size_t at = out.rfind(what);
+    if (at == std::string::npos) return false;
+    return std::sscanf(out.c_str() + at + what.size(), "%d, health %d", &frame, &health) == 2;
+}
+
+// In play, with a creature striking the player who stands still, another window takes the focus:
+// the game is suspended (its frames, the player's health and the sound stand still) until the
+// focus comes back, when it resumes at the same frame and health and plays on.
+TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
+{
+    Start("-SkipConfig");
+    const std::string game = Window("^ulmar2$");
+    ASSERT_FALSE(game.empty()) << Output();
+    Xdo("windowfocus " + game);
+    ASSERT_TRUE(WaitCount("Gained Focus", 1)) << Output();
+    // Return skips the legal screen and the intro flights to the title menu (mode 8); there it
+    // chooses "start game" (play, mode 13, opens with the "start game" page) and then "new game".
+    for (int i = 0; i < 60 && Count(Output(), "Mode 8 at pass") == 0; ++i) {
+        ASSERT_TRUE(Press("Return", "0x1C")) << Output();
+        ASSERT_TRUE(Settle(20)) << Output();
+    }
+    ASSERT_TRUE(Settle(20));
+    ASSERT_TRUE(Press("Return", "0x1C"));
+    ASSERT_TRUE(WaitCount("Mode 13 at pass", 1)) << Output();
+    ASSERT_TRUE(Settle(30));
+    ASSERT_TRUE(Press("Return", "0x1C"));
+    // The first blow of the creature that comes at the player.
+    ASSERT_TRUE(WaitCount("Player 0: health 100 -> ", 1)) << Output();
+
+    xlogo_ = StartChild("env " + X() + "xlogo", (tree_ / "xlogo.txt").string());
+    const std::string other = Window("^xlogo$");
+    ASSERT_FALSE(other.empty());
+    Xdo("windowfocus " + other);
+    ASSERT_TRUE(WaitCount("Game suspended at frame ", 1)) << Output();
+    int32_t frame = -1, health = -1;
+    ASSERT_TRUE(HoldLine(Output(), "Game suspended at frame ", frame, health)) << Output();
+    EXPECT_GT(frame, 0);
+    EXPECT_LT(health, 100);
+    EXPECT_NE(Output().find(", sound held\n", Output().rfind("Game suspended")), std::string::npos) << Output();
+    // Away for three seconds: played on, the creature would strike the player many times. (How
+    // much the game would have done meanwhile does not matter: the test asks for nothing.)
+    const size_t healthLines = Count(Output(), "Player 0: health ");
+    plat::Sleep(3000);
+    EXPECT_EQ(Count(Output(), "Player 0: health "), healthLines) << Output();
+    EXPECT_EQ(Count(Output(), "Game resumed"), 0u) << Output();
+
+    Xdo("windowfocus " + game);
+    ASSERT_TRUE(WaitCount("Game resumed at frame ", 1)) << Output();
+    int32_t frameBack = -1, healthBack = -1;
+    ASSERT_TRUE(HoldLine(Output(), "Game resumed at frame ", frameBack, healthBack)) << Output();
+    EXPECT_EQ(frameBack, frame) << "no frame while away";
+    EXPECT_EQ(healthBack, health) << "no damage while away";
+    // The game runs again: it reads keys at later passes.
+    EXPECT_TRUE(Settle(10)) << Output();
+
+    CloseRequest(game);
+    EXPECT_EQ(End(), 0) << Output();
+}
+
 // The title menu's options, then "setup controls": the launcher comes up in a window of its own on
-// its controller page; its close box gives the game back, whose keys work again.
+// its controller page; its close box gives the game back, whose window has the keyboard again.
 TEST_F(Desktop, SetupControlsOpensTheLauncherWhoseCloseBoxGivesTheGameBack)
 {
     Start("-SkipConfig");
@@ -263,10 +342,13 @@ TEST_F(Desktop, SetupControlsOpensTheLauncherWhoseCloseBoxGivesTheGameBack)
     Xdo("key Return");
     const std::string launcher = Window("Game Launcher");
     ASSERT_FALSE(launcher.empty()) << Output();
+    ASSERT_TRUE(WaitCount("Launcher shown over the game on page CONTROLLER", 1)) << Output();
 
+    // Its close box gives the game back, and the game's window the keyboard: no one focuses it
+    // by hand.
     CloseRequest(launcher);
     ASSERT_TRUE(WindowGone("Game Launcher")) << Output();
-    Xdo("windowfocus " + game);
+    EXPECT_TRUE(FocusComesTo(game)) << Output();
     EXPECT_TRUE(Press("Escape", "0x01")) << "a key once the game is back: " << Output();
 
     CloseRequest(game);

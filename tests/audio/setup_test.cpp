@@ -79,6 +79,24 @@ TEST_F(SoundSetup, BankPresenceMaskNamesTheBanksThere)
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// A missing bank is named, and the game goes on: an effects bank of another rate plays, and taunts
+// or speech without their bank stay silent.
+TEST_F(SoundSetup, MissingBanksAreNamedAndTheGameGoesOn)
+{
+    WriteBanks(false, false, true);
+    WriteTables();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SoundBankPresence(nullptr), SOUND_BANK_22C);
+    EXPECT_EQ(SoundLoadBanks(nullptr, 22050, 1), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* name : {"\"data\\q5snd.11c\" is missing", "\"data\\q5snd.11k\" is missing",
+                             "\"data\\taunts.11k\" is missing or damaged", "\"data\\q5spch.11k\" is missing or damaged"})
+        EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+    EXPECT_EQ(log.find("q5snd.22c"), std::string::npos) << log;
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(SoundEffectsAvailable(), 1);
+}
+
 TEST_F(SoundSetup, NoBankShowsTheBoxAndAnswersZero)
 {
     EXPECT_EQ(SoundBankPresence(nullptr), 0u);
@@ -299,6 +317,32 @@ TEST_F(SoundSetup, AWaveRunFollowsTheFrameClock)
     SoundOutputToWav(nullptr);
     EXPECT_EQ(SoundClockMs(), g_SoundTestNow);
     EXPECT_EQ(std::filesystem::file_size(path), 44u + 11025u * 4);
+}
+
+// A pause holds audio's clock where it began, so nothing is mixed meanwhile; afterwards the clock
+// goes on from there, leaving out the time paused (pauses add up, a second pause or resume changes
+// nothing); a released device's clock is the host's again.
+TEST_F(SoundSetup, APauseHoldsAudiosClockAndLeavesItsTimeOut)
+{
+    ASSERT_EQ(CreateSoundDevice(nullptr), 1);
+    const uint64_t start = SoundClockMs();
+    g_SoundTestNow += 40;
+    SoundPauseOutput(1);
+    g_SoundTestNow += 5000;
+    SoundPauseOutput(1);
+    EXPECT_EQ(SoundClockMs(), start + 40);
+    SoundPauseOutput(0);
+    SoundPauseOutput(0);
+    EXPECT_EQ(SoundClockMs(), start + 40);
+    g_SoundTestNow += 10;
+    EXPECT_EQ(SoundClockMs(), start + 50);
+    SoundPauseOutput(1);
+    g_SoundTestNow += 300;
+    SoundPauseOutput(0);
+    g_SoundTestNow += 1;
+    EXPECT_EQ(SoundClockMs(), start + 51);
+    ReleaseSound();
+    EXPECT_EQ(SoundClockMs(), g_SoundTestNow);
 }
 
 } // namespace

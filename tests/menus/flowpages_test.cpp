@@ -5,6 +5,9 @@
 #include "menus/flowpages.h"
 #include "menus/menus.h"
 #include "menus/missionpages.h"
+#include "player/damage.h"
+#include "menus/savepages.h"
+#include "game/gamestate.h"
 
 namespace {
 
@@ -174,4 +177,66 @@ TEST_F(SaveFlowTest, StartHeldAtTheBootCheckShowsTheListOfTheChosenPak)
     EXPECT_EQ(boot->pad, &g_Pads[0]) << "the chosen save pak's controller";
     EXPECT_EQ(Find(&g_SaveQuestionPage), nullptr) << "START asks for the list, not the full-pak question";
     EXPECT_EQ(g_SaveFlow.bootMode, 1);
+}
+
+// A lost game's notice is the player's only way on: whichever of the confirm buttons (A, B, START)
+// is pressed at whichever moment of the banner, held for a moment or through to the end, the game
+// asks for the title. A press closes the notice early (as on any page); the title then follows at
+// once. While no page is open the player's out-of-lives state ticks, as in play.
+TEST_F(SaveFlowTest, EveryKeyAtEveryMomentOfTheGameOverNoticeLeadsToTheTitle)
+{
+    struct Case {
+        uint32_t buttons;
+        int32_t heldFor;   // updates
+    };
+    const Case cases[] = {{PAD_A, 1}, {PAD_B, 1}, {PAD_START, 1}, {PAD_A, 12}, {PAD_START | PAD_A, 400}};
+    g_FrameTicks = 1.0f;
+    PlayerRecord* p = player.get();
+    p->lives = 0;
+    for (const Case& c : cases) {
+        for (int32_t at = 0; at <= 125; ++at) {
+            SCOPED_TRACE("buttons " + std::to_string(c.buttons) + " held " + std::to_string(c.heldFor) +
+                         " from update " + std::to_string(at));
+            g_GameState.fadeState = 0;
+            g_GameState.nextMode = -1;
+            OutOfLivesEnter(p, &p->body);
+            ASSERT_EQ(Count(&g_GameOverNoticePage), 1);
+            for (int32_t update = 0; update < 400 && g_GameState.fadeState != 2; ++update) {
+                const bool down = update >= at && update < at + c.heldFor;
+                pad.latchedPressed = down && update == at ? c.buttons : 0;
+                pad.latchedHeld = down ? c.buttons : 0;
+                MenuUpdateAll(&g_MenuPages);
+                if (g_MenuPages.header.count == 0) OutOfLivesUpdate(p, &p->body);
+            }
+            EXPECT_EQ(g_GameState.fadeState, 2);
+            EXPECT_EQ(g_GameState.nextMode, MODE_LEGAL_SCREEN);
+            pad.latchedPressed = pad.latchedHeld = 0;
+            MenuCloseAll(&g_MenuPages);
+        }
+    }
+}
+
+// Out of lives with no page open and the game going nowhere (the page could not be made, or was
+// closed without a way on), the player's state opens it again: "continue ?" with lives left, the
+// notice without. An open page, or a mode change on its way, leaves things as they are.
+TEST_F(SaveFlowTest, OutOfLivesWithoutAPageOpensItAgain)
+{
+    PlayerRecord* p = player.get();
+    g_GameState.fadeState = 0;
+    p->lives = 0;
+    OutOfLivesUpdate(p, &p->body);
+    EXPECT_EQ(Count(&g_GameOverNoticePage), 1);
+    OutOfLivesUpdate(p, &p->body);
+    EXPECT_EQ(g_MenuPages.header.count, 1) << "an open page stays the only one";
+    MenuCloseAll(&g_MenuPages);
+
+    g_GameState.fadeState = 0;
+    p->lives = 2;
+    OutOfLivesUpdate(p, &p->body);
+    EXPECT_EQ(Count(&g_ContinuePage), 1);
+    MenuCloseAll(&g_MenuPages);
+
+    g_GameState.fadeState = 2;
+    OutOfLivesUpdate(p, &p->body);
+    EXPECT_EQ(g_MenuPages.header.count, 0) << "the game is on its way to another mode";
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "audio/audio.h"
@@ -203,6 +204,34 @@ TEST_F(ShellRequests, ControllerPageShowsAtNormalPriority)
     plat::SendMessage(window_, MSG_RETURN_TO_LAUNCHER, 0, 0);
     EXPECT_EQ(MenuCurrentPage(g_LauncherMenu), MENU_PAGE_MAIN);
     EXPECT_EQ(plat::ThreadGetPriority(nullptr), plat::ThreadPriority::BelowNormal);
+}
+
+// The game's "setup controls" shows the controller page of the sample launcher: its title and a
+// labelled button for each controller dialog, the key maps and the way back, which gives the game
+// back. No control of the page goes without a label.
+TEST_F(ShellRequests, TheControllerPageLabelsItsButtonsAndLeadsBackToTheGame)
+{
+    GameRunning();
+    plat::SendMessage(window_, MSG_RETURN_TO_CONTROLLERS, 0, 0);
+    const int32_t page = MenuCurrentPage(g_LauncherMenu);
+    ASSERT_EQ(g_LauncherMenu->pageNames[static_cast<size_t>(page)], "CONTROLLER");
+    bool titled = false;
+    for (const TextRecord& t : g_LauncherMenu->texts) titled = titled || (t.page == page && t.caption == "CONTROLLER");
+    EXPECT_TRUE(titled);
+    std::map<int32_t, std::string> captions;
+    for (const TextButtonRecord& b : g_LauncherMenu->textButtons)
+        if (b.page == page) captions[b.winId] = b.caption;
+    for (int32_t action : {900, 910, 920, 990, 995, 951}) {
+        SCOPED_TRACE(action);
+        ASSERT_EQ(captions.count(action), 1u);
+        EXPECT_FALSE(captions[action].empty());
+    }
+    for (const ListBoxRecord& r : g_LauncherMenu->listBoxes) EXPECT_NE(r.page, page) << "an unlabelled list";
+    for (const ComboBoxRecord& r : g_LauncherMenu->comboBoxes) EXPECT_NE(r.page, page) << "an unlabelled box";
+    for (const EditRecord& r : g_LauncherMenu->edits) EXPECT_NE(r.page, page) << "an unlabelled field";
+    plat::SendMessage(window_, MSG_MENU_ACTION, 951, 0);
+    EXPECT_EQ(g_Shell.gameRunning.load(), 1);
+    EXPECT_EQ(g_Shell.shownFromGame.load(), 0);
 }
 
 TEST_F(ShellRequests, ActivationLocksKeysOnlyOnceTheDriverIsUp)

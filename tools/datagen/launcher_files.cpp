@@ -392,9 +392,35 @@ MenuFileSpec SampleMenuFileSpec()
                                         {-1, -1, -1}, -1, SAMPLE_PAGE_SETUP, "System keys", 1));
     l[LIST_COMBOBOX].push_back(ComboBoxSpec({40, 170, 200, 100}, font, 980, {255, 255, 255}, {0, 0, 64},
                                             SAMPLE_PAGE_SETUP, "Choose", 1, 1));
-    // CONTROLLER: a list of devices and an editable choice.
-    l[LIST_LISTBOX].push_back(ListBoxSpec({40, 80, 240, 200}, font, 1300, {255, 255, 255}, {0, 0, 0}, 2, "Devices", 1));
-    l[LIST_COMBOBOX].push_back(ComboBoxSpec({320, 80, 240, 100}, font, 1310, {-1, -1, -1}, {-1, -1, -1}, 2, "", 0, 1));
+    // CONTROLLER, where the game's "setup controls" brings the launcher: its title and, one above
+    // the other, the keyboard, joystick and mouse setup dialogs, the key maps and the way back to
+    // the game, each a button that says what it does.
+    l[LIST_TEXT].push_back(
+        TextSpec({0, 20, 640, 24}, {255, 255, 255}, "CONTROLLER", {"verdana", 20}, SAMPLE_PAGE_CONTROLLER));
+    struct ControllerButton {
+        int32_t winId;
+        const char* caption;
+        const char* help;
+    };
+    const ControllerButton controllerButtons[] = {
+        {900, "Keyboard Setup", "Choose the keys of each game function"},
+        {910, "Joystick Setup", "Set up a joystick or game controller"},
+        {920, "Mouse Setup", "Set up the mouse's buttons and movement"},
+        {990, "Load a Key Map", "Load a key map"},
+        {995, "Save a Key Map", "Save a key map"},
+        {951, "Back to the Game", "Back to the game"},
+    };
+    for (size_t i = 0; i < std::size(controllerButtons); ++i) {
+        SelfDrawnSpec s;
+        s.winId = controllerButtons[i].winId;
+        s.page = SAMPLE_PAGE_CONTROLLER;
+        s.helpInfo = controllerButtons[i].help;
+        s.sound = click;
+        s.clickSound = click;
+        const int32_t y = 80 + static_cast<int32_t>(i) * 44;
+        l[LIST_TEXTBUTTON].push_back(TextButtonSpec({200, y, 240, 28}, {200, 200, 200}, {255, 255, 0},
+                                                    controllerButtons[i].caption, {"verdana", 16}, s));
+    }
     // INTERNETSTARTGAME and LANSTARTGAME (the same controls + 400): the player's name box with its
     // recent names, the character and colour lists, the password field, and the colour and
     // password labels (buttons the join flow enables and disables).

@@ -116,6 +116,7 @@ MenuFileSpec EveryKindMenuFileSpec();
 // pages), every control kind, the shell's action WINIDs and the network pages' controls.
 MenuFileSpec SampleMenuFileSpec();
 // Page indices of the sample.
+inline constexpr int32_t SAMPLE_PAGE_CONTROLLER = 2;
 inline constexpr int32_t SAMPLE_PAGE_SETUP = 6;
 inline constexpr int32_t SAMPLE_START_WINID = 700;
 inline constexpr int32_t SAMPLE_SETUP_WINID = 600;
