@@ -42,6 +42,32 @@ Bytes Rgba5551Row(const Canvas& canvas, int32_t x, int32_t y, int32_t width, int
     return row;
 }
 
+// Paints a glyph of a character the text advances past by less than its cell: its inked columns
+// alone, at the full width when they leave a pixel free on each side of the room, else at half
+// the width, centred in the room, so that its ink never meets the next glyph's.
+void PaintNarrowGlyph(Canvas& canvas, uint8_t character, float room, int32_t top, int32_t sx, int32_t sy)
+{
+    const uint8_t* rows = plat::GlyphRows(character);
+    int32_t first = 5, last = -1;
+    for (int32_t row = 0; row < 7; ++row)
+        for (int32_t col = 0; col < 5; ++col)
+            if (rows[row] & (0x10 >> col)) {
+                first = std::min(first, col);
+                last = std::max(last, col);
+            }
+    if (last < first) return;
+    int32_t scale = sx;
+    if (static_cast<float>((last - first + 1) * scale) > room - 2.0f && scale > 1) scale /= 2;
+    const int32_t inked = (last - first + 1) * scale;
+    const int32_t left = static_cast<int32_t>((room - static_cast<float>(inked)) / 2.0f + 0.5f);
+    for (int32_t row = 0; row < 7; ++row)
+        for (int32_t col = first; col <= last; ++col)
+            if (rows[row] & (0x10 >> col)) {
+                const int32_t x = left + (col - first) * scale;
+                canvas.Fill(x, top + row * sy, x + scale, top + (row + 1) * sy, 255, 255, 255);
+            }
+}
+
 }  // namespace
 
 void Canvas::Set(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
@@ -88,21 +114,44 @@ PictureTile TileFromCanvas(const Canvas& canvas, int32_t x, int32_t y, int32_t w
 }
 
 std::vector<PictureTile> FontTiles(const std::vector<uint8_t>& characters, int32_t width, int32_t height, int32_t sx,
-                                   int32_t sy, int32_t top)
+                                   int32_t sy, int32_t top, float (*advance)(uint8_t character))
 {
     std::vector<PictureTile> tiles;
     for (uint8_t c : characters) {
         Canvas canvas(width, height);
-        const char text[2] = {static_cast<char>(c), '\0'};
-        PaintText(canvas, text, 0, top, sx, sy, 255, 255, 255);
+        const float room = advance != nullptr ? advance(c) : 0.0f;
+        if (room > 0.0f) {
+            PaintNarrowGlyph(canvas, c, room, top, sx, sy);
+        } else {
+            const char text[2] = {static_cast<char>(c), '\0'};
+            PaintText(canvas, text, 0, top, sx, sy, 255, 255, 255);
+        }
         tiles.push_back(TileFromCanvas(canvas, 0, 0, width, height));
     }
     return tiles;
 }
 
+float LargeFontNarrowAdvance(uint8_t character)
+{
+    // The game advances the large font by its 24-pixel cell, but by half a cell after 'I' and 'i'
+    // and by 0.4 of one after '!' and '.'.
+    switch (character) {
+    case 'I':
+    case 'i': return 12.0f;
+    case '!':
+    case '.': return 9.6f;
+    default: return 0.0f;
+    }
+}
+
 std::vector<uint8_t> LargeFontCharacters()
 {
     return BaseCharacters('[', ']', '&');
+}
+
+std::vector<PictureTile> LargeFontTiles()
+{
+    return FontTiles(LargeFontCharacters(), 32, 24, 4, 3, 1, LargeFontNarrowAdvance);
 }
 
 std::vector<uint8_t> SmallFontCharacters()
@@ -207,7 +256,7 @@ std::vector<PictureSetEntry> SamplePictureSets()
     // above a capital.
     sets.push_back({1, BuildPictureSet(FontTiles(MediumFontCharacters(), 16, 12, 2, 1, 1))});
     // Large font (type 2): 32 x 24 tiles for a cell of 24.
-    sets.push_back({2, BuildPictureSet(FontTiles(LargeFontCharacters(), 32, 24, 4, 3, 1))});
+    sets.push_back({2, BuildPictureSet(LargeFontTiles())});
 
     // Digits (type 4): drawn at half scale, 13 pixels apart at scale 1.
     std::vector<PictureTile> digits;
