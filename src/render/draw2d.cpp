@@ -650,6 +650,11 @@ void BeginImageDrawing(int32_t alpha)
     DlEmit(W0_PERSPECTIVE, 0);
 }
 
+void SetImageColour(int32_t r, int32_t g, int32_t b, int32_t alpha)
+{
+    DlEmit(DL_ENV_COLOUR, Colour(r, g, b, alpha));
+}
+
 void SelectPictureFrame(int32_t set, int32_t frame) { g_Draw2D.pictureTexture = FrameTexture(set, frame); }
 
 void DrawPicture(int32_t set, int32_t frame, float x, float y, float sx, float sy, int32_t scaled)

@@ -308,6 +308,29 @@ std::vector<PictureSetEntry> SamplePictureSets()
     PaintText(title, "sample data", 160 - 11 * 6 * 2 / 2, 180, 2, 2, 200, 200, 220);
     sets.push_back({902, BuildPictureSet({TileFromCanvas(title, 0, 0, 160, 240), TileFromCanvas(title, 160, 0, 160, 240)})});
 
+    // The console's background (type 104): four frames of 128 x 64 stone blocks, each frame's
+    // courses shifted, so that each opening of the console shows the next one.
+    std::vector<PictureTile> console;
+    for (int32_t f = 0; f < 4; ++f) {
+        Canvas stone(128, 64);
+        for (int32_t y = 0; y < 64; ++y) {
+            for (int32_t x = 0; x < 128; ++x) {
+                const int32_t course = y / 16;
+                const int32_t joint = (x + course * 24 + f * 40) % 48;
+                const bool mortar = y % 16 == 0 || joint == 0;
+                const uint8_t grain = static_cast<uint8_t>((x * 7 + y * 13 + f * 29) % 23);
+                if (mortar) {
+                    stone.Set(x, y, 40, 36, 32);
+                } else {
+                    stone.Set(x, y, static_cast<uint8_t>(150 + grain), static_cast<uint8_t>(140 + grain),
+                              static_cast<uint8_t>(120 + grain + f * 10));
+                }
+            }
+        }
+        console.push_back(TileFromCanvas(stone, 0, 0, 128, 64));
+    }
+    sets.push_back({104, BuildPictureSet(console)});
+
     // The save pages' emblem (type 385): a pak card, 64 x 48, and the game-over picture (type 100):
     // 128 x 48 with its words.
     Canvas pak(64, 48);

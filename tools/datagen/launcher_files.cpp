@@ -392,6 +392,21 @@ MenuFileSpec SampleMenuFileSpec()
                                         {-1, -1, -1}, -1, SAMPLE_PAGE_SETUP, "System keys", 1));
     l[LIST_COMBOBOX].push_back(ComboBoxSpec({40, 170, 200, 100}, font, 980, {255, 255, 255}, {0, 0, 64},
                                             SAMPLE_PAGE_SETUP, "Choose", 1, 1));
+    // Every control without a caption of its own has a label above it or beside it.
+    auto label = [&](int32_t page, MenuPos at, const char* caption) {
+        l[LIST_TEXT].push_back(TextSpec(at, {255, 255, 255}, caption, font, page));
+    };
+    label(SAMPLE_PAGE_SETUP, {40, 152, 200, 16}, "Choose one");
+    label(SAMPLE_PAGE_SETUP, {500, 112, 100, 16}, "Picture");
+    label(SAMPLE_PAGE_SETUP, {564, 207, 70, 16}, "Switch");
+    label(2, {40, 62, 240, 16}, "Devices");
+    label(2, {320, 62, 240, 16}, "Device choice");
+    for (int32_t page : {3, 7}) {
+        label(page, {40, 42, 200, 16}, "Player name");
+        label(page, {260, 42, 160, 16}, "Character");
+        label(page, {440, 42, 160, 16}, "Colour");
+        label(page, {260, 252, 200, 16}, "Password");
+    }
     // CONTROLLER: a list of devices and an editable choice.
     l[LIST_LISTBOX].push_back(ListBoxSpec({40, 80, 240, 200}, font, 1300, {255, 255, 255}, {0, 0, 0}, 2, "Devices", 1));
     l[LIST_COMBOBOX].push_back(ComboBoxSpec({320, 80, 240, 100}, font, 1310, {-1, -1, -1}, {-1, -1, -1}, 2, "", 0, 1));
