@@ -369,6 +369,9 @@ void ListOpen(MenuPage* page, int32_t writing, int32_t deleting, int32_t loading
     g_SaveFlow.portalMode = portal;
     g_SaveFlow.controller = ControllerOf(page);
     g_FlowListPage = page->def;
+    // The list lies over the game's picture: a greyed note line's dark glyphs and their black
+    // shadow a pixel off would run together, so the page draws its lines without one.
+    page->shadow = 0;
     PadWatchPak(g_SaveFlow.controller);
     g_PakChecked = 1;
     if (PakPageCheck(page, g_SaveFlow.controller, 0) != 0) {

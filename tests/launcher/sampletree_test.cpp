@@ -88,10 +88,10 @@ TEST(LevelSetFile, TrailerHoldsTheMarkerAndScrambledTexts)
     EXPECT_EQ(plain, "Worlds");
 }
 
-// Every control of the sample pages that carries no caption of its own (lists, combo and edit
-// boxes, list views, switches, pictures) has a text label of its page beside it: above it, or to
-// its left or right on its line.
-TEST_F(SampleTreeLauncher, EveryUncaptionedControlOfTheSamplePagesHasALabel)
+// Everything of the sample pages lies on the design screen, and every control that carries no
+// caption of its own (lists, combo and edit boxes, list views, switches, pictures) has a text
+// label of its page beside it: above it, or to its left or right on its line.
+TEST_F(SampleTreeLauncher, EveryControlOfTheSamplePagesIsOnTheScreenAndLabelled)
 {
     ASSERT_TRUE(datagen::WriteSampleTree(folder));
     MenuSet* set = LoadMenuFile((folder + "/data\\single.mnu").c_str(), MENU_FILE_VERSION);
@@ -112,6 +112,19 @@ TEST_F(SampleTreeLauncher, EveryUncaptionedControlOfTheSamplePagesHasALabel)
         EXPECT_FALSE(r.caption.empty()) << "button " << r.winId << " on page " << set->pageNames[static_cast<size_t>(r.page)];
     for (const TextButtonRecord& r : set->textButtons)
         EXPECT_FALSE(r.caption.empty()) << "text button " << r.winId;
+    // Everything of every page lies inside the design screen.
+    std::vector<Control> placed = controls;
+    for (const ButtonRecord& r : set->buttons) placed.push_back({"button " + r.caption, r.pos, r.page});
+    for (const TextButtonRecord& r : set->textButtons) placed.push_back({"text button " + r.caption, r.pos, r.page});
+    for (const TButtonRecord& r : set->tButtons) placed.push_back({"picture button " + r.normalMap, r.pos, r.page});
+    for (const FTextButtonRecord& r : set->fTextButtons) placed.push_back({"menu button " + r.caption, r.hit, r.page});
+    for (const TextRecord& r : set->texts) placed.push_back({"text " + r.caption, r.pos, r.page});
+    for (const Control& c : placed) {
+        EXPECT_TRUE(c.pos.x >= 0 && c.pos.y >= 0 && c.pos.x + c.pos.w <= set->designWidth &&
+                    c.pos.y + c.pos.h <= set->designHeight)
+            << c.what << " on page " << set->pageNames[static_cast<size_t>(c.page)] << " at (" << c.pos.x << ", "
+            << c.pos.y << ") size " << c.pos.w << " x " << c.pos.h;
+    }
     auto overlaps = [](int32_t a0, int32_t a1, int32_t b0, int32_t b1) { return a0 < b1 && b0 < a1; };
     for (const Control& c : controls) {
         bool labelled = false;

@@ -86,5 +86,13 @@ TEST_F(SaveFlowTest, TitleAndSavePagesFitTheScreenWithoutOverlaps)
             }
         }
     }
+    // The note list over the game's picture draws its lines without a drop shadow: a greyed line's
+    // dark digits and their shadow would run together.
+    for (const MenuPageDef* def : {&g_LoadGamePage, &g_SaveGameSelectPage, &g_BootPakManagerPage}) {
+        MenuCloseAll(&g_MenuPages);
+        MenuPage* page = Open(def);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->shadow, 0);
+    }
     MenuCloseAll(&g_MenuPages);
 }

@@ -313,9 +313,13 @@ MenuFileSpec SampleMenuFileSpec()
     // 6 SETUP, 7 LANSTARTGAME.
     spec.pageNames = {"RETURN",           "MAIN",        "CONTROLLER", "INTERNETSTARTGAME",
                       "INTERNETJOINHOST", "LANJOINHOST", "SETUP",      "LANSTARTGAME"};
-    constexpr size_t BUTTON_FACE = 15;   // system colour element of button faces
+    constexpr size_t BUTTON_FACE = 15;   // system colour elements of button faces and their text
+    constexpr size_t BUTTON_TEXT = 18;
     spec.colours[BUTTON_FACE] = 0x00202020;
     spec.colourSet[BUTTON_FACE] = 1;
+    // Light text on the dark faces, so that the dialogs' labels read.
+    spec.colours[BUTTON_TEXT] = 0x00E0E0E0;
+    spec.colourSet[BUTTON_TEXT] = 1;
     const MenuFontSpec font{"verdana", 12};
     const std::string click = "sounds\\ClickSound.wav";
     auto& l = spec.lists;

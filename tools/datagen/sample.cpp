@@ -283,12 +283,14 @@ Bytes SampleHelpText()
 {
     return BytesOf("Ulmar 2 sample data\n"
                    "\n"
-                   "START plays the sample hub. SETUP opens the keyboard, joystick, mouse, audio and\n"
-                   "video dialogs; the key maps load and save from its text buttons.\n"
-                   "INTERNET and LAN host or join a network game.\n"
+                   "START plays the sample hub.\n"
+                   "SETUP: the keyboard, joystick, mouse, audio and video\n"
+                   "dialogs, and key maps loaded and saved.\n"
+                   "INTERNET and LAN: host or join a network game.\n"
                    "\n"
-                   "In the game: the arrows walk and turn, Ctrl or the left mouse button fires,\n"
-                   "Space jumps, [ and ] change weapons, Return or Escape opens the menus.\n");
+                   "In the game: the arrows walk and turn, Ctrl or the left\n"
+                   "mouse button fires, Space jumps, [ and ] change weapons,\n"
+                   "Return or Escape opens the menus.\n");
 }
 
 struct SampleFile {

@@ -138,6 +138,15 @@ bool Resize(int32_t width, int32_t height)
                                        height);
     if (s_View.texture == nullptr) return false;
     SDL_SetWindowSize(s_View.window, width, height);
+    // A view grown for a large dialog moves, where it must, to stay on its display.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(s_View.window)), &bounds) == 0) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(s_View.window, &x, &y);
+        const int fitX = std::max(bounds.x, std::min(x, bounds.x + bounds.w - width));
+        const int fitY = std::max(bounds.y, std::min(y, bounds.y + bounds.h - height));
+        if (fitX != x || fitY != y) SDL_SetWindowPosition(s_View.window, fitX, fitY);
+    }
     s_View.width = width;
     s_View.height = height;
     return true;

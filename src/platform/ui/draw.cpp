@@ -214,13 +214,12 @@ void CaptionOut(DrawContext& dc, int32_t x, int32_t y, std::string_view caption)
     const std::string shown = CaptionShown(caption, &mark);
     TextOut(dc, x, y, shown);
     if (mark < 0) return;
-    // The underline: one pixel below the glyphs' last row, under the whole cell but its gap.
+    // The underline: the cell's last row, below the glyph, under the glyph's columns.
     const int32_t width = FontCharWidth(&dc.font);
     const int32_t height = FontPixelHeight(&dc.font);
     const int32_t left = x + width * mark;
-    const int32_t row = y + height * 8 / CELL_ROWS;
-    FillPixels(dc, left, row, left + width * 5 / CELL_COLUMNS, row + std::max(1, height / 12),
-               PixelOf(dc.textColour));
+    const int32_t thickness = std::max(1, height / 12);
+    FillPixels(dc, left, y + height - thickness, left + width * 5 / CELL_COLUMNS, y + height, PixelOf(dc.textColour));
 }
 
 void DrawCaptionCentred(DrawContext& dc, const Rect& area, std::string_view caption)
