@@ -107,7 +107,7 @@ plat::DialogTemplate MakeTemplate()
     layout.List(ID_ACTIONS, 20, 390, 280, 130);
     layout.Check("Synchronize Dead Zones", ID_SYNC, 330, 390, 220);
     layout.Push("OK", ID_OK, 330, 490, 80, 24).Push("Cancel", ID_CANCEL, 420, 490, 80, 24);
-    layout.Push("Default Settings", ID_DEFAULTS, 510, 490, 130, 24);
+    layout.Push("Default Settings", ID_DEFAULTS, 510, 490, 140, 24);
     return layout.Template();
 }
 

@@ -230,7 +230,7 @@ plat::DialogTemplate ControllerSetupTemplate()
     layout.Group("Owner", 1005, 10, 180, 440, 70);
     static const char* const OWNERS[5] = {"Player 1", "Player 2", "Player 3", "Player 4", "NONE"};
     for (int32_t i = 0; i < 5; ++i) {
-        layout.Radio(OWNERS[i], i < 4 ? ID_OWNER_FIRST + i : ID_OWNER_NONE, 20 + 85 * i, 210, 80, i == 0);
+        layout.Radio(OWNERS[i], i < 4 ? ID_OWNER_FIRST + i : ID_OWNER_NONE, 20 + 86 * i, 210, 84, i == 0);
     }
     layout.CloseButtons(10, 270, false, false);
     return layout.Template();

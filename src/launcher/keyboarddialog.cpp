@@ -98,7 +98,8 @@ std::vector<int32_t> KeyIds()
 
 plat::DialogTemplate MakeTemplate()
 {
-    Layout layout("Keyboard Setup", 1020, 560);
+    // The keys reach 24 key widths from the left; the dialog keeps a 1024-pixel screen's room.
+    Layout layout("Keyboard Setup", KEYS_LEFT + 24 * KEY_UNIT + 28, 560);
     layout.Group("Keyboard", 0, KEYS_LEFT - 10, KEYS_TOP - 22, 15 * KEY_UNIT + 20, 5 * KEY_HEIGHT + 32);
     layout.Group("Num Pad", 0, KEYS_LEFT + PAD_X * KEY_UNIT / 10 - 10, KEYS_TOP - 22, 4 * KEY_UNIT + 20,
                  5 * KEY_HEIGHT + 32);
@@ -145,6 +146,13 @@ void InitDialog(plat::Window* dialog)
     FillFunctionList(dialog);
     d.selectedFunction = SelectedListFunction(dialog);
     Enable(dialog, FIRST_BUTTON + DISABLED_KEY, false);
+    // The keys' names in a font small enough for "Right" and "Enter" on one key's width.
+    static const plat::Font KEY_FONT = plat::CreateFont("", 10);
+    for (int32_t id : KeyIds()) {
+        if (plat::Window* key = Item(dialog, id)) {
+            plat::SendMessage(key, plat::WM_SETFONT, reinterpret_cast<uintptr_t>(&KEY_FONT), 0);
+        }
+    }
     // Single-player controls: the player choice stays hidden.
     for (int32_t id : {1001, 1002, 1003, 1004, 1005}) {
         plat::ShowWindow(Item(dialog, id), plat::ShowCommand::Hide);

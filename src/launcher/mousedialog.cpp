@@ -33,18 +33,20 @@ MouseDialog* s_Dialog = nullptr;
 
 plat::DialogTemplate MakeTemplate(bool withOwner)
 {
-    Layout layout("Mouse Setup", 640, 420);
+    // Two columns of options right of the function list, each wide enough for its longest text.
+    Layout layout("Mouse Setup", 700, 420);
     layout.Label("Game Function", 0, 20, 10, 200, 14);
     layout.List(ID_FUNCTION_LIST, 20, 26, 300, 250);
     static const char* const NAMES[MOUSE_BUTTONS] = {"Button1", "Button2", "Button3", "Button4"};
     for (int32_t b = 0; b < MOUSE_BUTTONS; ++b) {
         layout.Push(NAMES[b], FIRST_BUTTON + b, 340 + 70 * b, 26, 64, 44);
     }
-    layout.Check("rotate left/right", ID_X_ROTATE, 340, 86, 140).Check("strafe left/right", ID_X_STRAFE, 490, 86, 140);
-    layout.Check("move forward/back", ID_Y_MOVE, 340, 108, 140).Check("look up/down", ID_Y_LOOK, 490, 108, 140);
-    layout.Check("Ignore X Axis", ID_IGNORE_X, 340, 130, 140).Check("Ignore Y Axis", ID_IGNORE_Y, 490, 130, 140);
-    layout.Check("forward looks up", ID_LOOKS_UP, 340, 152, 140);
-    layout.Check("forward looks down", ID_LOOKS_DOWN, 490, 152, 140);
+    constexpr int32_t LEFT = 340, RIGHT = 515, COLUMN = 170;
+    layout.Check("rotate left/right", ID_X_ROTATE, LEFT, 86, COLUMN).Check("strafe left/right", ID_X_STRAFE, RIGHT, 86, COLUMN);
+    layout.Check("move forward/back", ID_Y_MOVE, LEFT, 108, COLUMN).Check("look up/down", ID_Y_LOOK, RIGHT, 108, COLUMN);
+    layout.Check("Ignore X Axis", ID_IGNORE_X, LEFT, 130, COLUMN).Check("Ignore Y Axis", ID_IGNORE_Y, RIGHT, 130, COLUMN);
+    layout.Check("forward looks up", ID_LOOKS_UP, LEFT, 152, COLUMN);
+    layout.Check("forward looks down", ID_LOOKS_DOWN, RIGHT, 152, COLUMN);
     layout.Check(withOwner ? "use mouse wheel" : "enable wheel weapon select", ID_WHEEL, 340, 174, 280);
     if (withOwner) {
         layout.Group("Owner", 1005, 340, 200, 280, 70);

@@ -161,8 +161,8 @@ Layout& Layout::CloseButtons(int32_t x, int32_t y, bool cancel, bool defaults, b
         x += 90;
     }
     if (defaults) {
-        Push("Default Settings", ID_DEFAULTS, x, y, 130, 24);
-        x += 140;
+        Push("Default Settings", ID_DEFAULTS, x, y, 140, 24);
+        x += 150;
     }
     if (createDefault) {
         Push("Create Default", ID_CREATE_DEFAULT, x, y, 120, 24);

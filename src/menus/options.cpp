@@ -49,8 +49,10 @@ void OptionsPageHandlers(MenuPage* page, MenuPageList* /*list*/)
         page->items[ITEM_TITLE].y = 40;
         page->items[ITEM_BLOOD].y = 20;
     } else {
+        // "go back" 20 units below "setup controls": at 30 the page, centred, put it and its
+        // shadow past the screen's bottom edge.
         page->items[ITEM_DIFFICULTY].y = 70;
-        page->items[ITEM_GO_BACK].y = 30;
+        page->items[ITEM_GO_BACK].y = 20;
     }
 }
 
@@ -249,7 +251,7 @@ const MenuItemDef OPTIONS_ITEMS_DEF[OPTIONS_ITEMS] = {
     Line("Weapon Select:     norm", MenuStyle(3), 4, WeaponSelectSelect, WeaponSelectLabel, VALUE),
     Line("brightness   :         ", MenuStyle(3), 4, BrightnessSelect, BrightnessLabel, VALUE),
     Line("setup controls", MenuStyle(3), 12, SetupControlsSelect),
-    Line("go back", MenuStyle(3), 30, MenuGoBack),
+    Line("go back", MenuStyle(3), 20, MenuGoBack),
 };
 
 // ---- sound options -------------------------------------------------------------------------
@@ -335,7 +337,7 @@ MenuItemDef VolumeLine(const char* text, uint32_t which, int16_t y)
 
 const MenuItemDef SOUND_ITEMS_DEF[SOUND_ITEMS] = {
     Backdrop(BACKDROP_TITLE),
-    Title("sound options", 10),
+    Title("sound options", 10, 6),   // the large font at 0.8: the title stays inside the screen
     Text("music volume  :      ", MENU_CENTRE | MenuStyle(3) | VALUE, 0, 80, 0, 0, -1, 1, VolumeSelect, VolumeLabel, 0),
     VolumeLine("sfx volume    :      ", 1, 4),
     VolumeLine("speech volume :      ", 2, 4),

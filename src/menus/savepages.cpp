@@ -43,11 +43,24 @@ const MenuPageDef* g_FlowListPage = nullptr;
 const MenuPageDef* g_MessageBack = nullptr;
 int32_t g_RestoredGameSave = 0;
 
-MenuItemDef SavePicture()
+// The pak emblem: centred above the title of the info, message and question pages; on the
+// saved-games list, whose title takes the screen's width, to the right of the note lines.
+MenuItemDef SavePicture(uint32_t flags = MENU_CENTRE, int16_t x = 0, int16_t y = 4)
 {
-    return MenuItemDef{MENU_ITEM_PICTURE, MENU_CENTRE | MENU_PASSIVE, 0, 4, {0, 0, -1, 1}, MenuPictureId(SAVE_PICTURE),
+    return MenuItemDef{MENU_ITEM_PICTURE, flags | MENU_PASSIVE, x, y, {0, 0, -1, 1}, MenuPictureId(SAVE_PICTURE),
                        MenuDrawPictureItem, nullptr, nullptr, 0};
 }
+
+// Every line below a page's title is in the medium font (style 3), the note lines in the small
+// one (style 7): the longest texts ("game save memory menu", "continue without saving", a world's
+// name) stay inside the 284 units of the screen's width, and the small font's short shadow
+// keeps a greyed line's number readable.
+constexpr uint32_t SAVE_TEXT = MenuStyle(3);
+constexpr uint32_t NOTE_TEXT = MenuStyle(7);
+// A note line's width: 25 characters of the small font's 8 units.
+constexpr int16_t NOTE_LINE_UNITS = 25 * 8;
+// The info, message and question pages' title sits below the emblem (4 + 48 units).
+constexpr int16_t TITLE_BELOW_EMBLEM = 54;
 
 int32_t ControllerOf(const MenuPage* page)
 {
@@ -356,6 +369,9 @@ void ListOpen(MenuPage* page, int32_t writing, int32_t deleting, int32_t loading
     g_SaveFlow.portalMode = portal;
     g_SaveFlow.controller = ControllerOf(page);
     g_FlowListPage = page->def;
+    // The list lies over the game's picture: a greyed note line's dark glyphs and their black
+    // shadow a pixel off would run together, so the page draws its lines without one.
+    page->shadow = 0;
     PadWatchPak(g_SaveFlow.controller);
     g_PakChecked = 1;
     if (PakPageCheck(page, g_SaveFlow.controller, 0) != 0) {
@@ -456,19 +472,18 @@ int32_t CancelSelect(MenuItem* /*item*/, MenuPage* page, MenuPageList*)
 
 MenuItemDef NoteLine(int32_t n)
 {
-    return Text("", MENU_ALIGN_LEFT | MENU_Y_AFTER | MenuStyle(3), 40, n == 0 ? 4 : 2, 0, 0, -1, 1,
-                NoteLineSelect);
+    return Text("", MENU_ALIGN_LEFT | MENU_Y_AFTER | NOTE_TEXT, 0, n == 0 ? 3 : 1, 0, 0, -1, 1, NoteLineSelect);
 }
 
 const MenuItemDef LIST_ITEMS_DEF[LIST_ITEMS] = {
-    SavePicture(),
-    Title("saved games", 8),
-    Line("", MenuStyle(2), 2, nullptr),
+    SavePicture(0, NOTE_LINE_UNITS + 6, 60),
+    Title("saved games", 2),
+    Line("", SAVE_TEXT, 1, nullptr),
     NoteLine(0), NoteLine(1), NoteLine(2), NoteLine(3), NoteLine(4), NoteLine(5), NoteLine(6), NoteLine(7),
     NoteLine(8), NoteLine(9), NoteLine(10), NoteLine(11), NoteLine(12), NoteLine(13), NoteLine(14), NoteLine(15),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("save game", MenuStyle(2), 2, ActionSelect),
-    Line("cancel", MenuStyle(2), 2, CancelSelect),
+    Line("", SAVE_TEXT, 0, nullptr),
+    Line("save game", SAVE_TEXT, 1, ActionSelect),
+    Line("cancel", SAVE_TEXT, 2, CancelSelect),
 };
 
 // ---- Info pages ---------------------------------------------------------------------------------
@@ -531,15 +546,15 @@ int32_t SaveInfoYes(MenuItem*, MenuPage* page, MenuPageList*)
 
 const MenuItemDef SAVE_INFO_ITEMS[INFO_ITEMS] = {
     SavePicture(),
-    Title("game info", 24),
-    Line("", MenuStyle(2), 6, nullptr),
-    Line("time :000.00.00", MenuStyle(2), 2, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("health     :      ", MenuStyle(2), 2, nullptr),
-    Line("lives      :      ", MenuStyle(2), 2, nullptr),
-    Line("load?", MenuStyle(2), 8, nullptr),
-    Line("yes", MenuStyle(2), 4, SaveInfoYes),
-    Line("no", MenuStyle(2), 2, InfoNo),
+    Title("game info", TITLE_BELOW_EMBLEM),
+    Line("", SAVE_TEXT, 6, nullptr),
+    Line("time :000.00.00", SAVE_TEXT, 2, nullptr),
+    Line("", SAVE_TEXT, 2, nullptr),
+    Line("health     :      ", SAVE_TEXT, 2, nullptr),
+    Line("lives      :      ", SAVE_TEXT, 2, nullptr),
+    Line("load?", SAVE_TEXT, 8, nullptr),
+    Line("yes", SAVE_TEXT, 4, SaveInfoYes),
+    Line("no", SAVE_TEXT, 2, InfoNo),
 };
 
 void NoteInfoOpen(MenuPage* page, MenuPageList*)
@@ -594,15 +609,15 @@ int32_t NoteInfoYes(MenuItem*, MenuPage* page, MenuPageList*)
 
 const MenuItemDef NOTE_INFO_ITEMS[INFO_ITEMS] = {
     SavePicture(),
-    Title("note info", 24),
-    Line("name  :            ", MenuStyle(2), 6, nullptr),
-    Line("type  :            ", MenuStyle(2), 2, nullptr),
-    Line("frags :            ", MenuStyle(2), 2, nullptr),
-    Line("rank  :            ", MenuStyle(2), 2, nullptr),
-    Line("load?", MenuStyle(2), 8, nullptr),
-    Line("", MenuStyle(2), 0, nullptr),
-    Line("yes", MenuStyle(2), 4, NoteInfoYes),
-    Line("no", MenuStyle(2), 2, InfoNo),
+    Title("note info", TITLE_BELOW_EMBLEM),
+    Line("name  :            ", SAVE_TEXT, 6, nullptr),
+    Line("type  :            ", SAVE_TEXT, 2, nullptr),
+    Line("frags :            ", SAVE_TEXT, 2, nullptr),
+    Line("rank  :            ", SAVE_TEXT, 2, nullptr),
+    Line("load?", SAVE_TEXT, 8, nullptr),
+    Line("", SAVE_TEXT, 0, nullptr),
+    Line("yes", SAVE_TEXT, 4, NoteInfoYes),
+    Line("no", SAVE_TEXT, 2, InfoNo),
 };
 
 // ---- Message and question pages -----------------------------------------------------------------
@@ -632,13 +647,13 @@ int32_t MessageOkSelect(MenuItem*, MenuPage* page, MenuPageList*)
 
 const MenuItemDef MESSAGE_ITEMS_DEF[MESSAGE_ITEMS] = {
     SavePicture(),
-    Title("error", 24),
-    Line("", MenuStyle(2), 8, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("ok", MenuStyle(2), 8, MessageOkSelect),
+    Title("error", TITLE_BELOW_EMBLEM),
+    Line("", SAVE_TEXT, 8, nullptr),
+    Line("", SAVE_TEXT, 2, nullptr),
+    Line("", SAVE_TEXT, 2, nullptr),
+    Line("", SAVE_TEXT, 2, nullptr),
+    Line("", SAVE_TEXT, 2, nullptr),
+    Line("ok", SAVE_TEXT, 8, MessageOkSelect),
 };
 
 void QuestionOpen(MenuPage* page, MenuPageList*)
@@ -662,13 +677,13 @@ int32_t QuestionNoSelect(MenuItem*, MenuPage* page, MenuPageList*)
 
 const MenuItemDef QUESTION_ITEMS_DEF[QUESTION_ITEMS] = {
     SavePicture(),
-    Title("error", 24),
-    Line("", MenuStyle(2), 8, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("yes", MenuStyle(2), 8, QuestionYesSelect),
-    Line("no", MenuStyle(2), 4, QuestionNoSelect),
+    Title("error", TITLE_BELOW_EMBLEM),
+    Line("", SAVE_TEXT, 8, nullptr),
+    Line("", SAVE_TEXT, 2, nullptr),
+    Line("", SAVE_TEXT, 2, nullptr),
+    Line("", SAVE_TEXT, 2, nullptr),
+    Line("yes", SAVE_TEXT, 8, QuestionYesSelect),
+    Line("no", SAVE_TEXT, 4, QuestionNoSelect),
 };
 
 // ---- Save portal page ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "multiplayer/session_internal.h"
 #include "platform/kernel/kernel.h"
 #include "player/player.h"
+#include "render/displaylist.h"
 #include "render/draw2d.h"
 #include "text/text.h"
 
@@ -32,6 +33,11 @@ constexpr size_t MESSAGE_TEXT_POOL = 2048;
 char s_MessageTexts[MESSAGE_TEXT_POOL];
 size_t s_MessageTextNext = 0;
 constexpr float OVERLAY_SCALE = 0.5f;
+// The console panel reaches 126 pixels below its top, which lies this far above the first line,
+// so that the lines' glyphs sit inside its outline.
+constexpr int32_t CONSOLE_PANEL_HEIGHT = 126;
+constexpr int32_t CONSOLE_PANEL_MARGIN = 2;
+constexpr int32_t PICTURE_CONSOLE_BACKGROUND = 104;
 constexpr int32_t OVERLAY_WIDTH = 320;
 
 uint32_t Rgba(int32_t r, int32_t g, int32_t b, int32_t a)
@@ -135,9 +141,25 @@ uint32_t NetPingColour(int32_t ping)
 
 void DrawConsolePanel(int32_t top, int32_t alpha)
 {
-    const int32_t bottom = std::min(top + 126, 239);
-    FillRect(0, top, OVERLAY_WIDTH - 1, bottom, 64, 64, 64, alpha);
-    DrawRectOutline(0, top, OVERLAY_WIDTH - 1, bottom, 1, 192, 192, 192, alpha);
+    const int32_t right = g_ScreenWidth - 1;
+    const int32_t bottom = std::min(top + CONSOLE_PANEL_HEIGHT, g_ScreenHeight - 1);
+    const int32_t frame = g_MessageRing.background;
+    int32_t width = 0, height = 0;
+    GetImageDimensions(PICTURE_CONSOLE_BACKGROUND, frame, &width, &height);
+    if (width > 0 && height > 0 && bottom > top) {
+        // The background picture darkened to a quarter, fading in with the panel.
+        BeginImageDrawing(alpha);
+        SetImageColour(64, 64, 64, alpha);
+        DrawImage(PICTURE_CONSOLE_BACKGROUND, frame, 0.0f, static_cast<float>(top),
+                  static_cast<float>(g_ScreenWidth) / static_cast<float>(width),
+                  static_cast<float>(bottom - top) / static_cast<float>(height), 1);
+    } else {
+        // Game data without the picture: a plain panel of its colour.
+        Begin2DDrawing();
+        FillRect(0, top, right, bottom, 64, 64, 64, alpha);
+    }
+    Begin2DDrawing();
+    DrawRectOutline(0, top, right, bottom, 1, 192, 192, 192, alpha);
 }
 
 void DrawMessageOverlay(int32_t y)
@@ -160,9 +182,13 @@ void DrawMessageOverlay(int32_t y)
     if (g_ConsoleIsOpen != 0) {
         R.consoleTimer += ticks;
         const int32_t panel = R.consoleTimer < 6.0f ? static_cast<int32_t>(R.consoleTimer * 32.0f) : 192;
-        DrawConsolePanel(y, panel);
+        DrawConsolePanel(y - CONSOLE_PANEL_MARGIN, panel);
         lineAlpha = R.consoleTimer < 6.0f ? static_cast<int32_t>(panel * 1.328125f) : 255;
-        Text("v1.04", static_cast<float>(TextOverlayPositions().versionX), 120.0f, 0.8f, Rgba(255, 255, 255, 128));
+        // The version keeps inside the panel's right edge.
+        const float versionWidth = TextLineWidth(FONT_MEDIUM, "v1.04", 0.8f);
+        const float versionX = std::min(static_cast<float>(TextOverlayPositions().versionX),
+                                        static_cast<float>(g_ScreenWidth - CONSOLE_PANEL_MARGIN) - versionWidth);
+        Text("v1.04", versionX, 120.0f, 0.8f, Rgba(255, 255, 255, 128));
     }
     if (R.view < 0 || R.view >= MESSAGE_RING_SIZE || !MessageRingValid()) {
         MessageLogReset(112, 60.0f);

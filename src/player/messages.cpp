@@ -94,6 +94,19 @@ MessageLine* ViewShowMessage(ViewManager* m, ViewRecord* view, const char* text)
     return ViewAddMessage(m, view, text, mode, 1.0f, -1);
 }
 
+MessageLine* ViewShowMessageReplacing(ViewManager* m, ViewRecord* view, const char* text, int32_t key)
+{
+    if (view == nullptr) return nullptr;
+    for (auto* line = static_cast<MessageLine*>(view->messages.head); line != nullptr;) {
+        MessageLine* next = Next(line);
+        if (line->key == key) ReturnLine(m, view, line);
+        line = next;
+    }
+    MessageLine* last = ViewShowMessage(m, view, text);
+    if (last != nullptr) last->key = key;
+    return last;
+}
+
 MessageLine* ViewShowMessageTimed(ViewManager* m, ViewRecord* view, const char* text, float seconds)
 {
     return ViewAddMessage(m, view, text, 2, seconds, -1);

@@ -261,6 +261,12 @@ MessageLine* ViewAddMessage(ViewManager* manager, ViewRecord* view, const char* 
 // A line for a second; null view: nothing.
 MessageLine* ViewShowMessage(ViewManager* manager, ViewRecord* view, const char* text);
 MessageLine* ViewShowMessageTimed(ViewManager* manager, ViewRecord* view, const char* text, float seconds);
+// The key of the line naming the weapon in hand: a switch replaces the name still showing, so
+// the several switches of a start, a respawn or a load show it once.
+inline constexpr int32_t MESSAGE_KEY_WEAPON_NAME = -2;
+// ViewShowMessage after the view's lines that carry the key are taken away; the new line carries
+// it.
+MessageLine* ViewShowMessageReplacing(ViewManager* manager, ViewRecord* view, const char* text, int32_t key);
 // Replaces the view's lines that carry the key.
 MessageLine* ViewShowMessageKeyed(ViewManager* manager, ViewRecord* view, const char* text, int32_t key,
                                   float seconds);

@@ -236,7 +236,8 @@ void WeaponActorSwitch(ActorRecord* /*actor*/, ActorAI* ai)
     ai->StateChain = w->stateList != nullptr ? w->stateList : &g_WeaponListBase;
     ai->NodeHook = w->nodeHook;
     if (Network()) WheelIndexOfCurrent(&p->wheel, p);
-    if (g_SecondFrameCounter > 4 && !LocalObserver(p)) ViewShowMessage(&g_Views, p->view, w->name);
+    if (g_SecondFrameCounter > 4 && !LocalObserver(p))
+        ViewShowMessageReplacing(&g_Views, p->view, w->name, MESSAGE_KEY_WEAPON_NAME);
     WeaponActorState& s = p->weaponState;
     s.spinAngle = s.spinSpeed = 0.0f;
     s.wheelPart = 0;

@@ -37,6 +37,7 @@ constexpr uint32_t SELECT_CLAMP = 0xC0000000;   // clamp s and t
 constexpr int32_t MODE_WORD_FILL = 25;
 constexpr int32_t MODE_WORD_TEXT = 26;
 constexpr int32_t MODE_WORD_PICTURES = 27;
+constexpr int32_t MODE_WORD_TINTED_PICTURES = 1;
 constexpr int32_t PRESET_2D = 21;
 constexpr int32_t PRESET_PICTURES = 25;
 constexpr int32_t IMAGE_FREE_COMMANDS = 1000;
@@ -648,6 +649,13 @@ void BeginImageDrawing(int32_t alpha)
     DlEmit(W0_TEXTURE_ON, TEXTURE_FULL_SCALE);
     DlEmit(W0_PALETTE_MODE, 0);
     DlEmit(W0_PERSPECTIVE, 0);
+}
+
+void SetImageColour(int32_t r, int32_t g, int32_t b, int32_t alpha)
+{
+    // Pictures multiplied by the environment colour, alpha too.
+    SetModeWord(MODE_WORD_TINTED_PICTURES);
+    DlEmit(DL_ENV_COLOUR, Colour(r, g, b, alpha));
 }
 
 void SelectPictureFrame(int32_t set, int32_t frame) { g_Draw2D.pictureTexture = FrameTexture(set, frame); }

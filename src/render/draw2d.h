@@ -148,6 +148,9 @@ void DrawBevelBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t border
 // ---- Pictures -----------------------------------------------------------------------------
 // A picture is frame `frame` of the picture set of type `set`.
 void BeginImageDrawing(int32_t alpha);
+// The colour the pictures drawn next are multiplied by, with their alpha (after BeginImageDrawing
+// they keep their own colours).
+void SetImageColour(int32_t r, int32_t g, int32_t b, int32_t alpha);
 void SelectPictureFrame(int32_t set, int32_t frame);
 // Scaled: (x, y) to (x + w sx, y + h sy); else (x, y) to (x + 0.75 w, y + 0.75 h). A texture 240
 // high is a full-screen picture of two halves (frames t and t + 1).

@@ -31,6 +31,7 @@ namespace {
 constexpr uintptr_t VK_F1 = 0x70;
 constexpr uintptr_t VK_F3 = 0x72;
 constexpr uintptr_t VK_F12 = 0x7B;
+constexpr const char* HELP_FILE = "qman.hlp";
 
 char s_StatusLine[STATUS_LINE_SIZE] = {};
 int32_t s_StatusDrawCount = 0;
@@ -307,7 +308,8 @@ void ActJoinPage(plat::Window* w, int32_t action)
 }
 
 void ActExit(plat::Window* w, int32_t) { AskToExit(w); }
-void ActHelp(plat::Window*, int32_t) {}
+// The launcher's help file, shown by the help viewer.
+void ActHelp(plat::Window* w, int32_t) { plat::ShowHelpFile(w, HELP_FILE); }
 
 void ActJoin(plat::Window* w, int32_t action)
 {

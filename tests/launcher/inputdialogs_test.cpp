@@ -63,7 +63,7 @@ TEST_F(KeyboardSetup, ShowsPictureLabelsInPlayerColoursAndTheTable)
                               Select(d, 1112, 2);   // fire
                           },
                           Snap(selected)});
-    EXPECT_EQ(plain.At(1082, 1010, 550), BACKGROUND_PIXEL);
+    EXPECT_EQ(plain.At(1082, 950, 550), BACKGROUND_PIXEL);   // the picture fills the 960 x 560 dialog
     EXPECT_EQ(LabelBackground(plain, KEY + 0x1D, "fire"), BLUE);
     EXPECT_TRUE(plain.Holds(KEY + 0x1D, WHITE));
     EXPECT_EQ(LabelBackground(selected, KEY + 0x1D, "fire"), WHITE);

@@ -88,4 +88,60 @@ TEST(LevelSetFile, TrailerHoldsTheMarkerAndScrambledTexts)
     EXPECT_EQ(plain, "Worlds");
 }
 
+// Everything of the sample pages lies on the design screen, and every control that carries no
+// caption of its own (lists, combo and edit boxes, list views, switches, pictures) has a text
+// label of its page beside it: above it, or to its left or right on its line.
+TEST_F(SampleTreeLauncher, EveryControlOfTheSamplePagesIsOnTheScreenAndLabelled)
+{
+    ASSERT_TRUE(datagen::WriteSampleTree(folder));
+    MenuSet* set = LoadMenuFile((folder + "/data\\single.mnu").c_str(), MENU_FILE_VERSION);
+    ASSERT_NE(set, nullptr);
+    struct Control {
+        std::string what;
+        MenuPosition pos;
+        int32_t page;
+    };
+    std::vector<Control> controls;
+    for (const ListBoxRecord& r : set->listBoxes) controls.push_back({"list " + std::to_string(r.winId), r.pos, r.page});
+    for (const ComboBoxRecord& r : set->comboBoxes) controls.push_back({"combo box " + std::to_string(r.winId), r.pos, r.page});
+    for (const EditRecord& r : set->edits) controls.push_back({"edit box " + std::to_string(r.winId), r.pos, r.page});
+    for (const ListViewRecord& r : set->listViews) controls.push_back({"list view " + std::to_string(r.winId), r.pos, r.page});
+    for (const OnOffButtonRecord& r : set->onOffButtons) controls.push_back({"switch " + std::to_string(r.winId), r.pos, r.page});
+    for (const BitmapRecord& r : set->bitmaps) controls.push_back({"picture " + r.mapName, r.pos, r.page});
+    for (const ButtonRecord& r : set->buttons)
+        EXPECT_FALSE(r.caption.empty()) << "button " << r.winId << " on page " << set->pageNames[static_cast<size_t>(r.page)];
+    for (const TextButtonRecord& r : set->textButtons)
+        EXPECT_FALSE(r.caption.empty()) << "text button " << r.winId;
+    // Everything of every page lies inside the design screen.
+    std::vector<Control> placed = controls;
+    for (const ButtonRecord& r : set->buttons) placed.push_back({"button " + r.caption, r.pos, r.page});
+    for (const TextButtonRecord& r : set->textButtons) placed.push_back({"text button " + r.caption, r.pos, r.page});
+    for (const TButtonRecord& r : set->tButtons) placed.push_back({"picture button " + r.normalMap, r.pos, r.page});
+    for (const FTextButtonRecord& r : set->fTextButtons) placed.push_back({"menu button " + r.caption, r.hit, r.page});
+    for (const TextRecord& r : set->texts) placed.push_back({"text " + r.caption, r.pos, r.page});
+    for (const Control& c : placed) {
+        EXPECT_TRUE(c.pos.x >= 0 && c.pos.y >= 0 && c.pos.x + c.pos.w <= set->designWidth &&
+                    c.pos.y + c.pos.h <= set->designHeight)
+            << c.what << " on page " << set->pageNames[static_cast<size_t>(c.page)] << " at (" << c.pos.x << ", "
+            << c.pos.y << ") size " << c.pos.w << " x " << c.pos.h;
+    }
+    auto overlaps = [](int32_t a0, int32_t a1, int32_t b0, int32_t b1) { return a0 < b1 && b0 < a1; };
+    for (const Control& c : controls) {
+        bool labelled = false;
+        for (const TextRecord& t : set->texts) {
+            if (t.page != c.page || t.caption.empty()) continue;
+            const MenuPosition& p = t.pos;
+            const bool above = p.y + p.h <= c.pos.y && p.y + p.h >= c.pos.y - 24 &&
+                               overlaps(p.x, p.x + p.w, c.pos.x, c.pos.x + c.pos.w);
+            const bool beside = overlaps(p.y, p.y + p.h, c.pos.y, c.pos.y + c.pos.h) &&
+                                ((p.x + p.w <= c.pos.x && p.x + p.w >= c.pos.x - 24) ||
+                                 (p.x >= c.pos.x + c.pos.w && p.x <= c.pos.x + c.pos.w + 24));
+            labelled = labelled || above || beside;
+        }
+        EXPECT_TRUE(labelled) << c.what << " on page " << set->pageNames[static_cast<size_t>(c.page)] << " at ("
+                              << c.pos.x << ", " << c.pos.y << ")";
+    }
+    FreeMenuSet(set);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // weapon_actor_test.cpp -- the first-person weapon actor driven through the players' frame:
 // cycling and direct selection against the level's models, lowering and raising on a switch,
 // the firing checks, repeating fire, and the continuous and charging weapons.
+#include <cstring>
 #include <vector>
 
 #include "base/framestate.h"
@@ -184,6 +185,39 @@ TEST_F(WeaponActorTest, SwitchLowersThenRaisesAndShowsTheName)
     p().pendingWeapon = -1;
     WeaponActorSwitch(&p());
     EXPECT_EQ(p().currentWeapon, 20);
+}
+
+// A start, a respawn or a load takes the weapon in hand several times before the level runs (the
+// class init, the player's set-up, the raise): its name shows once, not once per take.
+TEST_F(WeaponActorTest, TheWeaponTakenAgainBeforeTheLevelRunsIsNamedOnce)
+{
+    LoadWith({0, 4, 20});
+    Run({{6, 0}});
+    ViewsInit(&g_Views, 1);
+    p().view = ViewAlloc(&g_Views);
+    const int32_t stage = g_WorldState.stage;
+    g_WorldState.stage = STAGE_RUNNING - 1;
+    WeaponActorInit(&p().weaponActor, &p().weaponActor.ai);
+    for (int32_t i = 0; i < 3; ++i) WeaponActorSwitch(&p());
+    for (int32_t f = 0; f < 6; ++f) Frame(0);
+    g_WorldState.stage = stage;
+    ViewShowMessage(&g_Views, p().view, "10 health");
+    const char* name = g_Weapons[p().currentWeapon]->name;
+    int32_t named = 0, others = 0;
+    for (auto* line = static_cast<const MessageLine*>(p().view->messages.head); line != nullptr;
+         line = static_cast<const MessageLine*>(line->links.next)) {
+        (std::strcmp(line->text, name) == 0 ? named : others) += 1;
+    }
+    EXPECT_EQ(named, 1) << name;
+    EXPECT_EQ(others, 1) << "other lines stay";
+    // A switch to another weapon replaces the name still showing.
+    g_WorldState.stage = STAGE_RUNNING;
+    p().pendingWeapon = 4;
+    WeaponActorSwitch(&p());
+    g_WorldState.stage = stage;
+    ASSERT_NE(p().view->messages.tail, nullptr);
+    EXPECT_STREQ(static_cast<const MessageLine*>(p().view->messages.tail)->text, g_Weapons[4]->name);
+    EXPECT_STREQ(static_cast<const MessageLine*>(p().view->messages.head)->text, "10 health");
 }
 
 TEST_F(WeaponActorTest, FiringRefusals)

@@ -18,6 +18,7 @@
 #include "game/gamestate.h"
 #include "game/gamethread.h"
 #include "menus/menus.h"
+#include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
 #include "platform/kernel/kernel.h"
@@ -178,6 +179,58 @@ protected:
 };
 
 int32_t Q(float pixels) { return static_cast<int32_t>(std::lround(pixels * 4.0f)); }
+
+// ---- The console panel ------------------------------------------------------------------------
+
+// The open console draws the background picture 104 in its current frame over the screen's width,
+// darkened and outlined, and every glyph of its lines inside the panel.
+TEST_F(Draw2DTest, TheConsolePanelIsItsBackgroundPictureWithTheLinesInside)
+{
+    UsePictures({{1, 107, 16, 12}, {2, 64, 32, 24}, {104, 4, 64, 32}});
+    ASSERT_EQ(InitFonts(), 1);
+    g_NetOverlayAltCharMap = 1;
+    MessageLogReset(112, 60.0f);
+    MessageLogPrint("say hello there");
+    MessageLogPrint("Tusk");
+    const int32_t background = g_MessageRing.background;
+    g_MessageRing.background = 6;   // the fourth opening of a set of four frames: frame 2
+    ConsoleOpen();
+    g_MessageRing.consoleTimer = 10.0f;
+    DrawMessageOverlay(10);
+    ConsoleClose();
+    g_MessageRing.background = background;
+    g_NetOverlayAltCharMap = 0;
+
+    const std::vector<Rect> rects = Rects();
+    ASSERT_FALSE(rects.empty());
+    const Rect& panel = rects[0];
+    EXPECT_EQ(panel.texture, FirstOf(2) + 2) << "frame 6 of four frames";
+    EXPECT_EQ(panel.x0, 0);
+    EXPECT_EQ(panel.x1, Q(320.0f));
+    const int32_t top = panel.y0, bottom = panel.y1;
+    EXPECT_LT(top, Q(10.0f)) << "the panel starts above the first line";
+    EXPECT_EQ(bottom - top, Q(126.0f));
+    // Darkened: the picture is multiplied by grey 64.
+    bool grey = false;
+    for (const DisplayListCommand& c : Written())
+        grey = grey || (c.w0 == DL_ENV_COLOUR && (c.w1 & 0xFFFFFF) == 0x404040);
+    EXPECT_TRUE(grey);
+    // The outline and every glyph inside the panel.
+    int32_t glyphs = 0;
+    for (size_t i = 1; i < rects.size(); ++i) {
+        const Rect& g = rects[i];
+        EXPECT_GT(g.y0, top) << "glyph " << i;
+        EXPECT_LE(g.y1, bottom) << "glyph " << i;
+        // The medium font's ink is the left 10 of a tile's 16 columns.
+        EXPECT_LE(g.x0 + (g.x1 - g.x0) * 10 / 16, Q(320.0f)) << "glyph " << i;
+        glyphs += 1;
+    }
+    EXPECT_GE(glyphs, 15);
+    bool outlined = false;
+    for (const Fill& f : Fills()) outlined = outlined || ((f.colour & 0xFFFFFF) == 0xC0C0C0 && f.y0 == top / 4);
+    EXPECT_TRUE(outlined);
+    ExpectWalksClean();
+}
 
 // ---- Numbers ----------------------------------------------------------------------------------
 

@@ -42,6 +42,32 @@ Bytes Rgba5551Row(const Canvas& canvas, int32_t x, int32_t y, int32_t width, int
     return row;
 }
 
+// Paints a glyph of a character the text advances past by less than its cell: its inked columns
+// alone, at the full width when they leave a pixel free on each side of the room, else at half
+// the width, centred in the room, so that its ink never meets the next glyph's.
+void PaintNarrowGlyph(Canvas& canvas, uint8_t character, float room, int32_t top, int32_t sx, int32_t sy)
+{
+    const uint8_t* rows = plat::GlyphRows(character);
+    int32_t first = 5, last = -1;
+    for (int32_t row = 0; row < 7; ++row)
+        for (int32_t col = 0; col < 5; ++col)
+            if (rows[row] & (0x10 >> col)) {
+                first = std::min(first, col);
+                last = std::max(last, col);
+            }
+    if (last < first) return;
+    int32_t scale = sx;
+    if (static_cast<float>((last - first + 1) * scale) > room - 2.0f && scale > 1) scale /= 2;
+    const int32_t inked = (last - first + 1) * scale;
+    const int32_t left = static_cast<int32_t>((room - static_cast<float>(inked)) / 2.0f + 0.5f);
+    for (int32_t row = 0; row < 7; ++row)
+        for (int32_t col = first; col <= last; ++col)
+            if (rows[row] & (0x10 >> col)) {
+                const int32_t x = left + (col - first) * scale;
+                canvas.Fill(x, top + row * sy, x + scale, top + (row + 1) * sy, 255, 255, 255);
+            }
+}
+
 }  // namespace
 
 void Canvas::Set(int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
@@ -88,21 +114,44 @@ PictureTile TileFromCanvas(const Canvas& canvas, int32_t x, int32_t y, int32_t w
 }
 
 std::vector<PictureTile> FontTiles(const std::vector<uint8_t>& characters, int32_t width, int32_t height, int32_t sx,
-                                   int32_t sy, int32_t top)
+                                   int32_t sy, int32_t top, float (*advance)(uint8_t character))
 {
     std::vector<PictureTile> tiles;
     for (uint8_t c : characters) {
         Canvas canvas(width, height);
-        const char text[2] = {static_cast<char>(c), '\0'};
-        PaintText(canvas, text, 0, top, sx, sy, 255, 255, 255);
+        const float room = advance != nullptr ? advance(c) : 0.0f;
+        if (room > 0.0f) {
+            PaintNarrowGlyph(canvas, c, room, top, sx, sy);
+        } else {
+            const char text[2] = {static_cast<char>(c), '\0'};
+            PaintText(canvas, text, 0, top, sx, sy, 255, 255, 255);
+        }
         tiles.push_back(TileFromCanvas(canvas, 0, 0, width, height));
     }
     return tiles;
 }
 
+float LargeFontNarrowAdvance(uint8_t character)
+{
+    // The game advances the large font by its 24-pixel cell, but by half a cell after 'I' and 'i'
+    // and by 0.4 of one after '!' and '.'.
+    switch (character) {
+    case 'I':
+    case 'i': return 12.0f;
+    case '!':
+    case '.': return 9.6f;
+    default: return 0.0f;
+    }
+}
+
 std::vector<uint8_t> LargeFontCharacters()
 {
     return BaseCharacters('[', ']', '&');
+}
+
+std::vector<PictureTile> LargeFontTiles()
+{
+    return FontTiles(LargeFontCharacters(), 32, 24, 4, 3, 1, LargeFontNarrowAdvance);
 }
 
 std::vector<uint8_t> SmallFontCharacters()
@@ -207,7 +256,7 @@ std::vector<PictureSetEntry> SamplePictureSets()
     // above a capital.
     sets.push_back({1, BuildPictureSet(FontTiles(MediumFontCharacters(), 16, 12, 2, 1, 1))});
     // Large font (type 2): 32 x 24 tiles for a cell of 24.
-    sets.push_back({2, BuildPictureSet(FontTiles(LargeFontCharacters(), 32, 24, 4, 3, 1))});
+    sets.push_back({2, BuildPictureSet(LargeFontTiles())});
 
     // Digits (type 4): drawn at half scale, 13 pixels apart at scale 1.
     std::vector<PictureTile> digits;
@@ -258,6 +307,29 @@ std::vector<PictureSetEntry> SamplePictureSets()
     PaintText(title, "ULMAR 2", 160 - 7 * 6 * 6 / 2, 78, 6, 9, 250, 220, 120);
     PaintText(title, "sample data", 160 - 11 * 6 * 2 / 2, 180, 2, 2, 200, 200, 220);
     sets.push_back({902, BuildPictureSet({TileFromCanvas(title, 0, 0, 160, 240), TileFromCanvas(title, 160, 0, 160, 240)})});
+
+    // The console's background (type 104): four frames of 128 x 64 stone blocks, each frame's
+    // courses shifted, so that each opening of the console shows the next one.
+    std::vector<PictureTile> console;
+    for (int32_t f = 0; f < 4; ++f) {
+        Canvas stone(128, 64);
+        for (int32_t y = 0; y < 64; ++y) {
+            for (int32_t x = 0; x < 128; ++x) {
+                const int32_t course = y / 16;
+                const int32_t joint = (x + course * 24 + f * 40) % 48;
+                const bool mortar = y % 16 == 0 || joint == 0;
+                const uint8_t grain = static_cast<uint8_t>((x * 7 + y * 13 + f * 29) % 23);
+                if (mortar) {
+                    stone.Set(x, y, 40, 36, 32);
+                } else {
+                    stone.Set(x, y, static_cast<uint8_t>(150 + grain), static_cast<uint8_t>(140 + grain),
+                              static_cast<uint8_t>(120 + grain + f * 10));
+                }
+            }
+        }
+        console.push_back(TileFromCanvas(stone, 0, 0, 128, 64));
+    }
+    sets.push_back({104, BuildPictureSet(console)});
 
     // The save pages' emblem (type 385): a pak card, 64 x 48, and the game-over picture (type 100):
     // 128 x 48 with its words.

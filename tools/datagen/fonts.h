@@ -33,13 +33,21 @@ PictureTile TileFromCanvas(const Canvas& canvas, int32_t x, int32_t y, int32_t w
 
 // Font tiles, one per glyph number, each glyph painted white at (0, top) in a width x height
 // tile at sx x sy per pixel. `characters` names the character drawn for each glyph number.
+// `advance`, when given, names the pixels the text advances past a character that takes less
+// than its cell (0 for the others): such a glyph is narrowed and centred to fit them.
 std::vector<PictureTile> FontTiles(const std::vector<uint8_t>& characters, int32_t width, int32_t height,
-                                   int32_t sx, int32_t sy, int32_t top);
+                                   int32_t sx, int32_t sy, int32_t top,
+                                   float (*advance)(uint8_t character) = nullptr);
+// The large font's narrow characters and the pixels the text advances past each (0 for a full
+// cell).
+float LargeFontNarrowAdvance(uint8_t character);
 
 // The glyph characters of the three fonts: glyph number -> the character its picture shows.
 std::vector<uint8_t> LargeFontCharacters();    // 64 glyphs, map B
 std::vector<uint8_t> MediumFontCharacters();   // 107 glyphs, maps A and C
 std::vector<uint8_t> SmallFontCharacters();    // 64 glyphs, map A
+// The large font's tiles (picture set type 2): 32 x 24 for a cell of 24.
+std::vector<PictureTile> LargeFontTiles();
 
 // The picture sets of the 2-D drawing, in the order of their sorted type keys.
 struct PictureSetEntry {

@@ -313,9 +313,13 @@ MenuFileSpec SampleMenuFileSpec()
     // 6 SETUP, 7 LANSTARTGAME.
     spec.pageNames = {"RETURN",           "MAIN",        "CONTROLLER", "INTERNETSTARTGAME",
                       "INTERNETJOINHOST", "LANJOINHOST", "SETUP",      "LANSTARTGAME"};
-    constexpr size_t BUTTON_FACE = 15;   // system colour element of button faces
+    constexpr size_t BUTTON_FACE = 15;   // system colour elements of button faces and their text
+    constexpr size_t BUTTON_TEXT = 18;
     spec.colours[BUTTON_FACE] = 0x00202020;
     spec.colourSet[BUTTON_FACE] = 1;
+    // Light text on the dark faces, so that the dialogs' labels read.
+    spec.colours[BUTTON_TEXT] = 0x00E0E0E0;
+    spec.colourSet[BUTTON_TEXT] = 1;
     const MenuFontSpec font{"verdana", 12};
     const std::string click = "sounds\\ClickSound.wav";
     auto& l = spec.lists;
@@ -420,6 +424,19 @@ MenuFileSpec SampleMenuFileSpec()
         const int32_t y = 80 + static_cast<int32_t>(i) * 44;
         l[LIST_TEXTBUTTON].push_back(TextButtonSpec({200, y, 240, 28}, {200, 200, 200}, {255, 255, 0},
                                                     controllerButtons[i].caption, {"verdana", 16}, s));
+    }
+    // Every control without a caption of its own has a label above it or beside it.
+    auto label = [&](int32_t page, MenuPos at, const char* caption) {
+        l[LIST_TEXT].push_back(TextSpec(at, {255, 255, 255}, caption, font, page));
+    };
+    label(SAMPLE_PAGE_SETUP, {40, 152, 200, 16}, "Choose one");
+    label(SAMPLE_PAGE_SETUP, {500, 112, 100, 16}, "Picture");
+    label(SAMPLE_PAGE_SETUP, {564, 207, 70, 16}, "Switch");
+    for (int32_t page : {3, 7}) {
+        label(page, {40, 42, 200, 16}, "Player name");
+        label(page, {260, 42, 160, 16}, "Character");
+        label(page, {440, 42, 160, 16}, "Colour");
+        label(page, {260, 252, 200, 16}, "Password");
     }
     // INTERNETSTARTGAME and LANSTARTGAME (the same controls + 400): the player's name box with its
     // recent names, the character and colour lists, the password field, and the colour and

@@ -279,6 +279,20 @@ Bytes SamplePropLoop()
     return w.Build();
 }
 
+Bytes SampleHelpText()
+{
+    return BytesOf("Ulmar 2 sample data\n"
+                   "\n"
+                   "START plays the sample hub.\n"
+                   "SETUP: the keyboard, joystick, mouse, audio and video\n"
+                   "dialogs, and key maps loaded and saved.\n"
+                   "INTERNET and LAN: host or join a network game.\n"
+                   "\n"
+                   "In the game: the arrows walk and turn, Ctrl or the left\n"
+                   "mouse button fires, Space jumps, [ and ] change weapons,\n"
+                   "Return or Escape opens the menus.\n");
+}
+
 struct SampleFile {
     const char* path;   // below the tree's root
     Bytes (*build)();
@@ -334,6 +348,8 @@ constexpr SampleFile SAMPLE_FILES[] = {
     // The Keyboard and Mouse Setup dialogs' "Default Settings".
     {"data/keyboard.dft", SampleKeyboardDefaults},
     {"data/mouse.dft", SampleMouseDefaults},
+    // The launcher's help (its Help link): the help viewer shows it as plain text.
+    {"qman.hlp", SampleHelpText},
     {"demo-pad.txt", DemoPadScript},
     // The command file the sample run gives -CommandFile (scripts/demo.sh).
     {"demo.cfg", [] { return DemoCommandFile().Build(); }},
@@ -1020,7 +1036,9 @@ void SampleWorldObjects(CartridgeSpec* spec)
     PutField(&sw, SWITCH_PART_ON + 1, &onSkin, 1);
     PutField(&sw, GATE_ITEM, &none, 2);
     PutField(&sw, GATE_MESSAGE, &none, 2);
-    spec->intelligence.push_back(HealthGeneratorRecord(*spec, 3, 2));
+    // One alive at a time: its pickups appear at the generator's one place, and two there at once
+    // would read as one pickup that gives "2 health" twice.
+    spec->intelligence.push_back(HealthGeneratorRecord(*spec, 3, 1));
     spec->intelligence.push_back(TypeAttributesBuilder(7).Health(10).ClassFlags(0x1).Word(DESTRUCTIBLE_DROPS, 0x1).Spec());
     spec->intelligence.push_back(TypeAttributesBuilder(4)
                                      .ClassFlags(0x800)

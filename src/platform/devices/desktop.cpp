@@ -234,6 +234,8 @@ bool DesktopInputStart(DesktopEventHandler handler)
     if (SDL_InitSubSystem(SDL_SERVICES) != 0) return false;
     s_Desktop.handler = handler;
     s_Desktop.running = true;
+    // The UI layer's message boxes show on the desktop from now on.
+    plat::SetMessageBoxPresenter(DesktopMessageBox);
     // Joysticks already plugged in arrive as added events; the rest as they are plugged.
     SetEventPump(PumpForReads);
     return true;
@@ -242,6 +244,7 @@ bool DesktopInputStart(DesktopEventHandler handler)
 void DesktopInputStop()
 {
     SetEventPump(nullptr);
+    plat::SetMessageBoxPresenter(nullptr);
     std::lock_guard<std::mutex> hold(s_Desktop.lock);
     if (!s_Desktop.running) return;
     for (auto& [id, open] : s_Desktop.joysticks) SDL_JoystickClose(open.joystick);

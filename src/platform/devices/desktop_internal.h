@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 
+#include <string>
+
+#include "platform/ui/messagebox.h"
+
 namespace plat::dev {
 
 // "1" while the display driver's thread pumps the desktop's events. The view sets the second to
@@ -14,5 +18,10 @@ inline constexpr const char* PROGRAM_PUMPS_HINT = "ULMAR2_PROGRAM_PUMPS";
 
 // An event of the view's desktop window, given to the UI window it shows; false for any other.
 bool DesktopViewTake(const SDL_Event& e);
+
+// The message boxes of the UI layer shown on the desktop (over the view's window while it is up):
+// the answer chosen, -1 when the box cannot be shown.
+int DesktopMessageBox(plat::Window* owner, const std::string& text, const std::string& title,
+                      plat::MbButtons buttons, plat::MbIcon icon);
 
 }  // namespace plat::dev

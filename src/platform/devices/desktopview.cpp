@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/devices/desktop.h"
 #include "platform/devices/desktop_internal.h"
@@ -136,13 +138,22 @@ bool Resize(int32_t width, int32_t height)
                                        height);
     if (s_View.texture == nullptr) return false;
     SDL_SetWindowSize(s_View.window, width, height);
+    // A view grown for a large dialog moves, where it must, to stay on its display.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(s_View.window)), &bounds) == 0) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(s_View.window, &x, &y);
+        const int fitX = std::max(bounds.x, std::min(x, bounds.x + bounds.w - width));
+        const int fitY = std::max(bounds.y, std::min(y, bounds.y + bounds.h - height));
+        if (fitX != x || fitY != y) SDL_SetWindowPosition(s_View.window, fitX, fitY);
+    }
     s_View.width = width;
     s_View.height = height;
     return true;
 }
 
-// Puts the UI window's picture (and the modal dialog's, below and right of its corner as the UI
-// places it) into the desktop window.
+// Puts the UI window's picture into the desktop window, with the modal dialog centred over it; a
+// dialog larger than the window takes the view alone, at its own size, while it is up.
 void Present(plat::Window* shown)
 {
     plat::Surface base;
@@ -150,20 +161,17 @@ void Present(plat::Window* shown)
     plat::Window* dialog = plat::TopModalDialog();
     int32_t dx = 0, dy = 0;
     plat::Surface over;
-    if (dialog != nullptr && plat::ComposeWindow(dialog, over)) {
-        int32_t sx = 0, sy = 0, dlgX = 0, dlgY = 0;
-        plat::WindowPosition(shown, sx, sy);
-        plat::WindowPosition(dialog, dlgX, dlgY);
-        dx = std::max(0, dlgX - sx);
-        dy = std::max(0, dlgY - sy);
-    } else {
-        dialog = nullptr;
+    if (dialog == nullptr || !plat::ComposeWindow(dialog, over)) dialog = nullptr;
+    const bool alone = dialog != nullptr && (over.width > base.width || over.height > base.height);
+    if (dialog != nullptr && !alone) {
+        dx = (base.width - over.width) / 2;
+        dy = (base.height - over.height) / 2;
     }
-    const int32_t width = std::max(base.width, dialog != nullptr ? dx + over.width : 0);
-    const int32_t height = std::max(base.height, dialog != nullptr ? dy + over.height : 0);
+    const int32_t width = alone ? over.width : base.width;
+    const int32_t height = alone ? over.height : base.height;
     plat::Surface picture;
     plat::SurfaceResize(picture, width, height, 0);
-    plat::SurfaceBlit(picture, 0, 0, base, plat::Rect{0, 0, base.width, base.height});
+    if (!alone) plat::SurfaceBlit(picture, 0, 0, base, plat::Rect{0, 0, base.width, base.height});
     if (dialog != nullptr) plat::SurfaceBlit(picture, dx, dy, over, plat::Rect{0, 0, over.width, over.height});
     if (picture.pixels.empty() || !Resize(width, height)) return;
     {
@@ -184,6 +192,49 @@ void Present(plat::Window* shown)
 }
 
 }  // namespace
+
+int DesktopMessageBox(plat::Window* /*owner*/, const std::string& text, const std::string& title,
+                      plat::MbButtons buttons, plat::MbIcon icon)
+{
+    using plat::MbResult;
+    struct Choice {
+        MbResult answer;
+        const char* text;
+    };
+    std::vector<Choice> choices;
+    switch (buttons) {
+    case plat::MbButtons::Ok: choices = {{MbResult::Ok, "OK"}}; break;
+    case plat::MbButtons::OkCancel: choices = {{MbResult::Ok, "OK"}, {MbResult::Cancel, "Cancel"}}; break;
+    case plat::MbButtons::YesNo: choices = {{MbResult::Yes, "Yes"}, {MbResult::No, "No"}}; break;
+    case plat::MbButtons::YesNoCancel:
+        choices = {{MbResult::Yes, "Yes"}, {MbResult::No, "No"}, {MbResult::Cancel, "Cancel"}};
+        break;
+    case plat::MbButtons::RetryCancel: choices = {{MbResult::Retry, "Retry"}, {MbResult::Cancel, "Cancel"}}; break;
+    case plat::MbButtons::AbortRetryIgnore:
+        choices = {{MbResult::Abort, "Abort"}, {MbResult::Retry, "Retry"}, {MbResult::Ignore, "Ignore"}};
+        break;
+    }
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        uint32_t flags = 0;
+        if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (i + 1 == choices.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(SDL_MessageBoxButtonData{flags, static_cast<int>(choices[i].answer), choices[i].text});
+    }
+    const uint32_t kind = icon == plat::MbIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                          : icon == plat::MbIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                          : SDL_MESSAGEBOX_INFORMATION;
+    SDL_Window* parent = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(s_View.lock);
+        parent = s_View.window;
+    }
+    const SDL_MessageBoxData box{kind, parent, title.c_str(), text.c_str(), static_cast<int>(data.size()),
+                                 data.data(), nullptr};
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
+    return chosen;
+}
 
 bool DesktopViewTake(const SDL_Event& e)
 {

@@ -914,6 +914,11 @@ void DrawLeftText(DrawContext& dc, int32_t x, const Rect& r, std::string_view te
     TextOut(dc, x, r.top + (r.bottom - r.top - FontPixelHeight(&dc.font)) / 2, text);
 }
 
+void DrawLeftCaption(DrawContext& dc, int32_t x, const Rect& r, std::string_view caption)
+{
+    CaptionOut(dc, x, r.top + (r.bottom - r.top - FontPixelHeight(&dc.font)) / 2, caption);
+}
+
 void PaintButton(Window* w, Control& c, DrawContext dc, const Rect& r)
 {
     const uint32_t type = TypeOf(w);
@@ -924,7 +929,7 @@ void PaintButton(Window* w, Control& c, DrawContext dc, const Rect& r)
         if (type == BS_GROUPBOX) {
             const int32_t h = FontPixelHeight(&col.dc.font);
             Frame(col.dc, Rect{0, h / 2, r.right, r.bottom}, GetSysColor(COLOR_BTNSHADOW));
-            TextOut(col.dc, 8, 0, text);
+            CaptionOut(col.dc, 8, 0, text);
             return;
         }
         const int32_t box = std::min(13, r.bottom);
@@ -935,7 +940,7 @@ void PaintButton(Window* w, Control& c, DrawContext dc, const Rect& r)
             FillRect(col.dc, Rect{mark.left + 3, mark.top + 3, mark.right - 3, mark.bottom - 3},
                      SolidBrush(GetSysColor(COLOR_WINDOWTEXT)));
         col.dc.backMode = col.dc.backMode == TRANSPARENT ? TRANSPARENT : OPAQUE;
-        DrawLeftText(col.dc, box + 4, r, text);
+        DrawLeftCaption(col.dc, box + 4, r, text);
         return;
     }
     Colours col = AskColours(w, dc, WM_CTLCOLORBTN, COLOR_BTNFACE, COLOR_BTNTEXT);
@@ -947,7 +952,7 @@ void PaintButton(Window* w, Control& c, DrawContext dc, const Rect& r)
     if (type == BS_DEFPUSHBUTTON)
         Frame(col.dc, Rect{1, 1, r.right - 1, r.bottom - 1}, GetSysColor(COLOR_3DDKSHADOW));
     col.dc.backMode = TRANSPARENT;
-    DrawTextCentred(col.dc, r, text);
+    DrawCaptionCentred(col.dc, r, text);
     if (Window* parent = GetParent(w)) {
         DrawItemRecord item{w, GetDlgCtrlID(w), &dc, r};
         SendMessage(parent, WM_DRAWITEM, static_cast<uintptr_t>(item.id), reinterpret_cast<intptr_t>(&item));
@@ -965,10 +970,13 @@ void PaintStatic(Window* w, Control& c, DrawContext dc, const Rect& r)
     Colours col = AskColours(w, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE, COLOR_BTNTEXT);
     FillRect(col.dc, r, col.background);
     const std::string text = WindowTitle(w);
-    if ((WindowStyle(w) & 0x3) == SS_CENTER)
-        TextOut(col.dc, (r.right - TextWidth(&col.dc.font, text)) / 2, 0, text);
+    const bool raw = (WindowStyle(w) & SS_NOPREFIX) != 0;
+    const int32_t width = raw ? TextWidth(&col.dc.font, text) : CaptionWidth(&col.dc.font, text);
+    const int32_t x = (WindowStyle(w) & 0x3) == SS_CENTER ? (r.right - width) / 2 : 0;
+    if (raw)
+        TextOut(col.dc, x, 0, text);
     else
-        TextOut(col.dc, 0, 0, text);
+        CaptionOut(col.dc, x, 0, text);
 }
 
 void PaintRows(DrawContext& dc, const Control& c, const Brush& back, const Rect& r)

@@ -52,6 +52,7 @@ inline constexpr int32_t BN_CLICKED = 0;
 inline constexpr uint32_t SS_LEFT = 0x0;
 inline constexpr uint32_t SS_CENTER = 0x1;
 inline constexpr uint32_t SS_BITMAP = 0xE;
+inline constexpr uint32_t SS_NOPREFIX = 0x80;   // the text shows every '&' as it stands
 inline constexpr uint32_t STM_SETIMAGE = 0x0172;   // second parameter: const Surface* (copied)
 inline constexpr uint32_t STM_GETIMAGE = 0x0173;   // answers the shown picture (const Surface*)
 

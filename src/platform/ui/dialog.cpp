@@ -1,6 +1,7 @@
 // dialog.cpp -- modal dialogs: template to windows, the modal loop, the dialog keys.
 #include "platform/ui/dialog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -96,10 +97,23 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, Window* owner, DialogPr
     OpenDialog open;
     open.proc = proc;
     open.thread = CurrentThreadId();
-    int32_t x = 0, y = 0;
-    WindowPosition(owner, x, y);
-    Window* dialog = CreateWindow(DIALOG_CLASS, dialogTemplate.title, x + 20, y + 20,
-                                  dialogTemplate.width, dialogTemplate.height);
+    // Centred over the owner (the screen without one), and kept on the screen with room for a
+    // frame round it.
+    int32_t x = 0, y = 0, ownerWidth = HEADLESS_SCREEN_WIDTH, ownerHeight = HEADLESS_SCREEN_HEIGHT;
+    if (owner) {
+        WindowPosition(owner, x, y);
+        const Rect area = ClientRect(owner);
+        ownerWidth = area.right;
+        ownerHeight = area.bottom;
+    }
+    auto place = [](int32_t at, int32_t room, int32_t size, int32_t screen) {
+        const int32_t centred = at + (room - size) / 2;
+        return std::max(DIALOG_SCREEN_MARGIN, std::min(centred, screen - DIALOG_SCREEN_MARGIN - size));
+    };
+    x = place(x, ownerWidth, dialogTemplate.width, HEADLESS_SCREEN_WIDTH);
+    y = place(y, ownerHeight, dialogTemplate.height, HEADLESS_SCREEN_HEIGHT);
+    Window* dialog = CreateWindow(DIALOG_CLASS, dialogTemplate.title, x, y, dialogTemplate.width,
+                                  dialogTemplate.height);
     if (!dialog)
         return -1;
     if (Surface* surface = WindowSurface(dialog))

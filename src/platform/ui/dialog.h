@@ -36,7 +36,11 @@ struct DialogTemplate {
 // parameter is the first control, the second the caller's parameter.
 using DialogProc = intptr_t (*)(Window* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// Runs the dialog modally and answers EndDialog's value (-1 when it could not be made).
+// The least room a dialog keeps from the screen's edges, for a frame round it.
+inline constexpr int32_t DIALOG_SCREEN_MARGIN = 12;
+
+// Runs the dialog modally and answers EndDialog's value (-1 when it could not be made). The
+// dialog is centred over its owner (over the screen without one) and kept on the screen.
 intptr_t DialogBox(const DialogTemplate& dialogTemplate, Window* owner, DialogProc proc,
                    intptr_t initParam = 0);
 // Ends a modal dialog with the value; false for a window that is no open modal dialog.

@@ -189,4 +189,45 @@ void DrawTextCentred(DrawContext& dc, const Rect& area, std::string_view text)
     TextOut(dc, x, y, text);
 }
 
+std::string CaptionShown(std::string_view caption, int32_t* underlined)
+{
+    std::string shown;
+    int32_t mark = -1;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] != '&') {
+            shown.push_back(caption[i]);
+            continue;
+        }
+        if (i + 1 >= caption.size()) break;
+        if (caption[i + 1] != '&' && mark < 0) mark = static_cast<int32_t>(shown.size());
+        shown.push_back(caption[++i]);
+    }
+    if (underlined != nullptr) *underlined = mark;
+    return shown;
+}
+
+int32_t CaptionWidth(const Font* font, std::string_view caption) { return TextWidth(font, CaptionShown(caption)); }
+
+void CaptionOut(DrawContext& dc, int32_t x, int32_t y, std::string_view caption)
+{
+    int32_t mark = -1;
+    const std::string shown = CaptionShown(caption, &mark);
+    TextOut(dc, x, y, shown);
+    if (mark < 0) return;
+    // The underline: the cell's last row, below the glyph, under the glyph's columns.
+    const int32_t width = FontCharWidth(&dc.font);
+    const int32_t height = FontPixelHeight(&dc.font);
+    const int32_t left = x + width * mark;
+    const int32_t thickness = std::max(1, height / 12);
+    FillPixels(dc, left, y + height - thickness, left + width * 5 / CELL_COLUMNS, y + height, PixelOf(dc.textColour));
+}
+
+void DrawCaptionCentred(DrawContext& dc, const Rect& area, std::string_view caption)
+{
+    const int32_t w = CaptionWidth(&dc.font, caption);
+    const int32_t h = FontPixelHeight(&dc.font);
+    CaptionOut(dc, area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2,
+               caption);
+}
+
 } // namespace plat

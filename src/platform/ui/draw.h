@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/ui/surface.h"
@@ -113,5 +114,14 @@ void StretchBlit(DrawContext& dc, int32_t x, int32_t y, int32_t w, int32_t h, co
 void TextOut(DrawContext& dc, int32_t x, int32_t y, std::string_view text);
 // One line centred in the rectangle, both ways.
 void DrawTextCentred(DrawContext& dc, const Rect& area, std::string_view text);
+
+// Captions of buttons and labels mark their access letter with '&': "&x" shows x underlined,
+// "&&" shows one '&', a lone '&' at the end shows nothing.
+// The caption as it is shown, and where its underlined letter is (-1: none).
+std::string CaptionShown(std::string_view caption, int32_t* underlined = nullptr);
+int32_t CaptionWidth(const Font* font, std::string_view caption);
+// TextOut and DrawTextCentred of a caption: its shown text, the access letter underlined.
+void CaptionOut(DrawContext& dc, int32_t x, int32_t y, std::string_view caption);
+void DrawCaptionCentred(DrawContext& dc, const Rect& area, std::string_view caption);
 
 } // namespace plat

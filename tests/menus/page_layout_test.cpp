@@ -1,0 +1,98 @@
+// page_layout_test.cpp -- the pages of the title menu and of the saved games (title, options,
+// sound options, cheats, start game, the saved-games list in each form, save and note info,
+// messages and questions) are laid out on the screen at 320 x 240 and at 640 x 480: every visible
+// item lies on the screen with its text's drop shadow, and no text item shares pixels with another item (a text or the
+// saved games' emblem).
+#include "save_fixture.h"
+
+#include "menus/menus.h"
+#include "menus/savepages.h"
+
+#include <string>
+
+namespace {
+
+struct Screen {
+    int32_t width, height;
+};
+constexpr Screen SCREENS[] = {{320, 240}, {640, 480}};
+
+bool Overlap(const MenuItemBox& a, const MenuItemBox& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string Describe(const MenuItem& item, int32_t index, const MenuItemBox& b)
+{
+    const char* text = item.kind == MENU_ITEM_TEXT && item.data != nullptr ? static_cast<const char*>(item.data) : "";
+    return "item " + std::to_string(index) + " \"" + text + "\" at (" + std::to_string(b.left) + ", " +
+           std::to_string(b.top) + ")-(" + std::to_string(b.right) + ", " + std::to_string(b.bottom) + ")";
+}
+
+bool HasText(const MenuItem& item)
+{
+    return item.kind == MENU_ITEM_TEXT && item.data != nullptr && static_cast<const char*>(item.data)[0] != '\0';
+}
+
+} // namespace
+
+TEST_F(SaveFlowTest, TitleAndSavePagesFitTheScreenWithoutOverlaps)
+{
+    struct Row {
+        const char* what;
+        const MenuPageDef* def;
+    };
+    const Row rows[] = {
+        {"title menu", &g_TitleMenuPageDef},   {"options", &g_OptionsPage},
+        {"sound options", &g_SoundOptionsPage}, {"enter cheat", &g_EnterCheatPage},
+        {"cheats", &g_CheatsPage},              {"start game", &g_StartGamePage},
+        {"load game", &g_LoadGamePage},         {"save game", &g_SaveGameSelectPage},
+        {"load character", &g_LoadCharacterNotesPage}, {"save character", &g_SaveCharacterPage},
+        {"boot pak manager", &g_BootPakManagerPage},   {"save info", &g_SaveInfoPage},
+        {"note info", &g_NoteInfoPage},         {"message", &g_SaveMessagePage},
+        {"question", &g_SaveQuestionPage},      {"exit question", &g_ExitToWindowsPage},
+    };
+    for (const Screen screen : SCREENS) {
+        g_ScreenWidth = screen.width;
+        g_ScreenHeight = screen.height;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + " at " + std::to_string(screen.width) + " x " +
+                         std::to_string(screen.height));
+            MenuCloseAll(&g_MenuPages);
+            MenuPage* page = Open(r.def);
+            ASSERT_NE(page, nullptr);
+            const MenuViewRect view = MenuListView(&g_MenuPages);
+            MenuItemBox boxes[MENU_MAX_ITEMS];
+            ASSERT_EQ(MenuPlaceItems(page, &view, boxes), 1);
+            for (int32_t i = 0; i < page->itemCount; ++i) {
+                const MenuItem& item = page->items[i];
+                if ((item.flags & MENU_VISIBLE) == 0 || (item.flags & MENU_FULL_VIEW) != 0) continue;
+                const MenuItemBox& b = boxes[i];
+                // A text below the title casts its drop shadow up to two units right and down.
+                const bool shadowed = item.kind == MENU_ITEM_TEXT && (item.flags & MENU_TITLE) == 0;
+                const int32_t shadowX = shadowed ? screen.width / 284 * 2 : 0;
+                const int32_t shadowY = shadowed ? screen.height / 222 * 2 : 0;
+                EXPECT_GE(b.left, 0) << Describe(item, i, b);
+                EXPECT_LE(b.right + shadowX, screen.width) << Describe(item, i, b);
+                EXPECT_GE(b.top, 0) << Describe(item, i, b);
+                EXPECT_LE(b.bottom + shadowY, screen.height) << Describe(item, i, b);
+                if (!HasText(item)) continue;
+                for (int32_t j = 0; j < page->itemCount; ++j) {
+                    const MenuItem& other = page->items[j];
+                    if (j == i || (other.flags & MENU_VISIBLE) == 0 || (other.flags & MENU_FULL_VIEW) != 0) continue;
+                    if (other.kind == MENU_ITEM_TEXT && (j < i || !HasText(other))) continue;
+                    EXPECT_FALSE(Overlap(b, boxes[j])) << Describe(item, i, b) << " overlaps " << Describe(other, j, boxes[j]);
+                }
+            }
+        }
+    }
+    // The note list over the game's picture draws its lines without a drop shadow: a greyed line's
+    // dark digits and their shadow would run together.
+    for (const MenuPageDef* def : {&g_LoadGamePage, &g_SaveGameSelectPage, &g_BootPakManagerPage}) {
+        MenuCloseAll(&g_MenuPages);
+        MenuPage* page = Open(def);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->shadow, 0);
+    }
+    MenuCloseAll(&g_MenuPages);
+}
