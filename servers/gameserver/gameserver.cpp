@@ -567,6 +567,9 @@ void Depart(GameServer* s, int32_t index)
             DeleteObject(s, p.ownUnique[local]);
         }
     }
+    if (p.kind == PeerKind::Socket && !p.out.empty() && p.tcp.Valid()) {
+        p.tcp.Send(p.out.data(), static_cast<int64_t>(p.out.size()));   // its last words, if they fit
+    }
     if (p.link != nullptr) {
         HookContext* hc = static_cast<HookContext*>(p.link->transmitContext);
         p.link->log = nullptr;   // its module teardown lines say nothing about the client
@@ -623,9 +626,13 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
         Close(p, "another world");
         return;
     }
-    if (CountPlayers(s) >= s->setup.maxPlayers) {
-        Log(s, p.address, "%s refused: the server is full (%d players)\n", WHO(p), s->setup.maxPlayers);
+    const int32_t limit = s->setup.playerLimit != nullptr ? s->setup.playerLimit() : s->setup.maxPlayers;
+    if (CountPlayers(s) >= limit) {
+        Log(s, p.address, "%s refused: the server is full (%d players)\n", WHO(p), limit);
         ++s->stats.refused;
+        // Not verified, in place of the greeting: the client knows it was refused, not lost.
+        const uint8_t refused[1] = {0};
+        SendBody(s, p, RT_MSG_VERIFICATION, refused, 1);
         Close(p, "player limit");
         return;
     }

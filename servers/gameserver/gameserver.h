@@ -27,6 +27,8 @@ inline constexpr int32_t GS_WORLD_FIRST = 140;               // worlds the stand
 inline constexpr int32_t GS_WORLD_LAST = 149;
 
 using GameServerLogSink = void (*)(void* context, const char* line);
+// The players a server takes at most, asked at each join (a hosted game's own limit).
+using GameServerPlayerLimit = int32_t (*)();
 
 struct GameServerSetup {
     plat::Ipv4 address = 0;          // 0 with bindAll false: ULMAR2_BIND_ADDRESS, else all interfaces
@@ -34,6 +36,7 @@ struct GameServerSetup {
     int32_t port = GS_DEFAULT_PORT;  // TCP listens on port + 1
     int32_t udpPort = -1;            // -1: the same as port
     int32_t maxPlayers = GS_MAX_PLAYERS;
+    GameServerPlayerLimit playerLimit = nullptr;   // when set, asked in place of maxPlayers
     int32_t worldFirst = 0;          // worlds accepted (the host's own client passes any)
     int32_t worldLast = 0xFFFF;
     bool markHost = false;           // set object flag 0x08 on the attached host's objects
@@ -110,5 +113,7 @@ int32_t rt_IntServerDllExit();
 GameServer* GameServerIntegrated();
 // Where the integrated core logs and what clock it reads (before Init); null sink: nowhere.
 void GameServerIntegratedSetup(GameServerLogSink log, void* context, const RtTimeSource& time);
+// The hosted game's player limit, asked at each join (its own client counts); null: maxPlayers.
+void GameServerIntegratedPlayerLimit(GameServerPlayerLimit limit);
 // The entry points as the network engine's integrated-server table.
 RtIntServerTable GameServerIntegratedTable();

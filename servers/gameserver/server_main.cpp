@@ -151,6 +151,7 @@ int main(int argc, char** argv)
     bool udpGiven = false;
     bool portGiven = false;
     bool worldGiven = false;
+    bool playersGiven = false;
     const char* configPath = nullptr;
     bool lan = false;
     for (int i = 1; i < argc; ++i) {
@@ -191,6 +192,7 @@ int main(int argc, char** argv)
                 return Usage("--max-players needs 1..32");
             }
             setup.maxPlayers = static_cast<int32_t>(n);
+            playersGiven = true;
         } else if (option == "--world") {
             if (!number(0, 65535)) {
                 return Usage("--world needs 0..65535");
@@ -257,6 +259,11 @@ int main(int argc, char** argv)
         }
         if (!worldGiven) {
             setup.worldFirst = setup.worldLast = g_GameManagerConfig.WorldID;
+        }
+        if (!playersGiven) {
+            // The configured game's limit holds for joins by the server's port as for the Game
+            // Manager's requests.
+            setup.maxPlayers = std::clamp<int32_t>(g_GameManagerConfig.MaxPlayers, 1, GS_MAX_PLAYERS);
         }
     }
     if (!udpGiven) {
