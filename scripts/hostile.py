@@ -55,6 +55,7 @@ class Watcher(threading.Thread):
         self.sock = socket.socket(socket.AF_PACKET, socket.SOCK_DGRAM, socket.htons(ETH_P_IP))
         self.sock.bind(("lo", ETH_P_IP))
         self.flows = {}
+        self.clients = set()
         self.lock = threading.Lock()
         self.stop = False
 
@@ -74,6 +75,11 @@ class Watcher(threading.Thread):
                 continue
             payload = packet[ihl + 8:]
             with self.lock:
+                # Only the pairs the server answers are clients: what strangers send is not kept.
+                if sport == self.server_port:
+                    self.clients.add((dst, dport))
+                elif (src, sport) not in self.clients:
+                    continue
                 flow = self.flows.setdefault((src, sport, dst, dport), collections.deque(maxlen=4000))
                 flow.append((time.monotonic(), payload))
 

@@ -48,6 +48,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export ULMAR2_BIND_ADDRESS=127.0.0.1
+# A sanitized build keeps freed memory aside for a while (256 MB by default): the connections
+# opened and closed by the thousand would show as growth that a player's build never has.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=8
 status=0
 fail() {
   echo "hostile: $*" >&2

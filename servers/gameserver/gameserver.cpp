@@ -112,6 +112,9 @@ uint16_t Clock16(GameServer* s)
 
 void Write(GameServer* s, const char* format, va_list args)
 {
+    if (s->setup.log == nullptr) {
+        return;
+    }
     char text[512];
     const uint32_t t = Now(s) - s->started;
     const int32_t lead = std::snprintf(text, sizeof text, "%u.%03u ", t / 1000, t % 1000);
