@@ -56,6 +56,8 @@ class Watcher(threading.Thread):
         self.sock.bind(("lo", ETH_P_IP))
         self.flows = {}
         self.clients = set()
+        self.forged = set()
+        self.forged_order = collections.deque()
         self.lock = threading.Lock()
         self.stop = False
 
@@ -75,6 +77,10 @@ class Watcher(threading.Thread):
                 continue
             payload = packet[ihl + 8:]
             with self.lock:
+                # What this program forged comes back on the device too: only the peers' own
+                # datagrams are kept, so every flipped copy differs from a real one by one bit.
+                if payload in self.forged:
+                    continue
                 # Only the pairs the server answers are clients: what strangers send is not kept.
                 if sport == self.server_port:
                     self.clients.add((dst, dport))
@@ -82,6 +88,13 @@ class Watcher(threading.Thread):
                     continue
                 flow = self.flows.setdefault((src, sport, dst, dport), collections.deque(maxlen=4000))
                 flow.append((time.monotonic(), payload))
+
+    def note_forged(self, payload):
+        with self.lock:
+            self.forged.add(payload)
+            self.forged_order.append(payload)
+            while len(self.forged_order) > 200000:
+                self.forged.discard(self.forged_order.popleft())
 
     def pick(self, lo, hi):
         """A flow and one of its datagrams sent between lo and hi seconds ago, or None."""
@@ -103,6 +116,7 @@ def datagrams(args):
     watcher.start()
     raw = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_RAW)
     counts = collections.Counter()
+    dump = open(args.dump, "w") if args.dump else None
     end = time.monotonic() + args.seconds
     interval = 1.0 / max(args.rate, 1)
     next_send = time.monotonic()
@@ -112,7 +126,7 @@ def datagrams(args):
             time.sleep(min(next_send - now, 0.05))
             continue
         next_send += interval
-        kind = random.choice(["random", "flipped", "doubled", "stale", "stranger"])
+        kind = random.choice(args.kinds.split(","))
         if kind == "stranger":
             src = "127.%d.%d.%d" % (random.randrange(256), random.randrange(256), random.randrange(1, 255))
             payload = bytes(random.randrange(256) for _ in range(random.randrange(1, 120)))
@@ -129,6 +143,9 @@ def datagrams(args):
                 at = random.randrange(len(payload))
                 payload = payload[:at] + bytes([payload[at] ^ (1 << random.randrange(8))]) + payload[at + 1:]
             packet = forged(src, sport, dst, dport, payload)
+        watcher.note_forged(packet[28:])
+        if dump is not None:
+            dump.write("%s %s\n" % (kind, packet[28:].hex()))
         try:
             raw.sendto(packet, ("127.0.0.1", 0))
             counts[kind] += 1
@@ -192,6 +209,8 @@ def main():
     d.add_argument("--seconds", type=float, required=True)
     d.add_argument("--rate", type=int, default=2000)
     d.add_argument("--seed", type=int, default=7)
+    d.add_argument("--kinds", default="random,flipped,doubled,stale,stranger")
+    d.add_argument("--dump", default="")
     c = sub.add_parser("connections")
     c.add_argument("--port", type=int, required=True)
     c.add_argument("--count", type=int, default=2000)

@@ -9,7 +9,8 @@
 # Checks: both stay up and end cleanly, the honest players joined and heard every chat line,
 # taunt, kill and numbered event exactly once, memory stayed flat and the logs small.
 #   bash scripts/hostile.sh [BUILD_DIR] [SECONDS]
-# BUILD_DIR holds servers/ and src/app/ (default build-test); SECONDS the attack (default 40).
+# BUILD_DIR holds servers/ and src/app/ (default build-test); SECONDS the attack (default 40);
+# HOSTILE_PLAYERS the scripted players of the standalone server (default 4).
 # Needs root in a namespace of its own (raw sockets). Ends with 0 when everything held, else 1.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -134,7 +135,8 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 watch_memory "$server" "$one/rss" &
-names=(anna bert cleo dora)
+names=()
+for n in $(seq 0 $((${HOSTILE_PLAYERS:-4} - 1))); do names+=("peer$n"); done
 for i in "${!names[@]}"; do
   peer_script "${names[$i]}" "${names[$(((i + 1) % ${#names[@]}))]}" 8 "$seconds" "$rounds" >"$one/${names[$i]}.script"
   "$peer_program" --server 127.0.0.1:12800 --name "${names[$i]}" --script "$one/${names[$i]}.script" \
