@@ -5,9 +5,10 @@ its own (it needs raw sockets: root there). Bounded in count and time.
   hostile.py datagrams --server-port U --seconds S --rate N [--seed K]
       Watches the loopback device for the datagrams between the clients and the server's UDP port
       U and sends datagrams that claim to come from either end of each pair (the client's address
-      and port to the server, the server's to the client): random bytes, copies with a byte
+      and port to the server, the server's to the client): random bytes, copies with a bit
       flipped, copies of what was sent a moment ago (doubled) and of what was sent seconds ago
-      (stale), and random bytes from addresses that are no client's. About N datagrams a second
+      (stale), copies whose messages carry other sequence numbers with their checksums made good
+      (resequenced), and random bytes from addresses that are no client's. About N datagrams a second
       for S seconds. Prints "hostile: N datagrams sent (...)".
 
   hostile.py connections --port P --count N --seconds S
@@ -35,6 +36,29 @@ def checksum16(data):
     while total >> 16:
         total = (total & 0xFFFF) + (total >> 16)
     return ~total & 0xFFFF
+
+
+def message_checksum(message):
+    """The game's message checksum: bytes 2 .. size - 1 summed with end-around carry."""
+    total = 0
+    for b in message[2:message[0]]:
+        total += b
+        if total > 0xFF:
+            total = (total & 0xFF) + 1
+    return total
+
+
+def resequenced(payload):
+    """Each whole message of a datagram under another sequence number, its checksum made good."""
+    out = bytearray(payload)
+    at = 0
+    while at + 6 <= len(out) and out[at] >= 6 and at + out[at] <= len(out):
+        message = out[at:at + out[at]]
+        message[2] = random.randrange(256)
+        message[1] = message_checksum(message)
+        out[at:at + len(message)] = message
+        at += len(message)
+    return bytes(out)
 
 
 def forged(src, sport, dst, dport, payload):
@@ -132,7 +156,8 @@ def datagrams(args):
             payload = bytes(random.randrange(256) for _ in range(random.randrange(1, 120)))
             packet = forged(src, random.randrange(1024, 65536), "127.0.0.1", args.server_port, payload)
         else:
-            window = {"random": (0, 5), "flipped": (0, 2), "doubled": (0.05, 1.0), "stale": (3, 60)}[kind]
+            window = {"random": (0, 5), "flipped": (0, 2), "doubled": (0.05, 1.0), "stale": (3, 60),
+                      "resequenced": (0.05, 3)}[kind]
             found = watcher.pick(*window)
             if found is None:
                 continue
@@ -142,6 +167,8 @@ def datagrams(args):
             elif kind == "flipped":
                 at = random.randrange(len(payload))
                 payload = payload[:at] + bytes([payload[at] ^ (1 << random.randrange(8))]) + payload[at + 1:]
+            elif kind == "resequenced":
+                payload = resequenced(payload)
             packet = forged(src, sport, dst, dport, payload)
         watcher.note_forged(packet[28:])
         if dump is not None:
@@ -209,7 +236,7 @@ def main():
     d.add_argument("--seconds", type=float, required=True)
     d.add_argument("--rate", type=int, default=2000)
     d.add_argument("--seed", type=int, default=7)
-    d.add_argument("--kinds", default="random,flipped,doubled,stale,stranger")
+    d.add_argument("--kinds", default="random,flipped,doubled,stale,resequenced,stranger")
     d.add_argument("--dump", default="")
     c = sub.add_parser("connections")
     c.add_argument("--port", type=int, required=True)
