@@ -96,6 +96,8 @@ struct GameServer {
     bool listenerReady = true;
     bool datagramsReady = true;
     GsLogLimiter limiter;                 // lines a peer can cause, by kind and address
+    RtEngine* greeter = nullptr;          // the receive check of clients not greeted yet
+    void* greeterHook = nullptr;          // its log hook's context: the client it checks
 };
 
 namespace {
@@ -273,30 +275,49 @@ int32_t OpenPeer(GameServer* s, PeerKind kind, bool host)
         p.number = s->nextNumber++;
         p.lastHeard = Now(s);
         p.opened = p.lastHeard;
-        RtInstanceSetup setup;
-        setup.clientObjects = RT_MAX_CLIENT_OBJECTS;
-        setup.serverObjects = RT_MAX_SERVER_OBJECTS;
-        setup.time = s->setup.time;
-        HookContext* hc = ContextOf(s, i);
-        setup.transmit = PeerTransmit;
-        setup.transmitContext = hc;
-        p.link = rt_NewInstance(setup);
-        if (p.link == nullptr || msg_CreateModule(p.link) != 1) {
-            rt_DeleteInstance(p.link);
-            delete hc;
-            p = Peer{};
-            return -1;
-        }
-        p.link->log = PeerLog;
-        p.link->logContext = hc;
-        // The server's clock: the local counter itself, the same for every link.
-        p.link->clock.localStarted = true;
-        p.link->clock.localOrigin = 0;
-        p.link->client.control.open = true;
-        p.link->client.defaultLink = &p.link->client.control;
         return i;
     }
     return -1;
+}
+
+// The client's link engine, made when it greets: a connection that never greets costs no more
+// than its socket, however many come and go.
+bool MakeLink(GameServer* s, int32_t index)
+{
+    Peer& p = s->peers[index];
+    if (p.link != nullptr) {
+        return true;
+    }
+    RtInstanceSetup setup;
+    setup.clientObjects = RT_MAX_CLIENT_OBJECTS;
+    setup.serverObjects = RT_MAX_SERVER_OBJECTS;
+    setup.time = s->setup.time;
+    HookContext* hc = ContextOf(s, index);
+    setup.transmit = PeerTransmit;
+    setup.transmitContext = hc;
+    p.link = rt_NewInstance(setup);
+    if (p.link == nullptr || msg_CreateModule(p.link) != 1) {
+        rt_DeleteInstance(p.link);
+        delete hc;
+        p.link = nullptr;
+        return false;
+    }
+    p.link->log = PeerLog;
+    p.link->logContext = hc;
+    // The server's clock: the local counter itself, the same for every link.
+    p.link->clock.localStarted = true;
+    p.link->clock.localOrigin = 0;
+    p.link->client.control.open = true;
+    p.link->client.defaultLink = &p.link->client.control;
+    return true;
+}
+
+// The engine whose receive check judges what a client sends before it has a link of its own,
+// its lines told as the client's.
+RtEngine* Greeter(GameServer* s, int32_t index)
+{
+    static_cast<HookContext*>(s->greeterHook)->index = index;
+    return s->greeter;
 }
 
 void Close(Peer& p, const char* reason)
@@ -898,6 +919,10 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
     }
     switch (type) {
     case RT_MSG_MACHINE_TYPE: {
+        if (!MakeLink(s, index)) {
+            Close(p, "no memory for its link");
+            break;
+        }
         RtMachineTypeMsg mt{};
         msg_RecvMachineType(&mt, m);
         Greet(s, index, mt);
@@ -982,7 +1007,7 @@ void CutStream(GameServer* s, int32_t index)
             break;
         }
         const std::span<const uint8_t> message(p.in.data() + at, static_cast<size_t>(size));
-        if (msg_CheckFromClient(p.link, message) != 1) {
+        if (msg_CheckFromClient(p.link != nullptr ? p.link : Greeter(s, index), message) != 1) {
             ++s->stats.refused;
             Close(p, "a message failed the receive check");
             break;
@@ -1346,6 +1371,12 @@ GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error)
         s->listener.LocalName(&bound, &s->tcpPort);
         s->datagrams.LocalName(&bound, &s->udpPort);
     }
+    RtInstanceSetup greeter;
+    greeter.time = s->setup.time;
+    s->greeter = rt_NewInstance(greeter);
+    s->greeterHook = ContextOf(s.get(), 0);
+    s->greeter->log = PeerLog;
+    s->greeter->logContext = s->greeterHook;
     WriteLine(s.get(), "game server on %s: TCP port %d, UDP port %d, %d players, worlds %d..%d\n",
         plat::FormatIpv4(s->address).c_str(), s->tcpPort, s->udpPort, setup.maxPlayers, setup.worldFirst,
         setup.worldLast);
@@ -1366,6 +1397,9 @@ void GameServerDestroy(GameServer* server)
     Reap(server);
     WriteLine(server, "game server stopped: %d messages, %d relayed, %d resent, %d departures\n", server->stats.messages,
         server->stats.relayed, server->stats.resent, server->stats.departures);
+    server->greeter->log = nullptr;
+    rt_DeleteInstance(server->greeter);
+    delete static_cast<HookContext*>(server->greeterHook);
     delete server;
 }
 

@@ -96,8 +96,9 @@ TEST(GameServerHostile, GarbageFromAClientsPortFillsNoLog)
     EXPECT_TRUE(GameServerPeerOpen(h.server, handle));
     EXPECT_EQ(GameServerGetStats(h.server).players, 3);
     h.Step(GS_LOG_PERIOD_MS);
+    GameServerPeerDatagram(h.server, handle, junk.data(), static_cast<int32_t>(junk.size()));
     h.Frame(2);
-    EXPECT_GE(h.ServerCount("more lines like \"MSG: rejected message type #, size #, # bytes received:"), 1);
+    EXPECT_GE(h.ServerCount("more lines like \"MSG: rejected message type "), 1);
     EXPECT_EQ(rt_Tick(a.e), 1);
 }
 
