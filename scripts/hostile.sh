@@ -167,7 +167,8 @@ echo "hostile: server: $(cat "$one/datagrams.out"); $(cat "$one/connections.out"
 echo "hostile: server: $heard"
 echo "hostile: server: memory $((rss_joined / 1024)) MB with the players in, peak $((peak / 1024)) MB; log $log_bytes bytes"
 [ "$log_bytes" -lt "$log_most" ] || fail "server: the log is too big"
-[ $((peak - rss_joined)) -lt $((32 * 1024)) ] || fail "server: memory grew by more than 32 MB under the attack"
+# Connections that never greet cost only their sockets: the server's memory stays where it was.
+[ $((peak - rss_joined)) -lt $((8 * 1024)) ] || fail "server: memory grew by more than 8 MB under the attack"
 
 # ---- 2. A hosting program ---------------------------------------------------------------------------
 two=$work/host
@@ -229,7 +230,8 @@ rt_log=$(stat -c %s "$two/tree/RT_Log.txt" 2>/dev/null || echo 0)
 echo "hostile: host: $(cat "$two/datagrams.out"); $(cat "$two/connections.out")"
 echo "hostile: host: $heard; 2 more told the game is full"
 echo "hostile: host: memory $((rss_hosting / 1024)) MB hosting, peak $((peak / 1024)) MB; RT_Log.txt $rt_log bytes"
-[ $((peak - rss_hosting)) -lt $((32 * 1024)) ] || fail "host: memory grew by more than 32 MB under the attack"
+# The game itself grows a little as it plays (4 MB in a player's build, more when sanitized).
+[ $((peak - rss_hosting)) -lt $((16 * 1024)) ] || fail "host: memory grew by more than 16 MB under the attack"
 [ "$rt_log" -lt "$log_most" ] || fail "host: RT_Log.txt is too big"
 echo "hostile: $(($(date +%s) - started)) s; $([ "$status" -eq 0 ] && echo "everything held" || echo "FAILED")"
 exit "$status"
