@@ -102,7 +102,8 @@ if [ -n "${NETSOAK_INSIDE:-}" ]; then
 fi
 [ "$twice" -eq 0 ] && [ "$missing" -eq 0 ] && [ "$heard_bad" -eq 0 ] || status=1
 [ "$senders" -eq $((players * (players - 1))) ] || status=1
-[ "$log_bytes" -lt $((4 * 1024 * 1024)) ] || { echo "netsoak: the server's log is too big" >&2; status=1; }
+# The lines the players' datagrams cause are bounded by kind and address: the log stays small.
+[ "$log_bytes" -lt $((1024 * 1024)) ] || { echo "netsoak: the server's log is too big" >&2; status=1; }
 if [ "$status" -ne 0 ] && [ -n "${NETSOAK_KEEP:-}" ]; then
   cp -r "$work" "$NETSOAK_KEEP"
 fi

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "gameserver/loglimit.h"
 
 namespace {
 
-constexpr int32_t ACCEPTS_PER_RUN = 16;
+constexpr int32_t ACCEPTS_PER_RUN = 64;
 constexpr int32_t DATAGRAMS_PER_RUN = 512;
 constexpr int32_t STREAM_READ = 4096;
 constexpr uint8_t SERVER_MACHINE_TYPE = 1;
@@ -51,6 +52,7 @@ struct Peer {
     uint32_t serverObjects = 0;
     char name[RT_NAME_SIZE + 1] = {};
     uint32_t lastHeard = 0;
+    uint32_t opened = 0;                   // when the connection was taken
     std::vector<uint16_t> ownUnique;       // local id -> unique id of this client's objects
     std::vector<uint16_t> shown;           // unique id -> id offset (1 .. S) shown here, 0 none
     std::vector<uint16_t> slots;           // id offset - 1 -> unique id, 0 free
@@ -93,7 +95,9 @@ struct GameServer {
     bool outgoingDirect = false;
     bool listenerReady = true;
     bool datagramsReady = true;
-    std::vector<RtRepeatCount> repeats;   // log lines by kind
+    GsLogLimiter limiter;                 // lines a peer can cause, by kind and address
+    RtEngine* greeter = nullptr;          // the receive check of clients not greeted yet
+    void* greeterHook = nullptr;          // its log hook's context: the client it checks
 };
 
 namespace {
@@ -110,6 +114,9 @@ uint16_t Clock16(GameServer* s)
 
 void Write(GameServer* s, const char* format, va_list args)
 {
+    if (s->setup.log == nullptr) {
+        return;
+    }
     char text[512];
     const uint32_t t = Now(s) - s->started;
     const int32_t lead = std::snprintf(text, sizeof text, "%u.%03u ", t / 1000, t % 1000);
@@ -127,40 +134,28 @@ void WriteLine(GameServer* s, const char* format, ...)
     va_end(args);
 }
 
-// Lines of one kind (one format) beyond RT_LOG_REPEAT_MAX within RT_LOG_REPEAT_MS are left out;
-// the next line of the kind after that time first says how many.
-bool Allowed(GameServer* s, const char* format)
+// Writes the count lines the limiter handed back.
+void WriteCounts(GameServer* s, std::vector<std::string>& lines)
 {
-    const uint32_t now = Now(s);
-    auto found = std::find_if(s->repeats.begin(), s->repeats.end(),
-                              [&](const RtRepeatCount& r) { return r.format == format; });
-    if (found == s->repeats.end()) {
-        s->repeats.push_back(RtRepeatCount{format, now, 0, 0});
-        found = s->repeats.end() - 1;
+    for (const std::string& line : lines) {
+        WriteLine(s, "%s", line.c_str());
     }
-    RtRepeatCount& r = *found;
-    if (now - r.since >= RT_LOG_REPEAT_MS) {
-        if (r.left > 0) {
-            std::string kind(format);
-            while (!kind.empty() && kind.back() == '\n') {
-                kind.pop_back();
-            }
-            WriteLine(s, "%d more lines like \"%.300s\" left out in %u s\n", r.left, kind.c_str(), (now - r.since) / 1000);
-        }
-        r = RtRepeatCount{format, now, 0, 0};
-    }
-    if (++r.count > RT_LOG_REPEAT_MAX) {
-        ++r.left;
-        return false;
-    }
-    return true;
+    lines.clear();
 }
 
-void Log(GameServer* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A line that a peer's bytes caused: bounded by kind (its format) and by the address it came from,
+// whatever that address is; the lines left out are counted.
+void Log(GameServer* s, plat::Ipv4 from, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-void Log(GameServer* s, const char* format, ...)
+void Log(GameServer* s, plat::Ipv4 from, const char* format, ...)
 {
-    if (s->setup.log == nullptr || !Allowed(s, format)) {
+    if (s->setup.log == nullptr) {
+        return;
+    }
+    std::vector<std::string> counts;
+    const bool allowed = s->limiter.Allow(Now(s), format, from, &counts);
+    WriteCounts(s, counts);
+    if (!allowed) {
         return;
     }
     va_list args;
@@ -244,10 +239,18 @@ void PeerLog(void* context, RtLineKind, const char* text)
             line.erase(line.begin());
         }
     }
-    if (!line.empty() && s->setup.log != nullptr) {
-        // The link engine limits its repeated lines itself, kind by kind.
+    if (line.empty() || s->setup.log == nullptr) {
+        return;
+    }
+    // The link engine bounds some of its lines itself, client by client; the address's share of
+    // each kind (its text without its numbers) bounds them all, however many clients share it.
+    const Peer& p = s->peers[hc->index];
+    std::vector<std::string> counts;
+    const bool allowed = s->limiter.Allow(Now(s), GsLineKind(line), p.address, &counts);
+    WriteCounts(s, counts);
+    if (allowed) {
         char who[64];
-        WriteLine(s, "%s: %s\n", WHO(s->peers[hc->index]), line.c_str());
+        WriteLine(s, "%s: %s\n", WHO(p), line.c_str());
     }
 }
 
@@ -271,30 +274,50 @@ int32_t OpenPeer(GameServer* s, PeerKind kind, bool host)
         p.host = host;
         p.number = s->nextNumber++;
         p.lastHeard = Now(s);
-        RtInstanceSetup setup;
-        setup.clientObjects = RT_MAX_CLIENT_OBJECTS;
-        setup.serverObjects = RT_MAX_SERVER_OBJECTS;
-        setup.time = s->setup.time;
-        HookContext* hc = ContextOf(s, i);
-        setup.transmit = PeerTransmit;
-        setup.transmitContext = hc;
-        p.link = rt_NewInstance(setup);
-        if (p.link == nullptr || msg_CreateModule(p.link) != 1) {
-            rt_DeleteInstance(p.link);
-            delete hc;
-            p = Peer{};
-            return -1;
-        }
-        p.link->log = PeerLog;
-        p.link->logContext = hc;
-        // The server's clock: the local counter itself, the same for every link.
-        p.link->clock.localStarted = true;
-        p.link->clock.localOrigin = 0;
-        p.link->client.control.open = true;
-        p.link->client.defaultLink = &p.link->client.control;
+        p.opened = p.lastHeard;
         return i;
     }
     return -1;
+}
+
+// The client's link engine, made when it greets: a connection that never greets costs no more
+// than its socket, however many come and go.
+bool MakeLink(GameServer* s, int32_t index)
+{
+    Peer& p = s->peers[index];
+    if (p.link != nullptr) {
+        return true;
+    }
+    RtInstanceSetup setup;
+    setup.clientObjects = RT_MAX_CLIENT_OBJECTS;
+    setup.serverObjects = RT_MAX_SERVER_OBJECTS;
+    setup.time = s->setup.time;
+    HookContext* hc = ContextOf(s, index);
+    setup.transmit = PeerTransmit;
+    setup.transmitContext = hc;
+    p.link = rt_NewInstance(setup);
+    if (p.link == nullptr || msg_CreateModule(p.link) != 1) {
+        rt_DeleteInstance(p.link);
+        delete hc;
+        p.link = nullptr;
+        return false;
+    }
+    p.link->log = PeerLog;
+    p.link->logContext = hc;
+    // The server's clock: the local counter itself, the same for every link.
+    p.link->clock.localStarted = true;
+    p.link->clock.localOrigin = 0;
+    p.link->client.control.open = true;
+    p.link->client.defaultLink = &p.link->client.control;
+    return true;
+}
+
+// The engine whose receive check judges what a client sends before it has a link of its own,
+// its lines told as the client's.
+RtEngine* Greeter(GameServer* s, int32_t index)
+{
+    static_cast<HookContext*>(s->greeterHook)->index = index;
+    return s->greeter;
 }
 
 void Close(Peer& p, const char* reason)
@@ -354,7 +377,7 @@ uint32_t Show(GameServer* s, Peer& p, uint16_t unique)
             return p.clientObjects + slot + 1;
         }
     }
-    Log(s, "%s: no room for object %u among its %u server objects, not shown\n", WHO(p), unique, p.serverObjects);
+    Log(s, p.address, "%s: no room for object %u among its %u server objects, not shown\n", WHO(p), unique, p.serverObjects);
     return 0;
 }
 
@@ -558,15 +581,18 @@ void Depart(GameServer* s, int32_t index)
     Peer& p = s->peers[index];
     char who[64];
     if (p.greeted && p.player) {
-        Log(s, "%s left: %s\n", WHO(p), p.reason.c_str());
+        Log(s, p.address, "%s left: %s\n", WHO(p), p.reason.c_str());
         ++s->stats.departures;
     } else {
-        Log(s, "%s closed: %s\n", WHO(p), p.reason.c_str());
+        Log(s, p.address, "%s closed: %s\n", WHO(p), p.reason.c_str());
     }
     for (uint32_t local = 0; local < p.ownUnique.size(); ++local) {
         if (p.ownUnique[local] != 0) {
             DeleteObject(s, p.ownUnique[local]);
         }
+    }
+    if (p.kind == PeerKind::Socket && !p.out.empty() && p.tcp.Valid()) {
+        p.tcp.Send(p.out.data(), static_cast<int64_t>(p.out.size()));   // its last words, if they fit
     }
     if (p.link != nullptr) {
         HookContext* hc = static_cast<HookContext*>(p.link->transmitContext);
@@ -594,11 +620,11 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
     char who[64];
     std::memcpy(p.name, m.name, RT_NAME_SIZE);
     if (p.greeted) {
-        Log(s, "%s: second MACHINE TYPE ignored\n", WHO(p));
+        Log(s, p.address, "%s: second MACHINE TYPE ignored\n", WHO(p));
         return;
     }
     if (m.machineType != 2 || m.version[0] != 3) {
-        Log(s, "%s refused: machine type %d, version %d.%d.%d\n", WHO(p), m.machineType, m.version[0], m.version[1],
+        Log(s, p.address, "%s refused: machine type %d, version %d.%d.%d\n", WHO(p), m.machineType, m.version[0], m.version[1],
             m.version[2]);
         ++s->stats.refused;
         Close(p, "refused");
@@ -612,21 +638,25 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
     const bool ping = m.clientObjects == 0 && m.serverObjects == 0 && m.name[0] == '\0';
     if (ping) {
         p.greeted = true;
-        Log(s, "%s from %s: ping connection\n", WHO(p), plat::FormatIpv4(p.address).c_str());
+        Log(s, p.address, "%s from %s: ping connection\n", WHO(p), plat::FormatIpv4(p.address).c_str());
         msg_SendMachineType(p.link, Control(p), reply);
         const uint8_t verified[1] = {1};
         SendBody(s, p, RT_MSG_VERIFICATION, verified, 1);
         return;
     }
     if (!p.host && (m.worldId < s->setup.worldFirst || m.worldId > s->setup.worldLast)) {
-        Log(s, "%s refused: world %d is not this server's\n", WHO(p), m.worldId);
+        Log(s, p.address, "%s refused: world %d is not this server's\n", WHO(p), m.worldId);
         ++s->stats.refused;
         Close(p, "another world");
         return;
     }
-    if (CountPlayers(s) >= s->setup.maxPlayers) {
-        Log(s, "%s refused: the server is full (%d players)\n", WHO(p), s->setup.maxPlayers);
+    const int32_t limit = s->setup.playerLimit != nullptr ? s->setup.playerLimit() : s->setup.maxPlayers;
+    if (CountPlayers(s) >= limit) {
+        Log(s, p.address, "%s refused: the server is full (%d players)\n", WHO(p), limit);
         ++s->stats.refused;
+        // Not verified, in place of the greeting: the client knows it was refused, not lost.
+        const uint8_t refused[1] = {0};
+        SendBody(s, p, RT_MSG_VERIFICATION, refused, 1);
         Close(p, "player limit");
         return;
     }
@@ -643,7 +673,7 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
         p.udpPort = static_cast<uint16_t>(m.custom);
         p.link->client.update.open = true;
     }
-    Log(s, "%s joined from %s (udp port %d, objects %u/%u, world %d)\n", WHO(p), plat::FormatIpv4(p.address).c_str(),
+    Log(s, p.address, "%s joined from %s (udp port %d, objects %u/%u, world %d)\n", WHO(p), plat::FormatIpv4(p.address).c_str(),
         p.udpPort, p.clientObjects, p.serverObjects, m.worldId);
     msg_SendMachineType(p.link, Control(p), reply);
     ShowAll(s, index);
@@ -657,12 +687,12 @@ void HandleCreate(GameServer* s, int32_t index, const uint8_t* message)
     msg_RecvObjCreate(p.link, &m, std::span<const uint8_t>(message, message[0]));
     const uint32_t local = m.objectId;
     if (local == 0 || local >= p.ownUnique.size() || p.ownUnique[local] != 0) {
-        Log(s, "%s: OBJ CREATE of id %u ignored (in use or out of range)\n", WHO(p), local);
+        Log(s, p.address, "%s: OBJ CREATE of id %u ignored (in use or out of range)\n", WHO(p), local);
         return;
     }
     const uint16_t unique = NewUnique(s);
     if (unique == 0) {
-        Log(s, "%s: no free unique id, object %u not shown\n", WHO(p), local);
+        Log(s, p.address, "%s: no free unique id, object %u not shown\n", WHO(p), local);
         return;
     }
     auto o = std::make_unique<Object>();
@@ -684,7 +714,7 @@ void HandleCreate(GameServer* s, int32_t index, const uint8_t* message)
     PutU32(ack, local);
     PutU32(ack + 4, unique);
     SendBody(s, p, RT_MSG_UNIQUE_ID, ack, 8);
-    Log(s, "%s: object %u (class %d, type %d) is unique id %u\n", WHO(p), local, image[RT_OBJ_CLASS], image[RT_OBJ_TYPE],
+    Log(s, p.address, "%s: object %u (class %d, type %d) is unique id %u\n", WHO(p), local, image[RT_OBJ_CLASS], image[RT_OBJ_TYPE],
         unique);
     for (int32_t i = 0; i < GS_MAX_PEERS; ++i) {
         Peer& to = s->peers[i];
@@ -729,16 +759,16 @@ void HandleName(GameServer* s, int32_t index, const uint8_t* message)
     uint8_t result[6] = {};
     PutU32(result, m.objectId);
     if (o == nullptr) {
-        Log(s, "%s: NAME for unknown object %u\n", WHO(p), m.objectId);
+        Log(s, p.address, "%s: NAME for unknown object %u\n", WHO(p), m.objectId);
     } else if (NameTaken(s, m.name, unique)) {
-        Log(s, "%s: name \"%s\" for object %u refused, in use\n", WHO(p), m.name, m.objectId);
+        Log(s, p.address, "%s: name \"%s\" for object %u refused, in use\n", WHO(p), m.name, m.objectId);
     } else {
         result[4] = 1;
         uint8_t* image = o->image.bytes;
         std::memset(image + RT_OBJ_NAME, 0, RT_NAME_SIZE);
         std::memcpy(image + RT_OBJ_NAME, m.name, std::strlen(m.name));
         PutU16(image + RT_OBJ_FLAGS, static_cast<uint16_t>(ReadU16(image + RT_OBJ_FLAGS) | RT_OBJ_FLAG_NAMED));
-        Log(s, "%s: object %u named \"%s\"\n", WHO(p), m.objectId, m.name);
+        Log(s, p.address, "%s: object %u named \"%s\"\n", WHO(p), m.objectId, m.name);
     }
     SendBody(s, p, RT_MSG_NAME_RESULT, result, 6);
     if (result[4] != 1) {
@@ -822,7 +852,7 @@ void HandleControl(GameServer* s, int32_t index, const uint8_t* message)
     uint16_t unique = 0;
     Object* o = Owned(s, index, m.objectId, &unique);
     if (o == nullptr || m.method != 2) {
-        Log(s, "%s: OBJ CONTROL method %d for object %u not applied\n", WHO(p), m.method, m.objectId);
+        Log(s, p.address, "%s: OBJ CONTROL method %d for object %u not applied\n", WHO(p), m.method, m.objectId);
         return;
     }
     o->image.bytes[RT_OBJ_TRANSPORT] = m.transport;
@@ -843,7 +873,7 @@ void HandleIdList(GameServer* s, int32_t index, const uint8_t* message)
     uint16_t unique = 0;
     Object* o = Owned(s, index, m.objectId, &unique);
     if (o == nullptr || m.selector != 1) {
-        Log(s, "%s: OBJ ID LIST kind %d for object %u not applied\n", WHO(p), m.selector, m.objectId);
+        Log(s, p.address, "%s: OBJ ID LIST kind %d for object %u not applied\n", WHO(p), m.selector, m.objectId);
         return;
     }
     for (int32_t i = 0; i < o->childCount; ++i) {
@@ -879,7 +909,7 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
     ++s->stats.messages;
     ++s->handled;
     if (!p.greeted && type != RT_MSG_MACHINE_TYPE) {
-        Log(s, "%s: %s before MACHINE TYPE\n", WHO(p), msg_TypeName(type));
+        Log(s, p.address, "%s: %s before MACHINE TYPE\n", WHO(p), msg_TypeName(type));
         Close(p, "no greeting");
         return;
     }
@@ -889,6 +919,10 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
     }
     switch (type) {
     case RT_MSG_MACHINE_TYPE: {
+        if (!MakeLink(s, index)) {
+            Close(p, "no memory for its link");
+            break;
+        }
         RtMachineTypeMsg mt{};
         msg_RecvMachineType(&mt, m);
         Greet(s, index, mt);
@@ -918,7 +952,7 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
     }
     case RT_MSG_OPEN_CHANNEL:
         p.udp = message[6] == 1 && p.udpPort != 0;
-        Log(s, "%s: updates by %s\n", WHO(p), p.udp ? "datagram" : "stream");
+        Log(s, p.address, "%s: updates by %s\n", WHO(p), p.udp ? "datagram" : "stream");
         break;
     case RT_MSG_CLOSE_CHANNEL:
         Close(p, "CLOSE CHANNEL");
@@ -949,7 +983,7 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
         HandleUpdate(s, index, message, type);
         break;
     default:   // OBJ SUPPRESS, TX REQUEST, FILTER DATA, OBJ TYPE, the master calls, NET OFFSET
-        Log(s, "%s: %s noted\n", WHO(p), msg_TypeName(type));
+        Log(s, p.address, "%s: %s noted\n", WHO(p), msg_TypeName(type));
         break;
     }
 }
@@ -964,7 +998,7 @@ void CutStream(GameServer* s, int32_t index)
     while (at < p.in.size() && p.used && !p.closing) {
         const int32_t size = p.in[at];
         if (size < RT_MSG_HEADER_SIZE) {
-            Log(s, "%s: message size %d below 6\n", WHO(p), size);
+            Log(s, p.address, "%s: message size %d below 6\n", WHO(p), size);
             ++s->stats.refused;
             Close(p, "garbage on the stream");
             break;
@@ -973,7 +1007,7 @@ void CutStream(GameServer* s, int32_t index)
             break;
         }
         const std::span<const uint8_t> message(p.in.data() + at, static_cast<size_t>(size));
-        if (msg_CheckFromClient(p.link, message) != 1) {
+        if (msg_CheckFromClient(p.link != nullptr ? p.link : Greeter(s, index), message) != 1) {
             ++s->stats.refused;
             Close(p, "a message failed the receive check");
             break;
@@ -1031,6 +1065,49 @@ void FlushPack(GameServer* s, Peer& p)
     p.pack.clear();
 }
 
+// Connections that have not finished their greeting: socket clients before MACHINE TYPE.
+bool Pending(const Peer& p)
+{
+    return p.used && !p.closing && p.kind == PeerKind::Socket && !p.greeted;
+}
+
+int32_t CountPending(const GameServer* s)
+{
+    int32_t n = 0;
+    for (const Peer& p : s->peers) {
+        n += Pending(p) ? 1 : 0;
+    }
+    return n;
+}
+
+void ReadStream(GameServer* s, int32_t index, bool readable);
+
+// Makes room for one more pending connection: the oldest one is read once more (its greeting may
+// have come) and, still without a greeting, closed. Connections opened and held without a word
+// cannot keep an honest player out.
+void MakePendingRoom(GameServer* s)
+{
+    while (CountPending(s) >= GS_PENDING_MAX) {
+        int32_t oldest = -1;
+        for (int32_t i = 0; i < GS_MAX_PEERS; ++i) {
+            if (Pending(s->peers[i]) && (oldest < 0 || s->peers[i].number < s->peers[oldest].number)) {
+                oldest = i;
+            }
+        }
+        if (oldest < 0) {
+            return;
+        }
+        ReadStream(s, oldest, true);
+        Peer& p = s->peers[oldest];
+        if (Pending(p)) {
+            Close(p, "too many connections without a greeting");
+        }
+        if (p.closing) {
+            Depart(s, oldest);
+        }
+    }
+}
+
 void Accept(GameServer* s)
 {
     if (!s->listener.Valid() || (s->waited && !s->listenerReady)) {
@@ -1041,19 +1118,25 @@ void Accept(GameServer* s)
         if (!c.Valid()) {
             return;
         }
+        // The far end's address: the one its datagrams must come from.
+        plat::Ipv4 from = 0;
+        uint16_t port = 0;
+        c.PeerName(&from, &port);
+        MakePendingRoom(s);
         const int32_t index = OpenPeer(s, PeerKind::Socket, false);
         if (index < 0) {
-            Log(s, "connection refused: no free place\n");
+            ++s->stats.refused;
+            Log(s, from, "connection refused from %s: no free place\n", plat::FormatIpv4(from).c_str());
             continue;   // closed as c goes
         }
         Peer& p = s->peers[index];
         c.SetNoDelay(true);
-        // The far end's address: the one its datagrams must come from.
-        uint16_t port = 0;
-        c.PeerName(&p.address, &port);
+        p.address = from;
         p.tcp = std::move(c);
         char who[64];
-        Log(s, "%s connected from %s port %d\n", WHO(p), plat::FormatIpv4(p.address).c_str(), port);
+        Log(s, p.address, "%s connected from %s port %d\n", WHO(p), plat::FormatIpv4(p.address).c_str(), port);
+        // A client greets as soon as it is connected: its MACHINE TYPE is often here already.
+        ReadStream(s, index, true);
     }
 }
 
@@ -1069,34 +1152,41 @@ int32_t FindDatagramPeer(GameServer* s, plat::Ipv4 from, uint16_t port)
     return -1;
 }
 
+// Reads what a client's stream holds (tried when readable, or always after a pass without a
+// wait) and handles the whole messages.
+void ReadStream(GameServer* s, int32_t index, bool readable)
+{
+    Peer& p = s->peers[index];
+    if (!p.used || p.closing || p.kind != PeerKind::Socket) {
+        return;
+    }
+    uint8_t buffer[STREAM_READ];
+    while (readable) {
+        const int64_t got = p.tcp.Receive(buffer, sizeof buffer);
+        if (got == 0) {
+            Close(p, "connection closed");
+            break;
+        }
+        if (got < 0) {
+            const int error = plat::SocketLastError();
+            if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
+                Close(p, "connection failed");
+            }
+            break;
+        }
+        p.in.insert(p.in.end(), buffer, buffer + got);
+        if (p.in.size() > static_cast<size_t>(GS_STREAM_QUEUE_MAX)) {
+            Close(p, "too much unread");
+            break;
+        }
+    }
+    CutStream(s, index);
+}
+
 void ReadStreams(GameServer* s)
 {
-    uint8_t buffer[STREAM_READ];
     for (int32_t i = 0; i < GS_MAX_PEERS; ++i) {
-        Peer& p = s->peers[i];
-        if (!p.used || p.closing || p.kind != PeerKind::Socket) {
-            continue;
-        }
-        for (bool readable = !s->waited || p.readable; readable;) {
-            const int64_t got = p.tcp.Receive(buffer, sizeof buffer);
-            if (got == 0) {
-                Close(p, "connection closed");
-                break;
-            }
-            if (got < 0) {
-                const int error = plat::SocketLastError();
-                if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
-                    Close(p, "connection failed");
-                }
-                break;
-            }
-            p.in.insert(p.in.end(), buffer, buffer + got);
-            if (p.in.size() > static_cast<size_t>(GS_STREAM_QUEUE_MAX)) {
-                Close(p, "too much unread");
-                break;
-            }
-        }
-        CutStream(s, i);
+        ReadStream(s, i, !s->waited || s->peers[i].readable);
     }
 }
 
@@ -1106,7 +1196,7 @@ void HandleArrival(GameServer* s, const uint8_t* bytes, int32_t length, plat::Ip
     const int32_t index = FindDatagramPeer(s, from, port);
     if (index < 0) {
         ++s->stats.foreignDatagrams;
-        Log(s, "datagram from %s port %d dropped: not a client's\n", plat::FormatIpv4(from).c_str(), port);
+        Log(s, from, "datagram from %s port %d dropped: not a client's\n", plat::FormatIpv4(from).c_str(), port);
         return;
     }
     HandleDatagram(s, index, bytes, length);
@@ -1183,12 +1273,21 @@ void SendAll(GameServer* s)
 void Watch(GameServer* s)
 {
     const uint32_t now = Now(s);
+    if (s->setup.log != nullptr) {
+        std::vector<std::string> counts;
+        s->limiter.Sweep(now, &counts);
+        WriteCounts(s, counts);
+    }
     for (Peer& p : s->peers) {
         if (!p.used || p.closing) {
             continue;
         }
         if (!p.host && now - p.lastHeard >= GS_SILENCE_MS) {
             Close(p, "silent for 30 s");
+            continue;
+        }
+        if (Pending(p) && now - p.opened >= GS_PENDING_MS) {
+            Close(p, "no greeting in 5 s");
             continue;
         }
         if (p.udpPort != 0) {
@@ -1272,7 +1371,13 @@ GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error)
         s->listener.LocalName(&bound, &s->tcpPort);
         s->datagrams.LocalName(&bound, &s->udpPort);
     }
-    Log(s.get(), "game server on %s: TCP port %d, UDP port %d, %d players, worlds %d..%d\n",
+    RtInstanceSetup greeter;
+    greeter.time = s->setup.time;
+    s->greeter = rt_NewInstance(greeter);
+    s->greeterHook = ContextOf(s.get(), 0);
+    s->greeter->log = PeerLog;
+    s->greeter->logContext = s->greeterHook;
+    WriteLine(s.get(), "game server on %s: TCP port %d, UDP port %d, %d players, worlds %d..%d\n",
         plat::FormatIpv4(s->address).c_str(), s->tcpPort, s->udpPort, setup.maxPlayers, setup.worldFirst,
         setup.worldLast);
     return s.release();
@@ -1290,8 +1395,11 @@ void GameServerDestroy(GameServer* server)
     }
     SendAll(server);
     Reap(server);
-    Log(server, "game server stopped: %d messages, %d relayed, %d resent, %d departures\n", server->stats.messages,
+    WriteLine(server, "game server stopped: %d messages, %d relayed, %d resent, %d departures\n", server->stats.messages,
         server->stats.relayed, server->stats.resent, server->stats.departures);
+    server->greeter->log = nullptr;
+    rt_DeleteInstance(server->greeter);
+    delete static_cast<HookContext*>(server->greeterHook);
     delete server;
 }
 
@@ -1339,6 +1447,9 @@ int32_t GameServerWait(GameServer* s, uint32_t mostMs)
         if (!p.closing && !p.host) {
             until(p.lastHeard + GS_SILENCE_MS);
         }
+        if (Pending(p)) {
+            until(p.opened + GS_PENDING_MS);
+        }
         if (!p.closing && p.udpPort != 0) {
             // An open gap in the client's numbers is asked for again after the repair interval.
             const RtReceiveHistory* h = msg_ReceiveHistory(p.link, &p.link->client.update);
@@ -1368,7 +1479,7 @@ void GameServerSetWorld(GameServer* server, int32_t world)
 {
     server->setup.worldFirst = world;
     server->setup.worldLast = world;
-    Log(server, "accepting world %d only\n", world);
+    WriteLine(server, "accepting world %d only\n", world);
 }
 
 GameServerStats GameServerGetStats(const GameServer* server)

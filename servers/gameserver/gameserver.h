@@ -19,12 +19,16 @@ inline constexpr int32_t GS_MAX_PEERS = 64;                  // players, ping co
 inline constexpr uint32_t GS_UNIQUE_MAX = 0x3FFF;            // unique ids are 14 bits
 inline constexpr uint32_t GS_UNIQUE_HOLD_MS = 60000;         // a released unique id rests this long
 inline constexpr uint32_t GS_SILENCE_MS = 30000;             // a client this silent has left
+inline constexpr int32_t GS_PENDING_MAX = 8;                 // connections not yet greeted, at once
+inline constexpr uint32_t GS_PENDING_MS = 5000;              // a connection this long without a greeting goes
 inline constexpr int32_t GS_DATAGRAM_MAX = 1400;             // messages packed per datagram
 inline constexpr int32_t GS_STREAM_QUEUE_MAX = 1 << 20;      // stream bytes waiting for a slow client
 inline constexpr int32_t GS_WORLD_FIRST = 140;               // worlds the standalone server accepts
 inline constexpr int32_t GS_WORLD_LAST = 149;
 
 using GameServerLogSink = void (*)(void* context, const char* line);
+// The players a server takes at most, asked at each join (a hosted game's own limit).
+using GameServerPlayerLimit = int32_t (*)();
 
 struct GameServerSetup {
     plat::Ipv4 address = 0;          // 0 with bindAll false: ULMAR2_BIND_ADDRESS, else all interfaces
@@ -32,6 +36,7 @@ struct GameServerSetup {
     int32_t port = GS_DEFAULT_PORT;  // TCP listens on port + 1
     int32_t udpPort = -1;            // -1: the same as port
     int32_t maxPlayers = GS_MAX_PLAYERS;
+    GameServerPlayerLimit playerLimit = nullptr;   // when set, asked in place of maxPlayers
     int32_t worldFirst = 0;          // worlds accepted (the host's own client passes any)
     int32_t worldLast = 0xFFFF;
     bool markHost = false;           // set object flag 0x08 on the attached host's objects
@@ -108,5 +113,7 @@ int32_t rt_IntServerDllExit();
 GameServer* GameServerIntegrated();
 // Where the integrated core logs and what clock it reads (before Init); null sink: nowhere.
 void GameServerIntegratedSetup(GameServerLogSink log, void* context, const RtTimeSource& time);
+// The hosted game's player limit, asked at each join (its own client counts); null: maxPlayers.
+void GameServerIntegratedPlayerLimit(GameServerPlayerLimit limit);
 // The entry points as the network engine's integrated-server table.
 RtIntServerTable GameServerIntegratedTable();

@@ -9,6 +9,7 @@ int32_t g_IntHost = -1;                 // the host's client, attached on its fi
 GameServerLogSink g_IntLog = nullptr;
 void* g_IntLogContext = nullptr;
 RtTimeSource g_IntTime{};
+GameServerPlayerLimit g_IntLimit = nullptr;
 
 int32_t TableInit(void*, int32_t a, int32_t b)
 {
@@ -44,6 +45,11 @@ void GameServerIntegratedSetup(GameServerLogSink log, void* context, const RtTim
     g_IntTime = time;
 }
 
+void GameServerIntegratedPlayerLimit(GameServerPlayerLimit limit)
+{
+    g_IntLimit = limit;
+}
+
 int32_t rt_IntServerDllInit(int32_t, int32_t b)
 {
     if (g_IntServer != nullptr) {
@@ -52,6 +58,7 @@ int32_t rt_IntServerDllInit(int32_t, int32_t b)
     GameServerSetup setup;
     setup.port = b;
     setup.markHost = true;
+    setup.playerLimit = g_IntLimit;
     setup.time = g_IntTime;
     setup.log = g_IntLog;
     setup.logContext = g_IntLogContext;

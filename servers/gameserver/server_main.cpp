@@ -20,8 +20,8 @@ namespace {
 const char USAGE[] =
     "usage: ulmar2-server [--bind ADDR] [--port P] [--udp-port U] [--max-players N] [--world W]\n"
     "                     [--loss PCT] [--delay MS] [--jitter MS] [--reorder PCT] [--dup PCT]\n"
-    "                     [--corrupt PCT] [--seed N] [--log FILE] [--quit-after S]\n"
-    "                     [--config FILE [--lan]]\n"
+    "                     [--corrupt PCT] [--seed N] [--log FILE [--log-max BYTES]]\n"
+    "                     [--quit-after S] [--config FILE [--lan]]\n"
     "\n"
     "The game server: clients connect by TCP to port P + 1 and send updates to UDP port U.\n"
     "  --bind ADDR        the address to listen on (default: ULMAR2_BIND_ADDRESS, else all)\n"
@@ -37,6 +37,8 @@ const char USAGE[] =
     "  --corrupt PCT      datagrams cut short or with a byte flipped (default 0)\n"
     "  --seed N           seed of the impairment (default 1)\n"
     "  --log FILE         write the log to FILE (default: standard output)\n"
+    "  --log-max BYTES    FILE grows to at most BYTES, then is kept as FILE.1 and a new FILE begins\n"
+    "                     (default 16777216, at least 4096)\n"
     "  --quit-after S     stop after S seconds (default: run until SIGINT or SIGTERM)\n"
     "  --config FILE      run the Game Manager in Dedicated mode with the host configuration FILE\n"
     "                     (its ServerPort and WorldID are the defaults of --port and --world)\n"
@@ -53,11 +55,40 @@ void OnSignal(int)
     g_Stop = 1;
 }
 
+// A log file grows to at most LOG_FILE_MAX bytes; then it is kept as FILE.1 (replacing the one
+// kept before) and the log goes on in a new FILE, so a long run holds at most twice that.
+constexpr long LOG_FILE_MAX = 16L << 20;
+constexpr long LOG_FILE_LEAST = 4096;
+
+struct LogFile {
+    std::FILE* out = stdout;
+    std::string path;          // empty: the standard output, never turned over
+    long bytes = 0;
+    long most = LOG_FILE_MAX;
+};
+
 void LogLine(void* context, const char* line)
 {
-    std::FILE* out = static_cast<std::FILE*>(context);
-    std::fputs(line, out);
-    std::fflush(out);
+    LogFile* log = static_cast<LogFile*>(context);
+    const long size = static_cast<long>(std::strlen(line));
+    if (!log->path.empty() && log->out != nullptr && log->bytes + size > log->most) {
+        const std::string kept = log->path + ".1";
+        std::fprintf(log->out, "log size limit of %ld bytes reached: kept as %s, the log goes on in a new %s\n",
+                     log->most, kept.c_str(), log->path.c_str());
+        std::fclose(log->out);
+        std::rename(log->path.c_str(), kept.c_str());
+        log->out = std::fopen(log->path.c_str(), "w");
+        log->bytes = 0;
+        if (log->out != nullptr) {
+            log->bytes = std::fprintf(log->out, "log goes on from %s\n", kept.c_str());
+        }
+    }
+    if (log->out == nullptr) {
+        return;
+    }
+    std::fputs(line, log->out);
+    std::fflush(log->out);
+    log->bytes += size;
 }
 
 bool Number(const char* text, long low, long high, long* out)
@@ -115,10 +146,12 @@ int main(int argc, char** argv)
     setup.worldFirst = GS_WORLD_FIRST;
     setup.worldLast = GS_WORLD_LAST;
     const char* logPath = nullptr;
+    long logMost = LOG_FILE_MAX;
     long quitAfter = 0;
     bool udpGiven = false;
     bool portGiven = false;
     bool worldGiven = false;
+    bool playersGiven = false;
     const char* configPath = nullptr;
     bool lan = false;
     for (int i = 1; i < argc; ++i) {
@@ -159,6 +192,7 @@ int main(int argc, char** argv)
                 return Usage("--max-players needs 1..32");
             }
             setup.maxPlayers = static_cast<int32_t>(n);
+            playersGiven = true;
         } else if (option == "--world") {
             if (!number(0, 65535)) {
                 return Usage("--world needs 0..65535");
@@ -198,6 +232,11 @@ int main(int argc, char** argv)
             }
             logPath = value;
             ++i;
+        } else if (option == "--log-max") {
+            if (!number(LOG_FILE_LEAST, 0x7FFFFFFF)) {
+                return Usage("--log-max needs 4096..2147483647 bytes");
+            }
+            logMost = n;
         } else if (option == "--quit-after") {
             if (!number(1, 86400 * 365)) {
                 return Usage("--quit-after needs seconds");
@@ -221,26 +260,35 @@ int main(int argc, char** argv)
         if (!worldGiven) {
             setup.worldFirst = setup.worldLast = g_GameManagerConfig.WorldID;
         }
+        if (!playersGiven) {
+            // The configured game's limit holds for joins by the server's port as for the Game
+            // Manager's requests.
+            setup.maxPlayers = std::clamp<int32_t>(g_GameManagerConfig.MaxPlayers, 1, GS_MAX_PLAYERS);
+        }
     }
     if (!udpGiven) {
         setup.udpPort = setup.port;
     }
-    std::FILE* log = stdout;
+    LogFile logFile;
     if (logPath != nullptr) {
-        log = std::fopen(logPath, "a");
-        if (log == nullptr) {
+        logFile.out = std::fopen(logPath, "a");
+        if (logFile.out == nullptr) {
             std::fprintf(stderr, "ulmar2-server: cannot open %s: %s\n", logPath, std::strerror(errno));
             return 1;
         }
+        logFile.path = logPath;
+        logFile.most = logMost;
+        logFile.bytes = std::ftell(logFile.out);
     }
+    std::FILE*& log = logFile.out;
     setup.log = LogLine;
-    setup.logContext = log;
+    setup.logContext = &logFile;
     std::string error;
     GameServer* server = GameServerCreate(setup, &error);
     if (server == nullptr) {
         GameManagerStop();
         std::fprintf(stderr, "%s\n", error.c_str());
-        if (log != stdout) {
+        if (log != stdout && log != nullptr) {
             std::fprintf(log, "%s\n", error.c_str());
             std::fclose(log);
         }
@@ -277,7 +325,7 @@ int main(int argc, char** argv)
         source.server = nullptr;
     }
     GameServerDestroy(server);
-    if (log != stdout) {
+    if (log != stdout && log != nullptr) {
         std::fclose(log);
     }
     return 0;

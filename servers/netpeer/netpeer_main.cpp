@@ -123,7 +123,8 @@ int main(int argc, char** argv)
     rt_SetClientName(e, name.c_str());
     const std::string host = server.substr(0, colon);
     if (rt_Connect(e, host.c_str(), static_cast<int32_t>(port), static_cast<int32_t>(world)) != 1) {
-        std::printf("netpeer %s: refused by %s (%s)\n", who, server.c_str(), rt_ErrorString(rt_GetLastError(e)));
+        std::printf("netpeer %s: refused by %s (%s)\n", who, server.c_str(),
+                    e->client.refused ? "the game is full" : rt_ErrorString(rt_GetLastError(e)));
         rt_DeleteInstance(e);
         return 1;
     }

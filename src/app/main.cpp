@@ -16,6 +16,7 @@
 #include "game/gamethread.h"
 #include "gameserver/gameserver.h"
 #include "input/input.h"
+#include "multiplayer/gamemanager.h"
 #include "multiplayer/multiplayer.h"
 #include "net/net.h"
 #include "platform/devices/desktop.h"
@@ -32,6 +33,14 @@
 namespace {
 
 // ULMAR2_FRAMES=N: a headless run ends after N frames handed to the render driver.
+// The hosted game's player limit (MaxPlayers of its configuration, the host counted) holds for
+// every way in, a join by the server's own port too, not only the Game Manager's requests.
+int32_t HostedPlayerLimit()
+{
+    return GameManagerRunning() ? std::clamp<int32_t>(g_GameManagerConfig.MaxPlayers, 1, GS_MAX_PLAYERS)
+                                : GS_MAX_PLAYERS;
+}
+
 void ReadFrameLimit()
 {
     const char* text = std::getenv("ULMAR2_FRAMES");
@@ -274,6 +283,7 @@ int main(int argc, char** argv)
     ChooseDesktopOrHeadless();
     // A hosting game runs the game server in process, through these entry points.
     rt_SetDefaultIntServer(GameServerIntegratedTable());
+    GameServerIntegratedPlayerLimit(HostedPlayerLimit);
     int status = WinMainEntry(nullptr, commandLine.c_str(), 1);
     plat::dev::DesktopViewShow(nullptr, false);
     if (plat::ThreadIdleHook() == DesktopIdleWithScript) {

@@ -388,6 +388,11 @@ StepEnd ConnectToServer(NetSessionState& s)
     }
     s.addressToggle = s.addressToggle != 0 ? 0 : 1;
     if (RTLinkConnect(address.c_str()) == 0) {
+        if (s.engine != nullptr && s.engine->client.refused) {
+            // Refused at the game's player limit: trying again would only be refused again.
+            MessageLogPrint("The game is full.");
+            return StepEnd::Failed;
+        }
         MessageLogPrint("Retrying connection. Press ESC to abort...");
         s.escapeAllowed = 1;
         return StepEnd::Stay;

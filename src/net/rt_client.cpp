@@ -757,6 +757,7 @@ int32_t clt_ParseMessage(RtEngine* engine, RtLink* link, const RtReceived& messa
         break;
     case RT_MSG_VERIFICATION:
         c.verified = b.verification.status != 0;
+        c.refused = b.verification.status == 0 && !c.serverTypeReceived;
         break;
     case RT_MSG_OBJ_CREATE:
         ParseObjCreate(engine, b.objCreate);

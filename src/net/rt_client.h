@@ -96,6 +96,8 @@ struct RtClientState {
     RtLink* pingLink = nullptr;        // where pings go: the ping link or the control link
     bool serverTypeReceived = false;
     bool verified = false;
+    bool refused = false;              // a VERIFICATION of status 0 came in place of the server's
+                                       // MACHINE TYPE: the server is full
     uint8_t serverVersion[3] = {};
     uint32_t serverUdpPort = 0;
     char serverAddress[RT_ADDRESS_SIZE] = {};

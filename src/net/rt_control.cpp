@@ -304,6 +304,7 @@ int32_t rt_Connect(RtEngine* engine, const char* address, int32_t port, int32_t 
     ForgetRequests(engine);   // a session that ended by a failed link left them
     msg_ResetHistories(engine, &c.control);
     c.serverTypeReceived = false;
+    c.refused = false;
     std::memset(c.serverVersion, 0, sizeof c.serverVersion);
     c.serverUdpPort = 0;
 
@@ -316,10 +317,16 @@ int32_t rt_Connect(RtEngine* engine, const char* address, int32_t port, int32_t 
         CloseLinks(engine);
         return Fail(engine, RT_ERR_SEND);
     }
-    if (!WaitFor(engine, RT_CONNECT_WAIT_MS, false, [&] { return c.serverTypeReceived; })) {
+    if (!WaitFor(engine, RT_CONNECT_WAIT_MS, false, [&] { return c.serverTypeReceived || c.refused; })) {
         rt_Log(engine, "RTLINK connection timed out!\n");
         CloseLinks(engine);
         return Fail(engine, RT_ERR_TIMEOUT);
+    }
+    if (c.refused) {
+        // The server said no before it greeted: it has all the players it takes.
+        rt_Log(engine, "RTLINK connection refused: the server is full!\n");
+        CloseLinks(engine);
+        return Fail(engine, RT_ERR_CLOSED);
     }
     if (!MachineTypeVersion(engine)) {
         CloseLinks(engine);

@@ -716,8 +716,9 @@ int32_t Reject(RtEngine* e, std::span<const uint8_t> rx, const char* why)
 {
     const int32_t size = rx.empty() ? 0 : rx[0];
     const int32_t type = rx.size() > 3 ? rx[3] : -1;
-    rt_Log(e, "MSG: rejected message type %d, size %d, %d bytes received: %s\n", type, size,
-           static_cast<int32_t>(rx.size()), why);
+    // Every message a peer makes up comes here: bounded like the other lines its bytes can cause.
+    rt_LogRepeated(e, "MSG: rejected message type %d, size %d, %d bytes received: %s\n", type, size,
+                   static_cast<int32_t>(rx.size()), why);
     return -1;
 }
 

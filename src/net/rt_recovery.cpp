@@ -218,9 +218,14 @@ bool msg_InWindow(const RtReceiveHistory& h, uint8_t sequence)
 
 uint32_t msg_Signature(std::span<const uint8_t> message)
 {
+    // The checksum and the sequence number are left out: a copy sent again under another number
+    // (a resend, or a forged copy with its checksum made good) is the same message.
     uint32_t hash = 2166136261u;
-    for (const uint8_t b : message) {
-        hash = (hash ^ b) * 16777619u;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (i == 1 || i == 2) {
+            continue;
+        }
+        hash = (hash ^ message[i]) * 16777619u;
     }
     return hash != 0 ? hash : 1;
 }

@@ -124,7 +124,8 @@ void msg_ResetHistories(RtEngine* engine, RtLink* link);
 RtReceiveHistory* msg_ReceiveHistory(RtEngine* engine, RtLink* link);
 bool msg_InWindow(const RtReceiveHistory& history, uint8_t sequence);
 
-// A non-zero digest of a whole message as it arrived: a copy or a resend of it has the same one.
+// A non-zero digest of a message as it arrived but for its checksum and sequence number: a copy or
+// a resend of it has the same one, under any number.
 uint32_t msg_Signature(std::span<const uint8_t> message);
 // Notes an arrival: true when the message is to be parsed, false for a duplicate. With the
 // message's signature (0: not known) a number behind the window that names another message than

@@ -25,7 +25,7 @@ struct Repairing {
     // The n-th message the sender sent: its number n % 256, and a signature of its own.
     bool ArriveMessage(int32_t n)
     {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0x5A, 0xC3};
+        const uint8_t bytes[5] = {0x5A, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
         return msg_CheckOverdue(h.engine, link, static_cast<uint8_t>(n), msg_Signature(bytes));
     }
     RtReceiveHistory& History() { return *msg_ReceiveHistory(h.engine, link); }
@@ -401,7 +401,7 @@ TEST(NetRecovery, GapIsFilledOnlyByAMessageNotParsedYetEvenLate)
 {
     Repairing r;
     const auto signature = [](int32_t n) {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0x5A, 0xC3};
+        const uint8_t bytes[5] = {0x5A, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
         return msg_Signature(bytes);
     };
     ASSERT_TRUE(r.ArriveMessage(0));
@@ -545,4 +545,29 @@ TEST(NetRecovery, ResendHeldSendsWhatIsHeldAgainWithoutALookUp)
     EXPECT_EQ(r.h.sent, originals);
     EXPECT_EQ(r.h.CountLines("recovery plan"), 0);
     EXPECT_EQ(e->messages.resent, 3);
+}
+
+// A parsed message sent again under another number, its checksum made good (a forged copy): the
+// same message, dropped wherever its number falls, and the window does not move for it.
+TEST(NetRecovery, ACopyUnderAnotherNumberIsDroppedAndMovesNothing)
+{
+    Repairing r;
+    for (int32_t n = 0; n < 6; ++n) {
+        ASSERT_TRUE(r.ArriveMessage(n));
+    }
+    const auto copyOf = [&](int32_t n, uint8_t sequence) {
+        uint8_t bytes[5] = {0x5A, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+        bytes[1] = static_cast<uint8_t>(0x77 + sequence);   // another checksum, another number
+        bytes[2] = sequence;
+        return msg_CheckOverdue(r.h.engine, r.link, sequence, msg_Signature(bytes));
+    };
+    for (const uint8_t sequence : {6, 40, 100, 200, 250}) {
+        EXPECT_FALSE(copyOf(3, sequence)) << static_cast<int32_t>(sequence);
+    }
+    EXPECT_EQ(r.History().low, 5);
+    EXPECT_EQ(r.History().high, 6);
+    EXPECT_EQ(r.History().given, 0);
+    EXPECT_TRUE(r.ArriveMessage(6));
+    EXPECT_TRUE(r.ArriveMessage(7));
+    EXPECT_EQ(r.History().given, 0);
 }

@@ -101,7 +101,9 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     ::unsetenv("ULMAR2_BIND_ADDRESS");
 
     EXPECT_EQ(refused, 1);
-    EXPECT_NE(folder.Read("carl.txt").find("refused"), std::string::npos);
+    EXPECT_NE(folder.Read("carl.txt").find("refused by " + host + ":" + std::to_string(port) + " (the game is full)"),
+              std::string::npos)
+        << folder.Read("carl.txt");
     const std::string anna = folder.Read("anna.txt");
     const std::string bert = folder.Read("bert.txt");
     EXPECT_NE(anna.find("sees player"), std::string::npos) << anna;
@@ -160,4 +162,44 @@ TEST(ServerProcess, EightPlayersStartedAtOnceGetEightUdpPorts)
         const std::string out = folder.Read("p" + std::to_string(n) + ".txt");
         EXPECT_NE(out.find("updates by datagram"), std::string::npos) << out;
     }
+}
+
+// A log file turns over at its size limit: the old one kept as FILE.1 with a last line saying so,
+// the new one saying where the earlier lines went.
+TEST(ServerProcess, TheLogFileTurnsOverAtItsLimit)
+{
+    TestFolder folder("srvlog");
+    const plat::Ipv4 address = 0x7F27CA01u;   // 127.39.202.1
+    const int32_t port = HoldFreeUdpPorts(address, 2).first;
+    ASSERT_NE(port, 0);
+    const std::string host = plat::FormatIpv4(address);
+    const pid_t server = StartInFolder(folder.path,
+                                       std::string(SERVER_PROGRAM) + " --bind " + host + " --port " +
+                                           std::to_string(port) + " --log server.log --log-max 4096",
+                                       "server.txt");
+    for (int32_t waited = 0; waited < 30000 && folder.Read("server.log").find("game server on") == std::string::npos;
+         waited += 50) {
+        plat::Sleep(50);
+    }
+    // Connections from addresses of their own that close without a word: two lines each.
+    for (int32_t n = 0; n < 60; ++n) {
+        plat::Socket c(plat::SocketKind::Stream);
+        ASSERT_TRUE(c.Bind(address + 10 + static_cast<uint32_t>(n), 0));
+        c.Connect(address, static_cast<uint16_t>(port + 1));
+        plat::Sleep(5);
+    }
+    for (int32_t waited = 0; waited < 30000 && folder.Read("server.log.1").empty(); waited += 50) {
+        plat::Sleep(50);
+    }
+    kill(server, SIGTERM);
+    EXPECT_EQ(FinishChild(server, 10000), 0);
+    const std::string kept = folder.Read("server.log.1");
+    const std::string log = folder.Read("server.log");
+    EXPECT_NE(kept.find("game server on"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("log size limit of 4096 bytes reached: kept as server.log.1, the log goes on in a new server.log"),
+              std::string::npos)
+        << kept;
+    EXPECT_LE(kept.size(), 4096u + 200u);
+    EXPECT_EQ(log.rfind("log goes on from server.log.1\n", 0), 0u) << log;
+    EXPECT_NE(log.find("game server stopped"), std::string::npos) << log;
 }

@@ -1,5 +1,5 @@
 // icmp.cpp -- echo requests over the host's ICMP datagram sockets (no privileges needed where
-// the host's ping group allows them).
+// the host's ping group allows them), else over a raw ICMP socket.
 #include "platform/sockets/icmp.h"
 
 #include <arpa/inet.h>
@@ -27,7 +27,21 @@ uint64_t NowMs()
                                      .count());
 }
 
-bool IsLoopback(Ipv4 target) { return (target >> 24) == 127; }
+// The Internet checksum of an ICMP message (a raw socket's requests carry their own).
+uint16_t Checksum(const uint8_t* bytes, size_t size)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        sum += static_cast<uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    }
+    if (size % 2 != 0) {
+        sum += static_cast<uint32_t>(bytes[size - 1] << 8);
+    }
+    while (sum >> 16 != 0) {
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return static_cast<uint16_t>(~sum);
+}
 
 } // namespace
 
@@ -41,16 +55,31 @@ int32_t IcmpEcho(Ipv4 target, const uint8_t* payload, int32_t size, uint32_t wai
     if (payload == nullptr || size < 0 || size > 1024) {
         return ICMP_TIMED_OUT;
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    // An ICMP datagram socket where the host's ping group allows it, else a raw one (a privileged
+    // process); with neither there is no way to send an echo, and none is reported.
+    bool raw = false;
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (fd < 0) {
-        return IsLoopback(target) ? size : ICMP_NO_SUPPORT;
+        fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+        raw = true;
+    }
+    if (fd < 0) {
+        return ICMP_NO_SUPPORT;
     }
     uint8_t request[8 + 1024] = {};
     request[0] = ICMP_ECHO;
     const uint16_t sequence = s_Sequence.fetch_add(1);
+    const uint16_t identifier = static_cast<uint16_t>(::getpid());
     request[6] = static_cast<uint8_t>(sequence >> 8);
     request[7] = static_cast<uint8_t>(sequence);
     std::memcpy(request + 8, payload, static_cast<size_t>(size));
+    if (raw) {
+        request[4] = static_cast<uint8_t>(identifier >> 8);
+        request[5] = static_cast<uint8_t>(identifier);
+        const uint16_t sum = Checksum(request, static_cast<size_t>(8 + size));
+        request[2] = static_cast<uint8_t>(sum >> 8);
+        request[3] = static_cast<uint8_t>(sum);
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(target);
@@ -74,8 +103,20 @@ int32_t IcmpEcho(Ipv4 target, const uint8_t* payload, int32_t size, uint32_t wai
         if (ready <= 0) {
             break;
         }
-        uint8_t reply[1500];
-        const ssize_t got = ::recv(fd, reply, sizeof reply, 0);
+        uint8_t packet[1500];
+        const ssize_t received = ::recv(fd, packet, sizeof packet, 0);
+        const uint8_t* reply = packet;
+        ssize_t got = received;
+        if (raw && received >= 20) {
+            // A raw socket hands over the IP header too, and every ICMP message of the host.
+            const ssize_t header = (packet[0] & 0x0F) * 4;
+            reply = packet + header;
+            got = received - header;
+            if (got < 8 || reply[4] != request[4] || reply[5] != request[5] || reply[6] != request[6] ||
+                reply[7] != request[7]) {
+                continue;
+            }
+        }
         if (got < 8 || reply[0] != ICMP_ECHOREPLY) {
             continue;
         }
