@@ -30,7 +30,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/netsoak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export ULMAR2_BIND_ADDRESS=127.0.0.1
 
-"$server_program" --bind 127.0.0.1 --port "$port" --loss 20 --reorder 10 --dup 5 --corrupt 2 --delay 30 \
+"$server_program" --bind 127.0.0.1 --port "$port" --max-players "$players" --loss 20 --reorder 10 --dup 5 --corrupt 2 --delay 30 \
   --jitter 20 --seed 3 --log "$work/server.log" --quit-after $((seconds + 120)) >"$work/server.out" 2>&1 &
 server=$!
 for _ in $(seq 300); do
@@ -58,7 +58,9 @@ for n in $(seq 0 $((players - 1))); do
 done
 pids=()
 for n in $(seq 0 $((players - 1))); do
-  "$peer_program" --server 127.0.0.1:"$port" --name "peer$n" --script "$work/peer$n.script" >"$work/peer$n.out" 2>&1 &
+  # Each player carries its own number in its numbered messages, which the others count by.
+  "$peer_program" --server 127.0.0.1:"$port" --name "peer$n" --number $((n + 1)) --script "$work/peer$n.script" \
+    >"$work/peer$n.out" 2>&1 &
   pids+=($!)
 done
 status=0
@@ -79,6 +81,11 @@ for n in $(seq 0 $((players - 1))); do
     senders=$((senders + 1)); twice=$((twice + d)); missing=$((missing + m))
   done < <(sed -n 's/.* event messages from player [0-9]*, \([0-9]*\) more than once, numbers [0-9]* to [0-9]*, \([0-9]*\) missing$/\1 \2/p' "$out")
   once=$((once + $(sed -n 's/.*: \([0-9]*\) event messages from player .*/\1/p' "$out" | awk '{ s += $1 } END { print s + 0 }')))
+  # A player number carried by two players, or a player whose events it could not follow, would
+  # make the counts below say less than they seem to.
+  if grep -E "was carried by|cannot follow" "$out" >&2; then
+    heard_bad=$((heard_bad + 1))
+  fi
   # Every other player's chat lines, taunts and kills, each once.
   for kind in chat taunt kill; do
     all=$(grep -c "heard $kind peer" "$out")

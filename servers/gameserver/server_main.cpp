@@ -27,7 +27,7 @@ const char USAGE[] =
     "  --bind ADDR        the address to listen on (default: ULMAR2_BIND_ADDRESS, else all)\n"
     "  --port P           default 12800 (TCP 12801)\n"
     "  --udp-port U       default P\n"
-    "  --max-players N    default 32\n"
+    "  --max-players N    1..32 (default 17: a game program hears 16 others)\n"
     "  --world W          accept only world W (default: any of 140..149)\n"
     "  --loss PCT         datagrams lost, each way (default 0)\n"
     "  --delay MS         datagrams delayed, each way (default 0)\n"

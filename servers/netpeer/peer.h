@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     const std::map<int32_t, std::map<uint32_t, int32_t>>& Events() const { return m_events; }
     // When each numbered message first came (the peer's clock), by sender and number.
     const std::map<int32_t, std::map<uint32_t, uint32_t>>& EventArrivals() const { return m_eventArrivals; }
+    // The players (by the name suffix of their objects) whose numbered messages carried each
+    // number: a number of more than one player mixes their counts in Events().
+    const std::map<int32_t, std::set<uint32_t>>& NumberSenders() const { return m_numberSenders; }
     // The remote points by the name suffix of their objects.
     std::map<uint32_t, RemotePoint> Points() const;
     // Remote objects by name suffix: how many of the five are known.
@@ -102,7 +106,7 @@ public:
     static constexpr int32_t INFO_LEVEL = 13;
     bool datagrams = false;       // updates go by datagram (else by stream)
     int32_t deltasSent = 0;
-    int32_t deltasReceived = 0;
+    int32_t deltasReceived = 0;   // remote deltas read (a delta that another replaced before a step is not)
 
 private:
     static void OnUpdate(int32_t id, uint8_t objectClass, RtObject* object, int32_t context);
@@ -144,6 +148,8 @@ private:
     std::map<int32_t, RemotePoint> m_points;     // by remote delta object id
     std::map<int32_t, std::map<uint32_t, int32_t>> m_events;
     std::map<int32_t, std::map<uint32_t, uint32_t>> m_eventArrivals;
+    std::map<int32_t, std::set<uint32_t>> m_numberSenders;
+    std::map<int32_t, uint16_t> m_deltaTimes;     // the update time of each remote delta object last read
     int32_t m_deleted = 0;
     std::string m_name;
     uint8_t m_info[20] = {};
