@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# netsoak.sh -- the game server under heavy datagram impairment with sixteen scripted players for
-# a minute: every numbered event message, chat line, taunt and kill reaches every other player
-# exactly once, and the server's log stays small.
+# netsoak.sh -- the game server under heavy datagram impairment with sixteen scripted players (2 to
+# 32) for a minute: every numbered event message, chat line, taunt and kill reaches every other
+# player exactly once, and the server's log stays small.
 #   bash scripts/netsoak.sh [BUILD_DIR] [SECONDS] [PLAYERS]
 # BUILD_DIR holds servers/ulmar2-server and servers/ulmar2-netpeer (default build-test). Runs in a
 # network namespace of its own when it can make one. Ends with 0 when everything held, else 1.
@@ -10,6 +10,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build-test}
 seconds=${2:-60}
 players=${3:-16}
+# The server takes at most 32 players, and each peer counts what the others send by its number.
+if ! [[ "$players" =~ ^[0-9]+$ ]] || [ "$players" -lt 2 ] || [ "$players" -gt 32 ]; then
+  echo "netsoak: PLAYERS must be 2..32 (got $players)" >&2
+  exit 2
+fi
 if [ -z "${NETSOAK_INSIDE:-}" ] && unshare -n true 2>/dev/null; then
   exec env NETSOAK_INSIDE=1 unshare -n bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$build" "$seconds" "$players"
 fi
