@@ -4,7 +4,9 @@
 // messages in the game's own form on its event object (a numbered one each second, and its
 // scripted deaths, chat lines and taunts), and what it receives by sender: the numbered messages,
 // and each world-object change, kill, chat line, taunt, level change and dropped weapon taken of
-// the others' event messages.
+// the others' event messages. It follows only the others' event objects message by message (the
+// engine follows 49 objects that way, room for 31 others) and reads their points from their delta
+// objects as these change.
 // It plays the level the others play: it follows the announced ends of levels and the first
 // player seen to switch.
 #pragma once
