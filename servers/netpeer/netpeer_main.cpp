@@ -217,6 +217,13 @@ int main(int argc, char** argv)
                         who, sender, players.size());
         }
     }
+    // What the repair of the datagram link did: a gap given up lost whatever its message said.
+    if (peer.datagrams) {
+        const ScriptedPeer::Repair& r = peer.repair;
+        std::printf("netpeer %s: datagrams received: %d gaps filled late, %d given up, %d copies and %d stale dropped, "
+                    "%d repair requests\n",
+                    who, r.late, r.given, r.copies, r.stale, r.asked);
+    }
     std::printf("netpeer %s: left after sending %d event messages\n", who, peer.EventsSent());
     rt_DeleteInstance(e);
     return status;

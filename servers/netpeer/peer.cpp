@@ -710,6 +710,9 @@ void ScriptedPeer::Step(uint32_t nowMs)
         } else if (l.action == PeerAction::Taunt) {
             m_taunt = l.number;
         } else {
+            if (const RtReceiveHistory* h = msg_ReceiveHistory(m_e, &m_e->client.update); h != nullptr) {
+                repair = Repair{h->outOfOrder, h->given, h->duplicates, h->stale, h->asked};
+            }
             for (int32_t id : m_ids) {
                 rt_ObjectDelete(m_e, id);
             }

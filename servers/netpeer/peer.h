@@ -107,6 +107,16 @@ public:
     int32_t LevelIndex() const { return m_info[INFO_LEVEL]; }
     static constexpr int32_t INFO_LEVEL = 13;
     bool datagrams = false;       // updates go by datagram (else by stream)
+    // What the repair of its datagram link did, as it was when the peer left: gaps filled late,
+    // given up (their messages lost), copies and stale arrivals dropped, repair requests sent.
+    struct Repair {
+        int32_t late = 0;
+        int32_t given = 0;
+        int32_t copies = 0;
+        int32_t stale = 0;
+        int32_t asked = 0;
+    };
+    Repair repair;
     int32_t deltasSent = 0;
     int32_t deltasReceived = 0;   // remote deltas read (a delta that another replaced before a step is not)
 
