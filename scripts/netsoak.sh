@@ -86,9 +86,10 @@ for n in $(seq 0 $((players - 1))); do
     senders=$((senders + 1)); twice=$((twice + d)); missing=$((missing + m))
   done < <(sed -n 's/.* event messages from player [0-9]*, \([0-9]*\) more than once, numbers [0-9]* to [0-9]*, \([0-9]*\) missing$/\1 \2/p' "$out")
   once=$((once + $(sed -n 's/.*: \([0-9]*\) event messages from player .*/\1/p' "$out" | awk '{ s += $1 } END { print s + 0 }')))
-  # A player number carried by two players, or a player whose events it could not follow, would
-  # make the counts below say less than they seem to.
-  if grep -E "was carried by|cannot follow" "$out" >&2; then
+  # A player number carried by two players, a player whose events it could not follow, or an
+  # event message that does not read (damage that reached the player) would make the counts below
+  # say less than they seem to.
+  if grep -E "was carried by|cannot follow|heard refused" "$out" >&2; then
     heard_bad=$((heard_bad + 1))
   fi
   # Every other player's chat lines, taunts and kills, each once.
@@ -102,6 +103,9 @@ for n in $(seq 0 $((players - 1))); do
     fi
   done
 done
+# What the repair of the players' datagram links did: a gap given up lost what its message said.
+sed -n 's/.*datagrams received: \([0-9]*\) gaps filled late, \([0-9]*\) given up, .*/\1 \2/p' "$work"/peer*.out |
+  awk '{ late += $1; given += $2; n++ } END { if (n) printf "netsoak: %d players by datagram: %d gaps filled late, %d given up\n", n, late, given }'
 log_bytes=$(stat -c %s "$work/server.log")
 echo "netsoak: $players players, $seconds s: $once numbered event messages received, $twice more than once," \
   "$missing missing, from $senders sender pairs (of $((players * (players - 1)))); server log $log_bytes bytes"
