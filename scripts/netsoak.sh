@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# netsoak.sh -- the game server under heavy datagram impairment with sixteen scripted players for
-# a minute: every numbered event message, chat line, taunt and kill reaches every other player
-# exactly once, and the server's log stays small.
+# netsoak.sh -- the game server under heavy datagram impairment with sixteen scripted players (2 to
+# 32) for a minute: every numbered event message, chat line, taunt and kill reaches every other
+# player exactly once, and the server's log stays small.
 #   bash scripts/netsoak.sh [BUILD_DIR] [SECONDS] [PLAYERS]
 # BUILD_DIR holds servers/ulmar2-server and servers/ulmar2-netpeer (default build-test). Runs in a
 # network namespace of its own when it can make one. Ends with 0 when everything held, else 1.
@@ -10,6 +10,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build-test}
 seconds=${2:-60}
 players=${3:-16}
+# The server takes at most 32 players, and each peer counts what the others send by its number.
+if ! [[ "$players" =~ ^[0-9]+$ ]] || [ "$players" -lt 2 ] || [ "$players" -gt 32 ]; then
+  echo "netsoak: PLAYERS must be 2..32 (got $players)" >&2
+  exit 2
+fi
 if [ -z "${NETSOAK_INSIDE:-}" ] && unshare -n true 2>/dev/null; then
   exec env NETSOAK_INSIDE=1 unshare -n bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$build" "$seconds" "$players"
 fi
@@ -30,7 +35,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/netsoak.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export ULMAR2_BIND_ADDRESS=127.0.0.1
 
-"$server_program" --bind 127.0.0.1 --port "$port" --loss 20 --reorder 10 --dup 5 --corrupt 2 --delay 30 \
+"$server_program" --bind 127.0.0.1 --port "$port" --max-players "$players" --loss 20 --reorder 10 --dup 5 --corrupt 2 --delay 30 \
   --jitter 20 --seed 3 --log "$work/server.log" --quit-after $((seconds + 120)) >"$work/server.out" 2>&1 &
 server=$!
 for _ in $(seq 300); do
@@ -58,7 +63,9 @@ for n in $(seq 0 $((players - 1))); do
 done
 pids=()
 for n in $(seq 0 $((players - 1))); do
-  "$peer_program" --server 127.0.0.1:"$port" --name "peer$n" --script "$work/peer$n.script" >"$work/peer$n.out" 2>&1 &
+  # Each player carries its own number in its numbered messages, which the others count by.
+  "$peer_program" --server 127.0.0.1:"$port" --name "peer$n" --number $((n + 1)) --script "$work/peer$n.script" \
+    >"$work/peer$n.out" 2>&1 &
   pids+=($!)
 done
 status=0
@@ -79,6 +86,12 @@ for n in $(seq 0 $((players - 1))); do
     senders=$((senders + 1)); twice=$((twice + d)); missing=$((missing + m))
   done < <(sed -n 's/.* event messages from player [0-9]*, \([0-9]*\) more than once, numbers [0-9]* to [0-9]*, \([0-9]*\) missing$/\1 \2/p' "$out")
   once=$((once + $(sed -n 's/.*: \([0-9]*\) event messages from player .*/\1/p' "$out" | awk '{ s += $1 } END { print s + 0 }')))
+  # A player number carried by two players, a player whose events it could not follow, or an
+  # event message that does not read (damage that reached the player) would make the counts below
+  # say less than they seem to.
+  if grep -E "was carried by|cannot follow|heard refused" "$out" >&2; then
+    heard_bad=$((heard_bad + 1))
+  fi
   # Every other player's chat lines, taunts and kills, each once.
   for kind in chat taunt kill; do
     all=$(grep -c "heard $kind peer" "$out")
@@ -90,6 +103,9 @@ for n in $(seq 0 $((players - 1))); do
     fi
   done
 done
+# What the repair of the players' datagram links did: a gap given up lost what its message said.
+sed -n 's/.*datagrams received: \([0-9]*\) gaps filled late, \([0-9]*\) given up, .*/\1 \2/p' "$work"/peer*.out |
+  awk '{ late += $1; given += $2; n++ } END { if (n) printf "netsoak: %d players by datagram: %d gaps filled late, %d given up\n", n, late, given }'
 log_bytes=$(stat -c %s "$work/server.log")
 echo "netsoak: $players players, $seconds s: $once numbered event messages received, $twice more than once," \
   "$missing missing, from $senders sender pairs (of $((players * (players - 1)))); server log $log_bytes bytes"

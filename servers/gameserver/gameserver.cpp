@@ -650,7 +650,9 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
         Close(p, "another world");
         return;
     }
-    const int32_t limit = s->setup.playerLimit != nullptr ? s->setup.playerLimit() : s->setup.maxPlayers;
+    // A hosted game's own limit holds up to what a game program can follow.
+    const int32_t limit = s->setup.playerLimit != nullptr ? std::min(s->setup.playerLimit(), GS_GAME_PLAYERS)
+                                                          : s->setup.maxPlayers;
     if (CountPlayers(s) >= limit) {
         Log(s, p.address, "%s refused: the server is full (%d players)\n", WHO(p), limit);
         ++s->stats.refused;

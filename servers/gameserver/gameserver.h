@@ -14,7 +14,14 @@
 #include "net/net.h"
 
 inline constexpr int32_t GS_DEFAULT_PORT = 12800;
-inline constexpr int32_t GS_MAX_PLAYERS = 32;
+inline constexpr int32_t GS_MAX_PLAYERS = 32;                 // the most a server takes (--max-players)
+// A game program follows three objects of each other player (name, delta and event) message by
+// message, and its engine follows at most RT_CONTINUOUS_MAX (49) objects that way: it hears 16
+// others, so a game holds 17 players unless the server is told to take more (scripted players
+// follow one object each and can be 32). A player past the limit is refused at its greeting,
+// where otherwise the game programs would lose everything it says.
+inline constexpr int32_t GS_FOLLOWED_PER_PLAYER = 3;
+inline constexpr int32_t GS_GAME_PLAYERS = 1 + RT_CONTINUOUS_MAX / GS_FOLLOWED_PER_PLAYER;
 inline constexpr int32_t GS_MAX_PEERS = 64;                  // players, ping connections, attached
 inline constexpr uint32_t GS_UNIQUE_MAX = 0x3FFF;            // unique ids are 14 bits
 inline constexpr uint32_t GS_UNIQUE_HOLD_MS = 60000;         // a released unique id rests this long
@@ -35,8 +42,9 @@ struct GameServerSetup {
     bool bindAll = false;            // address 0 means all interfaces, whatever the environment says
     int32_t port = GS_DEFAULT_PORT;  // TCP listens on port + 1
     int32_t udpPort = -1;            // -1: the same as port
-    int32_t maxPlayers = GS_MAX_PLAYERS;
-    GameServerPlayerLimit playerLimit = nullptr;   // when set, asked in place of maxPlayers
+    int32_t maxPlayers = GS_GAME_PLAYERS;
+    GameServerPlayerLimit playerLimit = nullptr;   // when set, asked in place of maxPlayers (at most
+                                                   // GS_GAME_PLAYERS are taken whatever it answers)
     int32_t worldFirst = 0;          // worlds accepted (the host's own client passes any)
     int32_t worldLast = 0xFFFF;
     bool markHost = false;           // set object flag 0x08 on the attached host's objects

@@ -2,11 +2,40 @@
 #include "gameserver/impair.h"
 
 #include <algorithm>
+#include <span>
+
+#include "net/rt_message.h"
 
 namespace {
 
 // Longest extra hold of a reordered datagram beyond its delay, in ms.
 constexpr uint32_t REORDER_HOLD_MS = 60;
+// Flips tried before a corrupted datagram is cut to its first byte instead.
+constexpr int32_t FLIP_TRIES = 16;
+
+// Whether the receive check would still take the message that holds the byte at flipped: the
+// messages are cut from the start by their size bytes, as the receiver cuts them, and the one
+// holding the byte passes when its size fits and its checksum holds. The checksum, a one's
+// complement sum, cannot tell a byte 0x00 from 0xFF, and a flipped size byte frames another
+// message whose checksum holds one time in 256: such damage would be delivered as a message of
+// its own, which no receiver of this format can tell (a real network's datagram checksum drops
+// those datagrams before they arrive).
+bool StillPasses(const std::vector<uint8_t>& bytes, size_t flipped)
+{
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t size = bytes[at];
+        if (size < static_cast<size_t>(RT_MSG_HEADER_SIZE) || at + size > bytes.size()) {
+            return false;   // refused here, and the rest of the datagram with it
+        }
+        if (flipped < at + size) {
+            const std::span<const uint8_t> message(bytes.data() + at, size);
+            return msg_ComputeChecksum(message, static_cast<uint8_t>(size)) == bytes[at + 1];
+        }
+        at += size;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -55,7 +84,19 @@ void Impairer::Submit(uint32_t now, const uint8_t* bytes, int32_t size, plat::Ip
             if ((Next() & 1) != 0 && size > 1) {
                 d.bytes.resize(1 + Next() % static_cast<uint32_t>(size - 1));   // a cut tail
             } else {
-                d.bytes[Next() % static_cast<uint32_t>(size)] ^= static_cast<uint8_t>(1 + Next() % 255);
+                // A flipped byte the receive check sees: one it could not see is another flip.
+                bool seen = false;
+                for (int32_t t = 0; t < FLIP_TRIES && !seen; ++t) {
+                    const size_t at = Next() % static_cast<uint32_t>(size);
+                    d.bytes[at] ^= static_cast<uint8_t>(1 + Next() % 255);
+                    seen = !StillPasses(d.bytes, at);
+                    if (!seen) {
+                        d.bytes[at] = bytes[at];
+                    }
+                }
+                if (!seen) {
+                    d.bytes.resize(1);
+                }
             }
         }
         uint32_t delay = static_cast<uint32_t>(std::max(m_setup.delayMs, 0));

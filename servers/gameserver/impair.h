@@ -1,6 +1,6 @@
 // impair.h -- seeded impairment of a datagram path: loss, duplication, reordering, delay and
-// jitter, and corruption (a cut tail or a flipped byte). Datagrams are held until due and handed
-// back in due order.
+// jitter, and corruption (a cut tail or a flipped byte that the receive check sees). Datagrams are
+// held until due and handed back in due order.
 #pragma once
 
 #include <cstdint>

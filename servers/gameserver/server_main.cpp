@@ -27,7 +27,7 @@ const char USAGE[] =
     "  --bind ADDR        the address to listen on (default: ULMAR2_BIND_ADDRESS, else all)\n"
     "  --port P           default 12800 (TCP 12801)\n"
     "  --udp-port U       default P\n"
-    "  --max-players N    default 32\n"
+    "  --max-players N    1..32 (default 17: a game program hears 16 others)\n"
     "  --world W          accept only world W (default: any of 140..149)\n"
     "  --loss PCT         datagrams lost, each way (default 0)\n"
     "  --delay MS         datagrams delayed, each way (default 0)\n"
@@ -263,7 +263,7 @@ int main(int argc, char** argv)
         if (!playersGiven) {
             // The configured game's limit holds for joins by the server's port as for the Game
             // Manager's requests.
-            setup.maxPlayers = std::clamp<int32_t>(g_GameManagerConfig.MaxPlayers, 1, GS_MAX_PLAYERS);
+            setup.maxPlayers = std::clamp<int32_t>(g_GameManagerConfig.MaxPlayers, 1, GS_GAME_PLAYERS);
         }
     }
     if (!udpGiven) {

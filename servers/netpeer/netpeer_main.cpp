@@ -21,12 +21,15 @@
 namespace {
 
 const char USAGE[] =
-    "usage: ulmar2-netpeer --server ADDR:P --name N --script FILE [--world W] [--levels L]\n"
+    "usage: ulmar2-netpeer --server ADDR:P --name N --script FILE [--world W] [--levels L] [--number K]\n"
     "One scripted player: connects to the game server at ADDR (TCP port P + 1), makes a player's\n"
     "five objects, moves as FILE says and prints what it sees of the others.\n"
     "W is the game world it asks for (default 140; a configured server takes only its own).\n"
     "L is the length of the game's level rotation (default 2): an announced end of a level leads\n"
     "to the rotation's next level when the switch comes.\n"
+    "K (1..255) is the player number its numbered event messages carry; the others count what\n"
+    "they receive by it, so each player of a game needs its own (default: one made from N, which\n"
+    "two names may share).\n"
     "FILE lines: \"<seconds> move <vx> <vz>\", \"<seconds> stop\", \"<seconds> leave\",\n"
     "\"<seconds> die [killer NAME] cause N\", \"<seconds> chat TEXT\", \"<seconds> taunt N\",\n"
     "\"<seconds> wait NAME\" ('#' comments).\n"
@@ -52,6 +55,7 @@ int main(int argc, char** argv)
     std::string scriptPath;
     long world = 140;
     long levels = 2;
+    long number = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -73,6 +77,12 @@ int main(int argc, char** argv)
             world = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || world < 0 || world > 65535) {
                 return Usage("--world needs a number 0..65535");
+            }
+        } else if (option == "--number") {
+            char* end = nullptr;
+            number = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || number < 1 || number > 255) {
+                return Usage("--number needs a number 1..255");
             }
         } else if (option == "--levels") {
             char* end = nullptr;
@@ -105,11 +115,12 @@ int main(int argc, char** argv)
     if (!ParsePeerScript(text, &script, &error)) {
         return Usage(scriptPath + ": " + error);
     }
-    int32_t number = 1;
-    for (char c : name) {
-        number = (number * 31 + static_cast<unsigned char>(c)) % 250;
+    if (number == 0) {
+        for (char c : name) {
+            number = (number * 31 + static_cast<unsigned char>(c)) % 250;
+        }
+        number += 1;
     }
-    number += 1;
 
     const std::string mirror = "ulmar2-netpeer-" + std::to_string(::getpid());
     RtInstanceSetup setup;
@@ -128,7 +139,7 @@ int main(int argc, char** argv)
         rt_DeleteInstance(e);
         return 1;
     }
-    ScriptedPeer peer(e, number, script);
+    ScriptedPeer peer(e, static_cast<int32_t>(number), script);
     peer.SetName(name);
     peer.SetLevelCount(static_cast<int32_t>(levels));
     if (peer.Start(rt_ClockMs(e)) != 1) {
@@ -137,7 +148,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("netpeer %s: joined %s as player %d, objects \"0-%u\" .. \"4-%u\", updates by %s\n", who,
-                server.c_str(), number, peer.Ticks(), peer.Ticks(), peer.datagrams ? "datagram" : "stream");
+                server.c_str(), peer.Number(), peer.Ticks(), peer.Ticks(), peer.datagrams ? "datagram" : "stream");
     std::fflush(stdout);
     uint32_t lastReport = rt_ClockMs(e);
     std::set<uint32_t> seen;
@@ -198,6 +209,21 @@ int main(int argc, char** argv)
         }
         std::printf("netpeer %s: %zu event messages from player %d, %d more than once, numbers %u to %u, %u missing\n",
                     who, messages.size(), sender, twice, first, last, missing);
+    }
+    // A number that more than one player's messages carried mixes their counts above: say so, so
+    // that nobody takes them for one player's.
+    for (const auto& [sender, players] : peer.NumberSenders()) {
+        if (players.size() > 1) {
+            std::printf("netpeer %s: player number %d was carried by %zu players' messages: its counts are theirs together\n",
+                        who, sender, players.size());
+        }
+    }
+    // What the repair of the datagram link did: a gap given up lost whatever its message said.
+    if (peer.datagrams) {
+        const ScriptedPeer::Repair& r = peer.repair;
+        std::printf("netpeer %s: datagrams received: %d gaps filled late, %d given up, %d copies and %d stale dropped, "
+                    "%d repair requests\n",
+                    who, r.late, r.given, r.copies, r.stale, r.asked);
     }
     std::printf("netpeer %s: left after sending %d event messages\n", who, peer.EventsSent());
     rt_DeleteInstance(e);

@@ -345,11 +345,7 @@ void ScriptedPeer::OnUpdate(int32_t id, uint8_t, RtObject* object, int32_t conte
 
 void ScriptedPeer::Received(int32_t id, RtObject* object)
 {
-    const RtDataClassData& d = object->cls.data;
-    if (object->type == DELTA) {
-        ++deltasReceived;
-        ApplyPointDelta(d.payload, d.size, &m_points[id]);
-    } else if (object->type == EVENT) {
+    if (object->type == EVENT) {
         ReadEventMessage(id, object);
     }
 }
@@ -620,6 +616,7 @@ void ScriptedPeer::ReadEventMessage(int32_t, const RtObject* object)
         m_switchPending = true;
     }
     if (read.numbered) {
+        m_numberSenders[read.number].insert(Suffix(object->name));
         ++m_events[read.number][read.sequence];
         m_eventArrivals[read.number].emplace(read.sequence, m_last);
     }
@@ -713,6 +710,9 @@ void ScriptedPeer::Step(uint32_t nowMs)
         } else if (l.action == PeerAction::Taunt) {
             m_taunt = l.number;
         } else {
+            if (const RtReceiveHistory* h = msg_ReceiveHistory(m_e, &m_e->client.update); h != nullptr) {
+                repair = Repair{h->outOfOrder, h->given, h->duplicates, h->stale, h->asked};
+            }
             for (int32_t id : m_ids) {
                 rt_ObjectDelete(m_e, id);
             }
@@ -747,18 +747,32 @@ void ScriptedPeer::Step(uint32_t nowMs)
             if (m_watched[static_cast<size_t>(id)]) {
                 m_watched[static_cast<size_t>(id)] = false;
                 m_points.erase(id);
+                m_deltaTimes.erase(id);
                 ++m_deleted;
             }
             continue;
         }
         if (!m_watched[static_cast<size_t>(id)] && o->objectClass == RT_CLASS_DATA && o->transport != 0) {
-            if (o->type == DELTA || o->type == EVENT) {
-                rt_RegisterContinuousUpdate(m_e, id, m_slot, OnUpdate);
-                if (o->type == DELTA) {
-                    ApplyPointDelta(o->cls.data.payload, o->cls.data.size, &m_points[id]);
-                }
+            // Every event message counts, so event objects are followed message by message; the
+            // engine's table of such followers has 49 places, room for the event objects of 31
+            // others but not for their delta objects too. A point needs only its latest delta,
+            // read below whenever the object's update time moves.
+            if (o->type == EVENT && rt_RegisterContinuousUpdate(m_e, id, m_slot, OnUpdate) != 1) {
+                m_heard.push_back("cannot follow the events of " + NameOf(o->name) + ": " +
+                                  rt_ErrorString(rt_GetLastError(m_e)));
+            }
+            if (o->type == DELTA) {
+                ApplyPointDelta(o->cls.data.payload, o->cls.data.size, &m_points[id]);
+                m_deltaTimes[id] = o->lastUpdate;
             }
             m_watched[static_cast<size_t>(id)] = true;
+        } else if (m_watched[static_cast<size_t>(id)] && o->objectClass == RT_CLASS_DATA && o->type == DELTA) {
+            const auto seen = m_deltaTimes.find(id);
+            if (seen == m_deltaTimes.end() || seen->second != o->lastUpdate) {
+                m_deltaTimes[id] = o->lastUpdate;
+                ++deltasReceived;
+                ApplyPointDelta(o->cls.data.payload, o->cls.data.size, &m_points[id]);
+            }
         }
     }
 }

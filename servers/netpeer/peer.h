@@ -4,7 +4,9 @@
 // messages in the game's own form on its event object (a numbered one each second, and its
 // scripted deaths, chat lines and taunts), and what it receives by sender: the numbered messages,
 // and each world-object change, kill, chat line, taunt, level change and dropped weapon taken of
-// the others' event messages.
+// the others' event messages. It follows only the others' event objects message by message (the
+// engine follows 49 objects that way, room for 31 others) and reads their points from their delta
+// objects as these change.
 // It plays the level the others play: it follows the announced ends of levels and the first
 // player seen to switch.
 #pragma once
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +85,9 @@ public:
     const std::map<int32_t, std::map<uint32_t, int32_t>>& Events() const { return m_events; }
     // When each numbered message first came (the peer's clock), by sender and number.
     const std::map<int32_t, std::map<uint32_t, uint32_t>>& EventArrivals() const { return m_eventArrivals; }
+    // The players (by the name suffix of their objects) whose numbered messages carried each
+    // number: a number of more than one player mixes their counts in Events().
+    const std::map<int32_t, std::set<uint32_t>>& NumberSenders() const { return m_numberSenders; }
     // The remote points by the name suffix of their objects.
     std::map<uint32_t, RemotePoint> Points() const;
     // Remote objects by name suffix: how many of the five are known.
@@ -101,8 +107,18 @@ public:
     int32_t LevelIndex() const { return m_info[INFO_LEVEL]; }
     static constexpr int32_t INFO_LEVEL = 13;
     bool datagrams = false;       // updates go by datagram (else by stream)
+    // What the repair of its datagram link did, as it was when the peer left: gaps filled late,
+    // given up (their messages lost), copies and stale arrivals dropped, repair requests sent.
+    struct Repair {
+        int32_t late = 0;
+        int32_t given = 0;
+        int32_t copies = 0;
+        int32_t stale = 0;
+        int32_t asked = 0;
+    };
+    Repair repair;
     int32_t deltasSent = 0;
-    int32_t deltasReceived = 0;
+    int32_t deltasReceived = 0;   // remote deltas read (a delta that another replaced before a step is not)
 
 private:
     static void OnUpdate(int32_t id, uint8_t objectClass, RtObject* object, int32_t context);
@@ -144,6 +160,8 @@ private:
     std::map<int32_t, RemotePoint> m_points;     // by remote delta object id
     std::map<int32_t, std::map<uint32_t, int32_t>> m_events;
     std::map<int32_t, std::map<uint32_t, uint32_t>> m_eventArrivals;
+    std::map<int32_t, std::set<uint32_t>> m_numberSenders;
+    std::map<int32_t, uint16_t> m_deltaTimes;     // the update time of each remote delta object last read
     int32_t m_deleted = 0;
     std::string m_name;
     uint8_t m_info[20] = {};

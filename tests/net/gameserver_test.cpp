@@ -355,7 +355,9 @@ TEST(GameServer, DepartureReachesTheOthersWithinOneTick)
 
 TEST(GameServer, ThirtyTwoClientsOfFiveObjectsFit)
 {
-    ServerHarness h(13);
+    GameServerSetup setup;
+    setup.maxPlayers = GS_MAX_PLAYERS;
+    ServerHarness h(13, setup);
     for (int32_t i = 0; i < GS_MAX_PLAYERS; ++i) {
         HarnessClient& c = h.Join("p" + std::to_string(i), 140, 16, 200);
         const int32_t body = NewObject(c, RT_CLASS_REAL, 0, 1);
@@ -373,6 +375,43 @@ TEST(GameServer, ThirtyTwoClientsOfFiveObjectsFit)
     for (auto& c : h.clients) {
         EXPECT_EQ(Remote(*c).size(), static_cast<size_t>(5 * (GS_MAX_PLAYERS - 1))) << c->name;
     }
+}
+
+// A game program follows the name, delta and event objects of every other player message by
+// message. At its default limit the server takes no more players than each can follow that way
+// (its engine's table of followed objects holds 49): every player hears every other, and the next
+// one is refused at its greeting instead of being heard by nobody.
+TEST(GameServer, ItsDefaultLimitIsThePlayersAGameProgramCanFollow)
+{
+    ServerHarness h(23);
+    for (int32_t i = 0; i < GS_GAME_PLAYERS; ++i) {
+        HarnessClient& c = h.Join("p" + std::to_string(i), 140, 5, 160);
+        const int32_t info = NewObject(c, RT_CLASS_REAL, 0, 1);
+        const int32_t position = NewObject(c, RT_CLASS_REAL, 1, 1);
+        for (int32_t type = 2; type <= 4; ++type) {
+            const int32_t data = NewObject(c, RT_CLASS_DATA, type, 2);
+            EXPECT_EQ(rt_ChildObjectAdd(c.e, type == 2 ? position : info, data), 1);
+        }
+        h.Frame();
+    }
+    h.Frame(4);
+    for (auto& c : h.clients) {
+        int32_t followed = 0;
+        for (RtObject* o : Remote(*c)) {
+            if (o->objectClass == RT_CLASS_DATA) {
+                EXPECT_EQ(rt_RegisterContinuousUpdate(c->e, static_cast<int32_t>(o->id), 0,
+                                                      [](int32_t, uint8_t, RtObject*, int32_t) {}),
+                          1)
+                    << c->name << " object " << o->id << ": " << rt_ErrorString(rt_GetLastError(c->e));
+                ++followed;
+            }
+        }
+        EXPECT_EQ(followed, GS_FOLLOWED_PER_PLAYER * (GS_GAME_PLAYERS - 1)) << c->name;
+    }
+    HarnessClient& late = h.Add("late", 5, 160);
+    EXPECT_EQ(h.Connect(late, 140), -1);
+    EXPECT_EQ(h.ServerCount("the server is full (" + std::to_string(GS_GAME_PLAYERS) + " players)"), 1);
+    EXPECT_EQ(GameServerGetStats(h.server).players, GS_GAME_PLAYERS);
 }
 
 TEST(GameServer, TheHostsStreamReadInAnyRoomReassemblesExactly)

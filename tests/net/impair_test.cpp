@@ -3,6 +3,9 @@
 // spoiled in flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include "gameserver/impair.h"
 #include "netpeer/peer.h"
 #include "net/server_harness.h"
@@ -114,4 +117,54 @@ TEST(Impairment, SpoiledDatagramsCostOnlyThemselves)
     const RemotePoint seen = peers[0]->Points().at(peers[1]->Ticks());
     EXPECT_NEAR(seen.x, peers[1]->X(), 0.5f);
     EXPECT_NEAR(seen.z, peers[1]->Z(), 0.5f);
+}
+
+// A spoiled datagram never hands the receiver a damaged message: cut from the start by their size
+// bytes as the receiver cuts them, the messages it still takes (size in range, checksum right) are
+// the ones that were sent, byte for byte. The message checksum cannot see a byte turned from 0x00
+// into 0xFF, nor always a message framed anew by a flipped size byte; such a flip is not made.
+TEST(Impairment, NoSpoiledMessagePassesTheReceiveCheck)
+{
+    MessageWriter writer;
+    std::vector<uint8_t> datagram;
+    std::vector<uint8_t> payload(48, 0);
+    for (size_t i = 0; i < payload.size(); i += 3) {
+        payload[i] = 0xFF;
+    }
+    for (uint32_t id = 1; id <= 3; ++id) {
+        const std::vector<uint8_t> m =
+            writer.Data(id, 100, payload.data(), static_cast<int32_t>(payload.size()), static_cast<uint16_t>(200 + id));
+        datagram.insert(datagram.end(), m.begin(), m.end());
+    }
+    GameServerImpairment spoil;
+    spoil.corruptPct = 100;
+    spoil.seed = 9;
+    Impairer impairer(spoil);
+    std::vector<ImpairedDatagram> out;
+    for (uint32_t i = 0; i < 6000; ++i) {
+        impairer.Submit(i, datagram.data(), static_cast<int32_t>(datagram.size()), 0x7F000001u, 99);
+    }
+    impairer.Release(6000, &out);
+    ASSERT_EQ(out.size(), 6000u);
+    int32_t taken = 0;
+    for (const ImpairedDatagram& d : out) {
+        ASSERT_NE(d.bytes, datagram);
+        size_t at = 0;
+        while (at < d.bytes.size()) {
+            const size_t size = d.bytes[at];
+            if (size < static_cast<size_t>(RT_MSG_HEADER_SIZE) || at + size > d.bytes.size() ||
+                msg_ComputeChecksum(std::span<const uint8_t>(d.bytes.data() + at, size), static_cast<uint8_t>(size)) !=
+                    d.bytes[at + 1]) {
+                break;   // the receiver stops here
+            }
+            ASSERT_LE(at + size, datagram.size());
+            EXPECT_TRUE(std::equal(d.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                   d.bytes.begin() + static_cast<std::ptrdiff_t>(at + size),
+                                   datagram.begin() + static_cast<std::ptrdiff_t>(at)))
+                << "a damaged message at " << at << " passes the check";
+            ++taken;
+            at += size;
+        }
+    }
+    EXPECT_GT(taken, 0);   // what lies before the damage still arrives
 }

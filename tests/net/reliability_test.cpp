@@ -131,16 +131,18 @@ TEST_P(ReliabilityWithInfoChange, EverythingArrivesOnceAndThePointsAgree)
 
 INSTANTIATE_TEST_SUITE_P(LossReorderDup, ReliabilityWithInfoChange, testing::Range(0, 12));
 
-// Sixteen players for a minute at a fifth lost, reordering, duplication, corruption, delay and
-// jitter, each with five chat lines, taunts and deaths by the next player's hand: the relayed
+namespace {
+
+// Sixteen or more players for a minute at a fifth lost, reordering, duplication, corruption, delay
+// and jitter, each with five chat lines, taunts and deaths by the next player's hand: the relayed
 // updates run round the 256 datagram numbers many times a second, yet every numbered event
 // message, chat line, taunt and kill reaches every other player exactly once, the repair asks by
 // stream, and the link engines' log lines stay few.
-TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
+void RunCrowd(int32_t players, int32_t harness)
 {
-    constexpr int32_t COUNT = 16;
     constexpr int32_t ROUNDS = 5;
     GameServerSetup setup;
+    setup.maxPlayers = players;
     setup.impairment.lossPct = 20;
     setup.impairment.reorderPct = 10;
     setup.impairment.dupPct = 5;
@@ -148,16 +150,16 @@ TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
     setup.impairment.delayMs = 30;
     setup.impairment.jitterMs = 20;
     setup.impairment.seed = 5;
-    ServerHarness h(90, setup);
+    ServerHarness h(harness, setup);
     std::vector<std::unique_ptr<ScriptedPeer>> peers;
-    std::vector<std::vector<std::string>> heard(COUNT);
-    for (int32_t n = 0; n < COUNT; ++n) {
+    std::vector<std::vector<std::string>> heard(players);
+    for (int32_t n = 0; n < players; ++n) {
         std::string text = "0.5 move " + std::to_string(1 + n % 3) + " " + std::to_string(2 - n % 4) + "\n";
         for (int32_t k = 0; k < ROUNDS; ++k) {
             const int32_t t = 5 + 8 * k + n % 5;
             text += std::to_string(t) + " chat line " + std::to_string(k) + " of peer" + std::to_string(n) + "\n" +
                     std::to_string(t + 2) + " taunt " + std::to_string(k + 1) + "\n" + std::to_string(t + 4) +
-                    " die killer peer" + std::to_string((n + 1) % COUNT) + " cause " + std::to_string(k + 1) + "\n";
+                    " die killer peer" + std::to_string((n + 1) % players) + " cause " + std::to_string(k + 1) + "\n";
         }
         std::vector<PeerScriptLine> lines;
         std::string error;
@@ -181,7 +183,7 @@ TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
     h.Frame(SETTLE_MS / HARNESS_FRAME_MS);
 
     int32_t once = 0;
-    for (int32_t r = 0; r < COUNT; ++r) {
+    for (int32_t r = 0; r < players; ++r) {
         SCOPED_TRACE("receiver " + std::to_string(r));
         std::map<std::string, int32_t> lines;
         for (const std::string& l : heard[static_cast<size_t>(r)]) {
@@ -189,12 +191,12 @@ TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
                 ++lines[l];
             }
         }
-        for (int32_t s = 0; s < COUNT; ++s) {
+        for (int32_t s = 0; s < players; ++s) {
             if (s == r) {
                 continue;
             }
             const std::string name = "peer" + std::to_string(s);
-            const std::string killer = "peer" + std::to_string((s + 1) % COUNT);
+            const std::string killer = "peer" + std::to_string((s + 1) % players);
             for (int32_t k = 0; k < ROUNDS; ++k) {
                 EXPECT_EQ(lines["chat " + name + ":line " + std::to_string(k) + " of " + name], 1) << name << " " << k;
                 EXPECT_EQ(lines["taunt " + name + " " + std::to_string(k + 1)], 1) << name << " " << k;
@@ -209,13 +211,32 @@ TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
                 once += count == 1 ? 1 : 0;
             }
         }
-        EXPECT_EQ(lines.size(), static_cast<size_t>(3 * ROUNDS * (COUNT - 1)));
+        EXPECT_EQ(lines.size(), static_cast<size_t>(3 * ROUNDS * (players - 1)));
+        // Each player numbers its messages with its own number, which no other player's carry.
+        for (const auto& [number, senders] : peers[static_cast<size_t>(r)]->NumberSenders()) {
+            EXPECT_EQ(senders.size(), 1u) << "number " << number;
+        }
     }
-    EXPECT_GT(once, COUNT * (COUNT - 1) * 50);
+    EXPECT_GT(once, players * (players - 1) * 50);
     const GameServerStats stats = GameServerGetStats(h.server);
     EXPECT_GT(stats.resent, 0);
     EXPECT_GT(stats.streamed, 0);   // more than the datagram numbers can carry went by stream
-    EXPECT_EQ(stats.players, COUNT);
+    EXPECT_EQ(stats.players, players);
     // Each kind of line at most 20 in 10 s for each link engine, plus its count lines.
-    EXPECT_LT(h.serverLines.size(), 20000u);
+    EXPECT_LT(h.serverLines.size(), static_cast<size_t>(1250 * players));
+}
+
+} // namespace
+
+TEST(ReliabilitySixteen, EveryEventOnceUnderEveryImpairment)
+{
+    RunCrowd(16, 90);
+}
+
+// The server's most: each player hears 31 others, more than a game program can follow (the event
+// objects of all of them fit the engine's table of followed objects, their delta objects too would
+// not).
+TEST(ReliabilityThirtyTwo, EveryEventOnceUnderEveryImpairment)
+{
+    RunCrowd(GS_MAX_PLAYERS, 91);
 }
