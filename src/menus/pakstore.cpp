@@ -3,9 +3,9 @@
 //
 // Commit rules: a file is written to "<file>.tmp", flushed, synced, closed and renamed to
 // "<file>.new", which is then renamed over the file. A change of the directory commits once
-// its ".new" exists; a change of the data file alone commits at its last rename. A delete,
-// which changes both, prepares the data ".new" before the directory ".new" and renames the data
-// file first. Every operation first finishes what an interrupted one left: ".tmp" files go, a
+// its ".new" exists; a change of the data file alone commits at its last rename. A delete that
+// moves the slots of later notes changes both: it prepares the data ".new" before the directory
+// ".new" and renames the data file first; a delete of the last note changes the directory alone. Every operation first finishes what an interrupted one left: ".tmp" files go, a
 // directory ".new" is renamed into place (after a data ".new" if there is one), and a data
 // ".new" without a directory ".new" goes.
 //
@@ -638,15 +638,19 @@ int32_t PakFileDelete(uint16_t company, int32_t gameCode, const uint8_t* name,
     }
     if (found < 0)
         return PAK_STORE_NOT_FOUND;
-    const Load dataLoad = LoadData(paths);
+    // The last note of the list takes no slot of another with it: the data file stays as it is
+    // and only the directory is replaced. So a note whose first write failed for want of room
+    // (the newest note is always the last) can still be taken off a nearly full disk.
+    const bool slotsMove = found + 1 < PAK_NOTE_COUNT && g_DirScratch.entries[found + 1].size != 0;
+    const Load dataLoad = slotsMove ? LoadData(paths) : CheckData(paths);
     if (dataLoad == Load::Damaged || dataLoad == Load::Failed)
         return PAK_STORE_NOT_FOUND;
 
     const PakNoteEntry removed = g_DirScratch.entries[found];
-    CompactScratch(found, true);
+    CompactScratch(found, slotsMove);
 
     // A missing data file stays missing: its slots were all zero and still are.
-    if (!CommitScratch(paths, dataLoad == Load::Ok))
+    if (!CommitScratch(paths, slotsMove && dataLoad == Load::Ok))
         return PAK_STORE_WRITE_FAILED;
     // Left on the unfilled list, the entry would match nothing at the next start.
     if (!ForgetUnfilled(paths, removed))
