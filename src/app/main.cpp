@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,18 +32,26 @@
 
 namespace {
 
-// ULMAR2_FRAMES=N: a headless run ends after N frames handed to the render driver.
-void ReadFrameLimit()
+// ULMAR2_FRAMES=N: a headless run ends after N frames handed to the render driver. False, said,
+// when N is no whole number from 1 to a billion: a run meant to end must not run for ever.
+constexpr long MAX_FRAME_LIMIT = 1000000000L;
+
+bool ReadFrameLimit()
 {
     const char* text = std::getenv("ULMAR2_FRAMES");
     if (text == nullptr || *text == '\0') {
-        return;
+        return true;
     }
     char* end = nullptr;
+    errno = 0;
     const long frames = std::strtol(text, &end, 10);
-    if (*end == '\0' && frames > 0 && frames <= 1000000000L) {
-        SetFrameQuitLimit(static_cast<int32_t>(frames));
+    if (end == text || *end != '\0' || errno == ERANGE || frames < 1 || frames > MAX_FRAME_LIMIT) {
+        std::fprintf(stderr, "ULMAR2_FRAMES: \"%s\" is not a frame count (a whole number from 1 to %ld)\n",
+                     text, MAX_FRAME_LIMIT);
+        return false;
     }
+    SetFrameQuitLimit(static_cast<int32_t>(frames));
+    return true;
 }
 
 // A network game keeps its frames at real time, headless too; ULMAR2_NET_PACE=0 lets a headless
@@ -250,7 +259,9 @@ int main(int argc, char** argv)
     }
     InstallCrashHandler();
     WatchQuitSignals();
-    ReadFrameLimit();
+    if (!ReadFrameLimit()) {
+        return 2;
+    }
     ReadNetworkPacing();
     if (!ReadUiScript()) {
         return 2;
