@@ -274,7 +274,8 @@ TEST_F(BadFiles, ASaveOnAFullDiskLeavesNoNoteListedAndNothingToMend)
                             " timeout -k 5 " + std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 -SkipConfig";
     // Inside the namespace: the data folder moves onto a memory disk 16 pages larger than what it
     // holds; the game saves and loads from its pause page; what the store holds then is copied
-    // out; a second start follows. The mount ends with the namespace.
+    // out; a second start does the same (its first use of the store would mend what the first
+    // left). The mount ends with the namespace.
     const std::string script =
         "set -e; cd " + tree_.string() + "; mv data data.full; mkdir data; "
         "pages=$(du -s --block-size=4096 data.full | cut -f1); "
@@ -283,7 +284,8 @@ TEST_F(BadFiles, ASaveOnAFullDiskLeavesNoNoteListedAndNothingToMend)
         "ULMAR2_FRAMES=1700 ULMAR2_PAD_SCRIPT=pads/title_menu.txt " + run + " >full-disk/first.txt 2>&1; "
         "echo $? >full-disk/first.status; "
         "cp data/ulmar.dir full-disk/; ls data >full-disk/listing.txt; "
-        "ULMAR2_FRAMES=200 " + run + " >full-disk/second.txt 2>&1; echo $? >full-disk/second.status";
+        "ULMAR2_FRAMES=1700 ULMAR2_PAD_SCRIPT=pads/title_menu.txt " + run +
+        " >full-disk/second.txt 2>&1; echo $? >full-disk/second.status";
     const char* unshare = ::geteuid() == 0 ? "unshare -m" : "unshare -rm";
     std::system((std::string(unshare) + " sh -c '" + script + "' >" + (out / "setup.txt").string() + " 2>&1").c_str());
     if (!fs::exists(out / "mounted")) {
@@ -308,8 +310,9 @@ TEST_F(BadFiles, ASaveOnAFullDiskLeavesNoNoteListedAndNothingToMend)
     }
     const std::string second = ReadText(out / "second.txt");
     EXPECT_EQ(ReadText(out / "second.status"), "0\n") << second;
+    EXPECT_NE(second.find("cannot write data\\ulmar.fil"), std::string::npos) << second;
     EXPECT_EQ(second.find("never filled"), std::string::npos) << second;
-    EXPECT_EQ(second.find("Memory card store"), std::string::npos) << second;
+    EXPECT_EQ(second.find("stays listed"), std::string::npos) << second;
 }
 
 } // namespace
