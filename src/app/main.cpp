@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,26 +33,34 @@
 
 namespace {
 
-// ULMAR2_FRAMES=N: a headless run ends after N frames handed to the render driver.
 // The hosted game's player limit (MaxPlayers of its configuration, the host counted) holds for
 // every way in, a join by the server's own port too, not only the Game Manager's requests.
 int32_t HostedPlayerLimit()
 {
-    return GameManagerRunning() ? std::clamp<int32_t>(g_GameManagerConfig.MaxPlayers, 1, GS_MAX_PLAYERS)
-                                : GS_MAX_PLAYERS;
+    return GameManagerRunning() ? std::clamp<int32_t>(g_GameManagerConfig.MaxPlayers, 1, GS_GAME_PLAYERS)
+                                : GS_GAME_PLAYERS;
 }
 
-void ReadFrameLimit()
+// ULMAR2_FRAMES=N: a headless run ends after N frames handed to the render driver. False, said,
+// when N is no whole number from 1 to a billion: a run meant to end must not run for ever.
+constexpr long MAX_FRAME_LIMIT = 1000000000L;
+
+bool ReadFrameLimit()
 {
     const char* text = std::getenv("ULMAR2_FRAMES");
     if (text == nullptr || *text == '\0') {
-        return;
+        return true;
     }
     char* end = nullptr;
+    errno = 0;
     const long frames = std::strtol(text, &end, 10);
-    if (*end == '\0' && frames > 0 && frames <= 1000000000L) {
-        SetFrameQuitLimit(static_cast<int32_t>(frames));
+    if (end == text || *end != '\0' || errno == ERANGE || frames < 1 || frames > MAX_FRAME_LIMIT) {
+        std::fprintf(stderr, "ULMAR2_FRAMES: \"%s\" is not a frame count (a whole number from 1 to %ld)\n",
+                     text, MAX_FRAME_LIMIT);
+        return false;
     }
+    SetFrameQuitLimit(static_cast<int32_t>(frames));
+    return true;
 }
 
 // A network game keeps its frames at real time, headless too; ULMAR2_NET_PACE=0 lets a headless
@@ -259,7 +268,9 @@ int main(int argc, char** argv)
     }
     InstallCrashHandler();
     WatchQuitSignals();
-    ReadFrameLimit();
+    if (!ReadFrameLimit()) {
+        return 2;
+    }
     ReadNetworkPacing();
     if (!ReadUiScript()) {
         return 2;

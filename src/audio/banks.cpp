@@ -9,6 +9,7 @@
 
 #include "audio/decoder.h"
 #include "base/bytes.h"
+#include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"
 
@@ -221,6 +222,13 @@ bool OpenFileBank(Bank& bank, const char* path, int32_t capacity, BankHeader& he
         std::fclose(file);
         return false;
     }
+    if (static_cast<uint64_t>(length) > SOUND_BANK_MAX_BYTES) {
+        std::fclose(file);
+        std::fprintf(stderr, "Sound bank \"%s\": %ld bytes, longer than a sound bank can be (at "
+                     "most %llu); it is not used\n", path, length,
+                     static_cast<unsigned long long>(SOUND_BANK_MAX_BYTES));
+        return false;
+    }
     HeaderSource in(file, static_cast<uint64_t>(length));
     if (!ReadBankHeader(in, capacity, path, header)) {
         std::fclose(file);
@@ -346,6 +354,19 @@ int32_t OpenEffectsBank(const char* path, plat::Window* launcherWindow)
 
     char text[512];
     std::snprintf(text, sizeof text, "Unable to open %s\n\nApplication Terminating.", shown);
+    // A file longer than any bank is refused before a page of it is mapped or read; the start-up
+    // goes on without its sounds, as after a failed mapping.
+    uint64_t bytes = 0;
+    if (path && plat::FileSizeOf(plat::ResolvePath(path), bytes) && bytes > SOUND_BANK_MAX_BYTES) {
+        char tooLong[512];
+        std::snprintf(tooLong, sizeof tooLong,
+                      "%s is %llu bytes, longer than a sound bank can be (at most %llu): its "
+                      "sounds are not played.", shown, static_cast<unsigned long long>(bytes),
+                      static_cast<unsigned long long>(SOUND_BANK_MAX_BYTES));
+        plat::MessageBox(launcherWindow, tooLong, "Error", plat::MbButtons::Ok, plat::MbIcon::Warning);
+        s_Effects.open = true;
+        return 1;
+    }
     plat::MappedFile view;
     const plat::MapResult mapped =
         path ? plat::MapFileReadOnly(plat::ResolvePath(path), view) : plat::MapResult::OpenFailed;

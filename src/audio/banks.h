@@ -15,6 +15,9 @@ inline constexpr int32_t EFFECTS_BANK_CAPACITY = 950;
 inline constexpr int32_t TAUNT_BANK_CAPACITY = 790;
 inline constexpr int32_t SPEECH_BANK_CAPACITY = 256;
 inline constexpr int32_t BANK_NAME_MAX = 1024;          // characters kept of a stored name
+// The longest bank file taken: 256 MB is hours of sound at the banks' rates, far beyond any
+// bank; a longer file is refused, naming it, before any of it is read.
+inline constexpr uint64_t SOUND_BANK_MAX_BYTES = 256ull * 1024 * 1024;
 inline constexpr int32_t SAMPLE_HEADER_BYTES = 84;      // header of a coded entry
 inline constexpr int32_t SAMPLE_CODED_MARK = -2;        // first int32 of a coded entry
 inline constexpr int32_t SAMPLE_CACHE_SLOTS = 16;

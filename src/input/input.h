@@ -310,7 +310,10 @@ void ShutdownInput();
 
 // Reads a pad script (ULMAR2_PAD_SCRIPT): joysticks it names are attached at once; its timed
 // lines feed the devices and the local states as the submitted frames reach them. Bad lines are
-// reported (file, line) and skipped. 1 when the file could be read.
+// reported (file, line) and skipped. 1 when the file could be read; a file longer than
+// PAD_SCRIPT_MAX_BYTES is refused unread, naming it (pad scripts are written by hand, a few
+// hundred lines at most).
+inline constexpr size_t PAD_SCRIPT_MAX_BYTES = 4u << 20;
 int32_t InputScriptLoad(const char* path);
 // Non-zero while a pad script runs: the input's clock is then g_FrameClockMs.
 int32_t InputScriptActive();

@@ -18,8 +18,6 @@ namespace {
 
 namespace dev = plat::dev;
 
-constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
-
 bool s_Active = false;
 std::vector<PadScriptLine> s_Lines;
 size_t s_Next = 0;
@@ -64,7 +62,17 @@ int32_t InputScriptLoad(const char* path)
         return 0;
     }
     std::string text;
-    if (!plat::FileReadText(plat::ResolvePath(path), MAX_SCRIPT_BYTES, text)) {
+    uint64_t bytes = 0;
+    if (plat::FileSizeOf(plat::ResolvePath(path), bytes) && bytes > PAD_SCRIPT_MAX_BYTES) {
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%s: the pad script is %llu bytes, longer than a pad script can be (at most "
+                      "%zu); it is not played\n", path, static_cast<unsigned long long>(bytes),
+                      PAD_SCRIPT_MAX_BYTES);
+        plat::DebugOutput(line);
+        return 0;
+    }
+    if (!plat::FileReadText(plat::ResolvePath(path), PAD_SCRIPT_MAX_BYTES, text)) {
         char line[512];
         std::snprintf(line, sizeof line, "%s: the pad script cannot be read\n", path);
         plat::DebugOutput(line);

@@ -13,12 +13,35 @@
 
 namespace {
 
-// Neither file comes near this; a larger one is not ours.
-constexpr uint64_t MENU_FILE_MAX_BYTES = 64ull * 1024 * 1024;
+// What the last load found wrong, naming the file; empty after a load that worked.
+std::string s_LoadProblem;
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out)
+void LoadProblem(const char* path, const std::string& what)
 {
-    return path && plat::FileReadAll(plat::ResolvePath(path), MENU_FILE_MAX_BYTES, out);
+    s_LoadProblem = std::string(path ? path : "") + ": " + what;
+    std::fprintf(stderr, "%s\n", s_LoadProblem.c_str());
+}
+
+// The whole file; false, with the problem noted, when it is missing, unreadable or longer than
+// either file can be (kind: "menu" or "font").
+bool ReadWholeFile(const char* path, const char* kind, std::vector<uint8_t>& out)
+{
+    s_LoadProblem.clear();
+    const std::string hostPath = path ? plat::ResolvePath(path) : std::string();
+    uint64_t bytes = 0;
+    if (path && plat::FileSizeOf(hostPath, bytes) && bytes > MENU_FILE_MAX_BYTES) {
+        char what[160];
+        std::snprintf(what, sizeof what, "%llu bytes, longer than a %s file can be (at most %llu)",
+                      static_cast<unsigned long long>(bytes), kind,
+                      static_cast<unsigned long long>(MENU_FILE_MAX_BYTES));
+        LoadProblem(path, what);
+        return false;
+    }
+    if (!path || !plat::FileReadAll(hostPath, MENU_FILE_MAX_BYTES, out)) {
+        LoadProblem(path, std::string("the ") + kind + " file cannot be opened or read");
+        return false;
+    }
+    return true;
 }
 
 void ErrorBox(const char* text, const char* title)
@@ -547,17 +570,17 @@ MenuSet* ReadMenuSetFromBytes(std::span<const uint8_t> bytes, int32_t expectedVe
 MenuSet* LoadMenuFile(const char* path, int32_t expectedVersion)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        std::fprintf(stderr, "%s: the menu file cannot be opened or read\n", path ? path : "");
+    if (!ReadWholeFile(path, "menu", bytes))
         return nullptr;
-    }
     MenuSet* set = ReadMenuSetFromBytes(bytes, expectedVersion);
     if (!set)
-        std::fprintf(stderr, "%s: not a readable menu file\n", path);
+        LoadProblem(path, "not a readable menu file");
     return set;
 }
 
 bool MenuFileFontFailed() { return s_FontFailed; }
+
+const std::string& MenuLoadProblem() { return s_LoadProblem; }
 
 void FreeMenuSet(MenuSet* set)
 {
@@ -596,13 +619,11 @@ BitmapFont* ReadFontsFromBytes(std::span<const uint8_t> bytes)
 BitmapFont* LoadFontFile(const char* path)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        std::fprintf(stderr, "%s: the font file cannot be opened or read\n", path ? path : "");
+    if (!ReadWholeFile(path, "font", bytes))
         return nullptr;
-    }
     BitmapFont* first = ReadFontsFromBytes(bytes);
     if (!first)
-        std::fprintf(stderr, "%s: not a readable font file\n", path);
+        LoadProblem(path, "not a readable font file");
     return first;
 }
 

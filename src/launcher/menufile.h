@@ -22,6 +22,9 @@ inline constexpr int32_t MENU_SYSTEM_COLOURS = 25;
 inline constexpr int32_t MENU_CONTROL_LISTS = 15;
 inline constexpr int32_t MENU_MAX_STRING = 511;     // characters, without the terminator
 inline constexpr int32_t FONT_GLYPHS = 256;
+// The longest menu or font file read: a full menu file (255 pages, every list) is well under a
+// megabyte, a font about 5 KB; a longer file is refused, naming it, before any of it is read.
+inline constexpr uint64_t MENU_FILE_MAX_BYTES = 4ull * 1024 * 1024;
 inline constexpr int32_t MENU_PAGE_RETURN = 0;
 inline constexpr int32_t MENU_PAGE_MAIN = 1;
 
@@ -328,6 +331,10 @@ std::vector<uint8_t> WriteMenuSet(MenuSet& set, int32_t version);
 // holds no font or is malformed. A font version other than 4 shows "Incorrect FontBMP version
 // number!" and reading goes on.
 BitmapFont* LoadFontFile(const char* path);
+// Why the last LoadMenuFile or LoadFontFile answered null: the file as named and what is wrong
+// with it (say "data\single.mnu: not a readable menu file"), also written to stderr; empty
+// after a load that worked.
+const std::string& MenuLoadProblem();
 BitmapFont* ReadFontsFromBytes(std::span<const uint8_t> bytes);
 void FreeFontFile(BitmapFont* first);
 std::vector<uint8_t> WriteFonts(BitmapFont* first);

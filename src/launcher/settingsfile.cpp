@@ -10,6 +10,8 @@
 #include <vector>
 #include <strings.h>
 
+#include "platform/kernel/fileio.h"
+#include "platform/kernel/kernel.h"
 #include "platform/profile/profile.h"
 
 namespace {
@@ -31,11 +33,39 @@ struct DifficultyWord {
 };
 constexpr DifficultyWord DIFFICULTY_WORDS[] = {{8, "Easy"}, {16, "Medium"}, {32, "Hard"}};
 
+// The settings file last found longer than any settings file: it is reported once, not at
+// every setting, until it is found shorter again.
+std::mutex g_OversizedLock;
+std::string g_OversizedPath;
+
+// True when the file at path is longer than the profile reader takes; said once per file.
+bool Oversized(const std::string& path)
+{
+    uint64_t bytes = 0;
+    const bool over = plat::FileSizeOf(plat::ResolvePath(path), bytes) &&
+                      bytes > plat::PROFILE_MAX_BYTES;
+    std::lock_guard<std::mutex> hold(g_OversizedLock);
+    if (!over) {
+        if (g_OversizedPath == path)
+            g_OversizedPath.clear();
+        return false;
+    }
+    if (g_OversizedPath != path) {
+        g_OversizedPath = path;
+        std::fprintf(stderr, "Settings file %s is %llu bytes, longer than a settings file can be "
+                     "(at most %zu): its settings are not read, and the settings changed in this "
+                     "run are not kept\n", path.c_str(), static_cast<unsigned long long>(bytes),
+                     plat::PROFILE_MAX_BYTES);
+    }
+    return true;
+}
+
 // Reads the text of key (or defaultText) of the file at path into buffer, at most chars
 // characters.
 void ReadTextIn(const std::string& path, const char* section, const char* key,
                 const char* defaultText, char* buffer, size_t chars, int32_t* found)
 {
+    Oversized(path);
     const size_t length = plat::ProfileReadString(path, section ? section : "", key ? key : "",
                                                   defaultText ? defaultText : "", buffer, chars + 1);
     if (found)
@@ -60,6 +90,9 @@ int32_t WriteTextIn(const std::string& path, const char* section, const char* ke
     if (!section || !key || !text)
         return 0;
     const bool written = plat::ProfileWriteString(path, section, key, text);
+    // A file too long to be read is never replaced; it is reported as such, not as unwritable.
+    if (!written && Oversized(path))
+        return 0;
     std::lock_guard<std::mutex> hold(g_UnwritableLock);
     if (written) {
         if (g_UnwritablePath == path)

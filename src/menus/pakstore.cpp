@@ -3,11 +3,12 @@
 //
 // Commit rules: a file is written to "<file>.tmp", flushed, synced, closed and renamed to
 // "<file>.new", which is then renamed over the file. A change of the directory commits once
-// its ".new" exists; a change of the data file alone commits at its last rename. A delete,
-// which changes both, prepares the data ".new" before the directory ".new" and renames the data
-// file first. Every operation first finishes what an interrupted one left: ".tmp" files go, a
-// directory ".new" is renamed into place (after a data ".new" if there is one), and a data
-// ".new" without a directory ".new" goes.
+// its ".new" exists; a change of the data file alone commits at its last rename. A delete that
+// moves slots changes both: it prepares the data ".new" before the directory ".new" and renames
+// the data file first; a delete of a last note never filled changes the directory alone. Every
+// operation first finishes what an interrupted one left: ".tmp" files go, a directory ".new" is
+// renamed into place (after a data ".new" if there is one), and a data ".new" without a
+// directory ".new" goes.
 //
 // A save is two changes: the note's creation (directory) and its first write (data file). A
 // creation first leaves "<directory>.unfilled", the new entry, and the write of that note
@@ -638,15 +639,27 @@ int32_t PakFileDelete(uint16_t company, int32_t gameCode, const uint8_t* name,
     }
     if (found < 0)
         return PAK_STORE_NOT_FOUND;
-    const Load dataLoad = LoadData(paths);
+    // A note never filled (its first write failed) has none of its bytes in its slot: when it is
+    // the last note, no slot has to move and only the directory is replaced. So a save whose
+    // write failed for want of room (the newest note is the last) is taken off again on a disk
+    // with no room for a new data file. Every other delete moves the slots down.
+    UnfilledList unfilled;
+    bool neverFilled = false;
+    if (LoadUnfilled(paths, unfilled) == Load::Ok) {
+        for (int32_t k = 0; k < unfilled.count && !neverFilled; ++k)
+            neverFilled = SameNote(unfilled.entries[k], g_DirScratch.entries[found]);
+    }
+    const bool laterNotes = found + 1 < PAK_NOTE_COUNT && g_DirScratch.entries[found + 1].size != 0;
+    const bool slotsMove = laterNotes || !neverFilled;
+    const Load dataLoad = slotsMove ? LoadData(paths) : CheckData(paths);
     if (dataLoad == Load::Damaged || dataLoad == Load::Failed)
         return PAK_STORE_NOT_FOUND;
 
     const PakNoteEntry removed = g_DirScratch.entries[found];
-    CompactScratch(found, true);
+    CompactScratch(found, slotsMove);
 
     // A missing data file stays missing: its slots were all zero and still are.
-    if (!CommitScratch(paths, dataLoad == Load::Ok))
+    if (!CommitScratch(paths, slotsMove && dataLoad == Load::Ok))
         return PAK_STORE_WRITE_FAILED;
     // Left on the unfilled list, the entry would match nothing at the next start.
     if (!ForgetUnfilled(paths, removed))

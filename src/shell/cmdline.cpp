@@ -410,6 +410,6 @@ std::string CommandLineHelp()
             "                         any other value runs headless\n"
             "  ULMAR2_INSTANCE=TEXT   a name of its own for this copy, so that a second copy can run\n"
             "                         beside the first on one machine\n"
-            "  ULMAR2_FRAMES=N        end after N frames\n";
+            "  ULMAR2_FRAMES=N        end after N frames (N from 1 to 1000000000)\n";
     return text;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -622,7 +623,25 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     SetDataImageErrorBox(ShowErrorBox);
     LauncherTeardown teardown;
     // One copy of the game at a time.
-    if (!plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME)) {
+    const plat::InstanceClaim claim = plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME);
+    if (claim == plat::InstanceClaim::TooLong) {
+        // No copy could ever hold such a name: not a second copy, a start that cannot go on.
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "The ULMAR2_INSTANCE name is too long: it may be at most %zu characters "
+                      "(the program's name for a running copy is a local socket name).\n",
+                      plat::SINGLE_INSTANCE_NAME_MAX - std::strlen(SINGLE_INSTANCE_NAME));
+        plat::DebugOutput(text);
+        return 1;
+    }
+    if (claim == plat::InstanceClaim::Failed) {
+        char text[256];
+        std::snprintf(text, sizeof text, "The instance name cannot be claimed: %s\n",
+                      std::strerror(errno));
+        plat::DebugOutput(text);
+        return 1;
+    }
+    if (claim == plat::InstanceClaim::Held) {
         plat::DebugOutput("App already running.\n");
         // This host has no window to bring forward: say how to run a second copy on purpose.
         plat::DebugOutput("To run another copy beside it, give that copy a name of its own: "
@@ -659,10 +678,12 @@ int32_t WinMain(void* instance, const char* commandLine, int32_t /*showCommand*/
     SetJoinFlowMenu(g_LauncherMenu);
     g_LauncherFonts = g_LauncherMenu != nullptr ? LoadFontFile(FONT_FILE_PATH) : nullptr;
     if (g_LauncherMenu == nullptr || g_LauncherFonts == nullptr) {
-        // A menu font that cannot be made has ended the start with its own box.
+        // A menu font that cannot be made has ended the start with its own box. The box names
+        // the file that failed, the menu file or the font file, and what is wrong with it.
         if (!MenuFileFontFailed()) {
-            plat::MessageBox(nullptr, "Unable to load menu file(s)\nExiting Ulmar2!", "Error",
-                             plat::MbButtons::Ok, plat::MbIcon::Warning);
+            const std::string text =
+                "Unable to load menu file(s)\n" + MenuLoadProblem() + "\nExiting Ulmar2!";
+            plat::MessageBox(nullptr, text, "Error", plat::MbButtons::Ok, plat::MbIcon::Warning);
         }
         return 1;
     }

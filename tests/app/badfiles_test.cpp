@@ -3,11 +3,13 @@
 // and its own message where it cannot go on, else it goes on, and either way it says which file
 // is wrong and how.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,7 +37,7 @@ void WriteText(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-enum class Damage { Cut, Flipped, Empty, Folder, Unreadable };
+enum class Damage { Cut, Flipped, Empty, Folder, Unreadable, Huge };
 
 const char* DamageName(Damage d)
 {
@@ -45,6 +47,7 @@ const char* DamageName(Damage d)
     case Damage::Empty: return "empty";
     case Damage::Folder: return "a folder";
     case Damage::Unreadable: return "unreadable";
+    case Damage::Huge: return "grown to 3 GB";
     }
     return "";
 }
@@ -55,7 +58,19 @@ struct BadFileCase {
     int exitCode;
     const char* says;            // a line part the output must hold; empty: none asked for
     bool keptAsItIs = false;     // the damaged file is left byte for byte
+    const char* never = "";      // a line part the output must not hold; empty: none
 };
+
+// Far longer than any file of the tree may be; the program must not read it whole.
+constexpr uintmax_t HUGE_BYTES = uintmax_t{3} << 30;
+
+// The largest resident size of any child process waited for so far, in bytes.
+long ChildrenPeakBytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss * 1024L;
+}
 
 class BadFiles : public ::testing::Test {
 protected:
@@ -119,6 +134,7 @@ protected:
             fs::create_directory(path);
             break;
         case Damage::Unreadable: ::chmod(path.c_str(), 0); break;
+        case Damage::Huge: fs::resize_file(path, HUGE_BYTES); break;   // sparse: costs no disk
         }
     }
 
@@ -148,10 +164,14 @@ void BadFiles::RunCases(const std::vector<BadFileCase>& cases)
         const fs::path file = tree_ / c.file;
         fs::copy_file(file, kept, fs::copy_options::overwrite_existing);
         Spoil(file, c.damage);
-        const std::string damaged = fs::is_regular_file(file) ? ReadText(file) : std::string();
+        const bool huge = c.damage == Damage::Huge;
+        const std::string damaged = fs::is_regular_file(file) && !huge ? ReadText(file) : std::string();
         EXPECT_EQ(Run(), c.exitCode) << output_;
         if (*c.says != '\0') {
             EXPECT_NE(output_.find(c.says), std::string::npos) << output_;
+        }
+        if (*c.never != '\0') {
+            EXPECT_EQ(output_.find(c.never), std::string::npos) << output_;
         }
         if (c.exitCode == 1) {
             EXPECT_EQ(output_.find("Mode log: "), std::string::npos) << "no frame ran: " << output_;
@@ -159,7 +179,15 @@ void BadFiles::RunCases(const std::vector<BadFileCase>& cases)
             EXPECT_NE(output_.find("Mode log: 18@0 1@1"), std::string::npos) << output_;
         }
         if (c.keptAsItIs) {
-            EXPECT_EQ(ReadText(file), damaged);
+            if (huge) {
+                EXPECT_EQ(fs::file_size(file), HUGE_BYTES);
+            } else {
+                EXPECT_EQ(ReadText(file), damaged);
+            }
+        }
+        if (huge) {
+            // Read whole, the file would have made the program this large.
+            EXPECT_LT(ChildrenPeakBytes(), 1L << 30);
         }
         EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
         EXPECT_FALSE(fs::exists(tree_ / "errorlog.txt")) << output_;
@@ -212,6 +240,79 @@ TEST_F(BadFiles, SettingsKeyMapSoundBankAndSaveStoreAreNamed)
               {"data/ulmar.dir", Damage::Empty, 0, "", true},
               {"data/ulmar.fil", Damage::Cut, 0, "", true},
               {"data/ulmar.fil", Damage::Folder, 0, ""}});
+}
+
+// Files grown far past any real one (3 GB, sparse) are refused unread, by name and as too long:
+// the settings are not read nor replaced, the game goes on without the sound bank's sounds, and
+// the menu and font files end the start with a box naming them.
+TEST_F(BadFiles, FilesLongerThanAnyRealOneAreRefusedUnreadByName)
+{
+    RunCases({{"ulmar2.ini", Damage::Huge, 0,
+               "Settings file ./ulmar2.ini is 3221225472 bytes, longer than a settings file can be", true,
+               "not a writable file"},
+              {"data/q5snd.22c", Damage::Huge, 0,
+               "data\\q5snd.22c is 3221225472 bytes, longer than a sound bank can be", true},
+              {"data/single.mnu", Damage::Huge, 1,
+               "Unable to load menu file(s)\ndata\\single.mnu: 3221225472 bytes, longer than a menu file can be",
+               true},
+              {"data/fontbmp.bmf", Damage::Huge, 1,
+               "Unable to load menu file(s)\ndata\\fontbmp.bmf: 3221225472 bytes, longer than a font file can be",
+               true}});
+}
+
+// A save on a real full disk: the data folder on a small memory disk of its own, with room for
+// the store's directory but not for a new data file. The save from the pause page fails; the note
+// it made is gone again at once (the directory lists the two notes it had, nothing waits to be
+// mended), and the next start finds nothing to mend. The memory disk needs a mount namespace of
+// the test's own (unshare, as the superuser or in a user namespace); without one the test is
+// skipped.
+TEST_F(BadFiles, ASaveOnAFullDiskLeavesNoNoteListedAndNothingToMend)
+{
+    const fs::path out = tree_ / "full-disk";
+    fs::create_directories(out);
+    const std::string run = "ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-badfiles-" + std::to_string(::getpid()) +
+                            " timeout -k 5 " + std::to_string(RUN_LIMIT_SECONDS) + " ./ulmar2 -SkipConfig";
+    // Inside the namespace: the data folder moves onto a memory disk 16 pages larger than what it
+    // holds; the game saves and loads from its pause page; what the store holds then is copied
+    // out; a second start does the same (its first use of the store would mend what the first
+    // left). The mount ends with the namespace.
+    const std::string script =
+        "set -e; cd " + tree_.string() + "; mv data data.full; mkdir data; "
+        "pages=$(du -s --block-size=4096 data.full | cut -f1); "
+        "mount -t tmpfs -o size=$(( (pages + 16) * 4096 )) tmpfs data; "
+        "cp -a data.full/. data/; touch full-disk/mounted; set +e; "
+        "ULMAR2_FRAMES=1700 ULMAR2_PAD_SCRIPT=pads/title_menu.txt " + run + " >full-disk/first.txt 2>&1; "
+        "echo $? >full-disk/first.status; "
+        "cp data/ulmar.dir full-disk/; ls data >full-disk/listing.txt; "
+        "ULMAR2_FRAMES=1700 ULMAR2_PAD_SCRIPT=pads/title_menu.txt " + run +
+        " >full-disk/second.txt 2>&1; echo $? >full-disk/second.status";
+    const char* unshare = ::geteuid() == 0 ? "unshare -m" : "unshare -rm";
+    std::system((std::string(unshare) + " sh -c '" + script + "' >" + (out / "setup.txt").string() + " 2>&1").c_str());
+    if (!fs::exists(out / "mounted")) {
+        GTEST_SKIP() << "no memory disk could be mounted here: " << ReadText(out / "setup.txt");
+    }
+    const std::string first = ReadText(out / "first.txt");
+    EXPECT_EQ(ReadText(out / "first.status"), "0\n") << first;
+    // The disk was full where it mattered: the data file could not be written.
+    EXPECT_NE(first.find("cannot write data\\ulmar.fil"), std::string::npos) << first;
+    EXPECT_EQ(first.find("stays listed"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Saved game restored"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Sanitizer"), std::string::npos) << first;
+    const std::string listing = ReadText(out / "listing.txt");
+    EXPECT_EQ(listing.find("ulmar.dir.unfilled"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(".tmp"), std::string::npos) << listing;
+    const std::string dir = ReadText(out / "ulmar.dir");
+    ASSERT_EQ(dir.size(), 516u);
+    for (size_t i = 0; i < 16; ++i) {
+        int32_t size = 0;
+        std::memcpy(&size, dir.data() + 4 + 32 * i, 4);
+        EXPECT_EQ(size, i < 2 ? 1024 : 0) << "entry " << i;
+    }
+    const std::string second = ReadText(out / "second.txt");
+    EXPECT_EQ(ReadText(out / "second.status"), "0\n") << second;
+    EXPECT_NE(second.find("cannot write data\\ulmar.fil"), std::string::npos) << second;
+    EXPECT_EQ(second.find("never filled"), std::string::npos) << second;
+    EXPECT_EQ(second.find("stays listed"), std::string::npos) << second;
 }
 
 } // namespace

@@ -617,3 +617,28 @@ TEST_F(Program, AnEditionWithABriefingShowsItOnEnteringTheHubAndFromItsPausePage
     EXPECT_EQ(output_.find("Briefing page (on entering", entered + 1), std::string::npos) << "once per hub";
     EXPECT_EQ(output_.find("Sanitizer"), std::string::npos) << output_;
 }
+
+// What the environment asks that the program cannot do is refused with a word, not ignored: a
+// frame count that is no whole number from 1 to a billion ends the start at once (such a run would
+// never end), and an instance name too long for a local socket is said as such and ends with 1
+// rather than passing for a copy already running (which ends with 0).
+TEST_F(Program, RefusesAFrameCountOrInstanceNameItCannotUse)
+{
+    for (const char* frames : {"-1", "0", "abc", "1e20", "12x", "1000000001", "99999999999999999999"}) {
+        SCOPED_TRACE(frames);
+        EXPECT_EQ(Run("-SkipConfig", std::string("ULMAR2_FRAMES=") + frames), 2) << output_;
+        EXPECT_EQ(output_, std::string("ULMAR2_FRAMES: \"") + frames +
+                               "\" is not a frame count (a whole number from 1 to 1000000000)\n");
+    }
+
+    const std::string tag = "-program-test-" + std::to_string(::getpid()) + "-";
+    const size_t room = 107 - std::string("Ulmar2AppMutex").size();   // a local socket name's room
+    const std::string longest = tag + std::string(room - tag.size(), 'x');
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=3 ULMAR2_INSTANCE=" + longest + "x"), 1) << output_;
+    EXPECT_NE(output_.find("The ULMAR2_INSTANCE name is too long: it may be at most " + std::to_string(room) +
+                           " characters (the program's name for a running copy is a local socket name).\n"),
+              std::string::npos) << output_;
+    EXPECT_EQ(output_.find("App already running."), std::string::npos) << output_;
+    EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=3 ULMAR2_INSTANCE=" + longest), 0) << output_;
+    EXPECT_NE(output_.find("Mode log: "), std::string::npos) << output_;
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,40 @@ TEST_F(SampleBanks, UnmappableEffectsBankLeavesItEmpty)
     EXPECT_EQ(EffectsBankCount(), 0);
     EXPECT_TRUE(EffectsBankEntry(0).empty());
     EXPECT_EQ(GetEffectSample(0, nullptr, nullptr), nullptr);
+}
+
+// A bank longer than any bank (a 3 GB one was once mapped and every page of it read in) is
+// refused by name before any of it is read: the effects bank with a warning box, the start going
+// on without its sounds; the taunt and speech banks on stderr, staying silent.
+TEST_F(SampleBanks, ABankLongerThanAnyBankIsRefusedByNameUnread)
+{
+    for (const uint64_t bytes : {SOUND_BANK_MAX_BYTES + 1, uint64_t{3} << 30}) {
+        SCOPED_TRACE(bytes);
+        plat::MessageBoxClearLog();
+        const std::string path = Write("q5snd.22c", ThreeRiffEntries(true).Build());
+        std::filesystem::resize_file(path, bytes);   // sparse: a good header, then zeros
+        const std::string size = std::to_string(bytes);
+        const std::string bound = std::to_string(SOUND_BANK_MAX_BYTES);
+        EXPECT_EQ(OpenEffectsBank(path.c_str(), nullptr), 1);
+        ASSERT_EQ(plat::MessageBoxLog().size(), 1u);
+        EXPECT_EQ(plat::MessageBoxLog()[0].text,
+                  path + " is " + size + " bytes, longer than a sound bank can be (at most " + bound +
+                      "): its sounds are not played.");
+        EXPECT_EQ(EffectsBankCount(), 0);
+        EXPECT_TRUE(EffectsBankEntry(0).empty());
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(OpenTauntBank(path.c_str()), 0);
+        EXPECT_EQ(OpenSpeechBank(path.c_str()), 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Count(log, "Sound bank \"" + path + "\": " + size +
+                                 " bytes, longer than a sound bank can be (at most " + bound +
+                                 "); it is not used\n"),
+                  2) << log;
+        EXPECT_EQ(TauntBankFile(), nullptr);
+        EXPECT_EQ(SpeechBankFile(), nullptr);
+        SoundBanksClose();
+    }
 }
 
 TEST_F(SampleBanks, LoadingLineGainsDotsWhileThePagesAreTouched)

@@ -94,6 +94,28 @@ TEST(PadScript, BadLinesAreReportedAtTheirLine)
 
 using PadScriptRun = InputTest;
 
+// A file longer than any pad script is refused unread, naming it, one byte over the bound as at
+// 3 GB; the run goes on without a script.
+TEST_F(PadScriptRun, AFileLongerThanAnyPadScriptIsRefusedByName)
+{
+    const fs::path file = fs::temp_directory_path() / ("ulmar-pad-long-" + std::to_string(::getpid()) + ".txt");
+    for (const uint64_t bytes : {uint64_t{PAD_SCRIPT_MAX_BYTES} + 1, uint64_t{3} << 30}) {
+        SCOPED_TRACE(bytes);
+        datagen::PadScriptWriter w;
+        w.PadOf(0, 1, 0x0020, 0, 70);
+        ASSERT_TRUE(datagen::WriteFile(file.string(), w.Build()));
+        fs::resize_file(file, bytes);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(InputScriptLoad(file.c_str()), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  file.string() + ": the pad script is " + std::to_string(bytes) +
+                      " bytes, longer than a pad script can be (at most " +
+                      std::to_string(PAD_SCRIPT_MAX_BYTES) + "); it is not played\n");
+        EXPECT_EQ(InputScriptActive(), 0);
+    }
+    fs::remove(file);
+}
+
 TEST_F(PadScriptRun, ALoadedScriptAttachesItsJoysticksAndFeedsTheDevicesAndPads)
 {
     const fs::path file = fs::temp_directory_path() / ("ulmar-pad-" + std::to_string(::getpid()) + ".txt");

@@ -3,6 +3,7 @@
 #include "launcher/launcher.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "datagen/launcher_files.h"
 #include "launcher/launcher_fixture.h"
@@ -188,6 +189,59 @@ TEST_F(MenuFile, FontVersionBoxAndRefusedFontFiles)
     EXPECT_EQ(LoadFonts(more), nullptr);
     EXPECT_EQ(LoadFonts(datagen::BuildFontFile({})), nullptr);
     EXPECT_EQ(LoadFontFile(PathOf("missing.bmf").c_str()), nullptr);
+    testing::internal::GetCapturedStderr();
+}
+
+// Every refusal names the file and says what is wrong, and which of the two files it is; a file
+// longer than either can be is refused unread at one byte over the bound (a sparse 3 GB file
+// too); a load that works leaves no problem behind.
+TEST_F(MenuFile, EachRefusedMenuOrFontFileIsNamedWithWhatIsWrong)
+{
+    const std::string menu = PathOf("single.mnu");
+    const std::string fonts = PathOf("fontbmp.bmf");
+    const std::string bound = std::to_string(MENU_FILE_MAX_BYTES);
+    const Bytes goodMenu = datagen::BuildMenuFile(datagen::SampleMenuFileSpec());
+    const Bytes goodFonts = datagen::BuildFontFile({datagen::SampleFontSpec("Small")});
+    struct Case {
+        const char* what;
+        bool menuFile;
+        uint64_t size;           // 0: as the bytes stand
+        size_t keep;             // bytes of the good file kept (all when larger)
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"menu cut short", true, 0, 40, menu + ": not a readable menu file"},
+        {"menu one byte over", true, MENU_FILE_MAX_BYTES + 1, SIZE_MAX,
+         menu + ": " + std::to_string(MENU_FILE_MAX_BYTES + 1) +
+             " bytes, longer than a menu file can be (at most " + bound + ")"},
+        {"menu 3 GB", true, 3ull << 30, SIZE_MAX,
+         menu + ": 3221225472 bytes, longer than a menu file can be (at most " + bound + ")"},
+        {"font cut short", false, 0, 40, fonts + ": not a readable font file"},
+        {"font 3 GB", false, 3ull << 30, SIZE_MAX,
+         fonts + ": 3221225472 bytes, longer than a font file can be (at most " + bound + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes& good = c.menuFile ? goodMenu : goodFonts;
+        Put(c.menuFile ? "single.mnu" : "fontbmp.bmf",
+            Bytes(good.begin(), good.begin() + static_cast<long>(std::min(c.keep, good.size()))));
+        if (c.size != 0)
+            std::filesystem::resize_file(c.menuFile ? menu : fonts, c.size);
+        testing::internal::CaptureStderr();
+        if (c.menuFile)
+            EXPECT_EQ(LoadMenuFile(menu.c_str(), MENU_FILE_VERSION), nullptr);
+        else
+            EXPECT_EQ(LoadFontFile(fonts.c_str()), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.problem + "\n");
+        EXPECT_EQ(MenuLoadProblem(), c.problem);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadMenuFile(PathOf("missing.mnu").c_str(), MENU_FILE_VERSION), nullptr);
+    EXPECT_EQ(MenuLoadProblem(), PathOf("missing.mnu") + ": the menu file cannot be opened or read");
+    BitmapFont* loaded = LoadFonts(goodFonts);
+    EXPECT_NE(loaded, nullptr);
+    EXPECT_EQ(MenuLoadProblem(), "");
+    FreeFontFile(loaded);
     testing::internal::GetCapturedStderr();
 }
 

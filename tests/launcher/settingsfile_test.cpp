@@ -2,8 +2,11 @@
 // buffer, switching files, and writes that keep the rest of the file.
 #include "launcher/launcher.h"
 
+#include <filesystem>
 #include <string>
 #include <thread>
+
+#include "platform/profile/profile.h"
 
 #include "datagen/launcher_files.h"
 #include "launcher/launcher_fixture.h"
@@ -118,6 +121,43 @@ TEST_F(SettingsFile, WriteKeepsOtherSections)
     expected.replace(expected.find("22khz"), 5, "11khz");
     EXPECT_EQ(Get("ulmar2.ini"), expected);
     EXPECT_EQ(ReadSettingBool("System Variables", "MIPMAP", 1), 0);
+}
+
+// A settings file longer than any settings file is not read (a 3 GB one was once read 16 MB at a
+// time at every setting, nearly hanging the program), never replaced, and reported once by name
+// as too long, not as unwritable. One of exactly the bound is still read.
+TEST_F(SettingsFile, AFileLongerThanASettingsFileIsNamedAndNeitherReadNorReplaced)
+{
+    struct Case {
+        const char* what;
+        uint64_t bytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"one byte over", plat::PROFILE_MAX_BYTES + 1, false},
+        {"at the bound", plat::PROFILE_MAX_BYTES, true},   // said again once it grows again
+        {"3 GB", 3ull << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutText("ulmar2.ini", "[Video]\nWidth=800\n");
+        std::filesystem::resize_file(ini, c.bytes);   // sparse: zeros after the entry
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ReadSettingInt("Video", "Width", 640), c.read ? 800 : 640);
+        EXPECT_EQ(ReadSettingInt("Video", "Height", 480), 480);
+        EXPECT_EQ(WriteSettingInt("Video", "Height", 600), c.read ? 1 : 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.read) {
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_EQ(std::filesystem::file_size(ini), c.bytes);
+        EXPECT_EQ(log, "Settings file " + ini + " is " + std::to_string(c.bytes) +
+                           " bytes, longer than a settings file can be (at most " +
+                           std::to_string(plat::PROFILE_MAX_BYTES) +
+                           "): its settings are not read, and the settings changed in this run "
+                           "are not kept\n");
+    }
 }
 
 } // namespace

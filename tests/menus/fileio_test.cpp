@@ -92,3 +92,21 @@ TEST_F(FileHook, AFailedReplaceKeepsTheOldContentsAndNoTemporaryFile)
         EXPECT_FALSE(plat::FileExists(path + ".new"));
     }
 }
+
+// A nearly full disk: writes fit while their bytes add up to the room left; the one that would
+// pass it fails with nothing written, and a later one that fits the room still left works.
+TEST_F(FileHook, AFullDiskRefusesTheWriteThatPassesTheRoomLeft)
+{
+    plat::FileHookDiskFull(5);
+    EXPECT_TRUE(WriteAndRename(PathOf("tmp"), PathOf("a")));    // 3 bytes: 2 left
+    EXPECT_FALSE(plat::FileHookTriggered());
+    EXPECT_FALSE(WriteAndRename(PathOf("tmp"), PathOf("b")));   // 3 more do not fit
+    EXPECT_TRUE(plat::FileHookTriggered());
+    EXPECT_EQ(std::filesystem::file_size(PathOf("tmp")), 0u);
+    EXPECT_TRUE(plat::FileReplace(PathOf("c"), "xy"));          // 2 do
+    EXPECT_FALSE(plat::FileReplace(PathOf("c"), "z"));          // and then nothing
+    plat::FileHookClear();
+    EXPECT_EQ(ReadBytes(PathOf("a")), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(ReadBytes(PathOf("c")), (std::vector<uint8_t>{'x', 'y'}));
+    EXPECT_FALSE(plat::FileExists(PathOf("b")));
+}

@@ -248,6 +248,53 @@ TEST_F(PakLayer, AFailedWriteWhoseDeleteAlsoFailsIsReportedAndStaysListed)
     EXPECT_EQ(NoteName(0, 1), "");
 }
 
+// A save on a disk with room for the directory but not for the data file: its first write fails,
+// and the note it made is taken off again at once, in the same session, without rewriting the
+// data file (no room for that). The store is left byte for byte as it was, and the next start
+// finds nothing to mend.
+TEST_F(PakLayer, ASaveOnAFullDiskLeavesNoNoteListedAndNothingToMendAtTheNextStart)
+{
+    for (const std::string letters : {"AB", ""}) {
+        SCOPED_TRACE("notes before: \"" + letters + "\"");
+        PakStoreWriter store = NotesWithExtensions(letters);
+        // No notes: the first save ever, on a store with neither file yet.
+        store.writeDirectory = store.writeData = !letters.empty();
+        Write(store);
+        const StoreSnapshot before = Snapshot();
+        const int32_t listed = static_cast<int32_t>(letters.size());
+        PakStoreSetRoot(m_Root.string());   // a fresh start on this store
+        PakProbe(0);
+        const int32_t freePages = FreePages(0);
+        plat::FileHookDiskFull(4096);
+        std::vector<uint8_t> data(600, 0x42);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(PakWriteNote(0, 600, data.data(), "ULMAR 2", "C", "NQ5E"), -1);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(plat::FileHookTriggered());
+        plat::FileHookClear();
+        EXPECT_EQ(log.find("stays listed"), std::string::npos) << log;
+        EXPECT_EQ(NoteName(0, listed), "");
+        EXPECT_EQ(FreePages(0), freePages);
+        if (listed > 0) {
+            EXPECT_EQ(Snapshot(), before);
+        } else {
+            // The directory it made lists nothing; no data file, no note left to fill.
+            const StoreSnapshot after = Snapshot();
+            ASSERT_EQ(after.files.size(), 1u);
+            EXPECT_EQ(after.files[0].first, "ulmar.dir");
+            EXPECT_EQ(after.files[0].second.size(), static_cast<size_t>(PAK_DIR_FILE_BYTES));
+        }
+
+        PakStoreSetRoot(m_Root.string());
+        testing::internal::CaptureStderr();
+        PakProbe(0);
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(NoteName(0, listed), "");
+        EXPECT_EQ(FreePages(0), freePages);
+    }
+}
+
 TEST_F(PakLayer, FreeExtensionIsTheFirstUnusedLetter)
 {
     Write(NotesWithExtensions("ABD"));

@@ -318,11 +318,28 @@ TEST_F(UiWindow, CloseCommandDestroysThroughTheDefaultProcedure)
 TEST(UiInstance, SecondClaimOfTheNameFailsUntilReleased)
 {
     SetSingleInstanceSuffix("-ui-test-" + std::to_string(::getpid()));
-    ASSERT_TRUE(ClaimSingleInstance("Ulmar2AppMutex"));
-    EXPECT_FALSE(ClaimSingleInstance("Ulmar2AppMutex"));
+    ASSERT_EQ(ClaimSingleInstance("Ulmar2AppMutex"), InstanceClaim::Claimed);
+    EXPECT_EQ(ClaimSingleInstance("Ulmar2AppMutex"), InstanceClaim::Held);
     ReleaseSingleInstance("Ulmar2AppMutex");
-    EXPECT_TRUE(ClaimSingleInstance("Ulmar2AppMutex"));
+    EXPECT_EQ(ClaimSingleInstance("Ulmar2AppMutex"), InstanceClaim::Claimed);
     ReleaseSingleInstance("Ulmar2AppMutex");
+    SetSingleInstanceSuffix("");
+}
+
+// A name longer than a local socket's name is no claim another copy holds: it is said as such,
+// at the exact limit and not before.
+TEST(UiInstance, ANameLongerThanASocketNameIsTooLongNotHeld)
+{
+    const std::string base = "Ulmar2AppMutex";
+    const std::string tag = "-ui-long-" + std::to_string(::getpid());
+    const std::string fits(SINGLE_INSTANCE_NAME_MAX - base.size() - tag.size(), 'x');
+    SetSingleInstanceSuffix(tag + fits);
+    EXPECT_EQ(ClaimSingleInstance(base), InstanceClaim::Claimed);
+    EXPECT_EQ(ClaimSingleInstance(base), InstanceClaim::Held);
+    ReleaseSingleInstance(base);
+    SetSingleInstanceSuffix(tag + fits + "x");
+    EXPECT_EQ(ClaimSingleInstance(base), InstanceClaim::TooLong);
+    EXPECT_EQ(ClaimSingleInstance(base), InstanceClaim::TooLong);
     SetSingleInstanceSuffix("");
 }
 

@@ -35,14 +35,14 @@ public:
 TEST_F(ShellStart, FailuresEndTheStartWithTheirBoxAndResult)
 {
     const StartFailure cases[] = {
-        {"second instance", [](ShellRunTest*) { ASSERT_TRUE(plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME)); },
+        {"second instance", [](ShellRunTest*) { ASSERT_EQ(plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME), plat::InstanceClaim::Claimed); },
          "", 0, ""},
         {"no level-set file", [](ShellRunTest* t) { static_cast<ShellStart*>(t)->Remove("data/Ombrivale.lss"); },
          "", 1, "Can't find level set file \"data/Ombrivale.lss\".\nYou may need to re-install Ulmar2."},
         {"no menu file", [](ShellRunTest* t) { static_cast<ShellStart*>(t)->Remove("data/single.mnu"); }, "", 1,
-         "Unable to load menu file(s)\nExiting Ulmar2!"},
+         "Unable to load menu file(s)\ndata\\single.mnu: the menu file cannot be opened or read\nExiting Ulmar2!"},
         {"no font file", [](ShellRunTest* t) { static_cast<ShellStart*>(t)->Remove("data/fontbmp.bmf"); }, "", 1,
-         "Unable to load menu file(s)\nExiting Ulmar2!"},
+         "Unable to load menu file(s)\ndata\\fontbmp.bmf: the font file cannot be opened or read\nExiting Ulmar2!"},
         {"no sound bank",
          [](ShellRunTest* t) {
              for (const char* bank : {"data/q5snd.11c", "data/q5snd.11k", "data/q5snd.22c"}) {
@@ -82,10 +82,13 @@ TEST_F(ShellStart, FailuresEndTheStartWithTheirBoxAndResult)
     }
 }
 
-// Step 11 reads the menu and font files: each refused form ends the start with one box.
+// Step 11 reads the menu and font files: each refused form ends the start with one box, which
+// names the file and says what is wrong with it.
 TEST_F(ShellStart, EachBadMenuFileFormEndsTheStartWithOneBox)
 {
-    const std::string unable = "Unable to load menu file(s)\nExiting Ulmar2!";
+    const std::string unable = "Unable to load menu file(s)\ndata\\single.mnu: not a readable menu file\nExiting Ulmar2!";
+    const std::string unableFont =
+        "Unable to load menu file(s)\ndata\\fontbmp.bmf: not a readable font file\nExiting Ulmar2!";
     const datagen::MenuFileSpec sample = datagen::SampleMenuFileSpec();
     const int32_t pages = static_cast<int32_t>(sample.pageNames.size());
     const datagen::Bytes whole = datagen::BuildMenuFile(sample);
@@ -118,7 +121,7 @@ TEST_F(ShellStart, EachBadMenuFileFormEndsTheStartWithOneBox)
                      {"Incorrect file read, Ulmar2 file(s) may be corrupted!", unable}});
     const datagen::Bytes fonts = datagen::BuildFontFile({datagen::SampleFontSpec("Small")});
     cases.push_back({"a font file ending inside a font", "data/fontbmp.bmf",
-                     datagen::Bytes(fonts.begin(), fonts.end() - 5), {unable}});
+                     datagen::Bytes(fonts.begin(), fonts.end() - 5), {unableFont}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
@@ -134,7 +137,7 @@ TEST_F(ShellStart, EachBadMenuFileFormEndsTheStartWithOneBox)
 
 TEST_F(ShellStart, SecondInstanceMakesNoWindow)
 {
-    ASSERT_TRUE(plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME));
+    ASSERT_EQ(plat::ClaimSingleInstance(SINGLE_INSTANCE_NAME), plat::InstanceClaim::Claimed);
     EXPECT_EQ(Run(""), 0);
     EXPECT_EQ(g_Shell.launcherFontMade, 0);   // no WM_CREATE came
     EXPECT_EQ(StandInCount("CreateSoundDevice"), 0);

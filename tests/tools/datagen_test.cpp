@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "actors/particles.h"
@@ -194,4 +195,37 @@ TEST(SampleTree, ReportsAFolderThatCannotBeMade)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(datagen::WriteSampleTree(dir.Path() + "/plain"));   // a file, not a folder
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+// The tool as a user runs it: --help (or -h) prints its usage and writes nothing; any other word
+// that looks like an option, or a wrong count of words, is refused with the usage and 2 instead
+// of becoming the name of a folder to fill.
+TEST(MkdataTool, HelpPrintsTheUsageAndAnOptionIsNeverAFolder)
+{
+    TempDir dir;
+    const std::filesystem::path tool =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "datagen" /
+        "ulmar2-mkdata";
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        bool usageOnStdout;
+    };
+    const Case cases[] = {{"--help", 0, true}, {"-h", 0, true},   {"--force", 2, false},
+                          {"", 2, false},      {"a b", 2, false}, {"-", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = "cd " + dir.Path() + " && " + tool.string() + " " + c.arguments +
+                                    " >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        std::ifstream out(dir.Path() + "/out.txt"), err(dir.Path() + "/err.txt");
+        const std::string said((std::istreambuf_iterator<char>(c.usageOnStdout ? out : err)), {});
+        EXPECT_EQ(said.rfind("usage: ulmar2-mkdata DIR\n", 0), 0u) << said;
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            ++entries;
+        EXPECT_EQ(entries, 2u) << "only the two output files";
+    }
 }

@@ -36,6 +36,8 @@ struct FileHook {
     std::string flipSuffix;
     uint64_t flipOffset = 0;
     bool flipOn = false;
+    bool diskFull = false;
+    uint64_t diskRoom = 0;        // bytes still free while diskFull
 };
 
 std::mutex g_FileHookMutex;
@@ -92,8 +94,27 @@ bool WriteAll(int fd, const uint8_t* data, size_t bytes)
     return true;
 }
 
+// Takes room for bytes on the hooked full disk; false, taking nothing, when they do not fit.
+bool DiskRoomFor(size_t bytes)
+{
+    std::lock_guard<std::mutex> guard(g_FileHookMutex);
+    FileHook& hook = g_FileHook;
+    if (!hook.diskFull)
+        return true;
+    if (bytes > hook.diskRoom) {
+        hook.triggered = true;
+        return false;
+    }
+    hook.diskRoom -= bytes;
+    return true;
+}
+
 bool Drain(File* file)
 {
+    if (!DiskRoomFor(file->buffered)) {
+        file->buffered = 0;
+        return false;
+    }
     const bool ok = WriteAll(file->fd, file->buffer, file->buffered);
     file->buffered = 0;
     return ok;
@@ -223,6 +244,15 @@ bool FileExists(const std::string& hostPath)
     return stat(hostPath.c_str(), &info) == 0;
 }
 
+bool FileSizeOf(const std::string& hostPath, uint64_t& outBytes)
+{
+    struct stat info{};
+    if (stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return false;
+    outBytes = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
 bool FileReadAll(const std::string& hostPath, uint64_t maxBytes, std::vector<uint8_t>& out)
 {
     File* file = FileOpen(hostPath, FileMode::Read);
@@ -243,6 +273,13 @@ bool FileReadText(const std::string& hostPath, size_t maxBytes, std::string& out
     std::FILE* file = std::fopen(hostPath.c_str(), "rb");
     if (!file)
         return false;
+    // A regular file's length is known before reading: one too long is refused at once.
+    struct stat info{};
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > maxBytes) {
+        std::fclose(file);
+        return false;
+    }
     out.clear();
     char chunk[4096];
     size_t got;
@@ -315,6 +352,14 @@ void FileHookFlipOnRead(std::string_view pathSuffix, uint64_t offset)
     g_FileHook.flipSuffix.assign(pathSuffix);
     g_FileHook.flipOffset = offset;
     g_FileHook.flipOn = true;
+}
+
+void FileHookDiskFull(uint64_t bytesFree)
+{
+    std::lock_guard<std::mutex> guard(g_FileHookMutex);
+    g_FileHook.diskFull = true;
+    g_FileHook.diskRoom = bytesFree;
+    g_FileHook.triggered = false;
 }
 
 void FileHookClear()

@@ -28,13 +28,18 @@ bool FileRename(const std::string& fromHostPath, const std::string& toHostPath);
 bool FileRemove(const std::string& hostPath);      // true when removed or already absent
 bool FolderSync(const std::string& hostFolder);    // makes renames inside the folder durable
 bool FileExists(const std::string& hostPath);      // a query: never hooked, never fails loudly
+// The length of a regular file, as a query like FileExists: false when the path is missing or
+// names no regular file. Readers use it to refuse a file larger than any they take before
+// reading a byte of it.
+bool FileSizeOf(const std::string& hostPath, uint64_t& outBytes);
 
 // ---- Whole files ------------------------------------------------------------------------
 // The whole file through the calls above; false when it cannot be opened or read, or holds more
 // than maxBytes.
 bool FileReadAll(const std::string& hostPath, uint64_t maxBytes, std::vector<uint8_t>& out);
 // The whole file as text, read straight from the host (never hooked, like FileExists); false
-// when it is missing or unreadable, or holds more than maxBytes.
+// when it is missing or unreadable, or holds more than maxBytes (a regular file that long is
+// refused before any of it is read).
 bool FileReadText(const std::string& hostPath, size_t maxBytes, std::string& out);
 // Writes text to hostPath + ".new" and renames that over hostPath, so a reader sees the old
 // file or the new one, never a part; on failure the ".new" goes and the file is unchanged.
@@ -56,6 +61,10 @@ void FileHookStopAtStep(int32_t n);
 // Every read from a file whose host path ends with pathSuffix returns the byte at file offset
 // `offset` exclusive-or 0xFF (the file itself is unchanged).
 void FileHookFlipOnRead(std::string_view pathSuffix, uint64_t offset);
+// A disk with bytesFree bytes left: the bytes that reach the host through writes from now on may
+// add up to bytesFree; a write of the buffer that would pass it fails without effect, as on a
+// full disk (files removed give no room back). Combines with the hooks above.
+void FileHookDiskFull(uint64_t bytesFree);
 void FileHookClear();             // removes every hook and zeroes the counters
 bool FileHookTriggered();         // a fail or stop hook has refused a call since it was set
 

@@ -17,9 +17,6 @@ namespace {
 // One lock for every profile file: a write is a read, a change and a replace of the whole file.
 std::mutex g_ProfileLock;
 
-// Longest profile file read; larger files are treated as unreadable rather than loaded whole.
-constexpr size_t PROFILE_MAX_BYTES = 16 * 1024 * 1024;
-
 bool IsBlank(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';

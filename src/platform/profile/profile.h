@@ -6,6 +6,11 @@
 
 namespace plat {
 
+// The longest profile file read: a settings file holds a few kilobytes, so a longer one is not
+// one. It is treated as unreadable (every read answers its default, no write replaces it) and is
+// never loaded whole.
+inline constexpr size_t PROFILE_MAX_BYTES = 1024 * 1024;
+
 // Paths are as the program names them ('\' or '/', any case); they are resolved against the
 // real tree. Section and key names match without regard to ASCII case; values are trimmed of
 // blanks and control characters at both ends.

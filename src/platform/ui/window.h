@@ -294,8 +294,12 @@ int32_t TimerPeriodsInUse();
 
 // ---- Single instance and debug output ---------------------------------------------------
 // Claims the name for this process (an abstract local socket, freed however the process ends).
-// False when another process (or an earlier claim here) holds it.
-bool ClaimSingleInstance(std::string_view name);
+// Held: another process (or an earlier claim here) holds it. TooLong: the name with its suffix is
+// longer than a local socket's name can be (SINGLE_INSTANCE_NAME_MAX bytes), so no copy could
+// hold it. Failed: the host refused the socket for another reason (errno is kept).
+enum class InstanceClaim { Claimed, Held, TooLong, Failed };
+inline constexpr size_t SINGLE_INSTANCE_NAME_MAX = 107;
+InstanceClaim ClaimSingleInstance(std::string_view name);
 // Gives up this process's claim of the name.
 void ReleaseSingleInstance(std::string_view name);
 // Tests give every claimed name a suffix of their own, so runs in parallel do not collide.
