@@ -76,8 +76,6 @@ void EmptyLockRelease(MessageQueue* queue);
 
 // ---- Emulated memory --------------------------------------------------------------------
 inline constexpr uint32_t CONSOLE_MEMORY_SIZE = 0x600000;
-// The console's own memory without the expansion, where some of the game's choices differ.
-inline constexpr uint32_t BASE_CONSOLE_MEMORY = 0x400000;
 inline constexpr uint32_t CONSOLE_HEAP_SIZE = CONSOLE_MEMORY_SIZE - 4096;   // 6,287,360
 
 extern uintptr_t g_ConsoleMemoryBase;   // 0x10000000 until the reservation lands higher

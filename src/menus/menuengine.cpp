@@ -115,6 +115,9 @@ void ClearPadMasks(PadRecord* pad)
     }
 }
 
+// The console's own memory without the expansion, where some of the menus' choices differ.
+constexpr uint32_t BASE_CONSOLE_MEMORY = 0x400000;
+
 // Under the item's backdrop condition a picture becomes a dark box: in gameplay for 0x40000000,
 // and for 0x80000000 in split-screen play on a machine with only the base 4 MB of console memory
 // (this host emulates more, so there the picture stays).
