@@ -34,6 +34,10 @@ using Clock = std::chrono::steady_clock;
 // wants one pumping thread: two would take each other's window replies).
 constexpr const char* DISPLAY_THREAD_PUMPS_HINT = "ULMAR2_DISPLAY_THREAD_PUMPS";
 constexpr const char* PROGRAM_PUMPS_HINT = "ULMAR2_PROGRAM_PUMPS";
+// "1" while the program asks for the desktop's system keys (the player switched them off in its
+// setup): the window then takes what the desktop lets a window grab of the keyboard while it has
+// the focus.
+constexpr const char* HOLD_SYSTEM_KEYS_HINT = "ULMAR2_HOLD_SYSTEM_KEYS";
 
 struct SdlDisplay {
     std::thread thread;
@@ -53,9 +57,41 @@ struct SdlDisplay {
     uint32_t shown = 0;
     Clock::time_point lastFrame{};
     bool timing = false;
+    std::atomic<bool> holdSystemKeys{false};   // from the program's hint, read by the display thread
 };
 
 SdlDisplay s_Display;
+
+// Runs on the thread that sets the hint: the display thread reads only the flag.
+void SDLCALL HoldSystemKeysChanged(void*, const char*, const char*, const char* value)
+{
+    s_Display.holdSystemKeys.store(value != nullptr && value[0] == '1');
+}
+
+// What the game's window takes of the desktop while the player plays in it: the screen saver is
+// held off while the window has the focus and shows the game (no window of the program over it),
+// and the system keys are taken then as well when the program asks for them. Focus lost, both are
+// let go.
+struct DesktopHold {
+    bool screenSaverHeld = false;
+    bool keysTaken = false;
+
+    void Apply(SDL_Window* window, bool playing)
+    {
+        if (playing != screenSaverHeld) {
+            if (playing) SDL_DisableScreenSaver();
+            else SDL_EnableScreenSaver();
+            screenSaverHeld = playing;
+        }
+        const bool keys = playing && s_Display.holdSystemKeys.load();
+        if (keys != keysTaken) {
+            SDL_SetWindowKeyboardGrab(window, keys ? SDL_TRUE : SDL_FALSE);
+            keysTaken = keys;
+            printf("Video_SDL: system keys %s\n", keys ? "taken" : "given back");
+            fflush(stdout);
+        }
+    }
+};
 
 bool EnvFlag(const char* name, bool fallback)
 {
@@ -148,6 +184,10 @@ void DisplayThread()
     std::vector<uint32_t> pixels(SOFT_PIXELS);
     bool relative = false;
     bool pumping = false;
+    SDL_AddHintCallback(HOLD_SYSTEM_KEYS_HINT, HoldSystemKeysChanged, nullptr);
+    // The video service holds the screen saver off from its start; the window lets it go until it
+    // has the focus.
+    DesktopHold desktop{.screenSaverHeld = true};
     for (;;) {
         bool draw = false;
         {
@@ -183,6 +223,7 @@ void DisplayThread()
             SDL_SetRelativeMouseMode(focused ? SDL_TRUE : SDL_FALSE);
             relative = focused;
         }
+        desktop.Apply(window, focused);
         if (!draw) continue;
         SDL_UpdateTexture(texture, nullptr, pixels.data(), SOFT_WIDTH * 4);
         int outWidth = 0, outHeight = 0;
@@ -200,6 +241,8 @@ void DisplayThread()
     }
     SDL_SetHint(DISPLAY_THREAD_PUMPS_HINT, "0");
     SDL_SetRelativeMouseMode(SDL_FALSE);
+    desktop.Apply(window, false);
+    SDL_DelHintCallback(HOLD_SYSTEM_KEYS_HINT, HoldSystemKeysChanged, nullptr);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

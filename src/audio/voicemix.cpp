@@ -2,8 +2,8 @@
 // falloff curves, the attenuation steps, volume and pan envelopes, master and per-effect gains,
 // the muffle, and the rules that end a voice.
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "audio/channels.h"
 #include "audio/soundengine.h"
@@ -42,14 +42,6 @@ float StepAmplitude(float step)
 {
     const int32_t s = std::abs(static_cast<int32_t>(step));
     return s < SOUND_STEP_COUNT ? static_cast<float>(SOUND_STEP_TABLE[s]) : 0.0f;
-}
-
-// The upper half of an IEEE single.
-uint16_t ToShortFloat(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return static_cast<uint16_t>(bits >> 16);
 }
 
 float Short(uint16_t v) { return ShortFloatToFloat(v); }
@@ -108,7 +100,7 @@ void VoiceSetupVolume(SoundVoice* v, const SoundLayer* layer)
         const float target = Short(envelope->targetValue);
         v->currentVolume = static_cast<int32_t>(
             static_cast<float>(static_cast<int32_t>(amplitude * start)) * c);
-        s.entry.scaleStep = ToShortFloat(amplitude * c);
+        s.entry.scaleStep = static_cast<uint16_t>(HighWord(std::bit_cast<int32_t>(amplitude * c)));
         v->baseVolume = static_cast<int32_t>(Short(s.entry.scaleStep));
         s.rate = envelope->duration != 0 ? (start - target) / envelope->duration : 0.0f;
         s.value = start;

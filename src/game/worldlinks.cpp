@@ -105,6 +105,8 @@ void HandDownWorldHooks()
                          .cameraMatrix = v->cameraMatrix,
                          .orientation = v->orientation,
                          .eye = v->eye,
+                         .region = v->region,
+                         .eyeOffset = v->eyeHeight,
                          .left = v->left,
                          .top = v->top,
                          .width = v->width,

@@ -78,8 +78,6 @@ bool CodeMatches(const char* stored, const char* typed, int32_t length)
 }
 
 // ---- enter cheat -----------------------------------------------------------------------------
-int32_t EntryLineSelect(MenuItem* /*item*/, MenuPage* /*page*/, MenuPageList* /*list*/) { return 0; }
-
 void CheatEntryDrawCursor(MenuItem* item, MenuItemBox* box, MenuPage* page)
 {
     if (g_CheatEntry.blink <= BLINK_SHOWN) {
@@ -123,8 +121,9 @@ struct EnterItems {
     {
         items[0] = Backdrop(BACKDROP_TITLE);
         items[1] = Title("enter cheat", 10);
-        items[ENTRY_LINE] = Text("", MenuStyle(1), 20, 70, 0, 0, ENTER_GO_BACK - ENTRY_LINE, 1, EntryLineSelect,
-                                 CheatEntryMoveCursor, 0, CheatEntryDrawCursor);
+        // Confirm on the entry line does nothing.
+        items[ENTRY_LINE] = Text("", MenuStyle(1), 20, 70, 0, 0, ENTER_GO_BACK - ENTRY_LINE, 1,
+                                 MenuSelectAnswer<ReturnZero>, CheatEntryMoveCursor, 0, CheatEntryDrawCursor);
         for (int32_t i = 0; i < 28; ++i) {
             items[FIRST_LETTER + i] = GridItem(i);
         }

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/console.h"
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
+#include "game/playsettings.h"
 #include "input/input.h"
 #include "menus/flowpages.h"
 #include "multiplayer/multiplayer.h"
@@ -113,11 +115,16 @@ void ClearPadMasks(PadRecord* pad)
     }
 }
 
-// Under the item's backdrop condition a picture becomes a dark box: in gameplay for 0x40000000
-// (split-screen play with only the base console memory never happens on this host).
+// The console's own memory without the expansion, where some of the menus' choices differ.
+constexpr uint32_t BASE_CONSOLE_MEMORY = 0x400000;
+
+// Under the item's backdrop condition a picture becomes a dark box: in gameplay for 0x40000000,
+// and for 0x80000000 in split-screen play on a machine with only the base 4 MB of console memory
+// (this host emulates more, so there the picture stays).
 bool BackdropCondition(const MenuItem* item)
 {
-    return (item->flags & MENU_BACKDROP) != 0 && g_GameState.currentMode == MODE_GAMEPLAY;
+    if ((item->flags & MENU_BACKDROP) != 0 && g_GameState.currentMode == MODE_GAMEPLAY) return true;
+    return (item->flags & MENU_BACKDROP_SPLIT) != 0 && SplitScreen() && GetMemorySize() <= BASE_CONSOLE_MEMORY;
 }
 
 int32_t ModelItemCount(const MenuPageDef* def)

@@ -63,6 +63,15 @@ using MenuItemDraw = void (*)(MenuItem* item, MenuItemBox* box, MenuPage* page);
 using MenuItemUpdate = void (*)(MenuItem* item, MenuPage* page, MenuPageList* list);
 using MenuItemSelect = int32_t (*)(MenuItem* item, MenuPage* page, MenuPageList* list);
 
+// An item's select that answers what one of the shared routines of no arguments answers: the page
+// tables take ReturnZero (confirm on the item does nothing) and SoundAvailable (always 1: the item
+// closes its page) as their callbacks this way.
+template <int32_t (*Answer)()>
+int32_t MenuSelectAnswer(MenuItem* /*item*/, MenuPage* /*page*/, MenuPageList* /*list*/)
+{
+    return Answer();
+}
+
 inline constexpr uint32_t MENU_ITEM_TEXT = 0;
 inline constexpr uint32_t MENU_ITEM_PICTURE = 1;
 inline constexpr uint32_t MENU_ITEM_MODEL = 3;

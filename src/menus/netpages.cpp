@@ -2,6 +2,7 @@
 // with its turning model, and the colour.
 #include <cstdio>
 
+#include "audio/audio.h"
 #include "menus/flowpages.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
@@ -121,8 +122,6 @@ int32_t JoinTeamSelect(MenuItem*, MenuPage* page, MenuPageList* list)
     return MenuOpenSubPage(list, page, &g_TeamPage) != nullptr ? 1 : 0;
 }
 
-int32_t ObserveSelect(MenuItem*, MenuPage*, MenuPageList*) { return 1; }
-
 void JoinOpen(MenuPage* page, MenuPageList*) { page->selected = 0; }
 
 // A player who leaves without a team keeps watching: the wait for a side ends.
@@ -133,7 +132,7 @@ void JoinClose(MenuPage*, MenuPageList*)
 
 const MenuItemDef JOIN_ITEMS_DEF[JOIN_ITEMS] = {
     Text("join team", MENU_CENTRE | MenuStyle(2), 0, 80, 0, 0, -1, 1, JoinTeamSelect),
-    Line("observe", MenuStyle(2), 6, ObserveSelect),
+    Line("observe", MenuStyle(2), 6, MenuSelectAnswer<SoundAvailable>),
 };
 
 // ---- Character ----------------------------------------------------------------------------------

@@ -214,7 +214,7 @@ void UpdateBanner(bool locked)
     // A dead Team Arena fighter watches its team fight on until it presses fire to observe; a
     // queued watcher sees who fights.
     b.deadFighter = local != nullptr && TeamArena() && (local->flags & NETP_DEAD) != 0 && ArenaIsFighter(local) ? 1 : 0;
-    b.watching = local != nullptr && (local->flags & NETP_QUEUED) != 0 && b.deadFighter == 0 ? 1 : 0;
+    b.watching = NetLocalIsQueued() && b.deadFighter == 0 ? 1 : 0;
     b.queuePosition = local != nullptr ? QueueIndex(EntryOf(local)) : -1;
     // The winner's health: the local player's own, else the remembered opponent's.
     b.winnerHealth = g_NetArena.opponentHealth;

@@ -227,7 +227,14 @@ void ChatSendText(const char* text)
 
 const char* ChatOutgoingText() { return s_ChatOutgoing.c_str(); }
 
-void ChatSendReset() {}
+// Closing the console stops the outgoing chat message: a line not yet carried by an event
+// message is not sent.
+void ChatSendReset()
+{
+    s_ChatOutgoing.clear();
+    NetPlayer* local = g_Net != nullptr ? NetLocalPlayer() : nullptr;
+    if (local != nullptr) local->chatText[0] = '\0';
+}
 
 void NetRequestTaunt(NetPlayer* player, int32_t taunt, int32_t target)
 {

@@ -661,6 +661,12 @@ bool NetLocalIsSpectator()
     return NetPlayerIsSpectator(NetLocalPlayer()) != 0;
 }
 
+bool NetLocalIsQueued()
+{
+    const NetPlayer* p = NetLocalPlayer();
+    return p != nullptr && (p->flags & NETP_QUEUED) != 0;
+}
+
 int32_t NetWarpPending() { return g_Net->warpPending; }
 
 void NetApplyWarpAfterLoad()

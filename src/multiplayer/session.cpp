@@ -14,6 +14,7 @@
 #include "base/switches.h"
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
+#include "input/input.h"
 #include "multiplayer/gamemanager.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
@@ -1261,10 +1262,8 @@ void FollowLocalPlayers(NetSessionState& s)
     }
 }
 
-// Remote players age: the contact timers run down, and a player whose info has not been heard
-// of for a while stops moving (after 2 s) and fades out with its sounds stopped (after 8 s); it
-// is only removed when the engine reports its info object gone.
-void AgeRemotePlayers(const NetSessionState& s, uint32_t now)
+// The remote players' contact timers run down by the frame's ticks.
+void CountDownContactTimers(const NetSessionState& s)
 {
     for (int32_t i = 0;; ++i) {
         NetPlayer* p = NetRemotePlayerAt(i);
@@ -1272,6 +1271,19 @@ void AgeRemotePlayers(const NetSessionState& s, uint32_t now)
             break;
         }
         p->contactTimer = std::max(0.0f, p->contactTimer - s.frameTicks);
+    }
+}
+
+// Remote players age: a player whose info has not been heard of for a while stops moving (after
+// 2 s) and fades out with its sounds stopped (after 8 s); it is only removed when the engine
+// reports its info object gone.
+void AgeRemotePlayers(uint32_t now)
+{
+    for (int32_t i = 0;; ++i) {
+        NetPlayer* p = NetRemotePlayerAt(i);
+        if (p == nullptr) {
+            break;
+        }
         const uint32_t age = now - p->infoTick;
         PlayerRecord* record = p->player;
         if (age > 2000) {
@@ -1334,10 +1346,12 @@ int32_t NetFrameUpdate()
     s.frameTicks = std::clamp(g_FrameTicks, 0.0f, 15.0f);
     s.lastFrameTick = now;
     if (!RunEngine(s)) {
-        // A broken connection still keeps the local state and the departures current.
+        // A broken connection still keeps the local state, the departures and the remote
+        // players' ageing current: a player heard from no more stops moving and fades.
         NoteFailedTick(s, now);
         NetSendLocalState();
         NetHandleDepartures();
+        AgeRemotePlayers(now);
         return 0;
     }
     RecoverFromBreak(s);
@@ -1347,8 +1361,9 @@ int32_t NetFrameUpdate()
     if (NetSendLocalState() == 0) {
         return 0;
     }
+    CountDownContactTimers(s);
     NetHandleDepartures();
-    AgeRemotePlayers(s, now);
+    AgeRemotePlayers(now);
     // Players are found and bound before their deltas are applied; the join and the rules then
     // see the full information and state those deltas brought.
     NetDiscoverRemotePlayers();
@@ -1371,8 +1386,11 @@ void CopyRemotePlayerPads()
         if (p == nullptr) {
             break;
         }
-        if (p->player != nullptr) {
-            p->player->input.held = p->receivedButtons;
+        // The player's controller slot drives its pad as a local player's controller does.
+        const int32_t slot = p->player != nullptr ? p->player->slot : -1;
+        if (slot >= 0 && slot < CONTROLLER_STATES) {
+            g_ControllerStates[slot].buttons = p->receivedButtons;
+            g_ControllerStates[slot].stickX = p->receivedStick;
         }
     }
 }

@@ -522,6 +522,8 @@ bool NetLocalIsObserving();
 // network calls).
 void NetClearTeamWait();
 bool NetLocalIsSpectator();
+// The local player waits for its turn (an arena's queue, or a side to be chosen).
+bool NetLocalIsQueued();
 // What the arena and Capture-the-Flag banner shows, kept by the arena rules: the state (0 waiting,
 // 1 a bout about to start, 2 a bout on, 4 won, 5 a draw, 6 one player or team left), the two
 // fighters' (or teams') names, the countdown's time left, the local player's place as a watcher

@@ -555,8 +555,11 @@ void JumpEnter(PlayerRecord* p, ActorRecord* body)
     const TypeAttributes* a = body->header.attributes;
     const float factor = a != nullptr ? AttrFloat(a, ATTR_JUMP) : 1.0f;
     body->velocity[1] = factor * (g_CurrentLevelId == LEVEL_7601 ? JUMP_SPEED_7601 : JUMP_SPEED);
-    if (ActorRecord* platform = reinterpret_cast<ActorRecord*>(ActorPlatformUnder(&body->header))) {
-        if (platform->header.objectClass == OBJECT_ACTOR) body->velocity[1] += platform->velocity[1];
+    // A jump off something moving takes its motion along: a lift carries the jump up with it.
+    if (const ObjectHeader* under = ActorPlatformUnder(&body->header)) {
+        float motion[3];
+        ActorHomeOffsetVector(under, motion);
+        body->velocity[1] += motion[1];
     }
     if (!SplitScreen() && !(Network() && (p->character == 1 || p->character == 10)))
         SoundPlayAt(JUMP_SOUND, body->header.position[0], body->header.position[1], body->header.position[2], nullptr, -1);

@@ -266,6 +266,12 @@ void PlayersResetForLevel(PlayersManager* manager)
     for (PlayerRecord* p = Head(manager->active); p != nullptr; p = Next(p)) {
         PlayerResetForLevel(p);
         if (restoring) PlaceRestoredPlayer(p);
+        // The map starts closed on the new level, centred on the first player.
+        if (p == Head(manager->active)) {
+            const ActorRecord& body = p->body;
+            AutomapInit(&g_Automap, body.header.region, body.yaw, body.header.position[0], body.header.position[1],
+                        body.header.position[2]);
+        }
         const float* at = p->body.header.position;
         if (p->body.header.attributes != nullptr)
             PlayersReport("Player %u: character %d at (%.1f, %.1f, %.1f), health %d, eye height %.2f",

@@ -183,7 +183,8 @@ void ViewUpdateSkyLayers(ViewRecord* view)
     const float floor = RegionFloorHeight(view->region, view->eye[0], view->eye[2]);
     int32_t below = 0;
     float surface = 0.0f;
-    if ((view->region->flags & REGION_LIQUID) != 0) below = SkyLayerLiquidSurface(info->liquidSurface, view->eye[1], &surface);
+    if ((view->region->flags & REGION_LIQUID) != 0)
+        below = SkyLayerLiquidSurface(ObjectLiquidSurfaceForView(view), view->eye[1], &surface);
     SkyLayersUpdate(s, g_WorldState.skyLayers, g_WorldState.skyLayerCount, info->skyLayerMask, floor, below, surface,
                     view);
 }

@@ -637,7 +637,7 @@ void ViewRegionFog(ViewManager* m, ViewRecord* v, PlayerRecord* player)
         fov = info->underFieldOfView > 0 ? info->underFieldOfView : g_FieldOfView;
         if (!wading) {
             // Darker with depth: the surface above the eye, in sixteenths per channel.
-            const float depth = std::max(0.0f, info->liquidSurface - v->eye[1]);
+            const float depth = std::max(0.0f, ObjectLiquidSurfaceForView(v) - v->eye[1]);
             for (int32_t i = 0; i < 3; ++i) colour[i] = static_cast<uint8_t>(std::clamp(colour[i] - depth / 16.0f, 0.0f, 255.0f));
         }
     } else {

@@ -11,6 +11,7 @@
 #include "input/input.h"
 #include "launcher/launcher.h"
 #include "multiplayer/multiplayer.h"
+#include "platform/devices/desktop.h"
 #include "platform/devices/desktopview.h"
 #include "platform/dynlib/search.h"
 #include "platform/kernel/kernel.h"
@@ -719,8 +720,20 @@ void RepaintStatusStrip()
 }
 
 // ---- System keys and the sound timer ------------------------------------------------------------
-void LockSystemKeys() { g_Shell.systemKeysLocked.store(1); }
-void UnlockSystemKeys() { g_Shell.systemKeysLocked.store(0); }
+// The desktop's system keys are the game window's while it has the focus; a window on this host
+// can take only what the desktop lets it grab (Ctrl-Alt-Del and the like stay the system's).
+void LockSystemKeys()
+{
+    if (g_Shell.systemKeysLocked.exchange(1) == 0) {
+        plat::dev::DesktopHoldSystemKeys(true);
+    }
+}
+
+void UnlockSystemKeys()
+{
+    g_Shell.systemKeysLocked.store(0);
+    plat::dev::DesktopHoldSystemKeys(false);
+}
 
 void SoundTimerTick(void* arg)
 {

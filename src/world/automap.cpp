@@ -358,6 +358,17 @@ void AutomapInitBuffers(AutomapState* state)
     }
 }
 
+void AutomapInit(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z)
+{
+    if (!state) return;
+    *state = AutomapState{};
+    state->region = region;
+    state->yaw = yaw;
+    state->x = x;
+    state->y = y;
+    state->z = z;
+}
+
 void AutomapTrackPlayer(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z)
 {
     if (!state) return;

@@ -45,6 +45,9 @@ extern AutomapVertexSet g_AutomapVertices[2];
 
 // Zeroes the state and writes the default colours into both vertex sets.
 void AutomapInitBuffers(AutomapState* state);
+// A closed map (no request, no pan) centred on a place and heading: a player placed at the start
+// of a level, so the map of the level before neither stays open nor keeps its place.
+void AutomapInit(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z);
 // Records the player's place and marks the regions around it as seen.
 void AutomapTrackPlayer(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z);
 // Marks the regions around the recorded place as seen. It remembers what it filled and runs the

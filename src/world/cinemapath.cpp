@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/math.h"
+#include "data/unpack.h"
 #include "render/displaylist.h"
 #include "render/lights.h"
 #include "world/cinema.h"
@@ -336,6 +337,9 @@ uint32_t CinemaDecodeBytes(ByteView stored, uint8_t* out, uint32_t outSize, cons
 
 void CinemaDecode(void* /*context*/, CacheRequestRecord* request)
 {
+    // A packed record is unpacked first (to the heap top), as geometry and animations are; a block
+    // that is not whole gives no output.
+    if (!UnpackIfRnc(request, 1)) return;
     // A scratch allocation that failed drops this request only (no fault named); bad data is
     // refused for good.
     DecodeInTwoPasses(request, CinemaDecodeBytes, nullptr);

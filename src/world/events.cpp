@@ -729,7 +729,8 @@ void EmitAttachedEffects(const AttachedEffectPoint* points, int32_t count, const
             if (const int32_t effect = AttachedEffect(bit); effect >= 0) {
                 SpawnEffectAtObject(&actor->header, effect, at[0], at[1], at[2], partKind == 5 ? 2 : 0);
             } else if (const int32_t step = AttachedDamageStep(bit); step > 0) {
-                // A model scale of 0 is read as 1.
+                // The actor's own scale of its model (an actor made from a model already carries
+                // the model's factor in it); a scale of 0 is read as 1.
                 const float scale = actor->scale[0] != 0.0f ? actor->scale[0] : 1.0f;
                 const uint32_t low = static_cast<uint32_t>(5.0f / scale * 256.0f) & 0xFFFF;
                 const uint32_t a1 = low | static_cast<uint32_t>(step * 256) << 16;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "actors/classarea.h"
 #include "actors/particles.h"
 #include "audio/audio.h"
 #include "base/bytes.h"
@@ -225,10 +226,13 @@ bool PointInFaceEitherWinding(const float c[8][3], int32_t f, const float n[3], 
     return PointInFace(c, f, flipped, p);
 }
 
-// The tilt of a world object's solid: the world-object classes' tilt angle (none until they land).
-float SolidTilt(const ObjectHeader* /*w*/)
+// The tilt of a world object's solid: its actor's tilt angle about x, which a platform keeps in
+// its class area (0 for an object without one).
+float SolidTilt(const ObjectHeader* w)
 {
-    return 0.0f;
+    const ActorRecord* a = MoverActor(w);
+    if (a == nullptr || a->ai.classArea.tag != ClassAreaTag::Platform) return 0.0f;
+    return a->ai.classArea.platform.Tilt[0];
 }
 
 // SolidLanding: the mover lands on the top of a solid.

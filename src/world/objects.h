@@ -16,6 +16,7 @@ struct CollisionRegion;
 struct MovementClass;
 struct RegionInfo;
 struct WorldState;
+struct ViewRecord;
 
 // ---- Attribute records --------------------------------------------------------------------
 // One "intelligence" record (stored 156 bytes; shorter stored records are zero-filled).
@@ -453,7 +454,14 @@ int32_t ObjectIsOnGround(const ObjectHeader* object);
 ObjectHeader* ActorPlatformUnder(const ObjectHeader* object);
 void ActorTickDisplacement(const ObjectHeader* object, float out[3]);
 float ActorTickYawChange(const ObjectHeader* object);
+// The actor's motion over its last tick as a speed (units per second, as velocities are): its
+// displacement since the tick began over the frame's length; zero for other objects and for a
+// frame of no length.
+void ActorHomeOffsetVector(const ObjectHeader* object, float out[3]);
 RegionInfo* ObjectRegionInfo(const ObjectHeader* object);
 float ObjectLiquidSurface(const ObjectHeader* object);
+// The liquid surface a view sees: ObjectLiquidSurface's rule for the view's region (0 without
+// liquid or a group record), less the view's eye offset, so that it compares with the eye's y.
+float ObjectLiquidSurfaceForView(const ViewRecord* view);
 float ObjectHeightAboveRegionLow(const ObjectHeader* object);
 float ObjectDepthBelowRegionHigh(const ObjectHeader* object);

@@ -2,6 +2,7 @@
 // permissions, ground and region.
 #include <cmath>
 
+#include "base/framestate.h"
 #include "world/collision.h"
 #include "world/world.h"
 #include "world/worldhooks.h"
@@ -351,6 +352,13 @@ void ActorTickDisplacement(const ObjectHeader* o, float out[3])
     for (int32_t i = 0; i < 3; ++i) out[i] = a->header.position[i] - a->ai.LastPosition[i];
 }
 
+void ActorHomeOffsetVector(const ObjectHeader* o, float out[3])
+{
+    ActorTickDisplacement(o, out);
+    const float perSecond = g_FrameTicks > 0.0f ? 15.0f / g_FrameTicks : 0.0f;
+    for (int32_t i = 0; i < 3; ++i) out[i] *= perSecond;
+}
+
 float ActorTickYawChange(const ObjectHeader* o)
 {
     const ActorRecord* a = AsActor(o);
@@ -367,6 +375,14 @@ float ObjectLiquidSurface(const ObjectHeader* o)
     if (!o->region || !(o->region->flags & REGION_LIQUID)) return 0.0f;
     const RegionInfo* info = ObjectRegionInfo(o);
     return info ? info->liquidSurface : 0.0f;
+}
+
+float ObjectLiquidSurfaceForView(const ViewRecord* view)
+{
+    const ViewParts parts = g_WorldHooks.viewParts(view);
+    if (parts.region == nullptr || !(parts.region->flags & REGION_LIQUID)) return 0.0f;
+    const RegionInfo* info = RegionInfoOf(&g_WorldState, parts.region);
+    return info ? info->liquidSurface - parts.eyeOffset : 0.0f;
 }
 
 float ObjectHeightAboveRegionLow(const ObjectHeader* o)

@@ -57,6 +57,8 @@ struct ViewParts {
     const float* cameraMatrix;           // camera to world, 16 floats
     const float* orientation;            // quaternion, with the extra rotation
     const float* eye;                    // the eye position, 3 floats
+    CollisionRegion* region;             // the eye's region, or null
+    float eyeOffset;                     // the view's reference point above its eye
     float left;
     float top;
     float width;

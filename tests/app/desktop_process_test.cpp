@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "datagen/launcher_files.h"
 #include "support/child_process.h"
 #include "window_close.h"
 
@@ -253,6 +254,35 @@ TEST_F(Desktop, FocusGoesAndComesBackAndTapsAndTheCloseBoxReachTheGame)
     CloseRequest(game);
     EXPECT_EQ(End(), 0) << Output();
     EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
+    EXPECT_EQ(Count(Output(), "system keys taken"), 0u) << "the system keys are the desktop's by default";
+}
+
+// With "Enable System Keys" off in the key map, the game's window takes the keyboard while it has
+// the focus, gives it back when another window takes the focus, and takes it again on return.
+TEST_F(Desktop, WithSystemKeysOffTheWindowTakesThemOnlyWhileItHasTheFocus)
+{
+    datagen::KeyConfigSpec keys;
+    keys.block.systemKeysEnabled = 0;
+    const datagen::Bytes map = datagen::BuildKeyConfig(keys);
+    std::ofstream(tree_ / "data" / "default.key", std::ios::binary)
+        .write(reinterpret_cast<const char*>(map.data()), static_cast<std::streamsize>(map.size()));
+    Start("-SkipConfig");
+    const std::string game = Window("^ulmar2$");
+    ASSERT_FALSE(game.empty()) << Output();
+    ASSERT_TRUE(WaitCount("Mode 1 at pass", 1)) << Output();
+    Xdo("windowfocus " + game);
+    ASSERT_TRUE(WaitCount("Video_SDL: system keys taken", 1)) << Output();
+
+    xlogo_ = StartChild("env " + X() + "xlogo", (tree_ / "xlogo.txt").string());
+    const std::string other = Window("^xlogo$");
+    ASSERT_FALSE(other.empty());
+    Xdo("windowfocus " + other);
+    ASSERT_TRUE(WaitCount("Video_SDL: system keys given back", 1)) << Output();
+    Xdo("windowfocus " + game);
+    ASSERT_TRUE(WaitCount("Video_SDL: system keys taken", 2)) << Output();
+
+    CloseRequest(game);
+    EXPECT_EQ(End(), 0) << Output();
 }
 
 // The frame count and the player's health of the newest line that starts with what ("Game

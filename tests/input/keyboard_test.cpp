@@ -199,6 +199,12 @@ TEST_F(TextEntry, ChatKeepsItsLeadingBlankAndTheConsoleDeletesAll)
     EXPECT_STREQ(ChatOutgoingText(), " a");
     EXPECT_STREQ(LastColoredMessage(), "To All: a");
     EXPECT_STREQ(g_ConsoleLine, "");
+
+    // Closing the console by its key resets the chat's sending: the line goes no further.
+    g_ConsoleIsOpen = 1;
+    Type(0x29);
+    EXPECT_EQ(g_ConsoleIsOpen, 0);
+    EXPECT_STREQ(ChatOutgoingText(), "");
 }
 
 TEST_F(TextEntry, The100thCharacterAndTabAt97StopAt99)

@@ -3,6 +3,8 @@
 #include "menu_fixture.h"
 #include "menus/menus.h"
 
+#include "base/console.h"
+
 #include <vector>
 
 namespace {
@@ -199,6 +201,44 @@ TEST_F(MenuTest, LayoutInTheVirtualScreen)
         EXPECT_EQ(box.bottom - box.top, c.height);
         EXPECT_EQ(box.right - box.left, 4 * 9 * 320 / 284) << "medium font: 4 characters of 9 units";
     }
+}
+
+// A backdrop picture becomes a dark box of the whole virtual screen in gameplay; the split-screen
+// backdrop does so only on a console with no more than its base 4 MB of memory, so with this
+// host's 6 MB it keeps its picture (here of no size) in split-screen play too.
+TEST_F(MenuTest, BackdropsBecomeDarkBoxesInGameplayAndOnlyWithTheBaseMemoryInSplitScreen)
+{
+    const MenuViewRect view{0, 0, 320, 240};
+    const int32_t savedMode = g_GameState.currentMode;
+    const uint8_t savedSplit = g_GameState.settings.splitScreen;
+    struct Case {
+        const char* name;
+        uint32_t flag;
+        int32_t mode;
+        uint8_t split;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {"backdrop in gameplay", MENU_BACKDROP, MODE_GAMEPLAY, 0, 320},
+        {"backdrop outside gameplay", MENU_BACKDROP, 0, 0, 0},
+        {"split backdrop in split-screen play with 6 MB", MENU_BACKDROP_SPLIT, 0, 1, 0},
+        {"split backdrop alone", MENU_BACKDROP_SPLIT, 0, 0, 0},
+    };
+    ASSERT_GT(GetMemorySize(), 0x400000u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_GameState.currentMode = c.mode;
+        g_GameState.settings.splitScreen = c.split;
+        MenuItem item{};
+        item.kind = MENU_ITEM_PICTURE;
+        item.flags = c.flag | MENU_VISIBLE;
+        item.data = reinterpret_cast<void*>(uintptr_t{9999});
+        MenuItemBox box{};
+        MenuItemLayout(&item, &box, &view);
+        EXPECT_EQ(box.right - box.left, c.width);
+    }
+    g_GameState.currentMode = savedMode;
+    g_GameState.settings.splitScreen = savedSplit;
 }
 
 TEST_F(MenuTest, PageDrawAlignsItemsAndGivesAFullViewItemTheView)

@@ -8,6 +8,7 @@
 
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
+#include "input/input.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/netrules.h"
 #include "multiplayer/networld.h"
@@ -127,6 +128,54 @@ TEST_F(Session, ASilentPlayerStopsMovingAndFades)
     }
     EXPECT_EQ(RemoteNamed("Anna")->player->bodyAlpha, 128);
     EXPECT_EQ(NetRemotePlayerCount(), 1);   // silent, but only the engine's deletion removes her
+}
+
+// What a remote player last sent of its controls (the movement buttons and the stick's x) drives
+// the controller of its record's slot; a connection that breaks still ages it, so that a player
+// heard from no more stops moving and fades while the ticks fail.
+TEST_F(Session, TheRemoteControlsReachItsControllerAndAgeWhileTheLinkIsBroken)
+{
+    ASSERT_TRUE(ConnectAnnaAndBert(9, 1));
+    SessionSide& anna = Side("Anna");
+    SessionSide& bert = Side("Bert");
+    anna.records[0].input.held = 0x8;
+    anna.records[0].input.turn = 0.5f;
+    anna.records[0].forwardSpeed = 5.0f;
+    Frame(119);
+    Use(bert);
+    NetPlayer* seen = RemoteNamed("Anna");
+    ASSERT_NE(seen, nullptr);
+    ASSERT_NE(seen->player, nullptr);
+    const int32_t slot = seen->player->slot;
+    ASSERT_GE(slot, 0);
+    ASSERT_LT(slot, CONTROLLER_STATES);
+    EXPECT_EQ(seen->receivedStick, 40);
+    g_ControllerStates[slot] = ControllerState{};
+    CopyRemotePlayerPads();
+    EXPECT_EQ(g_ControllerStates[slot].buttons & 0xF, 0x8);
+    EXPECT_EQ(g_ControllerStates[slot].stickX, 40);
+
+    anna.ticking = false;
+    bert.engine->client.control.open = false;
+    const auto age = [&] {
+        Use(bert);
+        return static_cast<int32_t>(clock_.ms - RemoteNamed("Anna")->infoTick);
+    };
+    while (age() <= 2100) {
+        Frame();
+    }
+    Use(bert);
+    ASSERT_GE(bert.state->failedTicks, 20) << "the ticks failed meanwhile";
+    EXPECT_EQ(RemoteNamed("Anna")->receivedButtons & 0xF, 0);
+    EXPECT_EQ(RemoteNamed("Anna")->receivedStick, 0);
+    CopyRemotePlayerPads();
+    EXPECT_EQ(g_ControllerStates[slot].buttons & 0xF, 0);
+    EXPECT_EQ(g_ControllerStates[slot].stickX, 0);
+    while (age() < 9000) {
+        Frame();
+    }
+    EXPECT_NEAR(RemoteNamed("Anna")->player->bodyAlpha, 191, 3);
+    g_ControllerStates[slot] = ControllerState{};
 }
 
 TEST_F(Session, AlonePlayerJoinsAfterTwoSecondsAndSaysSo)

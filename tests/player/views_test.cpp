@@ -333,6 +333,51 @@ TEST_F(ViewsTest, FogBlendsBetweenRecordsAndSnapsInLiquid)
     EXPECT_EQ(v->fogColour[2], 160);
 }
 
+// Under a liquid surface the fog colour darkens by the depth of the surface above the eye, a
+// sixteenth per unit and channel; the view's eye offset lowers the surface it sees by as much.
+// A region without the liquid flag has no surface to be under.
+TEST_F(ViewsTest, TheUnderwaterColourDarkensWithTheSurfaceTheViewSees)
+{
+    datagen::MeshGroupInfo a;
+    a.fogRecord = 1;
+    a.fogFar = 2000.0f;
+    a.underColour[0] = 100;
+    a.underColour[1] = 100;
+    a.underColour[2] = 100;
+    a.underFar = 400.0f;
+    a.liquidSurface = 1000.0f;
+    RegionInfo infos[1] = {GroupInfo(a)};
+    g_WorldContext.mesh.infos = infos;
+    g_WorldContext.mesh.infoCount = 1;
+    CollisionRegion regions[2] = {};
+    regions[0].flags = REGION_LIQUID;
+
+    ViewRecord* v = p().view;
+    p().stateFlags |= PSTATE_UNDER_WATER;
+    v->eye[1] = 1000.0f - 160.0f;
+    const struct {
+        const char* what;
+        int32_t region;
+        float eyeOffset;
+        uint8_t channel;
+    } cases[] = {
+        {"160 under the surface", 0, 0.0f, 90},
+        {"an eye offset of 32 sees the surface 32 lower", 0, 32.0f, 92},
+        {"no liquid flag", 1, 0.0f, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        v->region = &regions[c.region];
+        v->eyeHeight = c.eyeOffset;
+        EXPECT_FLOAT_EQ(ObjectLiquidSurfaceForView(v), c.region == 0 ? 1000.0f - c.eyeOffset : 0.0f);
+        ViewRegionFog(&g_Views, v, &p());
+        EXPECT_EQ(v->fogColour[0], c.channel);
+        EXPECT_EQ(v->fogColour[2], c.channel);
+    }
+    v->eyeHeight = 0.0f;
+    p().stateFlags &= ~PSTATE_UNDER_WATER;
+}
+
 // ---- Camera -----------------------------------------------------------------------------------
 TEST_F(ViewsTest, ProjectionFactorsAndScreenPoints)
 {

@@ -167,6 +167,37 @@ TEST_F(AutomapTest, PressOpensReleaseAndPressCloseAndThePanDriftsBack)
     EXPECT_EQ(g_Automap.panZ, 0.0f);
 }
 
+// A player placed on a new level gets a closed map centred on it: the map left open on the level
+// before, kept open by its release and panned away, does not stay up.
+TEST_F(AutomapTest, ANewLevelsStartClosesTheMapOnThePlayersPlace)
+{
+    PlayerRecord* p = Player();
+    p->input.pressed = AUTOMAP_BUTTON;
+    p->input.held = AUTOMAP_BUTTON;
+    AutomapUpdate(&g_Automap);
+    p->input.pressed = 0;
+    p->input.held = 0;
+    for (int32_t i = 0; i < 8; ++i) AutomapUpdate(&g_Automap);
+    ASSERT_EQ(g_Automap.state, 2);
+    ASSERT_EQ(g_Automap.request, 2);
+    g_Automap.panTargetX = g_Automap.panX = 300.0f;
+
+    CollisionRegion* start = Region(0, 0, 0);
+    AutomapInit(&g_Automap, start, 1.5f, 5.0f, 2.0f, 7.0f);
+    EXPECT_EQ(g_Automap.state, 0);
+    EXPECT_EQ(g_Automap.request, 0);
+    EXPECT_EQ(g_Automap.openFraction, 0.0f);
+    EXPECT_EQ(g_Automap.panX, 0.0f);
+    EXPECT_EQ(g_Automap.panTargetX, 0.0f);
+    EXPECT_EQ(g_Automap.region, start);
+    EXPECT_FLOAT_EQ(g_Automap.yaw, 1.5f);
+    EXPECT_FLOAT_EQ(g_Automap.x, 5.0f);
+    EXPECT_FLOAT_EQ(g_Automap.y, 2.0f);
+    EXPECT_FLOAT_EQ(g_Automap.z, 7.0f);
+    AutomapUpdate(&g_Automap);
+    EXPECT_EQ(g_Automap.state, 0) << "no press: it stays closed";
+}
+
 TEST_F(AutomapTest, NeverInSplitScreenOrNetworkGames)
 {
     PlayerRecord* p = Player();

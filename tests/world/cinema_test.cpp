@@ -190,6 +190,39 @@ TEST_F(CinemaTest, KeyFivePlaysThroughItsSpanAndEnds)
     EXPECT_EQ(g_CinemaState.block, nullptr);
 }
 
+// Records stored packed, by either method, are unpacked before they are read and play as the
+// plain ones do; without the unpacking the packed bytes are refused as a bad record.
+TEST_F(CinemaTest, PackedRecordsOfBothMethodsPlayThroughTheirSpans)
+{
+    datagen::CinemaWriter w;
+    CinemaRecordSpec three;
+    three.paths = {CinemaLinePath({0, 0, 0}, {30, 0, 0}, 4, 3.0f, {0, 0, 50})};
+    three.fovs = {{30.0f, 0.0f}, {60.0f, 3.0f}};
+    w.AddPacked(Key(5), three, 1);
+    w.AddPacked(Key(6), three, 2);
+    datagen::CartridgeSpec spec = Spec();
+    spec.cinemas = w.Build();
+    LoadGame(spec);
+    WorldReports().clear();
+    for (int32_t key : {5, 6}) {
+        SCOPED_TRACE(key);
+        Calls().clear();
+        CinemaStartWithCallbacks(key, EndA, SpanA);
+        Tick();
+        ASSERT_EQ(CinemaIsPlaying(), 1);
+        EXPECT_EQ(CinemaCurrentKey(), key);
+        EXPECT_FLOAT_EQ(g_CinemaState.spanEnd, 3.0f);
+        EXPECT_GE(CinemaFieldOfView(nullptr), 30.0f) << "the record's keys are read";
+        EXPECT_LT(CinemaFieldOfView(nullptr), 31.0f);
+        Tick(44);
+        EXPECT_TRUE(Calls().empty());
+        Tick();
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"spanA", "endA"}));
+        EXPECT_EQ(CinemaIsIdle(), 1);
+    }
+    EXPECT_EQ(CountWorldReports("Bad data block"), 0);
+}
+
 TEST_F(CinemaTest, KeyOneFortyOneStartsOnceAGame)
 {
     LoadCinemas();

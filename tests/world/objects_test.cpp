@@ -342,6 +342,34 @@ TEST_F(Objects, OnGroundAndOnPlatformLimits)
     EXPECT_EQ(ActorPlatformUnder(&rider.header), nullptr) << "not a record of the loaded table";
 }
 
+// A platform's motion over its last tick, as a speed: its displacement since the tick began over
+// the frame's length (15 ticks a second); nothing for an object that is no actor or a frame of no
+// length.
+TEST_F(Objects, APlatformsMotionIsItsTickDisplacementPerSecond)
+{
+    ActorRecord platform{};
+    ActorInit(&platform, Args(T_PLATFORM, 0.0f, 10.0f, 0.0f, nullptr));
+    platform.ai.LastPosition[0] = 0.0f;
+    platform.ai.LastPosition[1] = 8.0f;
+    platform.ai.LastPosition[2] = 1.0f;
+    float motion[3];
+    const float saved = g_FrameTicks;
+    g_FrameTicks = 2.0f;
+    ActorHomeOffsetVector(&platform.header, motion);
+    EXPECT_FLOAT_EQ(motion[0], 0.0f);
+    EXPECT_FLOAT_EQ(motion[1], 15.0f);
+    EXPECT_FLOAT_EQ(motion[2], -7.5f);
+    g_FrameTicks = 0.0f;
+    ActorHomeOffsetVector(&platform.header, motion);
+    EXPECT_FLOAT_EQ(motion[1], 0.0f);
+    g_FrameTicks = 2.0f;
+    ObjectHeader still{};
+    still.position[1] = 50.0f;
+    ActorHomeOffsetVector(&still, motion);
+    EXPECT_FLOAT_EQ(motion[1], 0.0f);
+    g_FrameTicks = saved;
+}
+
 TEST_F(Objects, SimpleInstancePoolRecyclesTheOldestOutsideNetworkPlay)
 {
     SimpleInstancePool& pool = g_WorldState.simples;

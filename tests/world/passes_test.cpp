@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "actors/classarea.h"
 #include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/math.h"
@@ -212,6 +213,22 @@ TEST_F(Passes, APlatformRisingLiftsWhatStandsOnItsTopAndSetsItsCarryFlags)
             EXPECT_EQ(platform.actor.ai.Flags & 0x30000u, 0u);
         }
     }
+}
+
+// A platform's solid turns with the platform's tilt about x: its top slopes along z, higher at
+// its middle by the slant of the raised edge.
+TEST_F(Passes, APlatformsSolidTurnsWithItsTilt)
+{
+    Body platform(CLASS_PLATFORM, 100.0f, 0.0f, 0.0f);
+    platform.Solid(SOLID_BOX, 40.0f, 40.0f);
+    EXPECT_NEAR(SolidTopHeightAt(platform.o(), 100.0f, 10.0f), 40.0f, 1e-4f) << "no class area: level";
+    platform.actor.ai.classArea.tag = ClassAreaTag::Platform;
+    platform.actor.ai.classArea.platform = PlatformArea{};
+    const float tilt = 0.1f;
+    platform.actor.ai.classArea.platform.Tilt[0] = tilt;
+    EXPECT_NEAR(SolidTopHeightAt(platform.o(), 100.0f, 0.0f), 40.0f / std::cos(tilt), 1e-2f);
+    const float rise = SolidTopHeightAt(platform.o(), 100.0f, -10.0f) - SolidTopHeightAt(platform.o(), 100.0f, 10.0f);
+    EXPECT_NEAR(std::fabs(rise), 20.0f * std::tan(tilt), 1e-2f);
 }
 
 TEST_F(Passes, EachSolidKindStopsAMoverAndLandsOneOnItsTop)

@@ -1,6 +1,7 @@
 // cinema_writer.cpp -- "Cinema" records and the "Cinemas index" (see cinema_writer.h).
 #include "datagen/cinema_writer.h"
 
+#include "datagen/rnc_pack.h"
 #include "datagen/tables.h"
 
 namespace datagen {
@@ -89,6 +90,13 @@ int32_t CinemaWriter::Add(const CinemaDescriptorSpec& descriptor, const CinemaRe
 {
     descriptors_.push_back(CinemaDescriptorRecord(descriptor));
     records_.push_back(CinemaRecord(record, defect));
+    return static_cast<int32_t>(records_.size()) - 1;
+}
+
+int32_t CinemaWriter::AddPacked(const CinemaDescriptorSpec& descriptor, const CinemaRecordSpec& record, int method)
+{
+    descriptors_.push_back(CinemaDescriptorRecord(descriptor));
+    records_.push_back(RncPack(method, CinemaRecord(record)));
     return static_cast<int32_t>(records_.size()) - 1;
 }
 

@@ -83,6 +83,8 @@ public:
     // Adds cut-scene i (its descriptor and record); returns i.
     int32_t Add(const CinemaDescriptorSpec& descriptor, const CinemaRecordSpec& record,
                 CinemaDefect defect = CinemaDefect::None);
+    // The same with the record stored packed (RNC method 1 or 2).
+    int32_t AddPacked(const CinemaDescriptorSpec& descriptor, const CinemaRecordSpec& record, int method);
     // The "Cinemas index": entry 0 the descriptor table {76, count, descriptors}, entry i + 1 the
     // record of cut-scene i.
     Bytes Build() const;

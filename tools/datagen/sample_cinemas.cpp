@@ -81,12 +81,12 @@ Bytes SampleCinemas()
     CinemaWriter w;
 
     // Key 100: three seconds along the south side, high over the hub, widening from 40 to 60
-    // degrees, under 2:1 bars.
+    // degrees, under 2:1 bars. Stored packed (method 1).
     CinemaRecordSpec first;
     first.paths = {Flight(HubPath({{-40, 130, 170}, {30, 150, 160}, {100, 150, 160}, {170, 130, 170}}), {Hub(HUB_MIDDLE)}, 3.0f)};
     first.fades = FadeInAndOut(3.0f);
     first.fovs = {{40.0f, 0.0f}, {60.0f, 3.0f}};
-    w.Add(Descriptor(100, 2, HUB_VIEW_DISTANCE), first);
+    w.AddPacked(Descriptor(100, 2, HUB_VIEW_DISTANCE), first, 1);
 
     // Key 90: round the east side and low over the north room toward the switch, the target
     // drifting from the device to the switch; half-way it fires the hub's first instance event
@@ -100,13 +100,14 @@ Bytes SampleCinemas()
     w.Add(Descriptor(90, 2, HUB_VIEW_DISTANCE), second);
 
     // Key 111 (attract and loaded games) and key 141 (once a game): two-second sweeps in two
-    // paths, the second holding its eye while the target pans.
+    // paths, the second holding its eye while the target pans; 111's record is stored packed
+    // (method 2).
     CinemaRecordSpec sweep;
     CinemaPathSpec hold = Flight(HubPath({{60, 120, -40}}), HubPath({{20, 10, 30}, {100, 10, 30}}), 1.0f);
     hold.holdEye = 1;
     sweep.paths = {Flight(HubPath({{-30, 100, 45}, {60, 120, -40}}), {Hub(HUB_MIDDLE)}, 1.0f), hold};
     sweep.fades = FadeInAndOut(2.0f);
-    w.Add(Descriptor(111, 2, HUB_VIEW_DISTANCE), sweep);
+    w.AddPacked(Descriptor(111, 2, HUB_VIEW_DISTANCE), sweep, 2);
     w.Add(Descriptor(141, 2, HUB_VIEW_DISTANCE), sweep);
 
     // Key 400, the ending: a slow rise over the hub's middle.

@@ -258,6 +258,8 @@ void DesktopInputStop()
 
 bool DesktopInputRunning() { return s_Desktop.running.load(); }
 
+void DesktopHoldSystemKeys(bool hold) { SDL_SetHint(HOLD_SYSTEM_KEYS_HINT, hold ? "1" : "0"); }
+
 void DesktopInputPump()
 {
     std::lock_guard<std::mutex> hold(s_Desktop.lock);

@@ -22,6 +22,10 @@ bool DesktopInputRunning();
 // Takes every queued event now (each device read does it first).
 void DesktopInputPump();
 
+// Asks the game's desktop window to take the system keys the desktop lets a window grab (while it
+// has the focus), or to let them go. Nothing happens without a desktop window.
+void DesktopHoldSystemKeys(bool hold);
+
 // The key-map scan code of an SDL scan code (0x80 and above for extended keys), 0 for none.
 uint8_t DesktopScanCode(int32_t sdlScancode);
 // A hat's SDL direction bits as hundredths of degrees clockwise from up, JOY_HAT_CENTRED for none.

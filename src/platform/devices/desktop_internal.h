@@ -15,6 +15,9 @@ namespace plat::dev {
 // replies. The driver names the same hints.
 inline constexpr const char* DISPLAY_THREAD_PUMPS_HINT = "ULMAR2_DISPLAY_THREAD_PUMPS";
 inline constexpr const char* PROGRAM_PUMPS_HINT = "ULMAR2_PROGRAM_PUMPS";
+// "1" while the program asks for the desktop's system keys: the display driver's window takes
+// them (SDL's keyboard grab) while it has the focus. The driver names the same hint.
+inline constexpr const char* HOLD_SYSTEM_KEYS_HINT = "ULMAR2_HOLD_SYSTEM_KEYS";
 
 // An event of the view's desktop window, given to the UI window it shows; false for any other.
 bool DesktopViewTake(const SDL_Event& e);
