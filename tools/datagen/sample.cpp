@@ -2081,8 +2081,6 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
                             {6, otherLevel}},
                            {{static_cast<int32_t>(1 * 8 + 3), message}});
 
-    // Grid: 2 x 2 cells of four hub cells, the last without a section.
-    hub.gridBounds = GridBoundsEntry(2, 2, 0.0f, 0.0f, 4 * SAMPLE_HUB_CELL, {3});
     GridSectionSpec first;
     CompactStaticSpec plain;
     plain.typeIndex = 7;
@@ -2171,6 +2169,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         first.objects.push_back(weapon);
     }
     hub.gridSections = {GridSectionEntry(first), GridSectionEntry(second), GridSectionEntry(third)};
+    // Grid: 2 x 2 cells of four hub cells, the last without a section. The first section's
+    // scenery spans the hub and its corridor, so that cell's bounds reach over all of it: the
+    // floor and walls are drawn wherever the player stands and looks.
+    hub.gridBounds = GridBoundsEntry(2, 2, 0.0f, 0.0f, 4 * SAMPLE_HUB_CELL, {3}, {first, second, third});
     spec->levels.push_back(hub);
 
     // The arena: 4 x 4 flat cells and a player start.
