@@ -1598,8 +1598,6 @@ constexpr int16_t NETWORK_WEAPON_PICKUP = 2004;
 // players joining at once seldom draw one point; and a pickup's generator two rows (120 units) up
 // and down the corridor from each, beyond the reach of a player standing on the point (its radius
 // 30 and the pickup's 20).
-constexpr int32_t NETWORK_START_COLUMNS[2] = {2, 6};
-constexpr int32_t NETWORK_START_ROWS[2] = {8, 14};
 constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 2;
 
 // The hub's event static stands three grid steps (245.76 units) along x and two along z, the far
@@ -2009,8 +2007,8 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         // pickup each way along it, out of reach where the player stands, so that a player who
         // walks from the start takes one and every machine hears of it.
         const uint16_t oneHealth = NetworkHealthGenerator(spec);
-        for (const int32_t startColumn : NETWORK_START_COLUMNS) {
-            for (const int32_t startRow : NETWORK_START_ROWS) {
+        for (const int32_t startColumn : SAMPLE_NETWORK_START_COLUMNS) {
+            for (const int32_t startRow : SAMPLE_NETWORK_START_ROWS) {
                 for (const int32_t away : {-NETWORK_PICKUP_ROWS_AWAY, NETWORK_PICKUP_ROWS_AWAY}) {
                     hubRows.push_back(row(14, startColumn, startRow + away, oneHealth));
                 }
@@ -2281,8 +2279,8 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
             dests.push_back(hubStart);
             dests.push_back(arenaStart);
         }
-        for (const int32_t startColumn : NETWORK_START_COLUMNS) {
-            for (const int32_t startRow : NETWORK_START_ROWS) {
+        for (const int32_t startColumn : SAMPLE_NETWORK_START_COLUMNS) {
+            for (const int32_t startRow : SAMPLE_NETWORK_START_ROWS) {
                 WarpDestSpec hubStart = hubDest;
                 hubStart.key = 0;
                 hubStart.yaw = 0.0f;   // up the corridor, toward the hub
