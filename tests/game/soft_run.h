@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data/dataimage.h"
 #include "datagen/sample.h"
 #include "platform/ui/surface.h"
 #include "render/renderdriver.h"

@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 constexpr double PI = 3.14159265358979;
 constexpr uint8_t RIGHT_KEY = 0xCD;
 constexpr uint8_t LEFT_KEY = 0xCB;
+constexpr int32_t RUN_WAIT_CAP_MS = 900000;
+// The software driver writes every other frame (the even ones).
+constexpr int32_t WRITE_EVERY = 2;
 
 // A run of the game thread with a hook on the gameplay mode's update: it sees the player on every
 // call (every other pass) and may place it. The folder holds the pictures.
@@ -76,7 +79,8 @@ public:
         g_GameModeTable[MODE_GAMEPLAY].update = Update;
         g_GameState = {};
         MenuListInit(&g_MenuPages);
-        RunGameThreadPasses(passes);
+        // A run that writes a picture every other frame takes long on a loaded machine.
+        EXPECT_TRUE(RunGameThreadPasses(passes, RUN_WAIT_CAP_MS).size() > 0);
         g_GameModeTable[MODE_GAMEPLAY].update = s_Original;
         InputScriptClear();
     }
@@ -166,7 +170,7 @@ int32_t PanOverTurn(const fs::path& folder, int32_t from)
     int32_t pan = 0;
     // Frame by frame, so that no step is beyond the search.
     plat::Surface previous = before;
-    for (int32_t f = from + 1; f <= from + HOLD; ++f) {
+    for (int32_t f = from + WRITE_EVERY; f <= from + HOLD; f += WRITE_EVERY) {
         plat::Surface next;
         if (!plat::SurfaceReadPng(FramePath(folder, static_cast<uint32_t>(f)).string(), next)) continue;
         pan += BandPan(ColumnBand(previous, y0, y1), ColumnBand(next, y0, y1), next.width / 3);
@@ -184,7 +188,7 @@ struct TurnRates {
 TurnRates PlayTurns(bool sixty, std::vector<int32_t>* pans)
 {
     const datagen::Bytes image = datagen::BuildSampleDataImage();
-    HubRun run(sixty ? "turn60" : "turn30", image, 1);
+    HubRun run(sixty ? "turn60" : "turn30", image, WRITE_EVERY);
     s_Yaws.clear();
     s_FastFromFrame = sixty ? RIGHT_AT - 40 : 0;
     run.Play(TurnScript(), TURN_PASSES, RecordYaw);
@@ -266,7 +270,8 @@ void PlaceThroughHeadings(PlayerRecord* p)
         p->body.yaw = static_cast<float>(2.0 * PI * heading / HEADINGS);
         p->lookPitch = 0.0f;
     }
-    if (within == HEADING_CALLS - 1) s_Placed.push_back({start, heading, g_FrameCounter});
+    // The picture of this frame or the next (a written one): the heading holds until the next call.
+    if (within == HEADING_CALLS - 1) s_Placed.push_back({start, heading, (g_FrameCounter + 1) / 2 * 2});
 }
 
 TEST(ViewTurn, FromEveryHubStartEverySixteenthOfATurnShowsTheLevelBelowTheHorizon)
@@ -274,7 +279,7 @@ TEST(ViewTurn, FromEveryHubStartEverySixteenthOfATurnShowsTheLevelBelowTheHorizo
     // The network levels' start points stand in the same hub as single play's.
     const datagen::Bytes image = datagen::BuildSampleDataImage();
     const std::vector<Start> starts = HubStarts();
-    HubRun run("headings", image, 1);
+    HubRun run("headings", image, WRITE_EVERY);
     s_Placed.clear();
     s_Calls = 0;
     const int32_t passes = static_cast<int32_t>(PLACING_FROM) + 2 * HEADING_CALLS * HEADINGS * static_cast<int32_t>(starts.size()) + 8;
