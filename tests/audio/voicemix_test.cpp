@@ -245,7 +245,8 @@ TEST_F(SoundEngineRendered, ASourceOnTheRightPansAtMaxPan)
     SoundProgramWriter table;
     table.programs = {Program(300, {Layer(2)})};
     StartLevel(table);
-    const SoundVoice* voice = VoicesOf(SoundPlayAt(300, -100, 0, 0, nullptr, -1))[0];
+    // The listener faces -z, with +x on its right.
+    const SoundVoice* voice = VoicesOf(SoundPlayAt(300, 100, 0, 0, nullptr, -1))[0];
     EXPECT_EQ(voice->pan, 128);
     Mix();
     EXPECT_NEAR(Rms(0) / Rms(1), 0.501, 0.501 * 0.01);
