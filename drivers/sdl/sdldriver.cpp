@@ -302,9 +302,12 @@ int32_t SdlInitializeDriver(plat::Window* w, const void* data, int32_t width, in
 
 // The previous frame is shown before the next is built (one frame in flight), and at least one
 // refresh of the display passes between frames (SDL_MIN_FRAME_MS at most), so the game does not
-// spin. Answers the real
-// time since the previous call.
-uint32_t SdlWaitAndGetFrameMSTime(uint32_t)
+// spin. A frame also lasts the game's frame time, frameMs (the time the game steps its world by,
+// never below its floor): a display faster than that would otherwise run the game faster than
+// real time (a turn key tapped for 20 ms turning the view as far as a long press). The game counts
+// a frame one millisecond longer than the time answered (a truncated count), so the wait is one
+// less. Answers the real time since the previous call.
+uint32_t SdlWaitAndGetFrameMSTime(uint32_t frameMs)
 {
     Clock::time_point now;
     {
@@ -317,7 +320,8 @@ uint32_t SdlWaitAndGetFrameMSTime(uint32_t)
             s_Display.lastFrame = now;
             return SOFT_FRAME_MS;
         }
-        const auto least = s_Display.lastFrame + std::chrono::milliseconds(s_Display.minFrameMs);
+        const uint32_t gameMs = std::min(frameMs > 0 ? frameMs - 1 : 0u, SDL_MAX_FRAME_MS);
+        const auto least = s_Display.lastFrame + std::chrono::milliseconds(std::max(s_Display.minFrameMs, gameMs));
         if (now < least) {
             hold.unlock();
             std::this_thread::sleep_until(least);

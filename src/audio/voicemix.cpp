@@ -273,9 +273,11 @@ int32_t SoundPanFromPosition(const float position[3], const ViewRecord* view)
 {
     if (!view)
         return 64;
-    const float d[3] = {view->cameraPosition[0] - position[0],
-                        view->cameraPosition[1] - position[1],
-                        view->cameraPosition[2] - position[2]};
+    // The way to the sound, turned into the camera's frame: a view has its camera's +x on its
+    // right, so a sound on that side pans right.
+    const float d[3] = {position[0] - view->cameraPosition[0],
+                        position[1] - view->cameraPosition[1],
+                        position[2] - view->cameraPosition[2]};
     if (d[0] * d[0] + d[2] * d[2] < PAN_CLOSE_SQUARED)
         return 64;
     float local[3];

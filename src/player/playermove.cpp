@@ -144,8 +144,14 @@ void CloseWheel(PlayerRecord* p)
     p->wheel.selected = -1;
 }
 
+// The world's sense of the yaw: the body faces along yaw + pi, (sin, cos) in x and z, and a growing
+// yaw turns that facing from -z toward -x, which the views show as a turn to the left (a view
+// facing -z has +x on its right). So the player's right lies along yaw + pi/2, a turn to the right
+// (a right turn key, a stick or a mouse moved right: a positive turn) lowers the yaw, and
+// TurnedRight measures a change of yaw in that sense.
 float Forward(float yaw, int32_t axis) { return axis == 0 ? std::sin(yaw + MATH_PI) : std::cos(yaw + MATH_PI); }
-float Right(float yaw, int32_t axis) { return axis == 0 ? std::sin(yaw - MATH_HALF_PI) : std::cos(yaw - MATH_HALF_PI); }
+float Right(float yaw, int32_t axis) { return axis == 0 ? std::sin(yaw + MATH_HALF_PI) : std::cos(yaw + MATH_HALF_PI); }
+float TurnedRight(float before, float after) { return before - after; }
 
 float Surface(const ActorRecord* body) { return ObjectLiquidSurface(&body->header); }
 
@@ -196,7 +202,7 @@ void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec
     const bool noTurning = info != nullptr && (info->kindByte82 & 0x20) && !(info->kindByte82 & 0x40);
     if (!noTurning && rec.turnScale != 0.0f) {
         float yaw = body->yaw;
-        EaseToward(&yaw, body->yaw + rec.turnScale * p->input.turn * 80.0f * DEG, yawEase);
+        EaseToward(&yaw, body->yaw - rec.turnScale * p->input.turn * 80.0f * DEG, yawEase);
         body->yaw = yaw;
     }
     // A pending mouse turn is taken at once (slowed through a scope); the pad's turn is spent only
@@ -206,7 +212,7 @@ void PlayerTurnControl(PlayerRecord* p, ActorRecord* body, const TurnRecord& rec
     if (pad != nullptr && pad->ext.turnActive != 0) {
         float delta = pad->ext.turnDelta;
         if (p->scope != 0) delta *= std::max(1.0f - p->zoomTarget, 0.1f);
-        body->yaw += delta;
+        body->yaw -= delta;
         if (consume) {
             pad->ext.turnActive = 0;
             pad->ext.turnDelta = 0.0f;
@@ -309,8 +315,9 @@ void GroundMoveWith(PlayerRecord* p, ActorRecord* body, const MoveRecord& rec, b
         if (Held(p, B_JUMP)) motion[1] += rec.maxSpeed;
         // Sinking is braked by the stroke.
         if (body->velocity[1] < 0.0f) body->velocity[1] /= 1.0f + 0.01f * std::fabs(forward) * g_FrameTicks;
-        const float yawChange = ActorTickYawChange(&body->header);
-        EaseToward(&p->rollOffset, (p->input.look * 80.0f * 0.2f + yawChange * 1.8f) * DEG, 0.04f);
+        // The roll follows the look and the turn to the right.
+        const float turnedRight = -ActorTickYawChange(&body->header);
+        EaseToward(&p->rollOffset, (p->input.look * 80.0f * 0.2f + turnedRight * 1.8f) * DEG, 0.04f);
     }
     for (int32_t i = 0; i < 3; ++i) p->moveTarget[i] += motion[i] * p->moveTicks;
     if (stroke) {
@@ -456,12 +463,12 @@ void ObserveUpdate(PlayerRecord* p, ActorRecord* body)
     if (p->state == PLAYER_STATE_OBSERVE_WAIT && !Held(p, B_FIRE | B_WEAPON_UP | B_WEAPON_DOWN)) Sibling(p, 1);
     p->rollOffset = 0.0f;
     float yaw = body->yaw;
-    EaseToward(&yaw, body->yaw + p->input.turn * 0.25f * DEG * 80.0f, 0.9f);
+    EaseToward(&yaw, body->yaw - p->input.turn * 0.25f * DEG * 80.0f, 0.9f);
     body->yaw = yaw;
     PadRecord* pad = p->input.pad;
     if (pad != nullptr && pad->ext.turnActive != 0) {
         const float horizontal = p->control != nullptr ? p->control->horizontalSensitivity : 128.0f;
-        body->yaw += horizontal / 255.0f * 1.5f * pad->ext.turnDelta;
+        body->yaw -= horizontal / 255.0f * 1.5f * pad->ext.turnDelta;
         pad->ext.turnDelta = 0.0f;
         pad->ext.turnActive = 0;
     }
@@ -513,7 +520,7 @@ void StandUpdate(PlayerRecord* p, ActorRecord* body)
         }
     }
     if (body->player.currentIndex >= 0 && (p->lastAnimKey == 4400 || p->lastAnimKey == 4405)) return;
-    const float turned = body->yaw - yawBefore;
+    const float turned = TurnedRight(yawBefore, body->yaw);
     if ((Env(body) & AI_LOW_HEADROOM) || (Env(body) & AI_NET_CROUCH)) p->animKey = 2600;
     else if (turned > DEG) p->animKey = 2910;
     else if (turned < -DEG) p->animKey = 2900;
@@ -741,7 +748,7 @@ void SlideSteer(PlayerRecord* p, ActorRecord* body, CollisionRegion* region)
     float yaw = body->yaw;
     EaseToward(&yaw, body->yaw + AngleDifference(RegionSlopeAngle(region), body->yaw), 0.9f);
     body->yaw = yaw;
-    EaseToward(&p->yawOffset, p->input.turn * 200.0f * DEG, 0.25f);
+    EaseToward(&p->yawOffset, -p->input.turn * 200.0f * DEG, 0.25f);
 }
 
 // The view looks down the slope, less with the look input and the turn, and levels out near the
@@ -991,10 +998,10 @@ void PlayerRideMove(PlayerRecord* player, ActorRecord* body)
     const float before = body->yaw;
     const float pulse = 0.06f + 0.01f * (1.0f + std::cos(16.0f * DEG * p->rideClock));
     float yaw = body->yaw;
-    EaseToward(&yaw, body->yaw + p->input.turn * 80.0f * DEG * pulse, 0.9f);
+    EaseToward(&yaw, body->yaw - p->input.turn * 80.0f * DEG * pulse, 0.9f);
     body->yaw = yaw;
     p->rideClock += g_FrameTicks;
-    EaseToward(&p->rollOffset, (8.0f * p->input.turn - (body->yaw - before)) * DEG, 0.1f);
+    EaseToward(&p->rollOffset, (8.0f * p->input.turn - TurnedRight(before, body->yaw)) * DEG, 0.1f);
     PlayerTurnControl(p, body, TURN_RIDING);
     ActorRecord* mount = p->mount;
     const bool dashing = mount != nullptr && mount->ai.State == CS_CARRIED_ATTACK;

@@ -445,7 +445,7 @@ TEST_F(SpeechAndTaunts, PositionalTauntsFollowDistanceAndSide)
     EXPECT_EQ(g_TauntPlayback.queue[0].volume, 0) << "at the listener";
     EXPECT_EQ(g_TauntPlayback.queue[0].pan, 0);
 
-    const float side[3] = {at[0] - 100.0f, at[1], at[2]};   // the view's right, pan 128
+    const float side[3] = {at[0] + 100.0f, at[1], at[2]};   // the view's right (+x facing -z), pan 128
     EXPECT_EQ(PlayTauntAt(3, 1, side, &view), 1);
     const float g = SoundDistanceGain(side, &view);
     EXPECT_EQ(g_TauntPlayback.queue[1].volume,

@@ -68,18 +68,18 @@ TEST(SoundDistance, PanFromPositionInTheViewsFrame)
         float x, z;
         int32_t pan;
     };
-    // d = camera - source: a source at -100 has d.x = +100.
-    for (const Case c : {Case{-5, -5, 64}, Case{-100, 0, 128}, Case{100, 0, 0}, Case{0, 100, 64},
-                         Case{-100, -100, 109}}) {
+    // The view faces -z with +x on its right, as the picture shows it: a source at +100 pans right.
+    for (const Case c : {Case{-5, -5, 64}, Case{100, 0, 128}, Case{-100, 0, 0}, Case{0, 100, 64},
+                         Case{100, -100, 109}}) {
         const float p[3] = {c.x, 0.0f, c.z};
         EXPECT_EQ(SoundPanFromPosition(p, &view), c.pan) << c.x << " " << c.z;
     }
     // Turned half round about y, the view sees the sides swapped.
     view.cameraMatrix[0] = -1.0f;
     view.cameraMatrix[10] = -1.0f;
-    const float left[3] = {-100.0f, 0.0f, 0.0f};
-    EXPECT_EQ(SoundPanFromPosition(left, &view), 0);
-    EXPECT_EQ(SoundPanFromPosition(left, nullptr), 64);
+    const float west[3] = {-100.0f, 0.0f, 0.0f};
+    EXPECT_EQ(SoundPanFromPosition(west, &view), 128) << "facing +z, -x lies on the right";
+    EXPECT_EQ(SoundPanFromPosition(west, nullptr), 64);
 }
 
 TEST_F(SoundEngineTest, SingleInstanceIsRefusedAtTheRadiusAndWhilePlaying)
@@ -245,7 +245,8 @@ TEST_F(SoundEngineRendered, ASourceOnTheRightPansAtMaxPan)
     SoundProgramWriter table;
     table.programs = {Program(300, {Layer(2)})};
     StartLevel(table);
-    const SoundVoice* voice = VoicesOf(SoundPlayAt(300, -100, 0, 0, nullptr, -1))[0];
+    // The listener faces -z, with +x on its right.
+    const SoundVoice* voice = VoicesOf(SoundPlayAt(300, 100, 0, 0, nullptr, -1))[0];
     EXPECT_EQ(voice->pan, 128);
     Mix();
     EXPECT_NEAR(Rms(0) / Rms(1), 0.501, 0.501 * 0.01);

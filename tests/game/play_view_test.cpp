@@ -23,6 +23,7 @@
 #include "player/player.h"
 #include "render/renderdriver.h"
 #include "shell/cmdline.h"
+#include "soft_run.h"
 #include "thread_run.h"
 
 namespace {
@@ -31,50 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t PLAY_PASSES = 640;
 constexpr float EYE_HEIGHT = 82.944f;   // without a character record
-
-// The sample pad script's way into a new game: past the legal screen and the title picture,
-// "start game", then "new game".
-std::string NewGameScript()
-{
-    const std::string briefing = datagen::SampleBriefingPadScript();
-    const std::string last = "452 0000 0 0\n";
-    const size_t end = briefing.find(last);
-    return end == std::string::npos ? std::string() : briefing.substr(0, end + last.size());
-}
-
-// Binds the software driver built beside the program, writing every 20th frame into folder.
-void BindSoftDriver(const datagen::Bytes& image, const fs::path& folder)
-{
-    setenv("VIDEO_SOFT_DIR", folder.c_str(), 1);
-    setenv("VIDEO_SOFT_EVERY", "20", 1);
-    const fs::path exe = fs::read_symlink("/proc/self/exe");
-    SetRenderDriverFolder((exe.parent_path().parent_path() / "src" / "app").string().c_str());
-    ASSERT_GT(FindRenderDrivers(nullptr), 0);
-    g_RenderDriver = -1;
-    for (int32_t i = 0; i < g_RenderDriverCount; ++i) {
-        if (std::strstr(g_RenderDrivers[i].libraryName, "Soft") != nullptr) g_RenderDriver = i;
-    }
-    ASSERT_GE(g_RenderDriver, 0) << "no software driver beside the program";
-    ASSERT_EQ(BindRenderDriver(), 1);
-    int32_t word = 1;
-    int32_t flag = 0;
-    ASSERT_EQ(InitializeRenderDriver(nullptr, 640, 480, &word, &flag), 1);
-    ASSERT_EQ(AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())), 0);
-}
-
-// The share of the picture's lower half that is not the clear colour (black).
-double LowerHalfDrawn(const plat::Surface& s)
-{
-    int64_t drawn = 0;
-    int64_t all = 0;
-    for (int32_t y = s.height / 2; y < s.height; ++y) {
-        for (int32_t x = 0; x < s.width; ++x) {
-            drawn += (plat::SurfacePixel(s, x, y) & 0xFFFFFFu) != 0;
-            all += 1;
-        }
-    }
-    return all > 0 ? static_cast<double>(drawn) / static_cast<double>(all) : 0.0;
-}
 
 TEST(PlayView, ANewGameStandsTheEyeOverTheHubFloorAndTheLowerHalfShowsTheLevel)
 {
@@ -88,7 +45,7 @@ TEST(PlayView, ANewGameStandsTheEyeOverTheHubFloorAndTheLowerHalfShowsTheLevel)
     SetSettingsFile(ini.string().c_str());
     ClearQuitRequest();
     const datagen::Bytes image = datagen::BuildSampleDataImage();
-    ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, frames));
+    ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, frames, 20));
     const std::string pad = NewGameScript();
     ASSERT_FALSE(pad.empty());
     std::ofstream(script, std::ios::binary) << pad;
@@ -97,10 +54,8 @@ TEST(PlayView, ANewGameStandsTheEyeOverTheHubFloorAndTheLowerHalfShowsTheLevel)
     MenuListInit(&g_MenuPages);
     RunGameThreadPasses(PLAY_PASSES);
     InputScriptClear();
-    UnbindRenderDriver();
+    UnbindSoftDriver();
     SetSettingsFile(nullptr);
-    unsetenv("VIDEO_SOFT_DIR");
-    unsetenv("VIDEO_SOFT_EVERY");
 
     // The player as the run left it: on the hub's floor (height 0) at its start, facing +z.
     const PlayerRecord* p = PlayersFirst(&g_Players);

@@ -64,14 +64,14 @@ private:
     }
 };
 
-// Starts the game thread with a pass limit, waits (two minutes at most) for the loop to end,
+// Starts the game thread with a pass limit, waits (two minutes at most, or the cap given) for the loop to end,
 // stops the thread and the streaming, and returns the modes the loop went through. The run's
 // views lived in the cache it stopped: they are dropped with it, so no later test reaches them.
-inline std::vector<ModeLogEntry> RunGameThreadPasses(int32_t passes)
+inline std::vector<ModeLogEntry> RunGameThreadPasses(int32_t passes, int32_t waitCapMs = 120000)
 {
     SetGameLoopPassLimit(passes);
     EXPECT_TRUE(StartGameThread());
-    for (int32_t waited = 0; GameLoopEnded() == 0 && waited < 120000; waited += 10) {
+    for (int32_t waited = 0; GameLoopEnded() == 0 && waited < waitCapMs; waited += 10) {
         plat::Sleep(10);
     }
     EXPECT_TRUE(StopGameThread(5000));

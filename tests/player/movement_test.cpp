@@ -368,7 +368,8 @@ TEST_F(PlayerHarness, RidingTurnsWithThePulseDashesAndThrowsTheRiderOff)
     ActorRecord& body = p().body;
     PlayerSetState(&p(), &body, 33);
     p().mountType = 310;
-    // The turn rate pulses between 0.06 and 0.08 of 80 degrees per unit of turn (eased by 0.9).
+    // The turn rate pulses between 0.06 and 0.08 of 80 degrees per unit of turn (eased by 0.9); a
+    // positive turn turns right, lowering the yaw.
     float lowest = 1.0f;
     float highest = 0.0f;
     for (int32_t i = 0; i < 30; ++i) {
@@ -377,7 +378,7 @@ TEST_F(PlayerHarness, RidingTurnsWithThePulseDashesAndThrowsTheRiderOff)
         g_FrameTicks = 1.0f;
         const float before = body.yaw;
         PlayerRideMove(&p(), &body);
-        const float rate = (body.yaw - before) / (0.9f * 80.0f * DEG);
+        const float rate = (before - body.yaw) / (0.9f * 80.0f * DEG);
         lowest = std::min(lowest, rate);
         highest = std::max(highest, rate);
     }
@@ -714,4 +715,42 @@ TEST_F(PlayerHarness, TheRegionsSpeedFactorCountsInTheAirOnlyWithItsByte83Flag8)
     }
     info->currentFlags = 0;
     p().body.header.position[1] = 0.0f;
+}
+
+// Facing -z a view has +x on its right. A positive turn (the right key's stick value, a stick or
+// the mouse moved right) turns the body toward +x, lowering the yaw, by the same angle per tick
+// whatever the frame's ticks; strafing right moves it toward +x.
+TEST_F(PlayerHarness, TurningAndStrafingRightGoTowardTheViewsRightAtOneRatePerTick)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    // The yaw after a turn held for the given frames of the given ticks, from yaw 0.
+    const auto yawAfterTurn = [this](int8_t stick, int32_t frames, float ticks) {
+        p().body.yaw = 0.0f;
+        ticks_ = ticks;
+        for (int32_t f = 0; f < frames; ++f) Frame(0, stick);
+        ticks_ = 1.0f;
+        return p().body.yaw;
+    };
+    const float atHalf = yawAfterTurn(60, 12, 0.5f);
+    const float atQuarter = yawAfterTurn(60, 24, 0.25f);
+    EXPECT_LT(atHalf, -0.1f) << "the right key's turn lowers the yaw";
+    EXPECT_NEAR(atQuarter, atHalf, 1e-3f) << "the same turn per tick at twice the frame rate";
+    EXPECT_NEAR(yawAfterTurn(-60, 12, 0.5f), -atHalf, 1e-3f) << "the left key's raises it as far";
+    const float facing[3] = {std::sin(atHalf + MATH_PI), 0.0f, std::cos(atHalf + MATH_PI)};
+    EXPECT_GT(facing[0], 0.1f) << "turned right from -z, the body faces toward +x";
+
+    // A mouse moved right: its pending turn is taken at once, to the right.
+    p().body.yaw = 0.0f;
+    g_Pads[0].ext.turnActive = 1;
+    g_Pads[0].ext.turnDelta = 0.1f;
+    Frame(0);
+    EXPECT_NEAR(p().body.yaw, -0.1f, 1e-4f);
+
+    // Strafing right from yaw 0 moves toward +x.
+    p().body.yaw = 0.0f;
+    const float x = p().body.header.position[0];
+    const float z = p().body.header.position[2];
+    Run({{6, 0x0001}});
+    EXPECT_GT(p().body.header.position[0], x + 10.0f) << "strafe right goes to the view's right";
+    EXPECT_NEAR(p().body.header.position[2], z, 1.0f);
 }

@@ -255,9 +255,9 @@ std::vector<uint8_t> DemoArena7501Record()
 std::vector<uint8_t> DemoArena7601Record()
 {
     // The giant's entry cut-scene; the weapon drum stepped down three times (tusk, 1, 3, 5: the
-    // second firearm); a step to the right, in line with the giant's right arm, and forward up
+    // second firearm); a step to the left, in line with one of the giant's arms, and forward up
     // to the arena objects in front of it; look up a little and fire at the arm until its three
-    // plates are gone, then step left, in line with the other arm, and fire until the last
+    // plates are gone, then step right, in line with the other arm, and fire until the last
     // plate goes: the giant leaves stage 0 through cut-scene 210 and its rain begins while the
     // player stands. The first drop comes while the player fires.
     constexpr int32_t WEAPON_DOWN = 0x4000, FIRE = 0x2000, RIGHT = 0x0001, LEFT = 0x0002;
@@ -266,8 +266,8 @@ std::vector<uint8_t> DemoArena7601Record()
         steps.push_back({1, WEAPON_DOWN, 0, 0});
         steps.push_back({3, 0, 0, 0});
     }
-    const std::vector<PadStep> rest = {{5, RIGHT, 0, 0}, {20, DEMO_FORWARD, 0, 0}, {2, 0, 0, -40}, {60, FIRE, 0, 0},
-                                       {7, LEFT, 0, 0},  {10, 0, 0, 0},            {60, FIRE, 0, 0}, {150, 0, 0, 0}};
+    const std::vector<PadStep> rest = {{5, LEFT, 0, 0}, {20, DEMO_FORWARD, 0, 0}, {2, 0, 0, -40}, {60, FIRE, 0, 0},
+                                       {7, RIGHT, 0, 0}, {10, 0, 0, 0},            {60, FIRE, 0, 0}, {150, 0, 0, 0}};
     steps.insert(steps.end(), rest.begin(), rest.end());
     return OnePlayerPadRun(7601, steps);
 }
@@ -278,10 +278,10 @@ std::vector<uint8_t> DemoArena7602Record()
     // pauses 150 ticks; then the doors 202 and 203 open for its four minions (a little over 500
     // ticks in). The boss takes no harm until the wave is over, so the player clears it first:
     // the weapon drum stepped down three times (tusk, 1, 3, 5: the second firearm), the boss
-    // watched while the first wave bursts, then a run to the right and forward toward the far
+    // watched while the first wave bursts, then a run to the left and forward toward the far
     // end, where the player stands in front of the spawn point by the door 202 and fires in
     // sweeps to either side at the minions as they come on. With the last one down the boss
-    // rises, lands and fights; the player backs away to the start, steps a little to the left,
+    // rises, lands and fights; the player backs away to the start, steps a little to the right,
     // in line with one of the boss's wings, looks up a little and fires across it until it breaks
     // (the boss is knocked back, roars and regrows it), then stands while the roar's sound
     // script goes on into its tail (no further break starts the roar again).
@@ -291,21 +291,21 @@ std::vector<uint8_t> DemoArena7602Record()
         steps.push_back({1, WEAPON_DOWN, 0, 0});
         steps.push_back({3, 0, 0, 0});
     }
-    const std::vector<PadStep> toWave = {{288, 0, 0, 0}, {50, RIGHT, 0, 0}, {80, DEMO_FORWARD, 0, 0}, {12, 0, 0, 0}};
+    const std::vector<PadStep> toWave = {{288, 0, 0, 0}, {50, LEFT, 0, 0}, {80, DEMO_FORWARD, 0, 0}, {12, 0, 0, 0}};
     steps.insert(steps.end(), toWave.begin(), toWave.end());
     for (int32_t sweep = 0; sweep < 4; ++sweep) {
-        steps.push_back({15, FIRE, -12, 0});
-        steps.push_back({30, FIRE, 12, 0});
-        steps.push_back({15, FIRE, -12, 0});
+        steps.push_back({15, FIRE, 12, 0});
+        steps.push_back({30, FIRE, -12, 0});
+        steps.push_back({15, FIRE, 12, 0});
     }
-    const std::vector<PadStep> toBoss = {{80, BACK, 0, 0}, {51, LEFT, 0, 0}, {3, 0, 0, -40}};
+    const std::vector<PadStep> toBoss = {{80, BACK, 0, 0}, {51, RIGHT, 0, 0}, {3, 0, 0, -40}};
     steps.insert(steps.end(), toBoss.begin(), toBoss.end());
     // Two slow sweeps across the wing, so that the shots cross it wherever the boss's turn to
     // face the player has put it.
     for (int32_t sweep = 0; sweep < 2; ++sweep) {
-        steps.push_back({10, FIRE, -3, 0});
-        steps.push_back({20, FIRE, 3, 0});
-        steps.push_back({10, FIRE, -3, 0});
+        steps.push_back({10, FIRE, 3, 0});
+        steps.push_back({20, FIRE, -3, 0});
+        steps.push_back({10, FIRE, 3, 0});
     }
     steps.push_back({324, 0, 0, 0});
     return OnePlayerPadRun(7602, steps);

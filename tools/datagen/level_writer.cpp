@@ -141,33 +141,112 @@ Bytes GridSectionEntry(const GridSectionSpec& spec)
     return t.Build();
 }
 
-Bytes GridBoundsEntry(int32_t columns, int32_t rows, float originX, float originZ, float cellSize,
-                      const std::vector<int32_t>& emptyCells, bool badCellCount)
+namespace {
+
+// Compact statics stand on this step of the grid (the game's own).
+constexpr float COMPACT_STATIC_STEP = 81.92f;
+
+void Reach(float reach[4], bool* any, float minX, float minZ, float maxX, float maxZ)
 {
-    auto edges = [](int32_t n, float origin, float size, float shift) {
-        ByteWriter w;
-        w.U32(0).U32(static_cast<uint32_t>(n));
-        for (int32_t i = 0; i < n; ++i) w.F32(origin + size * static_cast<float>(i) + shift);
-        return w.Take();
+    if (!*any) {
+        reach[0] = minX;
+        reach[1] = minZ;
+        reach[2] = maxX;
+        reach[3] = maxZ;
+        *any = true;
+        return;
+    }
+    reach[0] = std::min(reach[0], minX);
+    reach[1] = std::min(reach[1], minZ);
+    reach[2] = std::max(reach[2], maxX);
+    reach[3] = std::max(reach[3], maxZ);
+}
+
+Bytes GridBounds(int32_t columns, int32_t rows, float originX, float originZ, float cellSize,
+                 const std::vector<int32_t>& emptyCells, const std::vector<GridSectionSpec>* sections,
+                 bool badCellCount)
+{
+    struct Cell {
+        float bounds[4];
+        bool empty;
     };
-    std::vector<Bytes> cells;
+    std::vector<Cell> cells;
     for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < columns; ++c) {
             const int32_t n = r * columns + c;
-            const bool empty = std::find(emptyCells.begin(), emptyCells.end(), n) != emptyCells.end();
-            ByteWriter w;
-            w.F32(originX + cellSize * c).F32(originZ + cellSize * r);
-            w.F32(originX + cellSize * (c + 1)).F32(originZ + cellSize * (r + 1));
-            w.I32(empty ? 1 : 0);
-            cells.push_back(w.Take());
+            Cell cell{{originX + cellSize * c, originZ + cellSize * r, originX + cellSize * (c + 1),
+                       originZ + cellSize * (r + 1)},
+                      std::find(emptyCells.begin(), emptyCells.end(), n) != emptyCells.end()};
+            float reach[4];
+            if (sections != nullptr && !cell.empty && n < static_cast<int32_t>(sections->size()) &&
+                GridSectionReach((*sections)[static_cast<size_t>(n)], reach)) {
+                bool any = true;
+                Reach(cell.bounds, &any, reach[0], reach[1], reach[2], reach[3]);
+            }
+            cells.push_back(cell);
         }
     }
-    if (badCellCount) cells.pop_back();
+    // A line's low edge is its cells' lowest, its high edge their highest.
+    auto edges = [&](int32_t n, int32_t lines, bool ofColumns, bool high) {
+        ByteWriter w;
+        w.U32(0).U32(static_cast<uint32_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t side = (ofColumns ? 0 : 1) + (high ? 2 : 0);
+            float edge = cells[static_cast<size_t>(ofColumns ? i : i * columns)].bounds[side];
+            for (int32_t k = 0; k < lines; ++k) {
+                const float b = cells[static_cast<size_t>(ofColumns ? k * columns + i : i * columns + k)].bounds[side];
+                edge = high ? std::max(edge, b) : std::min(edge, b);
+            }
+            w.F32(edge);
+        }
+        return w.Take();
+    };
+    std::vector<Bytes> records;
+    for (const Cell& cell : cells) {
+        ByteWriter w;
+        for (const float b : cell.bounds) w.F32(b);
+        w.I32(cell.empty ? 1 : 0);
+        records.push_back(w.Take());
+    }
+    if (badCellCount) records.pop_back();
     OffsetTableWriter t;
-    t.Add(edges(columns, originX, cellSize, 0.0f)).Add(edges(columns, originX, cellSize, cellSize));
-    t.Add(edges(rows, originZ, cellSize, 0.0f)).Add(edges(rows, originZ, cellSize, cellSize));
-    t.Add(RecordTable(20, cells));
+    t.Add(edges(columns, rows, true, false)).Add(edges(columns, rows, true, true));
+    t.Add(edges(rows, columns, false, false)).Add(edges(rows, columns, false, true));
+    t.Add(RecordTable(20, records));
     return t.Build();
+}
+
+}  // namespace
+
+bool GridSectionReach(const GridSectionSpec& section, float reach[4])
+{
+    bool any = false;
+    for (const CompactStaticSpec& s : section.compact) {
+        const float x = static_cast<float>(s.x) * COMPACT_STATIC_STEP * ((s.placement & 0x10) ? -1.0f : 1.0f);
+        const float z = static_cast<float>(s.z) * COMPACT_STATIC_STEP * ((s.placement & 0x20) ? -1.0f : 1.0f);
+        Reach(reach, &any, x + s.box[0] * 10.24f, z + s.box[4] * 10.24f, x + s.box[1] * 10.24f, z + s.box[5] * 10.24f);
+    }
+    for (const FullStaticSpec& s : section.full) {
+        Reach(reach, &any, s.position[0] + s.boxMin[0], s.position[2] + s.boxMin[2], s.position[0] + s.boxMax[0],
+              s.position[2] + s.boxMax[2]);
+    }
+    for (const GridObjectSpec& o : section.objects) {
+        Reach(reach, &any, o.position[0] - o.halfSize, o.position[2] - o.halfSize, o.position[0] + o.halfSize,
+              o.position[2] + o.halfSize);
+    }
+    return any;
+}
+
+Bytes GridBoundsEntry(int32_t columns, int32_t rows, float originX, float originZ, float cellSize,
+                      const std::vector<int32_t>& emptyCells, bool badCellCount)
+{
+    return GridBounds(columns, rows, originX, originZ, cellSize, emptyCells, nullptr, badCellCount);
+}
+
+Bytes GridBoundsEntry(int32_t columns, int32_t rows, float originX, float originZ, float cellSize,
+                      const std::vector<int32_t>& emptyCells, const std::vector<GridSectionSpec>& sections)
+{
+    return GridBounds(columns, rows, originX, originZ, cellSize, emptyCells, &sections, false);
 }
 
 Bytes WarpDestsEntry(std::vector<WarpDestSpec> dests)

@@ -128,6 +128,16 @@ Bytes GridSectionEntry(const GridSectionSpec& spec);
 // cells without a section (row-major index).
 Bytes GridBoundsEntry(int32_t columns, int32_t rows, float originX, float originZ, float cellSize,
                       const std::vector<int32_t>& emptyCells, bool badCellCount = false);
+// The same grid whose cells' bounds also reach over what their sections hold (section n is cell
+// n's; a cell past the list, or listed in empty, has none): the game fetches a section only while
+// its cell's bounds meet a view, so a static standing out of its cell (scenery spanning a level)
+// is drawn from wherever it is seen. A column's edges (and a row's) are its cells' lowest and
+// highest.
+Bytes GridBoundsEntry(int32_t columns, int32_t rows, float originX, float originZ, float cellSize,
+                      const std::vector<int32_t>& emptyCells, const std::vector<GridSectionSpec>& sections);
+// The x-z reach (min x, min z, max x, max z) of a section's statics and grid objects as the game
+// places them; false when it holds none.
+bool GridSectionReach(const GridSectionSpec& section, float reach[4]);
 
 // ---- Sky layers -------------------------------------------------------------------------------
 // One 44-byte record of a level's sky-layers block (entry 6).

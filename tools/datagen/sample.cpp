@@ -1616,8 +1616,6 @@ constexpr int16_t NETWORK_WEAPON_PICKUP = 2004;
 // players joining at once seldom draw one point; and a pickup's generator two rows (120 units) up
 // and down the corridor from each, beyond the reach of a player standing on the point (its radius
 // 30 and the pickup's 20).
-constexpr int32_t NETWORK_START_COLUMNS[2] = {2, 6};
-constexpr int32_t NETWORK_START_ROWS[2] = {8, 14};
 constexpr int32_t NETWORK_PICKUP_ROWS_AWAY = 2;
 
 // The hub's event static stands three grid steps (245.76 units) along x and two along z, the far
@@ -2027,8 +2025,8 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         // pickup each way along it, out of reach where the player stands, so that a player who
         // walks from the start takes one and every machine hears of it.
         const uint16_t oneHealth = NetworkHealthGenerator(spec);
-        for (const int32_t startColumn : NETWORK_START_COLUMNS) {
-            for (const int32_t startRow : NETWORK_START_ROWS) {
+        for (const int32_t startColumn : SAMPLE_NETWORK_START_COLUMNS) {
+            for (const int32_t startRow : SAMPLE_NETWORK_START_ROWS) {
                 for (const int32_t away : {-NETWORK_PICKUP_ROWS_AWAY, NETWORK_PICKUP_ROWS_AWAY}) {
                     hubRows.push_back(row(14, startColumn, startRow + away, oneHealth));
                 }
@@ -2099,8 +2097,6 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
                             {6, otherLevel}},
                            {{static_cast<int32_t>(1 * 8 + 3), message}});
 
-    // Grid: 2 x 2 cells of four hub cells, the last without a section.
-    hub.gridBounds = GridBoundsEntry(2, 2, 0.0f, 0.0f, 4 * SAMPLE_HUB_CELL, {3});
     GridSectionSpec first;
     CompactStaticSpec plain;
     plain.typeIndex = 7;
@@ -2189,6 +2185,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         first.objects.push_back(weapon);
     }
     hub.gridSections = {GridSectionEntry(first), GridSectionEntry(second), GridSectionEntry(third)};
+    // Grid: 2 x 2 cells of four hub cells, the last without a section. The first section's
+    // scenery spans the hub and its corridor, so that cell's bounds reach over all of it: the
+    // floor and walls are drawn wherever the player stands and looks.
+    hub.gridBounds = GridBoundsEntry(2, 2, 0.0f, 0.0f, 4 * SAMPLE_HUB_CELL, {3}, {first, second, third});
     spec->levels.push_back(hub);
 
     // The arena: 4 x 4 flat cells and a player start.
@@ -2297,8 +2297,8 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
             dests.push_back(hubStart);
             dests.push_back(arenaStart);
         }
-        for (const int32_t startColumn : NETWORK_START_COLUMNS) {
-            for (const int32_t startRow : NETWORK_START_ROWS) {
+        for (const int32_t startColumn : SAMPLE_NETWORK_START_COLUMNS) {
+            for (const int32_t startRow : SAMPLE_NETWORK_START_ROWS) {
                 WarpDestSpec hubStart = hubDest;
                 hubStart.key = 0;
                 hubStart.yaw = 0.0f;   // up the corridor, toward the hub

@@ -38,6 +38,10 @@ constexpr float SampleHubAt(int32_t cell) { return (static_cast<float>(cell) + 0
 // which stands in the west room on the way from the start into the hub.
 inline constexpr int32_t SAMPLE_HUB_START_CELL[2] = {1, 1};
 inline constexpr int32_t SAMPLE_HUB_RUNNER_CELL[2] = {2, 4};
+// The network levels' hub start points of key 0 stand in its corridor, at these columns and rows;
+// those of keys 999 and 888 stand beside the player's start, in columns 2 and 3 of its row.
+inline constexpr int32_t SAMPLE_NETWORK_START_COLUMNS[2] = {2, 6};
+inline constexpr int32_t SAMPLE_NETWORK_START_ROWS[2] = {8, 14};
 // The sample cut-scenes (its "Cinemas index"): flights over the sample hub for keys 100 and 90
 // (the intro modes; 90 fires the hub's first instance event), 111, 141, 400 and 80.
 Bytes SampleCinemas();
