@@ -3,11 +3,16 @@
 # by no program and is not listed, with why it stays, in docs/unreached.txt; and when a line of
 # that list names a routine that a program now reaches or that is gone.
 #
-# It builds the programs and driver libraries (no tests, no benchmarks) at -O0 with every routine
-# in a section of its own and links them with --gc-sections, so the linker drops every routine
-# that nothing reachable from main() (or from a driver's exported operations) calls, directly or
-# through a table. A routine that the folders' libraries define and no program keeps is
-# unreached. The build goes to build-unreached/ (or the folder given) and is reused next time.
+# It reads a build whose every routine sits in a section of its own and whose programs and driver
+# libraries were linked with --gc-sections, so the linker dropped every routine that nothing
+# reachable from main() (or from a driver's exported operations) calls, directly or through a
+# table. A routine that the folders' libraries define and no program keeps is unreached. The
+# programs are unoptimised (-O0), so no routine is folded into its callers. Test programs and
+# benchmarks in the build are not read: they reach what the game does not.
+#
+# With no build folder named, it makes its own in build-unreached/ (-O0, no tests, no benchmarks),
+# reused next time. CI names build-tsan/ instead: scripts/test.sh configures it that way for the
+# threaded suites, so only the programs' own few files and their links are added there.
 #
 # docs/unreached.txt holds one line per routine: its file, two spaces, the routine as this script
 # prints it, " -- ", and why it stays. Lines starting with '#' and blank lines are skipped.
@@ -15,16 +20,29 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 out=${1:-build-unreached}
-mkdir -p "$out"
+# The programs and driver libraries: every target of these folders (the folder libraries come
+# with them), built into a named build folder before they are read.
+program_folders=(src/app src/text drivers servers tools/datagen tools/netcheck)
 flags="-O0 -g0 -fno-inline -ffunction-sections -fdata-sections"
 gc="-Wl,--gc-sections"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$gc" -DCMAKE_MODULE_LINKER_FLAGS="$gc" -DCMAKE_SHARED_LINKER_FLAGS="$gc" \
-  -DULMAR_TESTS=OFF -DULMAR_BENCH=OFF "${launcher[@]}" >"$out/configure.log" 2>&1 ||
-  { tail -20 "$out/configure.log"; exit 1; }
-cmake --build "$out" -j"${JOBS:-$(nproc)}" >"$out/build.log" 2>&1 || { tail -20 "$out/build.log"; exit 1; }
+if [ $# -eq 0 ] || [ ! -f "$out/CMakeCache.txt" ]; then
+  mkdir -p "$out"
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$gc" -DCMAKE_MODULE_LINKER_FLAGS="$gc" -DCMAKE_SHARED_LINKER_FLAGS="$gc" \
+    -DULMAR_TESTS=OFF -DULMAR_BENCH=OFF "${launcher[@]}" >"$out/configure.log" 2>&1 ||
+    { tail -20 "$out/configure.log"; exit 1; }
+  cmake --build "$out" -j"${JOBS:-$(nproc)}" >"$out/build.log" 2>&1 || { tail -20 "$out/build.log"; exit 1; }
+elif ! grep -q -- "--gc-sections" "$out/CMakeCache.txt" 2>/dev/null; then
+  echo "check_unreached: $out was not configured with every routine in a section of its own and --gc-sections" >&2
+  exit 2
+else
+  targets=()
+  for folder in "${program_folders[@]}"; do targets+=("$folder/all"); done
+  cmake --build "$out" -j"${JOBS:-$(nproc)}" --target "${targets[@]}" >"$out/unreached-build.log" 2>&1 ||
+    { tail -20 "$out/unreached-build.log"; exit 1; }
+fi
 
 python3 - "$out" docs/unreached.txt <<'PY'
 import os, re, subprocess, sys
@@ -49,8 +67,9 @@ def skip(name):
             or "{lambda" in name or "::~" in name or "std::" in name.split("(")[0])
 
 programs, archives = [], []
+skipped = {os.path.join(out, folder) for folder in ("tests", "bench")}
 for top, dirs, files in os.walk(out):
-    if "CMakeFiles" in top:
+    if "CMakeFiles" in top or any(top == s or top.startswith(s + os.sep) for s in skipped):
         continue
     for f in files:
         p = os.path.join(top, f)

@@ -7,33 +7,33 @@
 
 _steps_log=""
 _steps_status=0
-_steps_cpu() {
-  # `times` prints the shell's own and its children's user and system times; it is run with a
-  # redirection (not in a pipe) so the figures are this shell's and not a subshell's.
-  local out
-  out=$(mktemp)
-  times >"$out"
-  python3 - "$out" <<'PY'
-import re, sys
-total = 0.0
-for m, s in re.findall(r"(\d+)m([\d.]+)s", open(sys.argv[1]).read()):
-    total += int(m) * 60 + float(s)
-print(f"{total:.1f}")
-PY
-  rm -f "$out"
+_steps_times=$(mktemp)
+trap 'rm -f "$_steps_times"' EXIT
+
+# Seconds since the epoch and the processor seconds this shell's children have used so far.
+# `times` must run in this shell itself (a command substitution's subshell has children of its
+# own), so it writes to a file that awk reads.
+_steps_now() {
+  times >"$_steps_times"
+  awk -v wall="$(date +%s.%N)" 'NR == 2 {
+    total = 0
+    for (i = 1; i <= NF; i++) { split($i, t, "m"); total += t[1] * 60 + t[2] }
+    printf "%s %.1f\n", wall, total
+  }' "$_steps_times"
 }
 
 step() {
   local name=$1
   shift
-  local wall0 cpu0 status=0
-  wall0=$(date +%s.%N)
-  cpu0=$(_steps_cpu)
+  local start status=0
+  _steps_now >"$_steps_times.start"
   echo "== $name"
   "$@" || status=$?
   local line
-  line=$(python3 -c "import sys; w=float(sys.argv[2])-float(sys.argv[1]); c=float(sys.argv[4])-float(sys.argv[3]); \
-print(f'{w:8.0f} s wall {c:8.0f} s processor')" "$wall0" "$(date +%s.%N)" "$cpu0" "$(_steps_cpu)")
+  _steps_now >"$_steps_times.end"
+  line=$(cat "$_steps_times.start" "$_steps_times.end" | awk 'NR == 1 { w = $1; c = $2 }
+    NR == 2 { printf "%8.0f s wall %8.0f s processor", $1 - w, $2 - c }')
+  rm -f "$_steps_times.start" "$_steps_times.end"
   echo "== $name: $line$([ $status -ne 0 ] && echo ", FAILED ($status)")"
   _steps_log+="$line  $name"$'\n'
   if [ $status -ne 0 ]; then

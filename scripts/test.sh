@@ -15,7 +15,7 @@ if command -v ccache >/dev/null; then
 fi
 
 step "sanitized build" eval 'cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_SANITIZE=ON \
-  -DULMAR_WERROR=ON "${launcher[@]}" >/dev/null && cmake --build build-test -j "$jobs"'
+  -DULMAR_WERROR=ON -DULMAR_TEST_UNITY=ON "${launcher[@]}" >/dev/null && cmake --build build-test -j "$jobs"'
 step "sanitized tests" eval '(cd build-test && ctest --output-on-failure --schedule-random -j "$jobs")'
 
 # The suites whose code shares state across threads run again under ThreadSanitizer: queues and
@@ -28,9 +28,15 @@ step "sanitized tests" eval '(cd build-test && ctest --output-on-failure --sched
 threaded=(base data pads game shell platform audio net multiplayer drivers)
 targets=(Video_Null Video_Soft)
 for suite in "${threaded[@]}"; do targets+=("test_$suite"); done
+# The build puts every routine in a section of its own and links with --gc-sections, so that
+# scripts/check_unreached.sh (CI runs it next) can build the programs here and read them, rather
+# than build the whole game once more for that check alone.
+sections="-ffunction-sections -fdata-sections"
+gc="-Wl,--gc-sections"
 step "ThreadSanitizer build" eval 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_TSAN=ON \
-  -DULMAR_SANITIZE=OFF -DULMAR_WERROR=ON -DULMAR_BENCH=OFF "${launcher[@]}" >/dev/null &&
-  cmake --build build-tsan -j "$jobs" --target "${targets[@]}"'
+  -DULMAR_SANITIZE=OFF -DULMAR_WERROR=ON -DULMAR_BENCH=OFF -DULMAR_TEST_UNITY=ON -DCMAKE_CXX_FLAGS="$sections" \
+  -DCMAKE_EXE_LINKER_FLAGS="$gc" -DCMAKE_MODULE_LINKER_FLAGS="$gc" -DCMAKE_SHARED_LINKER_FLAGS="$gc" \
+  "${launcher[@]}" >/dev/null && cmake --build build-tsan -j "$jobs" --target "${targets[@]}"'
 
 # Each suite runs in its build folder, as under CTest: the program's own files (FPS.TXT, the
 # connect log) land there and not in the checkout. The suites run side by side, each with its

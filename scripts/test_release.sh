@@ -22,7 +22,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF \
+step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF -DULMAR_TEST_UNITY=ON \
   "${launcher[@]}" >/dev/null && cmake --build "$folder" -j "$jobs"'
 # The include-rule checks read the sources, not what was built: test.sh's run covers them.
 step "$type tests" eval '(cd "$folder" && ctest --output-on-failure --schedule-random -j "$jobs" -E "^include_rules")'

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "menus/menus.h"
 #include "support/fuzz_cases.h"
 
 #define LLVMFuzzerTestOneInput LevelSetFuzzOneInput
@@ -75,6 +76,8 @@ TEST(FuzzCases, SessionReadersTakeSeededNoise)
         EXPECT_EQ(SessionFuzzOneInput(input, size), 0);
     }
     EXPECT_EQ(g_Net, program);
+    // The noise may have opened pages (a level change's notices): none stays for the next test.
+    g_MenuPages.header.count = 0;
 }
 
 TEST(FuzzCases, SessionWorldStateChunksTakeSeededNoise)
@@ -99,4 +102,6 @@ TEST(FuzzCases, SessionWorldStateChunksTakeSeededNoise)
         EXPECT_EQ(SessionFuzzOneInput(input, size), 0);
     }
     EXPECT_EQ(g_Net, program);
+    // The noise may have opened pages (a level change's notices): none stays for the next test.
+    g_MenuPages.header.count = 0;
 }

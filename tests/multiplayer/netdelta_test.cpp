@@ -55,6 +55,8 @@ class Delta : public testing::Test {
 protected:
     void SetUp() override
     {
+        // No page left open by an earlier test: a shown page keeps the buttons out of a delta.
+        g_MenuPages.header.count = 0;
         program_ = g_Net;
         g_Net = state_.get();
         net_pool::OpenPool(state_.get(), &players_);

@@ -12,6 +12,7 @@
 
 #include "gm_fixture.h"
 #include "input/input.h"
+#include "menus/menus.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netrules.h"
@@ -32,6 +33,8 @@ protected:
     void SetUp() override
     {
         GmFolder::SetUp();
+        // No page left open by an earlier test: a shown page keeps the buttons out of a delta.
+        g_MenuPages.header.count = 0;
         program_ = g_Net;
         g_Net = state_.get();
         net_pool::OpenPool(state_.get(), &players_);

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/crashguard.h"
+#include "base/switches.h"
 #include "multiplayer/multiplayer.h"
 #include "shell/cmdline.h"
 #include "shell/crash.h"
@@ -182,6 +184,12 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_folder = pattern;
         m_report = m_folder + "/errorlog.txt";
+        // The game parameters a single-player start has (earlier tests may have hosted a LAN game).
+        std::snprintf(g_LevelSetPath, sizeof g_LevelSetPath, "%s", "data/Ombrivale.lss");
+        g_CrashLevelName[0] = '\0';
+        std::snprintf(g_NetGameTypeText, sizeof g_NetGameTypeText, "%s", "Single Player");
+        g_NetIsLan = 0;
+        g_NetHosting = 0;
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 

@@ -41,6 +41,9 @@ protected:
                         .string();
         ASSERT_TRUE(datagen::WriteFile(menuPath_, datagen::BuildMenuFile(datagen::SampleMenuFileSpec())));
         ShellReset();
+        // The key and device settings as a first start has them (an earlier test may have
+        // switched the system keys off).
+        SetInputDefaults();
         ResetCommandLine();
         StandInClear();
         g_LauncherMenu = LoadMenuFile(menuPath_.c_str(), MENU_FILE_VERSION);
