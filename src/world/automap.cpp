@@ -358,10 +358,11 @@ void AutomapInitBuffers(AutomapState* state)
     }
 }
 
-void AutomapInit(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z)
+namespace {
+
+// Where the map's player stands and faces.
+void PlaceMapPlayer(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z)
 {
-    if (!state) return;
-    *state = AutomapState{};
     state->region = region;
     state->yaw = yaw;
     state->x = x;
@@ -369,14 +370,19 @@ void AutomapInit(AutomapState* state, CollisionRegion* region, float yaw, float 
     state->z = z;
 }
 
+} // namespace
+
+void AutomapInit(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z)
+{
+    if (!state) return;
+    *state = AutomapState{};
+    PlaceMapPlayer(state, region, yaw, x, y, z);
+}
+
 void AutomapTrackPlayer(AutomapState* state, CollisionRegion* region, float yaw, float x, float y, float z)
 {
     if (!state) return;
-    state->region = region;
-    state->yaw = yaw;
-    state->x = x;
-    state->y = y;
-    state->z = z;
+    PlaceMapPlayer(state, region, yaw, x, y, z);
     AutomapReveal(state);
 }
 
