@@ -76,7 +76,7 @@ TEST(GameServerLogLimit, BoundsEachAddressAndEveryAddressTogetherAndCountsAfter)
 // messages pass, and the log holds a bounded share of the lines with a count after.
 TEST(GameServerHostile, GarbageFromAClientsPortFillsNoLog)
 {
-    ServerHarness h(60);
+    ServerHarness h(75);
     HarnessClient& a = h.Join("alpha");
     h.Join("beta");
     h.Frame(3);
@@ -106,7 +106,7 @@ TEST(GameServerHostile, GarbageFromAClientsPortFillsNoLog)
 // greeting, and a player joins all the while.
 TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
 {
-    ServerHarness h(61);
+    ServerHarness h(76);
     std::vector<plat::Socket> held;
     for (int32_t i = 0; i < 3 * GS_PENDING_MAX; ++i) {
         plat::Socket s(plat::SocketKind::Stream);
@@ -140,7 +140,7 @@ TEST(GameServerHostile, AClientPastThePlayerLimitLearnsItAtOnce)
 {
     GameServerSetup setup;
     setup.playerLimit = OnePlayer;
-    ServerHarness h(62, setup);
+    ServerHarness h(77, setup);
     h.Join("alpha");
     HarnessClient& b = h.Add("beta");
     const uint32_t started = h.time.ms;
