@@ -230,7 +230,9 @@ TEST_F(Desktop, FocusGoesAndComesBackAndTapsAndTheCloseBoxReachTheGame)
     ASSERT_TRUE(WaitCount("Gained Focus", gained + 1)) << Output();
     EXPECT_TRUE(Press("Escape", "0x01")) << "a key after the focus came back: " << Output();
 
-    // Five taps of 20 ms: each down, then its up at a later pass, in order.
+    // Five taps of 20 ms: each down, then its up, in order and never at an earlier pass. A pass
+    // lasts the game's frame time (at least 26 ms), so a tap's down and up may come in one pass;
+    // the keyboard keeps such a tap down for that one read (the input tests check it).
     const size_t downs = Count(Output(), "Key 0xD0 down");
     std::string taps = "keydown Down sleep 0.02 keyup Down";
     for (int i = 1; i < 5; ++i) taps += " sleep 0.02 keydown Down sleep 0.02 keyup Down";
@@ -246,7 +248,7 @@ TEST_F(Desktop, FocusGoesAndComesBackAndTapsAndTheCloseBoxReachTheGame)
         ASSERT_NE(line, std::string::npos) << out;
         EXPECT_EQ(out.compare(line, want.size(), want), 0) << "event " << i << ": " << out.substr(line, 30);
         const int32_t pass = std::atoi(out.c_str() + out.find("(pass ", line) + 6);
-        EXPECT_GT(pass, lastPass) << "event " << i;
+        EXPECT_GE(pass, lastPass) << "event " << i;
         lastPass = pass;
         at = line + 1;
     }
