@@ -430,6 +430,17 @@ intptr_t OnMoveOrSize(plat::Window* window, uint32_t, uintptr_t, intptr_t)
     return 0;
 }
 
+// A focus change stands for any focus change not yet handled: the focus lost and found again
+// before the game loop looks must leave the game running, not suspended with its return dropped.
+void StoreFocusRequest(uint32_t request)
+{
+    uint32_t pending = g_LauncherRequest.load();
+    if ((pending == MSG_FOCUS_LOST || pending == MSG_BACK_TO_GAME) && pending != request) {
+        g_LauncherRequest.compare_exchange_strong(pending, 0);
+    }
+    StoreLauncherRequest(request);
+}
+
 intptr_t OnActivate(plat::Window*, uint32_t, uintptr_t wParam, intptr_t)
 {
     if (g_Shell.driverInitialised.load() == 0) {
@@ -440,7 +451,7 @@ intptr_t OnActivate(plat::Window*, uint32_t, uintptr_t wParam, intptr_t)
     const bool active = (wParam & 0xFFFF) != plat::WA_INACTIVE;
     plat::DebugOutput(active ? "Became Active\n" : "Became Inactive\n");
     if (!active) {
-        StoreLauncherRequest(MSG_FOCUS_LOST);
+        StoreFocusRequest(MSG_FOCUS_LOST);
     }
     return 0;
 }
@@ -448,7 +459,7 @@ intptr_t OnActivate(plat::Window*, uint32_t, uintptr_t wParam, intptr_t)
 intptr_t OnSetFocus(plat::Window*, uint32_t, uintptr_t, intptr_t)
 {
     plat::DebugOutput("Gained Focus\n");
-    StoreLauncherRequest(MSG_BACK_TO_GAME);
+    StoreFocusRequest(MSG_BACK_TO_GAME);
     return 0;
 }
 
@@ -456,7 +467,7 @@ intptr_t OnKillFocus(plat::Window*, uint32_t, uintptr_t, intptr_t)
 {
     UnlockSystemKeys();
     plat::DebugOutput("Lost Focus\n");
-    StoreLauncherRequest(MSG_FOCUS_LOST);
+    StoreFocusRequest(MSG_FOCUS_LOST);
     return 0;
 }
 
