@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # test_release.sh -- builds the program and every test optimised, as players get it (Release, no
 # sanitizers), then runs every test as test.sh does for the sanitized build (each program's
-# shards side by side, each shard's tests in a shuffled order). The benchmarks are left out:
-# bench/ has its own runs.
+# shards side by side, each shard's tests in a shuffled order). The tests' own code is built
+# without optimisation (tests/CMakeLists.txt): the game's libraries they check are optimised.
+# The benchmarks are left out: bench/ has its own runs.
 # BUILD_TYPE picks another optimised build (RelWithDebInfo, MinSizeRel); the build folder is
 # build-rel for Release, else build-<type in lower case>. Warnings are errors only in test.sh's
 # build: the optimiser's own diagnostics (seen inside the standard library's inlined code) differ
