@@ -1185,6 +1185,60 @@ void InkFill(SoftRaster& r, int32_t left, int32_t top, int32_t right, int32_t bo
             if (!outline[y * SOFT_WIDTH + x]) r.colour[y * SOFT_WIDTH + x] = word;
 }
 
+// The text mode word (dlformat.h): its glyphs are the rectangles the filter below serves.
+constexpr uint32_t MODE_WORD_TEXT = 26;
+constexpr uint32_t FILTER_BILINEAR = 2;
+
+// One axis of a texture rectangle, sampled along count pixels from first: each pixel blends
+// texels near[i] and far[i], far by weight[i]. Nearest sampling (weight 0) takes the texel
+// under the pixel's leading edge; the filtered form blends the two texels whose centres lie
+// either side of the pixel's centre.
+struct RectAxis {
+    int32_t nearTexel[SOFT_WIDTH];
+    int32_t farTexel[SOFT_WIDTH];
+    float weight[SOFT_WIDTH];
+};
+static_assert(SOFT_HEIGHT <= SOFT_WIDTH, "a rectangle's rows fit the axis arrays");
+
+void SampleRectAxis(RectAxis& axis, int32_t first, int32_t count, float corner, float start, float step,
+                    int32_t size, bool filtered)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const float pixel = static_cast<float>(first + i) - corner;
+        if (!filtered) {
+            axis.nearTexel[i] = axis.farTexel[i] = std::clamp(static_cast<int32_t>(floorf(start + pixel * step)), 0, size - 1);
+            axis.weight[i] = 0.0f;
+            continue;
+        }
+        const float at = start + (pixel + 0.5f) * step - 0.5f;   // in texel centres
+        const float whole = floorf(at);
+        axis.nearTexel[i] = std::clamp(static_cast<int32_t>(whole), 0, size - 1);
+        axis.farTexel[i] = std::clamp(static_cast<int32_t>(whole) + 1, 0, size - 1);
+        axis.weight[i] = at - whole;
+    }
+}
+
+// Four texels blended by their weights, colour weighted by alpha as well: a transparent
+// texel's colour is no part of the picture (a masked tile leaves it black), so it lends the
+// edge of a stroke no dark fringe; it only thins the coverage.
+SoftRgba BlendTexels(const SoftRgba (&t)[4], const float (&w)[4])
+{
+    SoftRgba out{0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 4; ++k) {
+        const float cover = w[k] * t[k].a;
+        out.r += cover * t[k].r;
+        out.g += cover * t[k].g;
+        out.b += cover * t[k].b;
+        out.a += cover;
+    }
+    if (out.a > 0.0f) {
+        out.r /= out.a;
+        out.g /= out.a;
+        out.b /= out.a;
+    }
+    return out;
+}
+
 } // namespace
 
 void SoftRasterFillRect(SoftRaster& r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
@@ -1237,27 +1291,52 @@ void SoftRasterTextureRect(SoftRaster& r, int32_t x0q, int32_t y0q, int32_t x1q,
     const DlModeWordRow& row = DlFindModeWord(r.modeWord);
     const TermLoop colour = LoopOf<PickColour>(row.colour), alpha = LoopOf<PickAlpha>(row.alpha);
     const SoftRgba p = FromWord(r.prim), e = FromWord(r.env);
+    // Pictures keep nearest sampling, texel for texel as the tiles were drawn. Glyphs drawn
+    // smaller than their tiles take the bilinear filter the text pass asks for, along each
+    // direction they shrink in: nearest sampling there skips whole texel rows (every other
+    // one at half size), and a stroke one texel thick vanishes.
+    const bool textFilter = r.modeWord == MODE_WORD_TEXT && ((r.otherMode >> DL_OM_TEXTURE_FILTER) & 3) == FILTER_BILINEAR;
+    const bool filterS = textFilter && stepS > 1.0f, filterT = textFilter && stepT > 1.0f;
     thread_local SpanPixels span;
     const int32_t count = right - left + 1;
-    int32_t columns[SOFT_WIDTH];
+    thread_local RectAxis columns, rows;
     for (int32_t i = 0; i < count; ++i) {
         span.offset[i] = i;
         span.shade[i] = Grey(1.0f);
-        if (tex.valid) {
-            const int32_t tx = static_cast<int32_t>(floorf(s0 + (static_cast<float>(left + i) - x0) * stepS));
-            columns[i] = std::clamp(tx, 0, tex.width - 1);
-        }
     }
     span.count = count;
+    if (tex.valid) {
+        SampleRectAxis(columns, left, count, x0, s0, stepS, tex.width, filterS);
+        SampleRectAxis(rows, top, bottom - top + 1, y0, t0, stepT, tex.height, filterT);
+    }
+    const bool filtered = tex.valid && (filterS || filterT);
     for (int32_t y = top; y <= bottom; ++y) {
-        if (tex.valid) {
-            const int32_t ty = std::clamp(static_cast<int32_t>(floorf(t0 + (static_cast<float>(y) - y0) * stepT)), 0,
-                                          tex.height - 1);
-            int32_t rows[SOFT_WIDTH];
-            std::fill(rows, rows + count, ty);
-            FetchTexels(tex, paletteMode, columns, rows, span.texel, count);
-        } else {
+        const int32_t j = y - top;
+        if (!tex.valid) {
             for (int32_t i = 0; i < count; ++i) span.texel[i] = Grey(1.0f);
+        } else if (!filtered) {
+            int32_t texelRows[SOFT_WIDTH];
+            std::fill(texelRows, texelRows + count, rows.nearTexel[j]);
+            FetchTexels(tex, paletteMode, columns.nearTexel, texelRows, span.texel, count);
+        } else {
+            // The four texels around each pixel's sample: near and far column on the near
+            // and far row.
+            thread_local SoftRgba corner[4][SOFT_WIDTH];
+            int32_t nearRow[SOFT_WIDTH], farRow[SOFT_WIDTH];
+            std::fill(nearRow, nearRow + count, rows.nearTexel[j]);
+            std::fill(farRow, farRow + count, rows.farTexel[j]);
+            FetchTexels(tex, paletteMode, columns.nearTexel, nearRow, corner[0], count);
+            FetchTexels(tex, paletteMode, columns.farTexel, nearRow, corner[1], count);
+            FetchTexels(tex, paletteMode, columns.nearTexel, farRow, corner[2], count);
+            FetchTexels(tex, paletteMode, columns.farTexel, farRow, corner[3], count);
+            const float down = rows.weight[j];
+            for (int32_t i = 0; i < count; ++i) {
+                const float across = columns.weight[i];
+                const SoftRgba texels[4] = {corner[0][i], corner[1][i], corner[2][i], corner[3][i]};
+                const float weights[4] = {(1.0f - across) * (1.0f - down), across * (1.0f - down),
+                                          (1.0f - across) * down, across * down};
+                span.texel[i] = BlendTexels(texels, weights);
+            }
         }
         colour(span, p, e);
         alpha(span, p, e);

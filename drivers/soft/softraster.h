@@ -98,6 +98,10 @@ void SoftRasterLine(SoftRaster& raster, uint32_t a, uint32_t b);
 // 0xF6 in whole pixels, the lower right exclusive.
 void SoftRasterFillRect(SoftRaster& raster, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // A texture rectangle: corners in quarter pixels (lower right exclusive), the texel at the
-// upper left in 1/32 texel, steps in 1/1024 texel per pixel.
+// upper left in 1/32 texel, steps in 1/1024 texel per pixel. Each pixel takes the texel under
+// its upper-left corner, except that glyphs of the text mode word (26) under the bilinear filter
+// (other mode (12, 2) = 2) are filtered along each direction whose step exceeds one texel: the
+// pixel blends the two texels whose centres lie either side of its own centre's texel position
+// (colour weighted by alpha), so a glyph drawn at half size keeps its strokes one texel thick.
 void SoftRasterTextureRect(SoftRaster& raster, int32_t x0q, int32_t y0q, int32_t x1q, int32_t y1q, int16_t s,
                            int16_t t, uint16_t dsdx, uint16_t dtdy);
