@@ -5,7 +5,7 @@
 # (default 60 s), as many side by side as the machine has cores (or JOBS). A find is written to
 # build-fuzz/crashes/<target>/ and fails the run; once mended in the reader, keep it in the
 # target's cases folder (fuzz/targets.txt), where a GoogleTest replays it and this script feeds
-# it to the fuzzer too.
+# it to the fuzzer too. `fuzz.sh build` builds the targets and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh fuzz
@@ -32,6 +32,7 @@ if ! cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_C
   echo "fuzz targets did not build"
   exit 1
 fi
+[ "$seconds" = build ] && exit 0
 corpus=$(pwd)/build-fuzz/corpus   # absolute: a target may change its working directory
 crashes=$(pwd)/build-fuzz/crashes
 build-fuzz/fuzz_seed "$corpus" >/dev/null

@@ -8,6 +8,7 @@
 # build-rel for Release, else build-<type in lower case>. Warnings are errors only in test.sh's
 # build: the optimiser's own diagnostics (seen inside the standard library's inlined code) differ
 # from one compiler release to the next. The compiler cache is used when the machine has one.
+# `test_release.sh build` builds and stops (CI builds beside its other steps, then runs the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/steps.sh
@@ -25,6 +26,7 @@ if command -v ccache >/dev/null; then
 fi
 step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF -DULMAR_TEST_UNITY=ON \
   "${launcher[@]}" >/dev/null && cmake --build "$folder" -j "$jobs"'
+[ "${1:-}" = build ] && steps_report
 # The include-rule checks read the sources, not what was built: test.sh's run covers them.
 step "$type tests" eval '(cd "$folder" && ctest --output-on-failure --schedule-random -j "$jobs" -E "^include_rules")'
 steps_report
