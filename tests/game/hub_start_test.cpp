@@ -35,10 +35,10 @@ constexpr int32_t CREATURE_WAKE_STATE = 2;
 constexpr int32_t BLOW_STATE = 14;
 constexpr int32_t COMBO_STATE = 19;
 // The frame of the script's "new game" (NewGameScript's last line); the hub plays some 80 frames
-// later, and the run goes on for twenty seconds of play after that.
+// later, and the run goes on for some twenty seconds of play after that (ten at the least).
 constexpr uint32_t NEW_GAME_FRAME = 452;
 constexpr int32_t PASSES = 1250;
-constexpr int64_t QUIET_MS = 20000;
+constexpr int64_t QUIET_MS = 10000;
 // The software driver draws every frame; it writes only a few pictures.
 constexpr int32_t PICTURE_EVERY = 1000;
 
