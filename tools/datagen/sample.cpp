@@ -1866,7 +1866,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // the goal and a waiting creature runs again only past 204.8, so a blow of a reach below 102.4
     // would never be struck at a player who stands still; 110 strikes once a run has ended, but
     // not from where it stands (135 from its goal at the player's start), so a new player is not
-    // struck before he has moved, and one who comes at it finds it in reach of the tusk.
+    // struck before he has moved.
     IntelligenceSpec runner = record(1, 0x1, 25.0f, 80.0f);
     const float meleeReach = 110.0f;
     const uint32_t picksUp = 0x40;
