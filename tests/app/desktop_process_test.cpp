@@ -296,7 +296,8 @@ bool HoldLine(const std::string& out, const std::string& what, int32_t& frame, i
     return std::sscanf(out.c_str() + at + what.size(), "%d, health %d", &frame, &health) == 2;
 }
 
-// In play, with a creature striking the player who stands still, another window takes the focus:
+// In play, with a creature striking the player who has stepped into its reach and stands still,
+// another window takes the focus:
 // the game is suspended (its frames, the player's health and the sound stand still) until the
 // focus comes back, when it resumes at the same frame and health and plays on.
 TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
@@ -317,7 +318,19 @@ TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
     ASSERT_TRUE(WaitCount("Mode 13 at pass", 1)) << Output();
     ASSERT_TRUE(Settle(30));
     ASSERT_TRUE(Press("Return", "0x1C"));
-    // The first blow of the creature that comes at the player.
+    // The hub's creature leaves a player at the start alone: short steps forward (the up arrow
+    // held a tenth of a second, some units each, short of the damaging pool ahead) bring him into
+    // its reach, where it strikes; then he stands still.
+    const size_t creatureLines = Count(Output(), "type 102 state 14");
+    for (int i = 0; i < 30 && Count(Output(), "type 102 state 14") == creatureLines &&
+                    Count(Output(), "Player 0: health 100 -> ") == 0;
+         ++i) {
+        const size_t ups = Count(Output(), "Key 0xC8 up");
+        Xdo("keydown Up sleep 0.1 keyup Up");
+        ASSERT_TRUE(WaitCount("Key 0xC8 up", ups + 1)) << Output();
+        ASSERT_TRUE(Settle(5)) << Output();
+    }
+    // The first blow of the creature.
     ASSERT_TRUE(WaitCount("Player 0: health 100 -> ", 1)) << Output();
 
     xlogo_ = StartChild("env " + X() + "xlogo", (tree_ / "xlogo.txt").string());

@@ -730,6 +730,37 @@ TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
     EXPECT_GT(CountWorldReports("type 102 state 14") + CountWorldReports("type 102 state 19"), 0);
 }
 
+// A new player at the start is given time: the runner wakes and turns on the player, but from
+// where it stands (some 190 units off, too near for a run) its blow does not reach, so ten seconds
+// at the start pass unhurt and without a blow; once the player steps toward it (to some 150
+// units), it strikes.
+TEST_F(SampleHubDangers, TheRunnerLeavesANewPlayerAtTheStartAloneUntilHeComesOn)
+{
+    ActorRecord* runner = Creature(102);
+    ASSERT_NE(runner, nullptr);
+    const float sx = SampleHubAt(SAMPLE_HUB_START_CELL[0]), sz = SampleHubAt(SAMPLE_HUB_START_CELL[1]);
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(sx, sz));
+    const int32_t before = player->health;
+    auto attacking = [&] { return runner->ai.State == 14 || runner->ai.State == 19; };
+    for (int32_t tick = 0; tick < 150; ++tick) {
+        Frame();
+        ASSERT_FALSE(attacking()) << "a blow at tick " << tick << " on a player at the start";
+    }
+    EXPECT_EQ(player->health, before) << "nothing hurts a player at the start";
+    EXPECT_GT(runner->ai.Health, 0);
+    // Stepping from the start toward the creature, to 150 units from it.
+    const float rx = runner->header.position[0], rz = runner->header.position[2];
+    const float d = std::hypot(rx - sx, rz - sz);
+    ASSERT_GT(d, 170.0f);
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(rx + (sx - rx) * 150.0f / d, rz + (sz - rz) * 150.0f / d));
+    int32_t struckAt = -1;
+    for (int32_t tick = 0; tick < 60 && struckAt < 0; ++tick) {
+        Frame();
+        if (attacking()) struckAt = tick;
+    }
+    EXPECT_GE(struckAt, 0) << "the creature strikes a player who comes on (state " << runner->ai.State << ")";
+}
+
 // The hazard pit east of the start (cell (2, 1), drawn red in the scenery) hurts a player standing
 // in it, once the start's protection has run out, and nothing hurts a player back at the start.
 TEST_F(SampleHubDangers, TheHazardPitHurtsOnlyWhileThePlayerStandsInIt)

@@ -1860,12 +1860,15 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     PutField(&pitCreature, 88, &volleyReach, 4);
     PutField(&pitCreature, 132, &groundVariant, 2);
     // The second creature runs at its goal (2010 with root travel), strikes (melee 4000 within
-    // 160, +76 and +126, its blow carrying area damage), follows a blow that connects with its
+    // 110, +76 and +126, its blow carrying area damage), follows a blow that connects with its
     // combo and recovers (5000, mask +136), and picks up throwables on the ground (0x40 at +72;
-    // key 10000). A run ends 102.4 short of the goal and a waiting creature runs again only past
-    // 204.8, so a blow of a shorter reach would never be struck at a player who stands still.
+    // key 10000). Its goal is the player's body less both radii (55). A run ends 102.4 short of
+    // the goal and a waiting creature runs again only past 204.8, so a blow of a reach below 102.4
+    // would never be struck at a player who stands still; 110 strikes once a run has ended, but
+    // not from where it stands (135 from its goal at the player's start), so a new player is not
+    // struck before he has moved.
     IntelligenceSpec runner = record(1, 0x1, 25.0f, 80.0f);
-    const float meleeReach = 160.0f;
+    const float meleeReach = 110.0f;
     const uint32_t picksUp = 0x40;
     PutField(&runner, 72, &picksUp, 4);
     PutField(&runner, 76, &meleeReach, 4);
@@ -2009,9 +2012,10 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // The world objects on the way from the start to the door: the crate, the generator, the
     // turret and the lift (instances 7-10) after the first seven. The platform (3) and the lift
     // start running (their instance bits set). The second creature (2), the runner, stands in the
-    // west room ahead of the start (cell (RUNNER_COLUMN, RUNNER_ROW)), where it comes for a
-    // player at the start in view; the throwable (11) lies in the corner behind the start, farther
-    // from it than the player, so it goes for the player first.
+    // west room ahead of the start (cell (RUNNER_COLUMN, RUNNER_ROW)): it wakes and watches a
+    // player at the start, too near for a run and beyond its blow's reach, and strikes once the
+    // player comes on; the throwable (11) lies in the corner behind the start, farther from it
+    // than the player, so it goes for the player first.
     std::vector<InstanceRow> hubRows = {FacingSouth(row(0, SAMPLE_HUB_START_CELL[0], SAMPLE_HUB_START_CELL[1], 0)),
                                         row(1, 2, 1, 1),
                                         row(2, SAMPLE_HUB_RUNNER_CELL[0], SAMPLE_HUB_RUNNER_CELL[1], 2),

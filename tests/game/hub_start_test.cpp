@@ -1,0 +1,133 @@
+// hub_start_test.cpp -- a new game on the sample hub, played on the game thread with the software
+// driver as a player plays it: the player who stands at the start, turned toward the hub's running
+// creature, is left alone for the first seconds: the creature wakes and watches him, but neither
+// it nor the pit creature beside the start strikes him or hurts him.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/framestate.h"
+#include "base/requests.h"
+#include "datagen/sample.h"
+#include "game/gamemodes.h"
+#include "game/gamestate.h"
+#include "input/input.h"
+#include "menus/menus.h"
+#include "player/player.h"
+#include "shell/cmdline.h"
+#include "soft_run.h"
+#include "support/temp_settings.h"
+#include "thread_run.h"
+#include "world/worldstate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t RUNNER_TYPE = 102;
+constexpr int32_t CREATURE_WAKE_STATE = 2;
+constexpr int32_t BLOW_STATE = 14;
+constexpr int32_t COMBO_STATE = 19;
+// The frame of the script's "new game" (NewGameScript's last line); the hub plays some 80 frames
+// later, and the run goes on for some twenty seconds of play after that (ten at the least).
+constexpr uint32_t NEW_GAME_FRAME = 452;
+constexpr int32_t PASSES = 1250;
+constexpr int64_t QUIET_MS = 10000;
+// The software driver draws every frame; it writes only a few pictures.
+constexpr int32_t PICTURE_EVERY = 1000;
+
+// What the gameplay updates saw, in milliseconds of the frame clock from the new game's hub.
+struct Course {
+    int64_t startMs = -1;
+    int64_t lastMs = -1;
+    int64_t firstBlowMs = -1;   // the running creature's first blow or combo state
+    int64_t firstHurtMs = -1;   // the player's first loss of health
+    float startDistance = 0.0f;
+    int32_t startHealth = 0;
+    int32_t lowestHealth = 1 << 30;
+    bool runnerAwake = false;   // past its wake
+};
+Course s_Course;
+GameModeHandler s_Original = nullptr;
+
+ActorRecord* Runner()
+{
+    for (int32_t i = 0; i < g_WorldState.actorCount; ++i)
+        if (g_WorldState.levelActors[i].typeId == RUNNER_TYPE) return &g_WorldState.levelActors[i];
+    return nullptr;
+}
+
+// The gameplay update, then a look at the player and the creature; the player keeps turned toward
+// the creature, as a new player looks at what stands before him.
+void Watch(GameState* state)
+{
+    s_Original(state);
+    PlayerRecord* p = PlayersFirst(&g_Players);
+    ActorRecord* runner = Runner();
+    if (p == nullptr || runner == nullptr) return;
+    Course& c = s_Course;
+    const int64_t now = static_cast<int64_t>(g_FrameClockMs.load());
+    const float* at = p->body.header.position;
+    const float* r = runner->header.position;
+    // The course starts with the new game's hub: its creature wakes again after the title's.
+    if (c.startMs < 0) {
+        if (g_FrameCounter < NEW_GAME_FRAME || runner->ai.State > CREATURE_WAKE_STATE) return;
+        c.startMs = now;
+        c.startDistance = std::hypot(r[0] - at[0], r[2] - at[2]);
+        c.startHealth = p->health;
+    }
+    const int64_t t = now - c.startMs;
+    c.lastMs = t;
+    if (c.firstBlowMs < 0 && (runner->ai.State == BLOW_STATE || runner->ai.State == COMBO_STATE)) c.firstBlowMs = t;
+    if (c.firstHurtMs < 0 && p->health < c.startHealth) c.firstHurtMs = t;
+    c.lowestHealth = std::min(c.lowestHealth, p->health);
+    c.runnerAwake = c.runnerAwake || runner->ai.State > CREATURE_WAKE_STATE;
+    p->body.yaw = std::atan2(-(r[0] - at[0]), -(r[2] - at[2]));
+}
+
+TEST(HubStart, ANewPlayerStandingAtTheStartIsLeftAloneForTheFirstSeconds)
+{
+    TempSettingsFile settings;
+    ResetCommandLine();
+    ClearQuitRequest();
+    const datagen::Bytes image = datagen::BuildSampleDataImage();
+    const std::string id = std::to_string(::getpid());
+    const fs::path folder = fs::temp_directory_path() / ("ulmar-hubstart-" + id);
+    fs::remove_all(folder);
+    ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, folder, PICTURE_EVERY));
+    const fs::path script = fs::temp_directory_path() / ("ulmar-hubstart-" + id + ".pad");
+    std::ofstream(script, std::ios::binary) << NewGameScript();
+    ASSERT_EQ(InputScriptLoad(script.string().c_str()), 1);
+    s_Course = Course{};
+    s_Original = g_GameModeTable[MODE_GAMEPLAY].update;
+    g_GameModeTable[MODE_GAMEPLAY].update = Watch;
+    g_GameState = {};
+    MenuListInit(&g_MenuPages);
+    EXPECT_FALSE(RunGameThreadPasses(PASSES, 900000).empty());
+    g_GameModeTable[MODE_GAMEPLAY].update = s_Original;
+    InputScriptClear();
+    UnbindSoftDriver();
+    ResetCommandLine();
+    fs::remove(script);
+    fs::remove_all(folder);
+
+    const Course& c = s_Course;
+    std::printf("hub start: creature %.1f away, first blow at %lld ms, first harm at %lld ms, %lld ms watched\n",
+                c.startDistance, static_cast<long long>(c.firstBlowMs), static_cast<long long>(c.firstHurtMs),
+                static_cast<long long>(c.lastMs));
+    ASSERT_GE(c.startMs, 0) << "the new game's hub never played with its creature";
+    ASSERT_GE(c.lastMs, QUIET_MS) << "the run ended early";
+    EXPECT_GT(c.startDistance, 150.0f) << "the creature stands off the start";
+    EXPECT_TRUE(c.runnerAwake) << "the creature woke and watches the player";
+    EXPECT_EQ(c.firstBlowMs, -1) << "the creature struck at a player standing at the start";
+    EXPECT_EQ(c.firstHurtMs, -1) << "something hurt a player standing at the start";
+    EXPECT_EQ(c.lowestHealth, c.startHealth);
+}
+
+} // namespace
