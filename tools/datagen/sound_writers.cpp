@@ -195,12 +195,19 @@ SampleEntryDesc CodedEntryFromPcm(const std::vector<int16_t>& pcm, uint16_t code
     uint16_t d = 0;
     std::vector<uint32_t> chosen(perBlock);
     std::vector<uint32_t> best(perBlock);
+    // Every row's steps, worked out once: the search below tries each code of each row for every
+    // sample, and the sample tree's banks hold some hundred thousand samples.
+    std::vector<int16_t> steps(static_cast<size_t>(ROWS) * codes);
+    for (int32_t row = 0; row < ROWS; ++row) {
+        for (uint32_t c = 0; c < codes; ++c) steps[static_cast<size_t>(row) * codes + c] = Step(width, row, c);
+    }
     for (uint32_t b = 0; b < blocks; ++b) {
         int64_t bestError = std::numeric_limits<int64_t>::max();
         int32_t bestRow = 0;
         uint16_t bestS = 0;
         uint16_t bestD = 0;
         for (int32_t row = 0; row < ROWS; ++row) {
+            const int16_t* rowSteps = steps.data() + static_cast<size_t>(row) * codes;
             uint16_t ts = s;
             uint16_t td = d;
             int64_t error = 0;
@@ -209,7 +216,7 @@ SampleEntryDesc CodedEntryFromPcm(const std::vector<int16_t>& pcm, uint16_t code
                 const int32_t target = at < pcm.size() ? pcm[at] : 0;
                 int64_t pickError = std::numeric_limits<int64_t>::max();
                 for (uint32_t c = 0; c < codes; ++c) {
-                    const uint16_t nd = static_cast<uint16_t>(td + Step(width, row, c));
+                    const uint16_t nd = static_cast<uint16_t>(td + rowSteps[c]);
                     const int16_t ns = static_cast<int16_t>(static_cast<uint16_t>(ts + nd));
                     const int64_t e = std::llabs(static_cast<int64_t>(ns) - target);
                     if (e < pickError) {
@@ -217,7 +224,7 @@ SampleEntryDesc CodedEntryFromPcm(const std::vector<int16_t>& pcm, uint16_t code
                         chosen[i] = c;
                     }
                 }
-                td = static_cast<uint16_t>(td + Step(width, row, chosen[i]));
+                td = static_cast<uint16_t>(td + rowSteps[chosen[i]]);
                 ts = static_cast<uint16_t>(ts + td);
                 error += pickError * pickError;
             }
