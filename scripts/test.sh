@@ -24,8 +24,8 @@ step "sanitized tests" eval '(cd build-test && ctest --output-on-failure --sched
 # sound channels, whose one lock the engine's thread and the console share (audio), and the
 # network engine's object snapshot, which the Game Manager's threads read (net), the Game
 # Manager's heartbeat and query threads (multiplayer), and the software driver's drawing
-# threads, which draw ended frames while the program builds the next (drivers).
-threaded=(base data pads game shell platform audio net multiplayer drivers)
+# threads, which draw ended frames while the program builds the next (drivers). Longest first.
+threaded=(net game shell multiplayer drivers audio base data pads platform)
 targets=(Video_Null Video_Soft)
 for suite in "${threaded[@]}"; do targets+=("test_$suite"); done
 # The build puts every routine in a section of its own and links with --gc-sections, so that
@@ -39,30 +39,42 @@ step "ThreadSanitizer build" eval 'cmake -S . -B build-tsan -G Ninja -DCMAKE_BUI
   "${launcher[@]}" >/dev/null && cmake --build build-tsan -j "$jobs" --target "${targets[@]}"'
 
 # Each suite runs in its build folder, as under CTest: the program's own files (FPS.TXT, the
-# connect log) land there and not in the checkout. The suites run side by side, each with its
-# output kept apart and shown when it fails; each leaves its verdict in a file of its own, read
-# once all have ended (a background job's status is not taken from `wait PID`, which may no
-# longer know a job that ended while the slot loop was waiting).
-tsan_suite() {
-  local suite=$1 log=build-tsan/tests/test_$1.tsan.log
-  if (cd build-tsan/tests && TSAN_OPTIONS="halt_on_error=1" ./test_$suite --gtest_brief=1) >"$log" 2>&1; then
-    echo "ThreadSanitizer: test_$suite passed"
-    echo passed >"build-tsan/tests/test_$suite.verdict"
+# connect log) land there and not in the checkout. The longest suites run as a few GoogleTest
+# shards (tsan_shards), so that no one suite keeps a single processor busy after the others end;
+# the runs go side by side, the longest first, each with its output kept apart and shown when it
+# fails; each leaves its verdict in a file of its own, read once all have ended (a background
+# job's status is not taken from `wait PID`, which may no longer know a job that ended while the
+# slot loop was waiting).
+declare -A tsan_shards=([net]=4 [game]=4 [shell]=3 [multiplayer]=2 [drivers]=2 [audio]=2)
+tsan_runs=()
+for suite in "${threaded[@]}"; do
+  total=${tsan_shards[$suite]:-1}
+  for ((index = 0; index < total; index++)); do tsan_runs+=("$suite $index $total"); done
+done
+tsan_run() {
+  local suite=$1 index=$2 total=$3
+  local name=test_$suite.$index-of-$total
+  local log=build-tsan/tests/$name.tsan.log
+  if (cd build-tsan/tests && GTEST_TOTAL_SHARDS=$total GTEST_SHARD_INDEX=$index TSAN_OPTIONS="halt_on_error=1" \
+      ./test_$suite --gtest_brief=1) >"$log" 2>&1; then
+    echo "ThreadSanitizer: test_$suite shard $((index + 1)) of $total passed"
+    echo passed >"build-tsan/tests/$name.verdict"
   else
-    echo "ThreadSanitizer: test_$suite FAILED"
+    echo "ThreadSanitizer: test_$suite shard $((index + 1)) of $total FAILED"
     tail -100 "$log"
   fi
 }
 tsan_all() {
-  local failed=0 suite
+  local failed=0 run suite index total
   rm -f build-tsan/tests/*.verdict
-  for suite in "${threaded[@]}"; do
+  for run in "${tsan_runs[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
-    tsan_suite "$suite" &
+    tsan_run $run &
   done
   wait
-  for suite in "${threaded[@]}"; do
-    [ "$(cat "build-tsan/tests/test_$suite.verdict" 2>/dev/null)" = passed ] || failed=1
+  for run in "${tsan_runs[@]}"; do
+    read -r suite index total <<<"$run"
+    [ "$(cat "build-tsan/tests/test_$suite.$index-of-$total.verdict" 2>/dev/null)" = passed ] || failed=1
   done
   return $failed
 }
