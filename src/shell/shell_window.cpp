@@ -334,6 +334,12 @@ void ActSetupDialog(plat::Window* w, int32_t action)
 
 void ActBackToGame(plat::Window* w, int32_t)
 {
+    // With no suspended game to go back to (before the first start, or after the game stopped),
+    // the launcher stays as it is: turning its menu's input off here would leave the player a
+    // launcher that no longer answers any click or key.
+    if (g_Shell.driverInitialised.load() == 0 || g_Shell.gameSuspended.load() == 0) {
+        return;
+    }
     plat::SetCursor(plat::CursorShape::Wait);
     MenuInputOff(g_LauncherMenu);
     SetStatus(w, " ");
@@ -342,9 +348,7 @@ void ActBackToGame(plat::Window* w, int32_t)
     plat::ThreadSetPriority(nullptr, plat::ThreadPriority::BelowNormal);
     g_Shell.mainPriorityLowered.store(1);
     ClearAllControllers();
-    if (g_Shell.driverInitialised.load() != 0 && g_Shell.gameSuspended.load() != 0) {
-        BackToGame(w);
-    }
+    BackToGame(w);
 }
 
 void ActLoadKeyMap(plat::Window* w, int32_t) { LoadKeyMap(w); }

@@ -160,6 +160,20 @@ TEST_F(ShellRequests, AfterShowLauncherNeitherRequestNorActionResumes)
     EXPECT_EQ(g_Shell.gameRunning.load(), 0);
     plat::SendMessage(window_, MSG_MENU_ACTION, 951, 0);
     EXPECT_EQ(g_Shell.gameRunning.load(), 0);
+    EXPECT_EQ(g_LauncherMenu->inputOn, 1) << "with no game to go back to, the launcher still answers";
+}
+
+// "To Game" in the launcher before the first start has no game to go back to: the launcher's
+// menu keeps taking the player's clicks and keys (it went deaf for good), and nothing starts.
+TEST_F(ShellRequests, BackToGameBeforeTheFirstStartLeavesTheLauncherAnswering)
+{
+    ASSERT_NE(g_LauncherMenu, nullptr);
+    ASSERT_EQ(g_Shell.gameSuspended.load(), 0);
+    ASSERT_EQ(g_LauncherMenu->inputOn, 1);
+    plat::SendMessage(window_, MSG_MENU_ACTION, 951, 0);
+    EXPECT_EQ(g_LauncherMenu->inputOn, 1);
+    EXPECT_EQ(g_Shell.gameRunning.load(), 0);
+    EXPECT_EQ(g_Shell.mainPriorityLowered.load(), 0);
 }
 
 TEST_F(ShellRequests, HostActionsOpenHostAGameAndHostOnlyAfterItsOk)
