@@ -129,7 +129,8 @@ struct EnterItems {
         }
         items[MESSAGE_LINE] = Text(" ", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(3), 0, 8, 0, 0, 0, 0, nullptr,
                                    CheatMessageLine);
-        items[ENTER_GO_BACK] = Text("go back", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(3), 0, 8, 0, 0,
+        // "go back" 6 units below the message line: at 8 its shadow lay on the backdrop's bottom rule.
+        items[ENTER_GO_BACK] = Text("go back", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(3), 0, 6, 0, 0,
                                     static_cast<int8_t>(FIRST_LETTER + 21 - ENTER_GO_BACK),
                                     static_cast<int8_t>(ENTRY_LINE - ENTER_GO_BACK), MenuGoBack);
     }

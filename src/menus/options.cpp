@@ -49,10 +49,12 @@ void OptionsPageHandlers(MenuPage* page, MenuPageList* /*list*/)
         page->items[ITEM_TITLE].y = 40;
         page->items[ITEM_BLOOD].y = 20;
     } else {
-        // "go back" 20 units below "setup controls": at 30 the page, centred, put it and its
-        // shadow past the screen's bottom edge.
-        page->items[ITEM_DIFFICULTY].y = 70;
-        page->items[ITEM_GO_BACK].y = 20;
+        // The first line 60 units down and "go back" 12 units below "setup controls", as that line
+        // sits below the one above it: with 70 and 30 the page, centred, put "go back" and its
+        // shadow past the screen's bottom edge, and with 70 and 20 they lay on the backdrop's
+        // bottom rule.
+        page->items[ITEM_DIFFICULTY].y = 60;
+        page->items[ITEM_GO_BACK].y = 12;
     }
 }
 
@@ -241,7 +243,7 @@ constexpr uint32_t VALUE = MENU_SIDEWAYS_SELECT;
 const MenuItemDef OPTIONS_ITEMS_DEF[OPTIONS_ITEMS] = {
     Backdrop(BACKDROP_TITLE),
     Title("options", 10),
-    Text("difficulty   :     easy", MENU_CENTRE | MenuStyle(3) | VALUE, 0, 70, 0, 0, -1, 1, DifficultySelect,
+    Text("difficulty   :     easy", MENU_CENTRE | MenuStyle(3) | VALUE, 0, 60, 0, 0, -1, 1, DifficultySelect,
          DifficultyLabel),
     Line("auto aim     :      off", MenuStyle(3), 4, AutoAimSelect, AutoAimLabel, VALUE),
     Line("blood color  :      off", MenuStyle(3), 4, BloodSelect, BloodLabel, VALUE),
@@ -251,7 +253,7 @@ const MenuItemDef OPTIONS_ITEMS_DEF[OPTIONS_ITEMS] = {
     Line("Weapon Select:     norm", MenuStyle(3), 4, WeaponSelectSelect, WeaponSelectLabel, VALUE),
     Line("brightness   :         ", MenuStyle(3), 4, BrightnessSelect, BrightnessLabel, VALUE),
     Line("setup controls", MenuStyle(3), 12, SetupControlsSelect),
-    Line("go back", MenuStyle(3), 20, MenuGoBack),
+    Line("go back", MenuStyle(3), 12, MenuGoBack),
 };
 
 // ---- sound options -------------------------------------------------------------------------

@@ -2,9 +2,10 @@
 // sound options, cheats, start game, the saved-games list in each form, save and note info,
 // messages and questions) are laid out on the screen at 320 x 240 and at 640 x 480: every visible
 // item lies on the screen with its text's drop shadow, and no text item shares pixels with another item (a text or the
-// saved games' emblem).
+// saved games' emblem) or crosses the rules of the title pages' backdrop.
 #include "save_fixture.h"
 
+#include "menus/menupages.h"
 #include "menus/menus.h"
 #include "menus/savepages.h"
 
@@ -64,6 +65,10 @@ TEST_F(SaveFlowTest, TitleAndSavePagesFitTheScreenWithoutOverlaps)
             const MenuViewRect view = MenuListView(&g_MenuPages);
             MenuItemBox boxes[MENU_MAX_ITEMS];
             ASSERT_EQ(MenuPlaceItems(page, &view, boxes), 1);
+            // The title pages' backdrop (the sample's picture 900) draws a rule across rows 8-10
+            // and 230-232 of its 240: their texts sit between the two.
+            const bool ruled = page->itemCount > 0 && (page->items[0].flags & MENU_BACKDROP) != 0 &&
+                               page->items[0].data == MenuPictureId(menupages::BACKDROP_TITLE);
             for (int32_t i = 0; i < page->itemCount; ++i) {
                 const MenuItem& item = page->items[i];
                 if ((item.flags & MENU_VISIBLE) == 0 || (item.flags & MENU_FULL_VIEW) != 0) continue;
@@ -77,6 +82,10 @@ TEST_F(SaveFlowTest, TitleAndSavePagesFitTheScreenWithoutOverlaps)
                 EXPECT_GE(b.top, 0) << Describe(item, i, b);
                 EXPECT_LE(b.bottom + shadowY, screen.height) << Describe(item, i, b);
                 if (!HasText(item)) continue;
+                if (ruled) {
+                    EXPECT_GE(b.top, screen.height * 10 / 240) << Describe(item, i, b) << " crosses the top rule";
+                    EXPECT_LE(b.bottom + shadowY, screen.height * 230 / 240) << Describe(item, i, b) << " crosses the bottom rule";
+                }
                 for (int32_t j = 0; j < page->itemCount; ++j) {
                     const MenuItem& other = page->items[j];
                     if (j == i || (other.flags & MENU_VISIBLE) == 0 || (other.flags & MENU_FULL_VIEW) != 0) continue;

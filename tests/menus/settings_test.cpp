@@ -80,8 +80,8 @@ TEST_F(MenuTest, OptionsPageStepsItsValuesAndWritesOnlyTheChangedKey)
     record.horizontalSensitivity = 8;
     MenuPage* page = OpenActive(&g_OptionsPage);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->items[2].y, 70);
-    EXPECT_EQ(page->items[11].y, 20);   // "go back" and its shadow stay on the screen
+    EXPECT_EQ(page->items[2].y, 60);
+    EXPECT_EQ(page->items[11].y, 12);   // "go back" and its shadow stay above the backdrop's bottom rule
 
     auto label = [&](int32_t item) { return std::string(static_cast<const char*>(page->items[item].data)); };
     EXPECT_EQ(label(2), "difficulty   :     easy");
