@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/requests.h"
 #include "datagen/sample.h"
@@ -24,6 +25,7 @@
 #include "soft_run.h"
 #include "support/temp_settings.h"
 #include "thread_run.h"
+#include "world/world.h"
 #include "world/worldstate.h"
 
 namespace {
@@ -128,6 +130,111 @@ TEST(HubStart, ANewPlayerStandingAtTheStartIsLeftAloneForTheFirstSeconds)
     EXPECT_EQ(c.firstBlowMs, -1) << "the creature struck at a player standing at the start";
     EXPECT_EQ(c.firstHurtMs, -1) << "something hurt a player standing at the start";
     EXPECT_EQ(c.lowestHealth, c.startHealth);
+}
+
+} // namespace
+
+namespace {
+
+// The bow run: the same new game, the bow raised and loosed at the running creature through the
+// pad as a player does it, the player kept turned toward the creature.
+struct Hunt {
+    int64_t startMs = -1;
+    int64_t lastMs = -1;
+    int64_t deadMs = -1;        // the creature's health reached nothing
+    int32_t runnerHealth = -1;
+    int32_t lowestHealth = 1 << 30;
+    int32_t weapon = -1;        // the weapon in hand at the last look
+    int32_t shots = 0;          // the player's projectiles seen leaving
+    uint32_t seen[PARTICLE_COUNT] = {};
+};
+Hunt s_Hunt;
+GameModeHandler s_HuntOriginal = nullptr;
+
+void HuntWatch(GameState* state)
+{
+    s_HuntOriginal(state);
+    PlayerRecord* p = PlayersFirst(&g_Players);
+    ActorRecord* runner = Runner();
+    if (p == nullptr || runner == nullptr) return;
+    Hunt& h = s_Hunt;
+    const int64_t now = static_cast<int64_t>(g_FrameClockMs.load());
+    const float* at = p->body.header.position;
+    const float* r = runner->header.position;
+    if (h.startMs < 0) {
+        if (g_FrameCounter < NEW_GAME_FRAME || runner->ai.State > CREATURE_WAKE_STATE) return;
+        h.startMs = now;
+    }
+    h.lastMs = now - h.startMs;
+    h.weapon = p->currentWeapon;
+    h.runnerHealth = runner->ai.Health;
+    h.lowestHealth = std::min(h.lowestHealth, p->health);
+    if (h.deadMs < 0 && runner->ai.Health <= 0) h.deadMs = h.lastMs;
+    if (g_ParticleSystem != nullptr) {
+        for (int32_t i = 0; i < PARTICLE_COUNT; ++i) {
+            const ParticleSlot& s = g_ParticleSystem->slots[i];
+            if (s.owner != &p->body.header || h.seen[i] == s.generation) continue;
+            h.seen[i] = s.generation;
+            ++h.shots;
+            float facing[4];
+            ActorFacingQuat(facing, &p->body);
+            std::printf("shot %d effect %d at (%.1f %.1f %.1f) v (%.1f %.1f %.1f); player (%.1f %.1f) yaw %.3f; "
+                        "runner (%.1f %.1f %.1f) health %d\n",
+                        h.shots, s.effectIndex, s.header.position[0], s.header.position[1], s.header.position[2],
+                        s.velocity[0], s.velocity[1], s.velocity[2], at[0], at[2], p->body.yaw, r[0], r[1], r[2],
+                        runner->ai.Health);
+        }
+    }
+    p->body.yaw = std::atan2(-(r[0] - at[0]), -(r[2] - at[2]));
+}
+
+TEST(HubStart, TheBowLoosedAtTheRunningCreatureKillsIt)
+{
+    TempSettingsFile settings;
+    ResetCommandLine();
+    ClearQuitRequest();
+    const datagen::Bytes image = datagen::BuildSampleDataImage();
+    const std::string id = std::to_string(::getpid());
+    const fs::path folder = fs::temp_directory_path() / ("ulmar-hubhunt-" + id);
+    fs::remove_all(folder);
+    ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, folder, PICTURE_EVERY));
+    const fs::path script = fs::temp_directory_path() / ("ulmar-hubhunt-" + id + ".pad");
+    std::string pad = NewGameScript();
+    char line[64];
+    // The weapon steps up to the bow, then the string is drawn for half a second and let go, again
+    // and again.
+    constexpr uint16_t WEAPON_UP = 0x8000, FIRE = 0x2000;
+    for (int32_t i = 0; i < 2; ++i) {
+        std::snprintf(line, sizeof line, "%d %04x 0 0\n%d 0000 0 0\n", 600 + 20 * i, WEAPON_UP, 601 + 20 * i);
+        pad += line;
+    }
+    for (int32_t frame = 700; frame < 1500; frame += 60) {
+        std::snprintf(line, sizeof line, "%d %04x 0 0\n%d 0000 0 0\n", frame, FIRE, frame + 15);
+        pad += line;
+    }
+    std::ofstream(script, std::ios::binary) << pad;
+    ASSERT_EQ(InputScriptLoad(script.string().c_str()), 1);
+    s_Hunt = Hunt{};
+    s_HuntOriginal = g_GameModeTable[MODE_GAMEPLAY].update;
+    g_GameModeTable[MODE_GAMEPLAY].update = HuntWatch;
+    g_GameState = {};
+    MenuListInit(&g_MenuPages);
+    EXPECT_FALSE(RunGameThreadPasses(1600, 900000).empty());
+    g_GameModeTable[MODE_GAMEPLAY].update = s_HuntOriginal;
+    InputScriptClear();
+    UnbindSoftDriver();
+    ResetCommandLine();
+    fs::remove(script);
+    fs::remove_all(folder);
+
+    const Hunt& h = s_Hunt;
+    std::printf("hub hunt: weapon %d, %d shots, creature health %d, dead at %lld ms, %lld ms watched\n", h.weapon,
+                h.shots, h.runnerHealth, static_cast<long long>(h.deadMs), static_cast<long long>(h.lastMs));
+    ASSERT_GE(h.startMs, 0) << "the new game's hub never played with its creature";
+    EXPECT_GT(h.shots, 0) << "the bow never loosed";
+    EXPECT_GE(h.deadMs, 0) << "the creature outlived the arrows";
+    EXPECT_LE(h.deadMs, 60000);
+    EXPECT_GT(h.lowestHealth, 0) << "the player died";
 }
 
 } // namespace
