@@ -1,7 +1,9 @@
 // hub_start_test.cpp -- a new game on the sample hub, played on the game thread with the software
 // driver as a player plays it: the player who stands at the start, turned toward the hub's running
 // creature, is left alone for the first seconds: the creature wakes and watches him, but neither
-// it nor the pit creature beside the start strikes him or hurts him.
+// it nor the pit creature beside the start strikes him or hurts him. The bow, raised and loosed at
+// the creature through the pad, sends its arrows along the camera's look and kills it well within a
+// minute, the player unhurt.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "actors/particles.h"
 #include "base/framestate.h"
+#include "base/math.h"
 #include "base/requests.h"
 #include "datagen/sample.h"
 #include "game/gamemodes.h"
@@ -21,6 +24,8 @@
 #include "input/input.h"
 #include "menus/menus.h"
 #include "player/player.h"
+#include "player/views.h"
+#include "player/weapons.h"
 #include "shell/cmdline.h"
 #include "soft_run.h"
 #include "support/temp_settings.h"
@@ -146,6 +151,7 @@ struct Hunt {
     int32_t lowestHealth = 1 << 30;
     int32_t weapon = -1;        // the weapon in hand at the last look
     int32_t shots = 0;          // the player's projectiles seen leaving
+    float firstAlong = -2.0f;   // the first arrow's flight along the camera's look, flat (cosine)
     uint32_t seen[PARTICLE_COUNT] = {};
 };
 Hunt s_Hunt;
@@ -176,13 +182,20 @@ void HuntWatch(GameState* state)
             if (s.owner != &p->body.header || h.seen[i] == s.generation) continue;
             h.seen[i] = s.generation;
             ++h.shots;
-            float facing[4];
-            ActorFacingQuat(facing, &p->body);
-            std::printf("shot %d effect %d at (%.1f %.1f %.1f) v (%.1f %.1f %.1f); player (%.1f %.1f) yaw %.3f; "
-                        "runner (%.1f %.1f %.1f) health %d\n",
-                        h.shots, s.effectIndex, s.header.position[0], s.header.position[1], s.header.position[2],
-                        s.velocity[0], s.velocity[1], s.velocity[2], at[0], at[2], p->body.yaw, r[0], r[1], r[2],
-                        runner->ai.Health);
+            // The arrow leaves along the camera's look: compared flat, as it drops from its first tick.
+            if (h.shots == 1 && p->view != nullptr) {
+                const float ahead[3] = {0.0f, 0.0f, -1.0f};
+                float far[3];
+                MatTransformPoint(p->view->cameraMatrix, ahead, far);
+                const float look[2] = {far[0] - p->view->cameraPosition[0], far[2] - p->view->cameraPosition[2]};
+                const float* v = s.velocity;
+                const float n = std::hypot(look[0], look[1]) * std::hypot(v[0], v[2]);
+                if (n > 0.0f) h.firstAlong = (look[0] * v[0] + look[1] * v[2]) / n;
+                std::printf("hub hunt: first arrow from (%.1f %.1f %.1f) at (%.1f %.1f %.1f), the camera looks "
+                            "(%.3f %.3f)\n",
+                            s.header.position[0], s.header.position[1], s.header.position[2], v[0], v[1], v[2],
+                            look[0], look[1]);
+            }
         }
     }
     p->body.yaw = std::atan2(-(r[0] - at[0]), -(r[2] - at[2]));
@@ -231,7 +244,9 @@ TEST(HubStart, TheBowLoosedAtTheRunningCreatureKillsIt)
     std::printf("hub hunt: weapon %d, %d shots, creature health %d, dead at %lld ms, %lld ms watched\n", h.weapon,
                 h.shots, h.runnerHealth, static_cast<long long>(h.deadMs), static_cast<long long>(h.lastMs));
     ASSERT_GE(h.startMs, 0) << "the new game's hub never played with its creature";
-    EXPECT_GT(h.shots, 0) << "the bow never loosed";
+    ASSERT_GT(h.shots, 0) << "the bow never loosed";
+    EXPECT_EQ(h.weapon, WEAPON_BOW);
+    EXPECT_GT(h.firstAlong, 0.999f) << "the arrow left off the camera's look";
     EXPECT_GE(h.deadMs, 0) << "the creature outlived the arrows";
     EXPECT_LE(h.deadMs, 60000);
     EXPECT_GT(h.lowestHealth, 0) << "the player died";
