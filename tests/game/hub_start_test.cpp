@@ -30,6 +30,7 @@
 #include "soft_run.h"
 #include "support/temp_settings.h"
 #include "thread_run.h"
+#include "world/objects.h"
 #include "world/world.h"
 #include "world/worldstate.h"
 
@@ -198,7 +199,15 @@ void HuntWatch(GameState* state)
             }
         }
     }
+    // The player keeps turned toward the creature and looks at the point shots aim at on it, its
+    // position raised by its offset and three quarters of its height, as a player puts the
+    // crosshair on it.
     p->body.yaw = std::atan2(-(r[0] - at[0]), -(r[2] - at[2]));
+    if (p->view != nullptr) {
+        const float* eye = p->view->cameraPosition;
+        const float aim = r[1] + ObjectVerticalOffset(&runner->header) + 0.75f * ObjectHeight(&runner->header);
+        p->lookPitch = std::atan2(aim - eye[1], std::hypot(r[0] - eye[0], r[2] - eye[2]));
+    }
 }
 
 TEST(HubStart, TheBowLoosedAtTheRunningCreatureKillsIt)
@@ -214,8 +223,8 @@ TEST(HubStart, TheBowLoosedAtTheRunningCreatureKillsIt)
     const fs::path script = fs::temp_directory_path() / ("ulmar-hubhunt-" + id + ".pad");
     std::string pad = NewGameScript();
     char line[64];
-    // The weapon steps up to the bow, then the string is drawn for half a second and let go, again
-    // and again.
+    // The weapon steps up twice, to the bow, then the string is drawn for half a second and let go,
+    // every two seconds (a tap looses a weak arrow that drops short of the creature at this range).
     constexpr uint16_t WEAPON_UP = 0x8000, FIRE = 0x2000;
     for (int32_t i = 0; i < 2; ++i) {
         std::snprintf(line, sizeof line, "%d %04x 0 0\n%d 0000 0 0\n", 600 + 20 * i, WEAPON_UP, 601 + 20 * i);
