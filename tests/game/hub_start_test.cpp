@@ -221,19 +221,10 @@ TEST(HubStart, TheBowLoosedAtTheRunningCreatureKillsIt)
     fs::remove_all(folder);
     ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, folder, PICTURE_EVERY));
     const fs::path script = fs::temp_directory_path() / ("ulmar-hubhunt-" + id + ".pad");
-    std::string pad = NewGameScript();
-    char line[64];
-    // The weapon steps up twice, to the bow, then the string is drawn for half a second and let go,
-    // every two seconds (a tap looses a weak arrow that drops short of the creature at this range).
-    constexpr uint16_t WEAPON_UP = 0x8000, FIRE = 0x2000;
-    for (int32_t i = 0; i < 2; ++i) {
-        std::snprintf(line, sizeof line, "%d %04x 0 0\n%d 0000 0 0\n", 600 + 20 * i, WEAPON_UP, 601 + 20 * i);
-        pad += line;
-    }
-    for (int32_t frame = 700; frame < 1500; frame += 60) {
-        std::snprintf(line, sizeof line, "%d %04x 0 0\n%d 0000 0 0\n", frame, FIRE, frame + 15);
-        pad += line;
-    }
+    // The sample hunt: "new game", the bow chosen by its key, then its string drawn for half a
+    // second and let go every two seconds (a tap looses a weak arrow that drops short of the
+    // creature at this range).
+    const std::string pad = datagen::SampleHuntPadScript();
     std::ofstream(script, std::ios::binary) << pad;
     ASSERT_EQ(InputScriptLoad(script.string().c_str()), 1);
     s_Hunt = Hunt{};
