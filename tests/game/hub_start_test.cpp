@@ -157,6 +157,8 @@ struct Hunt {
 };
 Hunt s_Hunt;
 GameModeHandler s_HuntOriginal = nullptr;
+// The hunt's fifteen arrows are loosed by frame 1520; the run watches a little past the last.
+constexpr int32_t HUNT_PASSES = 1600;
 
 void HuntWatch(GameState* state)
 {
@@ -221,8 +223,8 @@ TEST(HubStart, TheBowLoosedAtTheRunningCreatureKillsIt)
     fs::remove_all(folder);
     ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, folder, PICTURE_EVERY));
     const fs::path script = fs::temp_directory_path() / ("ulmar-hubhunt-" + id + ".pad");
-    // The sample hunt: "new game", the bow chosen by its key, then its string drawn for half a
-    // second and let go every two seconds (a tap looses a weak arrow that drops short of the
+    // The sample hunt: "new game", the bow two steps up the weapons, then its string drawn for half
+    // a second and let go every two seconds (a tap looses a weak arrow that drops short of the
     // creature at this range).
     const std::string pad = datagen::SampleHuntPadScript();
     std::ofstream(script, std::ios::binary) << pad;
@@ -232,7 +234,7 @@ TEST(HubStart, TheBowLoosedAtTheRunningCreatureKillsIt)
     g_GameModeTable[MODE_GAMEPLAY].update = HuntWatch;
     g_GameState = {};
     MenuListInit(&g_MenuPages);
-    EXPECT_FALSE(RunGameThreadPasses(1600, 900000).empty());
+    EXPECT_FALSE(RunGameThreadPasses(HUNT_PASSES, 900000).empty());
     g_GameModeTable[MODE_GAMEPLAY].update = s_HuntOriginal;
     InputScriptClear();
     UnbindSoftDriver();
