@@ -86,6 +86,21 @@ shot_status=0
     timeout -k 5 300 "$root/build/src/app/ulmar2" -SkipConfig >ulmar2.log 2>&1
 ) || shot_status=$?
 
+# The hunt in a short run of its own (pads/hunt.txt): "new game", the player turned toward the
+# hub's running creature, the bow raised and an arrow loosed every two seconds until it falls; the
+# actor log keeps the creature's wounds and fall, every 20th frame is kept.
+hunt=$run/hunt
+mkdir -p "$hunt"
+cp -R "$sample/." "$hunt/"
+mkdir -p "$hunt/frames"
+hunt_status=0
+(
+  cd "$hunt"
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-hunt-$$" ULMAR2_PAD_SCRIPT=pads/hunt.txt \
+    ULMAR2_ACTOR_LOG="$root/$hunt/actors.log" ULMAR2_FRAMES=${HUNT_FRAMES:-1600} VIDEO_SOFT_EVERY=20 \
+    VIDEO_SOFT_DIR="$root/$hunt/frames" timeout -k 5 300 "$root/build/src/app/ulmar2" -SkipConfig >ulmar2.log 2>&1
+) || hunt_status=$?
+
 # The benchmark: -GameIndex skips the launcher and plays the built-in demos at once; every frame
 # shows the benchmark and average lines; after one lap it writes FPS.TXT and quits by itself (the
 # frame count is only a safety net).
@@ -305,6 +320,14 @@ if press is not None and release is not None and os.path.exists(name(release - 2
     print('  bow released at frame %d; the arrow and its trail show in %d frame(s): %s' %
           (release, len(seen), ', '.join('frame%06d.png (%d px)' % s for s in seen) or 'none'))
 PY
+# The hunt: the running creature's (type 102) wounds from the arrows and its fall (state 60 fades it).
+echo "hunt run (pads/hunt.txt): $root/$hunt/ulmar2.log, actor log $root/$hunt/actors.log, frames in $root/$hunt/frames (exit code $hunt_status)"
+awk '$1 == "actor" && $3 == "built:" && $5 == 102 { runner = $2 }
+     runner != "" && $2 == runner && $3 == "damage:" { hits++; health = $NF }
+     runner != "" && $2 == runner && $3 == "state" && $6 == 60 { fell = $NF }
+     END { if (runner == "") { print "  no running creature built"; exit }
+           printf "  the running creature took %d wound(s), health now %d; %s\n", hits, health,
+                  fell != "" ? "it fell at frame " fell : "it still stands" }' "$hunt/actors.log" 2>/dev/null || true
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 # The play frames (from frame 1100, after the title menu's "start game"): the share of each

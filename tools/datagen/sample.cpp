@@ -172,6 +172,13 @@ public:
         frame_ += gap;
         return *this;
     }
+    // The pad's stick held over for a number of frames, then let go.
+    MenuWalker& Stick(int32_t x, int32_t y, int32_t frames)
+    {
+        script_.Pad(frame_, 0, x, y).Pad(frame_ + frames, 0, 0, 0);
+        frame_ += frames;
+        return *this;
+    }
     // Pad buttons held for a number of frames, then released.
     MenuWalker& Hold(uint16_t buttons, int32_t frames)
     {
@@ -357,6 +364,7 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"pads/exit.txt", [] { return BytesOf(SampleExitPadScript()); }},
     {"pads/briefing.txt", [] { return BytesOf(SampleBriefingPadScript()); }},
     {"pads/shot.txt", [] { return BytesOf(SampleShotPadScript()); }},
+    {"pads/hunt.txt", [] { return BytesOf(SampleHuntPadScript()); }},
     {"pads/character.txt", [] { return BytesOf(SampleCharacterPadScript()); }},
 };
 
@@ -2449,6 +2457,32 @@ std::string SampleShotPadScript()
     s.Note("the tusk swung").Hold(PAD_FIRE, TAP_HOLD).Wait(FLIGHT_GAP);
     s.Note("the bow chosen, drawn and loosed").Key(BOW_KEY, FLIGHT_GAP).Hold(PAD_FIRE, DRAW_FRAMES).Wait(FLIGHT_GAP);
     s.Note("the flare chosen and fired").Key(FLARE_KEY, FLIGHT_GAP).Hold(PAD_FIRE, TAP_HOLD).Wait(2 * FLIGHT_GAP);
+    return s.Text();
+}
+
+std::string SampleHuntPadScript()
+{
+    // From the start the hub's running creature stands some 18 degrees to the left: a short push
+    // of the stick turns the player onto it. Then the bow, two steps up the weapons from the tusk
+    // (A in play), its string drawn half a second and let go every two seconds, fifteen arrows in
+    // all.
+    constexpr uint16_t PAD_WEAPON_UP = PAD_A;
+    constexpr int32_t WEAPON_GAP = 20;
+    constexpr uint16_t PAD_FIRE = 0x2000;
+    constexpr int32_t TURN_LEFT = -20;
+    constexpr int32_t TURN_FRAMES = 10;
+    constexpr int32_t DRAW_FRAMES = 15;
+    constexpr int32_t SHOT_GAP = 60;
+    constexpr int32_t ARROWS = 15;
+    MenuWalker s;
+    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
+    s.Note("title picture").Tap(PAD_START, 60);
+    s.Note("title menu: start game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
+    s.Note("start game page: new game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP + PAGE_GAP);
+    s.Note("turned toward the running creature").Stick(TURN_LEFT, 0, TURN_FRAMES).Wait(PAGE_GAP - TURN_FRAMES);
+    s.Note("the bow chosen").Tap(PAD_WEAPON_UP, WEAPON_GAP, 2).Wait(SHOT_GAP);
+    s.Note("drawn and loosed at the creature until it falls");
+    for (int32_t i = 0; i < ARROWS; ++i) s.Hold(PAD_FIRE, DRAW_FRAMES).Wait(SHOT_GAP - DRAW_FRAMES);
     return s.Text();
 }
 

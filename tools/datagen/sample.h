@@ -58,6 +58,9 @@ std::string SampleBriefingPadScript();
 // The single-player shot (pads/shot.txt): "start game", "new game", then the tusk swung, the bow
 // chosen, drawn and loosed, and the flare chosen and fired, each left a second to play out.
 std::string SampleShotPadScript();
+// The hunt (pads/hunt.txt): "start game", "new game", the player turned toward the hub's running
+// creature, the bow chosen, and arrows drawn and loosed at the creature every two seconds.
+std::string SampleHuntPadScript();
 // The network player's walk (pads/character.txt, the demo's launcher join): once in play, the
 // pause page's "change character" opens the character page, held open with its turning model,
 // then the next character.
