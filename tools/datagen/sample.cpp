@@ -2405,15 +2405,29 @@ std::string SampleExitPadScript()
     return MenuWalk().Note("exit to windows, yes").Tap(PAD_UP).Tap(PAD_A, PAGE_GAP).Tap(PAD_UP).Tap(PAD_A, PAGE_GAP).Text();
 }
 
+namespace {
+
+// Past the legal screen, the intro flights and the title picture, "start game" and "new game",
+// then settle frames for the hub to start playing.
+void IntoANewGame(MenuWalker& s, int32_t settle)
+{
+    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
+    s.Note("title picture").Tap(PAD_START, 60);
+    s.Note("title menu: start game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
+    s.Note("start game page: new game").Tap(PAD_A, PAGE_GAP).Wait(settle);
+}
+
+// Fire on the pad.
+constexpr uint16_t PAD_FIRE = 0x2000;
+
+}  // namespace
+
 std::string SampleBriefingPadScript()
 {
     // Frames a page is held open so the frames show it.
     constexpr int32_t SHOW_GAP = 60;
     MenuWalker s;
-    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
-    s.Note("title picture").Tap(PAD_START, 60);
-    s.Note("title menu: start game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
-    s.Note("start game page: new game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
+    IntoANewGame(s, LEVEL_START_GAP);
     s.Note("the hub's briefing, opened on entering it: ok").Wait(SHOW_GAP).Tap(PAD_A, PAGE_GAP);
     // The pause page of these editions: resume game, mission status, objectives, inventory.
     s.Note("pause: inventory, ok").Tap(PAD_START, PAGE_GAP).Tap(PAD_DOWN, STEP_GAP, 3).Tap(PAD_A, SHOW_GAP);
@@ -2442,18 +2456,14 @@ std::string SampleCharacterPadScript()
 
 std::string SampleShotPadScript()
 {
-    // The keys that choose the bow and the flare (functions 27 and 48), fire on the pad, and the
+    // The keys that choose the bow and the flare (functions 27 and 48) and the
     // frames the bow's string stays drawn and a shot is left to fly.
     constexpr uint8_t BOW_KEY = 0x04;
     constexpr uint8_t FLARE_KEY = 0x16;
-    constexpr uint16_t PAD_FIRE = 0x2000;
     constexpr int32_t DRAW_FRAMES = 20;
     constexpr int32_t FLIGHT_GAP = 60;
     MenuWalker s;
-    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
-    s.Note("title picture").Tap(PAD_START, 60);
-    s.Note("title menu: start game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
-    s.Note("start game page: new game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP + PAGE_GAP);
+    IntoANewGame(s, LEVEL_START_GAP + PAGE_GAP);
     s.Note("the tusk swung").Hold(PAD_FIRE, TAP_HOLD).Wait(FLIGHT_GAP);
     s.Note("the bow chosen, drawn and loosed").Key(BOW_KEY, FLIGHT_GAP).Hold(PAD_FIRE, DRAW_FRAMES).Wait(FLIGHT_GAP);
     s.Note("the flare chosen and fired").Key(FLARE_KEY, FLIGHT_GAP).Hold(PAD_FIRE, TAP_HOLD).Wait(2 * FLIGHT_GAP);
@@ -2468,17 +2478,13 @@ std::string SampleHuntPadScript()
     // all.
     constexpr uint16_t PAD_WEAPON_UP = PAD_A;
     constexpr int32_t WEAPON_GAP = 20;
-    constexpr uint16_t PAD_FIRE = 0x2000;
     constexpr int32_t TURN_LEFT = -20;
     constexpr int32_t TURN_FRAMES = 10;
     constexpr int32_t DRAW_FRAMES = 15;
     constexpr int32_t SHOT_GAP = 60;
     constexpr int32_t ARROWS = 15;
     MenuWalker s;
-    s.Note("legal screen, the intro flights").Tap(PAD_START, INTRO_GAP);
-    s.Note("title picture").Tap(PAD_START, 60);
-    s.Note("title menu: start game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP);
-    s.Note("start game page: new game").Tap(PAD_A, PAGE_GAP).Wait(LEVEL_START_GAP + PAGE_GAP);
+    IntoANewGame(s, LEVEL_START_GAP + PAGE_GAP);
     s.Note("turned toward the running creature").Stick(TURN_LEFT, 0, TURN_FRAMES).Wait(PAGE_GAP - TURN_FRAMES);
     s.Note("the bow chosen").Tap(PAD_WEAPON_UP, WEAPON_GAP, 2).Wait(SHOT_GAP);
     s.Note("drawn and loosed at the creature until it falls");
