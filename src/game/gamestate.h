@@ -87,8 +87,9 @@ void HandDownRenderHooks();
 // players, their views, the menus' flags and the frame loop's requests. The game's one-time
 // set-up calls it before the world runs.
 void HandDownWorldHooks();
-// Points the services' hooks (audio/audiohooks.h, input/inputhooks.h) at the settings' words,
-// the modes, the menus, the cut-scenes, the views, the message log and the session. The program calls it first thing at start-up, before any thread
+// Points the services' hooks (audio/audiohooks.h, input/inputhooks.h, pads/padhooks.h) at the
+// settings' words, the modes, the menus, the cut-scenes, the players, the views, the message log
+// and the session. The program calls it first thing at start-up, before any thread
 // that plays sound, reads input or drives the pads is started.
 void HandDownServiceHooks();
 

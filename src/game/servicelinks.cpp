@@ -11,12 +11,14 @@
 #include "menus/menus.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
+#include "pads/padhooks.h"
+#include "player/player.h"
 #include "player/views.h"
 #include "world/world.h"
 
 namespace {
 
-void FillServiceHooks()
+void FillAudioHooks()
 {
     AudioHooks& a = g_AudioHooks;
     const GameSettingsBlock& s = g_GameState.settings;
@@ -35,7 +37,10 @@ void FillServiceHooks()
     a.listenerParts = [](const ViewRecord* v) {
         return ListenerParts{v->cameraPosition, v->cameraMatrix, v->farPlane};
     };
+}
 
+void FillInputHooks()
+{
     InputHooks& i = g_InputHooks;
     i.passCounter = &g_PassCounter;
     i.currentMode = &g_GameState.currentMode;
@@ -84,6 +89,68 @@ void FillServiceHooks()
     i.consoleSuicide = ConsoleSuicide;
 }
 
+// The settings an attract demo put aside as it started, for its end to put back.
+GameSettingsBlock s_KeptSettings;
+
+void ApplyDemoSettings(const DemoSettings& demo)
+{
+    GameSettingsBlock& settings = g_GameState.settings;
+    LoadGameSettings(&settings);
+    if (demo.players < 2) {
+        settings.splitScreen = 0;
+    } else {
+        for (int32_t i = 0; i < demo.players; ++i) {
+            PlayerControlRecord& control = settings.controls[i + 1];
+            control.active = 1;
+            control.character = demo.characters[i];
+        }
+        settings.splitScreen = 1;
+    }
+    settings.localPlayerCount = static_cast<uint8_t>(demo.players);
+    settings.activeCheats = demo.activeCheats;
+    settings.controls[0].horizontalSensitivity = demo.sensitivity;
+    settings.controls[0].verticalSensitivity = demo.sensitivity;
+    settings.controls[0].controlScheme = demo.controlScheme;
+    settings.bloodLust[3] = demo.textureSetVariant;
+    settings.fragTag[3] = demo.textureSetVariant;
+    settings.teamBlood[3] = demo.textureSetVariant;
+}
+
+void FillPadHooks()
+{
+    PadHooks& p = g_PadHooks;
+    p.netLinearControl = &g_NetLinearControl;
+    p.netLevelOver = &g_NetLevelOver;
+    p.netConnectionBroken = &g_NetConnectionBroken;
+    p.netJoining = &g_NetJoining;
+    p.levelArgument = &g_GameState.levelArgument;
+    p.menuOpenFor = [](const PadRecord* pad) {
+        if (MenuCountOpen(&g_MenuPages) > 0) {
+            return 1;
+        }
+        const PlayerRecord* player = PlayerByController(&g_Players, pad);
+        return player != nullptr && player->view != nullptr && MenuCountOpen(&player->view->pages) > 0 ? 1 : 0;
+    };
+    p.cinemaIsPlaying = CinemaIsPlaying;
+    p.playerLook = [](const PlayerRecord* player) {
+        PadPlayerLook look{};
+        if (const PlayerControlRecord* control = player->control; control != nullptr) {
+            look.hasControl = 1;
+            look.controlScheme = control->controlScheme;
+            look.verticalSensitivity = control->verticalSensitivity;
+        }
+        look.lookLocked = player->lookLocked;
+        look.lookDamping = player->lookDamping;
+        look.lookHold = player->lookHold;
+        return look;
+    };
+    p.keepSettings = [] { s_KeptSettings = g_GameState.settings; };
+    p.restoreKeptSettings = [] { g_GameState.settings = s_KeptSettings; };
+    p.applyDemoSettings = ApplyDemoSettings;
+    p.requestReturnToTitle = [] { RequestReturnToTitle(&g_GameState); };
+    p.requestTitleMenu = [] { RequestGameMode(&g_GameState, MODE_TITLE_MENU); };
+}
+
 } // namespace
 
 // Filled once: the services' threads read the records without a lock, so a later call (a test
@@ -91,5 +158,9 @@ void FillServiceHooks()
 void HandDownServiceHooks()
 {
     static std::once_flag s_HandedDown;
-    std::call_once(s_HandedDown, FillServiceHooks);
+    std::call_once(s_HandedDown, [] {
+        FillAudioHooks();
+        FillInputHooks();
+        FillPadHooks();
+    });
 }
