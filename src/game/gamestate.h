@@ -84,7 +84,7 @@ extern GameState g_GameState;
 // anything is drawn.
 void HandDownRenderHooks();
 // Points the world's hooks (world/worldhooks.h) at the game state's and settings' words, the
-// players, their views, the menus' flags and the frame loop's requests. The game's one-time
+// players, their views, the menus' flags, the network session and the frame loop's requests. The game's one-time
 // set-up calls it before the world runs.
 void HandDownWorldHooks();
 // Points the services' hooks (audio/audiohooks.h, input/inputhooks.h, pads/padhooks.h) at the
