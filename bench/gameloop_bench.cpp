@@ -16,6 +16,7 @@
 #include "base/console.h"
 #include "data/streaming.h"
 #include "game/gamemodes.h"
+#include "game/gamestate.h"
 #include "game/gamethread.h"
 #include "render/renderdriver.h"
 
@@ -80,6 +81,7 @@ BENCHMARK(BM_MemcpyDisplayListBuffer);
 
 int main(int argc, char** argv)
 {
+    HandDownServiceHooks();   // the pads and input the passes gather read the game through them
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

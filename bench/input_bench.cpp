@@ -21,6 +21,7 @@ constexpr int POLLS = 2000;
 
 int main()
 {
+    HandDownServiceHooks();
     namespace dev = plat::dev;
     for (int j = 0; j < 4; ++j) {
         dev::AttachJoystick("Bench Pad #" + std::to_string(j + 1), "Bench Pad", 0xFF, 12, 1);

@@ -220,6 +220,7 @@ double EngineUpdateRatio()
 
 int main()
 {
+    HandDownServiceHooks();
     std::mt19937 random(2024);
     volatile int16_t sink = 0;
     bool pass = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "game/gamestate.h"
 #include "input/console.h"
 #include "input/input.h"
 
@@ -44,6 +45,7 @@ void ResetConsole()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    HandDownServiceHooks();   // as the program does at its start
     const FuzzInput in = SplitChoice(data, size);
     if (size == 0)
         return 0;

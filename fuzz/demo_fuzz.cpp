@@ -33,6 +33,7 @@ void Reset()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    HandDownServiceHooks();   // as the program does at its start
     const FuzzInput in = SplitChoice(data, size);
     const std::vector<uint8_t> bytes = in.bytes;   // exact-size copy
     const DemoRecord record{bytes.empty() ? nullptr : bytes.data(), static_cast<uint32_t>(bytes.size())};

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/settingsfile.h"
 #include "base/switches.h"
 #include "fuzz_support.h"
 #include "launcher/configstore.h"
 #include "launcher/keyconfig.h"
-#include "launcher/settingsfile.h"
 #include "platform/profile/profile.h"
 #include "shell/cmdline.h"
 

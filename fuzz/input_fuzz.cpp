@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "game/gamestate.h"
 #include "input/input.h"
 #include "input/padscript.h"
 
@@ -64,6 +65,7 @@ void FuzzPadScript(const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    HandDownServiceHooks();   // as the program does at its start
     const FuzzInput in = SplitChoice(data, size);
     if (size == 0)
         return 0;

@@ -11,6 +11,7 @@
 #include "audio/banks.h"
 #include "audio/soundprog.h"
 #include "fuzz_support.h"
+#include "game/gamestate.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ void Banks(const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    HandDownServiceHooks();   // as the program does at its start
     const FuzzInput in = SplitChoice(data, size);
     switch (in.choice % 3) {
     case 0: Programs(in.bytes); break;

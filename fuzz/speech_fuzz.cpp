@@ -16,6 +16,7 @@
 #include "audio/channels.h"
 #include "audio/soundprog.h"
 #include "fuzz_support.h"
+#include "game/gamestate.h"
 #include "platform/kernel/kernel.h"
 #include "platform/sound/sound.h"
 
@@ -132,6 +133,7 @@ void AsTaunts(const std::filesystem::path& folder, const FuzzInput& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    HandDownServiceHooks();   // as the program does at its start
     const FuzzInput in = SplitChoice(data, size);
     const std::filesystem::path home = std::filesystem::current_path();
     char pattern[256];

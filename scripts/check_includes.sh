@@ -7,9 +7,13 @@
 # text (the editions' tables) includes none of our folders, and any folder may include it.
 # shell and app are the top: no other folder includes them.
 # Every other folder (game, pads and the subsystems) may include the bottom four and each other,
-# but for one rule: world includes none of player, menus and game. What the world asks of the
-# players, the menus and the frame loop comes through the record of world/worldhooks.h, which the
-# game fills in its one-time set-up.
+# but for two rules. The services (audio, input, pads, net) sit below the gameplay: they include
+# none of world, actors, player, multiplayer, menus, game and launcher; what they read and ask of
+# the game comes through their own records (audio/audiohooks.h, input/inputhooks.h,
+# pads/padhooks.h), which the game fills at the program's start. And world includes none of
+# player, menus, game and multiplayer: what the world asks of the players, the menus, the sessions
+# and the frame loop comes through the record of world/worldhooks.h, which the game fills in its
+# one-time set-up.
 # Across folders, a file reaches another folder only through src/<other>/<other>.h or a header
 # named in src/<other>/public-headers.txt; every header of src/platform is open.
 # The desktop library (SDL) is included only by src/platform/devices and src/platform/sound (and
@@ -70,14 +74,24 @@ while IFS= read -r -d '' file; do
         continue
       fi
     fi
-    if [ "$own" = "world" ]; then
-      case $other in
-        player | menus | game)
-          report "$file" "$target" "but world includes none of player, menus and game: the game hands it what it needs (world/worldhooks.h)"
-          continue
-          ;;
-      esac
-    fi
+    case $own in
+      audio | input | pads | net)
+        case $other in
+          world | actors | player | multiplayer | menus | game | launcher)
+            report "$file" "$target" "but the services (audio, input, pads, net) include none of world, actors, player, multiplayer, menus, game and launcher: the game hands them what they need (their hooks records)"
+            continue
+            ;;
+        esac
+        ;;
+      world)
+        case $other in
+          player | menus | game | multiplayer)
+            report "$file" "$target" "but world includes none of player, menus, game and multiplayer: the game hands it what it needs (world/worldhooks.h)"
+            continue
+            ;;
+        esac
+        ;;
+    esac
     if [ -n "$own_rank" ]; then
       other_rank=$(layer_rank "$other")
       if [ -z "$other_rank" ] || [ "$other_rank" -gt "$own_rank" ]; then

@@ -9,8 +9,8 @@
 #include <strings.h>
 #include <string>
 
+#include "base/settingsfile.h"
 #include "gameserver/gameserver.h"
-#include "launcher/settingsfile.h"
 #include "multiplayer/gamemanager.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/kernel/kernel.h"

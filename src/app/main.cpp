@@ -14,6 +14,7 @@
 
 #include "audio/audio.h"
 #include "base/requests.h"
+#include "game/gamestate.h"
 #include "game/gamethread.h"
 #include "gameserver/gameserver.h"
 #include "input/input.h"
@@ -266,6 +267,9 @@ int main(int argc, char** argv)
         std::fputs(CommandLineHelp().c_str(), stdout);
         return 0;
     }
+    // The sound, input and pad services read the game through the hooks it hands them, before
+    // any thread of the program starts.
+    HandDownServiceHooks();
     InstallCrashHandler();
     WatchQuitSignals();
     if (!ReadFrameLimit()) {

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "audio/audio.h"
-#include "game/gamethread.h"
+#include "audio/audiohooks.h"
 #include "input/input.h"
 #include "platform/cdaudio/cdaudio.h"
 
@@ -256,7 +256,7 @@ void CdPlayGameMusic(int32_t id)
     std::lock_guard<std::recursive_mutex> hold(s_Lock);
     if (!s_Cd.open || MusicVolumeOff() != 0)
         return;
-    if (IsLegalScreenMode() != 0)
+    if (g_AudioHooks.legalScreenMode() != 0)
         id = LEGAL_SCREEN_MUSIC;
     const uint64_t now = SoundClockMs();
     if (id >= 0 && s_Cd.changed && now - s_Cd.lastChangeMs < CD_TRACK_CHANGE_MS)

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/audiohooks.h"
 #include "audio/banks.h"
 #include "base/switches.h"
 #include "input/input.h"
-#include "menus/menus.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/window.h"
 
@@ -465,7 +465,7 @@ int32_t VolumeByteToAttenuation(int32_t volume)
 
 int32_t SfxVolumeAttenuation()
 {
-    return VolumeByteToAttenuation(GetEffectsVolumeStep() * 8 + 128);
+    return VolumeByteToAttenuation(g_AudioHooks.effectsVolumeStep() * 8 + 128);
 }
 
 // ---- Buffers ----------------------------------------------------------------------------------

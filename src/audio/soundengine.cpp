@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "audio/audiohooks.h"
 #include "audio/banks.h"
 #include "audio/channels.h"
 #include "base/framestate.h"
@@ -16,8 +17,6 @@
 #include "base/helpers.h"
 #include "base/math.h"
 #include "base/switches.h"
-#include "game/gamestate.h"
-#include "player/views.h"
 
 SoundEngine g_SoundEngine;
 // -1 until the game asks for music: the game loop's first hand-over is then a stop, which leaves
@@ -625,10 +624,10 @@ void PendingUpdate(uint32_t ticks)
 void ReadMasterFactors()
 {
     SoundEngine& e = g_SoundEngine;
-    const GameSettingsBlock& s = g_GameState.settings;
-    e.effectsFactor = s.effectsVolume / 255.0f;
-    e.musicFactor = s.musicVolume / 255.0f;
-    e.speechFactor = s.speechVolume / 255.0f;
+    const AudioHooks& h = g_AudioHooks;
+    e.effectsFactor = *h.effectsVolume / 255.0f;
+    e.musicFactor = *h.musicVolume / 255.0f;
+    e.speechFactor = *h.speechVolume / 255.0f;
 }
 
 void SoundEngineSetup()
@@ -670,7 +669,7 @@ void SoundEngineSetup()
     ReadMasterFactors();
     e.nonPositional = 0;
     e.ambientReplay = 1;
-    e.stereo = g_GameState.settings.stereo != 0 ? 1 : 0;
+    e.stereo = *g_AudioHooks.stereo != 0 ? 1 : 0;
     e.pitchScale = 1.0f;
     RefreshTables();
     e.setUp.store(1);
@@ -689,7 +688,7 @@ uint32_t SoundEngineUpdate()
     const uint32_t ticks = SoundTicks();
     {
         EngineLock hold;
-        int32_t music = g_GameState.settings.musicVolume;
+        int32_t music = *g_AudioHooks.musicVolume;
         if (const int32_t region = s_RegionMusicVolume.load(); region > 0) music = music * region / 255;
         SetMusicVolume(music);
         StopFadedChannels();
@@ -700,8 +699,8 @@ uint32_t SoundEngineUpdate()
         g_GameModeNow.load() == MODE_GAMEPLAY && e.ambientEffect > 0 &&
         e.tick - e.lastAmbientTick >= SOUND_AMBIENT_REPLAY_TICKS) {
         float origin[3] = {0.0f, 0.0f, 0.0f};
-        const ViewRecord* view = SoundNearestView(origin);
-        float at[3] = {view->cameraPosition[0], view->cameraPosition[1], view->cameraPosition[2]};
+        const float* eye = ListenerPartsOf(SoundNearestView(origin)).position;
+        float at[3] = {eye[0], eye[1], eye[2]};
         EnginePlay(e.ambientEffect, at, nullptr, -1);
         e.lastAmbientTick = e.tick;
     }
@@ -758,7 +757,7 @@ SoundHandle SoundPlay(int32_t effectId)
 
 void SpeechPlay(int32_t phraseId)
 {
-    QueueSpeechPhrase(phraseId, g_GameState.settings.speechVolume);
+    QueueSpeechPhrase(phraseId, *g_AudioHooks.speechVolume);
 }
 
 int32_t SoundStop(SoundHandle handle)

@@ -5,11 +5,10 @@
 #include <bit>
 #include <cmath>
 
+#include "audio/audiohooks.h"
 #include "audio/channels.h"
 #include "audio/soundengine.h"
 #include "base/math.h"
-#include "player/views.h"
-#include "world/world.h"
 
 int16_t SOUND_STEP_TABLE[SOUND_STEP_COUNT];
 float g_SoundFalloffR2 = SOUND_FALLOFF_START * SOUND_FALLOFF_START;
@@ -72,7 +71,7 @@ void VoiceSetupVolume(SoundVoice* v, const SoundLayer* layer)
 {
     const SoundEngine& e = g_SoundEngine;
     v->effectGain = SoundEffectGain(v->effectId);
-    if (CinemaCameraActive() != 0)
+    if (g_AudioHooks.cinemaCameraActive() != 0)
         v->effectGain *= CINEMA_EFFECT_GAIN;
     const SoundEnvelope* envelope =
         layer->volumeEnvelope != -1 ? VolumeEnvelope(layer->volumeEnvelope) : nullptr;
@@ -140,7 +139,7 @@ void VoiceUpdateVolume(SoundVoice* v, uint32_t ticks)
 {
     const SoundEngine& e = g_SoundEngine;
     const ViewRecord* listener = e.listener;
-    float r = listener ? std::max(listener->farPlane, SOUND_FALLOFF_MIN) : SOUND_FALLOFF_MIN;
+    float r = listener ? std::max(ListenerPartsOf(listener).farPlane, SOUND_FALLOFF_MIN) : SOUND_FALLOFF_MIN;
     g_SoundFalloffR2 = r * r;
     if (v->curve == 1)
         g_SoundFalloffR2 *= CURVE1_RADIUS;
@@ -149,7 +148,7 @@ void VoiceUpdateVolume(SoundVoice* v, uint32_t ticks)
     const float m = SoundMasterFactor(v);
     if ((v->flags & LAYER_FOLLOW) && Positional(v) && (v->flags & LAYER_NO_DISTANCE) == 0) {
         const float g = SoundCurveGain(v->curve, SoundDistanceGain(v->position, listener));
-        if (CinemaIsPlaying() != 0)
+        if (g_AudioHooks.cinemaIsPlaying() != 0)
             MoveToward(&v->keptGain, g, CINEMA_GLIDE);
         else
             v->keptGain = g;
@@ -220,13 +219,13 @@ float SoundMasterFactor(const SoundVoice* v)
 const ViewRecord* SoundNearestView(float position[3])
 {
     VecLimitLength(position, SOUND_POSITION_LIMIT);
-    if (g_Views.noViews != 0)
-        return &g_Views.builtIn;
+    const AudioHooks& h = g_AudioHooks;
+    if (h.viewsUnset() != 0)
+        return h.builtInView();
     const ViewRecord* best = nullptr;
     float bestD2 = 0.0f;
-    for (auto* v = static_cast<const ViewRecord*>(g_Views.usedViews.head); v != nullptr;
-         v = static_cast<const ViewRecord*>(v->links.next)) {
-        const float* c = v->cameraPosition;
+    for (const ViewRecord* v = h.usedViewsHead(); v != nullptr; v = h.nextView(v)) {
+        const float* c = ListenerPartsOf(v).position;
         const float dx = c[0] - position[0];
         const float dy = c[1] - position[1];
         const float dz = c[2] - position[2];
@@ -236,16 +235,17 @@ const ViewRecord* SoundNearestView(float position[3])
             bestD2 = d2;
         }
     }
-    return best ? best : &g_Views.builtIn;
+    return best ? best : h.builtInView();
 }
 
 float SoundDistanceGain(const float position[3], const ViewRecord* view)
 {
     if (!view)
         return 0.0f;
-    const float dx = view->cameraPosition[0] - position[0];
-    const float dy = view->cameraPosition[1] - position[1];
-    const float dz = view->cameraPosition[2] - position[2];
+    const float* c = ListenerPartsOf(view).position;
+    const float dx = c[0] - position[0];
+    const float dy = c[1] - position[1];
+    const float dz = c[2] - position[2];
     const float d2 = dx * dx + dy * dy + dz * dz;
     if (d2 >= g_SoundFalloffR2)
         return 0.0f;
@@ -275,13 +275,14 @@ int32_t SoundPanFromPosition(const float position[3], const ViewRecord* view)
         return 64;
     // The way to the sound, turned into the camera's frame: a view has its camera's +x on its
     // right, so a sound on that side pans right.
-    const float d[3] = {position[0] - view->cameraPosition[0],
-                        position[1] - view->cameraPosition[1],
-                        position[2] - view->cameraPosition[2]};
+    const ListenerParts listener = ListenerPartsOf(view);
+    const float d[3] = {position[0] - listener.position[0],
+                        position[1] - listener.position[1],
+                        position[2] - listener.position[2]};
     if (d[0] * d[0] + d[2] * d[2] < PAN_CLOSE_SQUARED)
         return 64;
     float local[3];
-    MatInverseRotateVector(view->cameraMatrix, d, local);
+    MatInverseRotateVector(listener.cameraMatrix, d, local);
     float x = local[0];
     float z = local[2];
     const float length = std::sqrt(x * x + z * z);

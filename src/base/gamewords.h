@@ -20,3 +20,8 @@ extern int32_t g_DemoPlaying;
 // The game thread's current mode after each pass, for readers on other threads (the sound timer's
 // engine update replays the ambient effect only in play).
 extern std::atomic<int32_t> g_GameModeNow;
+
+// The modes the game and the services below it name (the rest are in game/gamemodes.h).
+inline constexpr int32_t MODE_LEGAL_SCREEN = 1;
+inline constexpr int32_t MODE_TITLE_MENU = 8;
+inline constexpr int32_t MODE_GAMEPLAY = 13;

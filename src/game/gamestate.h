@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/gamewords.h"   // the modes the game words name
 #include "game/gamesettings.h"
 
 struct DisplayListCommand;
@@ -77,18 +78,20 @@ struct GameState {
 
 extern GameState g_GameState;
 
-inline constexpr int32_t MODE_LEGAL_SCREEN = 1;
-inline constexpr int32_t MODE_TITLE_MENU = 8;
-inline constexpr int32_t MODE_GAMEPLAY = 13;
 
 // Points the drawing code's hooks (render/renderhooks.h) at the game state's words, the session,
 // menu and demo queries and the world's look-ups. The game's one-time set-up calls it before
 // anything is drawn.
 void HandDownRenderHooks();
 // Points the world's hooks (world/worldhooks.h) at the game state's and settings' words, the
-// players, their views, the menus' flags and the frame loop's requests. The game's one-time
+// players, their views, the menus' flags, the network session and the frame loop's requests. The game's one-time
 // set-up calls it before the world runs.
 void HandDownWorldHooks();
+// Points the services' hooks (audio/audiohooks.h, input/inputhooks.h, pads/padhooks.h) at the
+// settings' words, the modes, the menus, the cut-scenes, the players, the views, the message log
+// and the session. The program calls it first thing at start-up, before any thread
+// that plays sound, reads input or drives the pads is started.
+void HandDownServiceHooks();
 
 // Fades out, then the transition mode starts the requested mode.
 void RequestGameMode(GameState* state, int32_t mode);

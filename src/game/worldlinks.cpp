@@ -1,11 +1,16 @@
 // worldlinks.cpp -- hands the world what it reads and asks of the game above it: the game state's
-// and settings' words, the players and their views, the menus' flags and the frame loop's
-// requests. Each hook calls what the world called before it was handed down.
+// and settings' words, the players and their views, the menus' flags, the network session's rules
+// and services and the frame loop's requests. Each hook calls what the world called before it was handed down.
 #include <cstring>
 
 #include "game/gamestate.h"
 #include "game/gamethread.h"
 #include "menus/menus.h"
+#include "multiplayer/messagelog.h"
+#include "multiplayer/multiplayer.h"
+#include "multiplayer/netsettings.h"
+#include "multiplayer/networld.h"
+#include "multiplayer/session.h"
 #include "player/damage.h"
 #include "player/pickups.h"
 #include "player/player.h"
@@ -14,6 +19,50 @@
 #include "player/views.h"
 #include "player/weapons.h"
 #include "world/worldhooks.h"
+
+namespace {
+
+// A character row's values: speed, health and maximum health (multiplayer/netsettings.h).
+constexpr int32_t NET_ROW_SPEED = 0;
+constexpr int32_t NET_ROW_HEALTH = 4;
+constexpr int32_t NET_ROW_MAX_HEALTH = 5;
+
+void HandDownSessionHooks(WorldHooks& h)
+{
+    h.netOrderedWarpPick = &g_NetOrderedWarpPick;
+    h.netArenaHealth = &g_NetGame.arenaHealth;
+    h.netSpeedMultiplier = &g_NetGame.speedMultiplier;
+    h.netNodeExpansion = &g_NetGame.nodeExpansion;
+    h.netArenaGame = [] { return g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA ? 1 : 0; };
+    h.netCaptureTheFlag = [] { return g_NetGameType == NET_GAME_CAPTURE_THE_FLAG ? 1 : 0; };
+    h.netAllPlaySame = [] { return (g_NetGameFlags & NET_FLAG_ALL_SAME) != 0 ? 1 : 0; };
+    h.netCharacterRow = [](int32_t typeWord, NetCharacterRow* row) {
+        if (typeWord < 0 || typeWord >= NET_HANDICAP_ROWS) return 0;
+        const CharacterHandicap& handicap = g_CharacterHandicaps[typeWord];
+        *row = NetCharacterRow{handicap.v[NET_ROW_SPEED].f, handicap.v[NET_ROW_HEALTH].i,
+                               handicap.v[NET_ROW_MAX_HEALTH].i};
+        return 1;
+    };
+    h.netPlayerSpared = [](const NetPlayer* p) { return (p->flags & (NETP_REMOTE | NETP_OBSERVING)) != 0 ? 1 : 0; };
+    h.netRememberRemotePlayers = NetRememberRemotePlayers;
+    h.netSessionHoldsWorld = NetSessionHoldsWorld;
+    h.netWarpPending = NetWarpPending;
+    h.netApplyWarpAfterLoad = NetApplyWarpAfterLoad;
+    h.netSplashDamage = NetSplashDamage;
+    h.netHitRedirect = NetHitRedirect;
+    h.worldObjectsReset = WorldObjectsReset;
+    h.worldObjectsResetTimed = WorldObjectsResetTimed;
+    h.worldObjectGetFlag = [](const ObjectHeader* o) { return WorldObjectGetFlag(o); };
+    h.worldObjectSetFlag = [](ObjectHeader* o, int32_t value) { WorldObjectSetFlag(o, value); };
+    h.noteStandingObject = [](PlayerRecord* p, const ObjectHeader* o) {
+        return NoteStandingWorldObject(p, WorldObjectEntryOf(o));
+    };
+    h.clearCarriedObject = ClearCarriedObject;
+    h.ctfReturnFlag = CtfReturnFlag;
+    h.messageLogPrint = MessageLogPrint;
+}
+
+} // namespace
 
 void HandDownWorldHooks()
 {
@@ -133,4 +182,6 @@ void HandDownWorldHooks()
     h.viewsResetOverlays = [] { ViewsResetOverlays(&g_Views); };
     h.viewsLayout = [] { ViewsLayout(&g_Views); };
     h.viewsDraw = [](WorldState* world) { ViewsDraw(&g_Views, world); };
+
+    HandDownSessionHooks(h);
 }

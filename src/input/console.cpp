@@ -19,8 +19,7 @@
 #include "input/console_internal.h"
 #include "input/input.h"
 #include "input/input_internal.h"
-#include "multiplayer/messagelog.h"
-#include "multiplayer/multiplayer.h"
+#include "input/inputhooks.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/window.h"
 
@@ -81,11 +80,11 @@ void ExitOrClear(const Statement& s)
         ConsoleReportf("UNKNOWN COMMAND: %s", "CLEAR");
         return;
     }
-    if (g_ConsoleIsOpen != 0) {
-        ConsoleClose();
+    if (*g_InputHooks.consoleIsOpen != 0) {
+        g_InputHooks.consoleClose();
     }
     InputSetChatEntry(0);
-    g_ConsoleLine[0] = '\0';
+    g_InputHooks.consoleLine[0] = '\0';
     TextEntryReset();
 }
 
@@ -380,7 +379,7 @@ void ShowString(const Statement& s)
     }
 }
 
-void Ping(const Statement& s) { RequestConsolePing(s.words[1]); }
+void Ping(const Statement& s) { g_InputHooks.requestConsolePing(s.words[1]); }
 
 void SetBool(const Statement& s)
 {
@@ -414,13 +413,13 @@ void DefineInvalid(const Statement&) { ConsoleReportf("INVALID DEFINE: (0 - %d V
 void Rules(const Statement& s)
 {
     switch (KindOfWord(s, 0)) {
-    case KIND_RULES: PrintServerSettings(); break;
-    case KIND_MODS: PrintHandicaps(); break;
-    default: PrintLevelList(); break;
+    case KIND_RULES: g_InputHooks.printServerSettings(); break;
+    case KIND_MODS: g_InputHooks.printHandicaps(); break;
+    default: g_InputHooks.printLevelList(); break;
     }
 }
 
-void Suicide(const Statement&) { ConsoleSuicide(); }
+void Suicide(const Statement&) { g_InputHooks.consoleSuicide(); }
 
 using CommandRoutine = void (*)(const Statement&);
 
@@ -511,8 +510,8 @@ void ConsoleReport(const char* text)
     }
     plat::DebugOutput("console: " + s_LastReport + "\n");
     if (s_Typed != 0) {
-        if (g_ConsoleIsOpen != 0) {
-            MessageLogPrint(t);
+        if (*g_InputHooks.consoleIsOpen != 0) {
+            g_InputHooks.messageLogPrint(t);
         }
     } else if (s_OutFile != nullptr) {
         std::fprintf(s_OutFile, "%s at line %d\n", t, s_LineNumber);
@@ -617,7 +616,7 @@ void RunConsoleCommand(const char* const* words, const int32_t* offsets, int32_t
     if (words == nullptr || count <= 0) {
         return;
     }
-    if (g_NetSessionOpen != 0 && g_NetHosting == 0 && count >= 2 && KeywordEquals(words[0], "set") != 0 &&
+    if (g_NetSessionOpen != 0 && *g_InputHooks.netHosting == 0 && count >= 2 && KeywordEquals(words[0], "set") != 0 &&
         KeywordEquals(words[1], "level") != 0) {
         ConsoleReportf("set level command only available to game host.");
         return;
@@ -767,8 +766,8 @@ int32_t ExecuteCommandFile(const char* path, const char* outputPath, int32_t exp
             ExpandConsoleMacros(text, &expanded);
             text = expanded.c_str();
         }
-        if (typed != 0 && g_ConsoleIsOpen != 0) {
-            MessageLogPrint(text);
+        if (typed != 0 && *g_InputHooks.consoleIsOpen != 0) {
+            g_InputHooks.messageLogPrint(text);
         }
         ExecuteConsoleLine(text, typed);
     }

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "base/gamewords.h"
+#include "base/settingsfile.h"
 #include "base/switches.h"
 #include "input/console.h"
 #include "input/console_internal.h"
 #include "input/input.h"
-#include "launcher/settingsfile.h"
-#include "menus/menus.h"
+#include "input/inputhooks.h"
 #include "platform/ui/window.h"
 #include "render/renderdriver.h"
 
@@ -151,9 +151,9 @@ float LoadFloat(const ConsoleFloatVar& row)
 void ApplyIntSideEffect(int32_t id, int32_t value)
 {
     switch (id) {
-    case IVAR_MUSICVOLUME: SetMusicVolumeStep(value); break;
-    case IVAR_SFXVOLUME: SetEffectsVolumeStep(value); break;
-    case IVAR_SPEECHVOLUME: SetSpeechVolumeStep(value); break;
+    case IVAR_MUSICVOLUME: g_InputHooks.setMusicVolumeStep(value); break;
+    case IVAR_SFXVOLUME: g_InputHooks.setEffectsVolumeStep(value); break;
+    case IVAR_SPEECHVOLUME: g_InputHooks.setSpeechVolumeStep(value); break;
     case IVAR_FILTER: {
         int32_t filter = value;
         if (GetDriverVariable(DRIVER_VARIABLE_MIPMAP) == 0 && filter == 3) {
@@ -170,7 +170,7 @@ void ApplyIntSideEffect(int32_t id, int32_t value)
 void ApplyBoolSideEffect(int32_t id, int32_t value)
 {
     if (id == BVAR_GAMESTEREO) {
-        SetStereoSwitch(static_cast<uint8_t>(value));
+        g_InputHooks.setStereoSwitch(static_cast<uint8_t>(value));
     } else if (id == BVAR_MIPMAP) {
         SetDriverVariable(DRIVER_VARIABLE_MIPMAP, value);
         if (value == 0 && GetDriverVariable(DRIVER_VARIABLE_FILTER) == 3) {
@@ -184,13 +184,13 @@ void ApplyBoolSideEffect(int32_t id, int32_t value)
 void RefreshFromOwner(int32_t boolId, int32_t intId)
 {
     switch (intId) {
-    case IVAR_MUSICVOLUME: s_MusicStep = GetMusicVolumeStep(); break;
-    case IVAR_SFXVOLUME: s_EffectsStep = GetEffectsVolumeStep(); break;
-    case IVAR_SPEECHVOLUME: s_SpeechStep = GetSpeechVolumeStep(); break;
+    case IVAR_MUSICVOLUME: s_MusicStep = g_InputHooks.musicVolumeStep(); break;
+    case IVAR_SFXVOLUME: s_EffectsStep = g_InputHooks.effectsVolumeStep(); break;
+    case IVAR_SPEECHVOLUME: s_SpeechStep = g_InputHooks.speechVolumeStep(); break;
     default: break;
     }
     if (boolId == BVAR_GAMESTEREO) {
-        s_GameStereo = GetStereoSwitch() != 0 ? 1 : 0;
+        s_GameStereo = g_InputHooks.stereoSwitch() != 0 ? 1 : 0;
     }
 }
 

@@ -9,14 +9,10 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/requests.h"
-#include "game/gamestate.h"
-#include "game/gamethread.h"
 #include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
-#include "menus/menus.h"
-#include "multiplayer/messagelog.h"
-#include "multiplayer/multiplayer.h"
+#include "input/inputhooks.h"
 #include "pads/pads.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/messagebox.h"
@@ -53,13 +49,13 @@ bool Held(int32_t function, int32_t player) { return g_FunctionPressed[function]
 
 void StartChatEntry(int32_t player)
 {
-    if (g_NetSessionOpen == 0 || !InputInPlay() || g_ConsoleIsOpen != 0) {
+    if (g_NetSessionOpen == 0 || !InputInPlay() || *g_InputHooks.consoleIsOpen != 0) {
         return;
     }
     ClearController(player);
-    std::strcpy(g_ConsoleLine, " ");
+    std::strcpy(g_InputHooks.consoleLine, " ");
     InputSetChatEntry(1);
-    ChatRecipientsRebuild();
+    g_InputHooks.chatRecipientsRebuild();
 }
 
 void OpenConsole(int32_t player)
@@ -69,7 +65,7 @@ void OpenConsole(int32_t player)
     }
     ClearController(player);
     TextEntryReset();
-    ConsoleOpen();
+    g_InputHooks.consoleOpen();
 }
 
 // Scripted states merge after the devices: buttons OR-ed, a non-zero scripted stick wins.
@@ -218,9 +214,9 @@ void PressOtherFunction(int32_t function, int32_t player)
 
 // ---- Shared with the device stages -----------------------------------------------------------
 
-bool InputInPlay() { return IsGameplayMode() != 0 && GetMenusOpenCount() == 0; }
+bool InputInPlay() { return g_InputHooks.gameplayMode() != 0 && g_InputHooks.menusOpenCount() == 0; }
 
-bool InputOutsidePlay() { return !InputInPlay() || IsAnyMenuOpen() != 0; }
+bool InputOutsidePlay() { return !InputInPlay() || g_InputHooks.anyMenuOpen() != 0; }
 
 void InputNoteInput() { s_LastInputMs = InputNowMs(); }
 
@@ -312,7 +308,7 @@ void PollInput()
     }
     // The remote players' controllers come from their last received buttons and stick.
     if (g_NetSessionOpen != 0) {
-        CopyRemotePlayerPads();
+        g_InputHooks.copyRemotePlayerPads();
     }
     // Only a complete poll moves the time the next interval is counted from.
     s_LastPollMs = now;
@@ -340,7 +336,7 @@ void ApplyGameFunction(int32_t function, int32_t held, int32_t player)
     }
     int32_t turn = static_cast<int8_t>(g_InputSettings.turnSpeed & 0xFF);
     if (!inPlay) {
-        turn = GetHorizontalSensitivity() < 75 ? 80 : g_InputSettings.turnSpeed;
+        turn = g_InputHooks.horizontalSensitivity() < 75 ? 80 : g_InputSettings.turnSpeed;
     }
     const float look = s_PollInterval * g_InputSettings.lookRadians;
     if (function >= FUNCTION_STRAFER && function <= FUNCTION_LOOKUC) {

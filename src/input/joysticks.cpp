@@ -14,7 +14,7 @@
 #include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
-#include "menus/menus.h"
+#include "input/inputhooks.h"
 #include "pads/pads.h"
 #include "platform/devices/devices.h"
 #include "platform/dynlib/search.h"
@@ -489,8 +489,8 @@ int32_t PollJoystickAxes(int32_t player)
     const bool inPlay = InputInPlay();
     const PlayerJoystickSettings& thresholds = g_InputSettings.playerJoystick[player];
     ControllerState& s = g_ControllerStates[player];
-    const float hsens = static_cast<float>(GetHorizontalSensitivity());
-    const float vsens = static_cast<float>(GetVerticalSensitivity());
+    const float hsens = static_cast<float>(g_InputHooks.horizontalSensitivity());
+    const float vsens = static_cast<float>(g_InputHooks.verticalSensitivity());
 
     static constexpr int32_t ORDER[4] = {USE_TURN, USE_LOOK, USE_STRAFE, USE_MOVE};
     for (int32_t use : ORDER) {

@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "base/gamewords.h"
-#include "game/gamemodes.h"
-#include "game/gamestate.h"
-#include "game/gamethread.h"
 #include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
-#include "menus/menus.h"
-#include "multiplayer/messagelog.h"
-#include "multiplayer/multiplayer.h"
+#include "input/inputhooks.h"
 #include "pads/pads.h"
 #include "platform/devices/devices.h"
 #include "platform/ui/window.h"
@@ -58,9 +53,9 @@ int32_t s_RepeatKey = -1;
 char s_RepeatChar = 0;
 uint64_t s_RepeatDownMs = 0;
 
-char* Line() { return g_ConsoleLine; }
+char* Line() { return g_InputHooks.consoleLine; }
 
-bool ConsoleOnly() { return g_ConsoleIsOpen != 0; }
+bool ConsoleOnly() { return *g_InputHooks.consoleIsOpen != 0; }
 
 void StartRepeat(int32_t key, char ch)
 {
@@ -102,18 +97,18 @@ void RemoveChar()
 void StepUp()
 {
     if (ChatEntryActive() != 0) {
-        ChatRecipientPrevious();
+        g_InputHooks.chatRecipientPrevious();
     } else {
-        ConsoleHistoryLineUp();
+        g_InputHooks.consoleHistoryLineUp();
     }
 }
 
 void StepDown()
 {
     if (ChatEntryActive() != 0) {
-        ChatRecipientNext();
+        g_InputHooks.chatRecipientNext();
     } else {
-        ConsoleHistoryLineDown();
+        g_InputHooks.consoleHistoryLineDown();
     }
 }
 
@@ -127,9 +122,9 @@ void SendChatLine()
     if (message.size() > CHAT_MESSAGE_MAX) {
         message.resize(CHAT_MESSAGE_MAX);
     }
-    ChatSendText(message.c_str());
-    const std::string shown = std::string(ChatRecipientLabel()) + ":" + message;
-    MessageLogPrintColored(shown.c_str(), 2);
+    g_InputHooks.chatSendText(message.c_str());
+    const std::string shown = std::string(g_InputHooks.chatRecipientLabel()) + ":" + message;
+    g_InputHooks.messageLogPrintColored(shown.c_str(), 2);
     Line()[0] = '\0';
     g_KeyDown[KEY_RETURN] = 0;
 }
@@ -139,10 +134,10 @@ void RunConsoleLine()
     StopRepeat();
     std::string expanded;
     ExpandConsoleMacros(Line(), &expanded);
-    MessageLogPrintColored(expanded.c_str(), 1);
+    g_InputHooks.messageLogPrintColored(expanded.c_str(), 1);
     ExecuteConsoleLine(expanded.c_str(), 1);
-    if (g_ConsoleIsOpen != 0) {
-        ConsoleHistoryNewestPage();
+    if (*g_InputHooks.consoleIsOpen != 0) {
+        g_InputHooks.consoleHistoryNewestPage();
     }
     Line()[0] = '\0';
 }
@@ -151,10 +146,10 @@ void CloseConsoleFromKey(int32_t scanCode)
 {
     s_ChatEntry = 0;
     ClearModifiers();
-    ChatSendReset();
+    g_InputHooks.chatSendReset();
     Line()[0] = '\0';
     StopRepeat();
-    ConsoleClose();
+    g_InputHooks.consoleClose();
     g_KeyDown[scanCode] = 0;
 }
 
@@ -188,7 +183,7 @@ void InputSetChatEntry(int32_t on) { s_ChatEntry = on != 0 ? 1 : 0; }
 
 int32_t ChatEntryActive() { return g_NetSessionOpen != 0 && s_ChatEntry != 0 ? 1 : 0; }
 
-int32_t TextEntryActive() { return (ChatEntryActive() != 0 || g_ConsoleIsOpen != 0) && InputInPlay() ? 1 : 0; }
+int32_t TextEntryActive() { return (ChatEntryActive() != 0 || *g_InputHooks.consoleIsOpen != 0) && InputInPlay() ? 1 : 0; }
 
 void TextEntryReset()
 {
@@ -277,13 +272,13 @@ int32_t ReadKeyboard()
         if (s_KeyTrace.load() != 0) {
             char line[64];
             std::snprintf(line, sizeof line, "Key 0x%02X %s (pass %d)\n", scan, down != 0 ? "down" : "up",
-                          g_PassCounter);
+                          *g_InputHooks.passCounter);
             plat::DebugOutput(line);
         }
         InputNoteInput();
         g_KeyDown[scan] = down;
-        if (scan == KEY_ESCAPE && down != 0 && g_GameState.currentMode == MODE_NETWORK_CONNECT &&
-            NetConnectErrorShown() != 0) {
+        if (scan == KEY_ESCAPE && down != 0 && *g_InputHooks.currentMode == MODE_NETWORK_CONNECT &&
+            g_InputHooks.netConnectErrorShown() != 0) {
             InputSetEscReport(1);
         }
         if (TextEntryActive() != 0) {
@@ -322,9 +317,9 @@ void KeyToFunction(int32_t function, int32_t held, int32_t scanCode, int32_t pla
         return;
     }
     if (scanCode == KEY_ESCAPE) {
-        if (held != 0 && IsAnyMenuOpen() != 0) {
+        if (held != 0 && g_InputHooks.anyMenuOpen() != 0) {
             function = FUNCTION_MENU_BACK;
-            g_MenuBackRequest = 1;
+            *g_InputHooks.menuBackRequest = 1;
         } else if (held == 0 && g_FunctionPressed[FUNCTION_MENU_BACK][player] != 0) {
             function = FUNCTION_MENU_BACK;
         }
@@ -435,18 +430,18 @@ void HandleTextEntryKey(int32_t scanCode, int32_t down)
         break;
     case KEY_F3:
         if (ConsoleOnly()) {
-            ConsoleCopyPreviousLine(Line(), CONSOLE_LINE_SIZE);
+            g_InputHooks.consoleCopyPreviousLine(Line(), g_InputHooks.consoleLineSize);
         }
         break;
     case KEY_HOME:
         if (ConsoleOnly()) {
-            ConsoleHistoryOldest();
+            g_InputHooks.consoleHistoryOldest();
             StopRepeat();
         }
         break;
     case KEY_END:
         if (ConsoleOnly()) {
-            ConsoleHistoryNewestPage();
+            g_InputHooks.consoleHistoryNewestPage();
             StopRepeat();
         }
         break;
@@ -460,13 +455,13 @@ void HandleTextEntryKey(int32_t scanCode, int32_t down)
         break;
     case KEY_PGUP:
         if (ConsoleOnly()) {
-            ConsoleHistoryPageUp();
+            g_InputHooks.consoleHistoryPageUp();
             StartRepeat(scanCode, 0);
         }
         break;
     case KEY_PGDN:
         if (ConsoleOnly()) {
-            ConsoleHistoryPageDown();
+            g_InputHooks.consoleHistoryPageDown();
             StartRepeat(scanCode, 0);
         }
         break;
@@ -476,7 +471,7 @@ void HandleTextEntryKey(int32_t scanCode, int32_t down)
         break;
     default:
         if (KeyName(scanCode) == nullptr) {
-            if (g_ConsoleIsOpen != 0 && g_InputSettings.keyFunction[scanCode] == FUNCTION_CONSOLE) {
+            if (*g_InputHooks.consoleIsOpen != 0 && g_InputSettings.keyFunction[scanCode] == FUNCTION_CONSOLE) {
                 CloseConsoleFromKey(scanCode);
             }
         } else {
@@ -524,8 +519,8 @@ void RepeatTextKey()
         break;
     case KEY_UP: StepUp(); break;
     case KEY_DOWN: StepDown(); break;
-    case KEY_PGUP: ConsoleHistoryPageUp(); break;
-    case KEY_PGDN: ConsoleHistoryPageDown(); break;
+    case KEY_PGUP: g_InputHooks.consoleHistoryPageUp(); break;
+    case KEY_PGDN: g_InputHooks.consoleHistoryPageDown(); break;
     default: AppendChar(s_RepeatChar); break;
     }
 }

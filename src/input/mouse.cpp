@@ -6,11 +6,10 @@
 #include <cstring>
 
 #include "base/switches.h"
-#include "game/gamethread.h"
 #include "input/console.h"
 #include "input/input.h"
 #include "input/input_internal.h"
-#include "menus/menus.h"
+#include "input/inputhooks.h"
 #include "pads/pads.h"
 #include "platform/devices/devices.h"
 
@@ -301,7 +300,7 @@ int32_t PollMouseMotion()
             }
         }
         if (look) {
-            const float vsens = static_cast<float>(GetVerticalSensitivity()) / 255.0f;
+            const float vsens = static_cast<float>(g_InputHooks.verticalSensitivity()) / 255.0f;
             PadExtAddLook(-static_cast<float>(y * set.mouseLookSign) * vsens * HALF_DEGREE, p, 1);
         } else {
             const int32_t t = set.mouseYMoveThreshold;
@@ -325,7 +324,7 @@ int32_t PollMouseMotion()
         }
         if (!strafe) {
             if (x != 0) {
-                const float hsens = static_cast<float>(GetHorizontalSensitivity()) / 255.0f;
+                const float hsens = static_cast<float>(g_InputHooks.horizontalSensitivity()) / 255.0f;
                 PadExtAddTurn(static_cast<float>(x) * hsens * HALF_DEGREE, p, 1);
             }
         } else {

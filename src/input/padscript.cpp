@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/framestate.h"
-#include "game/gamethread.h"
 #include "input/input.h"
 #include "input/input_internal.h"
+#include "input/inputhooks.h"
 #include "input/padscript.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/fileio.h"
@@ -119,7 +119,7 @@ void InputScriptStep()
     if (!s_Active) {
         return;
     }
-    const int32_t frame = SubmittedFrameCount();
+    const int32_t frame = g_InputHooks.submittedFrameCount();
     while (s_Next < s_Lines.size() && s_Lines[s_Next].frame <= frame) {
         Feed(s_Lines[s_Next]);
         s_Next += 1;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/settingsfile.h"
 #include "launcher/dialogkit.h"
 #include "launcher/menufile.h"
-#include "launcher/settingsfile.h"
 #include "platform/ui/controls.h"
 
 namespace {

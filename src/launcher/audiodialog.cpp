@@ -8,9 +8,9 @@
 
 #include "audio/audio.h"
 #include "audio/channels.h"
+#include "base/settingsfile.h"
 #include "base/switches.h"
 #include "launcher/dialogkit.h"
-#include "launcher/settingsfile.h"
 #include "menus/menus.h"
 #include "platform/ui/controls.h"
 

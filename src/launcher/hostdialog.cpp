@@ -13,8 +13,8 @@
 
 #include <strings.h>
 
+#include "base/settingsfile.h"
 #include "launcher/dialogkit.h"
-#include "launcher/settingsfile.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/dynlib/search.h"
 #include "platform/kernel/fileio.h"

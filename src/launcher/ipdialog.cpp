@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/settingsfile.h"
 #include "launcher/dialogkit.h"
-#include "launcher/settingsfile.h"
 #include "platform/ui/controls.h"
 
 namespace {

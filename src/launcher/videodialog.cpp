@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/settingsfile.h"
 #include "launcher/configstore.h"
 #include "launcher/dialogkit.h"
 #include "launcher/pages.h"
-#include "launcher/settingsfile.h"
 #include "platform/kernel/fileio.h"
 #include "platform/kernel/kernel.h"
 #include "platform/ui/controls.h"

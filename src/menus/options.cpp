@@ -5,9 +5,9 @@
 
 #include "audio/audio.h"
 #include "base/requests.h"
+#include "base/settingsfile.h"
 #include "data/cache.h"
 #include "game/gamestate.h"
-#include "launcher/settingsfile.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "base/settingsfile.h"
 #include "game/gamestate.h"
-#include "launcher/settingsfile.h"
 #include "render/renderdriver.h"
 
 namespace {

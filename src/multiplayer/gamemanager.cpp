@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "launcher/settingsfile.h"
+#include "base/settingsfile.h"
 #include "multiplayer/gm_internal.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/kernel/kernel.h"

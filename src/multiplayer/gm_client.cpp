@@ -11,7 +11,7 @@
 #include <mutex>
 #include <strings.h>
 
-#include "launcher/settingsfile.h"
+#include "base/settingsfile.h"
 #include "multiplayer/gamemanager.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"

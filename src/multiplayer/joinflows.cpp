@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/settingsfile.h"
 #include "launcher/pages.h"
-#include "launcher/settingsfile.h"
 #include "multiplayer/netsettings.h"
 #include "platform/dynlib/search.h"
 #include "platform/kernel/kernel.h"

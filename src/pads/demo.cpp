@@ -7,15 +7,14 @@
 #include "base/framestate.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "game/gamestate.h"
-#include "menus/menus.h"
+#include "pads/padhooks.h"
 #include "pads/pads.h"
 
 const DemoRecord* const* g_DemoList = g_BuiltInDemos;
 
 namespace {
 
-constexpr int32_t MAX_DEMO_PLAYERS = 4;
+constexpr int32_t MAX_DEMO_PLAYERS = DEMO_PLAYERS_MAX;
 constexpr int32_t PLAYER_SLOT[MAX_DEMO_PLAYERS] = {1, 0, 3, 2};   // pairs swapped
 constexpr uint32_t DEMO_ACTIVE_CHEATS = CHEAT_ALL_WEAPONS | CHEAT_UNLIMITED_AMMO;
 constexpr int32_t TEXTURE_SET_VARIANTS = 9;
@@ -57,7 +56,6 @@ struct DemoState {
     DemoStreamReader stickX[MAX_DEMO_PLAYERS];
     DemoStreamReader stickY[MAX_DEMO_PLAYERS];
     DemoStreamReader frameLength;
-    GameSettingsBlock snapshot;
 };
 
 DemoState s_Demo = {};
@@ -157,7 +155,7 @@ void EndOnStreamFault()
                      s_Demo.startCount);
     }
     s_Demo.ended = 1;
-    RequestReturnToTitle(&g_GameState);
+    g_PadHooks.requestReturnToTitle();
 }
 
 // One frame on: the reader's run count falls, and at 0 the next run is decoded.
@@ -234,9 +232,8 @@ void StartDemo(const DemoRecord* record)
     s_Demo.firstStep = 1;
     s_Demo.faultReported = 0;
     s_Demo.elapsedTicks = 0.0f;
-    GameSettingsBlock& settings = g_GameState.settings;
     if (s_Demo.snapshotSaved == 0) {
-        s_Demo.snapshot = settings;
+        g_PadHooks.keepSettings();
         s_Demo.snapshotSaved = 1;
     }
     for (int32_t i = 0; i < players; ++i) {
@@ -249,30 +246,25 @@ void StartDemo(const DemoRecord* record)
     s_Demo.framesLeft = HeaderWord(record, 3);
     s_Demo.playerCount = players;
     PublishDemoPlaying();
-    g_GameState.levelArgument = HeaderWord(record, 1);
+    *g_PadHooks.levelArgument = HeaderWord(record, 1);
 
-    LoadGameSettings(&settings);
-    if (players < 2) {
-        settings.splitScreen = 0;
-    } else {
+    // The game's default settings, then the demo's: its players (two or more split the screen,
+    // each with the character it was recorded with), its cheats, the first control record's
+    // middle sensitivities and arcade scheme.
+    DemoSettings demo{};
+    demo.players = players;
+    if (players >= 2) {
         for (int32_t i = 0; i < players; ++i) {
-            PlayerControlRecord& control = settings.controls[i + 1];
-            control.active = 1;
-            control.character = static_cast<uint8_t>(HeaderWord(record, 4 + PLAYER_SLOT[i]));
+            demo.characters[i] = static_cast<uint8_t>(HeaderWord(record, 4 + PLAYER_SLOT[i]));
         }
-        settings.splitScreen = 1;
     }
-    settings.localPlayerCount = static_cast<uint8_t>(players);
-    settings.activeCheats = DEMO_ACTIVE_CHEATS;
-    settings.controls[0].horizontalSensitivity = 128;
-    settings.controls[0].verticalSensitivity = 128;
-    settings.controls[0].controlScheme = 1;
+    demo.activeCheats = DEMO_ACTIVE_CHEATS;
+    demo.sensitivity = 128;
+    demo.controlScheme = 1;
     // One draw for the three texture-set bytes; the demo is playing, so it follows the frame
     // counter and repeats.
-    const auto variant = static_cast<uint8_t>(RandomInt() % TEXTURE_SET_VARIANTS);
-    settings.bloodLust[3] = variant;
-    settings.fragTag[3] = variant;
-    settings.teamBlood[3] = variant;
+    demo.textureSetVariant = static_cast<uint8_t>(RandomInt() % TEXTURE_SET_VARIANTS);
+    g_PadHooks.applyDemoSettings(demo);
 }
 
 int32_t IsDemoPlaying() { return g_DemoPlaying; }
@@ -316,9 +308,9 @@ void StepDemoPlayback()
     }
     if (s_Demo.framesLeft <= 0 || pressed) {
         s_Demo.ended = 1;
-        RequestReturnToTitle(&g_GameState);
+        g_PadHooks.requestReturnToTitle();
         if (pressed) {
-            RequestGameMode(&g_GameState, MODE_TITLE_MENU);
+            g_PadHooks.requestTitleMenu();
         }
     }
 }
@@ -326,7 +318,7 @@ void StepDemoPlayback()
 void RestoreDemoSettings()
 {
     if (s_Demo.snapshotSaved != 0) {
-        g_GameState.settings = s_Demo.snapshot;
+        g_PadHooks.restoreKeptSettings();
         s_Demo.snapshotSaved = 0;
     }
     s_Demo.armed = 0;

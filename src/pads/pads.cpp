@@ -8,15 +8,11 @@
 #include "audio/audio.h"
 #include "base/console.h"
 #include "base/framestate.h"
+#include "base/gamewords.h"
 #include "base/switches.h"
-#include "game/gamestate.h"
 #include "input/input.h"
-#include "menus/menus.h"
-#include "multiplayer/multiplayer.h"
 #include "pads/demo.h"
-#include "player/player.h"
-#include "player/views.h"
-#include "world/world.h"
+#include "pads/padhooks.h"
 
 PadRecord g_Pads[MAX_PADS];
 PadRecord g_AnyPad;
@@ -133,11 +129,7 @@ void PlayMenuSound(int32_t effectId)
 
 bool AnyMenuOpenFor(PadRecord* pad)
 {
-    if (MenuCountOpen(&g_MenuPages) > 0) {
-        return true;
-    }
-    const PlayerRecord* player = PlayerByController(&g_Players, pad);
-    return player != nullptr && player->view != nullptr && MenuCountOpen(&player->view->pages) > 0;
+    return g_PadHooks.menuOpenFor(pad) != 0;
 }
 
 } // namespace
@@ -472,7 +464,7 @@ int32_t PadMenuStart(const PadRecord* pad)
     if (pad == nullptr || (pad->latchedPressed & PAD_START) == 0) {
         return 0;
     }
-    if (CinemaIsPlaying() == 0) {
+    if (g_PadHooks.cinemaIsPlaying() == 0) {
         PlayMenuSound(SOUND_MENU_CONFIRM);
     }
     return 1;
@@ -668,18 +660,18 @@ void PlayerInputRead(PlayerControlInput* input, const PlayerRecord* player)
     input->move = (held & PAD_C_UP) != 0 ? 1.0f : (held & PAD_C_DOWN) != 0 ? -1.0f : 0.0f;
     input->turn = static_cast<float>(pad->latchedStickX) / 80.0f;
 
-    const PlayerControlRecord* control = player != nullptr ? player->control : nullptr;
-    const bool freeLook = control != nullptr && control->controlScheme == 0;
+    const PadPlayerLook playerLook = player != nullptr ? g_PadHooks.playerLook(player) : PadPlayerLook{};
+    const bool freeLook = playerLook.hasControl != 0 && playerLook.controlScheme == 0;
     const float stickY = static_cast<float>(pad->latchedStickY) / 80.0f;
     if (freeLook) {
         input->look = stickY;
-    } else if (player == nullptr || player->lookLocked == 0) {
-        const float lookSpeed = control != nullptr ? control->verticalSensitivity : 128.0f;
-        const float damping = player != nullptr ? 1.0f - player->lookDamping * 0.99f : 1.0f;
+    } else if (player == nullptr || playerLook.lookLocked == 0) {
+        const float lookSpeed = playerLook.hasControl != 0 ? playerLook.verticalSensitivity : 128.0f;
+        const float damping = player != nullptr ? 1.0f - playerLook.lookDamping * 0.99f : 1.0f;
         if (pad->latchedStickY != 0) {
             const float rate = (lookSpeed / 128.0f - 1.0f) * 0.75f + 1.0f;
             input->look += rate * g_FrameTicks * 0.1f * damping * stickY;
-        } else if (input->move != 0.0f && (player == nullptr || player->lookHold == 0)) {
+        } else if (input->move != 0.0f && (player == nullptr || playerLook.lookHold == 0)) {
             // Moving without looking re-centres the view.
             const float step = std::fabs(damping * input->move * 0.1f);
             input->look = input->look > 0.0f ? std::max(input->look - step, 0.0f)
@@ -688,7 +680,7 @@ void PlayerInputRead(PlayerControlInput* input, const PlayerRecord* player)
     }
     input->look = std::clamp(input->look, -1.0f, 1.0f);
 
-    const bool linear = g_NetSessionOpen != 0 && g_NetLinearControl != 0;
+    const bool linear = g_NetSessionOpen != 0 && *g_PadHooks.netLinearControl != 0;
     input->turnResponse = linear ? input->turn : input->turn * input->turn * input->turn;
     input->strafeResponse = linear ? input->strafe : input->strafe * input->strafe * input->strafe;
     input->lookCopy = input->look;
@@ -717,10 +709,11 @@ void GatherControllers(GameState* /*state*/)
     g_AnyPad.stickY = 0;
 
     const bool network = g_NetSessionOpen != 0;
-    if (network && (g_NetLevelOver != 0 || g_NetConnectionBroken != 0 || g_NetJoining != 0)) {
+    const PadHooks& h = g_PadHooks;
+    if (network && (*h.netLevelOver != 0 || *h.netConnectionBroken != 0 || *h.netJoining != 0)) {
         for (int32_t i = 0; i < LOCAL_PADS; ++i) {
             uint32_t allowed = PAD_START;
-            if (g_NetLevelOver != 0) {
+            if (*h.netLevelOver != 0) {
                 allowed |= PAD_Z | PAD_R;
             }
             if (AnyMenuOpenFor(&g_Pads[i])) {

@@ -9,7 +9,6 @@
 #include "data/streaming.h"
 #include "data/tables.h"
 #include "input/input.h"
-#include "multiplayer/multiplayer.h"
 #include "render/displaylist.h"
 #include "render/geometry.h"
 #include "render/lights.h"

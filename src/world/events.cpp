@@ -10,7 +10,6 @@
 #include "base/cheatbits.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "multiplayer/session.h"
 #include "pads/pads.h"
 #include "render/viewvolume.h"
 #include "world/collision.h"
@@ -404,7 +403,7 @@ float KnockBackShare(const ObjectHeader* victim)
     if (!a || !(a->flags & ACTOR_PLAYER) || !a->ai.Owner) return 1.0f;
     const PlayerParts player = g_WorldHooks.playerParts(static_cast<PlayerRecord*>(a->ai.Owner));
     if (g_NetSessionOpen) {
-        if (player.netPlayer && (player.netPlayer->flags & (NETP_REMOTE | NETP_OBSERVING))) return 0.0f;
+        if (player.netPlayer && g_WorldHooks.netPlayerSpared(player.netPlayer)) return 0.0f;
         if (static_cast<uint32_t>(*player.flagWord) & PLAYER_NO_KNOCK_BACK) return 0.0f;
     }
     return *player.reducedKnockBack ? REDUCED_KNOCK_BACK : 1.0f;

@@ -15,7 +15,6 @@
 #include "base/math.h"
 #include "data/streaming.h"
 #include "data/unpack.h"
-#include "multiplayer/multiplayer.h"
 #include "render/draw2d.h"
 #include "render/effects.h"
 #include "render/framedriver.h"
@@ -339,7 +338,7 @@ void LoadGameData(WorldState* world, const uint8_t* /*imageBase*/)
 bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
 {
     WorldState* w = world;
-    NetRememberRemotePlayers();
+    g_WorldHooks.netRememberRemotePlayers();
     if (g_NetSessionOpen) {
         if (!*g_WorldHooks.savedGameWaiting) {
             CopyPersistentTemplateA(w);
@@ -386,7 +385,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     InitLightPool(w->lightPool);
     SoundLoopListInit(GetSoundLoops(), g_SoundLoopRecords, SOUND_LOOP_RECORDS);
     InitMeterBars(&g_Draw2D.meters);
-    WorldObjectsReset();
+    g_WorldHooks.worldObjectsReset();
 
     // The slot.
     const int32_t count = TableCount(w->levelsIndex.view);
@@ -491,7 +490,7 @@ bool LoadLevel(WorldState* world, int32_t levelSlot, int32_t useWarp)
     // Stage 3: actors start.
     w->stage = STAGE_STARTING;
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) ActorStart(&w->levelActors[i]);
-    WorldObjectsResetTimed();
+    g_WorldHooks.worldObjectsResetTimed();
     DriverFlushTextureCache();
     for (int32_t p = 0; p < g_WorldHooks.playerCount(); ++p) {
         const PlayerParts player = g_WorldHooks.playerParts(g_WorldHooks.playerAt(p));

@@ -15,8 +15,6 @@
 #include "data/streaming.h"
 #include "data/tables.h"
 #include "data/unpack.h"
-#include "multiplayer/multiplayer.h"
-#include "multiplayer/netsettings.h"
 #include "render/draw2d.h"
 #include "render/effects.h"
 #include "render/framedriver.h"
@@ -28,8 +26,6 @@ int32_t& g_ArenaLevel = g_WorldContext.state.specialLevel;
 int32_t& g_CurrentLevelId = g_WorldContext.state.warpKey;
 
 namespace {
-
-constexpr int32_t kCaptureTheFlag = 4;   // network game type
 
 uint64_t Align8(uint64_t n)
 {
@@ -359,23 +355,19 @@ void IntelligenceFixup(WorldState* world)
 
 namespace {
 
-// A character row's values: speed, health and maximum health (netsettings.h).
-constexpr int32_t NET_ROW_SPEED = 0;
-constexpr int32_t NET_ROW_HEALTH = 4;
-constexpr int32_t NET_ROW_MAX_HEALTH = 5;
-
 void NetCharacterAttributes(TypeAttributes* a)
 {
     // The character's network row: its speed (times the game's speed multiplier when set), its
     // health and its maximum health, both raised by the arena health in the arena games.
-    if (a->typeWord < 0 || a->typeWord >= NET_HANDICAP_ROWS) return;
-    const CharacterHandicap& row = g_CharacterHandicaps[a->typeWord];
-    float speed = row.v[NET_ROW_SPEED].f;
-    if (g_NetGame.speedMultiplier > 0.0f) speed *= g_NetGame.speedMultiplier;
+    const WorldHooks& h = g_WorldHooks;
+    NetCharacterRow row{};
+    if (h.netCharacterRow(a->typeWord, &row) == 0) return;
+    float speed = row.speed;
+    if (*h.netSpeedMultiplier > 0.0f) speed *= *h.netSpeedMultiplier;
     AttrSetFloat(a, 28, speed);
-    const int32_t bonus = g_NetGameType == NET_GAME_ARENA || g_NetGameType == NET_GAME_TEAM_ARENA ? g_NetGame.arenaHealth : 0;
-    AttrSetWord(a, 24, static_cast<uint32_t>(row.v[NET_ROW_HEALTH].i + bonus));
-    AttrSetWord(a, 68, static_cast<uint32_t>(row.v[NET_ROW_MAX_HEALTH].i + bonus));
+    const int32_t bonus = h.netArenaGame() != 0 ? *h.netArenaHealth : 0;
+    AttrSetWord(a, 24, static_cast<uint32_t>(row.health + bonus));
+    AttrSetWord(a, 68, static_cast<uint32_t>(row.maxHealth + bonus));
 }
 
 } // namespace
@@ -388,7 +380,7 @@ void IntelligenceNetworkAdjust(WorldState* world)
     if (!g_NetSessionOpen) return;
     for (int32_t i = 0; i < world->intelligenceCount; ++i) {
         TypeAttributes* a = &world->intelligence[i];
-        if (a->objectClass == CLASS_STATIC && g_NetGameType != kCaptureTheFlag && a->typeWord == 9876) a->flags &= ~0x38u;
+        if (a->objectClass == CLASS_STATIC && g_WorldHooks.netCaptureTheFlag() == 0 && a->typeWord == 9876) a->flags &= ~0x38u;
         if (a->objectClass != CLASS_PLAYER) continue;
         a->flags &= ~0x4u;
         if (a->typeWord == 0) world->netPlayerHeight = AttrFloat(a, 48);
@@ -407,7 +399,7 @@ void IntelligenceNetworkAdjust(WorldState* world)
         for (int32_t offset : scaled) AttrSetFloat(a, offset, AttrFloat(a, offset) * 1.25f);
         NetCharacterAttributes(a);
     }
-    if ((g_NetGameFlags & NET_FLAG_ALL_SAME) == 0) return;
+    if (g_WorldHooks.netAllPlaySame() == 0) return;
     // Every character plays like the first one; the record of kind 10 is set apart first.
     const TypeAttributes* first = nullptr;
     for (int32_t i = 0; i < world->intelligenceCount && first == nullptr; ++i) {
@@ -496,7 +488,7 @@ int32_t PickWarpDests(WorldState* /*world*/, int32_t levelSlot, int32_t key, voi
     int32_t taken = 0;
     uint8_t* dest = static_cast<uint8_t*>(out);
     while (taken < n && list.count > 0) {
-        WarpPick* p = g_NetOrderedWarpPick ? static_cast<WarpPick*>(list.head) : static_cast<WarpPick*>(ListRandomMember(&list));
+        WarpPick* p = *g_WorldHooks.netOrderedWarpPick ? static_cast<WarpPick*>(list.head) : static_cast<WarpPick*>(ListRandomMember(&list));
         std::memcpy(dest + static_cast<size_t>(taken) * WARP_DEST_SIZE, p->record, WARP_DEST_SIZE);
         ListRemove(&list, p);
         taken += 1;

@@ -11,9 +11,6 @@
 #include "base/bytes.h"
 #include "base/gamewords.h"
 #include "base/math.h"
-#include "multiplayer/multiplayer.h"
-#include "multiplayer/netsettings.h"
-#include "multiplayer/networld.h"
 #include "world/movement_internal.h"
 #include "world/world.h"
 #include "world/worldhooks.h"
@@ -130,7 +127,7 @@ void MarkCarrier(ObjectHeader* carrier, ObjectHeader* carried)
     if (IsPlayerBody(carried)) {
         w->ai.Flags |= AI_TOUCHED_BY_PLAYER;
         PlayerRecord* rider = static_cast<PlayerRecord*>(MoverActor(carried)->ai.Owner);
-        if (NetGame() && !NoteStandingWorldObject(rider, WorldObjectEntryOf(carrier))) w->ai.Flags &= ~AI_TOUCHED_BY_PLAYER;
+        if (NetGame() && !g_WorldHooks.noteStandingObject(rider, carrier)) w->ai.Flags &= ~AI_TOUCHED_BY_PLAYER;
     } else {
         w->ai.Flags |= AI_TOUCHED_BY_OBJECT;
     }
@@ -803,7 +800,7 @@ int32_t ObjectBoxContact(MoveContext* ctx, ActorRecord* x, int32_t forcedNode)
                          (xc == CLASS_CREATURE || xc == CLASS_TURRET || (NetGame() && xc == CLASS_PLAYER));
         // A network game's handicap factor (its node expansion) takes the place of that growth
         // for a damaging projectile, when the game sets one.
-        const float handicap = NetGame() ? g_NetGame.nodeExpansion : 1.0f;
+        const float handicap = NetGame() ? *g_WorldHooks.netNodeExpansion : 1.0f;
         const ObjectHeader* mover = ctx->object;
         const bool handicapped = handicap != 1.0f && handicap > 0.0f && mover->objectClass == OBJECT_PARTICLE &&
                                  (reinterpret_cast<const ParticleSlot*>(mover)->netBits & PARTICLE_NET_DAMAGING) != 0;
@@ -872,7 +869,7 @@ void ObjectBoxPass(MoveContext* ctx)
     int32_t redirected = -1;
     int32_t forcedNode = -1;
     if (particle && NetGame()) {
-        redirected = NetHitRedirect(ctx, m, &forcedNode);
+        redirected = g_WorldHooks.netHitRedirect(ctx, m, &forcedNode);
         if (redirected < 0) forcedNode = -1;
     }
 

@@ -6,8 +6,6 @@
 #include "base/framestate.h"
 #include "base/math.h"
 #include "data/streaming.h"
-#include "multiplayer/messagelog.h"
-#include "multiplayer/multiplayer.h"
 #include "render/geometry.h"
 #include "world/world.h"
 #include "world/worldhooks.h"
@@ -71,7 +69,7 @@ SimpleInstance* SimpleInstancePoolTake(SimpleInstancePool* pool)
 {
     if (!pool->freeHead) {
         if (g_NetSessionOpen) {
-            MessageLogPrint("Error: Can't alloc simple instance. Increase MAX_SIMPLES_COUNT.");
+            g_WorldHooks.messageLogPrint("Error: Can't alloc simple instance. Increase MAX_SIMPLES_COUNT.");
             return nullptr;
         }
         SimpleInstance* oldest = pool->activeTail;
@@ -96,7 +94,7 @@ SimpleInstance* SimpleInstancePoolTake(SimpleInstancePool* pool)
 void SimpleInstancePoolPut(SimpleInstancePool* pool, SimpleInstance* s)
 {
     if (!s || !(s->poolFlags & SIMPLE_IN_USE) || (s->flags & SIMPLE_PROTECTED)) return;
-    if (s->flags & SIMPLE_CARRIED) ClearCarriedObject(&s->header);
+    if (s->flags & SIMPLE_CARRIED) g_WorldHooks.clearCarriedObject(&s->header);
     s->poolFlags &= ~SIMPLE_IN_USE;
     if (s->ownerCounter) *s->ownerCounter -= 1;
     s->ownerCounter = nullptr;
@@ -187,7 +185,7 @@ void MoveSimpleInstance(SimpleInstance* s)
     }
     if (g_NetSessionOpen && (s->flags & SIMPLE_PROTECTED) && s->header.position[0] != 1e6f) {
         const float* p = s->header.position;
-        if (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] > 4e8f) CtfReturnFlag(&s->header, nullptr, 0, 1);
+        if (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] > 4e8f) g_WorldHooks.ctfReturnFlag(&s->header, nullptr, 0, 1);
     }
     CentreBox(s, SIMPLE_HALF_BOX);
 }

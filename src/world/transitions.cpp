@@ -6,7 +6,6 @@
 #include "base/bytes.h"
 #include "base/framestate.h"
 #include "base/gamewords.h"
-#include "multiplayer/multiplayer.h"
 #include "world/levelparse.h"
 #include "world/world.h"
 #include "world/worldhooks.h"
@@ -106,10 +105,10 @@ void LevelTransitionTick(WorldState* w)
             if (w->transitionFadeTime > time) w->transitionFadeTime = time;
         }
         if (w->transitionFadeTime != time) return;
-        if (NetWarpPending()) {
+        if (g_WorldHooks.netWarpPending()) {
             w->transitionFadeTime = 0.0f;
             w->transitionState = 0;
-            NetApplyWarpAfterLoad();
+            g_WorldHooks.netApplyWarpAfterLoad();
             return;
         }
         CinemaForgetPlayerPlace();

@@ -49,6 +49,18 @@ void NoQuake(const ShakeRequest& /*shake*/) {}
 void NoMessage(ViewRecord* /*view*/, const char* /*text*/) {}
 void NoKeyedMessage(ViewRecord* /*view*/, const char* /*text*/, int32_t /*key*/, float /*seconds*/) {}
 
+const float s_ZeroFloat = 0.0f;
+int32_t NoRow(int32_t /*typeWord*/, NetCharacterRow* /*row*/) { return 0; }
+int32_t NotSpared(const NetPlayer* /*player*/) { return 0; }
+void NoSplash(const float* /*point*/) {}
+int32_t NoRedirect(MoveContext* /*ctx*/, ObjectHeader* /*projectile*/, int32_t* /*node*/) { return -1; }
+int32_t NoFlag(const ObjectHeader* /*object*/) { return 0; }
+void NoFlagSet(ObjectHeader* /*object*/, int32_t /*value*/) {}
+int32_t NoNote(PlayerRecord* /*player*/, const ObjectHeader* /*object*/) { return 0; }
+void NoObject(ObjectHeader* /*object*/) {}
+void NoFlagReturn(ObjectHeader*, NetPlayer*, int32_t, int32_t) {}
+int32_t NoPrint(const char* /*text*/) { return 0; }
+
 } // namespace
 
 constinit WorldHooks g_WorldHooks = {
@@ -116,4 +128,27 @@ constinit WorldHooks g_WorldHooks = {
     .viewsResetOverlays = Nothing,
     .viewsLayout = Nothing,
     .viewsDraw = NoWorld,
+    .netOrderedWarpPick = &s_Zero,
+    .netArenaHealth = &s_Zero,
+    .netSpeedMultiplier = &s_ZeroFloat,
+    .netNodeExpansion = &s_ZeroFloat,
+    .netArenaGame = Never,
+    .netCaptureTheFlag = Never,
+    .netAllPlaySame = Never,
+    .netCharacterRow = NoRow,
+    .netPlayerSpared = NotSpared,
+    .netRememberRemotePlayers = Nothing,
+    .netSessionHoldsWorld = Never,
+    .netWarpPending = Never,
+    .netApplyWarpAfterLoad = Nothing,
+    .netSplashDamage = NoSplash,
+    .netHitRedirect = NoRedirect,
+    .worldObjectsReset = Nothing,
+    .worldObjectsResetTimed = Nothing,
+    .worldObjectGetFlag = NoFlag,
+    .worldObjectSetFlag = NoFlagSet,
+    .noteStandingObject = NoNote,
+    .clearCarriedObject = NoObject,
+    .ctfReturnFlag = NoFlagReturn,
+    .messageLogPrint = NoPrint,
 };

@@ -1,7 +1,7 @@
 // worldhooks.h -- what the world needs of the game above it, handed down by the game: the words of
-// the game state and settings the world reads, the players and their views, the menus' flags and
-// the frame loop's requests. The world never includes the players, the menus or the game; it asks
-// through this record. Until the game hands its own down, every word reads 0, every query finds
+// the game state and settings the world reads, the players and their views, the menus' flags, the
+// network session's rules and services and the frame loop's requests. The world never includes
+// the players, the menus, the sessions or the game; it asks through this record. Until the game hands its own down, every word reads 0, every query finds
 // nothing and every request does nothing.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 struct ActorRecord;
 struct CollisionRegion;
+struct MoveContext;
 struct NetPlayer;
 struct ObjectClassOps;
 struct ObjectHeader;
@@ -63,6 +64,13 @@ struct ViewParts {
     float top;
     float width;
     float height;
+};
+
+// A character's row of the network game's handicaps: its speed factor, health and maximum health.
+struct NetCharacterRow {
+    float speed;
+    int32_t health;
+    int32_t maxHealth;
 };
 
 struct WorldHooks {
@@ -142,6 +150,36 @@ struct WorldHooks {
     void (*viewsResetOverlays)();
     void (*viewsLayout)();
     void (*viewsDraw)(WorldState* world);
+    // ---- The network session (asked while g_NetSessionOpen is set)
+    const int32_t* netOrderedWarpPick;   // warp destinations are taken in order, not at random
+    const int32_t* netArenaHealth;       // health the arena games add to each character's
+    const float* netSpeedMultiplier;     // times each character's speed when above 0
+    const float* netNodeExpansion;       // a damaging projectile's node growth, when above 0
+    int32_t (*netArenaGame)();           // the game is an arena or a team arena
+    int32_t (*netCaptureTheFlag)();
+    int32_t (*netAllPlaySame)();         // every character plays like the first one
+    // The handicap row of a character type: 0 when the type has none.
+    int32_t (*netCharacterRow)(int32_t typeWord, NetCharacterRow* row);
+    int32_t (*netPlayerSpared)(const NetPlayer* player);  // a remote or observing player: no knock-back
+    void (*netRememberRemotePlayers)();
+    int32_t (*netSessionHoldsWorld)();   // the session moves the world objects this frame
+    int32_t (*netWarpPending)();
+    void (*netApplyWarpAfterLoad)();
+    void (*netSplashDamage)(const float point[3]);
+    // A remote shooter's projectile is steered to the hit the shooter saw: its object's index and
+    // *node, or -1.
+    int32_t (*netHitRedirect)(MoveContext* ctx, ObjectHeader* projectile, int32_t* node);
+    // The network world objects: reset at a level's load and when its actors have started, the
+    // flag of a device, the object a player stands on (0: the note is refused), a carried object
+    // let go and a flag sent back to its base.
+    void (*worldObjectsReset)();
+    void (*worldObjectsResetTimed)();
+    int32_t (*worldObjectGetFlag)(const ObjectHeader* object);
+    void (*worldObjectSetFlag)(ObjectHeader* object, int32_t value);
+    int32_t (*noteStandingObject)(PlayerRecord* player, const ObjectHeader* object);
+    void (*clearCarriedObject)(ObjectHeader* object);
+    void (*ctfReturnFlag)(ObjectHeader* flag, NetPlayer* player, int32_t announce, int32_t reason);
+    int32_t (*messageLogPrint)(const char* text);  // a line of the session's message log
 };
 
 extern WorldHooks g_WorldHooks;

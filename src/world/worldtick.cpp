@@ -16,8 +16,6 @@
 #include "base/lists.h"
 #include "base/math.h"
 #include "data/streaming.h"
-#include "multiplayer/multiplayer.h"
-#include "multiplayer/networld.h"
 #include "render/displaylist.h"
 #include "render/effects.h"
 #include "render/lights.h"
@@ -261,7 +259,7 @@ void CollectLevelActors(WorldState* w)
     const bool strict = !(cinemaCamera || w->specialLevel);
     const bool single = ViewCount() == 1;
     const ViewPlane* firstPlanes = ViewPartsOf(FirstView()).planes;
-    const bool ctf = g_NetSessionOpen && g_NetGameType == NET_GAME_CAPTURE_THE_FLAG;
+    const bool ctf = g_NetSessionOpen && g_WorldHooks.netCaptureTheFlag() != 0;
     for (int32_t i = w->playerStartCount; i < w->actorCount; ++i) {
         ActorRecord* a = &w->levelActors[i];
         if (!(a->flags & ACTOR_IN_PLAY)) continue;
@@ -560,7 +558,7 @@ void TickObject(ObjectHeader* o)
 
 void WorldTickObjects(WorldState* w)
 {
-    if (NetSessionHoldsWorld()) return;
+    if (g_WorldHooks.netSessionHoldsWorld()) return;
     CylinderPassBeginTick();
     int32_t i = 0;
     for (; i < w->tickedCount && ClassOf(w->ticked[i]) == CLASS_PLATFORM; ++i) TickObject(w->ticked[i]);
@@ -791,19 +789,19 @@ void ActorProximityTriggers(WorldState* w, ActorRecord* mover, const float oldPo
             const bool mayLeave = (isPlayer && (flags & 0x10)) || (isCreature && (flags & 0x20));
             if (mayEnter && newDistance <= enter && oldDistance > enter) {
                 if (g_NetSessionOpen) {
-                    if (t->networkHandle == 0 || WorldObjectGetFlag(o)) continue;
+                    if (t->networkHandle == 0 || g_WorldHooks.worldObjectGetFlag(o)) continue;
                     t->ai.Alerted = 1;
                     ActorSetState(t, &t->ai, 0);
-                    WorldObjectSetFlag(o, 1);
+                    g_WorldHooks.worldObjectSetFlag(o, 1);
                 } else {
                     DeviceRaiseTouchActivation(t);
                     ActorSetState(t, &t->ai, 0);
                 }
             } else if (mayLeave && oldDistance <= leave && newDistance > leave) {
                 if (g_NetSessionOpen) {
-                    if (t->networkHandle == 0 || !WorldObjectGetFlag(o)) continue;
+                    if (t->networkHandle == 0 || !g_WorldHooks.worldObjectGetFlag(o)) continue;
                     DeviceSetRearmTimer(t, 30.0f);
-                    WorldObjectSetFlag(o, 0);
+                    g_WorldHooks.worldObjectSetFlag(o, 0);
                 } else {
                     ActorSetState(t, &t->ai, 1);
                 }
@@ -859,7 +857,7 @@ void SplashDamage(WorldState* w, const float point[3])
 {
     // A network blast hurts the local player alone, as the session layer rules.
     if (g_NetSessionOpen) {
-        NetSplashDamage(point);
+        g_WorldHooks.netSplashDamage(point);
         return;
     }
     for (int32_t i = 0; i < w->creatureCount; ++i) SplashActor(w->creatures[i], point);

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "base/requests.h"
+#include "base/settingsfile.h"
 #include "data/dataimage.h"
 #include "data/streaming.h"
 #include "datagen/sample.h"
 #include "game/gamemodes.h"
 #include "game/gamethread.h"
 #include "input/input.h"
-#include "launcher/settingsfile.h"
 #include "menus/menus.h"
 #include "platform/kernel/kernel.h"
 #include "render/renderdriver.h"

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "base/requests.h"
+#include "base/settingsfile.h"
 #include "datagen/sample.h"
 #include "game/gamestate.h"
 #include "input/input.h"
-#include "launcher/settingsfile.h"
 #include "menus/menus.h"
 #include "platform/ui/surface.h"
 #include "player/player.h"

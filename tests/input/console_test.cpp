@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "base/settingsfile.h"
 #include "datagen/console_files.h"
 #include "datagen/launcher_files.h"
 #include "drivers/record/record.h"
 #include "input/console.h"
 #include "input_fixture.h"
-#include "launcher/settingsfile.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/netsettings.h"

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "base/settingsfile.h"
 #include "base/switches.h"
 #include "datagen/launcher_files.h"
 #include "game/gamestate.h"
 #include "launcher/configstore.h"
 #include "launcher/dialogs.h"
 #include "launcher/pages.h"
-#include "launcher/settingsfile.h"
 #include "launcher/setupdialogs.h"
 #include "launcher_fixture.h"
 #include "multiplayer/multiplayer.h"

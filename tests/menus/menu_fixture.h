@@ -12,16 +12,16 @@
 #include <string>
 
 #include "base/framestate.h"
-#include "support/standin.h"
+#include "base/settingsfile.h"
 #include "data/streaming_fixture.h"
 #include "game/gamestate.h"
-#include "launcher/settingsfile.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/pads.h"
 #include "player/player.h"
 #include "render/displaylist.h"
 #include "render/draw2d.h"
+#include "support/standin.h"
 
 inline constexpr int32_t MENU_TEST_LIST_COMMANDS = 20000;
 inline DisplayListCommand g_MenuTestList[MENU_TEST_LIST_COMMANDS];

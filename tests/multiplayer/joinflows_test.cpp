@@ -3,9 +3,9 @@
 // colour controls, the listing client's exit codes, and a host that asks nobody.
 #include <thread>
 
+#include "base/settingsfile.h"
 #include "datagen/launcher_files.h"
 #include "datagen/writer.h"
-#include "launcher/settingsfile.h"
 #include "multiplayer/gm_fixture.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/net_pool.h"

@@ -6,7 +6,7 @@ check=${1:?usage: check_includes_test.sh path/to/check_includes.sh}
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 src=$tree/src
-mkdir -p "$src"/{platform/kernel,base,data,render,game,world,player,menus,shell,app,text} "$tree/drivers"
+mkdir -p "$src"/{platform/kernel,base,data,render,game,world,actors,player,menus,multiplayer,launcher,audio,input,pads,net,shell,app,text} "$tree/drivers"
 
 # A tree that keeps every rule.
 echo '#pragma once' > "$src/platform/kernel/kernel.h"
@@ -23,6 +23,14 @@ echo '#pragma once' > "$src/menus/menus.h"
 printf '#include "menus/menus.h"\n#include "world/world.h"\n' > "$src/player/player.h"
 printf '#include "world/world.h"\n#include "render/render.h"\n' > "$src/world/level.cpp"
 printf '#include "game/game.h"\n#include "world/world.h"\n' > "$src/shell/shell.h"
+# The services include each other and the layers below; the game and the gameplay include them.
+for f in actors multiplayer launcher audio input pads net; do echo '#pragma once' > "$src/$f/$f.h"; done
+printf '#include "input/input.h"\n#include "render/render.h"\n' > "$src/audio/mixer.cpp"
+printf '#include "audio/audio.h"\n#include "pads/pads.h"\n' > "$src/input/keys.cpp"
+printf '#include "net/net.h"\n#include "data/data.h"\n' > "$src/pads/rumble.cpp"
+printf '#include "audio/audio.h"\n#include "input/input.h"\n#include "pads/pads.h"\n' > "$src/game/services.cpp"
+printf '#include "net/net.h"\n#include "world/world.h"\n#include "audio/audio.h"\n' > "$src/multiplayer/session.cpp"
+printf '#include "actors/actors.h"\n#include "audio/audio.h"\n' > "$src/world/objects.cpp"
 printf '#include "shell/shell.h"\n' > "$src/app/main.cpp"
 
 status=0
@@ -58,9 +66,19 @@ bad=(
   "text/bad.cpp|base/base.h|text includes none"
   "game/bad.cpp|world/internal.h|internal to src/world"
   "world/bad.cpp|shell/shell.h|shell is the top"
-  "world/players.cpp|player/player.h|world includes none of player, menus and game"
-  "world/menus.cpp|menus/menus.h|world includes none of player, menus and game"
-  "world/loop.cpp|game/game.h|world includes none of player, menus and game"
+  "world/players.cpp|player/player.h|world includes none of player, menus, game and multiplayer"
+  "world/menus.cpp|menus/menus.h|world includes none of player, menus, game and multiplayer"
+  "world/loop.cpp|game/game.h|world includes none of player, menus, game and multiplayer"
+  "world/session.cpp|multiplayer/multiplayer.h|world includes none of player, menus, game and multiplayer"
+  "audio/listener.cpp|world/world.h|the services (audio, input, pads, net) include none of"
+  "audio/volumes.cpp|game/game.h|the services (audio, input, pads, net) include none of"
+  "audio/menus.cpp|menus/menus.h|the services (audio, input, pads, net) include none of"
+  "input/chat.cpp|multiplayer/multiplayer.h|the services (audio, input, pads, net) include none of"
+  "input/settings.cpp|launcher/launcher.h|the services (audio, input, pads, net) include none of"
+  "pads/look.cpp|player/player.h|the services (audio, input, pads, net) include none of"
+  "pads/creatures.cpp|actors/actors.h|the services (audio, input, pads, net) include none of"
+  "net/session.cpp|multiplayer/multiplayer.h|the services (audio, input, pads, net) include none of"
+  "net/bad.h|game/game.h|the services (audio, input, pads, net) include none of"
   "game/other.cpp|app/main.h|app is the top"
   "game/desk.cpp|SDL.h|desktop library"
 )

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "base/requests.h"
+#include "base/settingsfile.h"
 #include "input/console.h"
 #include "input/input.h"
-#include "launcher/settingsfile.h"
 #include "platform/ui/menu.h"
 
 namespace {

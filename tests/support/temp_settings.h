@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/settingsfile.h"
+#include "base/settingsfile.h"
 
 class TempSettingsFile {
 public:

@@ -12,8 +12,10 @@ int main(int argc, char** argv)
     ReserveConsoleMemory();
     // The world asks the players, the menus and the frame loop, and the drawing code reads the
     // game's words, through the hooks the game hands down in its one-time set-up; tests run the
-    // world and the drawing without that set-up, so they are handed down here.
+    // world and the drawing without that set-up, so they are handed down here. The services'
+    // hooks are handed down as the program does at its start.
     HandDownWorldHooks();
     HandDownRenderHooks();
+    HandDownServiceHooks();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
 // settingsfile.cpp -- typed settings over the profile file in use; one lock, and one string
 // buffer per thread (both threads read settings while a game starts).
-#include "launcher/settingsfile.h"
+#include "base/settingsfile.h"
 
 #include <cstdio>
 #include <cstring>
