@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "datagen/pak_store_writer.h"
+#include "support/sample_copy.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ protected:
         tree_ = fs::temp_directory_path() / ("ulmar-badfiles-" + std::to_string(::getpid()));
         fs::remove_all(tree_);
         const fs::path build = BuildFolder();
-        const std::string make =
-            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + tree_.string() + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_TRUE(testsupport::CopyWrittenSampleTree(build, tree_));
         fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "ulmar2");
         fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "Video_Null.so");
         // A save store with two notes, and the key map a first run writes.

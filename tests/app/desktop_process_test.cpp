@@ -18,6 +18,7 @@
 
 #include "datagen/launcher_files.h"
 #include "support/child_process.h"
+#include "support/sample_copy.h"
 #include "window_close.h"
 
 namespace {
@@ -98,10 +99,7 @@ protected:
         tree_ = fs::temp_directory_path() / ("ulmar-desktop-" + std::to_string(::getpid()));
         fs::remove_all(tree_);
         const fs::path build = BuildFolder();
-        ASSERT_EQ(std::system(((build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + tree_.string() +
-                               " >/dev/null")
-                                  .c_str()),
-                  0);
+        ASSERT_TRUE(testsupport::CopyWrittenSampleTree(build, tree_));
         fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "ulmar2");
         fs::copy_file(build / "src" / "app" / "Video_SDL.so", tree_ / "Video_SDL.so");
         std::ofstream(tree_ / "desktop.supp") << DESKTOP_LEAKS;

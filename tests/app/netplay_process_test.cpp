@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/sample_copy.h"
 
 namespace {
 
@@ -90,9 +91,7 @@ protected:
         tree_ = fs::temp_directory_path() / ("ulmar-netplay-" + std::to_string(::getpid()));
         fs::remove_all(tree_);
         const fs::path build = BuildFolder();
-        const std::string make = (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + (tree_ / "host").string() +
-                                 " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_TRUE(testsupport::CopyWrittenSampleTree(build, tree_ / "host"));
         fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
         fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
         // Each program plays in its own copy of the sample tree (each writes its settings,

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/sample_copy.h"
 
 namespace {
 
@@ -300,9 +301,7 @@ protected:
         tree_ = fs::temp_directory_path() / ("ulmar-netrel-" + std::to_string(::getpid()));
         fs::remove_all(tree_);
         const fs::path build = BuildFolder();
-        const std::string make = (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " +
-                                 (tree_ / "server").string() + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_TRUE(testsupport::CopyWrittenSampleTree(build, tree_ / "server"));
         for (const char* side : {"one", "two"}) {
             fs::copy(tree_ / "server", tree_ / side, fs::copy_options::recursive);
             fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / side / "ulmar2");

@@ -20,6 +20,7 @@
 #include "datagen/pak_store_writer.h"
 #include "platform/ui/surface.h"
 #include "support/child_process.h"
+#include "support/sample_copy.h"
 #include "window_close.h"
 
 extern char** environ;
@@ -54,9 +55,7 @@ protected:
         tree_ = fs::temp_directory_path() / ("ulmar-program-" + std::to_string(::getpid()));
         fs::remove_all(tree_);
         const fs::path build = BuildFolder();
-        const std::string make =
-            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + tree_.string() + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_TRUE(testsupport::CopyWrittenSampleTree(build, tree_));
         // The program and the null driver are copied in, so the crash report (written beside
         // the program) and the driver choice belong to this tree only.
         fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "ulmar2");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/sample_copy.h"
 
 // The build folder the test program runs from (it holds the game, its tools and its servers).
 inline std::filesystem::path ProgramBuildFolder()
@@ -32,9 +33,7 @@ protected:
         tree_ = fs::temp_directory_path() / ("ulmar-" + name + "-" + std::to_string(::getpid()));
         fs::remove_all(tree_);
         const fs::path build = ProgramBuildFolder();
-        const std::string make =
-            (build / "tools" / "datagen" / "ulmar2-mkdata").string() + " " + (tree_ / "host").string() + " >/dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_TRUE(testsupport::CopyWrittenSampleTree(build, tree_ / "host"));
         fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
         fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
         fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);

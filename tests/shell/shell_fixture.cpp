@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/kernel/kernel.h"
+#include "support/sample_copy.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ void ShellRunTest::SetUp()
             ("ulmar-shell-" + std::to_string(::getpid()) + "-" + std::to_string(s_TreeCounter++)))
                .string();
     std::filesystem::remove_all(dir_);
-    ASSERT_TRUE(datagen::WriteSampleTree(dir_));
+    ASSERT_TRUE(testsupport::CopySampleTree(
+        dir_, [](const std::filesystem::path& folder) { return datagen::WriteSampleTree(folder.string()); }));
     ASSERT_TRUE(datagen::WriteFile(TreePath("data/config.vrd"),
                                    datagen::BuildConfigStoreFile({{"Brellan\\Ulmar", "Driver", "Video_Null"}})));
     savedFolder_ = std::filesystem::current_path();
