@@ -16,7 +16,9 @@ fi
 
 step "sanitized build" eval 'cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_SANITIZE=ON \
   -DULMAR_WERROR=ON -DULMAR_TEST_UNITY=ON "${launcher[@]}" >/dev/null && cmake --build build-test -j "$jobs"'
-step "sanitized tests" eval '(cd build-test && ctest --output-on-failure --schedule-random -j "$jobs")'
+# CTest starts the longest tests first (tests/CMakeLists.txt gives their costs until a run has
+# measured them), so that no long test starts last and keeps the others' processors waiting.
+step "sanitized tests" eval '(cd build-test && ctest --output-on-failure -j "$jobs")'
 
 # The suites whose code shares state across threads run again under ThreadSanitizer: queues and
 # locks (base), streaming (data), pads and rumble, the game thread and frame loop (game), the

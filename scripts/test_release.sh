@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # test_release.sh -- builds the program and every test optimised, as players get it (Release, no
 # sanitizers), then runs every test as test.sh does for the sanitized build (each program's
-# shards side by side, each shard's tests in a shuffled order). The tests' own code is built
-# without optimisation (tests/CMakeLists.txt): the game's libraries they check are optimised.
+# shards side by side, the longest first, each shard's tests in a shuffled order). The tests' own
+# code is built without optimisation (tests/CMakeLists.txt): the game's libraries they check are
+# optimised.
 # The benchmarks are left out: bench/ has its own runs.
 # BUILD_TYPE picks another optimised build (RelWithDebInfo, MinSizeRel); the build folder is
 # build-rel for Release, else build-<type in lower case>. Warnings are errors only in test.sh's
@@ -28,5 +29,9 @@ step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$t
   "${launcher[@]}" >/dev/null && cmake --build "$folder" -j "$jobs"'
 [ "${1:-}" = build ] && steps_report
 # The include-rule checks read the sources, not what was built: test.sh's run covers them.
-step "$type tests" eval '(cd "$folder" && ctest --output-on-failure --schedule-random -j "$jobs" -E "^include_rules")'
+# The optimised programs mostly wait on frames, timers and the network (on 2 processors the tests
+# used a third of their time), so twice as many tests run side by side as there are processors
+# (TEST_JOBS sets another number); the longest start first, as in test.sh.
+test_jobs=${TEST_JOBS:-$((jobs * 2))}
+step "$type tests" eval '(cd "$folder" && ctest --output-on-failure -j "$test_jobs" -E "^include_rules")'
 steps_report
