@@ -14,8 +14,17 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
+# The sanitized build links with gold where the machine has it: the same programs in half the
+# processor time of the default linker, for some 40 programs of 50 to 200 MB. (The ThreadSanitizer
+# build keeps the default linker: the unreached check reads what its --gc-sections kept.)
+linker=()
+if command -v ld.gold >/dev/null; then
+  linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold
+          -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=gold)
+fi
 step "sanitized build" eval 'cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DULMAR_SANITIZE=ON \
-  -DULMAR_WERROR=ON -DULMAR_TEST_UNITY=ON "${launcher[@]}" >/dev/null && cmake --build build-test -j "$jobs"'
+  -DULMAR_WERROR=ON -DULMAR_TEST_UNITY=ON "${launcher[@]}" "${linker[@]}" >/dev/null &&
+  cmake --build build-test -j "$jobs"'
 # CTest starts the longest tests first (tests/CMakeLists.txt gives their costs until a run has
 # measured them), so that no long test starts last and keeps the others' processors waiting.
 step "sanitized tests" eval '(cd build-test && ctest --output-on-failure -j "$jobs")'
