@@ -13,8 +13,9 @@
 
 namespace testsupport {
 
-// Copies the process's sample tree to `to` (which must not exist yet), having it written first by
-// `write` (given the folder) if this is the process's first copy. False when the writer failed.
+// Copies the process's sample tree to `to` (which must not exist yet; its parents are made),
+// having it written first by `write` (given the folder) if this is the process's first copy.
+// False when the writer or the copy failed.
 inline bool CopySampleTree(const std::filesystem::path& to, const std::function<bool(const std::filesystem::path&)>& write)
 {
     namespace fs = std::filesystem;
@@ -35,7 +36,8 @@ inline bool CopySampleTree(const std::filesystem::path& to, const std::function<
         kept.written = true;
     }
     std::error_code failed;
-    fs::copy(kept.folder, to, fs::copy_options::recursive, failed);
+    if (to.has_parent_path()) fs::create_directories(to.parent_path(), failed);
+    if (!failed) fs::copy(kept.folder, to, fs::copy_options::recursive, failed);
     return !failed;
 }
 
