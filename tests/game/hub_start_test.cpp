@@ -5,38 +5,26 @@
 // the creature through the pad, sends its arrows along the camera's look and kills it well within a
 // minute, the player unhurt.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "actors/particles.h"
 #include "base/framestate.h"
 #include "base/math.h"
-#include "base/requests.h"
 #include "datagen/sample.h"
-#include "game/gamemodes.h"
 #include "game/gamestate.h"
-#include "input/input.h"
-#include "menus/menus.h"
 #include "player/player.h"
 #include "player/views.h"
 #include "player/weapons.h"
-#include "shell/cmdline.h"
 #include "soft_run.h"
-#include "support/temp_settings.h"
-#include "thread_run.h"
 #include "world/objects.h"
 #include "world/world.h"
 #include "world/worldstate.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int32_t RUNNER_TYPE = 102;
 constexpr int32_t CREATURE_WAKE_STATE = 2;
@@ -62,7 +50,6 @@ struct Course {
     bool runnerAwake = false;   // past its wake
 };
 Course s_Course;
-GameModeHandler s_Original = nullptr;
 
 ActorRecord* Runner()
 {
@@ -71,14 +58,12 @@ ActorRecord* Runner()
     return nullptr;
 }
 
-// The gameplay update, then a look at the player and the creature; the player keeps turned toward
+// After each gameplay update, a look at the player and the creature; the player keeps turned toward
 // the creature, as a new player looks at what stands before him.
-void Watch(GameState* state)
+void Watch(PlayerRecord* p)
 {
-    s_Original(state);
-    PlayerRecord* p = PlayersFirst(&g_Players);
     ActorRecord* runner = Runner();
-    if (p == nullptr || runner == nullptr) return;
+    if (runner == nullptr) return;
     Course& c = s_Course;
     const int64_t now = static_cast<int64_t>(g_FrameClockMs.load());
     const float* at = p->body.header.position;
@@ -101,29 +86,9 @@ void Watch(GameState* state)
 
 TEST(HubStart, ANewPlayerStandingAtTheStartIsLeftAloneForTheFirstSeconds)
 {
-    TempSettingsFile settings;
-    ResetCommandLine();
-    ClearQuitRequest();
-    const datagen::Bytes image = datagen::BuildSampleDataImage();
-    const std::string id = std::to_string(::getpid());
-    const fs::path folder = fs::temp_directory_path() / ("ulmar-hubstart-" + id);
-    fs::remove_all(folder);
-    ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, folder, PICTURE_EVERY));
-    const fs::path script = fs::temp_directory_path() / ("ulmar-hubstart-" + id + ".pad");
-    std::ofstream(script, std::ios::binary) << NewGameScript();
-    ASSERT_EQ(InputScriptLoad(script.string().c_str()), 1);
+    HubRun run("hubstart", datagen::BuildSampleDataImage(), PICTURE_EVERY);
     s_Course = Course{};
-    s_Original = g_GameModeTable[MODE_GAMEPLAY].update;
-    g_GameModeTable[MODE_GAMEPLAY].update = Watch;
-    g_GameState = {};
-    MenuListInit(&g_MenuPages);
-    EXPECT_FALSE(RunGameThreadPasses(PASSES, 900000).empty());
-    g_GameModeTable[MODE_GAMEPLAY].update = s_Original;
-    InputScriptClear();
-    UnbindSoftDriver();
-    ResetCommandLine();
-    fs::remove(script);
-    fs::remove_all(folder);
+    run.Play(NewGameScript(), PASSES, Watch);
 
     const Course& c = s_Course;
     std::printf("hub start: creature %.1f away, first blow at %lld ms, first harm at %lld ms, %lld ms watched\n",
@@ -156,16 +121,13 @@ struct Hunt {
     uint32_t seen[PARTICLE_COUNT] = {};
 };
 Hunt s_Hunt;
-GameModeHandler s_HuntOriginal = nullptr;
 // The hunt's fifteen arrows are loosed by frame 1520; the run watches a little past the last.
 constexpr int32_t HUNT_PASSES = 1600;
 
-void HuntWatch(GameState* state)
+void HuntWatch(PlayerRecord* p)
 {
-    s_HuntOriginal(state);
-    PlayerRecord* p = PlayersFirst(&g_Players);
     ActorRecord* runner = Runner();
-    if (p == nullptr || runner == nullptr) return;
+    if (runner == nullptr) return;
     Hunt& h = s_Hunt;
     const int64_t now = static_cast<int64_t>(g_FrameClockMs.load());
     const float* at = p->body.header.position;
@@ -214,33 +176,12 @@ void HuntWatch(GameState* state)
 
 TEST(HubStart, TheBowLoosedAtTheRunningCreatureKillsIt)
 {
-    TempSettingsFile settings;
-    ResetCommandLine();
-    ClearQuitRequest();
-    const datagen::Bytes image = datagen::BuildSampleDataImage();
-    const std::string id = std::to_string(::getpid());
-    const fs::path folder = fs::temp_directory_path() / ("ulmar-hubhunt-" + id);
-    fs::remove_all(folder);
-    ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, folder, PICTURE_EVERY));
-    const fs::path script = fs::temp_directory_path() / ("ulmar-hubhunt-" + id + ".pad");
+    HubRun run("hubhunt", datagen::BuildSampleDataImage(), PICTURE_EVERY);
     // The sample hunt: "new game", the bow two steps up the weapons, then its string drawn for half
     // a second and let go every two seconds (a tap looses a weak arrow that drops short of the
     // creature at this range).
-    const std::string pad = datagen::SampleHuntPadScript();
-    std::ofstream(script, std::ios::binary) << pad;
-    ASSERT_EQ(InputScriptLoad(script.string().c_str()), 1);
     s_Hunt = Hunt{};
-    s_HuntOriginal = g_GameModeTable[MODE_GAMEPLAY].update;
-    g_GameModeTable[MODE_GAMEPLAY].update = HuntWatch;
-    g_GameState = {};
-    MenuListInit(&g_MenuPages);
-    EXPECT_FALSE(RunGameThreadPasses(HUNT_PASSES, 900000).empty());
-    g_GameModeTable[MODE_GAMEPLAY].update = s_HuntOriginal;
-    InputScriptClear();
-    UnbindSoftDriver();
-    ResetCommandLine();
-    fs::remove(script);
-    fs::remove_all(folder);
+    run.Play(datagen::SampleHuntPadScript(), HUNT_PASSES, HuntWatch);
 
     const Hunt& h = s_Hunt;
     std::printf("hub hunt: weapon %d, %d shots, creature health %d, dead at %lld ms, %lld ms watched\n", h.weapon,

@@ -4,58 +4,26 @@
 // the lower half of the picture shows the level (floor, kerbs, the land round the hub), not the
 // clear colour.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "base/requests.h"
-#include "base/settingsfile.h"
 #include "datagen/sample.h"
-#include "game/gamestate.h"
-#include "input/input.h"
-#include "menus/menus.h"
 #include "platform/ui/surface.h"
 #include "player/player.h"
-#include "render/renderdriver.h"
-#include "shell/cmdline.h"
 #include "soft_run.h"
-#include "thread_run.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int32_t PLAY_PASSES = 640;
 constexpr float EYE_HEIGHT = 82.944f;   // without a character record
 
 TEST(PlayView, ANewGameStandsTheEyeOverTheHubFloorAndTheLowerHalfShowsTheLevel)
 {
-    const std::string id = std::to_string(::getpid());
-    const fs::path frames = fs::temp_directory_path() / ("ulmar-playview-" + id);
-    const fs::path ini = fs::temp_directory_path() / ("ulmar-playview-" + id + ".ini");
-    const fs::path script = fs::temp_directory_path() / ("ulmar-playview-" + id + ".pad");
-    fs::remove_all(frames);
-    fs::remove(ini);
-    ResetCommandLine();
-    SetSettingsFile(ini.string().c_str());
-    ClearQuitRequest();
-    const datagen::Bytes image = datagen::BuildSampleDataImage();
-    ASSERT_NO_FATAL_FAILURE(BindSoftDriver(image, frames, 20));
+    HubRun run("playview", datagen::BuildSampleDataImage(), 20);
     const std::string pad = NewGameScript();
     ASSERT_FALSE(pad.empty());
-    std::ofstream(script, std::ios::binary) << pad;
-    ASSERT_EQ(InputScriptLoad(script.string().c_str()), 1);
-    g_GameState = {};
-    MenuListInit(&g_MenuPages);
-    RunGameThreadPasses(PLAY_PASSES);
-    InputScriptClear();
-    UnbindSoftDriver();
-    SetSettingsFile(nullptr);
+    run.Play(pad, PLAY_PASSES, nullptr);
 
     // The player as the run left it: on the hub's floor (height 0) at its start, facing +z.
     const PlayerRecord* p = PlayersFirst(&g_Players);
@@ -69,11 +37,8 @@ TEST(PlayView, ANewGameStandsTheEyeOverTheHubFloorAndTheLowerHalfShowsTheLevel)
     EXPECT_NEAR(std::fabs(p->body.yaw), 3.14159f, 0.2f) << "the start faces into the hub";
 
     plat::Surface last;
-    ASSERT_TRUE(plat::SurfaceReadPng((frames / "frame000620.png").string(), last));
+    ASSERT_TRUE(plat::SurfaceReadPng((run.Folder() / "frame000620.png").string(), last));
     EXPECT_GT(LowerHalfDrawn(last), 0.9) << "the lower half shows the floor and the land round the hub";
-    fs::remove_all(frames);
-    fs::remove(script);
-    fs::remove(ini);
 }
 
 } // namespace

@@ -1,22 +1,35 @@
 // soft_run.h -- the game thread run on the sample data with the software driver writing its
-// pictures, and the reading of those pictures: the share of the lower half that is drawn and the
-// horizontal pan of a band of rows between two pictures.
+// pictures (HubRun: a pad script played with a hook on the gameplay updates), and the reading of
+// those pictures: the share of the lower half that is drawn and the horizontal pan of a band of
+// rows between two pictures.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/requests.h"
 #include "data/dataimage.h"
 #include "datagen/sample.h"
+#include "game/gamemodes.h"
+#include "game/gamestate.h"
+#include "input/input.h"
+#include "menus/menus.h"
 #include "platform/ui/surface.h"
+#include "player/player.h"
 #include "render/renderdriver.h"
+#include "shell/cmdline.h"
+#include "support/temp_settings.h"
+#include "thread_run.h"
 
 // The sample pad script's way into a new game: past the legal screen and the title picture,
 // "start game", then "new game" (the last line is at frame 452).
@@ -54,6 +67,69 @@ inline void UnbindSoftDriver()
     unsetenv("VIDEO_SOFT_DIR");
     unsetenv("VIDEO_SOFT_EVERY");
 }
+
+// A run of the game thread on the sample data with the software driver, played through a pad
+// script, with an optional hook on the gameplay mode's update: it sees the player after every
+// update and may place it. The run keeps the data image and has a settings file of its own; the
+// folder holds the pictures, every `every`th frame. Everything is put back and removed when the run goes.
+class HubRun {
+public:
+    using Hook = void (*)(PlayerRecord* player);
+
+    HubRun(const std::string& name, datagen::Bytes image, int32_t every) : image_(std::move(image))
+    {
+        const std::string id = std::to_string(::getpid());
+        folder_ = std::filesystem::temp_directory_path() / ("ulmar-" + name + "-" + id);
+        script_ = std::filesystem::temp_directory_path() / ("ulmar-" + name + "-" + id + ".pad");
+        std::filesystem::remove_all(folder_);
+        ResetCommandLine();
+        ClearQuitRequest();
+        BindSoftDriver(image_, folder_, every);
+    }
+    ~HubRun()
+    {
+        UnbindSoftDriver();
+        ResetCommandLine();
+        std::filesystem::remove_all(folder_);
+        std::filesystem::remove(script_);
+    }
+    HubRun(const HubRun&) = delete;
+    HubRun& operator=(const HubRun&) = delete;
+
+    // Plays the pad script for `passes` passes of the game thread, the hook (when given) called
+    // after each gameplay update.
+    void Play(const std::string& pad, int32_t passes, Hook hook)
+    {
+        std::ofstream(script_, std::ios::binary) << pad;
+        ASSERT_EQ(InputScriptLoad(script_.string().c_str()), 1);
+        s_Hook = hook;
+        s_Original = g_GameModeTable[MODE_GAMEPLAY].update;
+        g_GameModeTable[MODE_GAMEPLAY].update = Update;
+        g_GameState = {};
+        MenuListInit(&g_MenuPages);
+        // A run that writes many pictures takes long on a loaded machine.
+        EXPECT_FALSE(RunGameThreadPasses(passes, WAIT_CAP_MS).empty());
+        g_GameModeTable[MODE_GAMEPLAY].update = s_Original;
+        InputScriptClear();
+    }
+    const std::filesystem::path& Folder() const { return folder_; }
+
+private:
+    static constexpr int32_t WAIT_CAP_MS = 900000;
+
+    static void Update(GameState* state)
+    {
+        s_Original(state);
+        if (PlayerRecord* p = PlayersFirst(&g_Players); p != nullptr && s_Hook != nullptr) s_Hook(p);
+    }
+
+    static inline Hook s_Hook = nullptr;
+    static inline GameModeHandler s_Original = nullptr;
+    TempSettingsFile settings_;
+    datagen::Bytes image_;   // the data image the game reads while the run lives
+    std::filesystem::path folder_;
+    std::filesystem::path script_;
+};
 
 inline std::filesystem::path FramePath(const std::filesystem::path& folder, uint32_t frame)
 {

@@ -13,19 +13,12 @@
 #include <vector>
 
 #include "base/framestate.h"
-#include "base/requests.h"
-#include "base/settingsfile.h"
 #include "base/switches.h"
 #include "datagen/input_files.h"
 #include "datagen/sample.h"
-#include "game/gamemodes.h"
 #include "game/gamestate.h"
-#include "input/input.h"
-#include "menus/menus.h"
 #include "player/player.h"
-#include "shell/cmdline.h"
 #include "soft_run.h"
-#include "thread_run.h"
 
 namespace {
 
@@ -34,71 +27,8 @@ namespace fs = std::filesystem;
 constexpr double PI = 3.14159265358979;
 constexpr uint8_t RIGHT_KEY = 0xCD;
 constexpr uint8_t LEFT_KEY = 0xCB;
-constexpr int32_t RUN_WAIT_CAP_MS = 900000;
 // The software driver writes every other frame (the even ones).
 constexpr int32_t WRITE_EVERY = 2;
-
-// A run of the game thread with a hook on the gameplay mode's update: it sees the player on every
-// call (every other pass) and may place it. The folder holds the pictures.
-class HubRun {
-public:
-    using Hook = void (*)(PlayerRecord* player);
-
-    HubRun(const std::string& name, const datagen::Bytes& image, int32_t every)
-    {
-        const std::string id = std::to_string(::getpid());
-        folder_ = fs::temp_directory_path() / ("ulmar-" + name + "-" + id);
-        ini_ = fs::temp_directory_path() / ("ulmar-" + name + "-" + id + ".ini");
-        script_ = fs::temp_directory_path() / ("ulmar-" + name + "-" + id + ".pad");
-        fs::remove_all(folder_);
-        fs::remove(ini_);
-        ResetCommandLine();
-        SetSettingsFile(ini_.string().c_str());
-        ClearQuitRequest();
-        BindSoftDriver(image, folder_, every);
-    }
-    ~HubRun()
-    {
-        UnbindSoftDriver();
-        SetSettingsFile(nullptr);
-        ResetCommandLine();
-        fs::remove_all(folder_);
-        fs::remove(ini_);
-        fs::remove(script_);
-    }
-    HubRun(const HubRun&) = delete;
-    HubRun& operator=(const HubRun&) = delete;
-
-    // Plays the pad script for passes passes, the hook called on each gameplay update.
-    void Play(const std::string& pad, int32_t passes, Hook hook)
-    {
-        std::ofstream(script_, std::ios::binary) << pad;
-        ASSERT_EQ(InputScriptLoad(script_.string().c_str()), 1);
-        s_Hook = hook;
-        s_Original = g_GameModeTable[MODE_GAMEPLAY].update;
-        g_GameModeTable[MODE_GAMEPLAY].update = Update;
-        g_GameState = {};
-        MenuListInit(&g_MenuPages);
-        // A run that writes a picture every other frame takes long on a loaded machine.
-        EXPECT_TRUE(RunGameThreadPasses(passes, RUN_WAIT_CAP_MS).size() > 0);
-        g_GameModeTable[MODE_GAMEPLAY].update = s_Original;
-        InputScriptClear();
-    }
-    const fs::path& Folder() const { return folder_; }
-
-private:
-    static void Update(GameState* state)
-    {
-        s_Original(state);
-        if (PlayerRecord* p = PlayersFirst(&g_Players); p != nullptr && s_Hook != nullptr) s_Hook(p);
-    }
-
-    static inline Hook s_Hook = nullptr;
-    static inline GameModeHandler s_Original = nullptr;
-    fs::path folder_;
-    fs::path ini_;
-    fs::path script_;
-};
 
 // ---- Turning --------------------------------------------------------------------------------------
 // The player's yaw as the gameplay updates saw it, with the frame and the frame clock.
