@@ -16,6 +16,14 @@ endif()
 # the program's static data lies below 4 GB (see Addr32). Driver libraries opt back in.
 add_library(ulmar_options INTERFACE)
 target_compile_options(ulmar_options INTERFACE ${ULMAR_WARNINGS} ${ULMAR_SAN_FLAGS})
+# The tests' own code (targets that set ULMAR_TEST_CODE) leaves out one check of the
+# undefined-behaviour sanitizer, the dynamic type of each object a member is called on (vptr): it
+# instruments every call on GoogleTest's polymorphic fixtures and assertions and took a fifth of
+# the sanitized build of the tests. The game's code, whose one polymorphic class is the sound
+# sink, keeps every check.
+if(ULMAR_SANITIZE)
+  target_compile_options(ulmar_options INTERFACE $<$<BOOL:$<TARGET_PROPERTY:ULMAR_TEST_CODE>>:-fno-sanitize=vptr>)
+endif()
 target_link_options(ulmar_options INTERFACE ${ULMAR_SAN_FLAGS})
 # A program links the folder libraries as a group, and a copy of the group may come after the
 # system libraries (PNG, SDL2): an object taken from it there (whichever object first defines a
