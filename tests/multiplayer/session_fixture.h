@@ -1,6 +1,7 @@
 // session_fixture.h -- two (or more) sessions of this program in one process, each with its own
 // session record, players and engine, against the game server on 127.41.<test>.1, all on one
-// stepped clock: every wait of an engine steps the clock 1 ms and runs the server.
+// stepped clock: every wait of an engine steps the clock 1 ms and runs the server. Each test has a
+// number of its own: two tests on one number cannot run side by side (the server's port is taken).
 #pragma once
 
 #include <gtest/gtest.h>

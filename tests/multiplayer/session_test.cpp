@@ -415,7 +415,7 @@ std::string KeyOf(RtEngine* engine, uint32_t infoId)
 // that stay unconfirmed are given again after 10 s.
 TEST_F(Session, RefusedOrUnansweredNamesAreGivenAgain)
 {
-    StartServer(9);
+    ASSERT_NO_FATAL_FAILURE(StartServer(13));
     SessionSide& anna = AddSide("Anna");
     SessionSide& bert = AddSide("Bert");
     ASSERT_EQ(Connect(anna), 1);
