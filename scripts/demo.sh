@@ -55,13 +55,19 @@ status=0
     "$root/build/src/app/ulmar2" -Speech -CommandFile demo.cfg -CommandOutFile console-out.txt >ulmar2.log 2>&1
 ) || status=$?
 
+# fresh_copy DIR: a fresh copy of the sample data in DIR, with an empty frames folder, for a
+# short run of its own.
+fresh_copy() {
+  mkdir -p "$1"
+  cp -R "$sample/." "$1/"
+  mkdir -p "$1/frames"
+}
+
 # The Italian edition in a short run of its own (pads/briefing.txt, no launcher): "new game" enters
 # the hub, whose briefing opens by itself; then the pause page's inventory and objectives, and its
 # "exit to windows" question answered "no".
 brief=$run/briefing
-mkdir -p "$brief"
-cp -R "$sample/." "$brief/"
-mkdir -p "$brief/frames"
+fresh_copy "$brief"
 brief_status=0
 (
   cd "$brief"
@@ -75,9 +81,7 @@ brief_status=0
 # bow chosen, drawn and loosed, the flare fired. Every frame is kept, so the arrow's short flight
 # with its trail is among them.
 shot=$run/shot
-mkdir -p "$shot"
-cp -R "$sample/." "$shot/"
-mkdir -p "$shot/frames"
+fresh_copy "$shot"
 shot_status=0
 (
   cd "$shot"
@@ -90,9 +94,7 @@ shot_status=0
 # hub's running creature, the bow raised and an arrow loosed every two seconds until it falls; the
 # actor log keeps the creature's wounds and fall, every 20th frame is kept.
 hunt=$run/hunt
-mkdir -p "$hunt"
-cp -R "$sample/." "$hunt/"
-mkdir -p "$hunt/frames"
+fresh_copy "$hunt"
 hunt_status=0
 (
   cd "$hunt"
