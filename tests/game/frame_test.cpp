@@ -341,6 +341,55 @@ TEST_F(GameLoopTest, SoundWorkEveryNPlusOnePasses)
     StopSpeech();
 }
 
+// The shell suspends the game when its window loses the focus or the launcher is shown over it:
+// the game thread then holds before its next pass, but not in a network game, whose peers do not
+// wait for one player's window.
+TEST_F(GameLoopTest, ASuspendedGameHoldsItsPassesButANetworkGameGoesOn)
+{
+    g_GameModeTable[MODE_GAMEPLAY].update = CountUpdate;
+    g_GameState.currentMode = MODE_GAMEPLAY;
+    g_GameState.fadeState = 0;
+    g_GameSuspended.store(1);
+    // Whatever the test's end, later tests find the game resumed and no session.
+    struct Resume {
+        ~Resume()
+        {
+            g_GameSuspended.store(0);
+            g_StopGameThread.store(0);
+            g_NetSessionOpen = 0;
+        }
+    } resume;
+    // With the program quitting meanwhile a hold ends at once and the pass gives up before it
+    // counts; a pass that does not hold counts, then sees the quit.
+    struct Case {
+        const char* what;
+        int32_t network;
+        int32_t passesCounted;
+    } cases[] = {
+        {"single player holds", 0, 0},
+        {"a network game does not", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_NetSessionOpen = c.network;
+        g_StopGameThread.store(1);
+        const int32_t passes = g_PassCounter;
+        EXPECT_FALSE(GameLoopPass(&g_GameState));
+        ASSERT_EQ(g_PassCounter - passes, c.passesCounted);
+    }
+    // Suspended, the network game's passes go on updating and building frames.
+    g_StopGameThread.store(0);
+    g_NetSessionOpen = 1;
+    s_Updates = 0;
+    const int32_t frames = SubmittedFrameCount();
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(GameLoopPass(&g_GameState));
+        PumpAll();
+    }
+    EXPECT_EQ(s_Updates, 1);
+    EXPECT_EQ(SubmittedFrameCount(), frames + 2);
+}
+
 TEST_F(GameLoopTest, TransitionModeBuildsFramesOnlyOnUpdatePasses)
 {
     g_GameState.currentMode = MODE_TRANSITION;

@@ -3,6 +3,7 @@
 // and marks outside the table.
 #include <cmath>
 
+#include "input/inputhooks.h"
 #include "input_fixture.h"
 #include "multiplayer/messagelog.h"
 
@@ -91,6 +92,62 @@ TEST_F(Functions, MessageStartsChatOnlyInANetworkGameInPlayWithTheConsoleClosed)
     // The console key while chat entry runs does nothing.
     ApplyGameFunction(FUNCTION_CONSOLE, 1, 0);
     EXPECT_EQ(g_ConsoleIsOpen, 0);
+}
+
+// A menu page open during play (the pause page, say) counts as outside play: chat and the console
+// do not open, text entry is off, and a held turn key turns at the menus' rate.
+TEST_F(Functions, AMenuPageOpenDuringPlayCountsAsOutsidePlay)
+{
+    // The page on the full-screen list, and the frame loop's count of the pages it saw open.
+    MenuPage page{};
+    MenuListInit(&g_MenuPages);
+    const auto showPage = [&](bool shown) {
+        g_MenuPages.header.head = shown ? &page : nullptr;
+        g_MenuPages.header.tail = shown ? &page : nullptr;
+        g_MenuPages.header.count = shown ? 1 : 0;
+    };
+    struct LoopCount {
+        int32_t (*saved)() = g_InputHooks.menusOpenCount;
+        ~LoopCount()
+        {
+            g_InputHooks.menusOpenCount = saved;
+            MenuListInit(&g_MenuPages);
+        }
+    } loopCount;
+    g_InputHooks.menusOpenCount = [] { return g_MenuPages.header.count; };
+    g_NetSessionOpen = 1;
+    g_GameState.settings.controls[0].horizontalSensitivity = 50;
+
+    showPage(true);
+    Key(0x32, true);   // M: MESSAGE
+    PollAfter(10);
+    EXPECT_EQ(ChatEntryActive(), 0) << "no chat behind the page";
+    Key(0x32, false);
+    PollAfter(10);
+    ApplyGameFunction(FUNCTION_CONSOLE, 1, 0);
+    EXPECT_EQ(g_ConsoleIsOpen, 0) << "no console behind the page";
+    Key(0x49, true);   // TURNR, TURNSPEED 60
+    PollAfter(10);
+    EXPECT_EQ(State().stickX, 80) << "the menus' rate for Horizontal 50";
+    Key(0x49, false);
+    PollAfter(10);
+
+    // The page gone, the same keys act in play; a page opening over a chat line stops its entry.
+    showPage(false);
+    Key(0x49, true);
+    PollAfter(10);
+    EXPECT_EQ(State().stickX, 60);
+    Key(0x49, false);
+    Key(0x32, true);
+    PollAfter(10);
+    Key(0x32, false);
+    PollAfter(10);
+    ASSERT_EQ(ChatEntryActive(), 1);
+    EXPECT_EQ(TextEntryActive(), 1);
+    showPage(true);
+    EXPECT_EQ(TextEntryActive(), 0) << "typing goes to the page";
+    showPage(false);
+    EXPECT_EQ(TextEntryActive(), 1);
 }
 
 TEST_F(Functions, ValuesOutsideTheTableAndPlayersOutsideTheFourMarkNothing)

@@ -72,6 +72,30 @@ TEST(GameServerLogLimit, BoundsEachAddressAndEveryAddressTogetherAndCountsAfter)
     EXPECT_EQ(Count(counts, "4920 more lines like \"stranger\" from all addresses"), 1);
 }
 
+// The limiter tells 127 kinds apart; every further kind is counted with the others under one
+// name, "lines of other kinds", sharing its bounds.
+TEST(GameServerLogLimit, KindsPastTheFirst127AreCountedTogether)
+{
+    GsLogLimiter limiter;
+    std::vector<std::string> counts;
+    for (int32_t k = 0; k < GS_LOG_KINDS_MAX - 1; ++k) {
+        EXPECT_EQ(Allowed(limiter, 1000, "kind " + std::to_string(k), A, 1, &counts), 1) << k;
+    }
+    // Further kinds, one line each from one address: together they have one address's share.
+    int32_t others = 0;
+    for (int32_t k = GS_LOG_KINDS_MAX - 1; k < GS_LOG_KINDS_MAX - 1 + 2 * GS_LOG_PER_ADDRESS; ++k) {
+        others += Allowed(limiter, 1000, "kind " + std::to_string(k), A, 1, &counts);
+    }
+    EXPECT_EQ(others, GS_LOG_PER_ADDRESS);
+    // A known kind keeps a share of its own.
+    EXPECT_EQ(Allowed(limiter, 1000, "kind 5", A, 1, &counts), 1);
+    EXPECT_TRUE(counts.empty());
+    counts.clear();
+    limiter.Sweep(1000 + GS_LOG_PERIOD_MS, &counts);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0], "40 more lines like \"lines of other kinds\" from 127.0.0.2 left out in 10 s\n");
+}
+
 // Garbage by the thousand that claims a client's address and port: the client stays, its honest
 // messages pass, and the log holds a bounded share of the lines with a count after.
 TEST(GameServerHostile, GarbageFromAClientsPortFillsNoLog)

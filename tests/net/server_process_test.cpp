@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "datagen/net_files.h"
 #include "net/fake_server.h"
 #include "net/net_harness.h"
 #include "platform/kernel/kernel.h"
@@ -26,6 +27,23 @@ pid_t StartInFolder(const std::string& folder, const std::string& command, const
 int RunToEnd(const std::string& folder, const std::string& command, const std::string& output)
 {
     return FinishChild(StartChild(command, output, folder), 20000);
+}
+
+// A port P on the address whose datagram port, stream port P + 1 and datagram port P + 2 were
+// free, among the Game Manager's usual ports (a configuration keeps its ports as 16-bit signed
+// numbers); 0 when none was.
+int32_t FreeConfiguredPorts(plat::Ipv4 address)
+{
+    for (int32_t p = 12800; p + 2 <= 12889; ++p) {
+        plat::Socket first(plat::SocketKind::Datagram);
+        plat::Socket stream(plat::SocketKind::Stream);
+        plat::Socket query(plat::SocketKind::Datagram);
+        if (first.Bind(address, static_cast<uint16_t>(p)) && stream.Bind(address, static_cast<uint16_t>(p + 1)) &&
+            query.Bind(address, static_cast<uint16_t>(p + 2))) {
+            return p;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -199,7 +217,52 @@ TEST(ServerProcess, TheLogFileTurnsOverAtItsLimit)
     EXPECT_NE(kept.find("log size limit of 4096 bytes reached: kept as server.log.1, the log goes on in a new server.log"),
               std::string::npos)
         << kept;
-    EXPECT_LE(kept.size(), 4096u + 200u);
-    EXPECT_EQ(log.rfind("log goes on from server.log.1\n", 0), 0u) << log;
+    // The kept file holds every line that fitted in 4096 bytes, then the limit's own line; the
+    // line that would have taken it past them opens the new file, after the line naming the kept.
+    const size_t limitLine = kept.rfind("log size limit of");
+    ASSERT_NE(limitLine, std::string::npos) << kept;
+    EXPECT_LE(limitLine, 4096u) << kept;
+    const std::string goesOn = "log goes on from server.log.1\n";
+    ASSERT_EQ(log.rfind(goesOn, 0), 0u) << log;
+    const size_t firstLineEnd = log.find('\n', goesOn.size());
+    ASSERT_NE(firstLineEnd, std::string::npos) << log;
+    EXPECT_GT(limitLine + (firstLineEnd + 1 - goesOn.size()), 4096u) << "the new file's first line fitted\n" << kept << log;
     EXPECT_NE(log.find("game server stopped"), std::string::npos) << log;
+}
+
+// ulmar2-server --config takes its player limit from the configuration's MaxPlayers; an explicit
+// --max-players wins over it.
+TEST(ServerProcess, AConfigurationsMaxPlayersIsTheLimitUnlessTheOptionGivesOne)
+{
+    struct Case {
+        const char* what;
+        const char* option;
+        const char* players;
+    } cases[] = {
+        {"the configuration's", "", ", 5 players, "},
+        {"the option's", " --max-players 9", ", 9 players, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder("srvcfg");
+        // The server and its Game Manager on a loopback address of this test's own, on ports that
+        // were free there: the server's datagram port, its stream port after it and the query port.
+        const plat::Ipv4 address = 0x7F27CB01u;   // 127.39.203.1
+        const int32_t port = FreeConfiguredPorts(address);
+        ASSERT_NE(port, 0);
+        folder.Write("dedicated.cfg", datagen::BuildHostConfigFile({{"HostName", "Limit Game"},
+                                                                    {"HostPort", std::to_string(port + 2)},
+                                                                    {"ServerPort", std::to_string(port)},
+                                                                    {"MaxPlayers", "5"}}));
+        const int ended = RunToEnd(folder.path,
+                                   "env ULMAR2_BIND_ADDRESS=" + plat::FormatIpv4(address) + " " + SERVER_PROGRAM +
+                                       " --config dedicated.cfg --lan --quit-after 1 --log server.log" + c.option,
+                                   "server.txt");
+        EXPECT_EQ(ended, 0) << folder.Read("server.txt");
+        const std::string log = folder.Read("server.log");
+        EXPECT_NE(log.find("game server on " + plat::FormatIpv4(address) + ": TCP port " + std::to_string(port + 1) +
+                           ", UDP port " + std::to_string(port) + c.players),
+                  std::string::npos)
+            << log << folder.Read("server.txt");
+    }
 }

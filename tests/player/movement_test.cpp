@@ -754,3 +754,58 @@ TEST_F(PlayerHarness, TurningAndStrafingRightGoTowardTheViewsRightAtOneRatePerTi
     EXPECT_GT(p().body.header.position[0], x + 10.0f) << "strafe right goes to the view's right";
     EXPECT_NEAR(p().body.header.position[2], z, 1.0f);
 }
+
+// Standing, a turn to the right plays the turn-right animation 2910 and a turn to the left 2900,
+// whichever control turns (the turn keys or the mouse); standing still plays 1.
+TEST_F(PlayerHarness, AStandingTurnPlaysTheAnimationOfItsSide)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    struct Case {
+        const char* what;
+        int8_t stickX;      // the turn keys
+        float mouseTurn;    // a mouse turn (positive: moved right)
+        int32_t animKey;
+    } cases[] = {
+        {"the right key", 127, 0.0f, 2910},
+        {"the left key", -127, 0.0f, 2900},
+        {"the mouse moved right", 0, 0.1f, 2910},
+        {"the mouse moved left", 0, -0.1f, 2900},
+        {"no turn", 0, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(p().state, 2);
+        g_Pads[0].ext.turnActive = c.mouseTurn != 0.0f ? 1 : 0;
+        g_Pads[0].ext.turnDelta = c.mouseTurn;
+        const float before = p().body.yaw;
+        Frame(0, c.stickX);
+        ASSERT_EQ(p().state, 2) << "turning on the spot stands";
+        if (c.animKey != 1) {
+            EXPECT_GT(std::fabs(p().body.yaw - before), DEG) << "more than a degree this frame";
+        }
+        EXPECT_EQ(p().animKey, c.animKey);
+    }
+}
+
+// A rider's view rolls (eased by 0.1) toward 8 degrees per unit of turn, into the turn, less the
+// turn the frame made: (8 x turn - the yaw turned right) x pi/180.
+TEST_F(PlayerHarness, ARidersRollLeansIntoTheTurnLessTheTurnMade)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    ActorRecord& body = p().body;
+    PlayerSetState(&p(), &body, 33);
+    p().mountType = 310;
+    for (float turn : {1.0f, -1.0f}) {
+        SCOPED_TRACE(turn);
+        p().input = PlayerControlInput{};
+        p().input.turn = turn;
+        p().rollOffset = 0.0f;
+        g_FrameTicks = 1.0f;
+        const float before = body.yaw;
+        PlayerRideMove(&p(), &body);
+        const float turnedRight = before - body.yaw;
+        ASSERT_GT(turnedRight * turn, 0.5f * DEG) << "the mount turned the way of the turn";
+        EXPECT_NEAR(p().rollOffset, 0.1f * (8.0f * turn - turnedRight) * DEG, 1e-6f);
+        EXPECT_GT(p().rollOffset * turn, 0.0f) << "leaning into the turn";
+    }
+}

@@ -8,6 +8,7 @@
 #include "audio/audio.h"
 #include "base/framestate.h"
 #include "level_fixture.h"
+#include "multiplayer/multiplayer.h"
 #include "multiplayer/session.h"
 #include "support/quiet_sound_engine.h"
 
@@ -714,6 +715,62 @@ TEST_F(EventsTest, ProximityEntersDevicesFromOutsideAndLeavingSetsStateOne)
     const float to[3] = {1020.0f, 0.0f, 0.0f};
     ActorProximityTriggers(&w, &mover.actor, from, to);
     EXPECT_EQ(StandInCount("ActorSetState"), 0);
+}
+
+// In a network game a device is one of the synchronised world objects: a player entering its
+// range raises it (activation byte 1, state 0) and sets its shared flag, once, while the flag is
+// clear; leaving its range clears the flag. A device without a network handle is left alone.
+TEST_F(EventsTest, InANetworkGameProximityRaisesADeviceOnceThroughItsSharedFlag)
+{
+    LoadRows({});
+    WorldState& w = g_WorldState;
+    TestActor device(CLASS_DEVICE, 0, 0, 0);
+    AttrSetWord(&device.attributes, 20, 0x4 | 0x10);   // player enters, player leaves
+    AttrSetFloat(&device.attributes, 32, 100.0f);      // enter radius
+    AttrSetFloat(&device.attributes, 36, 150.0f);      // leave radius
+    w.proximityTriggers[0] = device.header();
+    w.proximityTriggerCount = 1;
+    TestActor mover(CLASS_PLAYER, 0, 0, 0);
+    g_NetSessionOpen = 1;
+    WorldObjectsReset();
+    ASSERT_NE(WorldObjectRegister(device.header(), &device.actor.ai, CLASS_DEVICE), nullptr);
+    const auto move = [&](float fromX, float toX) {
+        const float from[3] = {fromX, 0.0f, 0.0f};
+        const float to[3] = {toX, 0.0f, 0.0f};
+        StandInClear();
+        ActorProximityTriggers(&w, &mover.actor, from, to);
+    };
+
+    // Without a network handle nothing happens.
+    move(200, 90);
+    EXPECT_EQ(StandInCount("ActorSetState"), 0);
+    EXPECT_EQ(WorldObjectGetFlag(device.header()), 0);
+
+    device.actor.networkHandle = 7;
+    move(200, 90);
+    EXPECT_EQ(StandInLastArgument("ActorSetState", -1), 0) << "raised";
+    EXPECT_EQ(device.actor.ai.Alerted, 1);
+    EXPECT_EQ(WorldObjectGetFlag(device.header()), 1);
+
+    // Raised already (by this player or another): entering again does nothing.
+    device.actor.ai.Alerted = 0;
+    move(200, 90);
+    EXPECT_EQ(StandInCount("ActorSetState"), 0);
+    EXPECT_EQ(device.actor.ai.Alerted, 0);
+
+    // Leaving clears the flag (and re-arms the device) without a state change; once back in its
+    // state 1 the device can be raised again.
+    move(140, 160);
+    EXPECT_EQ(StandInCount("ActorSetState"), 0);
+    EXPECT_EQ(WorldObjectGetFlag(device.header()), 0);
+    ActorSetState(&device.actor, &device.actor.ai, 1);
+    move(200, 90);
+    EXPECT_EQ(StandInLastArgument("ActorSetState", -1), 0);
+    EXPECT_EQ(device.actor.ai.State, 0);
+    EXPECT_EQ(WorldObjectGetFlag(device.header()), 1);
+
+    WorldObjectsReset();
+    g_NetSessionOpen = 0;
 }
 
 TEST_F(EventsTest, SplashDestroysNearbyDestructiblesRousesCreaturesAndHurtsTheNearPlayer)
