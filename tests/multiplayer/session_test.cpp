@@ -199,7 +199,7 @@ TEST_F(Session, ConnectAlternatesTheAddressesAndFailsWithoutOne)
     StartServer(3);
     g_NetGame.hasAltAddress = true;
     g_NetGame.altAddress = g_NetGame.serverAddress;
-    g_NetGame.serverAddress = "127.41.3.200";   // nobody listens there
+    g_NetGame.serverAddress = TestLoopbackText(SESSION_RANGE_BYTE + 3, 200);   // nobody listens there
     SessionSide& side = AddSide("Alt");
     ASSERT_EQ(Connect(side), 1);
     EXPECT_TRUE(Has(side, "Retrying connection. Press ESC to abort..."));
