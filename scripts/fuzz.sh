@@ -46,6 +46,15 @@ done
 
 cases_of() { echo "tests/${folder[$1]}"; }
 
+# Each target runs in a working folder of its own, made empty for the run: the files one writes
+# where it runs (the settings file the demo start reads and writes back, say) are never read by
+# another running beside it, nor by the next run. Memory-backed where the host has it, as the
+# targets' scratch files are.
+work=/dev/shm
+[ -d "$work" ] && [ -w "$work" ] || work=$(pwd)/build-fuzz
+work=$work/ulmar-fuzz-work-$$
+trap 'rm -rf "$work"' EXIT
+
 run_one() {
   local t=$1
   local cases
@@ -53,8 +62,13 @@ run_one() {
   mkdir -p "$corpus/$t" "$crashes/$t"
   local dirs=("$corpus/$t")
   [ -d "$cases" ] && dirs+=("$(pwd)/$cases")
-  if build-fuzz/"$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$crashes/$t/" "${dirs[@]}" >"build-fuzz/$t.log" 2>&1; then
+  local here
+  here=$(pwd)
+  rm -rf "${work:?}/$t"
+  mkdir -p "$work/$t"
+  if (cd "$work/$t" && "$here/build-fuzz/$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$t/" "${dirs[@]}") \
+      >"build-fuzz/$t.log" 2>&1; then
     echo "$t: $(grep -E '^stat::number_of_executed_units' "build-fuzz/$t.log" | awk '{print $2}') runs," \
       "$(grep -oE 'cov: [0-9]+' "build-fuzz/$t.log" | tail -1) edges, no find"
   else
