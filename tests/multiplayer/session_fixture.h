@@ -1,7 +1,8 @@
 // session_fixture.h -- two (or more) sessions of this program in one process, each with its own
-// session record, players and engine, against the game server on 127.41.<test>.1, all on one
-// stepped clock: every wait of an engine steps the clock 1 ms and runs the server. Each test has a
-// number of its own: two tests on one number cannot run side by side (the server's port is taken).
+// session record, players and engine, against the game server on <100 + test>.1 of the process's
+// loopback range (support/test_addresses.h), all on one stepped clock: every wait of an engine
+// steps the clock 1 ms and runs the server. Each test has a number of its own, so that no two
+// tests of a process share the server's address.
 #pragma once
 
 #include <gtest/gtest.h>
