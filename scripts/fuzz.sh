@@ -2,10 +2,11 @@
 # fuzz.sh [seconds] [target...] -- builds every fuzz target with clang in build-fuzz/ (libFuzzer,
 # AddressSanitizer, UndefinedBehaviorSanitizer), writes their seed corpora with the datagen
 # writers, and runs each named target (default: all of fuzz/targets.txt) for the given time
-# (default 60 s), as many side by side as the machine has cores (or JOBS). A find is written to
-# build-fuzz/crashes/<target>/ and fails the run; once mended in the reader, keep it in the
-# target's cases folder (fuzz/targets.txt), where a GoogleTest replays it and this script feeds
-# it to the fuzzer too. `fuzz.sh build` builds the targets and stops.
+# (default 60 s), as many side by side as the machine has cores (or JOBS), each in an empty
+# working folder of its own. A find is written to build-fuzz/crashes/<target>/ and fails the run;
+# once mended in the reader, keep it in the target's cases folder (fuzz/targets.txt), where a
+# GoogleTest replays it and this script feeds it to the fuzzer too. `fuzz.sh build` builds the
+# targets and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh fuzz
