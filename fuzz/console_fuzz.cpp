@@ -56,8 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ExpandConsoleMacros(text.c_str(), &expanded);
         ExecuteConsoleLine(expanded.c_str(), 1);
     } else {
-        const std::string path = std::string(FuzzScratchFolder()) + "/console_fuzz.cfg";
-        const std::string out = std::string(FuzzScratchFolder()) + "/console_fuzz_out.txt";
+        // The command file and its output in the target's own folder, emptied for each input.
+        FuzzEmptyOwnFolder();
+        const std::string path = std::string(FuzzOwnFolder()) + "/console_fuzz.cfg";
+        const std::string out = std::string(FuzzOwnFolder()) + "/console_fuzz_out.txt";
         FILE* f = std::fopen(path.c_str(), "wb");
         FuzzCheck(f != nullptr);
         std::fwrite(in.bytes.data(), 1, in.bytes.size(), f);

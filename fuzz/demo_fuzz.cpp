@@ -2,10 +2,14 @@
 // start does (StartDemo, or armed and taken from the demo list) and played frame by frame as the
 // frame step and the controller gathering do. A record the start refuses changes nothing; a
 // playing demo reads only inside its bytes, feeds frame lengths of 2..5 fields, recordable
-// buttons only, and its settings snapshot is given back whole.
+// buttons only, and its settings snapshot is given back whole. Every input starts from the same
+// state: the game's words, the demo's, and no settings file (the demo start reads the settings
+// file and writes its volumes back; that file is the target's own, emptied for each input).
 #include <cstring>
+#include <string>
 
 #include "base/framestate.h"
+#include "base/settingsfile.h"
 #include "fuzz_support.h"
 #include "game/gamestate.h"
 #include "pads/demo.h"
@@ -21,6 +25,8 @@ constexpr int32_t FRAME_BUDGET = 2000;
 
 void Reset()
 {
+    FuzzEmptyOwnFolder();
+    SetSettingsFile((std::string(FuzzOwnFolder()) + "/ulmar2.ini").c_str());
     RestoreDemoSettings();
     DemoResetState();
     g_GameState = {};
@@ -74,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     DemoResetState();
     g_DemoList = g_BuiltInDemos;
+    SetSettingsFile(nullptr);
     return 0;
 }

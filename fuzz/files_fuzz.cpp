@@ -21,18 +21,18 @@
 
 namespace {
 
-// The files live in a folder of their own, which is also the working directory: stored paths
-// and the connect option's file resolve there.
+// The files live in the target's own folder, which is also the working directory: stored paths
+// and the connect option's file resolve there. It is emptied for each input, its data folder
+// made again, so that no input reads what an earlier one wrote.
 void EnterFolder()
 {
     static bool entered = false;
-    if (entered)
-        return;
-    char pattern[] = "/tmp/ulmar2-files-fuzz-XXXXXX";
-    FuzzCheck(mkdtemp(pattern) != nullptr);
-    std::filesystem::create_directories(std::filesystem::path(pattern) / "data");
-    FuzzCheck(chdir(pattern) == 0);
-    entered = true;
+    if (!entered) {
+        FuzzCheck(chdir(FuzzOwnFolder()) == 0);
+        entered = true;
+    }
+    FuzzEmptyOwnFolder();
+    std::filesystem::create_directories(std::filesystem::path(FuzzOwnFolder()) / "data");
 }
 
 void WriteInput(const char* path, const std::vector<uint8_t>& bytes)

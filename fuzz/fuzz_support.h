@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include <cstdio>
@@ -48,6 +49,32 @@ inline const char* FuzzScratchFolder()
         return "/dev/shm";
     }();
     return folder;
+}
+
+// A folder of this process's own for the files a target writes, made in the scratch folder on
+// first use and removed when the process ends: targets running side by side never share one.
+inline const char* FuzzOwnFolder()
+{
+    // A plain array: the removal at exit runs after the statics with destructors have gone.
+    static char folder[256] = {};
+    if (folder[0] == '\0') {
+        std::snprintf(folder, sizeof folder, "%s/ulmar-fuzz-XXXXXX", FuzzScratchFolder());
+        FuzzCheck(mkdtemp(folder) != nullptr);
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(FuzzOwnFolder(), error);
+        });
+    }
+    return folder;
+}
+
+// Empties the target's own folder: every input starts from the same files, none that an input
+// before it wrote.
+inline void FuzzEmptyOwnFolder()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(FuzzOwnFolder(), error))
+        std::filesystem::remove_all(entry.path(), error);
 }
 
 inline bool Inside(const uint8_t* p, size_t n, const uint8_t* base, size_t size)

@@ -20,21 +20,16 @@
 
 namespace {
 
-// The readers log into files of the working folder: a scratch folder of the run.
+// The readers log into files of the working folder: the target's own folder, emptied for each
+// input so that no input reads or grows what an earlier one wrote.
 void EnterScratchFolder()
 {
     static const bool entered = [] {
-        std::string pattern = std::string(FuzzScratchFolder()) + "/gm_fuzzXXXXXX";
-        FuzzCheck(mkdtemp(pattern.data()) != nullptr);
-        static const std::string folder = pattern;
-        FuzzCheck(chdir(folder.c_str()) == 0);
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(folder, error);
-        });
+        FuzzCheck(chdir(FuzzOwnFolder()) == 0);
         return true;
     }();
     (void)entered;
+    FuzzEmptyOwnFolder();
 }
 
 void WriteFile(const char* name, const uint8_t* data, size_t size)

@@ -2,10 +2,11 @@
 # fuzz.sh [seconds] [target...] -- builds every fuzz target with clang in build-fuzz/ (libFuzzer,
 # AddressSanitizer, UndefinedBehaviorSanitizer), writes their seed corpora with the datagen
 # writers, and runs each named target (default: all of fuzz/targets.txt) for the given time
-# (default 60 s), as many side by side as the machine has cores (or JOBS). A find is written to
-# build-fuzz/crashes/<target>/ and fails the run; once mended in the reader, keep it in the
-# target's cases folder (fuzz/targets.txt), where a GoogleTest replays it and this script feeds
-# it to the fuzzer too. `fuzz.sh build` builds the targets and stops.
+# (default 60 s), as many side by side as the machine has cores (or JOBS), each in an empty
+# working folder of its own. A find is written to build-fuzz/crashes/<target>/ and fails the run;
+# once mended in the reader, keep it in the target's cases folder (fuzz/targets.txt), where a
+# GoogleTest replays it and this script feeds it to the fuzzer too. `fuzz.sh build` builds the
+# targets and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh fuzz
@@ -46,6 +47,15 @@ done
 
 cases_of() { echo "tests/${folder[$1]}"; }
 
+# Each target runs in a working folder of its own, made empty for the run: the files one writes
+# where it runs (the settings file the demo start reads and writes back, say) are never read by
+# another running beside it, nor by the next run. Memory-backed where the host has it, as the
+# targets' scratch files are.
+work=/dev/shm
+[ -d "$work" ] && [ -w "$work" ] || work=$(pwd)/build-fuzz
+work=$work/ulmar-fuzz-work-$$
+trap 'rm -rf "$work"' EXIT
+
 run_one() {
   local t=$1
   local cases
@@ -53,8 +63,13 @@ run_one() {
   mkdir -p "$corpus/$t" "$crashes/$t"
   local dirs=("$corpus/$t")
   [ -d "$cases" ] && dirs+=("$(pwd)/$cases")
-  if build-fuzz/"$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$crashes/$t/" "${dirs[@]}" >"build-fuzz/$t.log" 2>&1; then
+  local here
+  here=$(pwd)
+  rm -rf "${work:?}/$t"
+  mkdir -p "$work/$t"
+  if (cd "$work/$t" && "$here/build-fuzz/$t" -max_total_time="$seconds" -max_len="${maxlen[$t]}" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$t/" "${dirs[@]}") \
+      >"build-fuzz/$t.log" 2>&1; then
     echo "$t: $(grep -E '^stat::number_of_executed_units' "build-fuzz/$t.log" | awk '{print $2}') runs," \
       "$(grep -oE 'cov: [0-9]+' "build-fuzz/$t.log" | tail -1) edges, no find"
   else

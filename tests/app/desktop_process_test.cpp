@@ -294,10 +294,10 @@ bool HoldLine(const std::string& out, const std::string& what, int32_t& frame, i
     return std::sscanf(out.c_str() + at + what.size(), "%d, health %d", &frame, &health) == 2;
 }
 
-// In play, with a creature striking the player who has stepped into its reach and stands still,
-// another window takes the focus:
-// the game is suspended (its frames, the player's health and the sound stand still) until the
-// focus comes back, when it resumes at the same frame and health and plays on.
+// In play, another window takes the focus: the game is suspended (its frames, the player's health
+// and the sound stand still) until the focus comes back, when it resumes at the same frame and
+// health and plays on; the next time the focus goes, its frame has moved on. Nothing here waits on
+// what the level's creatures do: the frame counter shows whether the game ran.
 TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
 {
     Start("-SkipConfig");
@@ -315,21 +315,10 @@ TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
     ASSERT_TRUE(Press("Return", "0x1C"));
     ASSERT_TRUE(WaitCount("Mode 13 at pass", 1)) << Output();
     ASSERT_TRUE(Settle(30));
+    // Play placed the player on the hub's level as it began.
+    ASSERT_GE(Count(Output(), "Player 0: character "), 1u) << Output();
     ASSERT_TRUE(Press("Return", "0x1C"));
-    // The hub's creature leaves a player at the start alone: short steps forward (the up arrow
-    // held a tenth of a second, some units each, short of the damaging pool ahead) bring him into
-    // its reach, where it strikes; then he stands still.
-    const size_t creatureLines = Count(Output(), "type 102 state 14");
-    for (int i = 0; i < 30 && Count(Output(), "type 102 state 14") == creatureLines &&
-                    Count(Output(), "Player 0: health 100 -> ") == 0;
-         ++i) {
-        const size_t ups = Count(Output(), "Key 0xC8 up");
-        Xdo("keydown Up sleep 0.1 keyup Up");
-        ASSERT_TRUE(WaitCount("Key 0xC8 up", ups + 1)) << Output();
-        ASSERT_TRUE(Settle(5)) << Output();
-    }
-    // The first blow of the creature.
-    ASSERT_TRUE(WaitCount("Player 0: health 100 -> ", 1)) << Output();
+    ASSERT_TRUE(Settle(10)) << Output();
 
     xlogo_ = StartChild("env " + X() + "xlogo", (tree_ / "xlogo.txt").string());
     const std::string other = Window("^xlogo$");
@@ -339,13 +328,15 @@ TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
     int32_t frame = -1, health = -1;
     ASSERT_TRUE(HoldLine(Output(), "Game suspended at frame ", frame, health)) << Output();
     EXPECT_GT(frame, 0);
-    EXPECT_LT(health, 100);
+    EXPECT_GT(health, 0);
     EXPECT_NE(Output().find(", sound held\n", Output().rfind("Game suspended")), std::string::npos) << Output();
-    // Away for three seconds: played on, the creature would strike the player many times. (How
-    // much the game would have done meanwhile does not matter: the test asks for nothing.)
+    // Away for three seconds: nothing of the game moves. (How much it would have done meanwhile
+    // does not matter: the test asks for nothing.)
     const size_t healthLines = Count(Output(), "Player 0: health ");
+    const size_t passes = Count(Output(), "(pass ");
     plat::Sleep(3000);
     EXPECT_EQ(Count(Output(), "Player 0: health "), healthLines) << Output();
+    EXPECT_EQ(Count(Output(), "(pass "), passes) << "no key read while away: " << Output();
     EXPECT_EQ(Count(Output(), "Game resumed"), 0u) << Output();
 
     Xdo("windowfocus " + game);
@@ -354,8 +345,15 @@ TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
     ASSERT_TRUE(HoldLine(Output(), "Game resumed at frame ", frameBack, healthBack)) << Output();
     EXPECT_EQ(frameBack, frame) << "no frame while away";
     EXPECT_EQ(healthBack, health) << "no damage while away";
-    // The game runs again: it reads keys at later passes.
-    EXPECT_TRUE(Settle(10)) << Output();
+    // The game runs again: it reads keys at later passes, and its frames move on.
+    ASSERT_TRUE(Settle(10)) << Output();
+    Xdo("windowfocus " + other);
+    ASSERT_TRUE(WaitCount("Game suspended at frame ", 2)) << Output();
+    int32_t frameLater = -1, healthLater = -1;
+    ASSERT_TRUE(HoldLine(Output(), "Game suspended at frame ", frameLater, healthLater)) << Output();
+    EXPECT_GT(frameLater, frame) << "the game played between the two absences";
+    Xdo("windowfocus " + game);
+    ASSERT_TRUE(WaitCount("Game resumed at frame ", 2)) << Output();
 
     CloseRequest(game);
     EXPECT_EQ(End(), 0) << Output();

@@ -18,6 +18,7 @@
 
 #include "support/child_process.h"
 #include "support/sample_copy.h"
+#include "support/test_addresses.h"
 
 namespace {
 
@@ -97,10 +98,10 @@ protected:
         // Each program plays in its own copy of the sample tree (each writes its settings,
         // connection log and network log there).
         fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);
-        // A loopback address of this test's own, so that copies of this test run by other work
-        // trees at the same time do not meet on the game's fixed ports.
-        address_ = "127.73." + std::to_string(::getpid() % 250 + 1) + ".1";
-        guestAddress_ = "127.73." + std::to_string(::getpid() % 250 + 1) + ".2";
+        // Loopback addresses of this test's own in the process's range, so that copies of this
+        // test run by other work trees at the same time do not meet on the game's fixed ports.
+        address_ = TestLoopbackText(73, 1);
+        guestAddress_ = TestLoopbackText(73, 2);
     }
     void TearDown() override
     {

@@ -27,6 +27,7 @@
 
 #include "support/child_process.h"
 #include "support/sample_copy.h"
+#include "support/test_addresses.h"
 
 namespace {
 
@@ -308,9 +309,9 @@ protected:
             fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / side / "Video_Null.so");
         }
         fs::create_directories(tree_ / "peers");
-        // Loopback addresses of this test's own, so that copies of it in other work trees do not
-        // meet on the game's fixed ports.
-        net_ = "127.74." + std::to_string(::getpid() % 250 + 1) + ".";
+        // Loopback addresses of this test's own in the process's range, so that copies of it in
+        // other work trees do not meet on the game's fixed ports.
+        net_ = TestRangePrefix() + "74.";
     }
     void TearDown() override
     {

@@ -21,6 +21,7 @@
 #include "platform/ui/surface.h"
 #include "support/child_process.h"
 #include "support/sample_copy.h"
+#include "support/test_addresses.h"
 #include "window_close.h"
 
 extern char** environ;
@@ -539,10 +540,13 @@ TEST_F(Program, JoinsAListedGameFromTheLauncher)
     const fs::path build = BuildFolder();
     fs::copy_file(build / "src" / "app" / "ulmar2-listing", tree_ / "ulmar2-listing");
     const int32_t base = 22000 + 2 * (static_cast<int32_t>(::getpid()) % 4000);
+    // The master and the server on addresses of this process's range.
+    const std::string masterHost = TestLoopbackText(0, 81);
+    const std::string serverHost = TestLoopbackText(0, 82);
     {
         std::ofstream ini(tree_ / "ulmar2.ini", std::ios::app);
-        ini << "[Network]\nMasterServer=127.0.0.81\nMasterPort=" << base << "\n";
-        std::ofstream(tree_ / "listing.cfg") << "master 127.0.0.81:" << base << "\n";
+        ini << "[Network]\nMasterServer=" << masterHost << "\nMasterPort=" << base << "\n";
+        std::ofstream(tree_ / "listing.cfg") << "master " << masterHost << ":" << base << "\n";
         std::ofstream cfg(tree_ / "integrated.cfg", std::ios::app);
         cfg << "HostPort=" << base + 1 << "\nServerPort=" << base + 2 << "\n";
     }
@@ -553,7 +557,7 @@ TEST_F(Program, JoinsAListedGameFromTheLauncher)
         posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
         return pid;
     };
-    const pid_t master = start((build / "servers" / "ulmar2-master").string() + " --bind 127.0.0.81 --port " +
+    const pid_t master = start((build / "servers" / "ulmar2-master").string() + " --bind " + masterHost + " --port " +
                                    std::to_string(base),
                                "master.txt");
     // The server's first heartbeat goes out once the master listens.
@@ -562,7 +566,7 @@ TEST_F(Program, JoinsAListedGameFromTheLauncher)
         ::waitpid(master, nullptr, 0);
         FAIL() << "the master did not listen within 60 s\n" << ReadText(tree_ / "master.txt");
     }
-    const pid_t server = start("env ULMAR2_BIND_ADDRESS=127.0.0.82 " + (build / "servers" / "ulmar2-server").string() +
+    const pid_t server = start("env ULMAR2_BIND_ADDRESS=" + serverHost + " " + (build / "servers" / "ulmar2-server").string() +
                                    " --config integrated.cfg",
                                "server.txt");
     // The game must be listed before the launcher asks for the list: with nothing listed the
@@ -590,10 +594,11 @@ TEST_F(Program, JoinsAListedGameFromTheLauncher)
     ::waitpid(server, nullptr, 0);
     ::waitpid(master, nullptr, 0);
     EXPECT_EQ(status, 0) << output_;
-    EXPECT_EQ(ReadText(tree_ / "gspylite.cfg"), "connect 127.0.0.82:" + std::to_string(base + 1) + "\n");
+    EXPECT_EQ(ReadText(tree_ / "gspylite.cfg"), "connect " + serverHost + ":" + std::to_string(base + 1) + "\n");
     const std::string log = ReadText(tree_ / "connect_log.txt");
-    for (const char* step : {"Spawning GameSpy Lite.", "Getting Game Configuration from GameManager (127.0.0.82:",
-                             "\tHostName = Sample Vull Match.", "Permission answer: Permission granted."}) {
+    const std::string asked = "Getting Game Configuration from GameManager (" + serverHost + ":";
+    for (const char* step : {"Spawning GameSpy Lite.", asked.c_str(), "\tHostName = Sample Vull Match.",
+                             "Permission answer: Permission granted."}) {
         EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
     }
     EXPECT_GE(PassOfMode(ModeLog(), 19), 0) << "the network connect mode: " << ModeLog();

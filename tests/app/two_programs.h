@@ -14,6 +14,7 @@
 
 #include "support/child_process.h"
 #include "support/sample_copy.h"
+#include "support/test_addresses.h"
 
 // The build folder the test program runs from (it holds the game, its tools and its servers).
 inline std::filesystem::path ProgramBuildFolder()
@@ -24,7 +25,7 @@ inline std::filesystem::path ProgramBuildFolder()
 class TwoPrograms : public ::testing::Test {
 protected:
     // Builds the two folders: name names the run (its folder and the programs' instances), subnet
-    // is the second byte of its loopback addresses, limitSeconds the longest a program may run.
+    // is the third byte of its loopback addresses, limitSeconds the longest a program may run.
     void MakeTree(const std::string& name, int32_t subnet, int32_t limitSeconds)
     {
         namespace fs = std::filesystem;
@@ -37,9 +38,9 @@ protected:
         fs::copy_file(build / "src" / "app" / "ulmar2", tree_ / "host" / "ulmar2");
         fs::copy_file(build / "src" / "app" / "Video_Null.so", tree_ / "host" / "Video_Null.so");
         fs::copy(tree_ / "host", tree_ / "guest", fs::copy_options::recursive);
-        // Loopback addresses of this test's own: copies of it in other work trees do not meet on
-        // the game's fixed ports.
-        net_ = "127." + std::to_string(subnet) + "." + std::to_string(::getpid() % 250 + 1) + ".";
+        // Loopback addresses of this test's own in the process's range: copies of it in other work
+        // trees do not meet on the game's fixed ports.
+        net_ = TestRangePrefix() + std::to_string(subnet) + ".";
     }
     // Writes the host's game (integrated.cfg in its folder): its name, game type, level rotation,
     // most players, frag limit and minutes a level (0 for none), on the game's usual ports.

@@ -126,6 +126,9 @@ TEST(DialogCaptions, MarkersShowTheirLetterOnce)
         {"Salt && Pepper", "Salt & Pepper", -1},
         {"Plain", "Plain", -1},
         {"End&", "End", -1},
+        // Two markers: the first marked letter is the access key, the second shows plainly.
+        {"&Save and E&xit", "Save and Exit", 0},
+        {"Salt && &Pepper &Now", "Salt & Pepper Now", 7},
     };
     for (const Case& c : cases) {
         int32_t underlined = -2;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,7 +70,8 @@ struct UdpPeer {
     explicit UdpPeer(uint8_t last, uint16_t port = 0) : socket(plat::SocketKind::Datagram)
     {
         address = 0x7F000000u | last;
-        EXPECT_TRUE(socket.Bind(address, port));
+        EXPECT_TRUE(socket.Bind(address, port)) << "cannot bind " << plat::FormatIpv4(address) << ":" << port << ": "
+                                                << std::strerror(plat::SocketLastError());
         plat::Ipv4 bound = 0;
         socket.LocalName(&bound, &this->port);
     }

@@ -11,6 +11,7 @@
 #include "multiplayer/gm_fixture.h"
 #include "multiplayer/multiplayer.h"
 #include "support/child_process.h"
+#include "support/test_addresses.h"
 
 namespace {
 
@@ -38,7 +39,11 @@ TEST_F(ListingProcess, TheMasterValidatesTheServersGameAndTheListingPicksIt)
 {
     GmClockUseHost();
     const int32_t base = 20000 + 2 * (static_cast<int32_t>(getpid()) % 4000);
-    const std::string master = "127.0.0.71:" + std::to_string(base);
+    // The master, the server and a silent master on addresses of this process's range.
+    const std::string masterHost = TestLoopbackText(0, 71);
+    const std::string serverHost = TestLoopbackText(0, 72);
+    const std::string silentHost = TestLoopbackText(0, 73);
+    const std::string master = masterHost + ":" + std::to_string(base);
     std::system(("mkdir -p '" + folder_ + "/data'").c_str());
     ASSERT_TRUE(datagen::WriteFile(folder_ + "/data/Vull Match.lsm", datagen::BuildNamedLevelSet({"A", "B", "C"})));
     ASSERT_TRUE(datagen::WriteFile(folder_ + "/integrated.cfg",
@@ -48,20 +53,20 @@ TEST_F(ListingProcess, TheMasterValidatesTheServersGameAndTheListingPicksIt)
                                                                  {"LevelSet", "Vull Match"},
                                                                  {"Levels", "0 2"},
                                                                  {"Password", "Secret"}})));
-    Write("ulmar2.ini", "[Network]\nMasterServer=127.0.0.71\nMasterPort=" + std::to_string(base) + "\n");
+    Write("ulmar2.ini", "[Network]\nMasterServer=" + masterHost + "\nMasterPort=" + std::to_string(base) + "\n");
     ASSERT_TRUE(datagen::WriteFile(folder_ + "/listing.cfg", datagen::BuildListingConfigFile(master, {})));
-    const pid_t masterPid = StartChild(std::string(MASTER_PROGRAM) + " --bind 127.0.0.71 --port " + std::to_string(base) +
+    const pid_t masterPid = StartChild(std::string(MASTER_PROGRAM) + " --bind " + masterHost + " --port " + std::to_string(base) +
                                       " --seed 5",
                                   "master.txt");
     ASSERT_TRUE(WaitFor("master.txt", "master: listening"));
     const pid_t serverPid =
-        StartChild("env ULMAR2_BIND_ADDRESS=127.0.0.72 " + std::string(SERVER_PROGRAM) + " --config integrated.cfg", "server.txt");
+        StartChild("env ULMAR2_BIND_ADDRESS=" + serverHost + " " + std::string(SERVER_PROGRAM) + " --config integrated.cfg", "server.txt");
     ASSERT_TRUE(WaitFor("master.txt", "validated")) << Read("master.txt") << Read("server.txt");
     // The master is silent on a port where nothing listens; nothing chosen; then the game.
-    ASSERT_TRUE(datagen::WriteFile(folder_ + "/silent.cfg", datagen::BuildListingConfigFile("127.0.0.73:9", {"127.0.0.73:9"})));
+    ASSERT_TRUE(datagen::WriteFile(folder_ + "/silent.cfg", datagen::BuildListingConfigFile(silentHost + ":9", {silentHost + ":9"})));
     EXPECT_EQ(FinishChild(StartChild("env ULMAR2_LISTING_PICK=none " + std::string(LISTING_PROGRAM), "none.txt"), 10000), 0);
     EXPECT_EQ(FinishChild(StartChild(std::string(LISTING_PROGRAM), "pick.txt"), 10000), 1) << Read("pick.txt");
-    EXPECT_EQ(Read("gspylite.cfg"), "connect 127.0.0.72:" + std::to_string(base + 1) + "\n");
+    EXPECT_EQ(Read("gspylite.cfg"), "connect " + serverHost + ":" + std::to_string(base + 1) + "\n");
     // The configuration and the permission from the Dedicated Game Manager.
     ASSERT_EQ(GetGameConfiguration("gspylite.cfg", 0), 1) << Read("connect_log.txt");
     EXPECT_EQ(g_NetGame.hostName, "Process Game");

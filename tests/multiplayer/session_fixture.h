@@ -1,7 +1,8 @@
 // session_fixture.h -- two (or more) sessions of this program in one process, each with its own
-// session record, players and engine, against the game server on 127.41.<test>.1, all on one
-// stepped clock: every wait of an engine steps the clock 1 ms and runs the server. Each test has a
-// number of its own: two tests on one number cannot run side by side (the server's port is taken).
+// session record, players and engine, against the game server on <100 + test>.1 of the process's
+// loopback range (support/test_addresses.h), all on one stepped clock: every wait of an engine
+// steps the clock 1 ms and runs the server. Each test has a number of its own, so that no two
+// tests of a process share the server's address.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "net/net.h"
 #include "net_pool.h"
 #include "player/player.h"
+#include "support/test_addresses.h"
 
 struct SessionClock {
     uint32_t ms = 500000;
@@ -43,6 +46,9 @@ struct SessionSide {
     NetLevelState rules{};            // the side's own rules state, with separateRules
     std::vector<std::string> lines;   // the message lines printed while this side ran
 };
+
+// The third address bytes of the session tests' servers start here (test n on 100 + n).
+inline constexpr int32_t SESSION_RANGE_BYTE = 100;
 
 class SessionPair : public GmFolder {
 protected:
@@ -69,7 +75,8 @@ protected:
 
     void StartServer(int32_t test, const GameServerImpairment& impairment = {})
     {
-        serverAddress_ = 0x7F290001u | (static_cast<uint32_t>(test & 0xFF) << 8);
+        // The server on <100 + test>.1 of the process's range, the sides on the addresses after it.
+        serverAddress_ = TestLoopback(SESSION_RANGE_BYTE + test, 1);
         GameServerSetup setup;
         setup.impairment = impairment;
         setup.address = serverAddress_;
@@ -77,7 +84,12 @@ protected:
         setup.time = Time();
         std::string error;
         server_ = GameServerCreate(setup, &error);
-        ASSERT_NE(server_, nullptr) << error;
+        if (server_ == nullptr) {
+            // A test must not go on with no server (it would crash its whole shard): it fails
+            // with the reason ("cannot bind <address>:<port>: <error>"), and the shard goes on
+            // with the next test. GoogleTest fails the test that throws and carries on.
+            throw std::runtime_error("the game server of test " + std::to_string(test) + " cannot start: " + error);
+        }
         g_NetGame.hasServerAddress = true;
         g_NetGame.serverAddress = plat::FormatIpv4(serverAddress_);
         g_NetGame.hasAltAddress = false;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "game/gamemodes.h"
 #include "game/gamestate.h"
@@ -199,7 +202,7 @@ TEST_F(Session, ConnectAlternatesTheAddressesAndFailsWithoutOne)
     StartServer(3);
     g_NetGame.hasAltAddress = true;
     g_NetGame.altAddress = g_NetGame.serverAddress;
-    g_NetGame.serverAddress = "127.41.3.200";   // nobody listens there
+    g_NetGame.serverAddress = TestLoopbackText(SESSION_RANGE_BYTE + 3, 200);   // nobody listens there
     SessionSide& side = AddSide("Alt");
     ASSERT_EQ(Connect(side), 1);
     EXPECT_TRUE(Has(side, "Retrying connection. Press ESC to abort..."));
@@ -842,4 +845,25 @@ TEST_F(Session, ACaptureTheFlagPlayerTakesItsTeamsFlagAsItsOwn)
     g_NetGameType = type;
     g_CtfFlags[0] = kept[0];
     g_CtfFlags[1] = kept[1];
+}
+
+// A session test whose server cannot bind fails with the address, port and error, instead of
+// going on with no server and ending the whole shard.
+TEST_F(Session, AServerThatCannotBindFailsTheTestWithTheReason)
+{
+    constexpr int32_t TEST = 99;
+    const plat::Ipv4 address = TestLoopback(SESSION_RANGE_BYTE + TEST, 1);
+    plat::Socket holder(plat::SocketKind::Stream);
+    ASSERT_TRUE(holder.Bind(address, 12801));
+    ASSERT_TRUE(holder.Listen(1));
+    std::string reason;
+    try {
+        StartServer(TEST);
+    } catch (const std::runtime_error& e) {
+        reason = e.what();
+    }
+    EXPECT_EQ(server_, nullptr);
+    EXPECT_NE(reason.find("cannot bind " + plat::FormatIpv4(address) + ":12801: " + std::strerror(EADDRINUSE)),
+              std::string::npos)
+        << reason;
 }

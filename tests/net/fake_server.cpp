@@ -1,13 +1,17 @@
 // fake_server.cpp -- the pumped loopback server of the network tests.
 #include "net/fake_server.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <cstring>
 
 #include "net/net_harness.h"
+#include "support/test_addresses.h"
 
 plat::Ipv4 TestAddress(int32_t suite, int32_t test)
 {
-    return 0x7F000000u | (static_cast<uint32_t>(suite & 0xFF) << 8) | static_cast<uint32_t>(test & 0xFF);
+    return TestLoopback(suite, test);
 }
 
 HeldUdpPorts HoldFreeUdpPorts(plat::Ipv4 address, int32_t count)
@@ -47,7 +51,11 @@ FakeServer::FakeServer(plat::Ipv4 address, Accept mode, int32_t lateAfterPumps)
 {
     plat::Ipv4 bound = 0;
     m_listener.SetReuseAddress(true);
-    m_listener.Bind(address, 0);
+    // A server that cannot bind fails its test with the reason; its pumps then find nobody.
+    if (!m_listener.Bind(address, 0)) {
+        ADD_FAILURE() << "the fake server cannot bind " << plat::FormatIpv4(address)
+                      << ":0: " << std::strerror(plat::SocketLastError());
+    }
     // Never: a backlog of 0 that one waiting connection fills, so later connects get no answer.
     m_listener.Listen(mode == Accept::Never ? 0 : 8);
     m_listener.LocalName(&bound, &m_port);

@@ -15,7 +15,8 @@
 std::vector<uint8_t> ServerMessage(uint8_t type, const std::vector<uint8_t>& body, uint8_t sequence = 0,
                                    uint16_t time = 0);
 
-// Each test binds its own loopback address, 127.0.suite.test, so tests never share ports.
+// Each test binds its own loopback address, suite.test in the process's range (127.B.suite.test,
+// support/test_addresses.h), so tests never share ports, nor do two runs side by side.
 plat::Ipv4 TestAddress(int32_t suite, int32_t test);
 
 // A run of consecutive UDP ports that were free on the address, each held by a socket of the test

@@ -3,9 +3,13 @@
 // see, names, relayed bytes, links, bad input, departures, size and the host's stream.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "net/server_harness.h"
+#include "support/test_addresses.h"
 
 namespace {
 
@@ -487,4 +491,25 @@ TEST(GameServer, TheIntegratedServerMarksOnlyTheHostsObjectsAndSendsTheHostNoDat
     EXPECT_EQ(h.ServerCount("accepting world 145 only"), 1);
     HarnessClient& other = h.Add("other");
     EXPECT_EQ(h.Connect(other, 146), -1);
+}
+
+// A harness whose server cannot bind fails its test with the address, port and error, instead of
+// going on with no server and ending the whole shard.
+TEST(GameServer, AHarnessWhoseServerCannotBindFailsWithTheReason)
+{
+    constexpr int32_t TEST = 99;
+    const plat::Ipv4 address = TestLoopback(HARNESS_RANGE_BYTE + TEST, 1);
+    plat::Socket holder(plat::SocketKind::Stream);
+    ASSERT_TRUE(holder.Bind(address, HARNESS_PORT + 1));
+    ASSERT_TRUE(holder.Listen(1));
+    std::string reason;
+    try {
+        ServerHarness h(TEST);
+    } catch (const std::runtime_error& e) {
+        reason = e.what();
+    }
+    EXPECT_NE(reason.find("cannot bind " + plat::FormatIpv4(address) + ":" + std::to_string(HARNESS_PORT + 1) + ": " +
+                          std::strerror(EADDRINUSE)),
+              std::string::npos)
+        << reason;
 }

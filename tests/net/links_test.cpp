@@ -269,6 +269,34 @@ TEST(NetLinks, DispatchRows)
     EXPECT_EQ(l.h.CountLines("NAME RESULT for id 7"), 1);
 }
 
+// A VERIFICATION of status 0 before the server's MACHINE TYPE is the server saying no at the
+// greeting; after it, it only takes the verified flag back.
+TEST(NetLinks, VerificationRefusesOnlyBeforeTheServerGreets)
+{
+    Linked l(5);
+    RtEngine* e = l.h.engine;
+    auto verification = [](uint8_t status) {
+        std::vector<uint8_t> body(static_cast<size_t>(msg_sizeof(RT_MSG_VERIFICATION) - 6), 0);
+        body[0] = status;
+        return ServerMessage(RT_MSG_VERIFICATION, body);
+    };
+    e->state = RT_STATE_CONNECTED;
+    e->client.refused = false;
+    l.Deliver(FromHex(G_SERVER_MACHINE));
+    ASSERT_TRUE(e->client.serverTypeReceived);
+    l.Deliver(verification(1));
+    EXPECT_TRUE(e->client.verified);
+    EXPECT_FALSE(e->client.refused);
+    l.Deliver(verification(0));
+    EXPECT_FALSE(e->client.verified);
+    EXPECT_FALSE(e->client.refused) << "a greeted connection is not refused";
+
+    e->client.serverTypeReceived = false;
+    l.Deliver(verification(0));
+    EXPECT_FALSE(e->client.verified);
+    EXPECT_TRUE(e->client.refused) << "no greeting: the server said no";
+}
+
 TEST(NetLinks, ControlLinkFailuresEndTheSession)
 {
     struct Case {

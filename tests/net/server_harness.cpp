@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "net/fake_server.h"
+#include "support/test_addresses.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ int32_t HarnessClient::Count(const std::string& fragment) const
 ServerHarness::ServerHarness(int32_t testNumber, GameServerSetup setup, bool integratedServer)
     : folder("srv" + std::to_string(testNumber)), test(testNumber), integrated(integratedServer)
 {
-    serverAddress = 0x7F270001u | (static_cast<uint32_t>(testNumber & 0xFF) << 8);
+    serverAddress = TestLoopback(HARNESS_RANGE_BYTE + testNumber, 1);
     if (integrated) {
         ::setenv("ULMAR2_BIND_ADDRESS", plat::FormatIpv4(serverAddress).c_str(), 1);
         GameServerIntegratedSetup(ServerLine, this, FakeSource(&time));
@@ -91,7 +93,13 @@ ServerHarness::ServerHarness(int32_t testNumber, GameServerSetup setup, bool int
     setup.logContext = this;
     std::string error;
     server = GameServerCreate(setup, &error);
-    EXPECT_NE(server, nullptr) << error;
+    if (server == nullptr) {
+        // A test must not go on with no server (it would crash its whole shard): it fails with
+        // the reason ("cannot bind <address>:<port>: <error>"), and the shard goes on with the
+        // next test. GoogleTest fails the test that throws and carries on.
+        throw std::runtime_error("the game server of test " + std::to_string(testNumber) +
+                                 " cannot start: " + error);
+    }
 }
 
 ServerHarness::~ServerHarness()

@@ -1,6 +1,6 @@
 // server_harness.h -- the game server's relay core and engine instances in one thread on one
-// stepped fake clock: each client on its own loopback address 127.39.<test>.<n>, the server on
-// 127.39.<test>.1. A frame of 26 ms runs the server, then each client's rt_Tick and script; every
+// stepped fake clock: each client on its own loopback address <100 + test>.<n> in the process's
+// range (support/test_addresses.h), the server on <100 + test>.1. A frame of 26 ms runs the server, then each client's rt_Tick and script; every
 // wait of an engine steps the clock 1 ms and runs the server.
 #pragma once
 
@@ -15,6 +15,8 @@
 
 inline constexpr int32_t HARNESS_FRAME_MS = 26;
 inline constexpr int32_t HARNESS_PORT = 12800;
+// The harness's third address bytes start here (test n on 100 + n), above the suites' addresses.
+inline constexpr int32_t HARNESS_RANGE_BYTE = 100;
 
 struct HarnessClient {
     RtEngine* e = nullptr;
@@ -28,7 +30,8 @@ struct HarnessClient {
 
 class ServerHarness {
 public:
-    // integrated: no server yet; the first client hosts it (Host()).
+    // integrated: no server yet; the first client hosts it (Host()). A server that cannot start
+    // throws, failing the test with the reason.
     explicit ServerHarness(int32_t test, GameServerSetup setup = {}, bool integrated = false);
     ~ServerHarness();
     ServerHarness(const ServerHarness&) = delete;

@@ -14,6 +14,7 @@
 #include "net/net_harness.h"
 #include "platform/kernel/kernel.h"
 #include "support/child_process.h"
+#include "support/test_addresses.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(ServerIdle, AnIdleServerSleepsInsteadOfPolling)
 {
     TestFolder folder("srvidle");
     // A loopback address of this test's own, on ports that were free there.
-    const plat::Ipv4 address = 0x7F27CA01u;   // 127.39.202.1
+    const plat::Ipv4 address = TestLoopback(202, 1);
     const int32_t port = HoldFreeUdpPorts(address, 2).first;
     ASSERT_NE(port, 0);
     const pid_t server = StartChild(std::string(SERVER_PROGRAM) + " --bind " + plat::FormatIpv4(address) + " --port " +

@@ -16,6 +16,7 @@
 #include "net/net_harness.h"
 #include "platform/kernel/kernel.h"
 #include "support/child_process.h"
+#include "support/test_addresses.h"
 
 namespace {
 
@@ -60,13 +61,14 @@ TEST(ServerProcess, OptionsHelpAndABadOption)
     EXPECT_EQ(RunToEnd(folder.path, std::string(NETPEER_PROGRAM) + " --help", "peerhelp.txt"), 0);
     // A port another socket holds cannot be bound.
     plat::Socket holder(plat::SocketKind::Stream);
-    ASSERT_TRUE(holder.Bind(0x7F2701FEu, 0));
+    const std::string busy = TestLoopbackText(203, 254);
+    ASSERT_TRUE(holder.Bind(TestLoopback(203, 254), 0));
     ASSERT_TRUE(holder.Listen(1));
     plat::Ipv4 address = 0;
     uint16_t port = 0;
     holder.LocalName(&address, &port);
-    EXPECT_EQ(RunToEnd(folder.path, server + " --bind 127.39.1.254 --port " + std::to_string(port - 1), "busy.txt"), 1);
-    EXPECT_NE(folder.Read("busy.txt").find("cannot bind 127.39.1.254:" + std::to_string(port) + ": "),
+    EXPECT_EQ(RunToEnd(folder.path, server + " --bind " + busy + " --port " + std::to_string(port - 1), "busy.txt"), 1);
+    EXPECT_NE(folder.Read("busy.txt").find("cannot bind " + busy + ":" + std::to_string(port) + ": "),
               std::string::npos);
 }
 
@@ -75,7 +77,7 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     TestFolder folder("srvproc");
     // The server and its players on a loopback address of this test's own, the server on ports
     // that were free there (its stream port and the datagram port after it).
-    const plat::Ipv4 address = 0x7F27C901u;   // 127.39.201.1
+    const plat::Ipv4 address = TestLoopback(201, 1);
     const int32_t port = HoldFreeUdpPorts(address, 2).first;
     ASSERT_NE(port, 0);
     const std::string host = plat::FormatIpv4(address);
@@ -141,7 +143,7 @@ TEST(ServerProcess, EightPlayersStartedAtOnceGetEightUdpPorts)
 {
     TestFolder folder("srv8");
     // A loopback address of this test's own, the server on ports that were free there.
-    const plat::Ipv4 address = 0x7F27C902u;   // 127.39.201.2
+    const plat::Ipv4 address = TestLoopback(201, 2);
     const int32_t port = HoldFreeUdpPorts(address, 2).first;
     ASSERT_NE(port, 0);
     const std::string host = plat::FormatIpv4(address);
@@ -187,7 +189,7 @@ TEST(ServerProcess, EightPlayersStartedAtOnceGetEightUdpPorts)
 TEST(ServerProcess, TheLogFileTurnsOverAtItsLimit)
 {
     TestFolder folder("srvlog");
-    const plat::Ipv4 address = 0x7F27CA01u;   // 127.39.202.1
+    const plat::Ipv4 address = TestLoopback(202, 1);
     const int32_t port = HoldFreeUdpPorts(address, 2).first;
     ASSERT_NE(port, 0);
     const std::string host = plat::FormatIpv4(address);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "net/fake_server.h"
 #include "net/net_harness.h"
@@ -250,7 +251,7 @@ TEST(NetSockets, LocalAddressIsTheBoundOne)
     h.CreateModules(TestAddress(SUITE, 8));
     char text[16] = {};
     rts_GetLocalIp(h.engine, text, sizeof text);
-    EXPECT_STREQ(text, "127.0.10.8");
+    EXPECT_EQ(std::string(text), plat::FormatIpv4(TestAddress(SUITE, 8)));
     char host[20] = "127.0.0.9";
     EXPECT_EQ(rts_ResolveHost(h.engine, host, sizeof host), 1);
     EXPECT_STREQ(host, "127.0.0.9");

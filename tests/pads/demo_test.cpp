@@ -215,6 +215,45 @@ TEST_F(Demos, StartTakesDemoSettingsAndRestoreGivesBackTheWholeBlock)
     EXPECT_EQ(IsDemoPlaying(), 0);
 }
 
+// Two or more players split the screen, each on its own control record with the character it was
+// recorded with; one player plays alone on the first record.
+TEST_F(Demos, EachPlayerOfASplitScreenDemoPlaysItsRecordedCharacter)
+{
+    struct Case {
+        std::vector<int16_t> characters;
+    } cases[] = {{{4}}, {{3, 6}}, {{2, 5, 7}}, {{1, 3, 5, 6}}};
+    for (const Case& c : cases) {
+        const int32_t players = static_cast<int32_t>(c.characters.size());
+        SCOPED_TRACE(players);
+        DemoWriter w = SampleDemo();
+        const DemoPlayerStreams first = w.players[0];
+        w.players.clear();
+        for (int16_t character : c.characters) {
+            DemoPlayerStreams p = first;
+            p.character = character;
+            w.players.push_back(p);
+        }
+        Install({w.Write()});
+        for (int32_t i = 1; i <= 4; ++i) g_GameState.settings.controls[i] = PlayerControlRecord{};
+
+        ArmAttractDemo();
+        NextDemo();
+        ASSERT_EQ(IsDemoPlaying(), players);
+        const GameSettingsBlock& s = g_GameState.settings;
+        EXPECT_EQ(s.localPlayerCount, players);
+        EXPECT_EQ(s.splitScreen, players >= 2 ? 1 : 0);
+        if (players >= 2) {
+            for (int32_t i = 0; i < players; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(s.controls[i + 1].active, 1);
+                EXPECT_EQ(s.controls[i + 1].character, c.characters[static_cast<size_t>(i)]);
+            }
+        }
+        RestoreDemoSettings();
+        DemoResetState();
+    }
+}
+
 TEST_F(Demos, TheSameDemoRepeatsWhateverTheRealFrameTimes)
 {
     Install({SampleDemo().Write()});

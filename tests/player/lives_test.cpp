@@ -1,7 +1,7 @@
 // lives_test.cpp -- death, lives and warps on the movement harness level: a death without a cut-scene,
 // game over, the infinite-lives cheat, a split-screen player waiting on its death animation, the
-// hub and arena redirection, the split-screen destination choice, the end states and the hazard
-// item.
+// hub and arena redirection, the split-screen destination choice, the end states, the hazard item
+// and the map at the start of a level.
 #include <cmath>
 
 #include "menus/menus.h"
@@ -253,4 +253,41 @@ TEST_F(PlayerHarness, RestartGivesBackTheLivesAndSendsThePlayerBack)
     p().lives = 2;
     PlayerSetState(&p(), &p().body, 15);
     EXPECT_TRUE(NewestIs(g_MenuPages, &g_ContinuePage));
+}
+
+// A new level starts with the map closed, its pan gone, centred on the first player's place and
+// heading, whatever the map of the level before showed and wherever the second player stands.
+TEST_F(SplitHarness, ANewLevelClosesTheMapAndCentresItOnTheFirstPlayer)
+{
+    LoadPair();
+    PlayerRecord* first = PlayersFirst(&g_Players);
+    ASSERT_NE(first, nullptr);
+    PlayerRecord* second = first == &q(0) ? &q(1) : &q(0);
+    const float places[2][4] = {{11.0f, 2.0f, -7.0f, 0.5f}, {-30.0f, 4.0f, 25.0f, 2.5f}};
+    PlayerRecord* pair[2] = {first, second};
+    for (int32_t i = 0; i < 2; ++i) {
+        for (int32_t k = 0; k < 3; ++k) pair[i]->body.header.position[k] = places[i][k];
+        pair[i]->body.yaw = places[i][3];
+    }
+    // The map of the level before: kept open and panned.
+    g_Automap.request = 2;
+    g_Automap.state = 2;
+    g_Automap.openFraction = 1.0f;
+    g_Automap.panX = g_Automap.panTargetX = 40.0f;
+    g_Automap.panZ = g_Automap.panTargetZ = -40.0f;
+
+    PlayersResetForLevel(&g_Players);
+
+    EXPECT_EQ(g_Automap.request, 0);
+    EXPECT_EQ(g_Automap.state, 0);
+    EXPECT_EQ(g_Automap.openFraction, 0.0f);
+    EXPECT_EQ(AutomapIsOpen(&g_Automap), 0);
+    for (float pan : {g_Automap.panX, g_Automap.panY, g_Automap.panZ, g_Automap.panTargetX, g_Automap.panTargetY,
+                      g_Automap.panTargetZ})
+        EXPECT_EQ(pan, 0.0f);
+    EXPECT_EQ(g_Automap.x, places[0][0]);
+    EXPECT_EQ(g_Automap.y, places[0][1]);
+    EXPECT_EQ(g_Automap.z, places[0][2]);
+    EXPECT_EQ(g_Automap.yaw, places[0][3]);
+    EXPECT_EQ(g_Automap.region, first->body.header.region);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "multiplayer/netsettings.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/kernel.h"
+#include "platform/ui/messagebox.h"
 #include "platform/ui/surface.h"
 #include "platform/ui/window.h"
 #include "shell/cmdline.h"
@@ -195,6 +197,36 @@ TEST_F(ShellRequests, HostActionsOpenHostAGameAndHostOnlyAfterItsOk)
     g_NetIsLan = 0;
     g_NetHosting = 0;
     g_NetHostLanChoice = 0;
+}
+
+// The Help action shows the launcher's help file of the working folder in the help viewer, or says
+// that it cannot open it.
+TEST_F(ShellRequests, TheHelpActionShowsTheHelpFileOfTheWorkingFolder)
+{
+    const std::filesystem::path kept = std::filesystem::current_path();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ulmar-shell-help-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    auto shown = [this] {
+        plat::MessageBoxScript({});
+        plat::MessageBoxClearLog();
+        testing::internal::CaptureStderr();
+        plat::SendMessage(window_, MSG_MENU_ACTION, 750, 0);
+        testing::internal::GetCapturedStderr();
+        const std::vector<plat::MessageBoxRecord> log = plat::MessageBoxLog();
+        plat::MessageBoxClearLog();
+        EXPECT_EQ(log.size(), 1u);
+        if (log.empty()) return std::string();
+        EXPECT_EQ(log[0].owner, window_);
+        EXPECT_EQ(log[0].title, "Help");
+        return log[0].text;
+    };
+    EXPECT_EQ(shown(), "Cannot open the help file qman.hlp.");
+    std::ofstream("qman.hlp", std::ios::binary) << "Launcher\r\n\tStart: Enter\x01\n";
+    EXPECT_EQ(shown(), "Launcher \n\tStart: Enter?\n");
+    std::filesystem::current_path(kept);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ShellRequests, RequestsWaitForTheDriver)
