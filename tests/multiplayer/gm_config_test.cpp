@@ -90,6 +90,7 @@ TEST_F(GmConfig, PortsAndLimitsOutsideTheirRangeAreRefusedNeverWrapped)
         {"TimeLimit=2147483647\n", [](const auto& c) { return c.TimeLimit == 5; },
          "*** ERROR: TimeLimit 2147483647 is more than 35791 minutes, defaulting to 5.\n"},
         {"TimeLimit=35791\n", [](const auto& c) { return c.TimeLimit == 35791; }, "\tTimeLimit  = 35791\n"},
+        {"TimeLimit=35792\n", [](const auto& c) { return c.TimeLimit == 5; }, "TimeLimit 35792 is more than"},
         {"TimeLimit=2147483648\n", [](const auto& c) { return c.TimeLimit == 0; }, "TimeLimit value \"2147483648\""},
         {"FragLimit=\n", [](const auto& c) { return c.FragLimit == 0; }, "\tFragLimit  = 0\n"},
     };

@@ -71,7 +71,9 @@ TEST_F(WorldData, ACutOrDamagedImageIsSaidByFileNameAndWhatIsWrong)
         {"cut to 78%", [&] { return datagen::Bytes(whole.begin(), whole.begin() + whole.size() * 78 / 100); },
          "is cut short: it has " + std::to_string(whole.size() * 78 / 100) + " bytes, its \"cartridge index\" table at "
          "0x00000000 reaches byte " + std::to_string(whole.size())},
-        {"one byte short", [&] { return datagen::Bytes(whole.begin(), whole.end() - 1); }, "is cut short"},
+        {"one byte short", [&] { return datagen::Bytes(whole.begin(), whole.end() - 1); },
+         "is cut short: it has " + std::to_string(whole.size() - 1) + " bytes, its \"cartridge index\" table at "
+         "0x00000000 reaches byte " + std::to_string(whole.size())},
         {"levels index out of order", [&] { datagen::Bytes b = whole; put(b, levels + 8, 0); return b; },
          "is damaged: its \"levels index\" table at 0x" },
         {"level with a huge count", [&] { datagen::Bytes b = whole; put(b, level, 0x00FFFFFF); return b; },
