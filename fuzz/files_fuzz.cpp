@@ -87,6 +87,9 @@ void SettingsFile(const std::vector<uint8_t>& bytes)
     const char* text = ReadSettingString("Game", "PlayerName", "Player");
     FuzzCheck(Terminated(text, SETTINGS_STRING_SIZE));
     ReadSettingInt("Game", "Difficulty", 3);
+    // A ranged number is in its range whatever the file holds (a refused one is written back).
+    const int32_t volume = ReadSettingIntRange("Audio", "EffectsVolume", 250, 0, 255);
+    FuzzCheck(volume >= 0 && volume <= 255);
     ReadSettingFloat("Audio", "Volume", 1.0f);
     const int32_t on = ReadSettingBool("Game", "Subtitles", 7);
     FuzzCheck(on == 0 || on == 1 || on == 7);

@@ -1,6 +1,7 @@
-// tables_fuzz.cpp -- fuzz target: any bytes as a data-image offset table (nested three deep) and as
-// a plane table. Every entry a view gives lies inside the table's bytes; a plane table that does
+// tables_fuzz.cpp -- fuzz target: any bytes as a data-image offset table (nested three deep), as
+// the image whose tables the loader checks against its size, and as a plane table. Every entry a view gives lies inside the table's bytes; a plane table that does
 // not fit its bytes or its buffer is refused and changes nothing.
+#include "data/dataimage.h"
 #include "data/tables.h"
 #include "fuzz_support.h"
 
@@ -47,6 +48,24 @@ void Planes(const std::vector<uint8_t>& bytes, uint8_t choice)
     }
 }
 
+// The bytes as the data image: its table at a chosen place checked against the image's size. A
+// table found sound ends inside the image and its entry.
+void CheckAsImage(const std::vector<uint8_t>& bytes, uint8_t choice)
+{
+    if (bytes.empty() || AdoptDataImage(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0)
+        return;
+    const uint32_t address = static_cast<uint32_t>(choice) % static_cast<uint32_t>(bytes.size() + 8);
+    for (const uint64_t span : {uint64_t{bytes.size()}, uint64_t{bytes.size()} / 2, uint64_t{8}}) {
+        uint64_t reach = 0;
+        const char* why = CheckImageTable(address, span, &reach);
+        FuzzCheck(reach >= address);
+        if (why == nullptr)
+            FuzzCheck(reach <= bytes.size() && reach - address <= span);
+    }
+    g_DataImageBase = nullptr;
+    g_DataImageSize = 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -55,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> table = in.bytes;   // exact-size copy
     s_Budget = 2048;
     WalkTable(ByteView{table.data(), static_cast<uint32_t>(table.size())}, 0);
+    CheckAsImage(table, in.choice);
     Planes(in.bytes, in.choice);
     return 0;
 }

@@ -6,9 +6,10 @@
 # optimised.
 # The benchmarks are left out: bench/ has its own runs.
 # BUILD_TYPE picks another optimised build (RelWithDebInfo, MinSizeRel); the build folder is
-# build-rel for Release, else build-<type in lower case>. Warnings are errors only in test.sh's
-# build: the optimiser's own diagnostics (seen inside the standard library's inlined code) differ
-# from one compiler release to the next. The compiler cache is used when the machine has one.
+# build-rel for Release, else build-<type in lower case>. Warnings are errors here as in test.sh's
+# build: the optimiser's diagnostics (an overlapping copy, a write past a buffer) are the ones
+# that point at memory faults, so the optimised build must hold none. The compiler cache is used
+# when the machine has one.
 # `test_release.sh build` builds and stops (CI builds beside its other steps, then runs the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF -DULMAR_TEST_UNITY=ON \
+step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF -DULMAR_TEST_UNITY=ON -DULMAR_WERROR=ON \
   "${launcher[@]}" >/dev/null && cmake --build "$folder" -j "$jobs"'
 [ "${1:-}" = build ] && steps_report
 # The include-rule checks read the sources, not what was built: test.sh's run covers them.

@@ -1346,28 +1346,38 @@ GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error)
     s->tcpPort = static_cast<uint16_t>(setup.port + 1);
     s->udpPort = static_cast<uint16_t>(udp);
     if (setup.listen) {
-        auto fail = [&](int32_t port) {
+        // Names the address, the port and the reason the failing call really had.
+        auto fail = [&](int32_t port, const char* reason) {
             if (error != nullptr) {
-                char text[160];
+                char text[200];
                 std::snprintf(text, sizeof text, "cannot bind %s:%d: %s", plat::FormatIpv4(s->address).c_str(), port,
-                              std::strerror(plat::SocketLastError()));
+                              reason);
                 *error = text;
             }
             return nullptr;
         };
-        if (setup.port < 0 || setup.port + 1 > 0xFFFF || udp > 0xFFFF) {
-            errno = EINVAL;
-            return fail(setup.port + 1);
+        // A port is never wrapped into another: TCP listens on port + 1, which must be a port.
+        if (setup.port < 0 || setup.port + 1 > 0xFFFF) {
+            return fail(setup.port + 1, "not a TCP port (the server's port + 1 must be 1..65535)");
+        }
+        if (udp > 0xFFFF) {
+            return fail(udp, "not a UDP port (1..65535)");
         }
         s->listener = plat::Socket(plat::SocketKind::Stream);
+        if (!s->listener.Valid()) {
+            return fail(s->tcpPort, std::strerror(plat::SocketLastError()));
+        }
         s->listener.SetReuseAddress(true);
         if (!s->listener.Bind(s->address, s->tcpPort) || !s->listener.Listen(RTS_BACKLOG * 4)) {
-            return fail(s->tcpPort);
+            return fail(s->tcpPort, std::strerror(plat::SocketLastError()));
         }
         s->datagrams = plat::Socket(plat::SocketKind::Datagram);
+        if (!s->datagrams.Valid()) {
+            return fail(s->udpPort, std::strerror(plat::SocketLastError()));
+        }
         s->datagrams.SetBuffers(1 << 20, 1 << 20);
         if (!s->datagrams.Bind(s->address, s->udpPort)) {
-            return fail(s->udpPort);
+            return fail(s->udpPort, std::strerror(plat::SocketLastError()));
         }
         plat::Ipv4 bound = 0;
         s->listener.LocalName(&bound, &s->tcpPort);

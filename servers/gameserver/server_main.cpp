@@ -15,6 +15,8 @@
 #include "multiplayer/multiplayer.h"
 #include "platform/kernel/kernel.h"
 
+static_assert(GM_GAME_PLAYERS == GS_GAME_PLAYERS, "the Game Manager and the server hold the same game");
+
 namespace {
 
 const char USAGE[] =
@@ -176,14 +178,15 @@ int main(int argc, char** argv)
             setup.bindAll = setup.address == 0;
             ++i;
         } else if (option == "--port") {
-            if (!number(0, 65534)) {
-                return Usage("--port needs 0..65534");
+            // TCP listens on the next port: both must be ports.
+            if (!number(1, 65534)) {
+                return Usage("--port needs 1..65534");
             }
             setup.port = static_cast<int32_t>(n);
             portGiven = true;
         } else if (option == "--udp-port") {
-            if (!number(0, 65535)) {
-                return Usage("--udp-port needs 0..65535");
+            if (!number(1, 65535)) {
+                return Usage("--udp-port needs 1..65535");
             }
             setup.udpPort = static_cast<int32_t>(n);
             udpGiven = true;
@@ -263,6 +266,7 @@ int main(int argc, char** argv)
         if (!playersGiven) {
             // The configured game's limit holds for joins by the server's port as for the Game
             // Manager's requests.
+            // (The Game Manager has already said and lowered a MaxPlayers past what a game holds.)
             setup.maxPlayers = std::clamp<int32_t>(g_GameManagerConfig.MaxPlayers, 1, GS_GAME_PLAYERS);
         }
     }

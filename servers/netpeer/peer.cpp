@@ -456,7 +456,11 @@ std::string ScriptedPeer::NameOfPlayerId(uint32_t playerId) const
             return NameOf(o->name);
         }
     }
-    return "?" + std::to_string(playerId);
+    // Appended, not glued in front: inserting before a temporary string copies it over itself,
+    // which the optimiser cannot tell from an overlapping copy.
+    std::string unknown = "?";
+    unknown += std::to_string(playerId);
+    return unknown;
 }
 
 void ReadPeerEventMessage(const uint8_t* b, int32_t size, const std::string& sender,

@@ -2,7 +2,10 @@
 // buffer per thread (both threads read settings while a game starts).
 #include "base/settingsfile.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -123,10 +126,16 @@ std::string IntText(int32_t value)
     return text;
 }
 
+// "%d" (blanks skipped, text after the number ignored), but a number past what an int32 holds is
+// no number: it gives the default, never a wrapped or clamped value.
 int32_t ParseInt(const char* text, int32_t defaultValue)
 {
-    int value;
-    return std::sscanf(text, "%d", &value) == 1 ? static_cast<int32_t>(value) : defaultValue;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        return defaultValue;
+    return static_cast<int32_t>(value);
 }
 
 int32_t ParseBool(std::string_view text, int32_t defaultValue)
@@ -251,6 +260,39 @@ int32_t WriteSettingDifficulty(const char* section, const char* key, int32_t val
             return WriteText(section, key, d.word);
     }
     return 1;
+}
+
+void ReportSetting(const char* section, const char* key, const char* text, const char* why,
+                   const char* used)
+{
+    const std::string path = SettingsFilePath();
+    std::fprintf(stderr, "Settings file %s: [%s] %s=%.40s%s %s; %s is used\n", path.c_str(),
+                 section ? section : "", key ? key : "", text ? text : "",
+                 text && std::strlen(text) > 40 ? "..." : "", why, used);
+}
+
+int32_t ReadSettingIntRange(const char* section, const char* key, int32_t defaultValue,
+                            int32_t low, int32_t high)
+{
+    int32_t found = 0;
+    const std::string text = ReadSettingLongStringIn(SettingsFilePath().c_str(), section, key, "",
+                                                     &found);
+    if (found == 0)
+        return defaultValue;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    while (end != nullptr && (*end == ' ' || *end == '\t'))
+        ++end;
+    const bool number = end != text.c_str() && *end == '\0' && errno != ERANGE;
+    if (number && value >= low && value <= high)
+        return static_cast<int32_t>(value);
+    char why[64];
+    std::snprintf(why, sizeof why, number ? "is outside %d..%d" : "is not a number (%d..%d)",
+                  static_cast<int>(low), static_cast<int>(high));
+    ReportSetting(section, key, text.c_str(), why, IntText(defaultValue).c_str());
+    WriteSettingInt(section, key, defaultValue);
+    return defaultValue;
 }
 
 std::string SettingsFilePath()

@@ -45,6 +45,17 @@ int32_t WriteSettingBloodColor(const char* section, const char* key, int32_t val
 // 8 "Easy", 16 "Medium", 32 "Hard"; any other value writes nothing.
 int32_t WriteSettingDifficulty(const char* section, const char* key, int32_t value);
 
+// A number of the file in use that must lie within low..high. A stored text that is not a
+// whole number in that range is refused: a line on standard error names the file, the key and
+// the text, and the default is used and written back in its place. A missing key gives the
+// default.
+int32_t ReadSettingIntRange(const char* section, const char* key, int32_t defaultValue,
+                            int32_t low, int32_t high);
+// Says on standard error that the file in use holds a setting that is refused: the file, the
+// key, the text (cut to 40 characters), why, and the value used instead.
+void ReportSetting(const char* section, const char* key, const char* text, const char* why,
+                   const char* used);
+
 // The file the calls above use now.
 std::string SettingsFilePath();
 

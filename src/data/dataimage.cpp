@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 
 const uint8_t* g_DataImageBase = nullptr;
@@ -22,6 +23,7 @@ std::FILE* s_OpenedFile = nullptr;             // the level-set file opened for 
 std::unique_ptr<uint8_t[]> s_MemoryCopy;      // the fallback image read whole
 uint64_t s_FileSize = 0;
 int64_t s_FileTime = 0;
+std::string s_ImageName;                       // the image in use, as stored; empty: bytes handed in
 
 bool FitsImage(uint64_t size)
 {
@@ -85,6 +87,11 @@ int32_t OpenDataImage()
     return ReadWhole(plat::ResolvePath(DATA_IMAGE_FALLBACK_PATH)) ? 0 : -1;
 }
 
+const char* DataImageName()
+{
+    return s_ImageName.empty() ? "the data image" : s_ImageName.c_str();
+}
+
 bool DataImageIsMemoryCopy()
 {
     return s_MemoryCopy != nullptr;
@@ -126,7 +133,11 @@ void CloseOpenedDataImage()
 
 int32_t MapDataImage()
 {
-    if (s_MemoryCopy) return AdoptDataImage(s_MemoryCopy.get(), static_cast<uint32_t>(s_FileSize));
+    if (s_MemoryCopy) {
+        const int32_t adopted = AdoptDataImage(s_MemoryCopy.get(), static_cast<uint32_t>(s_FileSize));
+        s_ImageName = DATA_IMAGE_FALLBACK_PATH;
+        return adopted;
+    }
     return MapDataFile(g_LevelSetPath);
 }
 
@@ -151,6 +162,7 @@ int32_t MapDataFile(const char* path)
     }
     g_DataImageBase = view.data;
     g_DataImageSize = static_cast<uint32_t>(view.size);
+    s_ImageName = path;
     return 0;
 }
 
@@ -166,6 +178,7 @@ int32_t AdoptDataImage(const uint8_t* buffer, uint32_t size)
     if (!buffer || !FitsImage(size)) return -2;
     g_DataImageBase = buffer;
     g_DataImageSize = size;
+    s_ImageName.clear();
     return 0;
 }
 

@@ -22,6 +22,9 @@ void SetDataImageErrorBox(DataImageErrorBox show);
 // when neither can be read (the caller shows "Unable to find CARTDATA data file!...").
 int32_t OpenDataImage();
 bool DataImageIsMemoryCopy();
+// The file the image in use came from (as stored: the level-set path or the fallback image's),
+// for messages about its bytes; "the data image" for one handed in as bytes.
+const char* DataImageName();
 uint64_t DataImageFileSize();
 int64_t DataImageFileTime();            // modification time, seconds since 1970
 // Copies length bytes at offset out of the opened image. 0, or -1 when the range leaves the

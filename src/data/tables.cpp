@@ -57,6 +57,32 @@ bool FileTableEntryChecked(ByteView tableWords, uint32_t tableAddress, int32_t i
     return true;
 }
 
+const char* CheckImageTable(uint32_t address, uint64_t span, uint64_t* reach)
+{
+    if (reach) *reach = address;
+    if (!g_DataImageBase || uint64_t{address} + 4 > g_DataImageSize) return "lies outside the file";
+    const uint64_t inImage = g_DataImageSize - uint64_t{address};
+    const uint8_t* table = g_DataImageBase + address;
+    const int32_t n = ReadI32(table);
+    if (n < 0) return "has a negative count";
+    const uint64_t header = 4 * (static_cast<uint64_t>(n) + 2);
+    if (header > span) return "has more offsets than its entry holds";
+    if (header > inImage) {
+        if (reach) *reach = uint64_t{address} + header;
+        return "ends past the end of the file";
+    }
+    int32_t last = 0;
+    for (int32_t i = 0; i <= n; ++i) {
+        const int32_t off = ReadI32(table + 4 + 4 * static_cast<uint64_t>(i));
+        if (off < last) return "has an entry that ends before it begins";
+        last = off;
+    }
+    if (reach) *reach = uint64_t{address} + static_cast<uint64_t>(last);
+    if (static_cast<uint64_t>(last) > inImage) return "ends past the end of the file";
+    if (static_cast<uint64_t>(last) > span) return "has an entry that ends past the table";
+    return nullptr;
+}
+
 const uint8_t* TableEntry(const uint8_t* table, int32_t i)
 {
     return table + ReadI32(table + 4 + 4 * i);

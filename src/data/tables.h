@@ -27,6 +27,12 @@ bool TableEntryView(ByteView table, int32_t i, ByteView* entry);
 bool FileTableEntryChecked(ByteView tableWords, uint32_t tableAddress, int32_t i,
                            uint32_t* entryAddress, uint32_t* entrySize);
 
+// The structure of the offset table at a data-image address whose entry spans span bytes, read
+// in place in the image: its header inside the span and the image, its offsets in order. 0 when
+// sound; else a fixed text of what is wrong, and *reach (when given) the image byte its last
+// entry would end at (beyond the image when the file is cut short).
+const char* CheckImageTable(uint32_t address, uint64_t span, uint64_t* reach);
+
 // ---- Offset tables: the accessors themselves ---------------------------------------------
 // They do not check i or the offsets: the checked reads above call them once the table has
 // passed its checks, and a table the program builds itself may be read with them directly.

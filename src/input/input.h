@@ -234,7 +234,9 @@ static_assert(offsetof(DeviceDefinition, hatFunction) == 1212);
 void StoreDeviceDefinition(const DeviceDefinition& def, uint8_t* out);
 void LoadDeviceDefinition(const uint8_t* bytes, DeviceDefinition* out);
 // A whole .jdf file image: 1 when it is exactly 1,288 bytes with magic "JXDFT" and version 1.
-int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefinition* out);
+// why, when given, receives what is wrong with a refused file (a fixed text), else null.
+int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefinition* out,
+                                  const char** why = nullptr);
 
 int32_t ReadDeviceDefinitions(const char* folder, const char* extension);
 int32_t WriteDeviceDefinitionFile(const char* path, const DeviceDefinition* def);

@@ -195,13 +195,23 @@ int32_t ReadDeviceDefinitions(const char* folder, const char* extension)
         if (!EndsWithNoCase(name, extension)) {
             continue;
         }
+        // A file that is not a definition is skipped, and said by name with what is wrong: the
+        // joystick of that model falls back to its defaults.
+        const std::string path = hostFolder + "/" + name;
+        uint64_t length = 0;
         std::vector<uint8_t> bytes;
-        if (!plat::FileReadAll(hostFolder + "/" + name, DEVICE_FILE_BYTES, bytes)) {
+        if (!plat::FileSizeOf(path, length) ||
+            (length <= DEVICE_FILE_BYTES && !plat::FileReadAll(path, DEVICE_FILE_BYTES, bytes))) {
+            std::fprintf(stderr, "Joystick definition %s/%s cannot be read; it is not used\n", folder, name.c_str());
             continue;
         }
         DeviceDefinition def;
-        if (ParseDeviceDefinitionFile(bytes.data(), bytes.size(), &def) != 0) {
+        const char* why = "longer than 1288 bytes";
+        if (length <= DEVICE_FILE_BYTES && ParseDeviceDefinitionFile(bytes.data(), bytes.size(), &def, &why) != 0) {
             s_Definitions.push_back(def);
+        } else {
+            std::fprintf(stderr, "Joystick definition %s/%s is damaged (%s); it is not used\n", folder, name.c_str(),
+                         why != nullptr ? why : "unreadable");
         }
     }
     return static_cast<int32_t>(s_Definitions.size());

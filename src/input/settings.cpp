@@ -158,12 +158,26 @@ void LoadDeviceDefinition(const uint8_t* bytes, DeviceDefinition* out)
     GetWords(bytes + 1032, reinterpret_cast<uint8_t*>(out) + 1032, (DEVICE_DEFINITION_BYTES - 1032) / 4);
 }
 
-int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefinition* out)
+int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefinition* out,
+                                  const char** why)
 {
-    if (bytes == nullptr || out == nullptr || size != DEVICE_FILE_BYTES) {
+    const char* unused = nullptr;
+    const char*& reason = why != nullptr ? *why : unused;
+    reason = nullptr;
+    if (bytes == nullptr || out == nullptr) {
+        reason = "no bytes";
         return 0;
     }
-    if (std::memcmp(bytes, JDF_MAGIC, sizeof JDF_MAGIC) != 0 || ReadU32(bytes + 8) != JDF_VERSION) {
+    if (size != DEVICE_FILE_BYTES) {
+        reason = size < DEVICE_FILE_BYTES ? "shorter than 1288 bytes" : "longer than 1288 bytes";
+        return 0;
+    }
+    if (std::memcmp(bytes, JDF_MAGIC, sizeof JDF_MAGIC) != 0) {
+        reason = "no JXDFT magic";
+        return 0;
+    }
+    if (ReadU32(bytes + 8) != JDF_VERSION) {
+        reason = "not version 1";
         return 0;
     }
     DeviceDefinition def;
@@ -172,17 +186,20 @@ int32_t ParseDeviceDefinitionFile(const uint8_t* bytes, size_t size, DeviceDefin
     // that says otherwise is refused whole.
     for (uint8_t mask : def.useMask) {
         if ((mask & (mask - 1)) != 0) {
+            reason = "an axis use that drives more than one axis";
             return 0;
         }
     }
     for (int32_t f : def.buttonFunction) {
         if (!IsFunction(f)) {
+            reason = "a button bound to no game function";
             return 0;
         }
     }
     for (const auto& hat : def.hatFunction) {
         for (int32_t f : hat) {
             if (!IsFunction(f)) {
+                reason = "a hat bound to no game function";
                 return 0;
             }
         }

@@ -112,7 +112,7 @@ void Open(plat::Window* dialog)
     }
     for (const Slider& s : SLIDERS) {
         plat::Window* slider = plat::GetDlgItem(dialog, s.slider);
-        const int32_t position = PositionOf(ReadSettingInt("Audio", s.key, DEFAULT_VOLUME));
+        const int32_t position = PositionOf(ReadSettingIntRange("Audio", s.key, DEFAULT_VOLUME, 0, 255));
         plat::SendMessage(slider, plat::TBM_SETRANGE, 1,
                           static_cast<intptr_t>(static_cast<uint16_t>(SLIDER_MIN)) | (SLIDER_MAX << 16));
         plat::SendMessage(slider, plat::TBM_SETTICFREQ, 16, 0);

@@ -2,6 +2,7 @@
 // checked before anything is applied, and written by replacing the old file whole.
 #include "launcher/keyconfig.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -139,20 +140,24 @@ int32_t ReadKeyConfig(const char* path)
 int32_t WriteKeyConfig(const char* path)
 {
     ClearAllControllers();
-    std::vector<uint8_t> bytes;
-    AppendU32(bytes, KEY_CONFIG_VERSION);
-    const size_t blockAt = bytes.size();
-    bytes.resize(blockAt + INPUT_SETTINGS_BYTES);
+    // The file's whole size is known before a byte is written: it is laid out once and filled
+    // in place, every record at its offset (growing the buffer record by record left the
+    // optimiser unsure of its size).
+    const int32_t count = std::max(0, JoystickCount());
+    const size_t blockAt = 4;
+    const size_t playersAt = blockAt + INPUT_SETTINGS_BYTES;
+    const size_t countAt = playersAt + 4 * static_cast<size_t>(LOCAL_PLAYERS);
+    const size_t definitionsAt = countAt + 4;
+    std::vector<uint8_t> bytes(definitionsAt + static_cast<size_t>(count) * DEVICE_DEFINITION_BYTES);
+    PutU32(bytes.data(), KEY_CONFIG_VERSION);
     WriteInputSettings(bytes.data() + blockAt, INPUT_SETTINGS_BYTES);
     for (int32_t p = 0; p < LOCAL_PLAYERS; ++p) {
-        AppendU32(bytes, static_cast<uint32_t>(PlayerJoystickIndex(p)));
+        PutU32(bytes.data() + playersAt + 4 * static_cast<size_t>(p), static_cast<uint32_t>(PlayerJoystickIndex(p)));
     }
-    const int32_t count = JoystickCount();
-    AppendU32(bytes, static_cast<uint32_t>(count));
+    PutU32(bytes.data() + countAt, static_cast<uint32_t>(count));
     for (int32_t j = 0; j < count; ++j) {
-        const size_t at = bytes.size();
-        bytes.resize(at + DEVICE_DEFINITION_BYTES);
-        StoreDeviceDefinition(*JoystickDefinition(j), bytes.data() + at);
+        StoreDeviceDefinition(*JoystickDefinition(j),
+                              bytes.data() + definitionsAt + static_cast<size_t>(j) * DEVICE_DEFINITION_BYTES);
     }
     return WriteWhole(path, bytes) ? 1 : 0;
 }

@@ -86,7 +86,7 @@ void Open(plat::Window* dialog)
 
     const int32_t filter = ReadSettingInt(SECTION, "FILTER", 2);
     DialogSetCheck(dialog, filter == 1 ? ID_POINT : filter == 3 ? ID_TRILINEAR : ID_BILINEAR, true);
-    DialogSetCheck(dialog, ReadSettingInt(SECTION, "DETAIL", 0) == 1 ? ID_HIGH_DETAIL : ID_NORMAL_DETAIL, true);
+    DialogSetCheck(dialog, ReadSettingIntRange(SECTION, "DETAIL", 0, 0, 1) == 1 ? ID_HIGH_DETAIL : ID_NORMAL_DETAIL, true);
     if (!plat::FileExists(plat::ResolvePath(HIRES_MARKER))) {
         DialogEnable(dialog, ID_HIGH_DETAIL, false);
         DialogSetCheck(dialog, ID_HIGH_DETAIL, false);

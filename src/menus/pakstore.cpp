@@ -678,6 +678,11 @@ int32_t PakFileState(int32_t index, PakNoteEntry* outEntry)
     const PakNoteEntry& entry = g_DirScratch.entries[index];
     if (entry.size == 0)
         return PAK_STORE_NOT_FOUND;
+    // A note's bytes live in the data file: with that file damaged as a whole (its length or
+    // magic, said once by name) no note can be read, so none is listed as if it were whole.
+    const Load dataLoad = CheckData(paths);
+    if (dataLoad == Load::Damaged || dataLoad == Load::Failed)
+        return PAK_STORE_NOT_FOUND;
     *outEntry = entry;
     return 0;
 }

@@ -15,10 +15,11 @@ constexpr const char* DEFAULT_NAMES[4] = {"player 1", "player 2", "player 3", "p
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// A stored volume outside a byte is held at its end rather than wrapped.
+// A stored volume that is no number or lies outside a byte is refused (said, naming the file, the
+// key and the text) and the default is used: never a wrapped value, nor silence by accident.
 uint8_t ReadVolume(const char* key, int32_t defaultValue)
 {
-    const int32_t v = Clamp(ReadSettingInt("Audio", key, defaultValue), 0, 255);
+    const int32_t v = ReadSettingIntRange("Audio", key, defaultValue, 0, 255);
     WriteSettingInt("Audio", key, v);
     return static_cast<uint8_t>(v);
 }

@@ -77,7 +77,7 @@ void SendHeartbeat()
         return;
     }
     char text[64];
-    const int n = std::snprintf(text, sizeof text, "\\heartbeat\\%hd\\gamename\\%s", g_GameManagerConfig.HostPort,
+    const int n = std::snprintf(text, sizeof text, "\\heartbeat\\%d\\gamename\\%s", g_GameManagerConfig.HostPort,
                                 gm::GAME_NAME);
     if (socket.SendTo(text, n, s_Master, s_MasterPort) < 0) {
         GameManagerLog(5, "*** ERROR: sendto() failed (%d).\n", plat::SocketLastError());
@@ -160,7 +160,7 @@ int32_t Start(const char* configFileName, int32_t lan, const char* mode)
     const plat::Ipv4 bindAt = s_BindAddress != 0 ? s_BindAddress : plat::DefaultBindAddress();
     if (!s_QuerySocket.Valid() || !s_QuerySocket.Bind(bindAt, static_cast<uint16_t>(c.HostPort))) {
         GameManagerLog(5, "*** ERROR: bind() failed (%d).\n", plat::SocketLastError());
-        GameManagerLog(5, "*** Make sure there is not another game manager running on the same port (%hd).", c.HostPort);
+        GameManagerLog(5, "*** Make sure there is not another game manager running on the same port (%d).", c.HostPort);
         GameManagerStop();
         return 0;
     }

@@ -18,15 +18,22 @@ inline constexpr int32_t GM_KILL_KEYS = 22;
 inline constexpr int32_t GM_SUICIDE_KEYS = 8;           // Explosion .. Console, then Bullet
 inline constexpr int32_t GM_CHARACTERS = 11;
 inline constexpr int32_t GM_LEVELS_MAX = 256;           // rotation entries kept
+// A game program follows three objects of each other player message by message, and its engine
+// follows at most RT_CONTINUOUS_MAX of them: a game holds 17 players, whatever MaxPlayers asks.
+inline constexpr int32_t GM_GAME_PLAYERS = 1 + RT_CONTINUOUS_MAX / 3;
+// The longest time limit in minutes whose milliseconds a game's int32 clock words hold.
+inline constexpr int32_t GM_TIME_LIMIT_MAX = 0x7FFFFFFF / 60000;
+inline constexpr int32_t GM_HOST_PORT = 12888;
+inline constexpr int32_t GM_SERVER_PORT = 12800;
 
 using GmText = std::optional<std::string>;   // none = unset
 
 struct GameManagerConfig {
     int32_t Location = 0;
     GmText HostName;
-    int16_t HostPort = 12888;
+    int32_t HostPort = GM_HOST_PORT;     // 0..65535 (0: a free port, the log names it)
     GmText ServerIP;
-    int16_t ServerPort = 12800;
+    int32_t ServerPort = GM_SERVER_PORT; // 1..65534: the server listens on it and the next
     int32_t WorldID = 140;
     std::string GameType = "Vull Match";
     GmText Password;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -237,10 +239,51 @@ enum Required : uint32_t {
     REQ_LEVEL_SET = 1 << 8, REQ_HOST_NAME = 1 << 9, REQ_LEVEL_INDEX = 1 << 10, REQ_INTERNET = 1 << 11,
 };
 
+// "%d" with the fallback for a text that does not begin with a number or one past what an int32
+// holds (never a wrapped number).
 int ScanInt(const std::string& text, int fallback)
 {
-    int value = fallback;
-    std::sscanf(text.c_str(), "%d", &value);
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+// The game's limits as the Game Manager's configuration bounds them, whichever way they came (the
+// host's own file or a configuration reply): a value outside is refused with a line naming the
+// key and the value, and the fallback holds; a MaxPlayers past what a game holds is lowered.
+struct LimitRule {
+    const char* key;
+    int32_t low;
+    int32_t high;
+    int32_t fallback;
+};
+constexpr LimitRule LIMIT_RULES[] = {
+    {"TimeLimit", 0, GM_TIME_LIMIT_MAX, 5},
+    {"FragLimit", 0, INT32_MAX, 10},
+    {"PointLimit", 0, INT32_MAX, 5000},
+    {"MaxPlayers", 2, 32, 4},
+};
+
+int32_t CheckedLimit(const char* key, int32_t value)
+{
+    for (const LimitRule& rule : LIMIT_RULES) {
+        if (std::strcmp(rule.key, key) != 0) {
+            continue;
+        }
+        if (value < rule.low || value > rule.high) {
+            ConnectLogWrite("ERROR: %s %d is outside %d..%d, using %d.\n", key, value, rule.low, rule.high,
+                            rule.fallback);
+            value = rule.fallback;
+        }
+    }
+    if (std::strcmp(key, "MaxPlayers") == 0 && value > GM_GAME_PLAYERS) {
+        ConnectLogWrite("WARNING: MaxPlayers %d is more than a game holds, using %d.\n", value, GM_GAME_PLAYERS);
+        value = GM_GAME_PLAYERS;
+    }
     return value;
 }
 
@@ -285,13 +328,13 @@ int32_t HostConfiguration()
         SetFlag(g_NetGameFlags, flag.bit, on);
         ConnectLogWrite("\t%s = %s.\n", flag.key, on ? "TRUE" : "FALSE");
     }
-    g_NetTimeLimit = number("TimeLimit", 0);
-    g_NetFragLimit = number("FragLimit", 20);
-    g_NetPointLimit = number("PointLimit", 5000);
+    g_NetTimeLimit = CheckedLimit("TimeLimit", number("TimeLimit", 0));
+    g_NetFragLimit = CheckedLimit("FragLimit", number("FragLimit", 20));
+    g_NetPointLimit = CheckedLimit("PointLimit", number("PointLimit", 5000));
     SetFlag(g_NetGameFlags, NET_FLAG_TIME_LIMIT, g_NetTimeLimit != 0);
     SetFlag(g_NetGameFlags, NET_FLAG_FRAG_LIMIT, g_NetFragLimit != 0);
     SetFlag(g_NetGameFlags, NET_FLAG_POINT_LIMIT, g_NetPointLimit != 0);
-    g_NetMaxPlayers = number("MaxPlayers", 4);
+    g_NetMaxPlayers = CheckedLimit("MaxPlayers", number("MaxPlayers", 4));
     g_NetGame.teamCount = number("NumTeams", 2);
     ConnectLogWrite("\tTimeLimit = %d.\n\tFragLimit = %d.\n\tPointLimit = %d.\n\tMaxPlayers = %d.\n\tNumTeams = %d.\n",
                     g_NetTimeLimit, g_NetFragLimit, g_NetPointLimit, g_NetMaxPlayers, g_NetGame.teamCount);
@@ -619,14 +662,14 @@ int32_t ApplyConfigurationReply(const std::string& reply, uint32_t* required)
         {"PointLimit", &g_NetPointLimit, NET_FLAG_POINT_LIMIT, REQ_POINT_LIMIT}};
     for (const auto& l : limits) {
         if (has(l.key)) {
-            *l.field = ScanInt(*v, *l.field);
+            *l.field = CheckedLimit(l.key, ScanInt(*v, *l.field));
             SetFlag(g_NetGameFlags, l.bit, *l.field != 0);
             *required |= l.req;
             ConnectLogWrite("\t%s = %d.\n", l.key, *l.field);
         }
     }
     if (has("MaxPlayers")) {
-        g_NetMaxPlayers = ScanInt(*v, g_NetMaxPlayers);
+        g_NetMaxPlayers = CheckedLimit("MaxPlayers", ScanInt(*v, g_NetMaxPlayers));
         *required |= REQ_MAX_PLAYERS;
         ConnectLogWrite("\tMaxPlayers = %d.\n", g_NetMaxPlayers);
     }
@@ -646,9 +689,16 @@ int32_t ApplyConfigurationReply(const std::string& reply, uint32_t* required)
         ConnectLogWrite("\tServerIP = %s.\n", v->c_str());
     }
     if (has("ServerPort")) {
-        g_NetGame.serverPort = static_cast<int16_t>(ScanInt(*v, g_NetGame.serverPort));
-        *required |= REQ_SERVER_PORT;
-        ConnectLogWrite("\tServerPort = %hd.\n", g_NetGame.serverPort);
+        // A port no server can listen on (TCP is the next one) is refused, never wrapped: the
+        // reply then lacks its server port.
+        const int32_t port = ScanInt(*v, -1);
+        if (port < 1 || port > 65534) {
+            ConnectLogWrite("ERROR: ServerPort %s is not a port a server can listen on, ignored.\n", v->c_str());
+        } else {
+            g_NetGame.serverPort = port;
+            *required |= REQ_SERVER_PORT;
+            ConnectLogWrite("\tServerPort = %d.\n", g_NetGame.serverPort);
+        }
     }
     if (has("LevelSet")) {
         // The name becomes a path under data/: a name that could leave that folder is refused.

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,17 +38,31 @@ constexpr const char* GAME_TYPES[] = {"Vull Match", "Team Vull Match", "Arena", 
 
 bool Bool(const std::string& v) { return v != "FALSE"; }
 
-// "%d" (or "%hd"): leading blanks skipped, the rest after the number ignored; false when the value
-// does not begin with a number.
-template <typename T>
-bool Int(const std::string& v, T* out)
+// "%d": leading blanks skipped, the rest after the number ignored; an empty value leaves the field
+// unchanged. A value that does not begin with a number, or one past what an int32 holds, is
+// refused with a line naming the key and the value, and the field keeps what it had: no number
+// wraps.
+void Int(const char* key, const std::string& v, int32_t* out)
 {
-    int value = 0;
-    if (std::sscanf(v.c_str(), "%d", &value) != 1) {
-        return false;
+    const char* p = v.c_str();
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) {
+        ++p;
     }
-    *out = static_cast<T>(value);
-    return true;
+    if (*p == '\0') {
+        return;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(p, &end, 10);
+    if (end == p) {
+        GameManagerLog(5, "*** ERROR: %s value \"%s\" is not a number, keeping %d.\n", key, v.c_str(), *out);
+        return;
+    }
+    if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX) {
+        GameManagerLog(5, "*** ERROR: %s value \"%s\" is out of range, keeping %d.\n", key, v.c_str(), *out);
+        return;
+    }
+    *out = static_cast<int32_t>(n);
 }
 
 bool Float(const std::string& v, float* out)
@@ -69,12 +84,12 @@ bool ApplyLine(GameManagerConfig& c, const std::string& line)
 {
     GmText v;
     auto is = [&](const char* key) { return (v = ConfigLookup(key, line)).has_value(); };
-    if (is("Location")) { Int(*v, &c.Location); return true; }
+    if (is("Location")) { Int("Location", *v, &c.Location); return true; }
     if (is("HostName")) { c.HostName = *v; return true; }
-    if (is("HostPort")) { Int(*v, &c.HostPort); return true; }
+    if (is("HostPort")) { Int("HostPort", *v, &c.HostPort); return true; }
     if (is("ServerIP")) { c.ServerIP = *v; return true; }
-    if (is("ServerPort")) { Int(*v, &c.ServerPort); return true; }
-    if (is("WorldID")) { Int(*v, &c.WorldID); return true; }
+    if (is("ServerPort")) { Int("ServerPort", *v, &c.ServerPort); return true; }
+    if (is("WorldID")) { Int("WorldID", *v, &c.WorldID); return true; }
     if (is("GameType")) { c.GameType = *v; return true; }
     if (is("Password")) {
         if (*v == "(none)") {
@@ -86,11 +101,11 @@ bool ApplyLine(GameManagerConfig& c, const std::string& line)
     }
     if (is("LevelSet")) { c.LevelSet = *v; return true; }
     if (is("Levels")) { c.Levels = *v; return true; }
-    if (is("MaxPlayers")) { Int(*v, &c.MaxPlayers); return true; }
-    if (is("NumTeams")) { Int(*v, &c.NumTeams); return true; }
-    if (is("FragLimit")) { Int(*v, &c.FragLimit); return true; }
-    if (is("TimeLimit")) { Int(*v, &c.TimeLimit); return true; }
-    if (is("PointLimit")) { Int(*v, &c.PointLimit); return true; }
+    if (is("MaxPlayers")) { Int("MaxPlayers", *v, &c.MaxPlayers); return true; }
+    if (is("NumTeams")) { Int("NumTeams", *v, &c.NumTeams); return true; }
+    if (is("FragLimit")) { Int("FragLimit", *v, &c.FragLimit); return true; }
+    if (is("TimeLimit")) { Int("TimeLimit", *v, &c.TimeLimit); return true; }
+    if (is("PointLimit")) { Int("PointLimit", *v, &c.PointLimit); return true; }
     if (is("SortStats")) { c.SortStats = *v; return true; }
     if (is("NotifyGameSpy")) { c.NotifyGameSpy = Bool(*v); return true; }
     if (is("CPU")) { c.CPU = *v; return true; }
@@ -111,7 +126,7 @@ bool ApplyLine(GameManagerConfig& c, const std::string& line)
         }
     }
     if (is("ArenaWeapons")) { c.ArenaWeapons = *v; return true; }
-    if (is("ArenaHealth")) { Int(*v, &c.ArenaHealth); return true; }
+    if (is("ArenaHealth")) { Int("ArenaHealth", *v, &c.ArenaHealth); return true; }
     struct Multiplier { const char* key; float GameManagerConfig::*field; };
     static constexpr Multiplier MULTIPLIERS[] = {{"DamageMultiplier", &GameManagerConfig::DamageMultiplier},
                                                  {"NodeExpansion", &GameManagerConfig::NodeExpansion},
@@ -172,6 +187,19 @@ void Check(GameManagerConfig& c)
         GameManagerLog(5, "*** ERROR: Location must be between 0 and 12, defaulting to 0.\n");
         c.Location = 0;
     }
+    // A port number is never wrapped into another port: one that no port has is refused.
+    if (c.HostPort < 0 || c.HostPort > 65535) {
+        GameManagerLog(5, "*** ERROR: HostPort %d is not a port (0 to 65535), defaulting to %d.\n", c.HostPort,
+                       GM_HOST_PORT);
+        c.HostPort = GM_HOST_PORT;
+    }
+    if (c.ServerPort < 1 || c.ServerPort > 65534) {
+        GameManagerLog(5,
+                       "*** ERROR: ServerPort %d is not a port the server can listen on (1 to 65534, the next "
+                       "port is its TCP port), defaulting to %d.\n",
+                       c.ServerPort, GM_SERVER_PORT);
+        c.ServerPort = GM_SERVER_PORT;
+    }
     if (c.HostPort >= 12800 && c.HostPort <= 12889) {
         c.WorldID = c.HostPort - 12740;
     } else {
@@ -193,6 +221,13 @@ void Check(GameManagerConfig& c)
         GameManagerLog(5, "*** ERROR: MaxPlayers must be between 2 and 32, defaulting to 4.\n");
         c.MaxPlayers = 4;
     }
+    // Said once here, so that the log, the info reply and the permission step all tell the number
+    // of players the game really takes.
+    if (c.MaxPlayers > GM_GAME_PLAYERS) {
+        GameManagerLog(5, "*** WARNING: MaxPlayers %d is more than a game holds, using %d.\n", c.MaxPlayers,
+                       GM_GAME_PLAYERS);
+        c.MaxPlayers = GM_GAME_PLAYERS;
+    }
     if (c.NumTeams < 2 || c.NumTeams > 8) {
         GameManagerLog(5, "*** ERROR: NumTeams must be between 2 and 8, defaulting to 2.\n");
         c.NumTeams = 2;
@@ -203,6 +238,11 @@ void Check(GameManagerConfig& c)
     }
     if (c.TimeLimit < 0) {
         GameManagerLog(5, "*** ERROR: TimeLimit must not be less than 0, defaulting to 5.\n");
+        c.TimeLimit = 5;
+    }
+    if (c.TimeLimit > GM_TIME_LIMIT_MAX) {
+        GameManagerLog(5, "*** ERROR: TimeLimit %d is more than %d minutes, defaulting to 5.\n", c.TimeLimit,
+                       GM_TIME_LIMIT_MAX);
         c.TimeLimit = 5;
     }
     if (c.PointLimit < 0) {
@@ -269,9 +309,9 @@ void Echo(const GameManagerConfig& c)
 {
     GameManagerLog(1, "\tLocation   = %d\n", c.Location);
     GameManagerLog(1, "\tHostName   = %s\n", Or(c.HostName, "(none)"));
-    GameManagerLog(1, "\tHostPort   = %hd\n", c.HostPort);
+    GameManagerLog(1, "\tHostPort   = %d\n", c.HostPort);
     GameManagerLog(1, "\tServerIP   = %s\n", Or(c.ServerIP, "(local)"));
-    GameManagerLog(1, "\tServerPort = %hd\n", c.ServerPort);
+    GameManagerLog(1, "\tServerPort = %d\n", c.ServerPort);
     GameManagerLog(1, "\tGameType   = %s\n", c.GameType.c_str());
     // The password itself never reaches the log.
     GameManagerLog(1, "\tPassword   = %s\n", c.Password ? "(set)" : "(none required)");

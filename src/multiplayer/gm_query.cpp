@@ -229,7 +229,7 @@ void SendConfigurationReply(Reply& r)
     if (c.ServerIP) {
         Item(r, "\\ServerIP\\%s", c.ServerIP->c_str());
     }
-    Item(r, "\\ServerPort\\%hd", c.ServerPort);
+    Item(r, "\\ServerPort\\%d", c.ServerPort);
     Item(r, "\\LevelSet\\%s", c.LevelSet.c_str());
     Item(r, "\\LevelIndex\\%d", s_CurrentLevel);
     // Clients only test that a password is asked for; the password itself stays here.

@@ -227,13 +227,12 @@ void ChatSendText(const char* text)
 
 const char* ChatOutgoingText() { return s_ChatOutgoing.c_str(); }
 
-// Closing the console stops the outgoing chat message: a line not yet carried by an event
-// message is not sent.
+// Closing the console resets the chat entry's outgoing text. A line already sent with Return
+// waits only for its event message (up to half a second) and is in the log as said: it still
+// goes out.
 void ChatSendReset()
 {
     s_ChatOutgoing.clear();
-    NetPlayer* local = g_Net != nullptr ? NetLocalPlayer() : nullptr;
-    if (local != nullptr) local->chatText[0] = '\0';
 }
 
 void NetRequestTaunt(NetPlayer* player, int32_t taunt, int32_t target)

@@ -51,7 +51,7 @@ struct NetGameSettings {
     std::string altAddress;
     bool hasPassword = false;
     std::string password;           // a joining player's copy holds only "set"
-    int16_t serverPort = 0;
+    int32_t serverPort = 0;            // 1..65534 (TCP is the next port)
     int32_t worldId = 0;
     uint8_t fromConfigFile = 0;
     uint8_t internet = 0;

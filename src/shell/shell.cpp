@@ -146,14 +146,20 @@ bool RegisterLauncherClass()
 // Step 14: false when no effects bank is there (its box has been shown); the program then ends.
 bool SetUpSound(plat::Window* window)
 {
-    const std::string mode = ReadSettingString("Audio", "Mode", "stereo");
+    const std::string mode = ReadSettingLongStringIn(SettingsFilePath().c_str(), "Audio", "Mode", "stereo");
     if (mode == "stereo") {
         g_CommandLine.stereo = 1;
     } else if (mode == "mono") {
         g_CommandLine.stereo = 0;
+    } else {
+        // Any other text leaves the switch as the command line set it; it is said and replaced by
+        // the word of that switch, so the file no longer keeps it.
+        const char* used = g_CommandLine.stereo != 0 ? "stereo" : "mono";
+        ReportSetting("Audio", "Mode", mode.c_str(), "is neither stereo nor mono", used);
+        WriteSettingString("Audio", "Mode", used);
     }
     CreateSoundDevice(window);
-    SetEffectsVolumeStep(EffectsVolumeStep(ReadSettingInt("Audio", "EffectsVolume", 248)));
+    SetEffectsVolumeStep(EffectsVolumeStep(ReadSettingIntRange("Audio", "EffectsVolume", 248, 0, 255)));
     const uint32_t mask = SoundBankPresence(window);
     if (mask == 0) {
         return false;
@@ -421,7 +427,7 @@ StartResult StartGame(plat::Window* window)
     }
     // Detail, filter and mipmaps are set before the textures go to the driver.
     const int32_t detail =
-        g_CommandLine.benchmark != 0 ? 0 : ReadSettingInt("System Variables", "DETAIL", 0);
+        g_CommandLine.benchmark != 0 ? 0 : ReadSettingIntRange("System Variables", "DETAIL", 0, 0, 1);
     const int32_t filter = ReadSettingInt("System Variables", "FILTER", 2);
     const int32_t mipmap = ReadSettingBool("System Variables", "MIPMAP", 0);
     SetDriverStartVariables(detail, filter, mipmap);

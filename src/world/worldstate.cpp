@@ -289,6 +289,62 @@ bool DataImageHoldsALevel()
     return TableCount(tableAt(indexAddress, indexSize)) >= 0;
 }
 
+namespace {
+
+// The image's tables checked against its bytes before any of them is loaded: a file cut short
+// or damaged is said once, naming the file and what is wrong (a bad entry is then also refused
+// where it is read). Checked: the cartridge index, its index tables, and each level's table.
+struct IndexEntry {
+    int32_t entry;
+    const char* name;
+};
+constexpr IndexEntry CHECKED_INDICES[] = {
+    {CART_OBJECTS_INDEX, "objects index"},     {CART_TEXTURE_SETS, "texture sets index"},
+    {CART_LEVELS_INDEX, "levels index"},       {CART_BINARIES_INDEX, "binaries index"},
+    {CART_GRAPHICSET_INDEX, "graphicset index"}, {CART_CINEMAS_INDEX, "Cinemas index"},
+};
+
+// One table: true when sound; else said (the first fault of the file only) and false.
+bool CheckedTable(uint32_t address, uint64_t span, const char* name, bool* said)
+{
+    uint64_t reach = 0;
+    const char* why = CheckImageTable(address, span, &reach);
+    if (why == nullptr) return true;
+    if (*said) return false;
+    *said = true;
+    if (reach > g_DataImageSize) {
+        WorldReport("Data file %s is cut short: it has %u bytes, its \"%s\" table at 0x%08X reaches byte %llu",
+                    DataImageName(), g_DataImageSize, name, address, static_cast<unsigned long long>(reach));
+    } else {
+        WorldReport("Data file %s is damaged: its \"%s\" table at 0x%08X %s", DataImageName(), name, address, why);
+    }
+    return false;
+}
+
+void CheckGameDataImage(uint32_t root)
+{
+    if (g_DataImageBase == nullptr || uint64_t{root} >= g_DataImageSize) return;
+    bool said = false;
+    if (!CheckedTable(root, g_DataImageSize - root, "cartridge index", &said)) return;
+    const ByteView rv{g_DataImageBase + root, g_DataImageSize - root};
+    for (const IndexEntry& index : CHECKED_INDICES) {
+        uint32_t address = 0;
+        uint32_t size = 0;
+        if (!FileTableEntryChecked(rv, root, index.entry, &address, &size) || size == 0) continue;
+        if (!CheckedTable(address, size, index.name, &said) || index.entry != CART_LEVELS_INDEX) continue;
+        const ByteView levels{g_DataImageBase + address, size};
+        for (int32_t i = 0; i < TableCount(levels); ++i) {
+            uint32_t levelAddress = 0;
+            uint32_t levelSize = 0;
+            if (FileTableEntryChecked(levels, address, i, &levelAddress, &levelSize) && levelSize != 0) {
+                CheckedTable(levelAddress, levelSize, "level index", &said);
+            }
+        }
+    }
+}
+
+} // namespace
+
 int32_t LoadGameDataTables(WorldState* world, uint32_t root, const GameDataHooks* hooks)
 {
     ReleaseGameDataTables(world);
@@ -302,6 +358,7 @@ int32_t LoadGameDataTables(WorldState* world, uint32_t root, const GameDataHooks
         return -1;
     }
     const ByteView rv{rootWords, rootBlock->size};
+    CheckGameDataImage(root);
     if (TableCount(rv) < CARTRIDGE_ENTRY_COUNT) {
         WorldReport("Bad cartridge index at 0x%08X: %d entries", root, TableCount(rv));
         CacheFree(rootBlock);

@@ -137,14 +137,33 @@ TEST_F(Joysticks, DefinitionFilesAreReadWholeOrSkipped)
     ASSERT_TRUE(datagen::WriteFile((data / "a.jdf").string(), datagen::BuildJdfFile(a)));
     ASSERT_TRUE(datagen::WriteFile((data / "B.JDF").string(), datagen::BuildJdfFile(b)));
     ASSERT_TRUE(datagen::WriteFile((data / "a.txt").string(), datagen::BuildJdfFile(b)));
-    const datagen::JdfFlaw flaws[] = {datagen::JdfFlaw::OneByteShort, datagen::JdfFlaw::WrongMagic,
-                                      datagen::JdfFlaw::Version2, datagen::JdfFlaw::TwoBitUseMask,
-                                      datagen::JdfFlaw::Function99};
-    for (datagen::JdfFlaw flaw : flaws) {
-        const std::string name = "flaw" + std::to_string(static_cast<int>(flaw)) + ".jdf";
-        ASSERT_TRUE(datagen::WriteFile((data / name).string(), datagen::BuildJdfFile(a, flaw)));
+    // Each damaged file is skipped and said by name with what is wrong with it.
+    struct Flawed {
+        datagen::JdfFlaw flaw;
+        const char* said;
+    };
+    const Flawed flaws[] = {{datagen::JdfFlaw::OneByteShort, "is damaged (shorter than 1288 bytes)"},
+                            {datagen::JdfFlaw::WrongMagic, "is damaged (no JXDFT magic)"},
+                            {datagen::JdfFlaw::Version2, "is damaged (not version 1)"},
+                            {datagen::JdfFlaw::TwoBitUseMask, "is damaged (an axis use that drives more than one axis)"},
+                            {datagen::JdfFlaw::Function99, "is damaged (a button bound to no game function)"}};
+    for (const Flawed& f : flaws) {
+        const std::string name = "flaw" + std::to_string(static_cast<int>(f.flaw)) + ".jdf";
+        ASSERT_TRUE(datagen::WriteFile((data / name).string(), datagen::BuildJdfFile(a, f.flaw)));
     }
+    datagen::Bytes longer = datagen::BuildJdfFile(a);
+    longer.resize(longer.size() * 3);
+    ASSERT_TRUE(datagen::WriteFile((data / "long.jdf").string(), longer));
+    testing::internal::CaptureStderr();
     EXPECT_EQ(ReadDeviceDefinitions(data.c_str(), ".jdf"), 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const Flawed& f : flaws) {
+        const std::string name = "flaw" + std::to_string(static_cast<int>(f.flaw)) + ".jdf";
+        EXPECT_NE(said.find("Joystick definition " + data.string() + "/" + name + " " + f.said + "; it is not used\n"),
+                  std::string::npos) << said;
+    }
+    EXPECT_NE(said.find("long.jdf is damaged (longer than 1288 bytes)"), std::string::npos) << said;
+    EXPECT_EQ(said.find("a.jdf is"), std::string::npos) << said;
     EXPECT_STREQ(DeviceDefinitionAt(0)->productName, "Other Pad");
     EXPECT_STREQ(DeviceDefinitionAt(1)->productName, "Ulmar Test Pad");
     EXPECT_EQ(DeviceDefinitionAt(1)->useMask[USE_LOOK], AXIS_RZ);

@@ -160,4 +160,51 @@ TEST_F(SettingsFile, AFileLongerThanASettingsFileIsNamedAndNeitherReadNorReplace
     }
 }
 
+// A number that must lie in a range: a volume, a detail switch. No text wraps into the range (a
+// number past an int32, -1 as silence): it is refused by name, and the default is used and
+// written back.
+TEST_F(SettingsFile, ANumberOutsideItsRangeIsRefusedByNameAndTheDefaultWrittenBack)
+{
+    struct Case {
+        const char* stored;   // null: no key
+        int32_t expected;
+        const char* said;     // part of the line on standard error; null: nothing said
+    };
+    const Case cases[] = {
+        {"200", 200, nullptr},
+        {" 0 ", 0, nullptr},
+        {"255", 255, nullptr},
+        {nullptr, 250, nullptr},
+        {"99999999999999999999", 250, "[Audio] EffectsVolume=99999999999999999999 is not a number (0..255); 250 is used"},
+        {"-1", 250, "[Audio] EffectsVolume=-1 is outside 0..255; 250 is used"},
+        {"256", 250, "is outside 0..255"},
+        {"loud", 250, "[Audio] EffectsVolume=loud is not a number (0..255); 250 is used"},
+        {"+-2147483647", 250, "is not a number"},
+        {"12abc", 250, "is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored != nullptr ? c.stored : "(none)");
+        PutText("ulmar2.ini", c.stored != nullptr ? std::string("[Audio]\nEffectsVolume=") + c.stored + "\n" : "");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ReadSettingIntRange("Audio", "EffectsVolume", 250, 0, 255), c.expected);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.said == nullptr) {
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_EQ(log.rfind("Settings file " + ini + ": ", 0), 0u) << log;
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_EQ(ReadSettingInt("Audio", "EffectsVolume", 7), 250) << "written back";
+    }
+    // A long text is named cut short.
+    PutText("ulmar2.ini", "[System Variables]\nDETAIL=" + std::string(600, '7') + "\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadSettingIntRange("System Variables", "DETAIL", 0, 0, 1), 0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("DETAIL=" + std::string(40, '7') + "... is not a number (0..1); 0 is used"), std::string::npos) << log;
+    // The plain read takes no number past an int32 either.
+    PutText("ulmar2.ini", "[Audio]\nEffectsVolume=99999999999\n");
+    EXPECT_EQ(ReadSettingInt("Audio", "EffectsVolume", 250), 250);
+}
+
 } // namespace

@@ -181,8 +181,9 @@ TEST_F(PakStore, DamagedStoresAreNeverTouched)
         {PakStoreDamage::DirBadMagic, N, N, N, ALL, N, N},
         {PakStoreDamage::DirShort, N, N, N, ALL, N, N},
         {PakStoreDamage::DirEntrySize40000, N, N, N, ALL, N, N},
-        {PakStoreDamage::DataBadMagic, N, N, 0, FREE, N, N},
-        {PakStoreDamage::DataShort, N, N, 0, FREE, N, N},
+        // A data file damaged as a whole holds no readable note: none is listed as if whole.
+        {PakStoreDamage::DataBadMagic, N, N, N, FREE, N, N},
+        {PakStoreDamage::DataShort, N, N, N, FREE, N, N},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.damage));

@@ -41,6 +41,21 @@ TEST_F(MenuTest, AnEmptySettingsFileGivesTheDefaultsAndGetsTheAudioKeys)
     g_DriverGammaScale = 0;
 }
 
+// A volume no byte holds is refused and takes its default, never silence by wrapping.
+TEST_F(MenuTest, AStoredVolumeOutsideAByteTakesItsDefault)
+{
+    WriteIni("[Audio]\nEffectsVolume=99999999999999999999\nMusicVolume=-1\nSpeechVolume=loud\n");
+    GameSettingsBlock block{};
+    testing::internal::CaptureStderr();
+    LoadGameSettings(&block);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(block.effectsVolume, 250);
+    EXPECT_EQ(block.musicVolume, 128);
+    EXPECT_EQ(block.speechVolume, 255);
+    EXPECT_NE(said.find("[Audio] MusicVolume=-1 is outside 0..255; 128 is used"), std::string::npos) << said;
+    EXPECT_NE(Ini().find("EffectsVolume=250"), std::string::npos);
+}
+
 TEST_F(MenuTest, StoredGameKeysAreReadAndUnknownTextsTakeTheirDefaults)
 {
     WriteIni("[Game]\nBlood=green\nDifficulty=12\nHorizontal=200\nUseAutoAim=TRUE\nOpacity=999\n");

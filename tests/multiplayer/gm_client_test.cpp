@@ -1,6 +1,7 @@
 // gm_client_test.cpp -- the joining side: the address file, the permission answers, a configuration
 // reply over several datagrams with its required keys, foreign senders, the host's own file,
 // per-character lists and the connection log.
+#include <functional>
 #include <thread>
 
 #include "multiplayer/gm_fixture.h"
@@ -177,6 +178,48 @@ TEST_F(GmClient, RepliesAreCheckedBeforeTheyAreUsed)
     EXPECT_EQ(g_NetGame.levelIndex, 0) << "outside the two levels";
     EXPECT_EQ(g_CharacterHandicaps[0].v[34].i, 13) << "the thirteenth maximum";
     EXPECT_EQ(g_CharacterHandicaps[1].v[22].i, 50) << "the next row untouched";
+}
+
+// A reply's or the host file's port and limits are taken only within what they can be: a server
+// port no server listens on is refused (the reply then lacks it), a limit outside its range takes
+// its default, a MaxPlayers past what a game holds is lowered, each said in the connection log.
+TEST_F(GmClient, PortsAndLimitsOutsideTheirRangeAreRefusedNotWrapped)
+{
+    struct Case {
+        const char* reply;
+        std::function<bool()> holds;
+        bool portTaken;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"\\ServerPort\\40000", [] { return g_NetGame.serverPort == 40000; }, true, "\tServerPort = 40000.\n"},
+        {"\\ServerPort\\70000", [] { return g_NetGame.serverPort == 12800; }, false,
+         "ERROR: ServerPort 70000 is not a port a server can listen on, ignored.\n"},
+        {"\\ServerPort\\65535", [] { return g_NetGame.serverPort == 12800; }, false, "ServerPort 65535 is not"},
+        {"\\ServerPort\\0", [] { return g_NetGame.serverPort == 12800; }, false, "ServerPort 0 is not"},
+        {"\\ServerPort\\99999999999", [] { return g_NetGame.serverPort == 12800; }, false, "ServerPort 99999999999"},
+        {"\\MaxPlayers\\20", [] { return g_NetMaxPlayers == 17; }, false,
+         "WARNING: MaxPlayers 20 is more than a game holds, using 17.\n"},
+        {"\\MaxPlayers\\33", [] { return g_NetMaxPlayers == 4; }, false, "ERROR: MaxPlayers 33 is outside 2..32, using 4.\n"},
+        {"\\TimeLimit\\2147483647", [] { return g_NetTimeLimit == 5; }, false,
+         "ERROR: TimeLimit 2147483647 is outside 0..35791, using 5.\n"},
+        {"\\TimeLimit\\30", [] { return g_NetTimeLimit == 30; }, false, "\tTimeLimit = 30.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        uint32_t required = 0;
+        ResetConfigurationRequest();
+        g_NetGame.serverPort = 12800;
+        ApplyConfigurationReply(c.reply, &required);
+        EXPECT_TRUE(c.holds());
+        EXPECT_EQ((required & (1u << 7)) != 0, c.portTaken);
+        EXPECT_NE(Read("connect_log.txt").find(c.said), std::string::npos);
+    }
+    // The host's own file is bounded alike.
+    Write("integrated.cfg", "[Config]\nMaxPlayers=32\nTimeLimit=99999\n");
+    ASSERT_EQ(GetGameConfiguration("gspylite.cfg", 1), 1);
+    EXPECT_EQ(g_NetMaxPlayers, 17);
+    EXPECT_EQ(g_NetTimeLimit, 5);
 }
 
 } // namespace

@@ -57,6 +57,53 @@ TEST_F(GmConfig, KeysConvertAndChecksReplaceWhatIsOutOfRange)
     EXPECT_NE(log.find("*** ERROR: illegal game type (\"ctf\"), defaulting to \"Vull Match\".\n"), std::string::npos);
 }
 
+// No number wraps: a port, a player or a time limit outside what it can be is refused with a line
+// naming the key and the value, and a sound default holds; the echo shows what is used.
+TEST_F(GmConfig, PortsAndLimitsOutsideTheirRangeAreRefusedNeverWrapped)
+{
+    struct Case {
+        const char* text;
+        std::function<bool(const GameManagerConfig&)> holds;
+        const char* line;   // said in the log
+    };
+    const Case cases[] = {
+        {"ServerPort=70000\n", [](const auto& c) { return c.ServerPort == 12800; },
+         "*** ERROR: ServerPort 70000 is not a port the server can listen on (1 to 65534, the next port is its TCP "
+         "port), defaulting to 12800.\n"},
+        {"ServerPort=65535\n", [](const auto& c) { return c.ServerPort == 12800; }, "ServerPort 65535 is not a port"},
+        {"ServerPort=-1\n", [](const auto& c) { return c.ServerPort == 12800; }, "ServerPort -1 is not a port"},
+        {"ServerPort=0\n", [](const auto& c) { return c.ServerPort == 12800; }, "ServerPort 0 is not a port"},
+        {"ServerPort=65534\n", [](const auto& c) { return c.ServerPort == 65534; }, "\tServerPort = 65534\n"},
+        {"ServerPort=40000\n", [](const auto& c) { return c.ServerPort == 40000; }, "\tServerPort = 40000\n"},
+        {"HostPort=99999\n", [](const auto& c) { return c.HostPort == 12888 && c.WorldID == 148; },
+         "*** ERROR: HostPort 99999 is not a port (0 to 65535), defaulting to 12888.\n"},
+        {"HostPort=-12888\n", [](const auto& c) { return c.HostPort == 12888; }, "HostPort -12888 is not a port"},
+        {"HostPort=65535\n", [](const auto& c) { return c.HostPort == 65535; }, "\tHostPort   = 65535\n"},
+        {"HostPort=99999999999999999999\n", [](const auto& c) { return c.HostPort == 12888; },
+         "*** ERROR: HostPort value \"99999999999999999999\" is out of range, keeping 12888.\n"},
+        {"MaxPlayers=many\n", [](const auto& c) { return c.MaxPlayers == 4; },
+         "*** ERROR: MaxPlayers value \"many\" is not a number, keeping 4.\n"},
+        {"MaxPlayers=20\n", [](const auto& c) { return c.MaxPlayers == 17; },
+         "*** WARNING: MaxPlayers 20 is more than a game holds, using 17.\n"},
+        {"MaxPlayers=17\n", [](const auto& c) { return c.MaxPlayers == 17; }, "\tMaxPlayers = 17\n"},
+        {"MaxPlayers=32\n", [](const auto& c) { return c.MaxPlayers == 17; }, "MaxPlayers 32 is more than"},
+        {"TimeLimit=2147483647\n", [](const auto& c) { return c.TimeLimit == 5; },
+         "*** ERROR: TimeLimit 2147483647 is more than 35791 minutes, defaulting to 5.\n"},
+        {"TimeLimit=35791\n", [](const auto& c) { return c.TimeLimit == 35791; }, "\tTimeLimit  = 35791\n"},
+        {"TimeLimit=35792\n", [](const auto& c) { return c.TimeLimit == 5; }, "TimeLimit 35792 is more than"},
+        {"TimeLimit=2147483648\n", [](const auto& c) { return c.TimeLimit == 0; }, "TimeLimit value \"2147483648\""},
+        {"FragLimit=\n", [](const auto& c) { return c.FragLimit == 0; }, "\tFragLimit  = 0\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.holds(Parse(c.text))) << c.text;
+        GameManagerStop();   // closes integrated.log: each case has a log of its own
+        EXPECT_NE(Read("integrated.log").find(c.line), std::string::npos) << c.text;
+    }
+    Parse("FragLimit=\nServerPort=12800\n");
+    GameManagerStop();
+    EXPECT_EQ(Read("integrated.log").find("*** ERROR"), std::string::npos) << "an empty number is no error";
+}
+
 TEST_F(GmConfig, LevelsBuildTheRotationWithinTheLevelSet)
 {
     EXPECT_EQ(Parse("Levels=0 2 7\n").rotation, (std::vector<uint8_t>{0, 2}));

@@ -163,6 +163,23 @@ TEST_F(GmQuery, TheLastPlaceIsHeldSixtySecondsOnlyForAGrant)
     EXPECT_EQ(rtlink("\\gm_permission\\wrong"), "ERROR: Invalid password.") << "wins over full";
 }
 
+// A configured MaxPlayers past what a game holds: the info reply, the configuration reply and the
+// permission step all answer the 17 the server takes, not the 20 asked for.
+TEST_F(GmQuery, AMaxPlayersPastWhatAGameHoldsIsAnsweredTruthfully)
+{
+    ParseGameManagerConfig("q.cfg", "MaxPlayers=20\n", 3);
+    for (uint32_t i = 0; i < 16; ++i) {
+        AddPlayer(1 + i, "P", 0, 0, 0, 0, 0);
+    }
+    EXPECT_NE(Ask("\\info\\")[0].find("\\maxplayers\\17\\numplayers\\16"), std::string::npos);
+    EXPECT_NE(Ask("\\gm_configuration\\")[0].find("\\MaxPlayers\\17\\"), std::string::npos);
+    auto rtlink = [&](const std::string& q) { return *QueryGetValue(Ask(q)[0], "rtlink"); };
+    EXPECT_EQ(rtlink("\\gm_permission\\"), "Permission granted.") << "the 17th";
+    AddPlayer(17, "P", 0, 0, 0, 0, 0);
+    GmClockAdvance(61);
+    EXPECT_EQ(rtlink("\\gm_permission\\"), "ERROR: Game full.") << "the 18th";
+}
+
 TEST_F(GmQuery, TheConfigurationReplyCarriesThePasswordsPresenceOnly)
 {
     ParseGameManagerConfig("q.cfg", "Password=hunter2\nGameType=Team Arena\nTeamName1=Reds\nLevels=1 2\n"

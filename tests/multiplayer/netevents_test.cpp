@@ -103,6 +103,23 @@ TEST_F(NetEvents, AChatLinePastTwoHundredTwentyBytesWaitsForTheNextMessage)
     EXPECT_EQ(BuildEventMessage(local_, out), EVENT_MESSAGE_MAX);
 }
 
+// Return hands the line to the event message, which collects for half a second; closing the
+// console in that time resets the chat entry but the line said in the log still goes out.
+TEST_F(NetEvents, AChatLineSentBeforeTheConsoleClosesStillGoesOut)
+{
+    uint8_t out[EVENT_MESSAGE_MAX];
+    state_->frameTicks = 4.0f;
+    ChatSendText("hello all");
+    EXPECT_EQ(BuildEventMessage(local_, out), 0);   // collecting for 7.5 ticks
+    ChatSendReset();
+    EXPECT_STREQ(ChatOutgoingText(), "");
+    const int32_t n = BuildEventMessage(local_, out);
+    ASSERT_EQ(n, 2 + 2 + 9 + 1);
+    EXPECT_EQ(MaskOf(out), EVENT_CHAT);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 4)), "hello all");
+    EXPECT_EQ(BuildEventMessage(local_, out), 0);   // sent once
+}
+
 TEST_F(NetEvents, AwardClaimsAddOnlyTheIncrease)
 {
     NetPlayer* bob = AddRemote(5, "Bob");

@@ -418,6 +418,31 @@ TEST(GameServer, ItsDefaultLimitIsThePlayersAGameProgramCanFollow)
     EXPECT_EQ(GameServerGetStats(h.server).players, GS_GAME_PLAYERS);
 }
 
+// A port that is none is refused before any socket: the message names the port it would have
+// been (never a wrapped one) and why, not the reason of an earlier call.
+TEST(GameServer, APortOutsideThePortsIsRefusedByNameAndReason)
+{
+    struct Case {
+        int32_t port;
+        int32_t udpPort;
+        const char* said;
+    };
+    const Case cases[] = {
+        {65535, -1, "cannot bind 127.0.0.1:65536: not a TCP port (the server's port + 1 must be 1..65535)"},
+        {-1, -1, "cannot bind 127.0.0.1:0: not a TCP port (the server's port + 1 must be 1..65535)"},
+        {12800, 70000, "cannot bind 127.0.0.1:70000: not a UDP port (1..65535)"},
+    };
+    for (const Case& c : cases) {
+        GameServerSetup setup;
+        setup.address = 0x7F000001u;
+        setup.port = c.port;
+        setup.udpPort = c.udpPort;
+        std::string error;
+        EXPECT_EQ(GameServerCreate(setup, &error), nullptr);
+        EXPECT_EQ(error, c.said);
+    }
+}
+
 TEST(GameServer, TheHostsStreamReadInAnyRoomReassemblesExactly)
 {
     // A client joins when another has five objects: its stream is the greeting and them.

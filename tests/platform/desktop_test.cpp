@@ -127,6 +127,65 @@ TEST_F(Desktop, PushedKeyMouseAndWindowEventsReachTheDevicesAndTheProgram)
     dev::KeyboardRelease(keyboard);
 }
 
+// With the system keys held, Ctrl+Esc, Alt+Tab and Alt+Esc are swallowed whole (press and
+// release) while the keys alone and other combinations reach the keyboard; let go, they all do.
+TEST_F(Desktop, HeldSystemKeysSwallowTheTaskSwitchCombinations)
+{
+    dev::Keyboard* keyboard = dev::KeyboardCreate();
+    ASSERT_EQ(dev::KeyboardAcquire(keyboard), dev::Result::Ok);
+    auto press = [&](SDL_Scancode key, uint16_t modifiers) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = key;
+        e.key.keysym.mod = modifiers;
+        Push(e);
+        e.type = SDL_KEYUP;
+        Push(e);
+    };
+    auto read = [&]() {
+        std::vector<uint8_t> scans;
+        dev::KeyEvent keys[32];
+        int32_t count = 0;
+        EXPECT_EQ(dev::KeyboardRead(keyboard, keys, 32, &count), dev::Result::Ok);
+        for (int32_t i = 0; i < count; ++i) scans.push_back(keys[i].scanCode);
+        return scans;
+    };
+    struct Case {
+        SDL_Scancode key;
+        uint16_t modifiers;
+        bool swallowed;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_ESCAPE, KMOD_LCTRL, true}, {SDL_SCANCODE_ESCAPE, KMOD_RCTRL, true},
+        {SDL_SCANCODE_TAB, KMOD_LALT, true},     {SDL_SCANCODE_ESCAPE, KMOD_RALT, true},
+        {SDL_SCANCODE_ESCAPE, KMOD_NONE, false}, {SDL_SCANCODE_TAB, KMOD_NONE, false},
+        {SDL_SCANCODE_TAB, KMOD_LCTRL, false},   {SDL_SCANCODE_A, KMOD_LALT, false},
+    };
+    for (const bool held : {true, false}) {
+        dev::DesktopHoldSystemKeys(held);
+        for (const Case& c : cases) {
+            press(c.key, c.modifiers);
+            const uint8_t scan = dev::DesktopScanCode(c.key);
+            const std::vector<uint8_t> expected =
+                held && c.swallowed ? std::vector<uint8_t>{} : std::vector<uint8_t>{scan, scan};
+            EXPECT_EQ(read(), expected) << SDL_GetScancodeName(c.key) << " with " << c.modifiers << " held " << held;
+        }
+    }
+    // A press swallowed while held takes its release with it, whatever comes between.
+    dev::DesktopHoldSystemKeys(true);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    e.key.keysym.mod = KMOD_LCTRL;
+    Push(e);
+    e.type = SDL_KEYUP;
+    e.key.keysym.mod = KMOD_NONE;   // Control let go first
+    Push(e);
+    EXPECT_EQ(read(), std::vector<uint8_t>{});
+    dev::DesktopHoldSystemKeys(false);
+    dev::KeyboardRelease(keyboard);
+}
+
 TEST_F(Desktop, AVirtualControllerIsAttachedWhenPluggedFedAndCentredWhenUnplugged)
 {
     const int32_t before = dev::JoystickAttachedCount();

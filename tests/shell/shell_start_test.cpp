@@ -255,6 +255,32 @@ TEST_F(ShellStart, Action700StartsTheGameWhichQuitsAfterItsFrames)
     EXPECT_EQ(g_Shell.driverInitialised.load(), 1);
 }
 
+// Settings the start reads that hold no value they can have are said by file, key and text, and
+// replaced by what is used: a sound mode of neither word, an effects volume outside a byte, a
+// detail switch that is no number.
+TEST_F(ShellStart, SettingsOutsideWhatTheyCanBeAreSaidAndReplaced)
+{
+    WriteSettingString("Audio", "Mode", std::string(600, 'q').c_str());
+    WriteSettingString("Audio", "EffectsVolume", "-1");
+    WriteSettingString("System Variables", "DETAIL", "+-2147483647");
+    WriteSettingBool("System Variables", "AUTOSWITCH", 0);
+    SetLauncherLoopHook(StartActionHook);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(""), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    g_AutoSwitch = 1;
+    const std::string file = SettingsFilePath();
+    EXPECT_NE(said.find("Settings file " + file + ": [Audio] Mode=" + std::string(40, 'q') +
+                        "... is neither stereo nor mono; stereo is used"),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("[Audio] EffectsVolume=-1 is outside 0..255; 248 is used"), std::string::npos) << said;
+    EXPECT_NE(said.find("[System Variables] DETAIL=+-2147483647 is not a number (0..1); 0 is used"),
+              std::string::npos) << said;
+    EXPECT_STREQ(ReadSettingString("Audio", "Mode", ""), "stereo");
+    EXPECT_EQ(ReadSettingInt("System Variables", "DETAIL", 7), 0);
+    EXPECT_EQ(g_CommandLine.stereo, 1);
+}
+
 TEST_F(ShellStart, GameStartWithoutDataFileEndsWithExitCodeOne)
 {
     SetLauncherLoopHook(StartWithoutDataHook);

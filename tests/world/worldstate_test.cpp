@@ -1,5 +1,6 @@
 // worldstate_test.cpp -- the game data root read into the world state, its accessors and the
 // level light rule.
+#include <functional>
 #include <cstring>
 
 #include "pads/rumble.h"
@@ -45,6 +46,52 @@ TEST_F(WorldData, UnreadableRootLeavesTheDataNotReady)
     EXPECT_EQ(LoadGameDataTables(&g_WorldState, 0), -1);
     EXPECT_EQ(g_GameDataReady.load(), 0);
     EXPECT_EQ(CountWorldReports("Bad cartridge index"), 1);
+}
+
+// The image's tables are checked against its bytes when the game data is read: a file cut short
+// or with a damaged table is said once, naming the file and the cut or the fault.
+TEST_F(WorldData, ACutOrDamagedImageIsSaidByFileNameAndWhatIsWrong)
+{
+    const datagen::Bytes whole = datagen::CartridgeWriter(DefaultCartridgeSpec()).Build();
+    auto word = [](const datagen::Bytes& b, uint32_t at) {
+        return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24));
+    };
+    auto put = [](datagen::Bytes& b, uint32_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    const uint32_t levels = word(whole, 4 + 4 * CART_LEVELS_INDEX);   // the levels index's place
+    const uint32_t level = levels + word(whole, levels + 4);            // level 0's table
+    struct Case {
+        const char* what;
+        std::function<datagen::Bytes()> image;
+        std::string said;   // empty: nothing said
+    };
+    const Case cases[] = {
+        {"whole", [&] { return whole; }, ""},
+        {"cut to 78%", [&] { return datagen::Bytes(whole.begin(), whole.begin() + whole.size() * 78 / 100); },
+         "is cut short: it has " + std::to_string(whole.size() * 78 / 100) + " bytes, its \"cartridge index\" table at "
+         "0x00000000 reaches byte " + std::to_string(whole.size())},
+        {"one byte short", [&] { return datagen::Bytes(whole.begin(), whole.end() - 1); },
+         "is cut short: it has " + std::to_string(whole.size() - 1) + " bytes, its \"cartridge index\" table at "
+         "0x00000000 reaches byte " + std::to_string(whole.size())},
+        {"levels index out of order", [&] { datagen::Bytes b = whole; put(b, levels + 8, 0); return b; },
+         "is damaged: its \"levels index\" table at 0x" },
+        {"level with a huge count", [&] { datagen::Bytes b = whole; put(b, level, 0x00FFFFFF); return b; },
+         "is damaged: its \"level index\" table at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldReports().clear();
+        UseImage(c.image());
+        LoadGameDataTables(&g_WorldState, 0);
+        if (c.said.empty()) {
+            EXPECT_EQ(CountWorldReports("Data file"), 0);
+            continue;
+        }
+        EXPECT_EQ(CountWorldReports("Data file"), 1);
+        EXPECT_EQ(CountWorldReports("Data file " + path_ + " " + c.said), 1)
+            << (WorldReports().empty() ? "" : WorldReports().front());
+    }
 }
 
 TEST_F(WorldData, AccessorsAnswerInRangeAndRefuseOutOfRange)

@@ -127,6 +127,36 @@ void Detach(SDL_JoystickID id)
     s_Desktop.joysticks.erase(it);
 }
 
+// The system-key lock. The window grabs the keyboard, so the desktop's task-switch combinations
+// reach the program; while the keys are held they are swallowed here as the desktop would have
+// taken them. Read and written by the one pumping thread (under the desktop's lock) but for the
+// held flag, which the launcher's thread sets.
+constexpr uint8_t SCAN_ESCAPE = 0x01;
+constexpr uint8_t SCAN_TAB = 0x0F;
+
+struct SystemKeyLock {
+    std::atomic<bool> held{false};
+    std::array<bool, 256> swallowed{};   // keys whose press was swallowed: their release goes too
+};
+
+SystemKeyLock s_SystemKeys;
+
+bool SwallowSystemKey(uint8_t scan, bool down, uint16_t modifiers)
+{
+    SystemKeyLock& lock = s_SystemKeys;
+    if (!down) {
+        const bool pressSwallowed = lock.swallowed[scan];
+        lock.swallowed[scan] = false;
+        return pressSwallowed;
+    }
+    const bool alt = (modifiers & KMOD_ALT) != 0;
+    const bool control = (modifiers & KMOD_CTRL) != 0;
+    const bool swallow =
+        lock.held.load() && ((alt && (scan == SCAN_TAB || scan == SCAN_ESCAPE)) || (control && scan == SCAN_ESCAPE));
+    lock.swallowed[scan] = swallow;
+    return swallow;
+}
+
 const OpenJoystick* Find(SDL_JoystickID id)
 {
     const auto it = s_Desktop.joysticks.find(id);
@@ -142,7 +172,8 @@ void Take(const SDL_Event& e)
     case SDL_KEYUP: {
         if (e.key.repeat != 0) break;
         const uint8_t scan = DesktopScanCode(e.key.keysym.scancode);
-        if (scan != 0) FeedKey(scan, e.type == SDL_KEYDOWN, now);
+        const bool down = e.type == SDL_KEYDOWN;
+        if (scan != 0 && !SwallowSystemKey(scan, down, e.key.keysym.mod)) FeedKey(scan, down, now);
         break;
     }
     case SDL_MOUSEMOTION: FeedMouseMotion(e.motion.xrel, e.motion.yrel, 0); break;
@@ -258,7 +289,11 @@ void DesktopInputStop()
 
 bool DesktopInputRunning() { return s_Desktop.running.load(); }
 
-void DesktopHoldSystemKeys(bool hold) { SDL_SetHint(HOLD_SYSTEM_KEYS_HINT, hold ? "1" : "0"); }
+void DesktopHoldSystemKeys(bool hold)
+{
+    s_SystemKeys.held.store(hold);
+    SDL_SetHint(HOLD_SYSTEM_KEYS_HINT, hold ? "1" : "0");
+}
 
 void DesktopInputPump()
 {

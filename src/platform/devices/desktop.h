@@ -23,7 +23,9 @@ bool DesktopInputRunning();
 void DesktopInputPump();
 
 // Asks the game's desktop window to take the system keys the desktop lets a window grab (while it
-// has the focus), or to let them go. Nothing happens without a desktop window.
+// has the focus), or to let them go. While they are held the task-switch combinations that reach
+// the window are swallowed, not handed to the keyboard: Tab and Escape pressed with Alt, Escape
+// pressed with Control (and the release of each key so swallowed); all other keys pass.
 void DesktopHoldSystemKeys(bool hold);
 
 // The key-map scan code of an SDL scan code (0x80 and above for extended keys), 0 for none.

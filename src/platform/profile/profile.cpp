@@ -194,7 +194,9 @@ bool ProfileWriteString(std::string_view path, std::string_view section, std::st
         result = text;
         if (!result.empty() && result.back() != '\n')
             result += '\n';
-        result += "[" + std::string(section) + "]\n" + entry + "\n";
+        // Appended piece by piece: a temporary string glued in front of another is copied over
+        // itself, which the optimiser cannot tell from an overlapping copy.
+        result.append("[").append(section).append("]\n").append(entry).append("\n");
     }
     return FileReplace(hostPath, result);
 }
