@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,7 +87,9 @@ struct GameServer {
     std::vector<std::unique_ptr<Object>> objects;     // by unique id
     std::vector<uint32_t> releasedAt;                 // by unique id: when it was freed
     std::vector<uint8_t> everReleased;
-    uint32_t nextUnique = 1;
+    // The free unique ids, in the order they were freed (never used ones first): the front has
+    // rested longest, so a churn of ids costs one step and keeps no one else's objects out.
+    std::deque<uint16_t> freeUniques;
     Impairer outgoing;
     Impairer incoming;
     std::vector<ImpairedDatagram> due;
@@ -338,28 +341,17 @@ void Close(Peer& p, const char* reason)
 
 uint16_t NewUnique(GameServer* s)
 {
-    const uint32_t now = Now(s);
-    uint32_t rested = 0;   // of the resting ids, the one released longest ago
-    for (uint32_t k = 0; k < GS_UNIQUE_MAX; ++k) {
-        const uint32_t u = 1 + (s->nextUnique - 1 + k) % GS_UNIQUE_MAX;
-        if (s->objects[u] != nullptr) {
-            continue;
-        }
-        if (s->everReleased[u] != 0 && now - s->releasedAt[u] < GS_UNIQUE_HOLD_MS) {
-            if (rested == 0 || now - s->releasedAt[u] > now - s->releasedAt[rested]) {
-                rested = u;
-            }
-            continue;
-        }
-        s->nextUnique = u % GS_UNIQUE_MAX + 1;
-        return static_cast<uint16_t>(u);
+    if (s->freeUniques.empty()) {
+        return 0;
     }
-    // Every id is in use or resting: the rest is cut short for the one that rested longest, so
-    // ids one client churned through cannot keep another's objects out.
-    if (rested != 0) {
-        s->nextUnique = rested % GS_UNIQUE_MAX + 1;
+    const uint16_t u = s->freeUniques.front();
+    const uint32_t rested = Now(s) - s->releasedAt[u];
+    if (s->everReleased[u] != 0 && rested < GS_UNIQUE_HOLD_MS) {
+        // Every free id rests: the rest is cut short for the one that rested longest.
+        Log(s, 0, "unique id %u given again after a rest of %u ms: every free id was resting\n", u, rested);
     }
-    return static_cast<uint16_t>(rested);
+    s->freeUniques.pop_front();
+    return u;
 }
 
 // The id a client knows the object by: C + offset, or 0 when not shown there.
@@ -426,6 +418,16 @@ int32_t CountPings(const GameServer* s, plat::Ipv4 address, bool all, int32_t ex
     return n;
 }
 
+// A VERIFICATION that says no, as the server's first message on a link (sequence number 0).
+void Refusal(GameServer* s, uint8_t (&bytes)[8])
+{
+    std::memset(bytes, 0, sizeof bytes);
+    bytes[0] = static_cast<uint8_t>(msg_sizeof(RT_MSG_VERIFICATION));
+    bytes[3] = RT_MSG_VERIFICATION;
+    PutU16(bytes + 4, Clock16(s));
+    bytes[1] = msg_ComputeChecksum(std::span<const uint8_t>(bytes, sizeof bytes), bytes[0]);
+}
+
 // A connection refused before it has a link of its own: a VERIFICATION that says no, as a full
 // server's, then the close. What the client sent first is read away, so the close ends the
 // connection in order and the refusal is read before it.
@@ -434,11 +436,8 @@ void RefuseSocket(GameServer* s, plat::Socket& c)
     uint8_t drain[512];
     for (int32_t k = 0; k < 8 && c.Receive(drain, sizeof drain) > 0; ++k) {
     }
-    uint8_t bytes[8] = {};
-    bytes[0] = static_cast<uint8_t>(msg_sizeof(RT_MSG_VERIFICATION));
-    bytes[3] = RT_MSG_VERIFICATION;
-    PutU16(bytes + 4, Clock16(s));
-    bytes[1] = msg_ComputeChecksum(std::span<const uint8_t>(bytes, sizeof bytes), bytes[0]);
+    uint8_t bytes[8];
+    Refusal(s, bytes);
     c.Send(bytes, bytes[0]);
 }
 
@@ -596,6 +595,7 @@ void DeleteObject(GameServer* s, uint16_t unique)
     s->objects[unique].reset();
     s->releasedAt[unique] = Now(s);
     s->everReleased[unique] = 1;
+    s->freeUniques.push_back(unique);
     --s->stats.objects;
 }
 
@@ -661,6 +661,29 @@ int32_t CountPlayers(const GameServer* s)
     return n;
 }
 
+bool PingGreeting(const RtMachineTypeMsg& m)
+{
+    return m.clientObjects == 0 && m.serverObjects == 0 && m.name[0] == '\0';
+}
+
+// Ping connections hold a bounded share of the places: a few from one address, a few in all. One
+// past the share is told no before anything is made for it.
+bool RefusedPing(GameServer* s, int32_t index)
+{
+    Peer& p = s->peers[index];
+    if (CountPings(s, p.address, false, index) < GS_PING_PER_ADDRESS && CountPings(s, 0, true, index) < GS_PING_MAX) {
+        return false;
+    }
+    char who[64];
+    Log(s, p.address, "%s from %s refused: too many ping connections\n", WHO(p), plat::FormatIpv4(p.address).c_str());
+    ++s->stats.refused;
+    uint8_t bytes[8];
+    Refusal(s, bytes);
+    p.out.insert(p.out.end(), bytes, bytes + sizeof bytes);
+    Close(p, "too many ping connections");
+    return true;
+}
+
 void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
 {
     Peer& p = s->peers[index];
@@ -682,17 +705,9 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
     std::memcpy(reply.version, SERVER_VERSION, 3);
     reply.custom = s->udpPort;
     reply.worldId = m.worldId;
-    const bool ping = m.clientObjects == 0 && m.serverObjects == 0 && m.name[0] == '\0';
+    const bool ping = PingGreeting(m);
     const uint8_t refused[1] = {0};
     if (ping) {
-        // Ping connections hold a bounded share of the places: a few from one address, a few in all.
-        if (CountPings(s, p.address, false, index) >= GS_PING_PER_ADDRESS || CountPings(s, 0, true, index) >= GS_PING_MAX) {
-            Log(s, p.address, "%s from %s refused: too many ping connections\n", WHO(p), plat::FormatIpv4(p.address).c_str());
-            ++s->stats.refused;
-            SendBody(s, p, RT_MSG_VERIFICATION, refused, 1);
-            Close(p, "too many ping connections");
-            return;
-        }
         p.greeted = true;
         p.greetedAt = Now(s);
         p.pingsWanted = static_cast<int32_t>(std::clamp<uint32_t>(m.custom, 1, RT_PING_MAX));
@@ -1016,12 +1031,15 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
     }
     switch (type) {
     case RT_MSG_MACHINE_TYPE: {
+        RtMachineTypeMsg mt{};
+        msg_RecvMachineType(&mt, m);
+        if (!p.greeted && PingGreeting(mt) && RefusedPing(s, index)) {
+            break;
+        }
         if (!MakeLink(s, index)) {
             Close(p, "no memory for its link");
             break;
         }
-        RtMachineTypeMsg mt{};
-        msg_RecvMachineType(&mt, m);
         Greet(s, index, mt);
         break;
     }
@@ -1478,6 +1496,9 @@ GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error)
     s->objects.resize(GS_UNIQUE_MAX + 1);
     s->releasedAt.assign(GS_UNIQUE_MAX + 1, 0);
     s->everReleased.assign(GS_UNIQUE_MAX + 1, 0);
+    for (uint32_t u = 1; u <= GS_UNIQUE_MAX; ++u) {
+        s->freeUniques.push_back(static_cast<uint16_t>(u));
+    }
     s->started = Now(s.get());
     s->address = setup.address != 0 || setup.bindAll ? setup.address : plat::DefaultBindAddress();
     const int32_t udp = setup.udpPort >= 0 ? setup.udpPort : setup.port;

@@ -24,9 +24,10 @@ inline constexpr int32_t GS_FOLLOWED_PER_PLAYER = 3;
 inline constexpr int32_t GS_GAME_PLAYERS = 1 + RT_CONTINUOUS_MAX / GS_FOLLOWED_PER_PLAYER;
 inline constexpr int32_t GS_MAX_PEERS = 64;                  // players, ping connections, attached
 inline constexpr uint32_t GS_UNIQUE_MAX = 0x3FFF;            // unique ids are 14 bits
-// A released unique id rests this long before it is given again, while any other is free: a
-// late message naming a player who left finds nobody. When every id is in use or resting, the
-// one that has rested longest is given: a client's churn never keeps another's objects out.
+// A released unique id rests before it is given again: the free ids are given in the order they
+// were freed, so each rests as long as the others allow, this long at least unless every free id
+// is resting (then the one that rested longest is given, and the log says so): a late message
+// naming a player who left finds nobody, and a client's churn never keeps another's objects out.
 inline constexpr uint32_t GS_UNIQUE_HOLD_MS = 60000;
 // A client's creates: at most its greeting's count of objects at once (local ids 1 .. C), and
 // creates come from a bucket of that many that fills again by this many a second.
