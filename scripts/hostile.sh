@@ -283,9 +283,17 @@ for spread in 1 64; do
   [ "${most:-99}" -le 8 ] && [ "${most_one:-99}" -le 2 ] || fail "places: ping connections held more than their share"
   [ "${still:-99}" -eq 0 ] || fail "places: ping connections were held past their time"
 done
-# 2. Id churn: 40 clients in turn make and delete 500 objects each (20,000 ids).
-py churn --port 12801 --rounds 40 --objects 500 --world "$world" >"$three/churn.out" 2>&1 || fail "places: the churn did not run"
-echo "hostile: places: $(cat "$three/churn.out")"
+# 2. Id churn: 40 clients in turn make and delete 500 objects each (20,000 ids), in two halves:
+# the second half must not grow the server's memory.
+rss_churn=()
+for half in 1 2; do
+  py churn --port 12801 --rounds 20 --objects 500 --world "$world" >"$three/churn$half.out" 2>&1 || fail "places: the churn did not run"
+  echo "hostile: places: $(cat "$three/churn$half.out")"
+  sleep 1
+  rss_churn+=("$(rss_now "$server")")
+done
+echo "hostile: places: memory after the first 20 churning clients $((rss_churn[0] / 1024)) MB, after 40 $((rss_churn[1] / 1024)) MB"
+[ $((rss_churn[1] - rss_churn[0])) -lt $((4 * 1024)) ] || fail "places: memory grew with the churn"
 # Three players play rounds; meanwhile the last place is asked for and the floods come.
 names=(jo kit lee)
 for i in "${!names[@]}"; do
@@ -342,6 +350,7 @@ grep -q "no free unique id" "$three/server.log" && fail "places: a player's obje
 peak=$(rss_peak "$three/rss")
 echo "hostile: places: $heard; after the hold ran out \"late\" joined"
 echo "hostile: places: memory $((rss_before / 1024)) MB before, peak $((peak / 1024)) MB; log $(stat -c %s "$three/server.log") bytes"
-[ $((peak - rss_before)) -lt $((8 * 1024)) ] || fail "places: memory grew by more than 8 MB"
+# Eight ping connections' links at once and the sanitized build's 8 MB of freed memory kept aside.
+[ $((peak - rss_before)) -lt $((16 * 1024)) ] || fail "places: memory grew by more than 16 MB"
 echo "hostile: $(($(date +%s) - started)) s; $([ "$status" -eq 0 ] && echo "everything held" || echo "FAILED")"
 exit "$status"
