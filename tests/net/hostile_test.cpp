@@ -222,6 +222,26 @@ TEST(GameServerHostile, PingConnectionsHoldABoundedShareOfThePlaces)
     EXPECT_EQ(GameServerGetStats(h.server).players, 1);
 }
 
+// A ping past its address's share is refused, and the engine reports the refusal at once.
+TEST(GameServerHostile, APingPastItsShareLearnsItAtOnce)
+{
+    ServerHarness h(84);
+    HarnessClient& pinger = h.Add("pinger");
+    std::vector<plat::Socket> held;
+    for (int32_t i = 0; i < GS_PING_PER_ADDRESS; ++i) {
+        held.push_back(PingGreeting(h, 0, RT_PING_MAX));
+    }
+    const uint32_t started = h.time.ms;
+    int32_t latency = 0;
+    EXPECT_EQ(rt_PingEngineIP(pinger.e, h.Address().c_str(), HARNESS_PORT + 1, 3, &latency, false), -1);
+    EXPECT_EQ(rt_GetLastError(pinger.e), RT_ERR_CLOSED);
+    EXPECT_LT(h.time.ms - started, RT_PING_WAIT_MS / 2);
+    EXPECT_EQ(pinger.Count("PING connection refused: the server is full!"), 1);
+    held.clear();
+    h.Frame(2);
+    EXPECT_EQ(rt_PingEngineIP(pinger.e, h.Address().c_str(), HARNESS_PORT + 1, 3, &latency, false), 1);
+}
+
 // A ping connection whose client does not close it goes shortly after its last answer.
 TEST(GameServerHostile, APingConnectionClosesOnceItsPingsAreAnswered)
 {
