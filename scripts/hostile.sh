@@ -5,7 +5,9 @@
 #      datagrams that claim to come from the clients and from the server (random, flipped,
 #      doubled, stale, from strangers) and holds 2,000 TCP connections on its port;
 #   2. a hosting program (ulmar2 -Net -Server, MaxPlayers 4) under the same attacks, joined by
-#      scripted players on its server port: three get in, two more are told the game is full;
+#      scripted players on its server port: two get in, the third asks the Game Manager for the
+#      last place, a direct join from another address is told the game is full, the third gets
+#      in, and two more are told the game is full;
 #   3. ulmar2-server with its Game Manager (MaxPlayers 4): ping connections held from one address
 #      and from 64, 40 clients in turn churning 500 objects each, a forged request for the last
 #      place, status floods from 200 addresses with a victim's address between them; players join
@@ -204,13 +206,35 @@ rss_hosting=$(rss_now "$host")
 attack 12800 12801 $((seconds - 6)) "$two"
 sleep 3
 names=(emil fay gus)
-for i in "${!names[@]}"; do
-  peer_script "${names[$i]}" "${names[$(((i + 1) % ${#names[@]}))]}" 10 "$((seconds - 4))" "$rounds" >"$two/${names[$i]}.script"
+# emil and fay join first; then gus asks the host's Game Manager for the last place, a guest from
+# another address who joins by the server's port is told the game is full, and gus gets in.
+first_start=$(date +%s)
+start_peer() {   # $1 index, $2 first round's second
+  local i=$1 late=$(($(date +%s) - first_start))
+  peer_script "${names[$i]}" "${names[$(((i + 1) % ${#names[@]}))]}" "$2" "$((seconds - 4 - late))" "$rounds" \
+    >"$two/${names[$i]}.script"
   "$peer_program" --server 127.0.0.1:12800 --name "${names[$i]}" --script "$two/${names[$i]}.script" \
     >"$two/${names[$i]}.out" 2>&1 &
   peer_pids[$i]=$!
   children+=($!)
+}
+start_peer 0 10
+start_peer 1 10
+for _ in $(seq 60); do
+  [ "$(cat "$two/emil.out" "$two/fay.out" 2>/dev/null | grep -c ' joined 127')" -ge 2 ] && break
+  sleep 0.1
 done
+sleep 1
+host_query=$(sed -n 's/^HostPort=\([0-9]*\).*/\1/p' "$two/tree/integrated.cfg")
+asked=$(python3 "$root/scripts/hostile.py" ask --port "${host_query:-12888}" --query '\gm_permission\')
+printf '1 move 1 1\n4 leave\n' >"$two/guest.script"
+ULMAR2_BIND_ADDRESS=127.0.0.5 "$peer_program" --server 127.0.0.1:12800 --name guest --script "$two/guest.script" \
+  >"$two/guest.out" 2>&1
+case $asked in *'\rtlink\Permission granted.'*) ;; *) fail "host: gus's request for the last place was not granted: ${asked#*: }" ;; esac
+grep -q "refused by 127.0.0.1:12800 (the game is full)" "$two/guest.out" ||
+  fail "host: a direct join took the place held for gus: $(tail -1 "$two/guest.out")"
+echo "hostile: host: gus asked for the last place: ${asked#*: }; a direct join from 127.0.0.5: $(tail -1 "$two/guest.out")"
+start_peer 2 $((10 - ($(date +%s) - first_start) > 2 ? 10 - ($(date +%s) - first_start) : 2))
 sleep 5
 late_status=0
 for late in hal ivy; do
