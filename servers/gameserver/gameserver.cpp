@@ -291,15 +291,16 @@ int32_t OpenPeer(GameServer* s, PeerKind kind, bool host)
 
 // The client's link engine, made when it greets: a connection that never greets costs no more
 // than its socket, however many come and go.
-bool MakeLink(GameServer* s, int32_t index)
+bool MakeLink(GameServer* s, int32_t index, bool ping)
 {
     Peer& p = s->peers[index];
     if (p.link != nullptr) {
         return true;
     }
+    // A ping connection's link carries no objects: it only greets and answers pings.
     RtInstanceSetup setup;
-    setup.clientObjects = RT_MAX_CLIENT_OBJECTS;
-    setup.serverObjects = RT_MAX_SERVER_OBJECTS;
+    setup.clientObjects = ping ? 0 : RT_MAX_CLIENT_OBJECTS;
+    setup.serverObjects = ping ? 0 : RT_MAX_SERVER_OBJECTS;
     setup.time = s->setup.time;
     HookContext* hc = ContextOf(s, index);
     setup.transmit = PeerTransmit;
@@ -1036,7 +1037,7 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
         if (!p.greeted && PingGreeting(mt) && RefusedPing(s, index)) {
             break;
         }
-        if (!MakeLink(s, index)) {
+        if (!MakeLink(s, index, PingGreeting(mt))) {
             Close(p, "no memory for its link");
             break;
         }
