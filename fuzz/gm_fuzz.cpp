@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 2:
-        GameManagerAnswerQuery(text.data(), static_cast<int32_t>(text.size()), CheckPacket, nullptr);
+        // From one of a few addresses, so that permission requests meet holds of others and their own.
+        GameManagerAnswerQuery(text.data(), static_cast<int32_t>(text.size()), CheckPacket, nullptr,
+                               0x7F000001u + size % 3);
         break;
     case 3: {
         const GmText value = QueryGetValue(text, "rtlink");

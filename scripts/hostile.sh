@@ -5,9 +5,18 @@
 #      datagrams that claim to come from the clients and from the server (random, flipped,
 #      doubled, stale, from strangers) and holds 2,000 TCP connections on its port;
 #   2. a hosting program (ulmar2 -Net -Server, MaxPlayers 4) under the same attacks, joined by
-#      scripted players on its server port: three get in, two more are told the game is full.
-# Checks: both stay up and end cleanly, the honest players joined and heard every chat line,
-# taunt, kill and numbered event exactly once, memory stayed flat and the logs small.
+#      scripted players on its server port: two get in, the third asks the Game Manager for the
+#      last place, a direct join from another address is told the game is full, the third gets
+#      in, and two more are told the game is full;
+#   3. ulmar2-server with its Game Manager (MaxPlayers 4): ping connections held from one address
+#      and from 64, 40 clients in turn churning 500 objects each, a forged request for the last
+#      place, status floods from 200 addresses with a victim's address between them; players join
+#      beside the ping connections and after the churn, a direct join is told the game is full while
+#      the place is held and one gets in once the hold ran out.
+# Checks: all stay up and end cleanly, the honest players joined and heard every chat line,
+# taunt, kill and numbered event exactly once, ping connections held at most their share and went
+# in time, the replies to one address and in all stayed within their bounds, memory stayed flat
+# and the logs small.
 #   bash scripts/hostile.sh [BUILD_DIR] [SECONDS]
 # BUILD_DIR holds servers/ and src/app/ (default build-test); SECONDS the attack (default 40);
 # HOSTILE_PLAYERS the scripted players of the standalone server (default 4).
@@ -197,13 +206,35 @@ rss_hosting=$(rss_now "$host")
 attack 12800 12801 $((seconds - 6)) "$two"
 sleep 3
 names=(emil fay gus)
-for i in "${!names[@]}"; do
-  peer_script "${names[$i]}" "${names[$(((i + 1) % ${#names[@]}))]}" 10 "$((seconds - 4))" "$rounds" >"$two/${names[$i]}.script"
+# emil and fay join first; then gus asks the host's Game Manager for the last place, a guest from
+# another address who joins by the server's port is told the game is full, and gus gets in.
+first_start=$(date +%s)
+start_peer() {   # $1 index, $2 first round's second
+  local i=$1 late=$(($(date +%s) - first_start))
+  peer_script "${names[$i]}" "${names[$(((i + 1) % ${#names[@]}))]}" "$2" "$((seconds - 4 - late))" "$rounds" \
+    >"$two/${names[$i]}.script"
   "$peer_program" --server 127.0.0.1:12800 --name "${names[$i]}" --script "$two/${names[$i]}.script" \
     >"$two/${names[$i]}.out" 2>&1 &
   peer_pids[$i]=$!
   children+=($!)
+}
+start_peer 0 10
+start_peer 1 10
+for _ in $(seq 60); do
+  [ "$(cat "$two/emil.out" "$two/fay.out" 2>/dev/null | grep -c ' joined 127')" -ge 2 ] && break
+  sleep 0.1
 done
+sleep 1
+host_query=$(sed -n 's/^HostPort=\([0-9]*\).*/\1/p' "$two/tree/integrated.cfg")
+asked=$(python3 "$root/scripts/hostile.py" ask --port "${host_query:-12888}" --query '\gm_permission\')
+printf '1 move 1 1\n4 leave\n' >"$two/guest.script"
+ULMAR2_BIND_ADDRESS=127.0.0.5 "$peer_program" --server 127.0.0.1:12800 --name guest --script "$two/guest.script" \
+  >"$two/guest.out" 2>&1
+case $asked in *'\rtlink\Permission granted.'*) ;; *) fail "host: gus's request for the last place was not granted: ${asked#*: }" ;; esac
+grep -q "refused by 127.0.0.1:12800 (the game is full)" "$two/guest.out" ||
+  fail "host: a direct join took the place held for gus: $(tail -1 "$two/guest.out")"
+echo "hostile: host: gus asked for the last place: ${asked#*: }; a direct join from 127.0.0.5: $(tail -1 "$two/guest.out")"
+start_peer 2 $((10 - ($(date +%s) - first_start) > 2 ? 10 - ($(date +%s) - first_start) : 2))
 sleep 5
 late_status=0
 for late in hal ivy; do
@@ -233,5 +264,117 @@ echo "hostile: host: memory $((rss_hosting / 1024)) MB hosting, peak $((peak / 1
 # The game itself grows a little as it plays (4 MB in a player's build, more when sanitized).
 [ $((peak - rss_hosting)) -lt $((16 * 1024)) ] || fail "host: memory grew by more than 16 MB under the attack"
 [ "$rt_log" -lt "$log_most" ] || fail "host: RT_Log.txt is too big"
+# ---- 3. Places, ids, the last place and queries: a configured server and its Game Manager -----------
+# Ping connections from one address and from many, id churn by clients coming and going, a forged
+# permission request for the last place, and status floods from many addresses against a server
+# run with its Game Manager (MaxPlayers 4); honest players join throughout.
+three=$work/places
+mkdir -p "$three"
+"$mkdata" "$three/tree" >"$three/mkdata.out" 2>&1 || fail "places: ulmar2-mkdata failed"
+sed -i 's/^MaxPlayers *=.*/MaxPlayers=4/' "$three/tree/integrated.cfg"
+query_port=$(sed -n 's/^HostPort=\([0-9]*\).*/\1/p' "$three/tree/integrated.cfg")
+query_port=${query_port:-12888}
+# The Game Manager's HostPort names the world the server takes (12888: 148).
+world=$((query_port - 12740))
+(cd "$three/tree" && exec "$server_program" --bind 127.0.0.1 --port 12800 --config integrated.cfg --lan \
+  --log "$three/server.log" --quit-after 200 >"$three/server.out" 2>&1) &
+server=$!
+children+=("$server")
+for _ in $(seq 300); do
+  grep -q "game server on" "$three/server.log" 2>/dev/null && break
+  sleep 0.1
+done
+watch_memory "$server" "$three/rss" &
+sleep 1
+rss_before=$(rss_now "$server")
+py() { python3 "$root/scripts/hostile.py" "$@"; }
+# A player who joins and leaves: $1 name; ends well when it joined.
+visit() {
+  printf '1 move 1 1\n4 leave\n' >"$three/$1.script"
+  "$peer_program" --server 127.0.0.1:12800 --world "$world" --name "$1" --script "$three/$1.script" >"$three/$1.out" 2>&1
+  grep -q "joined 127.0.0.1:12800" "$three/$1.out"
+}
+# 1. Ping connections: from one address, then from 64; a player joins during each.
+for spread in 1 64; do
+  py pings --port 12801 --count 70 --seconds 14 --addresses "$spread" >"$three/pings$spread.out" 2>&1 &
+  pinger=$!
+  children+=("$pinger")
+  sleep 3
+  visit "visitor$spread" || fail "places: a player could not join beside ping connections from $spread addresses: $(tail -1 "$three/visitor$spread.out")"
+  wait "$pinger"
+  read -r most most_one still <<<"$(sed -n 's/.* \([0-9]*\) still held; at most \([0-9]*\) held at once, \([0-9]*\) from one address/\2 \3 \1/p' "$three/pings$spread.out")"
+  echo "hostile: places: $(cat "$three/pings$spread.out")"
+  [ "${most:-99}" -le 8 ] && [ "${most_one:-99}" -le 2 ] || fail "places: ping connections held more than their share"
+  [ "${still:-99}" -eq 0 ] || fail "places: ping connections were held past their time"
+done
+# 2. Id churn: 40 clients in turn make and delete 500 objects each (20,000 ids), in two halves:
+# the second half must not grow the server's memory.
+rss_churn=()
+for half in 1 2; do
+  py churn --port 12801 --rounds 20 --objects 500 --world "$world" >"$three/churn$half.out" 2>&1 || fail "places: the churn did not run"
+  echo "hostile: places: $(cat "$three/churn$half.out")"
+  sleep 1
+  rss_churn+=("$(rss_now "$server")")
+done
+echo "hostile: places: memory after the first 20 churning clients $((rss_churn[0] / 1024)) MB, after 40 $((rss_churn[1] / 1024)) MB"
+[ $((rss_churn[1] - rss_churn[0])) -lt $((4 * 1024)) ] || fail "places: memory grew with the churn"
+# Three players play rounds; meanwhile the last place is asked for and the floods come.
+names=(jo kit lee)
+for i in "${!names[@]}"; do
+  peer_script "${names[$i]}" "${names[$(((i + 1) % ${#names[@]}))]}" 4 18 3 >"$three/${names[$i]}.script"
+  "$peer_program" --server 127.0.0.1:12800 --world "$world" --name "${names[$i]}" --script "$three/${names[$i]}.script" \
+    >"$three/${names[$i]}.out" 2>&1 &
+  peer_pids[$i]=$!
+  children+=($!)
+done
+for _ in $(seq 100); do
+  [ "$(cat "$three/jo.out" "$three/kit.out" "$three/lee.out" 2>/dev/null | grep -c ' joined 127')" -ge 3 ] && break
+  sleep 0.1
+done
+sleep 2
+# 3. A forged request takes the last place: others are told the game is full, by both ways in,
+# for 15 s only; then a player gets in.
+forged=$(py ask --port "$query_port" --query '\gm_permission\' --source 127.66.0.1)
+honest=$(py ask --port "$query_port" --query '\gm_permission\')
+granted_at=$(date +%s)
+visit guest && fail "places: a direct join took the place held for another"
+grep -q "refused by 127.0.0.1:12800 (the game is full)" "$three/guest.out" ||
+  fail "places: the direct join was not told the game is full: $(tail -1 "$three/guest.out")"
+echo "hostile: places: forged request: ${forged#*: }; honest request: ${honest#*: }; direct join: $(tail -1 "$three/guest.out")"
+case $forged in *'\rtlink\Permission granted.'*) ;; *) fail "places: the forged request was not the first granted" ;; esac
+case $honest in *'\rtlink\ERROR: Game full.'*) ;; *) fail "places: the held place was not kept from the honest request" ;; esac
+# 4. Status floods from 200 addresses, a victim's address between each of them.
+py queries --port "$query_port" --addresses 200 --rounds 20 --victim 127.99.0.1 >"$three/queries.out" 2>&1
+echo "hostile: places: $(head -1 "$three/queries.out")"
+read -r spanned victim received anyone <<<"$(sed -n 's/^hostile: queries-figures: //p' "$three/queries.out")"
+[ "${victim:-999}" -le $((10 * ${spanned:-0})) ] && [ "${anyone:-999}" -le $((10 * ${spanned:-0})) ] ||
+  fail "places: an address had more than 10 answers a second"
+# All together: 32 KB a second, plus the one reply that crosses it (a status reply is below 4 KB).
+[ "${received:-999999999}" -le $(((32768 + 4096) * ${spanned:-0})) ] || fail "places: the replies passed 32 KB a second in all"
+sleep 1
+status_reply=$(py ask --port "$query_port" --query '\status\')
+case $status_reply in *'\player_2\'*'\final\'*) ;; *) fail "places: a status query after the flood did not get its whole answer" ;; esac
+echo "hostile: places: a status query after the flood: ${status_reply%%:*}: $(echo "$status_reply" | sed -n 's/^hostile: ask: \([0-9]* packets, [0-9]* bytes\).*/\1/p'), every player and \\final\\"
+for i in "${!names[@]}"; do
+  wait "${peer_pids[$i]}" || fail "places: ${names[$i]} did not end well: $(tail -2 "$three/${names[$i]}.out")"
+done
+left=$((granted_at + 16 - $(date +%s)))
+[ "$left" -gt 0 ] && sleep "$left"
+again=$(py ask --port "$query_port" --query '\gm_permission\')
+case $again in *'\rtlink\Permission granted.'*) ;; *) fail "places: the game stayed closed past the hold: ${again#*: }" ;; esac
+visit late || fail "places: a player could not join once the hold ran out: $(tail -1 "$three/late.out")"
+if kill -0 "$server" 2>/dev/null; then
+  kill -TERM "$server"
+  wait "$server" || fail "places: the server ended with $?"
+else
+  fail "places: the server was gone before the end"
+fi
+heard=$(check_heard "$three" 3 "${names[@]}") || fail "places: the honest players did not hear everything once"
+grep -q "no free unique id" "$three/server.log" && fail "places: a player's object found no free unique id"
+peak=$(rss_peak "$three/rss")
+echo "hostile: places: $heard; after the hold ran out \"late\" joined"
+echo "hostile: places: memory $((rss_before / 1024)) MB before, peak $((peak / 1024)) MB; log $(stat -c %s "$three/server.log") bytes"
+# Eight ping connections' links at once and the sanitized build's 8 MB of freed memory kept aside.
+[ $((peak - rss_before)) -lt $((16 * 1024)) ] || fail "places: memory grew by more than 16 MB"
 echo "hostile: $(($(date +%s) - started)) s; $([ "$status" -eq 0 ] && echo "everything held" || echo "FAILED")"
 exit "$status"

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ struct Peer {
     char name[RT_NAME_SIZE + 1] = {};
     uint32_t lastHeard = 0;
     uint32_t opened = 0;                   // when the connection was taken
+    uint32_t greetedAt = 0;
+    int32_t pingsWanted = 0;               // a ping connection: the replies its greeting asked for
+    int32_t pingsAnswered = 0;
+    uint32_t pingsDoneAt = 0;              // when the last reply it asked for went out
+    int32_t createTokens = 0;              // creates it may make now (at most clientObjects)
+    uint32_t createFilled = 0;             // when the bucket last gained a create
     std::vector<uint16_t> ownUnique;       // local id -> unique id of this client's objects
     std::vector<uint16_t> shown;           // unique id -> id offset (1 .. S) shown here, 0 none
     std::vector<uint16_t> slots;           // id offset - 1 -> unique id, 0 free
@@ -80,7 +87,9 @@ struct GameServer {
     std::vector<std::unique_ptr<Object>> objects;     // by unique id
     std::vector<uint32_t> releasedAt;                 // by unique id: when it was freed
     std::vector<uint8_t> everReleased;
-    uint32_t nextUnique = 1;
+    // The free unique ids, in the order they were freed (never used ones first): the front has
+    // rested longest, so a churn of ids costs one step and keeps no one else's objects out.
+    std::deque<uint16_t> freeUniques;
     Impairer outgoing;
     Impairer incoming;
     std::vector<ImpairedDatagram> due;
@@ -282,15 +291,16 @@ int32_t OpenPeer(GameServer* s, PeerKind kind, bool host)
 
 // The client's link engine, made when it greets: a connection that never greets costs no more
 // than its socket, however many come and go.
-bool MakeLink(GameServer* s, int32_t index)
+bool MakeLink(GameServer* s, int32_t index, bool ping)
 {
     Peer& p = s->peers[index];
     if (p.link != nullptr) {
         return true;
     }
+    // A ping connection's link carries no objects: it only greets and answers pings.
     RtInstanceSetup setup;
-    setup.clientObjects = RT_MAX_CLIENT_OBJECTS;
-    setup.serverObjects = RT_MAX_SERVER_OBJECTS;
+    setup.clientObjects = ping ? 0 : RT_MAX_CLIENT_OBJECTS;
+    setup.serverObjects = ping ? 0 : RT_MAX_SERVER_OBJECTS;
     setup.time = s->setup.time;
     HookContext* hc = ContextOf(s, index);
     setup.transmit = PeerTransmit;
@@ -332,19 +342,17 @@ void Close(Peer& p, const char* reason)
 
 uint16_t NewUnique(GameServer* s)
 {
-    const uint32_t now = Now(s);
-    for (uint32_t k = 0; k < GS_UNIQUE_MAX; ++k) {
-        const uint32_t u = 1 + (s->nextUnique - 1 + k) % GS_UNIQUE_MAX;
-        if (s->objects[u] != nullptr) {
-            continue;
-        }
-        if (s->everReleased[u] != 0 && now - s->releasedAt[u] < GS_UNIQUE_HOLD_MS) {
-            continue;
-        }
-        s->nextUnique = u % GS_UNIQUE_MAX + 1;
-        return static_cast<uint16_t>(u);
+    if (s->freeUniques.empty()) {
+        return 0;
     }
-    return 0;
+    const uint16_t u = s->freeUniques.front();
+    const uint32_t rested = Now(s) - s->releasedAt[u];
+    if (s->everReleased[u] != 0 && rested < GS_UNIQUE_HOLD_MS) {
+        // Every free id rests: the rest is cut short for the one that rested longest.
+        Log(s, 0, "unique id %u given again after a rest of %u ms: every free id was resting\n", u, rested);
+    }
+    s->freeUniques.pop_front();
+    return u;
 }
 
 // The id a client knows the object by: C + offset, or 0 when not shown there.
@@ -393,6 +401,45 @@ void Unshow(Peer& p, uint16_t unique)
 bool Receives(const Peer& p)
 {
     return p.used && !p.closing && p.greeted && p.player;
+}
+
+bool PingConnection(const Peer& p)
+{
+    return p.used && !p.closing && p.greeted && !p.player;
+}
+
+// The ping connections open, from one address (or from all when all is set), but the one asking.
+int32_t CountPings(const GameServer* s, plat::Ipv4 address, bool all, int32_t except)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < GS_MAX_PEERS; ++i) {
+        const Peer& p = s->peers[i];
+        n += i != except && PingConnection(p) && (all || p.address == address) ? 1 : 0;
+    }
+    return n;
+}
+
+// A VERIFICATION that says no, as the server's first message on a link (sequence number 0).
+void Refusal(GameServer* s, uint8_t (&bytes)[8])
+{
+    std::memset(bytes, 0, sizeof bytes);
+    bytes[0] = static_cast<uint8_t>(msg_sizeof(RT_MSG_VERIFICATION));
+    bytes[3] = RT_MSG_VERIFICATION;
+    PutU16(bytes + 4, Clock16(s));
+    bytes[1] = msg_ComputeChecksum(std::span<const uint8_t>(bytes, sizeof bytes), bytes[0]);
+}
+
+// A connection refused before it has a link of its own: a VERIFICATION that says no, as a full
+// server's, then the close. What the client sent first is read away, so the close ends the
+// connection in order and the refusal is read before it.
+void RefuseSocket(GameServer* s, plat::Socket& c)
+{
+    uint8_t drain[512];
+    for (int32_t k = 0; k < 8 && c.Receive(drain, sizeof drain) > 0; ++k) {
+    }
+    uint8_t bytes[8];
+    Refusal(s, bytes);
+    c.Send(bytes, bytes[0]);
 }
 
 // ---- Sending ------------------------------------------------------------------------------------
@@ -549,6 +596,7 @@ void DeleteObject(GameServer* s, uint16_t unique)
     s->objects[unique].reset();
     s->releasedAt[unique] = Now(s);
     s->everReleased[unique] = 1;
+    s->freeUniques.push_back(unique);
     --s->stats.objects;
 }
 
@@ -614,6 +662,29 @@ int32_t CountPlayers(const GameServer* s)
     return n;
 }
 
+bool PingGreeting(const RtMachineTypeMsg& m)
+{
+    return m.clientObjects == 0 && m.serverObjects == 0 && m.name[0] == '\0';
+}
+
+// Ping connections hold a bounded share of the places: a few from one address, a few in all. One
+// past the share is told no before anything is made for it.
+bool RefusedPing(GameServer* s, int32_t index)
+{
+    Peer& p = s->peers[index];
+    if (CountPings(s, p.address, false, index) < GS_PING_PER_ADDRESS && CountPings(s, 0, true, index) < GS_PING_MAX) {
+        return false;
+    }
+    char who[64];
+    Log(s, p.address, "%s from %s refused: too many ping connections\n", WHO(p), plat::FormatIpv4(p.address).c_str());
+    ++s->stats.refused;
+    uint8_t bytes[8];
+    Refusal(s, bytes);
+    p.out.insert(p.out.end(), bytes, bytes + sizeof bytes);
+    Close(p, "too many ping connections");
+    return true;
+}
+
 void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
 {
     Peer& p = s->peers[index];
@@ -635,9 +706,12 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
     std::memcpy(reply.version, SERVER_VERSION, 3);
     reply.custom = s->udpPort;
     reply.worldId = m.worldId;
-    const bool ping = m.clientObjects == 0 && m.serverObjects == 0 && m.name[0] == '\0';
+    const bool ping = PingGreeting(m);
+    const uint8_t refused[1] = {0};
     if (ping) {
         p.greeted = true;
+        p.greetedAt = Now(s);
+        p.pingsWanted = static_cast<int32_t>(std::clamp<uint32_t>(m.custom, 1, RT_PING_MAX));
         Log(s, p.address, "%s from %s: ping connection\n", WHO(p), plat::FormatIpv4(p.address).c_str());
         msg_SendMachineType(p.link, Control(p), reply);
         const uint8_t verified[1] = {1};
@@ -653,22 +727,32 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
     // A hosted game's own limit holds up to what a game program can follow.
     const int32_t limit = s->setup.playerLimit != nullptr ? std::min(s->setup.playerLimit(), GS_GAME_PLAYERS)
                                                           : s->setup.maxPlayers;
-    if (CountPlayers(s) >= limit) {
-        Log(s, p.address, "%s refused: the server is full (%d players)\n", WHO(p), limit);
+    const int32_t players = CountPlayers(s);
+    const bool full = players >= limit;
+    // The gate (a hosted game's last place, held for the player its Game Manager let in) answers
+    // a joiner as the limit does.
+    if (full || (!p.host && s->setup.joinGate != nullptr && !s->setup.joinGate(p.address, players))) {
+        if (full) {
+            Log(s, p.address, "%s refused: the server is full (%d players)\n", WHO(p), limit);
+        } else {
+            Log(s, p.address, "%s refused: the last place is held for another player\n", WHO(p));
+        }
         ++s->stats.refused;
         // Not verified, in place of the greeting: the client knows it was refused, not lost.
-        const uint8_t refused[1] = {0};
         SendBody(s, p, RT_MSG_VERIFICATION, refused, 1);
         Close(p, "player limit");
         return;
     }
     p.greeted = true;
+    p.greetedAt = Now(s);
     p.player = true;
     p.clientObjects = std::min<uint32_t>(m.clientObjects, RT_MAX_CLIENT_OBJECTS);
     p.serverObjects = std::min<uint32_t>(m.serverObjects, RT_MAX_SERVER_OBJECTS);
     p.link->clientObjects = static_cast<int32_t>(p.clientObjects);
     p.link->serverObjects = static_cast<int32_t>(p.serverObjects);
     p.ownUnique.assign(p.clientObjects + p.serverObjects + 1, 0);
+    p.createTokens = static_cast<int32_t>(p.clientObjects);
+    p.createFilled = p.greetedAt;
     p.shown.assign(GS_UNIQUE_MAX + 1, 0);
     p.slots.assign(p.serverObjects, 0);
     if (p.kind == PeerKind::Socket && !p.host && m.custom > 0 && m.custom <= 0xFFFF) {
@@ -681,6 +765,25 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
     ShowAll(s, index);
 }
 
+// One create from the client's bucket: C of them at its greeting, one more each
+// 1/GS_CREATES_PER_SECOND s, never more than C waiting.
+bool TakeCreate(GameServer* s, Peer& p)
+{
+    const uint32_t now = Now(s);
+    const uint32_t step = 1000u / GS_CREATES_PER_SECOND;
+    const uint32_t gained = (now - p.createFilled) / step;
+    if (gained > 0) {
+        p.createTokens = static_cast<int32_t>(
+            std::min<uint32_t>(p.clientObjects, static_cast<uint32_t>(p.createTokens) + gained));
+        p.createFilled += gained * step;
+    }
+    if (p.createTokens <= 0) {
+        return false;
+    }
+    --p.createTokens;
+    return true;
+}
+
 void HandleCreate(GameServer* s, int32_t index, const uint8_t* message)
 {
     Peer& p = s->peers[index];
@@ -688,8 +791,16 @@ void HandleCreate(GameServer* s, int32_t index, const uint8_t* message)
     RtObjCreateMsg m{};
     msg_RecvObjCreate(p.link, &m, std::span<const uint8_t>(message, message[0]));
     const uint32_t local = m.objectId;
-    if (local == 0 || local >= p.ownUnique.size() || p.ownUnique[local] != 0) {
+    // A client owns the ids 1 .. C of its greeting, so it holds at most C objects at once.
+    if (local == 0 || local > p.clientObjects || p.ownUnique[local] != 0) {
         Log(s, p.address, "%s: OBJ CREATE of id %u ignored (in use or out of range)\n", WHO(p), local);
+        ++s->stats.createsRefused;
+        return;
+    }
+    if (!TakeCreate(s, p)) {
+        Log(s, p.address, "%s: OBJ CREATE of id %u refused: more than %d creates a second\n", WHO(p), local,
+            GS_CREATES_PER_SECOND);
+        ++s->stats.createsRefused;
         return;
     }
     const uint16_t unique = NewUnique(s);
@@ -921,17 +1032,24 @@ void Handle(GameServer* s, int32_t index, const uint8_t* message, bool datagram)
     }
     switch (type) {
     case RT_MSG_MACHINE_TYPE: {
-        if (!MakeLink(s, index)) {
+        RtMachineTypeMsg mt{};
+        msg_RecvMachineType(&mt, m);
+        if (!p.greeted && PingGreeting(mt) && RefusedPing(s, index)) {
+            break;
+        }
+        if (!MakeLink(s, index, PingGreeting(mt))) {
             Close(p, "no memory for its link");
             break;
         }
-        RtMachineTypeMsg mt{};
-        msg_RecvMachineType(&mt, m);
         Greet(s, index, mt);
         break;
     }
     case RT_MSG_PING:
         msg_SendPing(p.link, DatagramOrStream(p, datagram));
+        // A ping connection has had what it came for once its pings are answered.
+        if (!p.player && ++p.pingsAnswered == p.pingsWanted) {
+            p.pingsDoneAt = Now(s);
+        }
         break;
     case RT_MSG_NET_TIME: {
         const RtMessageHeader h = msg_ReadHeader(m);
@@ -1084,28 +1202,58 @@ int32_t CountPending(const GameServer* s)
 
 void ReadStream(GameServer* s, int32_t index, bool readable);
 
-// Makes room for one more pending connection: the oldest one is read once more (its greeting may
-// have come) and, still without a greeting, closed. Connections opened and held without a word
-// cannot keep an honest player out.
-void MakePendingRoom(GameServer* s)
+int32_t CountPendingFrom(const GameServer* s, plat::Ipv4 address)
 {
-    while (CountPending(s) >= GS_PENDING_MAX) {
-        int32_t oldest = -1;
-        for (int32_t i = 0; i < GS_MAX_PEERS; ++i) {
-            if (Pending(s->peers[i]) && (oldest < 0 || s->peers[i].number < s->peers[oldest].number)) {
-                oldest = i;
-            }
+    int32_t n = 0;
+    for (const Peer& p : s->peers) {
+        n += Pending(p) && p.address == address ? 1 : 0;
+    }
+    return n;
+}
+
+// The pending connection to give way: the oldest of the address given, or with none given the
+// oldest of the address that holds the most; -1 when there is none.
+int32_t PendingToClose(const GameServer* s, const plat::Ipv4* address)
+{
+    int32_t chosen = -1;
+    int32_t chosenHeld = 0;
+    for (int32_t i = 0; i < GS_MAX_PEERS; ++i) {
+        const Peer& p = s->peers[i];
+        if (!Pending(p) || (address != nullptr && p.address != *address)) {
+            continue;
         }
-        if (oldest < 0) {
+        const int32_t held = address != nullptr ? 0 : CountPendingFrom(s, p.address);
+        if (chosen < 0 || held > chosenHeld || (held == chosenHeld && p.number < s->peers[chosen].number)) {
+            chosen = i;
+            chosenHeld = held;
+        }
+    }
+    return chosen;
+}
+
+// Makes room for one more pending connection from an address: while the address holds its share,
+// or all together hold theirs, the connection to give way is read once more (its greeting may
+// have come) and, still without a greeting, closed. Connections opened and held without a word,
+// from one address or from many, cannot keep an honest player out.
+void MakePendingRoom(GameServer* s, plat::Ipv4 address)
+{
+    for (;;) {
+        int32_t index = -1;
+        if (CountPendingFrom(s, address) >= GS_PENDING_PER_ADDRESS) {
+            index = PendingToClose(s, &address);
+        } else if (CountPending(s) >= GS_PENDING_MAX) {
+            index = PendingToClose(s, nullptr);
+        }
+        if (index < 0) {
             return;
         }
-        ReadStream(s, oldest, true);
-        Peer& p = s->peers[oldest];
+        ReadStream(s, index, true);
+        Peer& p = s->peers[index];
         if (Pending(p)) {
             Close(p, "too many connections without a greeting");
         }
         if (p.closing) {
-            Depart(s, oldest);
+            Depart(s, index);
         }
     }
 }
@@ -1124,12 +1272,13 @@ void Accept(GameServer* s)
         plat::Ipv4 from = 0;
         uint16_t port = 0;
         c.PeerName(&from, &port);
-        MakePendingRoom(s);
+        MakePendingRoom(s, from);
         const int32_t index = OpenPeer(s, PeerKind::Socket, false);
         if (index < 0) {
             ++s->stats.refused;
             Log(s, from, "connection refused from %s: no free place\n", plat::FormatIpv4(from).c_str());
-            continue;   // closed as c goes
+            RefuseSocket(s, c);   // told so, then closed as c goes
+            continue;
         }
         Peer& p = s->peers[index];
         c.SetNoDelay(true);
@@ -1292,6 +1441,14 @@ void Watch(GameServer* s)
             Close(p, "no greeting in 5 s");
             continue;
         }
+        if (PingConnection(p) && p.pingsAnswered >= p.pingsWanted && now - p.pingsDoneAt >= GS_PING_LINGER_MS) {
+            Close(p, "pings answered");
+            continue;
+        }
+        if (PingConnection(p) && now - p.greetedAt >= GS_PING_MS) {
+            Close(p, "ping connection open 10 s");
+            continue;
+        }
         if (p.udpPort != 0) {
             const int32_t before = msg_ReceiveHistory(p.link, &p.link->client.update)->asked;
             msg_RepairGaps(p.link, &p.link->client.update);
@@ -1340,6 +1497,9 @@ GameServer* GameServerCreate(const GameServerSetup& setup, std::string* error)
     s->objects.resize(GS_UNIQUE_MAX + 1);
     s->releasedAt.assign(GS_UNIQUE_MAX + 1, 0);
     s->everReleased.assign(GS_UNIQUE_MAX + 1, 0);
+    for (uint32_t u = 1; u <= GS_UNIQUE_MAX; ++u) {
+        s->freeUniques.push_back(static_cast<uint16_t>(u));
+    }
     s->started = Now(s.get());
     s->address = setup.address != 0 || setup.bindAll ? setup.address : plat::DefaultBindAddress();
     const int32_t udp = setup.udpPort >= 0 ? setup.udpPort : setup.port;
@@ -1461,6 +1621,9 @@ int32_t GameServerWait(GameServer* s, uint32_t mostMs)
         }
         if (Pending(p)) {
             until(p.opened + GS_PENDING_MS);
+        }
+        if (PingConnection(p)) {
+            until(p.pingsAnswered >= p.pingsWanted ? p.pingsDoneAt + GS_PING_LINGER_MS : p.greetedAt + GS_PING_MS);
         }
         if (!p.closing && p.udpPort != 0) {
             // An open gap in the client's numbers is asked for again after the repair interval.

@@ -24,10 +24,30 @@ inline constexpr int32_t GS_FOLLOWED_PER_PLAYER = 3;
 inline constexpr int32_t GS_GAME_PLAYERS = 1 + RT_CONTINUOUS_MAX / GS_FOLLOWED_PER_PLAYER;
 inline constexpr int32_t GS_MAX_PEERS = 64;                  // players, ping connections, attached
 inline constexpr uint32_t GS_UNIQUE_MAX = 0x3FFF;            // unique ids are 14 bits
-inline constexpr uint32_t GS_UNIQUE_HOLD_MS = 60000;         // a released unique id rests this long
+// A released unique id rests before it is given again: the free ids are given in the order they
+// were freed, so each rests as long as the others allow, this long at least unless every free id
+// is resting (then the one that rested longest is given, and the log says so): a late message
+// naming a player who left finds nobody, and a client's churn never keeps another's objects out.
+inline constexpr uint32_t GS_UNIQUE_HOLD_MS = 60000;
+// A client's creates: at most its greeting's count of objects at once (local ids 1 .. C), and
+// creates come from a bucket of that many that fills again by this many a second.
+inline constexpr int32_t GS_CREATES_PER_SECOND = 10;
 inline constexpr uint32_t GS_SILENCE_MS = 30000;             // a client this silent has left
+// Connections that are not players hold a bounded share of the places, so that while a game has
+// room for players a player finds a place: at most GS_PENDING_MAX connections not yet greeted
+// (GS_PENDING_PER_ADDRESS from one address) and GS_PING_MAX ping connections
+// (GS_PING_PER_ADDRESS from one address); with GS_MAX_PLAYERS players that leaves places free.
 inline constexpr int32_t GS_PENDING_MAX = 8;                 // connections not yet greeted, at once
+inline constexpr int32_t GS_PENDING_PER_ADDRESS = 4;
 inline constexpr uint32_t GS_PENDING_MS = 5000;              // a connection this long without a greeting goes
+inline constexpr int32_t GS_PING_MAX = 8;
+inline constexpr int32_t GS_PING_PER_ADDRESS = 2;
+// A ping connection is closed GS_PING_LINGER_MS after it has had the replies its greeting asked
+// for (1 to 5; the client closes it itself once it read the last, and a close in the same read
+// would spoil that reply), or GS_PING_MS after its greeting, whichever comes first.
+inline constexpr uint32_t GS_PING_MS = 10000;
+inline constexpr uint32_t GS_PING_LINGER_MS = 1000;
+static_assert(GS_MAX_PLAYERS + GS_PENDING_MAX + GS_PING_MAX < GS_MAX_PEERS, "players always find a place");
 inline constexpr int32_t GS_DATAGRAM_MAX = 1400;             // messages packed per datagram
 inline constexpr int32_t GS_STREAM_QUEUE_MAX = 1 << 20;      // stream bytes waiting for a slow client
 inline constexpr int32_t GS_WORLD_FIRST = 140;               // worlds the standalone server accepts
@@ -36,6 +56,9 @@ inline constexpr int32_t GS_WORLD_LAST = 149;
 using GameServerLogSink = void (*)(void* context, const char* line);
 // The players a server takes at most, asked at each join (a hosted game's own limit).
 using GameServerPlayerLimit = int32_t (*)();
+// Asked at each join with the joiner's address and the players already in: false refuses it as
+// at the player limit (a hosted game's last place held for the player its Game Manager let in).
+using GameServerJoinGate = bool (*)(plat::Ipv4 address, int32_t players);
 
 struct GameServerSetup {
     plat::Ipv4 address = 0;          // 0 with bindAll false: ULMAR2_BIND_ADDRESS, else all interfaces
@@ -45,6 +68,7 @@ struct GameServerSetup {
     int32_t maxPlayers = GS_GAME_PLAYERS;
     GameServerPlayerLimit playerLimit = nullptr;   // when set, asked in place of maxPlayers (at most
                                                    // GS_GAME_PLAYERS are taken whatever it answers)
+    GameServerJoinGate joinGate = nullptr;         // when set, asked after the player limit
     int32_t worldFirst = 0;          // worlds accepted (the host's own client passes any)
     int32_t worldLast = 0xFFFF;
     bool markHost = false;           // set object flag 0x08 on the attached host's objects
@@ -61,6 +85,7 @@ struct GameServerStats {
     int32_t messages = 0;            // received and accepted
     int32_t relayed = 0;             // messages sent on to other clients
     int32_t refused = 0;             // connections closed for what they sent or for the limit
+    int32_t createsRefused = 0;      // OBJ CREATEs past the client's count or its rate
     int32_t foreignDatagrams = 0;    // not from a client's address and announced port
     int32_t badDatagrams = 0;        // messages of a datagram that failed the receive check
     int32_t duplicates = 0;          // datagram copies dropped before relaying
@@ -123,5 +148,7 @@ GameServer* GameServerIntegrated();
 void GameServerIntegratedSetup(GameServerLogSink log, void* context, const RtTimeSource& time);
 // The hosted game's player limit, asked at each join (its own client counts); null: maxPlayers.
 void GameServerIntegratedPlayerLimit(GameServerPlayerLimit limit);
+// The hosted game's join gate, asked at each join after the limit; null: none.
+void GameServerIntegratedJoinGate(GameServerJoinGate gate);
 // The entry points as the network engine's integrated-server table.
 RtIntServerTable GameServerIntegratedTable();

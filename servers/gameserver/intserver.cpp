@@ -10,6 +10,7 @@ GameServerLogSink g_IntLog = nullptr;
 void* g_IntLogContext = nullptr;
 RtTimeSource g_IntTime{};
 GameServerPlayerLimit g_IntLimit = nullptr;
+GameServerJoinGate g_IntGate = nullptr;
 
 int32_t TableInit(void*, int32_t a, int32_t b)
 {
@@ -50,6 +51,11 @@ void GameServerIntegratedPlayerLimit(GameServerPlayerLimit limit)
     g_IntLimit = limit;
 }
 
+void GameServerIntegratedJoinGate(GameServerJoinGate gate)
+{
+    g_IntGate = gate;
+}
+
 int32_t rt_IntServerDllInit(int32_t, int32_t b)
 {
     if (g_IntServer != nullptr) {
@@ -59,6 +65,7 @@ int32_t rt_IntServerDllInit(int32_t, int32_t b)
     setup.port = b;
     setup.markHost = true;
     setup.playerLimit = g_IntLimit;
+    setup.joinGate = g_IntGate;
     setup.time = g_IntTime;
     setup.log = g_IntLog;
     setup.logContext = g_IntLogContext;

@@ -273,6 +273,10 @@ int main(int argc, char** argv)
     if (!udpGiven) {
         setup.udpPort = setup.port;
     }
+    if (configPath != nullptr) {
+        // The last place a permission request took is held for its requester at the server's port too.
+        setup.joinGate = GameManagerAdmitJoin;
+    }
     LogFile logFile;
     if (logPath != nullptr) {
         logFile.out = std::fopen(logPath, "a");

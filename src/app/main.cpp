@@ -299,6 +299,7 @@ int main(int argc, char** argv)
     // A hosting game runs the game server in process, through these entry points.
     rt_SetDefaultIntServer(GameServerIntegratedTable());
     GameServerIntegratedPlayerLimit(HostedPlayerLimit);
+    GameServerIntegratedJoinGate(GameManagerAdmitJoin);
     int status = WinMainEntry(nullptr, commandLine.c_str(), 1);
     plat::dev::DesktopViewShow(nullptr, false);
     if (plat::ThreadIdleHook() == DesktopIdleWithScript) {

@@ -139,15 +139,37 @@ int32_t GameManagerHeartbeats();
 inline constexpr int32_t GM_QUERY_MAX = 1350;
 inline constexpr int32_t GM_PACKET_SIZE = 1400;
 inline constexpr int32_t GM_MAX_PLAYERS = 32;
+// Query replies are bounded so that no one can turn the Game Manager on an address it does not
+// own: each address has at most GM_QUERIES_PER_SECOND queries a second answered, whatever other
+// addresses do (an address new in a second when GM_RATE_ADDRESSES others were all heard in it is
+// not answered in that second), and all replies together take at most GM_REPLY_BYTES_PER_SECOND
+// bytes a second, past which queries go unanswered until the next second; a reply begun is sent
+// whole, so the second's total is at most that plus one reply.
 inline constexpr int32_t GM_QUERIES_PER_SECOND = 10;   // per address; more are dropped
+inline constexpr int32_t GM_RATE_ADDRESSES = 64;
+inline constexpr int32_t GM_REPLY_BYTES_PER_SECOND = 32768;
+// The last place a permission request was granted is held for its requester this long, or until
+// it joins; after a hold that ran out unused no new hold is given until GM_LAST_PLACE_LAPSE_SECONDS
+// after that hold's grant, so requests from addresses that never connect (they may be forged)
+// cannot keep the game closed to others.
+inline constexpr int64_t GM_LAST_PLACE_HOLD_SECONDS = 15;
+inline constexpr int64_t GM_LAST_PLACE_LAPSE_SECONDS = 60;
 
 // The value after "\key\" in text, up to the next '\' or the end; none when the key is missing.
 GmText QueryGetValue(const std::string& text, const char* key);
 
 // Where a reply's packets go (tests and the query thread).
 using GmPacketSink = void (*)(void* context, const char* bytes, int32_t length);
-// Answers one query datagram into the sink as the query thread does.
-void GameManagerAnswerQuery(const char* bytes, int32_t length, GmPacketSink sink, void* context);
+// Answers one query datagram from an address into the sink as the query thread does.
+void GameManagerAnswerQuery(const char* bytes, int32_t length, GmPacketSink sink, void* context, plat::Ipv4 from = 0);
+// The query thread's bounds: whether a query from the address is answered now (counted when it
+// is), and the bytes its reply took.
+bool GameManagerAdmitQuery(plat::Ipv4 address);
+void GameManagerChargeReply(int32_t bytes);
+// A join by the game server's port, asked by the server with the joiner's address and the
+// players already in: false when the game is full or its last place is held for another
+// address; the holder's own join ends the hold. True when no Game Manager runs.
+bool GameManagerAdmitJoin(plat::Ipv4 address, int32_t players);
 
 struct GmPlayerEntry {
     uint32_t infoObjectId = 0;

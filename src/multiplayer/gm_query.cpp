@@ -17,9 +17,7 @@
 
 namespace {
 
-constexpr int64_t LAST_SLOT_HOLD_SECONDS = 60;
 constexpr uint32_t RECEIVE_POLL_MS = 100;      // how often the loop looks at the stop flag
-constexpr int32_t RATE_ADDRESSES = 64;
 constexpr int32_t SNAPSHOT_ROOM = 2048;
 constexpr uint8_t NAME_OBJECT_TYPE = 4;
 constexpr uint8_t INFO_OBJECT_TYPE = 0;
@@ -39,7 +37,6 @@ struct Reply {
 
 // The state the query thread keeps across queries.
 int32_t s_QueryId = 0;
-int64_t s_LastSlotTime = 0;
 GmPlayerEntry s_Players[GM_MAX_PLAYERS];
 int32_t s_PlayerCount = 0;
 int32_t s_CurrentLevel = 0;
@@ -53,8 +50,17 @@ struct RateRow {
     int64_t second = -1;
     int32_t count = 0;
 };
-RateRow s_Rates[RATE_ADDRESSES];
+RateRow s_Rates[GM_RATE_ADDRESSES];
+int64_t s_ReplySecond = -1;      // the second s_ReplyBytes counts
+int32_t s_ReplyBytes = 0;
 std::atomic<int32_t> s_Dropped{0};
+
+// The last place: held for the address whose permission request took it, from the grant time
+// (0 none); the query thread and the thread that runs the game server both read it.
+std::mutex s_PlaceLock;
+plat::Ipv4 s_PlaceHolder = 0;
+int64_t s_PlaceGranted = 0;
+int64_t s_PlaceLapsed = 0;       // the grant time of the last hold that ran out unused, 0 none
 
 void SendPacket(Reply& r)
 {
@@ -107,11 +113,15 @@ const char* TeamName(int32_t index)
     return REPLY_TEAM_SUFFIX[index - GM_TEAM_NAMES];
 }
 
-void ClearOldLastSlot()
+// With s_PlaceLock held: ends a hold that ran out; true while one holds the last place.
+bool PlaceHeld(int64_t now)
 {
-    if (s_LastSlotTime != 0 && GmNowSeconds() - s_LastSlotTime > LAST_SLOT_HOLD_SECONDS) {
-        s_LastSlotTime = 0;
+    if (s_PlaceGranted != 0 && now - s_PlaceGranted >= GM_LAST_PLACE_HOLD_SECONDS) {
+        s_PlaceLapsed = s_PlaceGranted;
+        s_PlaceGranted = 0;
+        s_PlaceHolder = 0;
     }
+    return s_PlaceGranted != 0;
 }
 
 void BasicItems(Reply& r)
@@ -137,8 +147,12 @@ void SendInfoReply(Reply& r)
     }
     Item(r, "\\mapname\\%s", map);
     Item(r, "\\maxplayers\\%d", c.MaxPlayers);
-    ClearOldLastSlot();
-    Item(r, "\\numplayers\\%d", s_LastSlotTime != 0 ? c.MaxPlayers : s_PlayerCount);
+    bool held = false;
+    {
+        std::lock_guard<std::mutex> hold(s_PlaceLock);
+        held = PlaceHeld(GmNowSeconds());
+    }
+    Item(r, "\\numplayers\\%d", held ? c.MaxPlayers : s_PlayerCount);
 }
 
 void SendRulesReply(Reply& r)
@@ -183,20 +197,27 @@ void SendPlayersReply(Reply& r)
     }
 }
 
-void SendPermissionReply(Reply& r, const GmText& password)
+void SendPermissionReply(Reply& r, const GmText& password, plat::Ipv4 from)
 {
     const GameManagerConfig& c = g_GameManagerConfig;
     const char* outcome = "Permission granted.";
-    ClearOldLastSlot();
-    if (s_PlayerCount >= c.MaxPlayers || s_LastSlotTime != 0) {
+    const int64_t now = GmNowSeconds();
+    std::lock_guard<std::mutex> hold(s_PlaceLock);
+    const bool held = PlaceHeld(now);
+    // The last place held for another requester is taken, as it is for a join by the server's port.
+    if (s_PlayerCount >= c.MaxPlayers || (held && s_PlaceHolder != from)) {
         outcome = "ERROR: Game full.";
     }
     if (c.Password && strcasecmp(c.Password->c_str(), password ? password->c_str() : "") != 0) {
         outcome = "ERROR: Invalid password.";
     }
-    // Only a granted request holds the last place: anyone else could keep the game full.
-    if (std::strcmp(outcome, "Permission granted.") == 0 && s_PlayerCount + 1 >= c.MaxPlayers) {
-        s_LastSlotTime = GmNowSeconds();
+    // Only a granted request holds the last place, for its requester, and a hold is not renewed
+    // by asking again; after a hold that ran out unused none is given for a while.
+    const bool lapsedLately = s_PlaceLapsed != 0 && now - s_PlaceLapsed < GM_LAST_PLACE_LAPSE_SECONDS;
+    if (std::strcmp(outcome, "Permission granted.") == 0 && s_PlayerCount + 1 >= c.MaxPlayers && !held &&
+        !lapsedLately) {
+        s_PlaceHolder = from;
+        s_PlaceGranted = now;
     }
     Item(r, "\\rtlink\\%s", outcome);
 }
@@ -286,39 +307,6 @@ bool HasKey(const std::string& text, const char* key)
     return text.find(item) != std::string::npos;
 }
 
-// At most GM_QUERIES_PER_SECOND datagrams a second per address are answered.
-bool Admit(plat::Ipv4 address)
-{
-    const int64_t now = GmNowSeconds();
-    RateRow* free = nullptr;
-    RateRow* oldest = &s_Rates[0];
-    for (RateRow& row : s_Rates) {
-        if (row.second >= 0 && row.address == address) {
-            if (row.second != now) {
-                row.second = now;
-                row.count = 0;
-            }
-            if (row.count >= GM_QUERIES_PER_SECOND) {
-                s_Dropped.fetch_add(1);
-                return false;
-            }
-            ++row.count;
-            return true;
-        }
-        if (row.second < 0 && free == nullptr) {
-            free = &row;
-        }
-        if (row.second < oldest->second) {
-            oldest = &row;
-        }
-    }
-    RateRow* row = free != nullptr ? free : oldest;
-    row->address = address;
-    row->second = now;
-    row->count = 1;
-    return true;
-}
-
 struct SocketSinkContext {
     plat::Socket* socket;
     plat::Ipv4 to;
@@ -329,6 +317,7 @@ void SocketSink(void* context, const char* bytes, int32_t length)
 {
     SocketSinkContext* s = static_cast<SocketSinkContext*>(context);
     s->socket->SendTo(bytes, length, s->to, s->port);   // a send failure is ignored
+    GameManagerChargeReply(length);
 }
 
 } // namespace
@@ -338,13 +327,20 @@ namespace gm {
 void ResetQueryState()
 {
     s_QueryId = 0;
-    s_LastSlotTime = 0;
+    {
+        std::lock_guard<std::mutex> hold(s_PlaceLock);
+        s_PlaceHolder = 0;
+        s_PlaceGranted = 0;
+        s_PlaceLapsed = 0;
+    }
     s_PlayerCount = 0;
     s_CurrentLevel = 0;
     s_Dropped.store(0);
     for (RateRow& row : s_Rates) {
         row = RateRow{};
     }
+    s_ReplySecond = -1;
+    s_ReplyBytes = 0;
 }
 
 void QueryLoop(plat::Socket& socket)
@@ -366,11 +362,11 @@ void QueryLoop(plat::Socket& socket)
             }
             continue;
         }
-        if (!Admit(from)) {
+        if (!GameManagerAdmitQuery(from)) {
             continue;
         }
         SocketSinkContext sink{&socket, from, port};
-        GameManagerAnswerQuery(buffer.data(), static_cast<int32_t>(n), SocketSink, &sink);
+        GameManagerAnswerQuery(buffer.data(), static_cast<int32_t>(n), SocketSink, &sink, from);
     }
 }
 
@@ -497,7 +493,79 @@ const GmPlayerEntry* GameManagerPlayers(int32_t* count)
 
 int32_t GameManagerDroppedQueries() { return s_Dropped.load(); }
 
-void GameManagerAnswerQuery(const char* bytes, int32_t length, GmPacketSink sink, void* context)
+bool GameManagerAdmitQuery(plat::Ipv4 address)
+{
+    const int64_t now = GmNowSeconds();
+    if (s_ReplySecond != now) {
+        s_ReplySecond = now;
+        s_ReplyBytes = 0;
+    }
+    // All replies together: none begun once the second's bytes are spent.
+    if (s_ReplyBytes >= GM_REPLY_BYTES_PER_SECOND) {
+        s_Dropped.fetch_add(1);
+        return false;
+    }
+    RateRow* row = nullptr;
+    for (RateRow& r : s_Rates) {
+        if (r.second >= 0 && r.address == address) {
+            row = &r;
+            break;
+        }
+    }
+    if (row == nullptr) {
+        // A new address takes a free row, or the row heard from longest ago in an earlier second;
+        // rows of this second are never taken, so new addresses cannot reset another's count.
+        for (RateRow& r : s_Rates) {
+            if (r.second < now && (row == nullptr || r.second < row->second)) {
+                row = &r;
+            }
+        }
+        if (row == nullptr) {
+            s_Dropped.fetch_add(1);
+            return false;
+        }
+        *row = RateRow{address, now, 0};
+    }
+    if (row->second != now) {
+        row->second = now;
+        row->count = 0;
+    }
+    if (row->count >= GM_QUERIES_PER_SECOND) {
+        s_Dropped.fetch_add(1);
+        return false;
+    }
+    ++row->count;
+    return true;
+}
+
+void GameManagerChargeReply(int32_t bytes)
+{
+    s_ReplyBytes += bytes;
+}
+
+bool GameManagerAdmitJoin(plat::Ipv4 address, int32_t players)
+{
+    if (!GameManagerRunning()) {
+        return true;
+    }
+    const int32_t most = g_GameManagerConfig.MaxPlayers;
+    if (players >= most) {
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(s_PlaceLock);
+    if (!PlaceHeld(GmNowSeconds())) {
+        return true;
+    }
+    if (address == s_PlaceHolder) {
+        // Its requester came: the hold has done its work.
+        s_PlaceHolder = 0;
+        s_PlaceGranted = 0;
+        return true;
+    }
+    return players + 1 < most;
+}
+
+void GameManagerAnswerQuery(const char* bytes, int32_t length, GmPacketSink sink, void* context, plat::Ipv4 from)
 {
     const std::string text(bytes, static_cast<size_t>(std::clamp(length, 0, GM_QUERY_MAX)));
     Reply r;
@@ -533,7 +601,7 @@ void GameManagerAnswerQuery(const char* bytes, int32_t length, GmPacketSink sink
     }
     if (HasKey(text, "gm_permission")) {
         RefreshPlayerList();
-        SendPermissionReply(r, QueryGetValue(text, "gm_permission"));
+        SendPermissionReply(r, QueryGetValue(text, "gm_permission"), from);
     }
     if (HasKey(text, "gm_configuration")) {
         SendConfigurationReply(r);

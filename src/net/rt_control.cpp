@@ -523,13 +523,19 @@ int32_t rt_PingEngineIP(RtEngine* engine, const char* address, int32_t port, int
     c.verified = false;
     c.serverTypeReceived = false;
     if (own) {
+        c.refused = false;
         const RtMachineTypeMsg hello = MachineType(engine, static_cast<uint32_t>(pings), false, 0, false);
         if (SendOn(engine, &c.ping, RT_MSG_MACHINE_TYPE, &hello) != 1) {
             return fail(RT_ERR_SEND);
         }
-        if (!WaitFor(engine, RT_PING_WAIT_MS, true, [&] { return c.verified; })) {
+        if (!WaitFor(engine, RT_PING_WAIT_MS, true, [&] { return c.verified || c.refused; })) {
             rt_Log(engine, "PING connection timed out!\n");
             return fail(RT_ERR_TIMEOUT);
+        }
+        if (c.refused) {
+            // The server said no in place of its greeting: it has all the ping connections it takes.
+            rt_Log(engine, "PING connection refused: the server is full!\n");
+            return fail(RT_ERR_CLOSED);
         }
     }
     int32_t measured = 0;

@@ -67,10 +67,10 @@ protected:
         GameManagerSetSnapshotSource(nullptr, nullptr);
         GmFolder::TearDown();
     }
-    std::vector<std::string> Ask(const std::string& query)
+    std::vector<std::string> Ask(const std::string& query, plat::Ipv4 from = 0)
     {
         std::vector<std::string> packets;
-        GameManagerAnswerQuery(query.data(), static_cast<int32_t>(query.size()), Collect, &packets);
+        GameManagerAnswerQuery(query.data(), static_cast<int32_t>(query.size()), Collect, &packets, from);
         return packets;
     }
 };
@@ -147,20 +147,84 @@ TEST_F(GmQuery, PlayersShowTeamsCharactersAndColoursByGameType)
     EXPECT_NE(info.find("\\mapname\\Sky Temple\\maxplayers\\4\\numplayers\\2"), std::string::npos) << info;
 }
 
-TEST_F(GmQuery, TheLastPlaceIsHeldSixtySecondsOnlyForAGrant)
+// The last place a granted request takes is its requester's: others are told the game is full,
+// at the Game Manager as at the server's port, until the requester joins or 15 s pass; a hold
+// that ran out unused gives none again for a minute from its grant.
+TEST_F(GmQuery, TheLastPlaceIsHeldForItsRequesterOnly)
 {
-    ParseGameManagerConfig("q.cfg", "MaxPlayers=4\nPassword=Secret\n", 3);
+    constexpr plat::Ipv4 A = 0x7F000A01u, B = 0x7F000A02u, C = 0x7F000A03u;
+    Write("gm.cfg", "HostPort=0\nNotifyGameSpy=FALSE\nMaxPlayers=4\nPassword=Secret\n");
+    GameManagerSetBindAddress(0x7F000035u);
+    ASSERT_EQ(GameManagerStart("gm.cfg", 0), 1);
     for (uint32_t i = 0; i < 3; ++i) {
         AddPlayer(1 + i, "P", 0, 0, 0, 0, 0);
     }
-    auto rtlink = [&](const std::string& q) { return *QueryGetValue(Ask(q)[0], "rtlink"); };
-    EXPECT_EQ(rtlink("\\gm_permission\\wrong"), "ERROR: Invalid password.");
-    EXPECT_EQ(rtlink("\\gm_permission\\secret"), "Permission granted.") << "case-insensitive";
-    EXPECT_EQ(rtlink("\\gm_permission\\secret"), "ERROR: Game full.");
+    auto rtlink = [&](const std::string& q, plat::Ipv4 from) { return *QueryGetValue(Ask(q, from)[0], "rtlink"); };
+    EXPECT_EQ(rtlink("\\gm_permission\\wrong", A), "ERROR: Invalid password.");
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", A), "Permission granted.") << "case-insensitive";
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", B), "ERROR: Game full.");
+    EXPECT_EQ(rtlink("\\gm_permission\\wrong", B), "ERROR: Invalid password.") << "wins over full";
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", A), "Permission granted.") << "its own hold";
     EXPECT_NE(Ask("\\info\\")[0].find("\\numplayers\\4"), std::string::npos);
-    GmClockAdvance(61);
-    EXPECT_EQ(rtlink("\\gm_permission\\secret"), "Permission granted.");
-    EXPECT_EQ(rtlink("\\gm_permission\\wrong"), "ERROR: Invalid password.") << "wins over full";
+    // The other way in answers the same: the last place is A's, and A's join ends the hold.
+    EXPECT_FALSE(GameManagerAdmitJoin(B, 3));
+    EXPECT_TRUE(GameManagerAdmitJoin(B, 2)) << "a place besides the held one";
+    EXPECT_TRUE(GameManagerAdmitJoin(A, 3));
+    EXPECT_TRUE(GameManagerAdmitJoin(B, 3)) << "the hold ended when its requester joined";
+    EXPECT_FALSE(GameManagerAdmitJoin(A, 4)) << "the limit itself";
+    // A hold not renewed by asking again runs out 15 s after its grant.
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", B), "Permission granted.");
+    GmClockAdvance(GM_LAST_PLACE_HOLD_SECONDS - 1);
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", B), "Permission granted.");
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", C), "ERROR: Game full.");
+    EXPECT_FALSE(GameManagerAdmitJoin(C, 3));
+    GmClockAdvance(1);
+    EXPECT_TRUE(GameManagerAdmitJoin(C, 3)) << "B never came: the place is open again";
+    // B's hold ran out unused: requests are granted but hold nothing until a minute after it.
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", C), "Permission granted.");
+    EXPECT_TRUE(GameManagerAdmitJoin(A, 3));
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", B), "Permission granted.");
+    GmClockAdvance(GM_LAST_PLACE_LAPSE_SECONDS - GM_LAST_PLACE_HOLD_SECONDS);
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", C), "Permission granted.");
+    EXPECT_EQ(rtlink("\\gm_permission\\secret", A), "ERROR: Game full.");
+    EXPECT_FALSE(GameManagerAdmitJoin(A, 3));
+    GameManagerStop();
+    EXPECT_TRUE(GameManagerAdmitJoin(A, 3)) << "no Game Manager, no hold";
+}
+
+// Each address has its share of answers a second whatever others do: a second's table full of
+// new addresses refuses more new ones rather than reset a row; and all replies together stop at
+// the bytes of a second, a reply begun being sent whole.
+TEST_F(GmQuery, RepliesAreBoundedPerAddressAndInAll)
+{
+    constexpr plat::Ipv4 VICTIM = 0x7F000B01u;
+    int32_t answered = 0;
+    for (uint32_t round = 0; round < 20; ++round) {
+        answered += GameManagerAdmitQuery(VICTIM) ? 1 : 0;
+        for (uint32_t k = 0; k < 10; ++k) {
+            GameManagerAdmitQuery(0x7F100000u + round * 10 + k);
+        }
+    }
+    EXPECT_EQ(answered, GM_QUERIES_PER_SECOND);
+    // The table holds this second's addresses: a new one waits for the next second.
+    EXPECT_FALSE(GameManagerAdmitQuery(0x7F200000u));
+    GmClockAdvance(1);
+    EXPECT_TRUE(GameManagerAdmitQuery(0x7F200000u)) << "takes a row of an earlier second";
+    answered = 0;
+    for (int32_t i = 0; i < 3 * GM_QUERIES_PER_SECOND; ++i) {
+        answered += GameManagerAdmitQuery(VICTIM) ? 1 : 0;
+    }
+    EXPECT_EQ(answered, GM_QUERIES_PER_SECOND);
+    // All addresses together: the bytes of the second, then nothing until the next.
+    GmClockAdvance(1);
+    EXPECT_TRUE(GameManagerAdmitQuery(0x7F300001u));
+    GameManagerChargeReply(GM_REPLY_BYTES_PER_SECOND - 1);
+    EXPECT_TRUE(GameManagerAdmitQuery(0x7F300002u)) << "a byte is left";
+    GameManagerChargeReply(2000);
+    EXPECT_FALSE(GameManagerAdmitQuery(0x7F300003u));
+    EXPECT_FALSE(GameManagerAdmitQuery(0x7F300001u));
+    GmClockAdvance(1);
+    EXPECT_TRUE(GameManagerAdmitQuery(0x7F300003u));
 }
 
 // A configured MaxPlayers past what a game holds: the info reply, the configuration reply and the

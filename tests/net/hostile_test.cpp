@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/kernel.h"
+
 #include "gameserver/loglimit.h"
 #include "net/server_harness.h"
 
@@ -126,31 +128,287 @@ TEST(GameServerHostile, GarbageFromAClientsPortFillsNoLog)
     EXPECT_EQ(rt_Tick(a.e), 1);
 }
 
-// Connections opened and held without a word: the oldest give way, each goes after 5 s without a
-// greeting, and a player joins all the while.
+// Connections opened and held without a word: from one address only its share is held (its
+// oldest give way), from many the address holding the most gives way, each goes after 5 s
+// without a greeting, and players join all the while, one of them slow to greet.
 TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
 {
     ServerHarness h(76);
+    plat::Socket slow(plat::SocketKind::Stream);
+    ASSERT_TRUE(slow.Bind(h.ClientAddress(19), 0));
+    slow.Connect(h.serverAddress, HARNESS_PORT + 1);
+    h.Frame();
     std::vector<plat::Socket> held;
-    for (int32_t i = 0; i < 3 * GS_PENDING_MAX; ++i) {
-        plat::Socket s(plat::SocketKind::Stream);
-        ASSERT_TRUE(s.Bind(h.ClientAddress(20), 0));
-        s.Connect(h.serverAddress, HARNESS_PORT + 1);
-        held.push_back(std::move(s));
-    }
-    h.Frame(3);
-    EXPECT_EQ(h.ServerCount("closed: too many connections without a greeting"), 2 * GS_PENDING_MAX);
+    auto hold = [&](int32_t address, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            plat::Socket s(plat::SocketKind::Stream);
+            ASSERT_TRUE(s.Bind(h.ClientAddress(address), 0));
+            s.Connect(h.serverAddress, HARNESS_PORT + 1);
+            held.push_back(std::move(s));
+        }
+        h.Frame(3);
+    };
+    hold(20, 3 * GS_PENDING_MAX);
+    EXPECT_EQ(h.ServerCount("closed: too many connections without a greeting"),
+              3 * GS_PENDING_MAX - GS_PENDING_PER_ADDRESS);
+    // The slow one, from an address of its own, is still there to greet.
+    MessageWriter w;
+    const std::vector<uint8_t> hello = w.MachineType(140, "slow");
+    ASSERT_EQ(slow.Send(hello.data(), static_cast<int64_t>(hello.size())), static_cast<int64_t>(hello.size()));
+    h.Frame(2);
+    EXPECT_EQ(h.ServerCount("\"slow\" joined"), 1);
+    // From several addresses: GS_PENDING_MAX in all, the address holding the most giving way.
+    hold(21, 3);
+    hold(22, 3);
+    EXPECT_EQ(h.ServerCount("closed: too many connections without a greeting"),
+              3 * GS_PENDING_MAX - GS_PENDING_PER_ADDRESS + (GS_PENDING_PER_ADDRESS + 6 - GS_PENDING_MAX));
     HarnessClient& a = h.Join("alpha");
     EXPECT_EQ(a.e->state, RT_STATE_CONNECTED);
     h.Step(GS_PENDING_MS);
     h.Frame(2);
-    // Every held connection went, the oldest ones to make room (one more for alpha's), the rest
-    // for their silence.
-    EXPECT_GE(h.ServerCount("closed: no greeting in 5 s"), GS_PENDING_MAX - 2);
+    // One gave way to alpha's connection: a player's connection is pending too until it greets.
+    EXPECT_EQ(h.ServerCount("closed: no greeting in 5 s"), GS_PENDING_MAX - 1);
     EXPECT_EQ(h.ServerCount("closed: no greeting in 5 s") + h.ServerCount("closed: too many connections without a greeting"),
-              3 * GS_PENDING_MAX);
-    EXPECT_EQ(GameServerGetStats(h.server).players, 1);
+              3 * GS_PENDING_MAX + 6);
+    EXPECT_EQ(GameServerGetStats(h.server).players, 2);
     EXPECT_EQ(rt_Tick(a.e), 1);
+}
+
+namespace {
+
+// A connection from client address n that greets as a ping connection asking for count replies.
+plat::Socket PingGreeting(ServerHarness& h, int32_t n, uint32_t count)
+{
+    plat::Socket s(plat::SocketKind::Stream);
+    EXPECT_TRUE(s.Bind(h.ClientAddress(n), 0));
+    s.Connect(h.serverAddress, HARNESS_PORT + 1);
+    for (int32_t i = 0; i < 1000 && s.ConnectDone() == 0; ++i) {
+        plat::Sleep(1);
+    }
+    MessageWriter w;
+    const std::vector<uint8_t> hello = w.MachineType(140, nullptr, count);
+    EXPECT_EQ(s.Send(hello.data(), static_cast<int64_t>(hello.size())), static_cast<int64_t>(hello.size()));
+    h.Frame();
+    return s;
+}
+
+// The messages the server sent on a stream so far; closed tells whether it was closed after them.
+std::vector<std::vector<uint8_t>> Received(plat::Socket& s, bool* closed = nullptr)
+{
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    int64_t got = 0;
+    while ((got = s.Receive(buffer, sizeof buffer)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    if (closed != nullptr) {
+        *closed = got == 0;
+    }
+    return CutMessages(bytes);
+}
+
+} // namespace
+
+// Ping connections hold a bounded share of the places, from one address and in all; one past
+// the share is told no at once; the rest go 10 s after their greeting; a player joins meanwhile.
+TEST(GameServerHostile, PingConnectionsHoldABoundedShareOfThePlaces)
+{
+    ServerHarness h(78);
+    std::vector<plat::Socket> held;
+    for (int32_t i = 0; i < GS_PING_PER_ADDRESS + 3; ++i) {
+        held.push_back(PingGreeting(h, 30, RT_PING_MAX));
+    }
+    h.Frame(2);
+    EXPECT_EQ(h.ServerCount(": ping connection"), GS_PING_PER_ADDRESS);
+    EXPECT_EQ(h.ServerCount("refused: too many ping connections"), 3);
+    EXPECT_EQ(h.ServerCount("closed: too many ping connections"), 3);
+    const auto taken = Received(held.front());
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1][3], RT_MSG_VERIFICATION);
+    EXPECT_EQ(taken[1][6], 1);
+    bool closed = false;
+    const auto refused = Received(held.back(), &closed);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0][3], RT_MSG_VERIFICATION);
+    EXPECT_EQ(refused[0][6], 0) << "a refusal, not a greeting";
+    EXPECT_TRUE(closed);
+    for (int32_t n = 31; n < 31 + GS_PING_MAX; ++n) {
+        held.push_back(PingGreeting(h, n, RT_PING_MAX));
+    }
+    h.Frame(2);
+    EXPECT_EQ(h.ServerCount(": ping connection"), GS_PING_MAX);
+    EXPECT_EQ(h.ServerCount("refused: too many ping connections"), 3 + GS_PING_PER_ADDRESS);
+    HarnessClient& a = h.Join("alpha");
+    EXPECT_EQ(a.e->state, RT_STATE_CONNECTED);
+    h.Step(GS_PING_MS);
+    h.Frame(2);
+    EXPECT_EQ(h.ServerCount("closed: ping connection open 10 s"), GS_PING_MAX);
+    EXPECT_EQ(GameServerGetStats(h.server).players, 1);
+}
+
+// A ping past its address's share is refused, and the engine reports the refusal at once.
+TEST(GameServerHostile, APingPastItsShareLearnsItAtOnce)
+{
+    ServerHarness h(84);
+    HarnessClient& pinger = h.Add("pinger");
+    std::vector<plat::Socket> held;
+    for (int32_t i = 0; i < GS_PING_PER_ADDRESS; ++i) {
+        held.push_back(PingGreeting(h, 0, RT_PING_MAX));
+    }
+    const uint32_t started = h.time.ms;
+    int32_t latency = 0;
+    EXPECT_EQ(rt_PingEngineIP(pinger.e, h.Address().c_str(), HARNESS_PORT + 1, 3, &latency, false), -1);
+    EXPECT_EQ(rt_GetLastError(pinger.e), RT_ERR_CLOSED);
+    EXPECT_LT(h.time.ms - started, RT_PING_WAIT_MS / 2);
+    EXPECT_EQ(pinger.Count("PING connection refused: the server is full!"), 1);
+    held.clear();
+    h.Frame(2);
+    EXPECT_EQ(rt_PingEngineIP(pinger.e, h.Address().c_str(), HARNESS_PORT + 1, 3, &latency, false), 1);
+}
+
+// A ping connection whose client does not close it goes shortly after its last answer.
+TEST(GameServerHostile, APingConnectionClosesOnceItsPingsAreAnswered)
+{
+    ServerHarness h(79);
+    plat::Socket s = PingGreeting(h, 30, 2);
+    ASSERT_EQ(Received(s).size(), 2u);
+    MessageWriter w;
+    for (int32_t i = 0; i < 2; ++i) {
+        const std::vector<uint8_t> ping = w.Header(RT_MSG_PING);
+        ASSERT_EQ(s.Send(ping.data(), 6), 6);
+        h.Frame();
+    }
+    EXPECT_EQ(Received(s).size(), 2u);
+    EXPECT_EQ(h.ServerCount("closed: pings answered"), 0) << "the client's own close comes first";
+    h.Step(GS_PING_LINGER_MS);
+    h.Frame(2);
+    EXPECT_EQ(h.ServerCount("closed: pings answered"), 1);
+}
+
+// With every place taken the server says no in place of its greeting: the client reports a
+// refusal at once, not a time-out.
+TEST(GameServerHostile, AClientFindingNoFreePlaceIsToldSo)
+{
+    ServerHarness h(80);
+    HarnessClient& late = h.Add("late");
+    while (GameServerAttach(h.server, false) >= 0) {
+    }
+    const uint32_t started = h.time.ms;
+    EXPECT_EQ(h.Connect(late), -1);
+    EXPECT_TRUE(late.e->client.refused);
+    EXPECT_EQ(rt_GetLastError(late.e), RT_ERR_CLOSED);
+    EXPECT_LT(h.time.ms - started, RT_CONNECT_WAIT_MS / 2);
+    EXPECT_EQ(h.ServerCount("no free place"), 1);
+}
+
+namespace {
+
+void Write(GameServer* server, int32_t handle, const std::vector<uint8_t>& bytes)
+{
+    ASSERT_EQ(GameServerPeerWrite(server, handle, bytes.data(), static_cast<int32_t>(bytes.size())), 1);
+}
+
+std::vector<uint8_t> Delete(MessageWriter& w, uint32_t id)
+{
+    msg_SendObjDelete(w.e, &w.e->client.control, RtObjDeleteMsg{id});
+    return w.last;
+}
+
+} // namespace
+
+// A client holds at most its greeting's count of objects, and its creates come at most that many
+// at once and GS_CREATES_PER_SECOND a second after.
+TEST(GameServerHostile, AClientsCreatesAreBoundedByItsCountAndARate)
+{
+    ServerHarness h(81);
+    MessageWriter w(20, 200);
+    const int32_t churn = GameServerAttach(h.server, false);
+    Write(h.server, churn, w.MachineType(140, "churn"));
+    for (uint32_t id = 1; id <= 20; ++id) {
+        Write(h.server, churn, w.Create(id, RT_CLASS_DATA, 9));
+    }
+    Write(h.server, churn, w.Create(21, RT_CLASS_DATA, 9));
+    EXPECT_EQ(h.ServerCount("OBJ CREATE of id 21 ignored"), 1) << "past its count";
+    EXPECT_EQ(GameServerGetStats(h.server).objects, 20);
+    for (uint32_t id = 1; id <= 20; ++id) {
+        Write(h.server, churn, Delete(w, id));
+    }
+    Write(h.server, churn, w.Create(1, RT_CLASS_DATA, 9));
+    EXPECT_EQ(GameServerGetStats(h.server).objects, 0) << "its creates are spent";
+    h.Step(1000);
+    for (uint32_t id = 1; id <= GS_CREATES_PER_SECOND + 1; ++id) {
+        Write(h.server, churn, w.Create(id, RT_CLASS_DATA, 9));
+    }
+    EXPECT_EQ(GameServerGetStats(h.server).objects, GS_CREATES_PER_SECOND);
+    EXPECT_EQ(GameServerGetStats(h.server).createsRefused, 3);
+    EXPECT_TRUE(GameServerPeerOpen(h.server, churn));
+}
+
+// Clients that come, create all they may, delete it and go, until every unique id rests: a
+// player who joins then still gets ids for its objects and its name.
+TEST(GameServerHostile, IdsChurnedByClientsComingAndGoingKeepNoOneOut)
+{
+    ServerHarness h(82);
+    MessageWriter w(RT_MAX_CLIENT_OBJECTS, 200);
+    for (uint32_t cycle = 0; cycle <= GS_UNIQUE_MAX / RT_MAX_CLIENT_OBJECTS + 1; ++cycle) {
+        const int32_t churn = GameServerAttach(h.server, false);
+        Write(h.server, churn, w.MachineType(140, ("churn" + std::to_string(cycle)).c_str()));
+        std::vector<uint8_t> bytes;
+        for (uint32_t id = 1; id <= RT_MAX_CLIENT_OBJECTS; ++id) {
+            const std::vector<uint8_t> create = w.Create(id, RT_CLASS_DATA, 9);
+            const std::vector<uint8_t> remove = Delete(w, id);
+            bytes.insert(bytes.end(), create.begin(), create.end());
+            bytes.insert(bytes.end(), remove.begin(), remove.end());
+        }
+        Write(h.server, churn, bytes);
+        ReadAll(h.server, churn);
+        EXPECT_EQ(GameServerPeerWrite(h.server, churn, w.Header(RT_MSG_CLOSE_CHANNEL).data(), 12), 0);
+    }
+    EXPECT_EQ(GameServerGetStats(h.server).objects, 0);
+    MessageWriter honest;
+    const int32_t player = GameServerAttach(h.server, false);
+    Write(h.server, player, honest.MachineType(140, "honest"));
+    for (uint32_t id = 1; id <= 5; ++id) {
+        Write(h.server, player, honest.Create(id, RT_CLASS_DATA, 4));
+    }
+    Write(h.server, player, honest.Name(1, "0-7"));
+    EXPECT_EQ(GameServerGetStats(h.server).objects, 5);
+    EXPECT_EQ(h.ServerCount("no free unique id"), 0);
+    int32_t named = 0;
+    for (const auto& m : CutMessages(ReadAll(h.server, player))) {
+        named += m[3] == RT_MSG_NAME_RESULT && m[10] == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(named, 1);
+}
+
+namespace {
+
+plat::Ipv4 g_Holder = 0;
+
+// The first player comes in; after it only the holder of the last place.
+bool HeldLastPlace(plat::Ipv4 address, int32_t players)
+{
+    return players == 0 || address == g_Holder;
+}
+
+} // namespace
+
+// A join gate's no is the limit's answer: the client is refused at once.
+TEST(GameServerHostile, AJoinPastTheGateIsRefusedAsAtTheLimit)
+{
+    GameServerSetup setup;
+    setup.joinGate = HeldLastPlace;
+    ServerHarness h(83, setup);
+    h.Join("alpha");
+    HarnessClient& b = h.Add("beta");
+    HarnessClient& c = h.Add("gamma");
+    g_Holder = c.address;
+    EXPECT_EQ(h.Connect(b), -1);
+    EXPECT_TRUE(b.e->client.refused);
+    EXPECT_EQ(rt_GetLastError(b.e), RT_ERR_CLOSED);
+    EXPECT_EQ(h.ServerCount("\"beta\" refused: the last place is held for another player"), 1);
+    EXPECT_EQ(h.Connect(c), 1);
+    EXPECT_EQ(GameServerGetStats(h.server).players, 2);
 }
 
 int32_t OnePlayer()
