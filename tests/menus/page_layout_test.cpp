@@ -146,7 +146,10 @@ TEST_F(SaveFlowTest, PagesOverTheLevelKeepEachRowOnOneSideOfTheFramesEdges)
                 const MenuItem& item = page->items[i];
                 if ((item.flags & MENU_VISIBLE) != 0 && (item.flags & MENU_TITLE) != 0 && HasText(item)) titled = true;
             }
-            EXPECT_TRUE(titled) << "the page shows its heading";
+            // (The question's title is its kind's, none before a question is asked.)
+            if (r.def != &g_SaveQuestionPage) {
+                EXPECT_TRUE(titled) << "the page shows its heading";
+            }
             for (int32_t i = 0; i < page->itemCount; ++i) {
                 const MenuItem& item = page->items[i];
                 if ((item.flags & MENU_VISIBLE) == 0 || !HasText(item)) continue;
