@@ -131,6 +131,43 @@ TEST_F(Controls, DialogAnswersEndDialogAndTheDialogKeys)
     EXPECT_TRUE(TopModalDialog() == nullptr);
 }
 
+// A dialog opens centred over its owner; where the centred place would pass the screen's right or
+// bottom edge (an owner near that edge, a dialog wider than the room), it is pulled back to keep
+// 12 pixels from it, and it never starts nearer the left or top edge than that.
+TEST_F(Controls, DialogsOpenCentredOverTheirOwnerAndKeepClearOfTheScreensEdges)
+{
+    static bool registered = RegisterWindowClass(WindowClass{"PlaceOwner", DefWindowProc, 0, 0});
+    ASSERT_TRUE(registered);
+    constexpr int32_t W = HEADLESS_SCREEN_WIDTH, H = HEADLESS_SCREEN_HEIGHT, M = DIALOG_SCREEN_MARGIN;
+    struct Case {
+        const char* what;
+        int32_t ownerX, ownerY, ownerW, ownerH, w, h;
+        int32_t x, y;   // where the dialog opens
+    } cases[] = {
+        {"centred over the owner", 200, 150, 640, 480, 300, 200, 200 + 170, 150 + 140},
+        {"pulled back from the right and bottom edges", W - 300, H - 200, 640, 480, 600, 400, W - M - 600, H - M - 400},
+        {"wider than the owner near the right edge", W - 660, 100, 640, 480, 960, 560, W - M - 960, 100 + (480 - 560) / 2 < M ? M : 100 + (480 - 560) / 2},
+        {"kept from the left and top edges", -100, -80, 200, 100, 400, 300, M, M},
+    };
+    for (const Case& c : cases) {
+        Window* owner = CreateWindow("PlaceOwner", "owner", c.ownerX, c.ownerY, c.ownerW, c.ownerH);
+        ASSERT_NE(owner, nullptr);
+        int32_t x = -1, y = -1;
+        heard.atIdle = [&](Window* d) { WindowPosition(d, x, y); };
+        DialogTemplate t{"Placed", c.w, c.h, {}};
+        DialogBox(t, owner, TestDialogProc, 0);
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+        EXPECT_LE(x + c.w, W - M) << c.what;
+        EXPECT_LE(y + c.h, H - M) << c.what;
+        DestroyWindow(owner);
+    }
+    // Along one axis of a desktop whose screen starts elsewhere than 0.
+    EXPECT_EQ(DialogPlaceAxis(1000, 640, 960, 0, 1280), 1280 - M - 960);
+    EXPECT_EQ(DialogPlaceAxis(1500, 640, 300, 1280, 1280), 1500 + 170);
+    EXPECT_EQ(DialogPlaceAxis(1300, 200, 400, 1280, 1280), 1280 + M);
+}
+
 TEST_F(Controls, ButtonsClickCheckAndGroupRadios)
 {
     Surface picture;

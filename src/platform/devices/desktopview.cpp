@@ -34,6 +34,11 @@ struct View {
     SDL_Texture* texture = nullptr;
     int32_t width = 0;
     int32_t height = 0;
+    // The window's place on the desktop while it shows the UI window at that window's own size:
+    // a larger dialog taking the view alone is centred over it, and the view goes back there.
+    int32_t homeX = 0;
+    int32_t homeY = 0;
+    bool homeKnown = false;
     uint32_t lastPresent = 0;
     std::string title;
     // Routing, under the lock.
@@ -61,6 +66,7 @@ void Close()
     s_View.window = nullptr;
     s_View.width = 0;
     s_View.height = 0;
+    s_View.homeKnown = false;
     s_View.title.clear();
     std::lock_guard<std::mutex> hold(s_View.lock);
     s_View.shown = nullptr;
@@ -128,25 +134,33 @@ plat::Window* KeyTarget()
     return focus != nullptr && plat::IsWindow(focus) && plat::TopLevelWindow(focus) == top ? focus : top;
 }
 
-// Makes the desktop window and its picture the size given (a dialog larger than the launcher
-// widens the view while it is up).
-bool Resize(int32_t width, int32_t height)
+// Makes the desktop window and its picture the size given. At the shown UI window's own size
+// (`baseWidth` x `baseHeight`) the window stays where it is (or goes back there); a larger dialog
+// taking the view alone is centred over that place and kept DIALOG_SCREEN_MARGIN inside the
+// display, as the UI layer places its dialogs.
+bool Resize(int32_t width, int32_t height, int32_t baseWidth, int32_t baseHeight)
 {
     if (width == s_View.width && height == s_View.height && s_View.texture != nullptr) return true;
+    const bool atBase = s_View.width == baseWidth && s_View.height == baseHeight;
+    if (atBase || !s_View.homeKnown) {
+        SDL_GetWindowPosition(s_View.window, &s_View.homeX, &s_View.homeY);
+        s_View.homeKnown = true;
+    }
     if (s_View.texture != nullptr) SDL_DestroyTexture(s_View.texture);
     s_View.texture = SDL_CreateTexture(s_View.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
                                        height);
     if (s_View.texture == nullptr) return false;
     SDL_SetWindowSize(s_View.window, width, height);
-    // A view grown for a large dialog moves, where it must, to stay on its display.
+    int x = s_View.homeX, y = s_View.homeY;
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(s_View.window)), &bounds) == 0) {
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(s_View.window, &x, &y);
-        const int fitX = std::max(bounds.x, std::min(x, bounds.x + bounds.w - width));
-        const int fitY = std::max(bounds.y, std::min(y, bounds.y + bounds.h - height));
-        if (fitX != x || fitY != y) SDL_SetWindowPosition(s_View.window, fitX, fitY);
+    if ((width != baseWidth || height != baseHeight) &&
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(s_View.window)), &bounds) == 0) {
+        x = plat::DialogPlaceAxis(s_View.homeX, baseWidth, width, bounds.x, bounds.w);
+        y = plat::DialogPlaceAxis(s_View.homeY, baseHeight, height, bounds.y, bounds.h);
     }
+    int nowX = 0, nowY = 0;
+    SDL_GetWindowPosition(s_View.window, &nowX, &nowY);
+    if (x != nowX || y != nowY) SDL_SetWindowPosition(s_View.window, x, y);
     s_View.width = width;
     s_View.height = height;
     return true;
@@ -173,7 +187,7 @@ void Present(plat::Window* shown)
     plat::SurfaceResize(picture, width, height, 0);
     if (!alone) plat::SurfaceBlit(picture, 0, 0, base, plat::Rect{0, 0, base.width, base.height});
     if (dialog != nullptr) plat::SurfaceBlit(picture, dx, dy, over, plat::Rect{0, 0, over.width, over.height});
-    if (picture.pixels.empty() || !Resize(width, height)) return;
+    if (picture.pixels.empty() || !Resize(width, height, base.width, base.height)) return;
     {
         std::lock_guard<std::mutex> hold(s_View.lock);
         s_View.dialog = dialog;
@@ -335,7 +349,7 @@ bool DesktopViewShow(plat::Window* window, bool show)
     }
     // Drawn in software: the launcher is a still picture, and no graphics context is needed.
     s_View.renderer = SDL_CreateRenderer(s_View.window, -1, SDL_RENDERER_SOFTWARE);
-    if (s_View.renderer == nullptr || !Resize(width, height)) {
+    if (s_View.renderer == nullptr || !Resize(width, height, width, height)) {
         Close();
         return false;
     }
