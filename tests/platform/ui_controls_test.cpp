@@ -199,6 +199,59 @@ TEST_F(Controls, ButtonsClickCheckAndGroupRadios)
     EXPECT_EQ(SurfacePixel(picture, 16, 50), PixelOf(GetSysColor(COLOR_WINDOWTEXT)));
 }
 
+// A drop list opened with a click shows its rows under its field; Escape, or the focus going to
+// another control, closes it again without cancelling the dialog, and Escape on a closed one
+// cancels as before.
+TEST_F(Controls, ADroppedComboListsItsRowsAndClosesOnEscape)
+{
+    struct Case {
+        const char* what;
+        bool byFocus;
+    };
+    for (const Case c : {Case{"Escape", false}, Case{"the focus elsewhere", true}}) {
+        heard.commands.clear();
+        bool droppedShown = false;
+        int32_t inkInList = 0;
+        Window* combo = nullptr;
+        Run({{COMBOBOX_CLASS, "", CBS_DROPDOWNLIST, 20, 20, 120, 100, 12}, {EDIT_CLASS, "", 0, 160, 20, 100, 20, 13}},
+            [&](Window* d) {
+                combo = GetDlgItem(d, 12);
+                for (const char* row : {"Vull Match", "Arena", "CTF"})
+                    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(row));
+                InjectClick(combo, 60, 8);
+                Pump();
+                droppedShown = SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 1;
+                Surface picture;
+                ASSERT_TRUE(ComposeWindow(d, picture));
+                // The list's rows below the field: text of the window-text colour on its ground.
+                const uint32_t ink = PixelOf(GetSysColor(COLOR_WINDOWTEXT));
+                for (int32_t y = 20 + 24; y < 20 + 100; ++y)
+                    for (int32_t x = 20; x < 140; ++x)
+                        inkInList += picture.pixels[static_cast<size_t>(y * picture.width + x)] == ink;
+                if (c.byFocus) {
+                    SetFocus(GetDlgItem(d, 13));
+                } else {
+                    InjectKey(combo, VK_ESCAPE, true);   // posted: the dialog's own loop takes it
+                }
+            });
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(droppedShown) << "the click drops the list";
+        EXPECT_GT(inkInList, 20) << "the dropped list shows its rows";
+        const auto closed = std::find(heard.commands.begin(), heard.commands.end(), std::pair<int32_t, int32_t>{12, CBN_CLOSEUP});
+        EXPECT_TRUE(closed != heard.commands.end()) << "the list closed";
+        EXPECT_TRUE(std::find(heard.commands.begin(), heard.commands.end(), std::pair<int32_t, int32_t>{IDCANCEL, 0}) ==
+                    heard.commands.end())
+            << "the key closed the list, not the dialog";
+    }
+    // Escape over a closed list is the dialog's Cancel.
+    heard.commands.clear();
+    EXPECT_EQ(Run({{COMBOBOX_CLASS, "", CBS_DROPDOWNLIST, 20, 20, 120, 100, 12}},
+                  [](Window* d) { InjectKey(GetDlgItem(d, 12), VK_ESCAPE, true); }),
+              IDCANCEL);
+    EXPECT_TRUE(std::find(heard.commands.begin(), heard.commands.end(), std::pair<int32_t, int32_t>{IDCANCEL, 0}) !=
+                heard.commands.end());
+}
+
 TEST_F(Controls, ListsCombosEditsAndViewsKeepWhatThePlayerChose)
 {
     Surface picture;

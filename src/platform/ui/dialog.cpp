@@ -76,6 +76,10 @@ bool DialogKey(Window* dialog, const Message& m)
 {
     if (m.message != WM_KEYDOWN || !InsideDialog(m.window, dialog))
         return false;
+    // A combo box with its list dropped takes Return and Escape itself: they close the list.
+    if (m.window != dialog && WindowClassName(m.window) == COMBOBOX_CLASS &&
+        SendMessage(m.window, CB_GETDROPPEDSTATE, 0, 0) == 1)
+        return false;
     if (m.wParam == VK_RETURN) {
         SendMessage(dialog, WM_COMMAND, MakeCommandParam(IDOK, 0), 0);
         return true;
