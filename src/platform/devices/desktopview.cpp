@@ -15,6 +15,7 @@
 #include "platform/devices/desktop.h"
 #include "platform/devices/desktop_internal.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/draw.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/surface.h"
 #include "platform/ui/window.h"
@@ -207,6 +208,130 @@ void Present(plat::Window* shown)
 
 }  // namespace
 
+void DrawBuiltInMessageBox(plat::Surface& out, const std::string& text, const std::vector<BoxChoice>& choices,
+                           std::vector<plat::Rect>& buttons)
+{
+    constexpr int32_t MARGIN = 16, LINE_GAP = 4, BUTTON_W = 84, BUTTON_H = 26, BUTTON_GAP = 12;
+    const plat::Font font = plat::CreateFont("", plat::FONT_DEFAULT_HEIGHT);
+    // The text's lines: its own line breaks, long lines wrapped at a blank (or cut), tabs as blanks.
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at <= text.size() && static_cast<int32_t>(lines.size()) < BOX_MAX_LINES) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        for (char& c : line)
+            if (c == '\t' || c == '\r') c = ' ';
+        while (static_cast<int32_t>(line.size()) > BOX_WRAP_CHARACTERS && static_cast<int32_t>(lines.size()) < BOX_MAX_LINES) {
+            size_t cut = line.rfind(' ', BOX_WRAP_CHARACTERS);
+            if (cut == std::string::npos || cut == 0) cut = BOX_WRAP_CHARACTERS;
+            lines.push_back(line.substr(0, cut));
+            line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+        }
+        if (static_cast<int32_t>(lines.size()) < BOX_MAX_LINES) lines.push_back(line);
+        at = end + 1;
+    }
+    const int32_t lineHeight = plat::FontPixelHeight(&font) + LINE_GAP;
+    int32_t textWidth = 0;
+    for (const std::string& line : lines) textWidth = std::max(textWidth, plat::TextWidth(&font, line));
+    const int32_t count = static_cast<int32_t>(choices.size());
+    const int32_t rowWidth = count * BUTTON_W + std::max(0, count - 1) * BUTTON_GAP;
+    const int32_t width = std::max({textWidth, rowWidth, 200}) + 2 * MARGIN;
+    const int32_t textHeight = static_cast<int32_t>(lines.size()) * lineHeight;
+    const int32_t height = MARGIN + textHeight + MARGIN + BUTTON_H + MARGIN;
+    plat::SurfaceResize(out, width, height, plat::PixelOf(plat::GetSysColor(plat::COLOR_BTNFACE)));
+    plat::DrawContext dc = plat::ContextFor(out);
+    dc.font = font;
+    dc.backMode = plat::TRANSPARENT;
+    dc.textColour = plat::GetSysColor(plat::COLOR_BTNTEXT);
+    for (size_t i = 0; i < lines.size(); ++i)
+        plat::TextOut(dc, MARGIN, MARGIN + static_cast<int32_t>(i) * lineHeight, lines[i]);
+    buttons.clear();
+    int32_t x = (width - rowWidth) / 2;
+    const int32_t y = MARGIN + textHeight + MARGIN;
+    for (int32_t i = 0; i < count; ++i) {
+        const plat::Rect r{x, y, x + BUTTON_W, y + BUTTON_H};
+        buttons.push_back(r);
+        dc.pen = plat::SolidPen(plat::GetSysColor(plat::COLOR_BTNHIGHLIGHT));
+        dc.brush = plat::SolidBrush(plat::GetSysColor(plat::COLOR_BTNSHADOW));
+        plat::DrawRectangle(dc, r.left, r.top, r.right, r.bottom);
+        if (i == 0) {
+            // The default button: a second frame.
+            dc.brush = plat::HollowBrush();
+            plat::DrawRectangle(dc, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2);
+        }
+        plat::DrawTextCentred(dc, r, choices[static_cast<size_t>(i)].text);
+        x += BUTTON_W + BUTTON_GAP;
+    }
+}
+
+int BuiltInMessageBox(const std::string& text, const std::string& title, const std::vector<BoxChoice>& choices)
+{
+    if (choices.empty()) return -1;
+    plat::Surface picture;
+    std::vector<plat::Rect> buttons;
+    DrawBuiltInMessageBox(picture, text, choices, buttons);
+    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    // While the box is up this thread takes the desktop's events, as the view does.
+    const char* pumped = SDL_GetHint(PROGRAM_PUMPS_HINT);
+    const bool programPumped = pumped != nullptr && pumped[0] == '1';
+    TakeOverPumping();
+    auto restore = [&] {
+        if (!programPumped) SDL_SetHint(PROGRAM_PUMPS_HINT, "0");
+        if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    };
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, picture.width,
+                                          picture.height, SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                                  SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                                                  picture.height)
+                                               : nullptr;
+    if (texture == nullptr) {
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        restore();
+        return -1;
+    }
+    SDL_UpdateTexture(texture, nullptr, picture.pixels.data(), picture.width * 4);
+    SDL_RaiseWindow(window);
+    const uint32_t id = SDL_GetWindowID(window);
+    // Events that come before the desktop has given the box the keys or the mouse carry no window.
+    auto ours = [id](uint32_t windowId) { return windowId == id || windowId == 0; };
+    int answer = -1;
+    while (answer < 0) {
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
+        switch (e.type) {
+        case SDL_KEYDOWN:
+            if (!ours(e.key.windowID)) break;
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) answer = choices.front().answer;
+            if (e.key.keysym.sym == SDLK_ESCAPE) answer = choices.back().answer;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (!ours(e.button.windowID) || e.button.button != SDL_BUTTON_LEFT) break;
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                const plat::Rect& r = buttons[i];
+                if (e.button.x >= r.left && e.button.x < r.right && e.button.y >= r.top && e.button.y < r.bottom)
+                    answer = choices[i].answer;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE) answer = choices.back().answer;
+            break;
+        default: break;   // the rest waits: the box is modal
+        }
+    }
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    restore();
+    return answer;
+}
+
 int DesktopMessageBox(plat::Window* /*owner*/, const std::string& text, const std::string& title,
                       plat::MbButtons buttons, plat::MbIcon icon)
 {
@@ -246,8 +371,11 @@ int DesktopMessageBox(plat::Window* /*owner*/, const std::string& text, const st
     const SDL_MessageBoxData box{kind, parent, title.c_str(), text.c_str(), static_cast<int>(data.size()),
                                  data.data(), nullptr};
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
-    return chosen;
+    if (SDL_ShowMessageBox(&box, &chosen) == 0) return chosen;
+    // The desktop's box could not be drawn (on X, a server without its font): the built-in one.
+    std::vector<BoxChoice> own;
+    for (const Choice& c : choices) own.push_back(BoxChoice{static_cast<int>(c.answer), c.text});
+    return BuiltInMessageBox(text, title, own);
 }
 
 bool DesktopViewTake(const SDL_Event& e)
