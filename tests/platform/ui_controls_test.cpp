@@ -243,6 +243,24 @@ TEST_F(Controls, ADroppedComboListsItsRowsAndClosesOnEscape)
                     heard.commands.end())
             << "the key closed the list, not the dialog";
     }
+    // The dropped list lies over a control made after it below its field: a click on a row there
+    // chooses that row.
+    int32_t chosen = -1;
+    bool stillDropped = true;
+    Run({{COMBOBOX_CLASS, "", CBS_DROPDOWNLIST, 20, 20, 120, 100, 12}, {EDIT_CLASS, "", 0, 20, 50, 120, 20, 13}},
+        [&](Window* d) {
+            Window* combo = GetDlgItem(d, 12);
+            for (const char* row : {"Vull Match", "Arena", "CTF"})
+                SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(row));
+            InjectClick(d, 80, 28);
+            Pump();
+            InjectClick(d, 80, 55);   // over the edit box, on the list's second row (rows from 38, 14 high)
+            Pump();
+            chosen = static_cast<int32_t>(SendMessage(combo, CB_GETCURSEL, 0, 0));
+            stillDropped = SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 1;
+        });
+    EXPECT_EQ(chosen, 1) << "the row over the edit box took the click";
+    EXPECT_FALSE(stillDropped);
     // Escape over a closed list is the dialog's Cancel.
     heard.commands.clear();
     EXPECT_EQ(Run({{COMBOBOX_CLASS, "", CBS_DROPDOWNLIST, 20, 20, 120, 100, 12}},

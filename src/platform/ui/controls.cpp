@@ -480,6 +480,9 @@ intptr_t ComboBoxProc(Window* window, uint32_t message, uintptr_t wParam, intptr
             Notify(window, CBN_CLOSEUP);
         } else {
             c->dropped = !c->dropped;
+            // The dropped list lies over the controls below the field.
+            if (c->dropped)
+                BringWindowToTop(window);
             Notify(window, c->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
         }
         return 0;
