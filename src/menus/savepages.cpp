@@ -554,6 +554,12 @@ int32_t SaveInfoYes(MenuItem*, MenuPage* page, MenuPageList*)
     return 1;
 }
 
+// The info pages' question and answers: "yes" between the page frame's bands, "no" inside the
+// bottom one, neither across a band's edge at 320 x 240 or at 640 x 480.
+constexpr int16_t INFO_QUESTION_GAP = 6;
+constexpr int16_t INFO_YES_GAP = 3;
+constexpr int16_t INFO_NO_GAP = 9;
+
 const MenuItemDef SAVE_INFO_ITEMS[INFO_ITEMS] = {
     SavePicture(),
     Title("game info", TITLE_BELOW_EMBLEM),
@@ -562,9 +568,9 @@ const MenuItemDef SAVE_INFO_ITEMS[INFO_ITEMS] = {
     Line("", SAVE_TEXT, 2, nullptr),
     Line("health     :      ", SAVE_TEXT, 2, nullptr),
     Line("lives      :      ", SAVE_TEXT, 2, nullptr),
-    Line("load?", SAVE_TEXT, 8, nullptr),
-    Line("yes", SAVE_TEXT, 4, SaveInfoYes),
-    Line("no", SAVE_TEXT, 2, InfoNo),
+    Line("load?", SAVE_TEXT, INFO_QUESTION_GAP, nullptr),
+    Line("yes", SAVE_TEXT, INFO_YES_GAP, SaveInfoYes),
+    Line("no", SAVE_TEXT, INFO_NO_GAP, InfoNo),
 };
 
 void NoteInfoOpen(MenuPage* page, MenuPageList*)
@@ -624,10 +630,10 @@ const MenuItemDef NOTE_INFO_ITEMS[INFO_ITEMS] = {
     Line("type  :            ", SAVE_TEXT, 2, nullptr),
     Line("frags :            ", SAVE_TEXT, 2, nullptr),
     Line("rank  :            ", SAVE_TEXT, 2, nullptr),
-    Line("load?", SAVE_TEXT, 8, nullptr),
+    Line("load?", SAVE_TEXT, INFO_QUESTION_GAP, nullptr),
     Line("", SAVE_TEXT, 0, nullptr),
-    Line("yes", SAVE_TEXT, 4, NoteInfoYes),
-    Line("no", SAVE_TEXT, 2, InfoNo),
+    Line("yes", SAVE_TEXT, INFO_YES_GAP, NoteInfoYes),
+    Line("no", SAVE_TEXT, INFO_NO_GAP, InfoNo),
 };
 
 // ---- Message and question pages -----------------------------------------------------------------
@@ -655,15 +661,17 @@ int32_t MessageOkSelect(MenuItem*, MenuPage* page, MenuPageList*)
     return 1;
 }
 
+// The message's five lines close under its title and "ok" close under them: the page then lies
+// between the page frame's bands at 320 x 240 and at 640 x 480.
 const MenuItemDef MESSAGE_ITEMS_DEF[MESSAGE_ITEMS] = {
     SavePicture(),
     Title("error", TITLE_BELOW_EMBLEM),
-    Line("", SAVE_TEXT, 8, nullptr),
     Line("", SAVE_TEXT, 2, nullptr),
-    Line("", SAVE_TEXT, 2, nullptr),
-    Line("", SAVE_TEXT, 2, nullptr),
-    Line("", SAVE_TEXT, 2, nullptr),
-    Line("ok", SAVE_TEXT, 8, MessageOkSelect),
+    Line("", SAVE_TEXT, 1, nullptr),
+    Line("", SAVE_TEXT, 1, nullptr),
+    Line("", SAVE_TEXT, 1, nullptr),
+    Line("", SAVE_TEXT, 1, nullptr),
+    Line("ok", SAVE_TEXT, 1, MessageOkSelect),
 };
 
 void QuestionOpen(MenuPage* page, MenuPageList*)

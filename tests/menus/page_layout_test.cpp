@@ -125,6 +125,9 @@ TEST_F(SaveFlowTest, PagesOverTheLevelKeepEachRowOnOneSideOfTheFramesEdges)
         {"load character", &g_LoadCharacterNotesPage},
         {"save character", &g_SaveCharacterPage},
         {"question", &g_SaveQuestionPage},
+        {"save info", &g_SaveInfoPage},
+        {"note info", &g_NoteInfoPage},
+        {"message", &g_SaveMessagePage},
     };
     for (const Screen screen : SCREENS) {
         g_ScreenWidth = screen.width;
@@ -146,8 +149,8 @@ TEST_F(SaveFlowTest, PagesOverTheLevelKeepEachRowOnOneSideOfTheFramesEdges)
                 const MenuItem& item = page->items[i];
                 if ((item.flags & MENU_VISIBLE) != 0 && (item.flags & MENU_TITLE) != 0 && HasText(item)) titled = true;
             }
-            // (The question's title is its kind's, none before a question is asked.)
-            if (r.def != &g_SaveQuestionPage) {
+            // (A question's or a message's title is its kind's, none before one is given.)
+            if (r.def != &g_SaveQuestionPage && r.def != &g_SaveMessagePage) {
                 EXPECT_TRUE(titled) << "the page shows its heading";
             }
             for (int32_t i = 0; i < page->itemCount; ++i) {
