@@ -7,6 +7,7 @@
 
 #include "menus/menupages.h"
 #include "menus/menus.h"
+#include "menus/missionpages.h"
 #include "menus/savepages.h"
 
 #include <string>
@@ -128,6 +129,7 @@ TEST_F(SaveFlowTest, PagesOverTheLevelKeepEachRowOnOneSideOfTheFramesEdges)
         {"save info", &g_SaveInfoPage},
         {"note info", &g_NoteInfoPage},
         {"message", &g_SaveMessagePage},
+        {"mission status", &g_MissionStatusPage},
     };
     for (const Screen screen : SCREENS) {
         g_ScreenWidth = screen.width;
