@@ -327,7 +327,7 @@ inline constexpr DlModeWordRow DL_MODE_WORDS[] = {
     {22, DlTerm::EV, DlTerm::Pa, "untextured, tint silhouette (tint mode 7)"},
     {23, DlTerm::PVaddE, DlTerm::Pa, "untextured, tint glow (tint modes 4, 5)"},
     {25, DlTerm::TV, DlTerm::TaPa, "faded geometry; fill rectangles use P"},
-    {26, DlTerm::TP, DlTerm::TaPa, "bitmap text in the primitive colour"},
+    {26, DlTerm::TE, DlTerm::TaEa, "bitmap text in the environment colour (the text's face) at its alpha"},
     {27, DlTerm::T, DlTerm::TaEa, "pictures, alpha in the environment colour"},
     {28, DlTerm::V, DlTerm::Va, "untextured trails"},
     {0x22, DlTerm::TP, DlTerm::TaPa, "shadow blobs and decals"},

@@ -364,10 +364,19 @@ void MenuSwitchPage(plat::Window* window, MenuSet* set, int32_t oldPage, int32_t
         plat::SendMessage(set->tooltips[static_cast<size_t>(oldPage)], plat::TTM_ACTIVATE, 0, 0);
     if (newPage >= 0 && newPage < MENU_MAX_PAGES && set->tooltips[static_cast<size_t>(newPage)])
         plat::SendMessage(set->tooltips[static_cast<size_t>(newPage)], plat::TTM_ACTIVATE, 1, 0);
-    // No button stays highlighted from the old page; hovering sets the highlight again.
-    for (TButtonRecord& r : set->tButtons) r.highlighted = 0;
-    for (FTextButtonRecord& r : set->fTextButtons) r.highlighted = 0;
-    for (OnOffButtonRecord& r : set->onOffButtons) r.highlighted = 0;
+    // No button stays highlighted from the old page; hovering sets the highlight again. A button
+    // the mouse was over takes its help text out of the status line as it would on leaving, so
+    // the line never shows the old page's hint over the new one.
+    auto leave = [&](auto& records) {
+        for (auto& r : records) {
+            if (r.highlighted != 0) MenuSetStatusText(window, set, r.helpInfo.c_str(), 0);
+            r.highlighted = 0;
+        }
+    };
+    leave(set->tButtons);
+    leave(set->fTextButtons);
+    leave(set->onOffButtons);
+    leave(set->textButtons);
     // The old page's controls hide; the new page's enabled ones show without taking the focus.
     ForEachWindowRecord(set, [&](plat::Window* control, int32_t page, int32_t) {
         if (control && page == oldPage)

@@ -225,28 +225,30 @@ int32_t LoadGameSelect(MenuItem*, MenuPage* page, MenuPageList* list)
     return Sub(page, list, &g_LoadGamePage);
 }
 
-// The pause page's lines use the medium font: eleven lines of the large one (twelve with the
-// objectives) would not fit the screen under the title.
-constexpr uint32_t PAUSE_STYLE = MenuStyle(8);
+// The pause page's lines use the small form of the medium font, one unit apart, the first at
+// its own place below the title (higher with the objectives' line): the title and eleven lines
+// (twelve with the objectives) then lie between the page frame's two bands at 320 x 240 and at
+// 640 x 480, no line half in a band.
+constexpr uint32_t PAUSE_STYLE = MenuStyle(3);
 
 #define PAUSE_HEAD(firstY)                                                                                   \
-    Backdrop(BACKDROP_PAUSE), Title("paused", 10),                                                           \
-        Text("resume game", MENU_CENTRE | MENU_Y_AFTER | PAUSE_STYLE, 0, firstY, 0, 0, -1, 1, ResumeSelect), \
-        Line("mission status", PAUSE_STYLE, 2, MissionStatusSelect)
+    Backdrop(BACKDROP_PAUSE), Title("paused", 0),                                                            \
+        Text("resume game", MENU_CENTRE | PAUSE_STYLE, 0, firstY, 0, 0, -1, 1, ResumeSelect),                \
+        Line("mission status", PAUSE_STYLE, 1, MissionStatusSelect)
 #define PAUSE_TAIL                                                                                           \
-    Line("inventory", PAUSE_STYLE, 2, InventorySelect), Line("join game", PAUSE_STYLE, 2, JoinGameSelect),  \
-        Line("join team", PAUSE_STYLE, 2, TeamSelect), Line("find the action", PAUSE_STYLE, 2, FindActionSelect), \
-        Line("change team", PAUSE_STYLE, 2, TeamSelect), Line("change character", PAUSE_STYLE, 2, CharacterSelect), \
-        Line("change color", PAUSE_STYLE, 2, ColourSelect), Line("options", PAUSE_STYLE, 2, OptionsSelect),     \
-        Line("sound options", PAUSE_STYLE, 2, SoundOptionsSelect),                                            \
-        Line("enter cheat", PAUSE_STYLE, 2, EnterCheatSelect), Line("cheats", PAUSE_STYLE, 2, CheatsSelect),    \
-        Line("save game", PAUSE_STYLE, 2, SaveGameSelect), Line("load game", PAUSE_STYLE, 2, LoadGameSelect),   \
-        Line("quit game", PAUSE_STYLE, 2, QuitSelect), Line("exit to windows", PAUSE_STYLE, 2, ExitSelect)
+    Line("inventory", PAUSE_STYLE, 1, InventorySelect), Line("join game", PAUSE_STYLE, 1, JoinGameSelect),  \
+        Line("join team", PAUSE_STYLE, 1, TeamSelect), Line("find the action", PAUSE_STYLE, 1, FindActionSelect), \
+        Line("change team", PAUSE_STYLE, 1, TeamSelect), Line("change character", PAUSE_STYLE, 1, CharacterSelect), \
+        Line("change color", PAUSE_STYLE, 1, ColourSelect), Line("options", PAUSE_STYLE, 1, OptionsSelect),     \
+        Line("sound options", PAUSE_STYLE, 1, SoundOptionsSelect),                                            \
+        Line("enter cheat", PAUSE_STYLE, 1, EnterCheatSelect), Line("cheats", PAUSE_STYLE, 1, CheatsSelect),    \
+        Line("save game", PAUSE_STYLE, 1, SaveGameSelect), Line("load game", PAUSE_STYLE, 1, LoadGameSelect),   \
+        Line("quit game", PAUSE_STYLE, 1, QuitSelect), Line("exit to windows", PAUSE_STYLE, 1, ExitSelect)
 
 const MenuItemDef PAUSE_ITEMS_DEF[PAUSE_ITEMS] = {PAUSE_HEAD(40), PAUSE_TAIL};
 // The objectives item's text is the edition's (filled when the page opens).
 const MenuItemDef PAUSE_BRIEFING_ITEMS_DEF[PAUSE_ITEMS + 1] = {
-    PAUSE_HEAD(25), Line("objectives", PAUSE_STYLE, 2, ObjectivesSelect, nullptr), PAUSE_TAIL};
+    PAUSE_HEAD(25), Line("objectives", PAUSE_STYLE, 1, ObjectivesSelect, nullptr), PAUSE_TAIL};
 #undef PAUSE_HEAD
 #undef PAUSE_TAIL
 

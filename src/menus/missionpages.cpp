@@ -159,14 +159,16 @@ int32_t MissionOk(MenuItem* item, MenuPage* page, MenuPageList* list)
 
 const MenuItemDef MISSION_ITEMS_DEF[MISSION_ITEMS] = {
     Backdrop(BACKDROP_PAUSE),
-    // The narrower title style keeps "mission status" and "mission failed" inside the screen.
-    Title("mission status", 10, 6),
-    Text("", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 30, 0, 0, -1, 1, nullptr, MissionStatusLines),
-    Line("", MenuStyle(2), 10, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("", MenuStyle(2), 8, nullptr),
-    Line("", MenuStyle(2), 2, nullptr),
-    Line("ok", MenuStyle(2), 12, MissionOk),
+    // The narrower title style keeps "mission status" and "mission failed" inside the screen; the
+    // title and the lines close under it lie between the page frame's bands at 320 x 240 and at
+    // 640 x 480.
+    Title("mission status", 0, 6),
+    Text("", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 4, 0, 0, -1, 1, nullptr, MissionStatusLines),
+    Line("", MenuStyle(2), 3, nullptr),
+    Line("", MenuStyle(2), 1, nullptr),
+    Line("", MenuStyle(2), 3, nullptr),
+    Line("", MenuStyle(2), 1, nullptr),
+    Line("ok", MenuStyle(2), 3, MissionOk),
 };
 
 } // namespace

@@ -344,9 +344,15 @@ void ApplyLineStates(MenuPage* page)
         item->data = g_NoteLines[n];
         EnableItem(item, g_NoteSelectable[n] != 0);
     }
+    // The loading forms have no action: the line stays in its place, empty and not selectable, so
+    // that the list lies where the other forms put it.
     MenuItem* action = &page->items[LIST_ACTION];
-    ShowItem(action, g_SaveFlow.writing != 0 || g_SaveFlow.bootMode != 0);
-    if (g_SaveFlow.bootMode != 0)
+    const bool acts = g_SaveFlow.writing != 0 || g_SaveFlow.bootMode != 0;
+    ShowItem(action, true);
+    EnableItem(action, acts);
+    if (!acts)
+        action->data = "";
+    else if (g_SaveFlow.bootMode != 0)
         action->data = "saved games";
     else
         action->data = g_SaveFlow.characterNotes != 0 ? "save character" : "save game";
@@ -470,20 +476,24 @@ int32_t CancelSelect(MenuItem* /*item*/, MenuPage* page, MenuPageList*)
     return LeaveFlow(page);
 }
 
+// The list fills the screen: the title and the subtitle in the page frame's top band, the
+// sixteen note lines one under the other between the bands, the action line and "cancel" in the
+// bottom band, so that no line straddles a band's edge (half of it dark) at 320 x 240 or at
+// 640 x 480.
 MenuItemDef NoteLine(int32_t n)
 {
-    return Text("", MENU_ALIGN_LEFT | MENU_Y_AFTER | NOTE_TEXT, 0, n == 0 ? 3 : 1, 0, 0, -1, 1, NoteLineSelect);
+    return Text("", MENU_ALIGN_LEFT | MENU_Y_AFTER | NOTE_TEXT, 0, n == 0 ? 9 : 0, 0, 0, -1, 1, NoteLineSelect);
 }
 
 const MenuItemDef LIST_ITEMS_DEF[LIST_ITEMS] = {
     SavePicture(0, NOTE_LINE_UNITS + 6, 60),
-    Title("saved games", 2),
+    Title("saved games", 0),
     Line("", SAVE_TEXT, 1, nullptr),
     NoteLine(0), NoteLine(1), NoteLine(2), NoteLine(3), NoteLine(4), NoteLine(5), NoteLine(6), NoteLine(7),
     NoteLine(8), NoteLine(9), NoteLine(10), NoteLine(11), NoteLine(12), NoteLine(13), NoteLine(14), NoteLine(15),
-    Line("", SAVE_TEXT, 0, nullptr),
+    Line("", SAVE_TEXT, 20, nullptr),
     Line("save game", SAVE_TEXT, 1, ActionSelect),
-    Line("cancel", SAVE_TEXT, 2, CancelSelect),
+    Line("cancel", SAVE_TEXT, 1, CancelSelect),
 };
 
 // ---- Info pages ---------------------------------------------------------------------------------
@@ -544,6 +554,12 @@ int32_t SaveInfoYes(MenuItem*, MenuPage* page, MenuPageList*)
     return 1;
 }
 
+// The info pages' question and answers: "yes" between the page frame's bands, "no" inside the
+// bottom one, neither across a band's edge at 320 x 240 or at 640 x 480.
+constexpr int16_t INFO_QUESTION_GAP = 6;
+constexpr int16_t INFO_YES_GAP = 3;
+constexpr int16_t INFO_NO_GAP = 9;
+
 const MenuItemDef SAVE_INFO_ITEMS[INFO_ITEMS] = {
     SavePicture(),
     Title("game info", TITLE_BELOW_EMBLEM),
@@ -552,9 +568,9 @@ const MenuItemDef SAVE_INFO_ITEMS[INFO_ITEMS] = {
     Line("", SAVE_TEXT, 2, nullptr),
     Line("health     :      ", SAVE_TEXT, 2, nullptr),
     Line("lives      :      ", SAVE_TEXT, 2, nullptr),
-    Line("load?", SAVE_TEXT, 8, nullptr),
-    Line("yes", SAVE_TEXT, 4, SaveInfoYes),
-    Line("no", SAVE_TEXT, 2, InfoNo),
+    Line("load?", SAVE_TEXT, INFO_QUESTION_GAP, nullptr),
+    Line("yes", SAVE_TEXT, INFO_YES_GAP, SaveInfoYes),
+    Line("no", SAVE_TEXT, INFO_NO_GAP, InfoNo),
 };
 
 void NoteInfoOpen(MenuPage* page, MenuPageList*)
@@ -614,10 +630,10 @@ const MenuItemDef NOTE_INFO_ITEMS[INFO_ITEMS] = {
     Line("type  :            ", SAVE_TEXT, 2, nullptr),
     Line("frags :            ", SAVE_TEXT, 2, nullptr),
     Line("rank  :            ", SAVE_TEXT, 2, nullptr),
-    Line("load?", SAVE_TEXT, 8, nullptr),
+    Line("load?", SAVE_TEXT, INFO_QUESTION_GAP, nullptr),
     Line("", SAVE_TEXT, 0, nullptr),
-    Line("yes", SAVE_TEXT, 4, NoteInfoYes),
-    Line("no", SAVE_TEXT, 2, InfoNo),
+    Line("yes", SAVE_TEXT, INFO_YES_GAP, NoteInfoYes),
+    Line("no", SAVE_TEXT, INFO_NO_GAP, InfoNo),
 };
 
 // ---- Message and question pages -----------------------------------------------------------------
@@ -645,15 +661,17 @@ int32_t MessageOkSelect(MenuItem*, MenuPage* page, MenuPageList*)
     return 1;
 }
 
+// The message's five lines close under its title and "ok" close under them: the page then lies
+// between the page frame's bands at 320 x 240 and at 640 x 480.
 const MenuItemDef MESSAGE_ITEMS_DEF[MESSAGE_ITEMS] = {
     SavePicture(),
     Title("error", TITLE_BELOW_EMBLEM),
-    Line("", SAVE_TEXT, 8, nullptr),
     Line("", SAVE_TEXT, 2, nullptr),
-    Line("", SAVE_TEXT, 2, nullptr),
-    Line("", SAVE_TEXT, 2, nullptr),
-    Line("", SAVE_TEXT, 2, nullptr),
-    Line("ok", SAVE_TEXT, 8, MessageOkSelect),
+    Line("", SAVE_TEXT, 1, nullptr),
+    Line("", SAVE_TEXT, 1, nullptr),
+    Line("", SAVE_TEXT, 1, nullptr),
+    Line("", SAVE_TEXT, 1, nullptr),
+    Line("ok", SAVE_TEXT, 1, MessageOkSelect),
 };
 
 void QuestionOpen(MenuPage* page, MenuPageList*)

@@ -104,7 +104,7 @@ int32_t ConfirmExitToWindows(MenuItem* /*item*/, MenuPage* /*page*/, MenuPageLis
 const MenuItemDef QUIT_ITEMS_DEF[CONFIRM_ITEMS] = {
     Backdrop(BACKDROP_PAUSE),
     Title("quit game", 10),
-    Text("are you sure?", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 40, 0, 0, -1, 1, nullptr),
+    Text("are you sure?", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 24, 0, 0, -1, 1, nullptr),
     Line("yes", MenuStyle(2), 8, ConfirmQuitGame),
     Line("no", MenuStyle(2), 4, MenuGoBack),
 };
@@ -113,7 +113,7 @@ const MenuItemDef EXIT_ITEMS_DEF[CONFIRM_ITEMS] = {
     Backdrop(BACKDROP_PAUSE),
     // The narrower title style keeps the long title inside the screen.
     Title("exit to windows", 10, 6),
-    Text("are you sure?", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 40, 0, 0, -1, 1, nullptr),
+    Text("are you sure?", MENU_CENTRE | MENU_Y_AFTER | MenuStyle(2), 0, 24, 0, 0, -1, 1, nullptr),
     Line("yes", MenuStyle(2), 8, ConfirmExitToWindows),
     Line("no", MenuStyle(2), 4, MenuGoBack),
 };

@@ -214,7 +214,9 @@ void PlayerDrawHud(PlayerRecord* p, ViewRecord* view)
     // A network game shows only the time left of a timed game beside them.
     if (Network()) {
         const int32_t left = TimeLimitSecondsLeft();
-        if (left >= 0) DrawNumber(left, f.x0 + 304.0f * f.sx, f.y0 + f.h - 229.0f * f.sy, f.sx, f.sy, opacity, 0, 0);
+        // Its digits run leftwards from 304, so that three of them end inside the view's right
+        // edge (rightwards, the second digit already passes a 320-wide screen).
+        if (left >= 0) DrawNumber(left, f.x0 + 304.0f * f.sx, f.y0 + f.h - 229.0f * f.sy, f.sx, f.sy, opacity, 1, 0);
         return;
     }
     // Games on this machine alone go on with the life force.

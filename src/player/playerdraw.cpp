@@ -257,6 +257,9 @@ void PlayersDrawHuds(PlayersManager* m, ViewRecord* view)
 {
     if (m == nullptr || m->players == nullptr || view == nullptr) return;
     if (Network() && (NetLocalIsObserving() || NetHideHudFlag() != 0)) return;
+    // A page over the level (the pause page, its confirmations, the saved games) pauses a game on
+    // this machine and takes the whole view: the panels would lie under its title and rows.
+    if (!Network() && (MenuCountOpen(&g_MenuPages) > 0 || MenuCountOpen(&view->pages) > 0)) return;
     PlayerRecord* own = PlayerByView(view);
     if (own == nullptr) return;
     ViewLoadHudMatrix(view);

@@ -1,6 +1,7 @@
 // soft_text_test.cpp -- the software driver's glyphs: the sample data's medium font (the console's
 // and the message lines' font) drawn as texture rectangles, at full and at half size, checked
 // pixel by pixel against its tiles; and the open console's lines as the program draws them.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t TEXT_MODE_WORD = 26;      // bitmap text in the primitive colour
+constexpr uint32_t TEXT_MODE_WORD = 26;      // bitmap text in the environment colour
 constexpr uint32_t PICTURE_MODE_WORD = 27;
 constexpr uint32_t W0_FILTER = 0x020C00BA;   // other mode (12, 2)
 constexpr uint32_t FILTER_BILINEAR = 0x2000;
@@ -234,6 +235,84 @@ TEST_F(SoftConsoleText, EveryInkTexelOfAConsoleLineShowsInItsPixel)
     }
     EXPECT_EQ(lines, 3) << "two lines and the command line";
     EXPECT_GE(glyphs, 30);
+}
+
+
+// ---- A message line over the level ------------------------------------------------------------
+
+// A weapon's name as the view's message lines show it (the large font at half size, the text
+// state BeginTextDrawing leaves, a drop shadow), over a dark backdrop (a page's, or a night level)
+// and over a light one: the letters' face stands well clear of each backdrop.
+TEST_F(SoftConsoleText, AMessageLinesLettersStandClearOfDarkAndLightBackdrops)
+{
+    WorldContextReset();
+    RecordReset();
+    ASSERT_EQ(BindRenderDriverOps(RecordResolve), 1);
+    Draw2DReset();
+    g_NetSessionOpen = 0;
+    g_MenuPages = {};
+    g_GameDataReady.store(1);
+    const std::vector<datagen::PictureTile> medium =
+        datagen::FontTiles(datagen::MediumFontCharacters(), TILE_WIDTH, TILE_HEIGHT, 2, 1, 1);
+    const std::vector<datagen::PictureTile> large = datagen::LargeFontTiles();
+    std::vector<datagen::Bytes> records{datagen::BuildDriverTextureRecord(GFXDLL_FORMAT_RGBA5551, 16, 16,
+                                                                          datagen::Bytes(512, 0))};
+    for (const datagen::PictureTile& tile : medium) records.push_back(TileRecord(tile));
+    for (const datagen::PictureTile& tile : large) records.push_back(TileRecord(tile));
+    const datagen::Bytes keys = datagen::KeyTable({1, 2});
+    g_WorldState.graphicsetType.view = ByteView{keys.data(), static_cast<uint32_t>(keys.size())};
+    const auto mediumCount = static_cast<int32_t>(medium.size());
+    g_WorldState.pictureSets[0] = PictureSet{0, mediumCount};
+    g_WorldState.pictureSets[1] = PictureSet{mediumCount, mediumCount + static_cast<int32_t>(large.size())};
+    g_WorldState.pictureSetCount = 2;
+    g_FirstPictureTexture = 1;
+    RecordStartTextureEnumeration(static_cast<int32_t>(records.size()), nullptr, 0);
+    for (const datagen::Bytes& r : records) RecordEnumerateTexture(r.data(), 0, nullptr);
+    ASSERT_EQ(InitFonts(), 1);
+
+    struct Backdrop {
+        const char* name;
+        uint8_t r, g, b;
+    };
+    auto luminance = [](int32_t r, int32_t g, int32_t b) { return (299 * r + 587 * g + 114 * b) / 1000; };
+    for (const Backdrop& back : {Backdrop{"dark", 24, 20, 28}, Backdrop{"light", 220, 150, 140}}) {
+        std::vector<DisplayListCommand> list(4000);
+        DisplayListOpen(list.data(), static_cast<int32_t>(list.size()));
+        ResetRenderState();
+        Begin2DDrawing();
+        FillRect(0, 0, SOFT_WIDTH, SOFT_HEIGHT, back.r, back.g, back.b, 255);
+        BeginTextDrawing();
+        SelectFontLarge();
+        DrawString("BOW", 160.0f, 100.0f, 255, 1, 1, 0.5f, 0.5f);
+        list.resize(static_cast<size_t>(DisplayListPosition() - list.data()));
+        DisplayListClose();
+        list.push_back(DisplayListCommand{DL_END, 0});
+        SoftReset();
+        SoftStartTextureEnumeration(static_cast<int32_t>(records.size()), nullptr, 0);
+        for (const datagen::Bytes& r : records) SoftEnumerateTexture(r.data(), 0, nullptr);
+        SoftBeginScene(0);
+        SoftProcessDisplayList(&list[0].w0);
+        EXPECT_EQ(SoftFaultCount(), 0u);
+        std::vector<uint32_t> image(SOFT_PIXELS);
+        SoftCopyImage(image.data());
+        // The letters' face: the pixels lighter than the backdrop (their shadow is black).
+        const int32_t backdrop = luminance(back.r, back.g, back.b);
+        int32_t face = 0, brightest = 0;
+        for (int32_t y = 90; y < 130; ++y) {
+            for (int32_t x = 120; x < 200; ++x) {
+                const uint32_t p = image[static_cast<size_t>(y * SOFT_WIDTH + x)];
+                const int32_t l = luminance(Channel(p, 0), Channel(p, 1), Channel(p, 2));
+                brightest = std::max(brightest, l);
+                if (std::abs(l - backdrop) >= 90) face += 1;
+            }
+        }
+        SCOPED_TRACE(back.name);
+        EXPECT_GE(face, 40) << "letters that stand clear of the backdrop (brightest " << brightest << " over "
+                            << backdrop << ")";
+        if (std::string(back.name) == "dark") {
+            EXPECT_GE(brightest, backdrop + 120) << "the face reads on the dark";
+        }
+    }
 }
 
 } // namespace

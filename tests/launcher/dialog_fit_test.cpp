@@ -97,6 +97,8 @@ TEST_F(DialogFit, EverySetupDialogLiesOnTheScreenWithItsCaptionsWhole)
         {"Audio", [] { return ShowAudioDialog(nullptr); }},
         {"IP Address", [] { return ShowIpAddressDialog(nullptr); }},
         {"Arena Weapons", [] { return ShowArenaWeaponsDialog(nullptr); }},
+        {"Video", [] { return ShowVideoDialog(nullptr); }},
+        {"Host a Game", [] { return ShowHostGameDialog(nullptr); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -377,6 +377,23 @@ TEST_F(Pages, EnablingControlsAndSwitchingPages)
     EXPECT_EQ(MenuCurrentPage(g_Set), PAGE_OTHER);
 }
 
+// The status line follows the control under the mouse: the hint of a button of the page left
+// behind goes with it, while one that a disabled button left (nothing hovered since) stays.
+TEST_F(Pages, TheStatusLineDropsTheOldPagesHintOnASwitch)
+{
+    Open(640, 480);
+    Move(50, 210);   // on A, of MAIN
+    ASSERT_EQ(g_Set->helpLines[0].text, "help A");
+    MenuGotoPage(window_, g_Set, "OTHER");
+    EXPECT_EQ(MenuCurrentPage(g_Set), PAGE_OTHER);
+    EXPECT_EQ(g_Set->helpLines[0].text, "") << "the main page's hint over the other page";
+    MenuGotoPage(window_, g_Set, "RETURN");
+    Move(50, 210);
+    ASSERT_EQ(g_Set->helpLines[0].text, "help A");
+    MenuEnableControl(window_, g_Set, 500, 0);
+    EXPECT_EQ(g_Set->helpLines[0].text, "help A");
+}
+
 TEST_F(Pages, ColourMessagesAndTheSavedColours)
 {
     Open(640, 480);

@@ -3,11 +3,14 @@
 #include "launcher/launcher.h"
 
 #include <cstring>
+#include <set>
 
 #include "datagen/launcher_files.h"
 #include "datagen/sample.h"
 #include "launcher/launcher_fixture.h"
 #include "platform/kernel/fileio.h"
+#include "platform/ui/bmp.h"
+#include "platform/ui/surface.h"
 #include "platform/ui/messagebox.h"
 
 namespace {
@@ -141,6 +144,52 @@ TEST_F(SampleTreeLauncher, EveryControlOfTheSamplePagesIsOnTheScreenAndLabelled)
         EXPECT_TRUE(labelled) << c.what << " on page " << set->pageNames[static_cast<size_t>(c.page)] << " at ("
                               << c.pos.x << ", " << c.pos.y << ")";
     }
+    FreeMenuSet(set);
+}
+
+// Every page of the sample menu file but RETURN has its heading near its top (MAIN the game's
+// name), and each control of the Setup page shows something a player can see: no drop-down that
+// nothing fills, a picture of more than a plain box, a switch whose two states look different.
+TEST_F(SampleTreeLauncher, EverySamplePageHasItsHeadingAndTheSetupPageShowsEachControl)
+{
+    ASSERT_TRUE(datagen::WriteSampleTree(folder));
+    MenuSet* set = LoadMenuFile((folder + "/data\\single.mnu").c_str(), MENU_FILE_VERSION);
+    ASSERT_NE(set, nullptr);
+    for (size_t page = 1; page < set->pageNames.size(); ++page) {
+        if (set->pageNames[page].empty()) continue;
+        bool headed = false;
+        for (const TextRecord& t : set->texts)
+            headed = headed || (t.page == static_cast<int32_t>(page) && !t.caption.empty() && t.pos.y < 40);
+        for (const FTextRecord& t : set->fTexts)
+            headed = headed || (t.page == static_cast<int32_t>(page) && !t.caption.empty() && t.pos.y < 60);
+        EXPECT_TRUE(headed) << "page " << set->pageNames[page] << " has no heading";
+    }
+    const int32_t setup = datagen::SAMPLE_PAGE_SETUP;
+    for (const ComboBoxRecord& r : set->comboBoxes)
+        EXPECT_NE(r.page, setup) << "combo box " << r.winId << " on the Setup page: nothing fills its list";
+    // The distinct colours of a picture of the tree (bitmap names resolve under res/).
+    auto colours = [&](const std::string& name) {
+        plat::Surface picture;
+        const std::string base = name.substr(0, name.rfind('.'));
+        EXPECT_TRUE(plat::LoadBmpFile(folder + "/res/" + base + ".bmp", picture)) << name;
+        std::set<uint32_t> seen(picture.pixels.begin(), picture.pixels.end());
+        return seen;
+    };
+    int32_t pictures = 0, switches = 0;
+    for (const BitmapRecord& r : set->bitmaps) {
+        if (r.page != setup) continue;
+        pictures += 1;
+        EXPECT_GE(colours(r.mapName).size(), 4u) << "the picture " << r.mapName << " is a plain box";
+    }
+    for (const OnOffButtonRecord& r : set->onOffButtons) {
+        if (r.page != setup) continue;
+        switches += 1;
+        const auto off = colours(r.normalMap), on = colours(r.highlightMap);
+        EXPECT_NE(off, on) << "the switch's two states look the same";
+        EXPECT_NE(r.highlightMap, set->backgrounds.empty() ? std::string() : set->backgrounds[0].mapName);
+    }
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(switches, 1);
     FreeMenuSet(set);
 }
 

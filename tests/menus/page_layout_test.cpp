@@ -7,6 +7,7 @@
 
 #include "menus/menupages.h"
 #include "menus/menus.h"
+#include "menus/missionpages.h"
 #include "menus/savepages.h"
 
 #include <string>
@@ -102,6 +103,66 @@ TEST_F(SaveFlowTest, TitleAndSavePagesFitTheScreenWithoutOverlaps)
         MenuPage* page = Open(def);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->shadow, 0);
+    }
+    MenuCloseAll(&g_MenuPages);
+}
+
+// The pages a player opens over the level show their heading, and no text row is cut by an edge of the page frame's
+// bands (the title's dark bands over the top and the bottom of the screen): each row lies wholly
+// inside a band or wholly between them, so no row reads half dark and half light.
+TEST_F(SaveFlowTest, PagesOverTheLevelKeepEachRowOnOneSideOfTheFramesEdges)
+{
+    struct Row {
+        const char* what;
+        const MenuPageDef* def;
+    };
+    const Row rows[] = {
+        {"pause", &g_PausePage},
+        {"pause with objectives", &g_PausePageBriefing},
+        {"quit question", &g_QuitGamePage},
+        {"exit question", &g_ExitToWindowsPage},
+        {"load game", &g_LoadGamePage},
+        {"save game", &g_SaveGameSelectPage},
+        {"load character", &g_LoadCharacterNotesPage},
+        {"save character", &g_SaveCharacterPage},
+        {"question", &g_SaveQuestionPage},
+        {"save info", &g_SaveInfoPage},
+        {"note info", &g_NoteInfoPage},
+        {"message", &g_SaveMessagePage},
+        {"mission status", &g_MissionStatusPage},
+    };
+    for (const Screen screen : SCREENS) {
+        g_ScreenWidth = screen.width;
+        g_ScreenHeight = screen.height;
+        const int32_t band = static_cast<int32_t>(0.21621621621621623 * screen.height) - (screen.height < 223 ? 9 : 13);
+        const int32_t edges[2] = {band, screen.height - band};
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + " at " + std::to_string(screen.width) + " x " +
+                         std::to_string(screen.height));
+            MenuCloseAll(&g_MenuPages);
+            MenuPage* page = Open(r.def);
+            ASSERT_NE(page, nullptr);
+            const MenuViewRect view = MenuListView(&g_MenuPages);
+            MenuItemBox boxes[MENU_MAX_ITEMS];
+            ASSERT_EQ(MenuPlaceItems(page, &view, boxes), 1);
+            // Each has its heading: a title with a text.
+            bool titled = false;
+            for (int32_t i = 0; i < page->itemCount; ++i) {
+                const MenuItem& item = page->items[i];
+                if ((item.flags & MENU_VISIBLE) != 0 && (item.flags & MENU_TITLE) != 0 && HasText(item)) titled = true;
+            }
+            // (A question's or a message's title is its kind's, none before one is given.)
+            if (r.def != &g_SaveQuestionPage && r.def != &g_SaveMessagePage) {
+                EXPECT_TRUE(titled) << "the page shows its heading";
+            }
+            for (int32_t i = 0; i < page->itemCount; ++i) {
+                const MenuItem& item = page->items[i];
+                if ((item.flags & MENU_VISIBLE) == 0 || !HasText(item)) continue;
+                const MenuItemBox& b = boxes[i];
+                for (int32_t edge : edges)
+                    EXPECT_FALSE(b.top < edge && edge < b.bottom) << Describe(item, i, b) << " is cut by the frame's edge at " << edge;
+            }
+        }
     }
     MenuCloseAll(&g_MenuPages);
 }

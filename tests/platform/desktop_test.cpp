@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "platform/devices/desktop.h"
+#include "platform/devices/desktop_internal.h"
 #include "platform/devices/devices.h"
 #include "platform/kernel/kernel.h"
 #include "platform/sound/sound.h"
+#include "platform/ui/draw.h"
 
 namespace {
 
@@ -282,6 +284,85 @@ TEST(LiveSound, AToneThroughTheDummyDeviceKeepsTheQueueBounded)
     plat::SoundReleaseDevice(device);
     plat::SoundSetOutput(plat::SoundSinkKind::Null);
     plat::SoundSetClock(nullptr);
+}
+
+// ---- The built-in message box -------------------------------------------------------------------
+
+// The built-in box draws its text and its buttons itself: every line of the text shows (ink in its
+// row), a line longer than the box's measure wraps, and each button lies below the text inside the
+// box.
+TEST(BuiltInBox, ItsPictureHoldsEveryLineAndTheButtonsBelowThem)
+{
+    plat::Surface picture;
+    std::vector<plat::Rect> buttons;
+    const std::string longLine(150, 'x');
+    const std::vector<dev::BoxChoice> choices = {{6, "Yes"}, {7, "No"}};
+    dev::DrawBuiltInMessageBox(picture, "Exit the game?\nsecond line\n" + longLine, choices, buttons);
+    ASSERT_EQ(buttons.size(), 2u);
+    const uint32_t face = plat::PixelOf(plat::GetSysColor(plat::COLOR_BTNFACE));
+    // Rows holding text ink, counted in bands of one line.
+    int32_t inkRows = 0;
+    for (int32_t y = 0; y < buttons[0].top; ++y) {
+        bool ink = false;
+        for (int32_t x = 0; x < picture.width; ++x) ink = ink || picture.pixels[static_cast<size_t>(y * picture.width + x)] != face;
+        inkRows += ink;
+    }
+    const int32_t lineHeight = plat::FontPixelHeight(nullptr);
+    EXPECT_GE(inkRows, 5 * lineHeight / 2) << "two lines and the long one wrapped into three";
+    EXPECT_LE(picture.width, dev::BOX_WRAP_CHARACTERS * plat::FontCharWidth(nullptr) + 64) << "the long line wraps";
+    for (const plat::Rect& r : buttons) {
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, picture.width);
+        EXPECT_LE(r.bottom, picture.height);
+    }
+    EXPECT_LE(buttons[0].right, buttons[1].left);
+}
+
+// Where the desktop cannot draw its own box (SDL's dummy video here, as an X server without the
+// box's font), a message box is still shown, by the built-in one, and waits for its answer: a
+// click beside the buttons answers nothing, Escape the last button, Return the first, a click on
+// a button that button.
+TEST(BuiltInBox, AMessageBoxTheDesktopCannotDrawIsShownAndWaitsForItsAnswer)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    auto key = [](SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        return e;
+    };
+    auto click = [](int32_t x, int32_t y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    };
+    plat::Surface picture;
+    std::vector<plat::Rect> buttons;
+    dev::DrawBuiltInMessageBox(picture, "Exit the game?", {{6, "Yes"}, {7, "No"}}, buttons);
+    ASSERT_EQ(buttons.size(), 2u);
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        int answer;
+    } cases[] = {
+        {"Escape after a click beside the buttons", {click(1, 1), key(SDLK_ESCAPE)}, static_cast<int>(plat::MbResult::No)},
+        {"Return", {key(SDLK_RETURN)}, static_cast<int>(plat::MbResult::Yes)},
+        {"a click on No", {click(buttons[1].left + 5, buttons[1].top + 5)}, static_cast<int>(plat::MbResult::No)},
+    };
+    for (const Case& c : cases) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (SDL_Event e : c.events) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        EXPECT_EQ(dev::DesktopMessageBox(nullptr, "Exit the game?", "Ulmar 2", plat::MbButtons::YesNo,
+                                         plat::MbIcon::Question),
+                  c.answer)
+            << c.what;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

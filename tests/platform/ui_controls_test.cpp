@@ -131,6 +131,43 @@ TEST_F(Controls, DialogAnswersEndDialogAndTheDialogKeys)
     EXPECT_TRUE(TopModalDialog() == nullptr);
 }
 
+// A dialog opens centred over its owner; where the centred place would pass the screen's right or
+// bottom edge (an owner near that edge, a dialog wider than the room), it is pulled back to keep
+// 12 pixels from it, and it never starts nearer the left or top edge than that.
+TEST_F(Controls, DialogsOpenCentredOverTheirOwnerAndKeepClearOfTheScreensEdges)
+{
+    static bool registered = RegisterWindowClass(WindowClass{"PlaceOwner", DefWindowProc, 0, 0});
+    ASSERT_TRUE(registered);
+    constexpr int32_t W = HEADLESS_SCREEN_WIDTH, H = HEADLESS_SCREEN_HEIGHT, M = DIALOG_SCREEN_MARGIN;
+    struct Case {
+        const char* what;
+        int32_t ownerX, ownerY, ownerW, ownerH, w, h;
+        int32_t x, y;   // where the dialog opens
+    } cases[] = {
+        {"centred over the owner", 200, 150, 640, 480, 300, 200, 200 + 170, 150 + 140},
+        {"pulled back from the right and bottom edges", W - 300, H - 200, 640, 480, 600, 400, W - M - 600, H - M - 400},
+        {"wider than the owner near the right edge", W - 660, 100, 640, 480, 960, 560, W - M - 960, 100 + (480 - 560) / 2 < M ? M : 100 + (480 - 560) / 2},
+        {"kept from the left and top edges", -100, -80, 200, 100, 400, 300, M, M},
+    };
+    for (const Case& c : cases) {
+        Window* owner = CreateWindow("PlaceOwner", "owner", c.ownerX, c.ownerY, c.ownerW, c.ownerH);
+        ASSERT_NE(owner, nullptr);
+        int32_t x = -1, y = -1;
+        heard.atIdle = [&](Window* d) { WindowPosition(d, x, y); };
+        DialogTemplate t{"Placed", c.w, c.h, {}};
+        DialogBox(t, owner, TestDialogProc, 0);
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+        EXPECT_LE(x + c.w, W - M) << c.what;
+        EXPECT_LE(y + c.h, H - M) << c.what;
+        DestroyWindow(owner);
+    }
+    // Along one axis of a desktop whose screen starts elsewhere than 0.
+    EXPECT_EQ(DialogPlaceAxis(1000, 640, 960, 0, 1280), 1280 - M - 960);
+    EXPECT_EQ(DialogPlaceAxis(1500, 640, 300, 1280, 1280), 1500 + 170);
+    EXPECT_EQ(DialogPlaceAxis(1300, 200, 400, 1280, 1280), 1280 + M);
+}
+
 TEST_F(Controls, ButtonsClickCheckAndGroupRadios)
 {
     Surface picture;
@@ -160,6 +197,77 @@ TEST_F(Controls, ButtonsClickCheckAndGroupRadios)
     // The pushed button shows the shadow colour; the checked box its mark in the window text colour.
     EXPECT_EQ(SurfacePixel(picture, 50, 15), PixelOf(GetSysColor(COLOR_BTNSHADOW)));
     EXPECT_EQ(SurfacePixel(picture, 16, 50), PixelOf(GetSysColor(COLOR_WINDOWTEXT)));
+}
+
+// A drop list opened with a click shows its rows under its field; Escape, or the focus going to
+// another control, closes it again without cancelling the dialog, and Escape on a closed one
+// cancels as before.
+TEST_F(Controls, ADroppedComboListsItsRowsAndClosesOnEscape)
+{
+    struct Case {
+        const char* what;
+        bool byFocus;
+    };
+    for (const Case c : {Case{"Escape", false}, Case{"the focus elsewhere", true}}) {
+        heard.commands.clear();
+        bool droppedShown = false;
+        int32_t inkInList = 0;
+        Window* combo = nullptr;
+        Run({{COMBOBOX_CLASS, "", CBS_DROPDOWNLIST, 20, 20, 120, 100, 12}, {EDIT_CLASS, "", 0, 160, 20, 100, 20, 13}},
+            [&](Window* d) {
+                combo = GetDlgItem(d, 12);
+                for (const char* row : {"Vull Match", "Arena", "CTF"})
+                    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(row));
+                InjectClick(combo, 60, 8);
+                Pump();
+                droppedShown = SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 1;
+                Surface picture;
+                ASSERT_TRUE(ComposeWindow(d, picture));
+                // The list's rows below the field: text of the window-text colour on its ground.
+                const uint32_t ink = PixelOf(GetSysColor(COLOR_WINDOWTEXT));
+                for (int32_t y = 20 + 24; y < 20 + 100; ++y)
+                    for (int32_t x = 20; x < 140; ++x)
+                        inkInList += picture.pixels[static_cast<size_t>(y * picture.width + x)] == ink;
+                if (c.byFocus) {
+                    SetFocus(GetDlgItem(d, 13));
+                } else {
+                    InjectKey(combo, VK_ESCAPE, true);   // posted: the dialog's own loop takes it
+                }
+            });
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(droppedShown) << "the click drops the list";
+        EXPECT_GT(inkInList, 20) << "the dropped list shows its rows";
+        const auto closed = std::find(heard.commands.begin(), heard.commands.end(), std::pair<int32_t, int32_t>{12, CBN_CLOSEUP});
+        EXPECT_TRUE(closed != heard.commands.end()) << "the list closed";
+        EXPECT_TRUE(std::find(heard.commands.begin(), heard.commands.end(), std::pair<int32_t, int32_t>{IDCANCEL, 0}) ==
+                    heard.commands.end())
+            << "the key closed the list, not the dialog";
+    }
+    // The dropped list lies over a control made after it below its field: a click on a row there
+    // chooses that row.
+    int32_t chosen = -1;
+    bool stillDropped = true;
+    Run({{COMBOBOX_CLASS, "", CBS_DROPDOWNLIST, 20, 20, 120, 100, 12}, {EDIT_CLASS, "", 0, 20, 50, 120, 20, 13}},
+        [&](Window* d) {
+            Window* combo = GetDlgItem(d, 12);
+            for (const char* row : {"Vull Match", "Arena", "CTF"})
+                SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(row));
+            InjectClick(d, 80, 28);
+            Pump();
+            InjectClick(d, 80, 55);   // over the edit box, on the list's second row (rows from 38, 14 high)
+            Pump();
+            chosen = static_cast<int32_t>(SendMessage(combo, CB_GETCURSEL, 0, 0));
+            stillDropped = SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 1;
+        });
+    EXPECT_EQ(chosen, 1) << "the row over the edit box took the click";
+    EXPECT_FALSE(stillDropped);
+    // Escape over a closed list is the dialog's Cancel.
+    heard.commands.clear();
+    EXPECT_EQ(Run({{COMBOBOX_CLASS, "", CBS_DROPDOWNLIST, 20, 20, 120, 100, 12}},
+                  [](Window* d) { InjectKey(GetDlgItem(d, 12), VK_ESCAPE, true); }),
+              IDCANCEL);
+    EXPECT_TRUE(std::find(heard.commands.begin(), heard.commands.end(), std::pair<int32_t, int32_t>{IDCANCEL, 0}) !=
+                heard.commands.end());
 }
 
 TEST_F(Controls, ListsCombosEditsAndViewsKeepWhatThePlayerChose)

@@ -16,7 +16,10 @@
 #include "game/gamethread.h"
 #include "menus/menus.h"
 #include "multiplayer/multiplayer.h"
+#include "multiplayer/netrules.h"
+#include "multiplayer/netsettings.h"
 #include "multiplayer/session.h"
+#include "platform/kernel/kernel.h"
 #include "player/hud.h"
 #include "player/player.h"
 #include "player/playermove.h"
@@ -346,6 +349,66 @@ TEST_F(HudTest, NoHudInModesEightAndEleven)
         DrawHud();
         EXPECT_TRUE(Pictures().empty()) << mode;
     }
+}
+
+// The right edge of each digit drawn: its rectangle's lower right corner.
+std::vector<float> DigitRightEdges(const std::vector<DisplayListCommand>& list)
+{
+    std::vector<float> out;
+    for (const DisplayListCommand& c : list) {
+        if ((c.w0 & 0xFF) == 0xE4) out.push_back(static_cast<float>((c.w0 >> 8) & 0xFFF) / 4.0f);
+    }
+    return out;
+}
+
+TEST_F(HudTest, NetworkTimeLeftEndsInsideTheView)
+{
+    g_NetSessionOpen = 1;
+    const uint32_t flags = g_NetGameFlags;
+    g_NetGameFlags = NET_FLAG_TIME_LIMIT;
+    g_NetLevel.over = 0;
+    // Some 45 seconds left (two digits whatever the machine's pace).
+    g_NetLevel.levelEndTime = static_cast<uint32_t>(plat::TickMs()) + 45500;
+    DrawHud();
+    // The seconds left, on the row 229 units above the view's bottom (the panels lie below it).
+    std::vector<Drawn> digits;
+    for (const Drawn& d : Of(PICTURES_DIGITS))
+        if (d.y < s_HudView.height / 2.0f) digits.push_back(d);
+    ASSERT_EQ(digits.size(), 2u) << "the seconds left";
+    for (const Drawn& d : digits) EXPECT_GE(d.x, 0.0f);
+    for (float right : DigitRightEdges(Written())) EXPECT_LE(right, s_HudView.width) << "a digit passes the right edge";
+    g_NetGameFlags = flags;
+    g_NetSessionOpen = 0;
+}
+
+// A page over the level (on the global list or the view's own) hides the player's HUD in a game
+// on this machine; a network game, which goes on under its pages, keeps it.
+TEST_F(HudTest, PagesOverTheLevelHideTheHudOutsideNetworkGames)
+{
+    g_Players.players = player_.get();
+    g_Players.count = 1;
+    MenuPage page{};
+    page.state = 2;
+    struct Case {
+        MenuPageList* list;
+        bool network;
+        bool drawn;
+    } cases[] = {{nullptr, false, true}, {&g_MenuPages, false, false}, {&s_HudView.pages, false, false},
+                 {&g_MenuPages, true, true}};
+    MenuListInit(&s_HudView.pages, &s_HudView);
+    if (g_MenuPages.header.head == nullptr) MenuListInit(&g_MenuPages, g_MenuPages.owner);
+    for (const Case& c : cases) {
+        g_NetSessionOpen = c.network ? 1 : 0;
+        if (c.list != nullptr) ListPushHead(&c.list->header, &page);
+        Restart();
+        PlayersDrawHuds(&g_Players, &s_HudView);
+        EXPECT_EQ(!Of(HUD_ICON_HEALTH).empty(), c.drawn) << (c.list == &g_MenuPages ? "global page" : c.list ? "view page" : "no page")
+                                                          << (c.network ? " in a network game" : "");
+        if (c.list != nullptr) ListRemove(&c.list->header, &page);
+    }
+    g_NetSessionOpen = 0;
+    g_Players.players = nullptr;
+    g_Players.count = 0;
 }
 
 // ---- Crosshairs ---------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // launcher_files.cpp -- level-set trailers, menu and font files, settings and store texts.
 #include "datagen/launcher_files.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <span>
 #include "datagen/cartridge.h"
 #include "platform/ui/glyphs.h"
@@ -383,19 +385,17 @@ MenuFileSpec SampleMenuFileSpec()
             TextButtonSpec({x, 400, 180, 24}, {200, 200, 200}, {255, 255, 0}, s.helpInfo, font, s));
     }
     l[LIST_TEXT].push_back(TextSpec({0, 20, 640, 24}, {255, 255, 255}, "SETUP", {"verdana", 20}, SAMPLE_PAGE_SETUP));
-    l[LIST_BITMAP].push_back(BitmapSpec({500, 130, 100, 60}, "141.bmp", "", SAMPLE_PAGE_SETUP));
+    l[LIST_BITMAP].push_back(BitmapSpec({500, 130, 100, 60}, "142.bmp", "", SAMPLE_PAGE_SETUP));
     l[LIST_RECBOX].push_back(RecBoxSpec({30, 50, 580, 60}, {255, 255, 255}, SAMPLE_PAGE_SETUP));
     {
         SelfDrawnSpec s;
         s.winId = 960;
         s.page = SAMPLE_PAGE_SETUP;
         s.helpInfo = "Switch";
-        l[LIST_ONOFFBUTTON].push_back(OnOffButtonSpec({500, 200, 60, 30}, "141.bmp", "", "140.bmp", "", s));
+        l[LIST_ONOFFBUTTON].push_back(OnOffButtonSpec({500, 200, 60, 30}, "switchoff.bmp", "", "switchon.bmp", "", s));
     }
     l[LIST_BUTTON].push_back(ButtonSpec(2, {40, 130, 200, 20}, "Windows system keys", font, 970, {255, 255, 255},
                                         {-1, -1, -1}, -1, SAMPLE_PAGE_SETUP, "System keys", 1));
-    l[LIST_COMBOBOX].push_back(ComboBoxSpec({40, 170, 200, 100}, font, 980, {255, 255, 255}, {0, 0, 64},
-                                            SAMPLE_PAGE_SETUP, "Choose", 1, 1));
     // CONTROLLER, where the game's "setup controls" brings the launcher: its title and, one above
     // the other, the keyboard, joystick and mouse setup dialogs, the key maps and the way back to
     // the game, each a button that says what it does.
@@ -429,9 +429,15 @@ MenuFileSpec SampleMenuFileSpec()
     auto label = [&](int32_t page, MenuPos at, const char* caption) {
         l[LIST_TEXT].push_back(TextSpec(at, {255, 255, 255}, caption, font, page));
     };
-    label(SAMPLE_PAGE_SETUP, {40, 152, 200, 16}, "Choose one");
     label(SAMPLE_PAGE_SETUP, {500, 112, 100, 16}, "Picture");
     label(SAMPLE_PAGE_SETUP, {564, 207, 70, 16}, "Switch");
+    // Every page but MAIN (which has the game's name) has its heading, as SETUP and CONTROLLER.
+    const struct {
+        int32_t page;
+        const char* heading;
+    } headings[] = {{3, "JOIN AN INTERNET GAME"}, {4, "INTERNET"}, {5, "LAN"}, {7, "JOIN A LAN GAME"}};
+    for (const auto& h : headings)
+        l[LIST_TEXT].push_back(TextSpec({0, 12, 640, 24}, {255, 255, 255}, h.heading, {"verdana", 20}, h.page));
     for (int32_t page : {3, 7}) {
         label(page, {40, 42, 200, 16}, "Player name");
         label(page, {260, 42, 160, 16}, "Character");
@@ -554,6 +560,50 @@ Bytes BuildLabelPicture(int32_t width, int32_t height, uint32_t fill, uint32_t b
                     put(left + static_cast<int32_t>(i) * 6 + column, top + row, ink);
     }
     return BuildBmp(width, height, 24, pixels);
+}
+
+Bytes BuildSamplePicture()
+{
+    constexpr int32_t W = 100, H = 60;
+    std::vector<uint32_t> pixels(static_cast<size_t>(W) * H);
+    for (int32_t y = 0; y < H; ++y) {
+        for (int32_t x = 0; x < W; ++x) {
+            uint32_t c = 0;
+            if (y < 36) {
+                // Sky from deep blue to pale near the hills.
+                const uint32_t b = 150 + static_cast<uint32_t>(y) * 3, g = 60 + static_cast<uint32_t>(y) * 4;
+                c = (g / 2) << 16 | g << 8 | b;
+            } else {
+                c = 0x2E6B2A;   // grass
+            }
+            // Two hills and a sun.
+            const int32_t hill1 = 36 - (16 - std::abs(x - 28)) / 2, hill2 = 36 - (22 - std::abs(x - 72)) / 2;
+            if (y >= std::min(hill1, hill2) && y < 36) c = 0x3C5A32;
+            const int32_t dx = x - 80, dy = y - 12;
+            if (dx * dx + dy * dy <= 36) c = 0xF8E060;
+            if (x < 2 || y < 2 || x >= W - 2 || y >= H - 2) c = 0xC0C0C0;
+            pixels[static_cast<size_t>(y) * W + static_cast<size_t>(x)] = c;
+        }
+    }
+    // The game's name on the grass.
+    const std::string_view name = "ULMAR 2";
+    const int32_t left = (W - static_cast<int32_t>(name.size()) * 6 + 1) / 2;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == ' ') continue;
+        const uint8_t* rows = plat::GlyphRows(static_cast<uint8_t>(name[i]));
+        for (int32_t row = 0; row < 7; ++row)
+            for (int32_t column = 0; column < 5; ++column)
+                if ((rows[row] & (0x10 >> column)) != 0)
+                    pixels[static_cast<size_t>(44 + row) * W + static_cast<size_t>(left + static_cast<int32_t>(i) * 6 + column)] =
+                        0xFFFFFF;
+    }
+    return BuildBmp(W, H, 24, pixels);
+}
+
+Bytes BuildSampleSwitch(bool on)
+{
+    return on ? BuildLabelPicture(60, 30, 0x1E6E28, 0x90FF90, 0xFFFFFF, "ON")
+              : BuildLabelPicture(60, 30, 0x404048, 0xA0A0A0, 0xC8C8C8, "OFF");
 }
 
 std::string_view SampleSetupButtonLabel(int32_t winId)

@@ -135,6 +135,10 @@ Bytes BuildFramedPicture(int32_t width, int32_t height, uint32_t fill, uint32_t 
 // A framed picture with a line of text in its middle, in 5 x 7 letters of the ink colour.
 Bytes BuildLabelPicture(int32_t width, int32_t height, uint32_t fill, uint32_t border, uint32_t ink,
                         std::string_view text);
+// The sample Setup page's picture (a small scene under a sky, "res/142.bmp") and its switch's two
+// pictures ("res/switchoff.bmp", on: "res/switchon.bmp"), each saying its state.
+Bytes BuildSamplePicture();
+Bytes BuildSampleSwitch(bool on);
 // The sample launcher's setup buttons (900, 910, 920, 930, 940, 951): their labels and pictures
 // ("setup900.bmp", lit: "setup900h.bmp").
 std::string_view SampleSetupButtonLabel(int32_t winId);

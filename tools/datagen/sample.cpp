@@ -64,6 +64,8 @@ Bytes PageBackground() { return BuildFramedPicture(160, 120, 0x101840, 0x4060C0)
 Bytes ButtonPicture() { return BuildFramedPicture(40, 20, 0x206020, 0xC0E0C0); }
 Bytes SplashPicture() { return BuildFramedPicture(80, 60, 0x602020, 0xE0C0C0); }
 Bytes ChosenPicture() { return BuildChoicePicture(true); }
+Bytes SwitchOnPicture() { return BuildSampleSwitch(true); }
+Bytes SwitchOffPicture() { return BuildSampleSwitch(false); }
 Bytes NotChosenPicture() { return BuildChoicePicture(false); }
 
 // The Audio dialog's speech test sound: a short tone.
@@ -326,6 +328,9 @@ constexpr SampleFile SAMPLE_FILES[] = {
     {"res/121.bmp", LauncherBitmap},
     {"res/140.bmp", PageBackground},
     {"res/141.bmp", ButtonPicture},
+    {"res/142.bmp", BuildSamplePicture},
+    {"res/switchon.bmp", SwitchOnPicture},
+    {"res/switchoff.bmp", SwitchOffPicture},
     {"res/122.bmp", ChosenPicture},
     {"res/123.bmp", NotChosenPicture},
     {"res/134.bmp", SplashPicture},

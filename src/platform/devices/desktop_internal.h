@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/messagebox.h"
+#include "platform/ui/surface.h"
 
 namespace plat::dev {
 
@@ -23,8 +25,26 @@ inline constexpr const char* HOLD_SYSTEM_KEYS_HINT = "ULMAR2_HOLD_SYSTEM_KEYS";
 bool DesktopViewTake(const SDL_Event& e);
 
 // The message boxes of the UI layer shown on the desktop (over the view's window while it is up):
-// the answer chosen, -1 when the box cannot be shown.
+// the answer chosen, -1 when the box cannot be shown. Where the desktop's own box cannot be drawn
+// (an X server without the font it asks for), the box is the built-in one below.
 int DesktopMessageBox(plat::Window* owner, const std::string& text, const std::string& title,
                       plat::MbButtons buttons, plat::MbIcon icon);
+
+// A button of a message box: the answer it gives and its caption.
+struct BoxChoice {
+    int answer;
+    const char* text;
+};
+inline constexpr int32_t BOX_MAX_LINES = 40;        // lines of text shown; a longer text is cut
+inline constexpr int32_t BOX_WRAP_CHARACTERS = 64;  // a longer line wraps at a blank before this
+// The built-in box's picture (its text in the UI layer's raster font, its buttons below, the first
+// one framed as the default) drawn into `out`, which takes the box's size; the buttons' places
+// are written to `buttons` (one per choice).
+void DrawBuiltInMessageBox(plat::Surface& out, const std::string& text, const std::vector<BoxChoice>& choices,
+                           std::vector<plat::Rect>& buttons);
+// Shows the built-in box in a desktop window of its own titled `title` and waits for its answer:
+// a click on a button, Return (the first button), Escape or the window's close box (the last).
+// -1 when its window cannot be made.
+int BuiltInMessageBox(const std::string& text, const std::string& title, const std::vector<BoxChoice>& choices);
 
 }  // namespace plat::dev

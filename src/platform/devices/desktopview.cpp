@@ -15,6 +15,7 @@
 #include "platform/devices/desktop.h"
 #include "platform/devices/desktop_internal.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/draw.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/surface.h"
 #include "platform/ui/window.h"
@@ -34,6 +35,11 @@ struct View {
     SDL_Texture* texture = nullptr;
     int32_t width = 0;
     int32_t height = 0;
+    // The window's place on the desktop while it shows the UI window at that window's own size:
+    // a larger dialog taking the view alone is centred over it, and the view goes back there.
+    int32_t homeX = 0;
+    int32_t homeY = 0;
+    bool homeKnown = false;
     uint32_t lastPresent = 0;
     std::string title;
     // Routing, under the lock.
@@ -61,6 +67,7 @@ void Close()
     s_View.window = nullptr;
     s_View.width = 0;
     s_View.height = 0;
+    s_View.homeKnown = false;
     s_View.title.clear();
     std::lock_guard<std::mutex> hold(s_View.lock);
     s_View.shown = nullptr;
@@ -128,25 +135,33 @@ plat::Window* KeyTarget()
     return focus != nullptr && plat::IsWindow(focus) && plat::TopLevelWindow(focus) == top ? focus : top;
 }
 
-// Makes the desktop window and its picture the size given (a dialog larger than the launcher
-// widens the view while it is up).
-bool Resize(int32_t width, int32_t height)
+// Makes the desktop window and its picture the size given. At the shown UI window's own size
+// (`baseWidth` x `baseHeight`) the window stays where it is (or goes back there); a larger dialog
+// taking the view alone is centred over that place and kept DIALOG_SCREEN_MARGIN inside the
+// display, as the UI layer places its dialogs.
+bool Resize(int32_t width, int32_t height, int32_t baseWidth, int32_t baseHeight)
 {
     if (width == s_View.width && height == s_View.height && s_View.texture != nullptr) return true;
+    const bool atBase = s_View.width == baseWidth && s_View.height == baseHeight;
+    if (atBase || !s_View.homeKnown) {
+        SDL_GetWindowPosition(s_View.window, &s_View.homeX, &s_View.homeY);
+        s_View.homeKnown = true;
+    }
     if (s_View.texture != nullptr) SDL_DestroyTexture(s_View.texture);
     s_View.texture = SDL_CreateTexture(s_View.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width,
                                        height);
     if (s_View.texture == nullptr) return false;
     SDL_SetWindowSize(s_View.window, width, height);
-    // A view grown for a large dialog moves, where it must, to stay on its display.
+    int x = s_View.homeX, y = s_View.homeY;
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(s_View.window)), &bounds) == 0) {
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(s_View.window, &x, &y);
-        const int fitX = std::max(bounds.x, std::min(x, bounds.x + bounds.w - width));
-        const int fitY = std::max(bounds.y, std::min(y, bounds.y + bounds.h - height));
-        if (fitX != x || fitY != y) SDL_SetWindowPosition(s_View.window, fitX, fitY);
+    if ((width != baseWidth || height != baseHeight) &&
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(s_View.window)), &bounds) == 0) {
+        x = plat::DialogPlaceAxis(s_View.homeX, baseWidth, width, bounds.x, bounds.w);
+        y = plat::DialogPlaceAxis(s_View.homeY, baseHeight, height, bounds.y, bounds.h);
     }
+    int nowX = 0, nowY = 0;
+    SDL_GetWindowPosition(s_View.window, &nowX, &nowY);
+    if (x != nowX || y != nowY) SDL_SetWindowPosition(s_View.window, x, y);
     s_View.width = width;
     s_View.height = height;
     return true;
@@ -173,7 +188,7 @@ void Present(plat::Window* shown)
     plat::SurfaceResize(picture, width, height, 0);
     if (!alone) plat::SurfaceBlit(picture, 0, 0, base, plat::Rect{0, 0, base.width, base.height});
     if (dialog != nullptr) plat::SurfaceBlit(picture, dx, dy, over, plat::Rect{0, 0, over.width, over.height});
-    if (picture.pixels.empty() || !Resize(width, height)) return;
+    if (picture.pixels.empty() || !Resize(width, height, base.width, base.height)) return;
     {
         std::lock_guard<std::mutex> hold(s_View.lock);
         s_View.dialog = dialog;
@@ -192,6 +207,130 @@ void Present(plat::Window* shown)
 }
 
 }  // namespace
+
+void DrawBuiltInMessageBox(plat::Surface& out, const std::string& text, const std::vector<BoxChoice>& choices,
+                           std::vector<plat::Rect>& buttons)
+{
+    constexpr int32_t MARGIN = 16, LINE_GAP = 4, BUTTON_W = 84, BUTTON_H = 26, BUTTON_GAP = 12;
+    const plat::Font font = plat::CreateFont("", plat::FONT_DEFAULT_HEIGHT);
+    // The text's lines: its own line breaks, long lines wrapped at a blank (or cut), tabs as blanks.
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at <= text.size() && static_cast<int32_t>(lines.size()) < BOX_MAX_LINES) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        for (char& c : line)
+            if (c == '\t' || c == '\r') c = ' ';
+        while (static_cast<int32_t>(line.size()) > BOX_WRAP_CHARACTERS && static_cast<int32_t>(lines.size()) < BOX_MAX_LINES) {
+            size_t cut = line.rfind(' ', BOX_WRAP_CHARACTERS);
+            if (cut == std::string::npos || cut == 0) cut = BOX_WRAP_CHARACTERS;
+            lines.push_back(line.substr(0, cut));
+            line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+        }
+        if (static_cast<int32_t>(lines.size()) < BOX_MAX_LINES) lines.push_back(line);
+        at = end + 1;
+    }
+    const int32_t lineHeight = plat::FontPixelHeight(&font) + LINE_GAP;
+    int32_t textWidth = 0;
+    for (const std::string& line : lines) textWidth = std::max(textWidth, plat::TextWidth(&font, line));
+    const int32_t count = static_cast<int32_t>(choices.size());
+    const int32_t rowWidth = count * BUTTON_W + std::max(0, count - 1) * BUTTON_GAP;
+    const int32_t width = std::max({textWidth, rowWidth, 200}) + 2 * MARGIN;
+    const int32_t textHeight = static_cast<int32_t>(lines.size()) * lineHeight;
+    const int32_t height = MARGIN + textHeight + MARGIN + BUTTON_H + MARGIN;
+    plat::SurfaceResize(out, width, height, plat::PixelOf(plat::GetSysColor(plat::COLOR_BTNFACE)));
+    plat::DrawContext dc = plat::ContextFor(out);
+    dc.font = font;
+    dc.backMode = plat::TRANSPARENT;
+    dc.textColour = plat::GetSysColor(plat::COLOR_BTNTEXT);
+    for (size_t i = 0; i < lines.size(); ++i)
+        plat::TextOut(dc, MARGIN, MARGIN + static_cast<int32_t>(i) * lineHeight, lines[i]);
+    buttons.clear();
+    int32_t x = (width - rowWidth) / 2;
+    const int32_t y = MARGIN + textHeight + MARGIN;
+    for (int32_t i = 0; i < count; ++i) {
+        const plat::Rect r{x, y, x + BUTTON_W, y + BUTTON_H};
+        buttons.push_back(r);
+        dc.pen = plat::SolidPen(plat::GetSysColor(plat::COLOR_BTNHIGHLIGHT));
+        dc.brush = plat::SolidBrush(plat::GetSysColor(plat::COLOR_BTNSHADOW));
+        plat::DrawRectangle(dc, r.left, r.top, r.right, r.bottom);
+        if (i == 0) {
+            // The default button: a second frame.
+            dc.brush = plat::HollowBrush();
+            plat::DrawRectangle(dc, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2);
+        }
+        plat::DrawTextCentred(dc, r, choices[static_cast<size_t>(i)].text);
+        x += BUTTON_W + BUTTON_GAP;
+    }
+}
+
+int BuiltInMessageBox(const std::string& text, const std::string& title, const std::vector<BoxChoice>& choices)
+{
+    if (choices.empty()) return -1;
+    plat::Surface picture;
+    std::vector<plat::Rect> buttons;
+    DrawBuiltInMessageBox(picture, text, choices, buttons);
+    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    // While the box is up this thread takes the desktop's events, as the view does.
+    const char* pumped = SDL_GetHint(PROGRAM_PUMPS_HINT);
+    const bool programPumped = pumped != nullptr && pumped[0] == '1';
+    TakeOverPumping();
+    auto restore = [&] {
+        if (!programPumped) SDL_SetHint(PROGRAM_PUMPS_HINT, "0");
+        if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    };
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, picture.width,
+                                          picture.height, SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                                  SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                                                  picture.height)
+                                               : nullptr;
+    if (texture == nullptr) {
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        restore();
+        return -1;
+    }
+    SDL_UpdateTexture(texture, nullptr, picture.pixels.data(), picture.width * 4);
+    SDL_RaiseWindow(window);
+    const uint32_t id = SDL_GetWindowID(window);
+    // Events that come before the desktop has given the box the keys or the mouse carry no window.
+    auto ours = [id](uint32_t windowId) { return windowId == id || windowId == 0; };
+    int answer = -1;
+    while (answer < 0) {
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
+        switch (e.type) {
+        case SDL_KEYDOWN:
+            if (!ours(e.key.windowID)) break;
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) answer = choices.front().answer;
+            if (e.key.keysym.sym == SDLK_ESCAPE) answer = choices.back().answer;
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (!ours(e.button.windowID) || e.button.button != SDL_BUTTON_LEFT) break;
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                const plat::Rect& r = buttons[i];
+                if (e.button.x >= r.left && e.button.x < r.right && e.button.y >= r.top && e.button.y < r.bottom)
+                    answer = choices[i].answer;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_CLOSE) answer = choices.back().answer;
+            break;
+        default: break;   // the rest waits: the box is modal
+        }
+    }
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    restore();
+    return answer;
+}
 
 int DesktopMessageBox(plat::Window* /*owner*/, const std::string& text, const std::string& title,
                       plat::MbButtons buttons, plat::MbIcon icon)
@@ -232,8 +371,11 @@ int DesktopMessageBox(plat::Window* /*owner*/, const std::string& text, const st
     const SDL_MessageBoxData box{kind, parent, title.c_str(), text.c_str(), static_cast<int>(data.size()),
                                  data.data(), nullptr};
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) return -1;
-    return chosen;
+    if (SDL_ShowMessageBox(&box, &chosen) == 0) return chosen;
+    // The desktop's box could not be drawn (on X, a server without its font): the built-in one.
+    std::vector<BoxChoice> own;
+    for (const Choice& c : choices) own.push_back(BoxChoice{static_cast<int>(c.answer), c.text});
+    return BuiltInMessageBox(text, title, own);
 }
 
 bool DesktopViewTake(const SDL_Event& e)
@@ -335,7 +477,7 @@ bool DesktopViewShow(plat::Window* window, bool show)
     }
     // Drawn in software: the launcher is a still picture, and no graphics context is needed.
     s_View.renderer = SDL_CreateRenderer(s_View.window, -1, SDL_RENDERER_SOFTWARE);
-    if (s_View.renderer == nullptr || !Resize(width, height)) {
+    if (s_View.renderer == nullptr || !Resize(width, height, width, height)) {
         Close();
         return false;
     }

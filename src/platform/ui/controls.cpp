@@ -464,6 +464,13 @@ intptr_t ComboBoxProc(Window* window, uint32_t message, uintptr_t wParam, intptr
     }
     case CB_SHOWDROPDOWN: c->dropped = wParam != 0; return 1;
     case CB_GETDROPPEDSTATE: return c->dropped ? 1 : 0;
+    case WM_KILLFOCUS:
+        // A dropped list closes when the focus goes elsewhere.
+        if (c->dropped) {
+            c->dropped = false;
+            Notify(window, CBN_CLOSEUP);
+        }
+        return DefWindowProc(window, message, wParam, lParam);
     case WM_LBUTTONDOWN: {
         SetFocus(window);
         const int32_t y = PointParamY(lParam);
@@ -473,12 +480,20 @@ intptr_t ComboBoxProc(Window* window, uint32_t message, uintptr_t wParam, intptr
             Notify(window, CBN_CLOSEUP);
         } else {
             c->dropped = !c->dropped;
+            // The dropped list lies over the controls below the field.
+            if (c->dropped)
+                BringWindowToTop(window);
             Notify(window, c->dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
         }
         return 0;
     }
     case WM_KEYDOWN:
-        if (wParam == VK_DOWN || wParam == VK_UP) {
+        if (c->dropped && (wParam == VK_ESCAPE || wParam == VK_RETURN)) {
+            // Escape and Return close a dropped list (keeping the row chosen), as a click on the
+            // field does.
+            c->dropped = false;
+            Notify(window, CBN_CLOSEUP);
+        } else if (wParam == VK_DOWN || wParam == VK_UP) {
             const int32_t next = c->current + (wParam == VK_DOWN ? 1 : -1);
             ChooseComboRow(window, *c, next);
         } else if (Editable(window) && wParam == VK_BACK) {

@@ -76,6 +76,10 @@ bool DialogKey(Window* dialog, const Message& m)
 {
     if (m.message != WM_KEYDOWN || !InsideDialog(m.window, dialog))
         return false;
+    // A combo box with its list dropped takes Return and Escape itself: they close the list.
+    if (m.window != dialog && WindowClassName(m.window) == COMBOBOX_CLASS &&
+        SendMessage(m.window, CB_GETDROPPEDSTATE, 0, 0) == 1)
+        return false;
     if (m.wParam == VK_RETURN) {
         SendMessage(dialog, WM_COMMAND, MakeCommandParam(IDOK, 0), 0);
         return true;
@@ -88,6 +92,12 @@ bool DialogKey(Window* dialog, const Message& m)
 }
 
 } // namespace
+
+int32_t DialogPlaceAxis(int32_t ownerAt, int32_t ownerSize, int32_t size, int32_t screenAt, int32_t screenSize)
+{
+    const int32_t centred = ownerAt + (ownerSize - size) / 2;
+    return std::max(screenAt + DIALOG_SCREEN_MARGIN, std::min(centred, screenAt + screenSize - DIALOG_SCREEN_MARGIN - size));
+}
 
 intptr_t DialogBox(const DialogTemplate& dialogTemplate, Window* owner, DialogProc proc,
                    intptr_t initParam)
@@ -106,12 +116,8 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, Window* owner, DialogPr
         ownerWidth = area.right;
         ownerHeight = area.bottom;
     }
-    auto place = [](int32_t at, int32_t room, int32_t size, int32_t screen) {
-        const int32_t centred = at + (room - size) / 2;
-        return std::max(DIALOG_SCREEN_MARGIN, std::min(centred, screen - DIALOG_SCREEN_MARGIN - size));
-    };
-    x = place(x, ownerWidth, dialogTemplate.width, HEADLESS_SCREEN_WIDTH);
-    y = place(y, ownerHeight, dialogTemplate.height, HEADLESS_SCREEN_HEIGHT);
+    x = DialogPlaceAxis(x, ownerWidth, dialogTemplate.width, 0, HEADLESS_SCREEN_WIDTH);
+    y = DialogPlaceAxis(y, ownerHeight, dialogTemplate.height, 0, HEADLESS_SCREEN_HEIGHT);
     Window* dialog = CreateWindow(DIALOG_CLASS, dialogTemplate.title, x, y, dialogTemplate.width,
                                   dialogTemplate.height);
     if (!dialog)

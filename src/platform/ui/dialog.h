@@ -39,6 +39,12 @@ using DialogProc = intptr_t (*)(Window* dialog, uint32_t message, uintptr_t wPar
 // The least room a dialog keeps from the screen's edges, for a frame round it.
 inline constexpr int32_t DIALOG_SCREEN_MARGIN = 12;
 
+// Where a dialog of `size` starts along one axis: centred over its owner (at `ownerAt`, `ownerSize`
+// long), pulled back to keep DIALOG_SCREEN_MARGIN from the screen's far edge (`screenAt`,
+// `screenSize` long) when the centred place passes it, and never nearer the near edge than the
+// margin. The modal dialogs and the desktop's view of them place themselves by it.
+int32_t DialogPlaceAxis(int32_t ownerAt, int32_t ownerSize, int32_t size, int32_t screenAt, int32_t screenSize);
+
 // Runs the dialog modally and answers EndDialog's value (-1 when it could not be made). The
 // dialog is centred over its owner (over the screen without one) and kept on the screen.
 intptr_t DialogBox(const DialogTemplate& dialogTemplate, Window* owner, DialogProc proc,

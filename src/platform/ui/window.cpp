@@ -554,6 +554,15 @@ int32_t GetDlgCtrlID(const Window* window)
     return Live(window) ? window->id : 0;
 }
 
+bool BringWindowToTop(Window* window)
+{
+    std::lock_guard<std::mutex> hold(g_UiLock);
+    if (!Live(window))
+        return false;
+    window->serial = g_NextSerial++;
+    return true;
+}
+
 std::vector<Window*> ChildWindows(const Window* parent)
 {
     std::vector<Window*> children;

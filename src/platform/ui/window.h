@@ -181,6 +181,9 @@ Window* TopLevelWindow(Window* window);
 int32_t GetDlgCtrlID(const Window* window);
 // The first child of parent with that id; null when none.
 Window* GetDlgItem(const Window* parent, int32_t id);
+// Moves the window last in its parent's drawing order: it is drawn over its siblings and takes
+// the clicks where they overlap (a combo box's dropped list). False for no window.
+bool BringWindowToTop(Window* window);
 // Children of a window in creation order (drawing order).
 std::vector<Window*> ChildWindows(const Window* parent);
 // A child's place in its parent's client area (right and bottom exclusive).
