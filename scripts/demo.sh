@@ -490,7 +490,7 @@ play_side() {  # side frames arguments...
   local side=$1 frames=$2
   shift 2
   (cd "$pair/$side" && ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-pair-$side-$$" ULMAR2_BIND_ADDRESS=127.0.0.1 \
-    ULMAR2_FRAMES="$frames" ULMAR2_PAD_SCRIPT=walk.txt ULMAR2_NET_TRACE=trace.txt VIDEO_SOFT_EVERY=150 \
+    ULMAR2_FRAMES="$frames" ULMAR2_PAD_SCRIPT=walk.txt ULMAR2_NET_TRACE=trace.txt VIDEO_SOFT_EVERY=10 \
     VIDEO_SOFT_DIR="$root/$pair/$side/frames" timeout -k 5 200 "$root/build/src/app/ulmar2" "$@" >output.txt 2>&1)
 }
 host_status=0
@@ -526,6 +526,33 @@ for side in host guest; do
       $2 == "object" && NF == 6 && $3 == who && $6 == 3 && ($5 in took) {printf " %s", $5}' \
       "$pair/$other/trace.txt" "$pair/$side/trace.txt" 2>/dev/null)"
 done
+# The frames in which each saw the other's body: the other player is a figure of blocks in its
+# character's blue (character 0), and nothing else of the hub below its sky is so blue but the
+# switch's small base. The host's turn on the spot (its frames 500 to 755) sweeps across the guest.
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=scripts python3 - "$pair" <<'PY' || true
+import os, sys
+from pngrows import read_png
+def figure_blue(path):
+    picture = read_png(path)
+    if picture is None:
+        return 0
+    width, height, channels, rows = picture
+    n = 0
+    for line in rows[200:]:
+        for x in range(width):
+            r, g, b = line[x * channels:x * channels + 3]
+            if b >= 120 and b - r >= 70 and b - g >= 50:
+                n += 1
+    return n
+for side, other in (('host', 'Guest'), ('guest', 'Host')):
+    folder = os.path.join(sys.argv[1], side, 'frames')
+    names = sorted(n for n in os.listdir(folder) if n.startswith('frame') and n.endswith('.png'))
+    seen = [(n, figure_blue(os.path.join(folder, n))) for n in names]
+    seen = [(n, c) for n, c in seen if c >= 2500]
+    best = max(seen, key=lambda s: s[1]) if seen else None
+    print('  %s saw %s\'s body in %d frame(s)%s' % (side, other, len(seen),
+          ': clearest in %s (%d px of its blue)' % (os.path.join(folder, best[0]), best[1]) if best else ''))
+PY
 # A scripted Vull Match: the host (the sample's integrated.cfg: frag limit 3, levels 0 and 1),
 # a joiner, and a scripted peer (ulmar2-netpeer "Vera") whose event messages say three times that
 # Host shot it and once that Guest did. The host's three frags end the level ("Frag limit hit."):

@@ -19,6 +19,7 @@
 #include "menus/flowpages.h"
 #include "multiplayer/multiplayer.h"
 #include "pads/pads.h"
+#include "player/player.h"
 #include "player/views.h"
 #include "render/displaylist.h"
 #include "render/draw2d.h"
@@ -781,9 +782,6 @@ namespace {
 
 constexpr float MODEL_SPIN_FAR = 10240.0f;      // the private attributes' draw distance
 
-// The actor types of the twelve player characters on menu pages.
-constexpr int16_t CHARACTER_MODEL_TYPES[12] = {1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1120, 1121, 1122};
-
 // The light a menu model is drawn in: an even light from above the camera, so that the model
 // looks the same over every backdrop and level.
 StaticLightSet ModelLights()
@@ -887,7 +885,8 @@ void MenuDrawModelItem(MenuItem* item, MenuItemBox* /*box*/, MenuPage* page)
     // A player character takes its character's model.
     if (attributes->objectClass == CLASS_PLAYER) {
         const int32_t character = attributes->typeWord;
-        if (character >= 0 && character < 12) ActorChangeType(&g_WorldState, actor, CHARACTER_MODEL_TYPES[character], 0);
+        if (character >= 0 && character < CHARACTER_COUNT)
+            ActorChangeType(&g_WorldState, actor, g_CharacterModelTypes[character], 0);
     }
     // The point follows the camera (a view's camera moves under its pages).
     std::memcpy(actor->header.position, point, sizeof point);

@@ -176,11 +176,16 @@ int32_t PickStartPoints(int32_t levelStart)
     const int32_t wanted =
         levelStart != 0 ? START_POINTS_AT_LEVEL_START : std::clamp(static_cast<int32_t>(ids.size()), 1, START_POINTS_AT_LEVEL_START);
     std::vector<uint8_t> points(static_cast<size_t>(wanted) * START_POINT_BYTES);
+    // Every machine picks for its own player by rank, so every machine must see the points in the
+    // same order: the level's order, not a draw of its own.
+    const int32_t ordered = g_NetOrderedWarpPick;
+    g_NetOrderedWarpPick = 1;
     int32_t found = PickWarpDests(&g_WorldState, slot, key, points.data(), wanted);
     if (found < wanted) {
         found += PickWarpDests(&g_WorldState, slot, -1, points.data() + static_cast<size_t>(found) * START_POINT_BYTES,
                                wanted - found);
     }
+    g_NetOrderedWarpPick = ordered;
     // Without a point the player's respawn finds its own.
     if (found <= 0) return 1;
     const auto at = std::find(ids.begin(), ids.end(), local->playerId);

@@ -772,6 +772,9 @@ void NetTraceFrame(int32_t frame)
     if (const NetPlayer* local = NetLocalPlayer(); local != nullptr && local->player != nullptr) {
         const float* at = local->player->body.header.position;
         std::fprintf(s_TraceFile, "%d sent %d %.1f %.1f %.1f\n", frame, local->deltasSent, at[0], at[1], at[2]);
+        // Where it looks: the body's yaw and the view's pitch (radians).
+        std::fprintf(s_TraceFile, "%d look %.3f %.3f\n", frame, static_cast<double>(local->player->body.yaw),
+                     static_cast<double>(local->player->lookPitch));
     }
     std::fflush(s_TraceFile);
 }

@@ -373,6 +373,9 @@ extern const float g_CharacterEyeFactors[CHARACTER_COUNT];
 extern float g_CharacterRegeneration[CHARACTER_COUNT];
 // Slide sound (-1 none).
 extern const int32_t g_CharacterSlideSounds[CHARACTER_COUNT];
+// The actor type of each character's body outside single player, by the character record's model
+// index (TypeAttributes +12); the menus show the same models.
+extern const int16_t g_CharacterModelTypes[CHARACTER_COUNT];
 // The body's model in single player.
 inline constexpr int32_t BODY_MODEL_SINGLE_PLAYER = 102;
 // The body model of the chosen player of frag tag.

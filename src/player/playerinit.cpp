@@ -469,11 +469,12 @@ int32_t PlayerBodyModel(const PlayerRecord* player)
 {
     if (!SplitScreen() && !Network()) return BODY_MODEL_SINGLE_PLAYER;
     if (SplitScreen() && player->control != nullptr && player->control->chosen != 0) return CHOSEN_BODY_MODEL;
-    // No table of character models is given. A network player keeps the body its level placed
-    // (the player's own model, sized for the shots of the others); split-screen players wear the
-    // single-player body.
-    if (Network()) return player->body.typeId;
-    return BODY_MODEL_SINGLE_PLAYER;
+    // The character's body, by its record's model index; the character number when no record
+    // of a player character is there.
+    const TypeAttributes* a = player->body.header.attributes;
+    const int32_t index = a != nullptr && a->objectClass == CLASS_PLAYER ? a->typeWord : player->character;
+    if (index < 0 || index >= CHARACTER_COUNT) return g_CharacterModelTypes[0];
+    return g_CharacterModelTypes[index];
 }
 
 int32_t PlayerTeleport(PlayerRecord* player, const float point[3])

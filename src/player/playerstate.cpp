@@ -84,6 +84,8 @@ const float g_CharacterEyeFactors[CHARACTER_COUNT] = {0.9f, 0.9f, 0.85f, 0.9f, 0
 float g_CharacterRegeneration[CHARACTER_COUNT] = {0.0f, 0.5f, 0.3f};
 const int32_t g_CharacterSlideSounds[CHARACTER_COUNT] = {15031, 16113, 15031, 15031, 15031, 15031,
                                                          15031, 15031, 15031, 15031, -1,    10203};
+const int16_t g_CharacterModelTypes[CHARACTER_COUNT] = {1120, 1120, 1120, 1120, 1120, 1120,
+                                                        1120, 1120, 1120, 1120, 1121, 1122};
 
 // ---- Saved part -------------------------------------------------------------------------------
 namespace {

@@ -327,12 +327,17 @@ void PlayerRespawn(PlayerRecord* player)
             farSq = 2560.0f * 2560.0f;
         }
         // Destinations are drawn until one lies in the band (CTF teams draw from their own), or the tries
-        // run out; with no remote player the first one does.
+        // run out; with no remote player the first one does. When none lies in the band, the one
+        // farthest from the remote players stands: on a small level (an arena) no point is that far
+        // from another player, and a player placed on another's point kills it.
         int32_t key = 0;
         if (g_NetGameType == CTF_GAME) key = p->team == 1 ? CTF_KEY_TEAM_1 : CTF_KEY_OTHERS;
+        uint8_t farthest[WARP_DEST_SIZE] = {};
+        float farthestSq = -1.0f;
+        bool inBand = false;
         for (int32_t attempt = 0; attempt < RESPAWN_TRIES; ++attempt) {
             found = PickWarpDests(&g_WorldState, g_WorldState.currentLevelSlot, key, dest, 1) > 0;
-            if (remotes == 0) break;
+            if (remotes == 0 || !found) break;
             float m = NO_REMOTE_DISTANCE;
             for (int32_t i = 0; i < remotes; ++i) {
                 float s = 0.0f;
@@ -342,8 +347,16 @@ void PlayerRespawn(PlayerRecord* player)
                 }
                 if (s < m) m = s;
             }
-            if (found && nearSq < m && m < farSq) break;
+            if (nearSq < m && m < farSq) {
+                inBand = true;
+                break;
+            }
+            if (m > farthestSq) {
+                farthestSq = m;
+                std::memcpy(farthest, dest, sizeof dest);
+            }
         }
+        if (found && remotes > 0 && !inBand) std::memcpy(dest, farthest, sizeof dest);
     }
     // The body and the weapon actor stand at the destination, reset for the level.
     if (found) {

@@ -64,7 +64,7 @@ protected:
                 int32_t frames)
     {
         std::ofstream(tree_ / side / "pad.txt") << script;
-        const std::string command = "env ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-" + name_ + "-" + side + "-" +
+        const std::string command = "env " + environment_ + "ULMAR2_VIDEO=headless ULMAR2_INSTANCE=-" + name_ + "-" + side + "-" +
                                     std::to_string(::getpid()) + " ULMAR2_BIND_ADDRESS=" + net_ + std::to_string(host) +
                                     " ULMAR2_FRAMES=" + std::to_string(frames) +
                                     " ULMAR2_PAD_SCRIPT=pad.txt ULMAR2_NET_TRACE=trace.txt timeout -k 5 " +
@@ -86,6 +86,8 @@ protected:
     // The signal Vera's script line "wait NAME" waits for.
     void Signal(const std::string& name) { std::ofstream(tree_ / "peer" / name) << name << "\n"; }
 
+    // More of the programs' environment ("NAME=value " each), set before they start.
+    std::string environment_;
     std::filesystem::path tree_;
     std::string net_;
     std::string name_;

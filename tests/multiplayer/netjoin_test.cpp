@@ -166,6 +166,26 @@ TEST_F(NetJoin, TheLocalPlayersRankAmongThePlayerIdsChoosesItsPoint)
     EXPECT_EQ(TakenX(), ReadF32(topped[1])) << "ids 900, 950: second, on the topped-up point";
 }
 
+// Every machine ranks the same players and must see the points in the same order: with the
+// program's warp picks drawn at random (the switch clear), the two players of a level start on two
+// points, whichever each machine draws, and the picks are random again afterwards.
+TEST_F(NetJoin, TwoMachinesRankedAmongTheSamePlayersTakeTwoPoints)
+{
+    Image({Dest(0, 1, 1.0f), Dest(0, 1, 2.0f)});
+    Remote(900);
+    g_NetOrderedWarpPick = 0;
+    for (int32_t i = 0; i < 24; ++i) {
+        local_->playerId = 700;   // this machine's player, first of 700 and 900
+        ASSERT_EQ(PickStartPoints(0), 1);
+        const float first = TakenX();
+        local_->playerId = 950;   // the other machine's view: its player second of 900 and 950
+        ASSERT_EQ(PickStartPoints(0), 1);
+        const float second = TakenX();
+        EXPECT_NE(first, second) << "try " << i;
+        EXPECT_EQ(g_NetOrderedWarpPick, 0);
+    }
+}
+
 TEST_F(NetJoin, WithoutStartPointsNothingIsChosenAndTheSwitchKeepsItsTime)
 {
     Image({Dest(0, 0, 5.0f)});   // none on the next level's slot 1

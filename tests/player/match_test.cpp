@@ -161,6 +161,31 @@ TEST_F(SplitHarness, AllFinishedAnswersOnceAndTheClockBlinks)
         EXPECT_EQ(SplitScreenClockVisible(c.timeLeft, c.frame), c.shown) << c.timeLeft << " " << c.frame;
 }
 
+// On a level whose start points all lie within the distance band's near edge of another player
+// (an arena), the respawn takes the point farthest from the others, never the one a player stands on.
+TEST_F(SplitHarness, NetworkRespawnWithoutAPointInTheBandTakesTheFarthest)
+{
+    LoadPair({Dest(0, 45.0f, 300.0f), Dest(0, 45.0f, 150.0f), Dest(0, 45.0f, 250.0f)}, 2, 2);
+    g_GameState.settings.splitScreen = 0;
+    g_NetSessionOpen = 1;
+    PlayerRecord& a = q(0);
+    PlayerRecord& b = q(1);
+    NetPlayer local{};
+    NetPlayer remote{};
+    remote.flags = NETP_REMOTE;
+    a.netPlayer = &local;
+    b.netPlayer = &remote;
+    b.body.header.position[0] = 45.0f;
+    b.body.header.position[2] = 300.0f;
+    for (int32_t i = 0; i < 24; ++i) {
+        PlayerRespawn(&a);
+        EXPECT_FLOAT_EQ(a.body.header.position[2], 150.0f) << "try " << i;
+    }
+    a.netPlayer = nullptr;
+    b.netPlayer = nullptr;
+    g_NetSessionOpen = 0;
+}
+
 TEST_F(SplitHarness, NetworkRespawnAndDrop)
 {
     // Destinations: key 0 at z 300, key 888 at z 150, key 999 at z 450.

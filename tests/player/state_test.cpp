@@ -77,3 +77,46 @@ TEST_F(PlayerStates, SetStateFollowsTheRowsAndTheEndStateRule)
         }
     }
 }
+
+// The body others see: the single-player body alone; elsewhere the character's model from the
+// characters' table by the character record's model index (the number itself without a record of
+// a player character), and the chosen-player model for the chosen player of a split-screen match.
+TEST_F(PlayerStates, BodyModelComesFromTheCharactersTable)
+{
+    TypeAttributes character{};
+    character.objectClass = CLASS_PLAYER;
+    PlayerControlRecord control{};
+    struct Case {
+        const char* what;
+        Play play;
+        int32_t modelIndex;   // the character record's word +12; -1 no player record
+        int32_t number;       // the player's character
+        uint8_t chosen;
+        int32_t model;
+    };
+    const Case cases[] = {
+        {"single player", Play::Single, 5, 5, 0, BODY_MODEL_SINGLE_PLAYER},
+        {"network, character 0", Play::Network, 0, 0, 0, 1120},
+        {"network, character 9", Play::Network, 9, 9, 0, 1120},
+        {"network, character 10", Play::Network, 10, 10, 0, 1121},
+        {"network, character 11", Play::Network, 11, 11, 0, 1122},
+        {"network: the record's index, not the number", Play::Network, 11, 3, 0, 1122},
+        {"network without a character record: the number", Play::Network, -1, 10, 0, 1121},
+        {"network, a number outside the table", Play::Network, -1, 40, 0, 1120},
+        {"split screen", Play::SplitScreen, 10, 10, 0, 1121},
+        {"split screen, the chosen player", Play::SplitScreen, 10, 10, 1, CHOSEN_BODY_MODEL},
+    };
+    TypeAttributes* saved = p().body.header.attributes;
+    PlayerControlRecord* savedControl = p().control;
+    for (const Case& c : cases) {
+        UsePlay(c.play);
+        character.typeWord = static_cast<int16_t>(c.modelIndex);
+        p().body.header.attributes = c.modelIndex >= 0 ? &character : nullptr;
+        p().character = c.number;
+        control.chosen = c.chosen;
+        p().control = &control;
+        EXPECT_EQ(PlayerBodyModel(&p()), c.model) << c.what;
+    }
+    p().body.header.attributes = saved;
+    p().control = savedControl;
+}

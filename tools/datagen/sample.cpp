@@ -1682,18 +1682,208 @@ uint16_t NetworkHealthGenerator(CartridgeSpec* spec)
     return static_cast<uint16_t>(spec->intelligence.size() - 1);
 }
 
-// The menus' model of a character: a figure of blocks (legs, body, arms, head) as tall as the
-// player's model, its body and arms in the character's colour.
-Bytes CharacterMenuModelIndex(const std::array<float, 6>& box, uint16_t attributes, uint8_t r, uint8_t g, uint8_t b)
+// A player character's model (the body other players see, and the menus' model): a figure of
+// blocks as tall as the player's model, its body and arms in the character's colour, two pale
+// eyes on the face it looks along (the model's -y). Its skeleton: the root, the torso on the hips
+// (body and arms), the head on the torso (the two spine nodes that bend with the look) and a leg
+// on each hip, so that the player's animations walk, jump, swim, crouch and fall.
+constexpr float FIGURE_HIPS = 92.0f;       // the hips' height: the torso's and the legs' pivots
+constexpr float FIGURE_NECK = 70.0f;       // the neck above the hips: the head's pivot
+constexpr float FIGURE_HIP_SIDE = 14.0f;   // a leg's pivot off the middle
+
+std::vector<BoneSpec> CharacterBones()
 {
+    std::vector<BoneSpec> bones(5);
+    const auto box = [&](int32_t i, float x0, float y0, float z0, float x1, float y1, float z1) {
+        BoneSpec& b = bones[static_cast<size_t>(i)];
+        b.min[0] = x0, b.min[1] = y0, b.min[2] = z0;
+        b.max[0] = x1, b.max[1] = y1, b.max[2] = z1;
+    };
+    box(0, -10.0f, -10.0f, -10.0f, 10.0f, 10.0f, 10.0f);
+    box(1, -46.0f, -16.0f, 0.0f, 46.0f, 16.0f, 68.0f);
+    box(2, -14.0f, -16.0f, 0.0f, 14.0f, 14.0f, 34.0f);
+    box(3, -9.0f, -9.0f, -FIGURE_HIPS, 9.0f, 9.0f, 0.0f);
+    box(4, -9.0f, -9.0f, -FIGURE_HIPS, 9.0f, 9.0f, 0.0f);
+    bones[0].children = {1, 3, 4};
+    bones[0].material = 7;
+    bones[1].parent = 0;
+    bones[1].children = {2};
+    bones[2].parent = 1;
+    bones[2].flags = 1;
+    bones[3].parent = 0;
+    bones[4].parent = 0;
+    return bones;
+}
+
+// One key of a character animation: the torso's lean (about x, radians; positive leans forward)
+// and lift, the head's nod, each leg's swing about x (positive swings the foot back) and their
+// spread about y (positive opens the legs).
+struct FigurePose {
+    float lean = 0.0f;
+    float lift = 0.0f;
+    float nod = 0.0f;
+    float legs[2] = {0.0f, 0.0f};
+    float spread = 0.0f;
+};
+
+std::array<float, 4> TurnX(float angle) { return {std::sin(angle * 0.5f), 0.0f, 0.0f, std::cos(angle * 0.5f)}; }
+
+// An animation of the figure over its poses; a held animation (the deaths) stays on its last key.
+Bytes FigureAnimation(const std::vector<FigurePose>& poses, bool held)
+{
+    const auto keys = static_cast<int32_t>(poses.size());
+    std::vector<std::array<float, 3>> torso;
+    std::vector<std::array<float, 4>> lean, nod, left, right;
+    for (const FigurePose& p : poses) {
+        torso.push_back({0.0f, 0.0f, FIGURE_HIPS + p.lift});
+        lean.push_back(TurnX(-p.lean));
+        nod.push_back(TurnX(-p.nod));
+        for (int32_t side = 0; side < 2; ++side) {
+            // The swing about x, then the spread about y (outward on each side).
+            const float hs = 0.5f * p.legs[side];
+            const float hy = 0.5f * (side == 0 ? -p.spread : p.spread);
+            const std::array<float, 4> q = {std::sin(hs) * std::cos(hy), std::cos(hs) * std::sin(hy),
+                                            -std::sin(hs) * std::sin(hy), std::cos(hs) * std::cos(hy)};
+            (side == 0 ? left : right).push_back(q);
+        }
+    }
+    BoneConstantSpec neck;
+    neck.translation = {0.0f, 0.0f, FIGURE_NECK};
+    BoneConstantSpec hipLeft;
+    hipLeft.translation = {-FIGURE_HIP_SIDE, 0.0f, FIGURE_HIPS};
+    BoneConstantSpec hipRight;
+    hipRight.translation = {FIGURE_HIP_SIDE, 0.0f, FIGURE_HIPS};
+    AnimationWriter w;
+    w.Keys(keys).Bone(-1, -1).Bone(0, 0).Bone(-1, 1, neck).Bone(-1, 2, hipLeft).Bone(-1, 3, hipRight);
+    w.Header(0, held ? static_cast<uint16_t>(keys - 1) : 0xFFFF, 0, 0, 15.0f);
+    w.Translation(torso).Rotation(lean).Rotation(nod).Rotation(left).Rotation(right).Codec(2);
+    return w.Build();
+}
+
+// A loop of n keys: f(phase) for phase 0 .. 1 over the loop.
+template <typename F>
+std::vector<FigurePose> FigureLoop(int32_t n, F pose)
+{
+    std::vector<FigurePose> poses;
+    for (int32_t k = 0; k < n; ++k) poses.push_back(pose(static_cast<float>(k) / static_cast<float>(n) * 6.2831853f));
+    return poses;
+}
+
+// A fall over n keys from standing into the given last pose (held there).
+std::vector<FigurePose> FigureFall(int32_t n, const FigurePose& end)
+{
+    std::vector<FigurePose> poses;
+    for (int32_t k = 0; k < n; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(n - 1);
+        const float e = t * t;   // slow at first, then faster into the ground
+        FigurePose p;
+        p.lean = end.lean * e;
+        p.lift = end.lift * e;
+        p.nod = end.nod * t;
+        p.legs[0] = end.legs[0] * t;
+        p.legs[1] = end.legs[1] * t;
+        poses.push_back(p);
+    }
+    return poses;
+}
+
+// The player's animation keys the figure has (ascending) and their animations.
+struct FigureKeyed {
+    int32_t key;
+    Bytes animation;
+};
+
+std::vector<FigureKeyed> CharacterAnimations()
+{
+    const auto idle = FigureAnimation(FigureLoop(30, [](float a) {
+        FigurePose p;
+        p.lift = 1.5f * std::sin(a);
+        p.nod = 0.04f * std::sin(a);
+        return p;
+    }), false);
+    const auto walk = [](float swing, float lean, float direction) {
+        return FigureAnimation(FigureLoop(16, [=](float a) {
+            FigurePose p;
+            p.lean = lean;
+            p.lift = 4.0f * std::fabs(std::sin(a)) - 2.0f;
+            p.legs[0] = direction * swing * std::sin(a);
+            p.legs[1] = -direction * swing * std::sin(a);
+            return p;
+        }), false);
+    };
+    const auto sidestep = FigureAnimation(FigureLoop(12, [](float a) {
+        FigurePose p;
+        p.spread = 0.3f * std::fabs(std::sin(a));
+        p.lift = 3.0f * std::fabs(std::sin(a)) - 3.0f;
+        return p;
+    }), false);
+    FigurePose tucked;
+    tucked.lean = 0.15f;
+    tucked.legs[0] = tucked.legs[1] = -0.6f;
+    const auto jump = FigureAnimation({tucked, tucked}, false);
+    const auto swim = FigureAnimation(FigureLoop(20, [](float a) {
+        FigurePose p;
+        p.lean = 1.2f;
+        p.nod = -0.6f;
+        p.legs[0] = 0.3f * std::sin(a);
+        p.legs[1] = -0.3f * std::sin(a);
+        return p;
+    }), false);
+    const auto crouch = [](float swing) {
+        return FigureAnimation(FigureLoop(16, [=](float a) {
+            FigurePose p;
+            p.lean = 0.3f;
+            p.lift = -30.0f;
+            p.legs[0] = -0.9f + swing * std::sin(a);
+            p.legs[1] = -0.9f - swing * std::sin(a);
+            return p;
+        }), false);
+    };
+    FigurePose sliding;
+    sliding.lean = -0.3f;
+    sliding.lift = -10.0f;
+    sliding.legs[0] = sliding.legs[1] = -0.5f;
+    const auto slide = FigureAnimation({sliding, sliding}, false);
+    FigurePose backwards;   // falls on its back, legs thrown up
+    backwards.lean = -1.45f;
+    backwards.lift = -70.0f;
+    backwards.nod = 0.3f;
+    backwards.legs[0] = -1.2f;
+    backwards.legs[1] = -0.9f;
+    FigurePose forwards;   // falls on its face
+    forwards.lean = 1.45f;
+    forwards.lift = -70.0f;
+    forwards.nod = -0.3f;
+    forwards.legs[0] = 0.9f;
+    forwards.legs[1] = 1.1f;
+    const auto fallBack = FigureAnimation(FigureFall(12, backwards), true);
+    const auto fallForward = FigureAnimation(FigureFall(12, forwards), true);
+    return {{1, idle},           {20, idle},          {2010, walk(0.55f, 0.1f, -1.0f)}, {2015, walk(0.4f, -0.05f, 1.0f)},
+            {2030, jump},        {2040, jump},        {2050, sidestep},                 {2060, sidestep},
+            {2210, swim},        {2215, swim},        {2600, crouch(0.0f)},             {2610, crouch(0.3f)},
+            {2615, crouch(0.3f)}, {2620, slide},      {2630, slide},                    {2900, idle},
+            {2910, idle},        {7000, fallBack},    {7005, fallForward},              {7010, fallBack},
+            {7011, fallBack},    {7020, fallForward}, {7021, fallForward},              {7100, fallBack},
+            {7101, fallForward}, {7200, fallBack},    {7201, fallForward},              {7400, fallBack},
+            {7500, fallForward}, {7505, fallBack}};
+}
+
+Bytes CharacterModelIndex(const std::array<float, 6>& box, uint16_t attributes, uint8_t r, uint8_t g, uint8_t b)
+{
+    const uint8_t eye[3] = {240, 240, 200};
     const std::vector<ModelBlock> figure = {
-        {9, 9, 0, 92, {70, 60, 50}, 0, -14.0f, 0.0f}, {9, 9, 0, 92, {70, 60, 50}, 0, 14.0f, 0.0f},
-        {28, 16, 92, 160, {r, g, b}, 0},               {8, 8, 96, 158, {r, g, b}, 0, -38.0f, 0.0f},
-        {8, 8, 96, 158, {r, g, b}, 0, 38.0f, 0.0f},    {14, 14, 162, 196, {225, 185, 150}, 0}};
-    const std::vector<int32_t> keys = {100, 200, 300};
+        {9, 9, -FIGURE_HIPS, 0, {70, 60, 50}, 3},       {9, 9, -FIGURE_HIPS, 0, {70, 60, 50}, 4},
+        {28, 16, 0, 68, {r, g, b}, 1},                  {8, 8, 4, 66, {r, g, b}, 1, -38.0f, 0.0f},
+        {8, 8, 4, 66, {r, g, b}, 1, 38.0f, 0.0f},       {14, 14, 0, 34, {225, 185, 150}, 2},
+        {3, 2, 18, 24, {eye[0], eye[1], eye[2]}, 2, -6.0f, -14.0f},
+        {3, 2, 18, 24, {eye[0], eye[1], eye[2]}, 2, 6.0f, -14.0f}};
+    std::vector<int32_t> keys;
     std::vector<Bytes> animations;
-    for (size_t i = 0; i < keys.size(); ++i) animations.push_back(StillAnimation(2));
-    return BlockModelIndex(box, attributes, keys, BlockModelGeometry({figure, figure}), animations);
+    for (const FigureKeyed& k : CharacterAnimations()) {
+        keys.push_back(k.key);
+        animations.push_back(k.animation);
+    }
+    return BlockModelIndex(box, attributes, keys, BlockModelGeometry({figure, figure}, CharacterBones()), animations);
 }
 
 // A creature's model: legs, a body and a head of blocks standing on its feet, about as tall as its
@@ -1725,8 +1915,8 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         int32_t kind;        // 0 animated, 1 static, 2 simple, 3 static with events, 4 shimmering static
         uint16_t attributes;
     };
-    // The menus' character models (1120 for characters 0 to 9, 1121 and 1122) come last: figures
-    // of blocks in three colours.
+    // The characters' models (1120 for characters 0 to 9, 1121 and 1122: the bodies of network and
+    // split-screen players and the menus' models) come last: figures of blocks in three colours.
     // Kind 5: a world object whose model has its class's animation keys (after the others: the
     // health pickup 1701 the crate drops and the generator makes, a generator, a crate, a turret
     // and a lift).
@@ -1764,7 +1954,7 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
         } else if (t.kind == 0 && t.id >= 1120 && t.id <= 1122) {
             static constexpr uint8_t colours[3][3] = {{60, 90, 200}, {60, 170, 80}, {200, 60, 50}};
             const uint8_t* c = colours[t.id - 1120];
-            type.objectIndex = CharacterMenuModelIndex(playerBox, t.attributes, c[0], c[1], c[2]);
+            type.objectIndex = CharacterModelIndex(playerBox, t.attributes, c[0], c[1], c[2]);
         } else if (t.kind == 0 && t.id == 11) {
             type.objectIndex = AnimObjectIndex(playerBox, t.attributes, 1.0f, {100, 200, 200, 300});
         } else if (t.kind == 0) type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300});
@@ -2225,7 +2415,9 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     arena.animatedInstances = AnimatedInstancesEntry({start});
     // The cells' own side in world units: the network levels' floors are drawn over the whole mesh.
     constexpr float FIELD_CELL = 15.0f;
-    constexpr float NETWORK_FLOOR_REACH = 900.0f;
+    // The floors reach past the view's far plane (1024 in levels without a fog record of their
+    // own) from anywhere inside the walls, so that the ground runs on into the fog in every heading.
+    constexpr float NETWORK_FLOOR_REACH = 1080.0f;
     constexpr float NETWORK_FLOOR_TILE = 60.0f;
     if (networkStarts) {
         // The network arena's floor in sand-coloured flagstones, drawn out to the view's reach
@@ -2362,10 +2554,15 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     const uint8_t directional[3] = {255, 235, 200};
     const uint8_t ambient[3] = {90, 90, 110};
     const int8_t direction[3] = {-42, 100, -36};
-    // The hub has level fog (flag 4): distant scenery fades into its rooms' fog colours.
+    // The hub has level fog (flag 4): distant scenery fades into its rooms' fog colours. So do the
+    // network levels' open floors, into the default fog colour before the far plane: without it
+    // the ground stopped short at the far plane and left a band of nothing below the horizon.
     constexpr uint8_t LEVEL_FOG = 0x4;
-    for (LevelSpec& level : spec->levels)
-        level.levelInfo = LevelInfoRecord(directional, ambient, level.name == "sample hub" ? LEVEL_FOG : 0, direction);
+    for (LevelSpec& level : spec->levels) {
+        const bool fogged = level.name == "sample hub" ||
+                            (networkStarts && (level.name == "sample arena" || level.name == "sample flag field"));
+        level.levelInfo = LevelInfoRecord(directional, ambient, fogged ? LEVEL_FOG : 0, direction);
+    }
     // The cut-scenes: flights over the hub.
     spec->cinemas = SampleCinemas();
     // The weapons the player holds, for built-in demo 2's weapon steps and flames.
