@@ -82,6 +82,7 @@ int32_t s_CinemaPlayedLastPass = 0;
 int32_t s_SoundPassCount = 0;
 int32_t s_LastReleasedSet = -1;
 int32_t s_SubmittedFrames = 0;
+double s_GameTimeMs = 0.0;   // the game time the frame steps stepped by (their ticks), in ms
 int32_t s_LastTextureResets = 0;
 int32_t s_LastLoggedMode = -1;
 ModeLogEntry s_ModeLog[MODE_LOG_ENTRIES];
@@ -357,6 +358,7 @@ void GameLoopStart(GameState* state)
     s_SoundPassCount = 0;
     s_LastReleasedSet = -1;
     s_SubmittedFrames = 0;
+    s_GameTimeMs = 0.0;
     s_LastLoggedMode = -1;
     s_ModeLogCount = 0;
     GameModesReset();
@@ -570,8 +572,11 @@ void FrameStep(GameState* state)
     state->paused = paused;
 
     ComputeFrameTime(state, measuredTicks);
+    const float frameTicks = g_FrameTicks;
     CacheFrameTick();
     RenderFrame(state);
+    // The game time counts on after the frame's build, which reads it as the time before the frame.
+    s_GameTimeMs += static_cast<double>(frameTicks) * 1000.0 / TICKS_PER_SECOND;
     AdvancePlayClock(state);
 
     if (MenuCountOpen(&g_MenuPages) == 0 && CinemaCameraActive() != 0 && CinemaCurrentKey() == 120) {
@@ -790,6 +795,8 @@ void FlipLightBuffer() { FlipLightTable(); }
 
 int32_t LastReleasedFrameSet() { return s_LastReleasedSet; }
 int32_t SubmittedFrameCount() { return s_SubmittedFrames; }
+
+int64_t GameTimeMs() { return static_cast<int64_t>(s_GameTimeMs); }
 
 int32_t ModeLogCount() { return s_ModeLogCount; }
 void SetModeTrace(int32_t on) { s_ModeTrace.store(on != 0 ? 1 : 0); }

@@ -123,6 +123,9 @@ constexpr uint16_t PAD_DOWN = 0x0400;
 constexpr uint16_t PAD_LEFT = 0x0200;
 constexpr uint16_t PAD_RIGHT = 0x0100;
 constexpr int32_t STEP_GAP = 12;
+// A frame's game time at 30 frames a second (the headless drivers' 33 ms, plus the one the frame
+// loop adds), for walks timed in game time.
+constexpr int32_t FRAME_GAME_MS = 34;
 constexpr int32_t PAGE_GAP = 30;
 constexpr int32_t TAP_HOLD = 2;
 constexpr uint8_t CONSOLE_KEY = 0x29;   // bound to the console function by default
@@ -137,12 +140,19 @@ constexpr int32_t MAP_OPEN_GAP = 40;
 class MenuWalker {
 public:
     MenuWalker() { AttachSampleTestPad(script_); }
+    // With gameClock the lines are timed in game time, each frame counted as the FRAME_GAME_MS a
+    // frame lasts at 30 frames a second, so the walk keeps its pace at any frame rate.
+    explicit MenuWalker(bool gameClock) : gameClock_(gameClock)
+    {
+        AttachSampleTestPad(script_);
+        if (gameClock_) script_.GameClock();
+    }
 
     // A tap at the current frame, then the gap.
     MenuWalker& Tap(uint16_t buttons, int32_t gap = STEP_GAP, int32_t times = 1)
     {
         for (int32_t i = 0; i < times; ++i) {
-            script_.Pad(frame_, buttons, 0, 0).Pad(frame_ + TAP_HOLD, 0, 0, 0);
+            script_.Pad(At(frame_), buttons, 0, 0).Pad(At(frame_ + TAP_HOLD), 0, 0, 0);
             frame_ += gap;
         }
         return *this;
@@ -156,11 +166,11 @@ public:
     // The console key, then each line typed and entered with Return.
     MenuWalker& Console(std::initializer_list<const char*> lines)
     {
-        script_.Key(frame_, CONSOLE_KEY, true).Key(frame_ + TAP_HOLD, CONSOLE_KEY, false);
+        script_.Key(At(frame_), CONSOLE_KEY, true).Key(At(frame_ + TAP_HOLD), CONSOLE_KEY, false);
         frame_ += STEP_GAP;
         for (const char* line : lines) {
-            script_.Type(frame_, line);
-            script_.Key(frame_ + TAP_HOLD, RETURN_KEY, true).Key(frame_ + 2 * TAP_HOLD, RETURN_KEY, false);
+            script_.Type(At(frame_), line);
+            script_.Key(At(frame_ + TAP_HOLD), RETURN_KEY, true).Key(At(frame_ + 2 * TAP_HOLD), RETURN_KEY, false);
             frame_ += STEP_GAP;
         }
         return *this;
@@ -168,21 +178,21 @@ public:
     // A keyboard key tapped (held for two frames), then the gap.
     MenuWalker& Key(uint8_t scanCode, int32_t gap = STEP_GAP)
     {
-        script_.Key(frame_, scanCode, true).Key(frame_ + TAP_HOLD, scanCode, false);
+        script_.Key(At(frame_), scanCode, true).Key(At(frame_ + TAP_HOLD), scanCode, false);
         frame_ += gap;
         return *this;
     }
     // The pad's stick held over for a number of frames, then let go.
     MenuWalker& Stick(int32_t x, int32_t y, int32_t frames)
     {
-        script_.Pad(frame_, 0, x, y).Pad(frame_ + frames, 0, 0, 0);
+        script_.Pad(At(frame_), 0, x, y).Pad(At(frame_ + frames), 0, 0, 0);
         frame_ += frames;
         return *this;
     }
     // Pad buttons held for a number of frames, then released.
     MenuWalker& Hold(uint16_t buttons, int32_t frames)
     {
-        script_.Pad(frame_, buttons, 0, 0).Pad(frame_ + frames, 0, 0, 0);
+        script_.Pad(At(frame_), buttons, 0, 0).Pad(At(frame_ + frames), 0, 0, 0);
         frame_ += frames;
         return *this;
     }
@@ -194,6 +204,9 @@ public:
     std::string Text() const { return script_.Text(); }
 
 private:
+    int32_t At(int32_t frame) const { return gameClock_ ? frame * FRAME_GAME_MS : frame; }
+
+    bool gameClock_ = false;
     PadScriptWriter script_;
     int32_t frame_ = DEMO_RETURN_FRAME;
 };
@@ -2475,7 +2488,7 @@ std::string SampleHuntPadScript()
     // From the start the hub's running creature stands some 18 degrees to the left: a short push
     // of the stick turns the player onto it. Then the bow, two steps up the weapons from the tusk
     // (A in play), its string drawn half a second and let go every two seconds, fifteen arrows in
-    // all.
+    // all. Timed in game time, so that it plays the same fight at any frame rate.
     constexpr uint16_t PAD_WEAPON_UP = PAD_A;
     constexpr int32_t WEAPON_GAP = 20;
     constexpr int32_t TURN_LEFT = -20;
@@ -2483,7 +2496,7 @@ std::string SampleHuntPadScript()
     constexpr int32_t DRAW_FRAMES = 15;
     constexpr int32_t SHOT_GAP = 60;
     constexpr int32_t ARROWS = 15;
-    MenuWalker s;
+    MenuWalker s(true);
     IntoANewGame(s, LEVEL_START_GAP + PAGE_GAP);
     s.Note("turned toward the running creature").Stick(TURN_LEFT, 0, TURN_FRAMES).Wait(PAGE_GAP - TURN_FRAMES);
     s.Note("the bow chosen").Tap(PAD_WEAPON_UP, WEAPON_GAP, 2).Wait(SHOT_GAP);
