@@ -82,6 +82,10 @@ int32_t s_CinemaPlayedLastPass = 0;
 int32_t s_SoundPassCount = 0;
 int32_t s_LastReleasedSet = -1;
 int32_t s_SubmittedFrames = 0;
+// The any-pad held masks latched by the frames since the last update pass: the mode update
+// handlers run on every other pass, and a button held for one frame between two of them (a tap at
+// a low frame rate) still reaches them.
+uint32_t s_HeldSinceUpdate = 0;
 double s_GameTimeMs = 0.0;   // the game time the frame steps stepped by (their ticks), in ms
 int32_t s_LastTextureResets = 0;
 int32_t s_LastLoggedMode = -1;
@@ -359,6 +363,7 @@ void GameLoopStart(GameState* state)
     s_LastReleasedSet = -1;
     s_SubmittedFrames = 0;
     s_GameTimeMs = 0.0;
+    s_HeldSinceUpdate = 0;
     s_LastLoggedMode = -1;
     s_ModeLogCount = 0;
     GameModesReset();
@@ -447,6 +452,8 @@ bool GameLoopPass(GameState* state)
 
     if (slot->state == 1) {
         PendingRestoreTick();
+        g_AnyPad.latchedHeld |= s_HeldSinceUpdate;
+        s_HeldSinceUpdate = 0;
         GameModeRow(state->currentMode).update(state);
     }
     if (state->currentMode != MODE_TRANSITION) {
@@ -625,6 +632,7 @@ void RenderFrame(GameState* state)
     PadTrackPakChanges();
     ViewsLayout(&g_Views);
     GatherControllers(state);
+    s_HeldSinceUpdate |= g_AnyPad.latchedHeld;
 
     GameModeRow(state->currentMode).draw(state);
 
