@@ -1300,15 +1300,18 @@ constexpr FirearmShot kFirearmShots[] = {
 // the release (key 20210) when fire is let go.
 constexpr FirearmShot kReleaseShots[] = {{1204, 86}};
 // The tusk and the long knife strike in their swing (key 20210): a swish, then a blow that hurts
-// what stands within reach in front of the player (10 points, within 30 units of the blade; the
-// blow lands near the body, as a melee weapon's does).
+// what stands within reach in front of the player (10 points). The blow lands near the body, as a
+// melee weapon's does (pulled three quarters of the way back from the blade), and reaches 60 units
+// from there: a creature that stands against the player (its middle some 55 to 70 units from his)
+// is struck. The weapon actor's scale (0.5) scales the reach its event carries.
 constexpr int16_t kMeleeWeapons[] = {1201, 1202};
 constexpr int32_t WEAPON_FIRE_EVENT = 11;
 constexpr int32_t WEAPON_FIRST_FIRE_KEY = 675570;
 constexpr int32_t WEAPON_RELEASE_KEY = 20210;
 constexpr int32_t MELEE_BLOW_EVENT = 3;
 constexpr int32_t MELEE_BLOW_DAMAGE = 10 * 256;
-constexpr float MELEE_BLOW_REACH = 30.0f;
+constexpr float MELEE_BLOW_REACH = 60.0f;
+constexpr float WEAPON_ACTOR_SCALE = 0.5f;
 constexpr int32_t SOUND_MELEE_SWING = 470;
 
 // A still animation of the given keys carrying the events given (a held trigger re-enters the
@@ -1348,7 +1351,7 @@ Bytes MeleeSwingAnimation(int32_t bones, const float modelOffset[3])
     blow.id = MELEE_BLOW_EVENT;
     const GeometryVertex tip = InHandVertex(modelOffset, 8.0f, -10.0f, -80.0f);
     blow.offset = {static_cast<float>(tip.x), static_cast<float>(tip.z), static_cast<float>(tip.y)};
-    blow.parameter1 = MELEE_BLOW_DAMAGE << 16 | static_cast<int32_t>(MELEE_BLOW_REACH / 0.04f);
+    blow.parameter1 = MELEE_BLOW_DAMAGE << 16 | static_cast<int32_t>(MELEE_BLOW_REACH / WEAPON_ACTOR_SCALE / 0.04f);
     return WeaponEventAnimation(bones, 6, {swish, blow});
 }
 
@@ -1718,8 +1721,23 @@ Bytes CreatureModelIndex(const std::array<float, 6>& box, uint16_t attributes, b
         {6, 7, 0, 30, {d0, d1, d2}, 0, -10.0f, 0.0f}, {6, 7, 0, 30, {d0, d1, d2}, 0, 10.0f, 0.0f},
         {18, 12, 28, 62, {c0, c1, c2}, 0},            {11, 11, 62, 86, {c0, c1, c2}, 0},
         {3, 2, 72, 78, {240, 240, 200}, 0, -5.0f, -11.0f}, {3, 2, 72, 78, {240, 240, 200}, 0, 5.0f, -11.0f}};
+    // A node box around each block (on the root, as the blocks ride it), tested whichever skin is
+    // drawn: an arrow that strikes the figure strikes a part of it, in full, as the bosses' parts
+    // are struck. Without them a shot met only the model box, whose faces lie beyond the
+    // creature's radius, where a hit's fall-off leaves nothing.
+    std::vector<NodeBoxSpec> nodes;
+    for (const ModelBlock& b : figure) {
+        NodeBoxSpec n;
+        n.mask = 0x3;
+        n.partMask = 1;
+        n.bone = static_cast<int32_t>(b.bone);
+        n.box = {b.centreX - b.halfX, b.centreY - b.halfY, b.bottom, b.centreX + b.halfX, b.centreY + b.halfY, b.top};
+        n.factor = 0.0f;
+        for (float v : n.box) n.factor = std::max(n.factor, std::abs(v));
+        nodes.push_back(n);
+    }
     return BlockModelIndex(box, attributes, SampleCreatureKeys(), BlockModelGeometry({figure, figure}, SampleBones()),
-                           SampleCreatureAnimations());
+                           SampleCreatureAnimations(), nodes);
 }
 
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
@@ -1761,11 +1779,16 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // network height 199.68 x 0.9 x the eye factor 0.9: 161.7 units), so that a shot aimed level
     // from one player's eyes strikes another's body.
     const std::array<float, 6> playerBox = {-30.0f, -30.0f, 0.0f, 30.0f, 30.0f, 200.0f};
+    // The creatures' box, around the figure they are drawn as: 90 up from their feet (model space
+    // is z up), 30 to each side. Shots strike it and its drawing is culled by it; as the others'
+    // box (y taken for up) it lay half under the floor and reached 90 behind the creature, so an
+    // arrow loosed at a creature's body flew over it.
+    const std::array<float, 6> creatureBox = {-30.0f, -30.0f, 0.0f, 30.0f, 30.0f, 90.0f};
     for (const Type& t : types) {
         ObjectTypeSpec type;
         type.id = t.id;
         if (t.kind == 0 && (t.id == 101 || t.id == 102)) {
-            type.objectIndex = CreatureModelIndex(box, t.attributes, t.id == 102);
+            type.objectIndex = CreatureModelIndex(creatureBox, t.attributes, t.id == 102);
         } else if (t.kind == 0 && t.id == 501) {
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
