@@ -1904,15 +1904,17 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     PutField(&pitCreature, 88, &volleyReach, 4);
     PutField(&pitCreature, 132, &groundVariant, 2);
     // The second creature runs at its goal (2010 with root travel), strikes (melee 4000 within
-    // 110, +76 and +126, its blow carrying area damage), follows a blow that connects with its
+    // 96, +76 and +126, its blow carrying area damage), follows a blow that connects with its
     // combo and recovers (5000, mask +136), and picks up throwables on the ground (0x40 at +72;
-    // key 10000). Its goal is the player's body less both radii (55). A run ends 102.4 short of
-    // the goal and a waiting creature runs again only past 204.8, so a blow of a reach below 102.4
-    // would never be struck at a player who stands still; 110 strikes once a run has ended, but
-    // not from where it stands (135 from its goal at the player's start), so a new player is not
-    // struck before he has moved.
+    // key 10000). Its goal is the player's body less both radii (55). Woken at the start, it
+    // stands 135 from its goal there: it waits (a waiting creature runs again only past 204.8),
+    // or, when it has chosen the player as its goal by the end of its wake (which depends on the
+    // frame its turn to choose comes round), it runs until it is 102.4 short of the goal, a run
+    // of 4 units a tick stopping at most one frame's step (4 units at 15 frames a second) inside
+    // that. Its blow reaches less than that, so a player who stands still is never struck,
+    // whichever it does, at any frame rate; one who comes on to 130 of it is.
     IntelligenceSpec runner = record(1, 0x1, 25.0f, 80.0f);
-    const float meleeReach = 110.0f;
+    const float meleeReach = 96.0f;
     const uint32_t picksUp = 0x40;
     PutField(&runner, 72, &picksUp, 4);
     PutField(&runner, 76, &meleeReach, 4);
