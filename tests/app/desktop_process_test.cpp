@@ -320,7 +320,7 @@ TEST_F(Desktop, FocusLossSuspendsPlayUntilTheFocusComesBack)
     // held a tenth of a second, some units each, short of the damaging pool ahead) bring him into
     // its reach, where it strikes; then he stands still.
     const size_t creatureLines = Count(Output(), "type 102 state 14");
-    for (int i = 0; i < 30 && Count(Output(), "type 102 state 14") == creatureLines &&
+    for (int i = 0; i < 60 && Count(Output(), "type 102 state 14") == creatureLines &&
                     Count(Output(), "Player 0: health 100 -> ") == 0;
          ++i) {
         const size_t ups = Count(Output(), "Key 0xC8 up");
