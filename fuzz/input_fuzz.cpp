@@ -50,8 +50,13 @@ void FuzzPadScript(const std::vector<uint8_t>& bytes)
     std::vector<PadScriptError> errors;
     ParsePadScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), lines, errors);
     int32_t last = -1;
+    // One clock times every timed line of a script.
+    const PadScriptLine* firstTimed = nullptr;
     for (const PadScriptLine& l : lines) {
         FuzzCheck(l.frame >= last || l.kind == PadScriptKind::Joystick);
+        if (l.kind != PadScriptKind::Joystick && firstTimed == nullptr)
+            firstTimed = &l;
+        FuzzCheck(l.kind == PadScriptKind::Joystick || l.clock == firstTimed->clock);
         if (l.kind != PadScriptKind::Joystick)
             last = l.frame;
         FuzzCheck(l.pad >= 0 && l.pad < LOCAL_PLAYERS);

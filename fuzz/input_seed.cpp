@@ -27,4 +27,7 @@ SEED_ROUTINE(InputSeeds)
         .JoyHat(6, 0, 1, 9000);
     seeds.Put("input_fuzz", "script", script.Build(), 2);
     seeds.Put("input_fuzz", "demo-script", datagen::DemoPadScript(), 2);
+    datagen::PadScriptWriter timed;
+    timed.Joystick("Pad #1", "Pad", 0x27, 8, 1).GameClock().Pad(0, 0x2000, 0, 0).Pad(10, 0, 0, 0).Key(500, 0x01, true);
+    seeds.Put("input_fuzz", "game-clock-script", timed.Build(), 2);
 }

@@ -92,7 +92,9 @@ shot_status=0
 
 # The hunt in a short run of its own (pads/hunt.txt): "new game", the player turned toward the
 # hub's running creature, the bow raised and an arrow loosed every two seconds until it falls; the
-# actor log keeps the creature's wounds and fall, every 20th frame is kept.
+# actor log keeps the creature's wounds and fall, every 20th frame is kept. The script is timed in
+# game time, so the same hunt plays again at 15 frames a second (-MaxFramerate 15, every 10th
+# frame kept), as on a slow desktop.
 hunt=$run/hunt
 fresh_copy "$hunt"
 hunt_status=0
@@ -102,6 +104,16 @@ hunt_status=0
     ULMAR2_ACTOR_LOG="$root/$hunt/actors.log" ULMAR2_FRAMES=${HUNT_FRAMES:-1600} VIDEO_SOFT_EVERY=20 \
     VIDEO_SOFT_DIR="$root/$hunt/frames" timeout -k 5 300 "$root/build/src/app/ulmar2" -SkipConfig >ulmar2.log 2>&1
 ) || hunt_status=$?
+hunt15=$run/hunt15
+fresh_copy "$hunt15"
+hunt15_status=0
+(
+  cd "$hunt15"
+  ULMAR2_VIDEO=headless ULMAR2_INSTANCE="-hunt15-$$" ULMAR2_PAD_SCRIPT=pads/hunt.txt \
+    ULMAR2_ACTOR_LOG="$root/$hunt15/actors.log" ULMAR2_FRAMES=${HUNT15_FRAMES:-800} VIDEO_SOFT_EVERY=10 \
+    VIDEO_SOFT_DIR="$root/$hunt15/frames" timeout -k 5 300 "$root/build/src/app/ulmar2" -SkipConfig \
+    -MaxFramerate 15 >ulmar2.log 2>&1
+) || hunt15_status=$?
 
 # The benchmark: -GameIndex skips the launcher and plays the built-in demos at once; every frame
 # shows the benchmark and average lines; after one lap it writes FPS.TXT and quits by itself (the
@@ -322,14 +334,21 @@ if press is not None and release is not None and os.path.exists(name(release - 2
     print('  bow released at frame %d; the arrow and its trail show in %d frame(s): %s' %
           (release, len(seen), ', '.join('frame%06d.png (%d px)' % s for s in seen) or 'none'))
 PY
-# The hunt: the running creature's (type 102) wounds from the arrows and its fall (state 60 fades it).
+# The hunts: the running creature's (type 102) wounds from the arrows and its fall (state 60 fades
+# it), and whether it struck the player, at 30 and at 15 frames a second.
+hunt_report() {
+  awk '$1 == "actor" && $3 == "built:" && $5 == 102 { runner = $2 }
+       runner != "" && $2 == runner && $3 == "damage:" { hits++; health = $NF }
+       runner != "" && $3 == "damage:" && $5 == runner { blows++ }
+       runner != "" && $2 == runner && $3 == "state" && $6 == 60 { fell = $NF }
+       END { if (runner == "") { print "  no running creature built"; exit }
+             printf "  the running creature took %d wound(s), health now %d, and dealt %d blow(s); %s\n", hits,
+                    health, blows, fell != "" ? "it fell at frame " fell : "it still stands" }' "$1" 2>/dev/null || true
+}
 echo "hunt run (pads/hunt.txt): $root/$hunt/ulmar2.log, actor log $root/$hunt/actors.log, frames in $root/$hunt/frames (exit code $hunt_status)"
-awk '$1 == "actor" && $3 == "built:" && $5 == 102 { runner = $2 }
-     runner != "" && $2 == runner && $3 == "damage:" { hits++; health = $NF }
-     runner != "" && $2 == runner && $3 == "state" && $6 == 60 { fell = $NF }
-     END { if (runner == "") { print "  no running creature built"; exit }
-           printf "  the running creature took %d wound(s), health now %d; %s\n", hits, health,
-                  fell != "" ? "it fell at frame " fell : "it still stands" }' "$hunt/actors.log" 2>/dev/null || true
+hunt_report "$hunt/actors.log"
+echo "the same hunt at 15 frames a second: $root/$hunt15/ulmar2.log, actor log $root/$hunt15/actors.log, frames in $root/$hunt15/frames (exit code $hunt15_status)"
+hunt_report "$hunt15/actors.log"
 pngs=$(find "$run/frames" -name '*.png' | wc -l)
 echo "frames: $pngs PNG files in $root/$run/frames (every ${VIDEO_SOFT_EVERY:-10}th frame, from Video_Soft)"
 # The play frames (from frame 1100, after the title menu's "start game"): the share of each

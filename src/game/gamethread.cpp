@@ -82,6 +82,11 @@ int32_t s_CinemaPlayedLastPass = 0;
 int32_t s_SoundPassCount = 0;
 int32_t s_LastReleasedSet = -1;
 int32_t s_SubmittedFrames = 0;
+// The any-pad held masks latched by the frames since the last update pass: the mode update
+// handlers run on every other pass, and a button held for one frame between two of them (a tap at
+// a low frame rate) still reaches them.
+uint32_t s_HeldSinceUpdate = 0;
+double s_GameTimeMs = 0.0;   // the game time the frame steps stepped by (their ticks), in ms
 int32_t s_LastTextureResets = 0;
 int32_t s_LastLoggedMode = -1;
 ModeLogEntry s_ModeLog[MODE_LOG_ENTRIES];
@@ -357,6 +362,8 @@ void GameLoopStart(GameState* state)
     s_SoundPassCount = 0;
     s_LastReleasedSet = -1;
     s_SubmittedFrames = 0;
+    s_GameTimeMs = 0.0;
+    s_HeldSinceUpdate = 0;
     s_LastLoggedMode = -1;
     s_ModeLogCount = 0;
     GameModesReset();
@@ -445,6 +452,8 @@ bool GameLoopPass(GameState* state)
 
     if (slot->state == 1) {
         PendingRestoreTick();
+        g_AnyPad.latchedHeld |= s_HeldSinceUpdate;
+        s_HeldSinceUpdate = 0;
         GameModeRow(state->currentMode).update(state);
     }
     if (state->currentMode != MODE_TRANSITION) {
@@ -570,8 +579,11 @@ void FrameStep(GameState* state)
     state->paused = paused;
 
     ComputeFrameTime(state, measuredTicks);
+    const float frameTicks = g_FrameTicks;
     CacheFrameTick();
     RenderFrame(state);
+    // The game time counts on after the frame's build, which reads it as the time before the frame.
+    s_GameTimeMs += static_cast<double>(frameTicks) * 1000.0 / TICKS_PER_SECOND;
     AdvancePlayClock(state);
 
     if (MenuCountOpen(&g_MenuPages) == 0 && CinemaCameraActive() != 0 && CinemaCurrentKey() == 120) {
@@ -620,6 +632,7 @@ void RenderFrame(GameState* state)
     PadTrackPakChanges();
     ViewsLayout(&g_Views);
     GatherControllers(state);
+    s_HeldSinceUpdate |= g_AnyPad.latchedHeld;
 
     GameModeRow(state->currentMode).draw(state);
 
@@ -790,6 +803,8 @@ void FlipLightBuffer() { FlipLightTable(); }
 
 int32_t LastReleasedFrameSet() { return s_LastReleasedSet; }
 int32_t SubmittedFrameCount() { return s_SubmittedFrames; }
+
+int64_t GameTimeMs() { return static_cast<int64_t>(s_GameTimeMs); }
 
 int32_t ModeLogCount() { return s_ModeLogCount; }
 void SetModeTrace(int32_t on) { s_ModeTrace.store(on != 0 ? 1 : 0); }

@@ -89,6 +89,10 @@ void FlipLightBuffer();
 int32_t LastReleasedFrameSet();
 // Frames handed to the driver since the loop started.
 int32_t SubmittedFrameCount();
+// The game time the frame steps stepped by since the loop started, in ms: their ticks (a cut-scene's
+// real time, a demo's recorded frames) summed, whatever the frame rate and whether the game was
+// paused. The pad script's other clock.
+int64_t GameTimeMs();
 
 // Mode log: every change of the current mode seen at the end of a pass.
 struct ModeLogEntry {

@@ -51,6 +51,7 @@ void FillInputHooks()
     i.anyMenuOpen = IsAnyMenuOpen;
     i.netConnectErrorShown = NetConnectErrorShown;
     i.submittedFrameCount = SubmittedFrameCount;
+    i.gameTimeMs = GameTimeMs;
     i.horizontalSensitivity = GetHorizontalSensitivity;
     i.verticalSensitivity = GetVerticalSensitivity;
     i.musicVolumeStep = GetMusicVolumeStep;

@@ -10,6 +10,7 @@ constexpr int32_t LINE_SIZE = 100;
 char s_Line[LINE_SIZE] = {};
 
 int32_t Never() { return 0; }
+int64_t NoTime() { return 0; }
 void Nothing() {}
 void NoStep(int32_t /*step*/) {}
 uint8_t NoSwitch() { return 0; }   // and no sensitivity
@@ -32,6 +33,7 @@ constinit InputHooks g_InputHooks = {
     .anyMenuOpen = Never,
     .netConnectErrorShown = Never,
     .submittedFrameCount = Never,
+    .gameTimeMs = NoTime,
     .horizontalSensitivity = NoSwitch,
     .verticalSensitivity = NoSwitch,
     .musicVolumeStep = Never,

@@ -21,6 +21,7 @@ struct InputHooks {
     int32_t (*anyMenuOpen)();            // a menu page is open anywhere
     int32_t (*netConnectErrorShown)();   // the network connect mode shows its error
     int32_t (*submittedFrameCount)();    // frames handed to the render driver (the pad script's clock)
+    int64_t (*gameTimeMs)();             // the game time the frame steps stepped by, in ms (its other clock)
     // ---- The settings pages: sensitivities 0..255, volume steps, the stereo switch
     uint8_t (*horizontalSensitivity)();
     uint8_t (*verticalSensitivity)();

@@ -1,5 +1,6 @@
 // padscript.cpp -- the pad script of headless runs: its joysticks are attached at load, its timed
-// lines feed the devices and the local pad states when the submitted frames reach them.
+// lines feed the devices and the local pad states when the submitted frames, or the game time
+// they stepped by, reach them.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -119,9 +120,25 @@ void InputScriptStep()
     if (!s_Active) {
         return;
     }
-    const int32_t frame = g_InputHooks.submittedFrameCount();
-    while (s_Next < s_Lines.size() && s_Lines[s_Next].frame <= frame) {
-        Feed(s_Lines[s_Next]);
+    const int64_t frame = g_InputHooks.submittedFrameCount();
+    const int64_t gameMs = g_InputHooks.gameTimeMs();
+    const auto due = [&](const PadScriptLine& l) {
+        return l.frame <= (l.clock == PadScriptClock::GameMs ? gameMs : frame);
+    };
+    // On the game's clock a pad state is held for one poll at least: a later state of the same pad
+    // due in the same poll (a tap shorter than a frame at a low frame rate) waits for the next, so
+    // the game sees the press as well as the release. (On the frame clock two states at one frame
+    // are written so, and the last holds.)
+    bool padFed[LOCAL_PLAYERS] = {};
+    while (s_Next < s_Lines.size() && due(s_Lines[s_Next])) {
+        const PadScriptLine& l = s_Lines[s_Next];
+        if (l.kind == PadScriptKind::Pad && l.clock == PadScriptClock::GameMs) {
+            if (padFed[l.pad]) {
+                break;
+            }
+            padFed[l.pad] = true;
+        }
+        Feed(l);
         s_Next += 1;
     }
 }

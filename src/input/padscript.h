@@ -1,5 +1,6 @@
-// padscript.h -- the pad script's lines as read from text: what each line feeds and at which
-// submitted frame. Parsing touches no device, so it can be fuzzed on its own.
+// padscript.h -- the pad script's lines as read from text: what each line feeds and when, at a
+// submitted frame or at a time of the game's clock. Parsing touches no device, so it can be fuzzed
+// on its own.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,16 @@
 
 enum class PadScriptKind { Joystick, Pad, Key, Mouse, JoyAxis, JoyButton, JoyHat };
 
+// What a timed line's number counts: frames handed to the render driver (the default), or
+// milliseconds of game time, the time the frame steps stepped by (a "clock ms" line before the
+// timed lines), which plays the same course at any frame rate.
+enum class PadScriptClock { Frames, GameMs };
+
 struct PadScriptLine {
     PadScriptKind kind = PadScriptKind::Pad;
     int32_t line = 0;            // in the file, from 1
-    int32_t frame = 0;           // submitted frames; -1 for the start-up lines
+    int32_t frame = 0;           // submitted frames or game ms (clock); -1 for the start-up lines
+    PadScriptClock clock = PadScriptClock::Frames;
     // Joystick: names and capabilities.
     std::string instanceName;
     std::string productName;
@@ -41,8 +48,8 @@ struct PadScriptError {
     std::string text;
 };
 
-// Reads every line; bad ones go to errors (line and reason) and are skipped. Frames must not go
-// back; start-up lines come before the timed ones.
+// Reads every line; bad ones go to errors (line and reason) and are skipped. Times must not go
+// back; start-up lines (joysticks, the clock) come before the timed ones.
 void ParsePadScript(std::string_view text, std::vector<PadScriptLine>& lines, std::vector<PadScriptError>& errors);
 
 // The key that types a character, and whether Shift is held for it; false when no key does.

@@ -1,5 +1,6 @@
-// padscript_parse.cpp -- reads the pad script's text into lines: start-up joysticks, then timed
-// pad states, keys, typed text, mouse states and joystick axes, buttons and hats.
+// padscript_parse.cpp -- reads the pad script's text into lines: start-up joysticks and the clock
+// the times count, then timed pad states, keys, typed text, mouse states and joystick axes,
+// buttons and hats.
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -66,7 +67,9 @@ struct Parser {
     std::vector<PadScriptError>& errors;
     int32_t lastFrame = 0;
     bool timedSeen = false;
+    bool clockSeen = false;
     int32_t joysticks = 0;
+    PadScriptClock clock = PadScriptClock::Frames;
 
     bool Fail(int32_t line, const char* reason)
     {
@@ -98,6 +101,20 @@ struct Parser {
         l.hats = static_cast<int32_t>(hats);
         lines.push_back(l);
         joysticks += 1;
+        return true;
+    }
+
+    // "clock frames" or "clock ms": what the timed lines' numbers count; once, before them.
+    bool Clock(int32_t n, const std::vector<std::string>& w, const std::vector<bool>& q)
+    {
+        if (w.size() != 2 || q[1] || (w[1] != "frames" && w[1] != "ms")) {
+            return Fail(n, "clock frames|ms expected");
+        }
+        if (timedSeen || clockSeen) {
+            return Fail(n, "the clock is named once, before the timed lines");
+        }
+        clockSeen = true;
+        clock = w[1] == "ms" ? PadScriptClock::GameMs : PadScriptClock::Frames;
         return true;
     }
 
@@ -135,12 +152,13 @@ struct Parser {
     {
         int64_t frame = 0;
         if (q[0] || !Number(w[0], 0, MAX_FRAME, &frame)) {
-            return Fail(n, "a frame number or \"joystick\" expected");
+            return Fail(n, "a time, \"joystick\" or \"clock\" expected");
         }
         if (frame < lastFrame) {
-            return Fail(n, "frames go back");
+            return Fail(n, "times go back");
         }
         const int32_t f = static_cast<int32_t>(frame);
+        const size_t first = lines.size();
         const std::string& what = w.size() > 1 ? w[1] : std::string();
         bool ok = false;
         if (what == "pad") {
@@ -169,6 +187,9 @@ struct Parser {
         if (ok) {
             lastFrame = f;
             timedSeen = true;
+            for (size_t i = first; i < lines.size(); ++i) {
+                lines[i].clock = clock;
+            }
         }
         return ok;
     }
@@ -308,6 +329,8 @@ void ParsePadScript(std::string_view text, std::vector<PadScriptLine>& lines, st
             parser.Fail(number, "unclosed quote");
         } else if (words[0] == "joystick" && !quoted[0]) {
             parser.Joystick(number, words, quoted);
+        } else if (words[0] == "clock" && !quoted[0]) {
+            parser.Clock(number, words, quoted);
         } else {
             parser.Timed(number, words, quoted);
         }

@@ -67,6 +67,9 @@ extern int32_t g_DriverFillRects;       // variable 1: 0 disables FillScreenRect
 extern int32_t g_DriverVariable2;       // variable 2, kept
 
 inline constexpr int32_t DRIVER_VARIABLE_TEXTURE_RESETS = 3;
+// Variable 7 of the drivers without a display (Video_Null, Video_Soft): the fixed frame time they
+// report, in ms.
+inline constexpr int32_t DRIVER_VARIABLE_FRAME_MS = 7;
 
 // Start-up: variables 4 (detail), 5 (filter) and 6 (mipmap).
 void SetDriverStartVariables(int32_t detail, int32_t filter, int32_t mipmap);

@@ -439,6 +439,12 @@ StartResult StartGame(plat::Window* window)
     }
     // The variables the initialised driver reports back.
     ReadDriverStartVariables();
+    // With a frame-rate limit a driver without a display reports the limit's frame time (one less:
+    // the frame loop counts a frame one longer than answered), so a headless run plays at the rate
+    // asked for, 60 frames a second as well as 15; a driver with a display measures its frames.
+    if (g_CommandLine.frameLimitOn != 0 && g_CommandLine.frameLimitMs > 1) {
+        SetDriverVariable(DRIVER_VARIABLE_FRAME_MS, g_CommandLine.frameLimitMs - 1);
+    }
     // The launcher's timer, the mouse, the system keys and a lower main-thread priority; the data
     // file opened for the textures closes before the image is mapped.
     plat::SetTimer(window, LAUNCHER_TIMER_ID, LAUNCHER_TIMER_MS);

@@ -71,12 +71,14 @@ inline void UnbindSoftDriver()
 // A run of the game thread on the sample data with the software driver, played through a pad
 // script, with an optional hook on the gameplay mode's update: it sees the player after every
 // update and may place it. The run keeps the data image and has a settings file of its own; the
-// folder holds the pictures, every `every`th frame. Everything is put back and removed when the run goes.
+// folder holds the pictures, every `every`th frame (with the software driver; with every 0 the
+// null driver draws nothing). Everything is put back and removed when the run goes.
 class HubRun {
 public:
     using Hook = void (*)(PlayerRecord* player);
 
-    HubRun(const std::string& name, datagen::Bytes image, int32_t every) : image_(std::move(image))
+    // every 0: the null driver, which draws nothing (a run that only watches the play).
+    HubRun(const std::string& name, datagen::Bytes image, int32_t every) : image_(std::move(image)), soft_(every > 0)
     {
         const std::string id = std::to_string(::getpid());
         folder_ = std::filesystem::temp_directory_path() / ("ulmar-" + name + "-" + id);
@@ -84,11 +86,19 @@ public:
         std::filesystem::remove_all(folder_);
         ResetCommandLine();
         ClearQuitRequest();
-        BindSoftDriver(image_, folder_, every);
+        if (soft_) {
+            BindSoftDriver(image_, folder_, every);
+        } else {
+            BindNullDriverWithSampleImage(image_);
+        }
     }
     ~HubRun()
     {
-        UnbindSoftDriver();
+        if (soft_) {
+            UnbindSoftDriver();
+        } else {
+            UnbindRenderDriver();
+        }
         ResetCommandLine();
         std::filesystem::remove_all(folder_);
         std::filesystem::remove(script_);
@@ -127,6 +137,7 @@ private:
     static inline GameModeHandler s_Original = nullptr;
     TempSettingsFile settings_;
     datagen::Bytes image_;   // the data image the game reads while the run lives
+    bool soft_;
     std::filesystem::path folder_;
     std::filesystem::path script_;
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "datagen/input_files.h"
+#include "input/inputhooks.h"
 #include "input/padscript.h"
 #include "input_fixture.h"
 
@@ -92,6 +93,40 @@ TEST(PadScript, BadLinesAreReportedAtTheirLine)
     EXPECT_EQ(lines[1].frame, 7);
 }
 
+// "clock ms" before the timed lines times them in game time; the clock is named once, before them,
+// as frames or ms.
+TEST(PadScript, TheClockLineTimesTheLinesInGameTime)
+{
+    std::vector<PadScriptLine> lines;
+    std::vector<PadScriptError> errors;
+    ParsePadScript("0 0000 0 0\n", lines, errors);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].clock, PadScriptClock::Frames) << "frames unless the script says otherwise";
+
+    lines.clear();
+    const char* text = "clock ms\n"
+                       "joystick \"a\" \"b\" axes 1 buttons 1 hats 0\n"
+                       "1500 2000 0 0\n"
+                       "1510 key 1C down\n"
+                       "clock frames\n"              // 5: a second clock
+                       "1600 0000 0 0";
+    ParsePadScript(text, lines, errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 5);
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].clock, PadScriptClock::GameMs) << i;
+    }
+    EXPECT_EQ(lines[3].frame, 1600);
+
+    lines.clear();
+    errors.clear();
+    ParsePadScript("0 0000 0 0\nclock ms\nclock hours\nclock\n", lines, errors);
+    ASSERT_EQ(errors.size(), 3u) << "after the timed lines, an unknown unit, no unit";
+    EXPECT_EQ(errors[0].line, 2);
+    EXPECT_EQ(errors[2].line, 4);
+}
+
 using PadScriptRun = InputTest;
 
 // A file longer than any pad script is refused unread, naming it, one byte over the bound as at
@@ -159,6 +194,44 @@ TEST_F(PadScriptRun, ALoadedScriptAttachesItsJoysticksAndFeedsTheDevicesAndPads)
     EXPECT_EQ(State(0).buttons, PAD_Z);
     InputScriptPolls(nullptr, 0);
     g_FrameClockMs.store(0);
+}
+
+int64_t s_GameMs = 0;
+int64_t TestGameMs() { return s_GameMs; }
+
+// On the game's clock a line plays when the game time reaches it, whatever the frames; a pad
+// state released in the poll that pressed it (a tap shorter than a frame) is still seen pressed
+// for one poll, and the lines after the release wait with it.
+TEST_F(PadScriptRun, GameClockLinesPlayByTheGameTimeAndATapShorterThanAFrameIsSeen)
+{
+    const fs::path file = fs::temp_directory_path() / ("ulmar-pad-ms-" + std::to_string(::getpid()) + ".txt");
+    datagen::PadScriptWriter w;
+    w.GameClock().PadOf(100, 1, 0x0020, 0, 0).PadOf(110, 1, 0, 0, 0).Key(120, 0x1D, true).PadOf(200, 1, 0x0010, 0, 0);
+    ASSERT_TRUE(datagen::WriteFile(file.string(), w.Build()));
+    ASSERT_EQ(InputScriptLoad(file.c_str()), 1);
+    fs::remove(file);
+    const auto kept = g_InputHooks.gameTimeMs;
+    g_InputHooks.gameTimeMs = TestGameMs;
+    InitInput(nullptr, nullptr);
+
+    s_GameMs = 99;
+    PollInput();
+    EXPECT_EQ(State(1).buttons, 0) << "not yet at 100 ms";
+    s_GameMs = 166;   // one frame of 15 a second takes the press, the release and the key
+    PollInput();
+    EXPECT_EQ(State(1).buttons, PAD_L) << "the press is seen";
+    EXPECT_EQ(State(0).buttons, 0) << "the key waits behind the release";
+    PollInput();
+    EXPECT_EQ(State(1).buttons, 0) << "then the release";
+    EXPECT_EQ(State(0).buttons, PAD_Z);
+    PollInput();
+    EXPECT_EQ(State(1).buttons, 0) << "the state at 200 ms waits for its time";
+    s_GameMs = 200;
+    PollInput();
+    EXPECT_EQ(State(1).buttons, PAD_R);
+
+    g_InputHooks.gameTimeMs = kept;
+    s_GameMs = 0;
 }
 
 } // namespace

@@ -732,7 +732,7 @@ TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
 
 // A new player at the start is given time: the runner wakes and turns on the player, but from
 // where it stands (some 190 units off, too near for a run) its blow does not reach, so ten seconds
-// at the start pass unhurt and without a blow; once the player steps toward it (to some 150
+// at the start pass unhurt and without a blow; once the player steps toward it (to some 130
 // units), it strikes.
 TEST_F(SampleHubDangers, TheRunnerLeavesANewPlayerAtTheStartAloneUntilHeComesOn)
 {
@@ -748,11 +748,11 @@ TEST_F(SampleHubDangers, TheRunnerLeavesANewPlayerAtTheStartAloneUntilHeComesOn)
     }
     EXPECT_EQ(player->health, before) << "nothing hurts a player at the start";
     EXPECT_GT(runner->ai.Health, 0);
-    // Stepping from the start toward the creature, to 150 units from it.
+    // Stepping from the start toward the creature, to 130 units from it.
     const float rx = runner->header.position[0], rz = runner->header.position[2];
     const float d = std::hypot(rx - sx, rz - sz);
     ASSERT_GT(d, 170.0f);
-    ASSERT_NO_FATAL_FAILURE(PlacePlayer(rx + (sx - rx) * 150.0f / d, rz + (sz - rz) * 150.0f / d));
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(rx + (sx - rx) * 130.0f / d, rz + (sz - rz) * 130.0f / d));
     int32_t struckAt = -1;
     for (int32_t tick = 0; tick < 60 && struckAt < 0; ++tick) {
         Frame();

@@ -125,6 +125,8 @@ PadScriptWriter& PadScriptWriter::Line(std::string_view text)
     return *this;
 }
 
+PadScriptWriter& PadScriptWriter::GameClock() { return Line("clock ms"); }
+
 PadScriptWriter& PadScriptWriter::Comment(std::string_view text) { return Line("# " + std::string(text)); }
 
 PadScriptWriter& PadScriptWriter::Joystick(std::string_view instance, std::string_view product, uint32_t axes,

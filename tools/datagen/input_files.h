@@ -66,6 +66,8 @@ public:
     PadScriptWriter& JoyButton(int32_t frame, int32_t joystick, int32_t button, int32_t down);
     PadScriptWriter& JoyHat(int32_t frame, int32_t joystick, int32_t hat, int32_t value);
     PadScriptWriter& Line(std::string_view text);
+    // "clock ms": the later lines' times are milliseconds of game time, not submitted frames.
+    PadScriptWriter& GameClock();
     const std::string& Text() const { return text_; }
     Bytes Build() const { return BytesOf(text_); }
 

@@ -125,6 +125,9 @@ constexpr uint16_t PAD_DOWN = 0x0400;
 constexpr uint16_t PAD_LEFT = 0x0200;
 constexpr uint16_t PAD_RIGHT = 0x0100;
 constexpr int32_t STEP_GAP = 12;
+// A frame's game time at 30 frames a second (the headless drivers' 33 ms, plus the one the frame
+// loop adds), for walks timed in game time.
+constexpr int32_t FRAME_GAME_MS = 34;
 constexpr int32_t PAGE_GAP = 30;
 constexpr int32_t TAP_HOLD = 2;
 constexpr uint8_t CONSOLE_KEY = 0x29;   // bound to the console function by default
@@ -139,12 +142,19 @@ constexpr int32_t MAP_OPEN_GAP = 40;
 class MenuWalker {
 public:
     MenuWalker() { AttachSampleTestPad(script_); }
+    // With gameClock the lines are timed in game time, each frame counted as the FRAME_GAME_MS a
+    // frame lasts at 30 frames a second, so the walk keeps its pace at any frame rate.
+    explicit MenuWalker(bool gameClock) : gameClock_(gameClock)
+    {
+        AttachSampleTestPad(script_);
+        if (gameClock_) script_.GameClock();
+    }
 
     // A tap at the current frame, then the gap.
     MenuWalker& Tap(uint16_t buttons, int32_t gap = STEP_GAP, int32_t times = 1)
     {
         for (int32_t i = 0; i < times; ++i) {
-            script_.Pad(frame_, buttons, 0, 0).Pad(frame_ + TAP_HOLD, 0, 0, 0);
+            script_.Pad(At(frame_), buttons, 0, 0).Pad(At(frame_ + TAP_HOLD), 0, 0, 0);
             frame_ += gap;
         }
         return *this;
@@ -158,11 +168,11 @@ public:
     // The console key, then each line typed and entered with Return.
     MenuWalker& Console(std::initializer_list<const char*> lines)
     {
-        script_.Key(frame_, CONSOLE_KEY, true).Key(frame_ + TAP_HOLD, CONSOLE_KEY, false);
+        script_.Key(At(frame_), CONSOLE_KEY, true).Key(At(frame_ + TAP_HOLD), CONSOLE_KEY, false);
         frame_ += STEP_GAP;
         for (const char* line : lines) {
-            script_.Type(frame_, line);
-            script_.Key(frame_ + TAP_HOLD, RETURN_KEY, true).Key(frame_ + 2 * TAP_HOLD, RETURN_KEY, false);
+            script_.Type(At(frame_), line);
+            script_.Key(At(frame_ + TAP_HOLD), RETURN_KEY, true).Key(At(frame_ + 2 * TAP_HOLD), RETURN_KEY, false);
             frame_ += STEP_GAP;
         }
         return *this;
@@ -170,21 +180,21 @@ public:
     // A keyboard key tapped (held for two frames), then the gap.
     MenuWalker& Key(uint8_t scanCode, int32_t gap = STEP_GAP)
     {
-        script_.Key(frame_, scanCode, true).Key(frame_ + TAP_HOLD, scanCode, false);
+        script_.Key(At(frame_), scanCode, true).Key(At(frame_ + TAP_HOLD), scanCode, false);
         frame_ += gap;
         return *this;
     }
     // The pad's stick held over for a number of frames, then let go.
     MenuWalker& Stick(int32_t x, int32_t y, int32_t frames)
     {
-        script_.Pad(frame_, 0, x, y).Pad(frame_ + frames, 0, 0, 0);
+        script_.Pad(At(frame_), 0, x, y).Pad(At(frame_ + frames), 0, 0, 0);
         frame_ += frames;
         return *this;
     }
     // Pad buttons held for a number of frames, then released.
     MenuWalker& Hold(uint16_t buttons, int32_t frames)
     {
-        script_.Pad(frame_, buttons, 0, 0).Pad(frame_ + frames, 0, 0, 0);
+        script_.Pad(At(frame_), buttons, 0, 0).Pad(At(frame_ + frames), 0, 0, 0);
         frame_ += frames;
         return *this;
     }
@@ -196,6 +206,9 @@ public:
     std::string Text() const { return script_.Text(); }
 
 private:
+    int32_t At(int32_t frame) const { return gameClock_ ? frame * FRAME_GAME_MS : frame; }
+
+    bool gameClock_ = false;
     PadScriptWriter script_;
     int32_t frame_ = DEMO_RETURN_FRAME;
 };
@@ -1292,15 +1305,18 @@ constexpr FirearmShot kFirearmShots[] = {
 // the release (key 20210) when fire is let go.
 constexpr FirearmShot kReleaseShots[] = {{1204, 86}};
 // The tusk and the long knife strike in their swing (key 20210): a swish, then a blow that hurts
-// what stands within reach in front of the player (10 points, within 30 units of the blade; the
-// blow lands near the body, as a melee weapon's does).
+// what stands within reach in front of the player (10 points). The blow lands near the body, as a
+// melee weapon's does (pulled three quarters of the way back from the blade), and reaches 60 units
+// from there: a creature that stands against the player (its middle some 55 to 70 units from his)
+// is struck. The weapon actor's scale (0.5) scales the reach its event carries.
 constexpr int16_t kMeleeWeapons[] = {1201, 1202};
 constexpr int32_t WEAPON_FIRE_EVENT = 11;
 constexpr int32_t WEAPON_FIRST_FIRE_KEY = 675570;
 constexpr int32_t WEAPON_RELEASE_KEY = 20210;
 constexpr int32_t MELEE_BLOW_EVENT = 3;
 constexpr int32_t MELEE_BLOW_DAMAGE = 10 * 256;
-constexpr float MELEE_BLOW_REACH = 30.0f;
+constexpr float MELEE_BLOW_REACH = 60.0f;
+constexpr float WEAPON_ACTOR_SCALE = 0.5f;
 constexpr int32_t SOUND_MELEE_SWING = 470;
 
 // A still animation of the given keys carrying the events given (a held trigger re-enters the
@@ -1340,7 +1356,7 @@ Bytes MeleeSwingAnimation(int32_t bones, const float modelOffset[3])
     blow.id = MELEE_BLOW_EVENT;
     const GeometryVertex tip = InHandVertex(modelOffset, 8.0f, -10.0f, -80.0f);
     blow.offset = {static_cast<float>(tip.x), static_cast<float>(tip.z), static_cast<float>(tip.y)};
-    blow.parameter1 = MELEE_BLOW_DAMAGE << 16 | static_cast<int32_t>(MELEE_BLOW_REACH / 0.04f);
+    blow.parameter1 = MELEE_BLOW_DAMAGE << 16 | static_cast<int32_t>(MELEE_BLOW_REACH / WEAPON_ACTOR_SCALE / 0.04f);
     return WeaponEventAnimation(bones, 6, {swish, blow});
 }
 
@@ -1900,8 +1916,23 @@ Bytes CreatureModelIndex(const std::array<float, 6>& box, uint16_t attributes, b
         {6, 7, 0, 30, {d0, d1, d2}, 0, -10.0f, 0.0f}, {6, 7, 0, 30, {d0, d1, d2}, 0, 10.0f, 0.0f},
         {18, 12, 28, 62, {c0, c1, c2}, 0},            {11, 11, 62, 86, {c0, c1, c2}, 0},
         {3, 2, 72, 78, {240, 240, 200}, 0, -5.0f, -11.0f}, {3, 2, 72, 78, {240, 240, 200}, 0, 5.0f, -11.0f}};
+    // A node box around each block (on the root, as the blocks ride it), tested whichever skin is
+    // drawn: an arrow that strikes the figure strikes a part of it, in full, as the bosses' parts
+    // are struck. Without them a shot met only the model box, whose faces lie beyond the
+    // creature's radius, where a hit's fall-off leaves nothing.
+    std::vector<NodeBoxSpec> nodes;
+    for (const ModelBlock& b : figure) {
+        NodeBoxSpec n;
+        n.mask = 0x3;
+        n.partMask = 1;
+        n.bone = static_cast<int32_t>(b.bone);
+        n.box = {b.centreX - b.halfX, b.centreY - b.halfY, b.bottom, b.centreX + b.halfX, b.centreY + b.halfY, b.top};
+        n.factor = 0.0f;
+        for (float v : n.box) n.factor = std::max(n.factor, std::abs(v));
+        nodes.push_back(n);
+    }
     return BlockModelIndex(box, attributes, SampleCreatureKeys(), BlockModelGeometry({figure, figure}, SampleBones()),
-                           SampleCreatureAnimations());
+                           SampleCreatureAnimations(), nodes);
 }
 
 void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
@@ -1943,11 +1974,16 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     // network height 199.68 x 0.9 x the eye factor 0.9: 161.7 units), so that a shot aimed level
     // from one player's eyes strikes another's body.
     const std::array<float, 6> playerBox = {-30.0f, -30.0f, 0.0f, 30.0f, 30.0f, 200.0f};
+    // The creatures' box, around the figure they are drawn as: 90 up from their feet (model space
+    // is z up), 30 to each side. Shots strike it and its drawing is culled by it; as the others'
+    // box (y taken for up) it lay half under the floor and reached 90 behind the creature, so an
+    // arrow loosed at a creature's body flew over it.
+    const std::array<float, 6> creatureBox = {-30.0f, -30.0f, 0.0f, 30.0f, 30.0f, 90.0f};
     for (const Type& t : types) {
         ObjectTypeSpec type;
         type.id = t.id;
         if (t.kind == 0 && (t.id == 101 || t.id == 102)) {
-            type.objectIndex = CreatureModelIndex(box, t.attributes, t.id == 102);
+            type.objectIndex = CreatureModelIndex(creatureBox, t.attributes, t.id == 102);
         } else if (t.kind == 0 && t.id == 501) {
             type.objectIndex = AnimObjectIndex(box, t.attributes, 1.0f, {100, 200, 200, 300}, SampleBones(),
                                                {SamplePropLoop()});
@@ -2063,15 +2099,17 @@ void AddSampleWorld(CartridgeSpec* spec, bool networkStarts)
     PutField(&pitCreature, 88, &volleyReach, 4);
     PutField(&pitCreature, 132, &groundVariant, 2);
     // The second creature runs at its goal (2010 with root travel), strikes (melee 4000 within
-    // 110, +76 and +126, its blow carrying area damage), follows a blow that connects with its
+    // 96, +76 and +126, its blow carrying area damage), follows a blow that connects with its
     // combo and recovers (5000, mask +136), and picks up throwables on the ground (0x40 at +72;
-    // key 10000). Its goal is the player's body less both radii (55). A run ends 102.4 short of
-    // the goal and a waiting creature runs again only past 204.8, so a blow of a reach below 102.4
-    // would never be struck at a player who stands still; 110 strikes once a run has ended, but
-    // not from where it stands (135 from its goal at the player's start), so a new player is not
-    // struck before he has moved.
+    // key 10000). Its goal is the player's body less both radii (55). Woken at the start, it
+    // stands 135 from its goal there: it waits (a waiting creature runs again only past 204.8),
+    // or, when it has chosen the player as its goal by the end of its wake (which depends on the
+    // frame its turn to choose comes round), it runs until it is 102.4 short of the goal, a run
+    // of 4 units a tick stopping at most one frame's step (4 units at 15 frames a second) inside
+    // that. Its blow reaches less than that, so a player who stands still is never struck,
+    // whichever it does, at any frame rate; one who comes on to 130 of it is.
     IntelligenceSpec runner = record(1, 0x1, 25.0f, 80.0f);
-    const float meleeReach = 110.0f;
+    const float meleeReach = 96.0f;
     const uint32_t picksUp = 0x40;
     PutField(&runner, 72, &picksUp, 4);
     PutField(&runner, 76, &meleeReach, 4);
@@ -2677,7 +2715,7 @@ std::string SampleHuntPadScript()
     // From the start the hub's running creature stands some 18 degrees to the left: a short push
     // of the stick turns the player onto it. Then the bow, two steps up the weapons from the tusk
     // (A in play), its string drawn half a second and let go every two seconds, fifteen arrows in
-    // all.
+    // all. Timed in game time, so that it plays the same fight at any frame rate.
     constexpr uint16_t PAD_WEAPON_UP = PAD_A;
     constexpr int32_t WEAPON_GAP = 20;
     constexpr int32_t TURN_LEFT = -20;
@@ -2685,7 +2723,7 @@ std::string SampleHuntPadScript()
     constexpr int32_t DRAW_FRAMES = 15;
     constexpr int32_t SHOT_GAP = 60;
     constexpr int32_t ARROWS = 15;
-    MenuWalker s;
+    MenuWalker s(true);
     IntoANewGame(s, LEVEL_START_GAP + PAGE_GAP);
     s.Note("turned toward the running creature").Stick(TURN_LEFT, 0, TURN_FRAMES).Wait(PAGE_GAP - TURN_FRAMES);
     s.Note("the bow chosen").Tap(PAD_WEAPON_UP, WEAPON_GAP, 2).Wait(SHOT_GAP);

@@ -59,7 +59,8 @@ std::string SampleBriefingPadScript();
 // chosen, drawn and loosed, and the flare chosen and fired, each left a second to play out.
 std::string SampleShotPadScript();
 // The hunt (pads/hunt.txt): "start game", "new game", the player turned toward the hub's running
-// creature, the bow chosen, and arrows drawn and loosed at the creature every two seconds.
+// creature, the bow chosen, and arrows drawn and loosed at the creature every two seconds; timed in
+// game time ("clock ms"), so it plays the same fight at any frame rate.
 std::string SampleHuntPadScript();
 // The network player's walk (pads/character.txt, the demo's launcher join): once in play, the
 // pause page's "change character" opens the character page, held open with its turning model,
