@@ -171,7 +171,9 @@ TEST_F(Desktop, OnlyMotionInTheFocusedWindowReachesTheMouseAndNoJumpOnTakingIt)
     wheel.wheel.windowID = GAME_WINDOW;
     wheel.wheel.y = -1;
     const Step steps[] = {
-        {"motion and wheel before any window has the focus", {Motion(GAME_WINDOW, 30, 40), wheel}, 0, 0, 0},
+        {"motion and wheel before any window has the focus",
+         {Motion(GAME_WINDOW, 30, 40), Motion(0, 8, 9), Motion(0, 8, 9), wheel},
+         0, 0, 0},
         {"the focus taken: the first motion is the pointer's jump",
          {WindowEvent(GAME_WINDOW, SDL_WINDOWEVENT_FOCUS_GAINED), Motion(GAME_WINDOW, 400, 400)}, 0, 0, 0},
         {"ordinary motion and the wheel", {Motion(GAME_WINDOW, 5, -3), Motion(GAME_WINDOW, 7, 2), wheel}, 12, -1, -120},

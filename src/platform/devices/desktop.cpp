@@ -191,7 +191,9 @@ void Take(const SDL_Event& e)
         FeedMouseMotion(e.motion.xrel, e.motion.yrel, 0);
         break;
     case SDL_MOUSEWHEEL:
-        if (e.wheel.windowID == s_Desktop.focusWindow && s_Desktop.focusWindow != 0) FeedMouseMotion(0, 0, e.wheel.y * 120);
+        if (e.wheel.windowID == s_Desktop.focusWindow && s_Desktop.focusWindow != 0) {
+            FeedMouseMotion(0, 0, e.wheel.y * 120);
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -288,7 +290,7 @@ bool DesktopInputStart(DesktopEventHandler handler)
     if (SDL_InitSubSystem(SDL_SERVICES) != 0) return false;
     s_Desktop.handler = handler;
     // A window that has the focus already (the desktop gave it before the source started) has
-    // the mouse from its next motion on.
+    // the mouse from its second motion on: the first spans wherever the pointer was before.
     SDL_Window* focused = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetKeyboardFocus() : nullptr;
     s_Desktop.focusWindow = focused != nullptr ? SDL_GetWindowID(focused) : 0;
     s_Desktop.skipMotion = true;
