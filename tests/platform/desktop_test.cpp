@@ -63,6 +63,25 @@ protected:
     }
 
     static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    static SDL_Event Motion(uint32_t window, int32_t dx, int32_t dy)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window;
+        e.motion.xrel = dx;
+        e.motion.yrel = dy;
+        return e;
+    }
+    static SDL_Event WindowEvent(uint32_t window, uint8_t event)
+    {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window;
+        e.window.event = event;
+        return e;
+    }
+    static constexpr uint32_t GAME_WINDOW = 7;
+    static constexpr uint32_t OTHER_WINDOW = 8;   // another window of the desktop's
 };
 
 TEST_F(Desktop, PushedKeyMouseAndWindowEventsReachTheDevicesAndTheProgram)
@@ -73,6 +92,13 @@ TEST_F(Desktop, PushedKeyMouseAndWindowEventsReachTheDevicesAndTheProgram)
     ASSERT_EQ(dev::MouseAcquire(mouse), dev::Result::Ok);
 
     SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;   // the game's window takes the focus; its first motion is dropped
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.windowID = GAME_WINDOW;
+    Push(e);
+    e = Motion(GAME_WINDOW, 300, 300);
+    Push(e);
+    e = {};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_RETURN;
     Push(e);
@@ -81,14 +107,12 @@ TEST_F(Desktop, PushedKeyMouseAndWindowEventsReachTheDevicesAndTheProgram)
     e.type = SDL_KEYUP;
     e.key.repeat = 0;
     Push(e);
-    e = {};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = 5;
-    e.motion.yrel = -3;
+    e = Motion(GAME_WINDOW, 5, -3);
     Push(e);
     Push(e);
     e = {};
     e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = GAME_WINDOW;
     e.wheel.y = 1;
     Push(e);
     e = {};
@@ -122,11 +146,59 @@ TEST_F(Desktop, PushedKeyMouseAndWindowEventsReachTheDevicesAndTheProgram)
     EXPECT_EQ(state.buttons[1], 0x80);
     EXPECT_EQ(state.buttons[0], 0);
 
-    const std::vector<dev::DesktopEvent> expected = {dev::DesktopEvent::FocusLost, dev::DesktopEvent::FocusGained,
-                                                     dev::DesktopEvent::Quit};
+    const std::vector<dev::DesktopEvent> expected = {dev::DesktopEvent::FocusGained, dev::DesktopEvent::FocusLost,
+                                                     dev::DesktopEvent::FocusGained, dev::DesktopEvent::Quit};
     EXPECT_EQ(s_Notices, expected);
     dev::MouseRelease(mouse);
     dev::KeyboardRelease(keyboard);
+}
+
+// The mouse is the game's only while its window has the focus: motion before the window takes
+// it, over another window or after the window lost it never reaches the game, nor does the first
+// motion after the window takes the focus or the pointer comes back into it (SDL's delta then
+// spans the pointer's whole way outside); every other motion arrives at its full size.
+TEST_F(Desktop, OnlyMotionInTheFocusedWindowReachesTheMouseAndNoJumpOnTakingIt)
+{
+    dev::Mouse* mouse = dev::MouseCreate();
+    ASSERT_EQ(dev::MouseAcquire(mouse), dev::Result::Ok);
+    struct Step {
+        const char* what;
+        std::vector<SDL_Event> events;
+        int32_t dx, dy, dz;
+    };
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = GAME_WINDOW;
+    wheel.wheel.y = -1;
+    const Step steps[] = {
+        {"motion and wheel before any window has the focus",
+         {Motion(GAME_WINDOW, 30, 40), Motion(0, 8, 9), Motion(0, 8, 9), wheel},
+         0, 0, 0},
+        {"the focus taken: the first motion is the pointer's jump",
+         {WindowEvent(GAME_WINDOW, SDL_WINDOWEVENT_FOCUS_GAINED), Motion(GAME_WINDOW, 400, 400)}, 0, 0, 0},
+        {"ordinary motion and the wheel", {Motion(GAME_WINDOW, 5, -3), Motion(GAME_WINDOW, 7, 2), wheel}, 12, -1, -120},
+        {"the pointer passing over another window", {Motion(OTHER_WINDOW, 200, 0)}, 0, 0, 0},
+        {"the pointer back in: the first motion spans its way outside",
+         {WindowEvent(GAME_WINDOW, SDL_WINDOWEVENT_LEAVE), WindowEvent(GAME_WINDOW, SDL_WINDOWEVENT_ENTER),
+          Motion(GAME_WINDOW, -380, 390), Motion(GAME_WINDOW, 2, 4)},
+         2, 4, 0},
+        {"another window losing the focus changes nothing",
+         {WindowEvent(OTHER_WINDOW, SDL_WINDOWEVENT_FOCUS_LOST), Motion(GAME_WINDOW, -1, -1)}, -1, -1, 0},
+        {"the focus lost: motion over the window and the wheel",
+         {WindowEvent(GAME_WINDOW, SDL_WINDOWEVENT_FOCUS_LOST), Motion(GAME_WINDOW, 100, 400), wheel}, 0, 0, 0},
+        {"the focus taken again", {WindowEvent(GAME_WINDOW, SDL_WINDOWEVENT_FOCUS_GAINED), Motion(GAME_WINDOW, 90, 90),
+                                    Motion(GAME_WINDOW, -4, 6)},
+         -4, 6, 0},
+    };
+    for (const Step& step : steps) {
+        for (const SDL_Event& e : step.events) Push(e);
+        dev::MouseState state{};
+        ASSERT_EQ(dev::MouseRead(mouse, &state), dev::Result::Ok);
+        EXPECT_EQ(state.dx, step.dx) << step.what;
+        EXPECT_EQ(state.dy, step.dy) << step.what;
+        EXPECT_EQ(state.dz, step.dz) << step.what;
+    }
+    dev::MouseRelease(mouse);
 }
 
 // With the system keys held, Ctrl+Esc, Alt+Tab and Alt+Esc are swallowed whole (press and

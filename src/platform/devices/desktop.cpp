@@ -35,6 +35,12 @@ struct Desktop {
     std::atomic<bool> running{false};
     DesktopEventHandler handler = nullptr;
     std::map<SDL_JoystickID, OpenJoystick> joysticks;
+    // The mouse is the game's only while one of its windows has the keyboard focus: the window
+    // that has it (0 for none), and whether the next motion in it is dropped. SDL's motion is the
+    // pointer's move since its last event anywhere, so the first one after the pointer enters the
+    // window (or after the window takes the focus) spans the whole way it went outside.
+    uint32_t focusWindow = 0;
+    bool skipMotion = false;
 };
 
 Desktop s_Desktop;
@@ -176,8 +182,19 @@ void Take(const SDL_Event& e)
         if (scan != 0 && !SwallowSystemKey(scan, down, e.key.keysym.mod)) FeedKey(scan, down, now);
         break;
     }
-    case SDL_MOUSEMOTION: FeedMouseMotion(e.motion.xrel, e.motion.yrel, 0); break;
-    case SDL_MOUSEWHEEL: FeedMouseMotion(0, 0, e.wheel.y * 120); break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.windowID != s_Desktop.focusWindow || s_Desktop.focusWindow == 0) break;
+        if (s_Desktop.skipMotion) {
+            s_Desktop.skipMotion = false;
+            break;
+        }
+        FeedMouseMotion(e.motion.xrel, e.motion.yrel, 0);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.windowID == s_Desktop.focusWindow && s_Desktop.focusWindow != 0) {
+            FeedMouseMotion(0, 0, e.wheel.y * 120);
+        }
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         // Left, right, middle, then the first side button.
@@ -214,6 +231,14 @@ void Take(const SDL_Event& e)
         if (s_Desktop.handler) s_Desktop.handler(DesktopEvent::Quit);
         break;
     case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            s_Desktop.focusWindow = e.window.windowID;
+            s_Desktop.skipMotion = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && e.window.windowID == s_Desktop.focusWindow) {
+            s_Desktop.focusWindow = 0;
+        } else if (e.window.event == SDL_WINDOWEVENT_ENTER && e.window.windowID == s_Desktop.focusWindow) {
+            s_Desktop.skipMotion = true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && s_Desktop.handler) {
             s_Desktop.handler(DesktopEvent::FocusLost);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && s_Desktop.handler) {
@@ -264,6 +289,11 @@ bool DesktopInputStart(DesktopEventHandler handler)
     if (s_Desktop.running) return true;
     if (SDL_InitSubSystem(SDL_SERVICES) != 0) return false;
     s_Desktop.handler = handler;
+    // A window that has the focus already (the desktop gave it before the source started) has
+    // the mouse from its second motion on: the first spans wherever the pointer was before.
+    SDL_Window* focused = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetKeyboardFocus() : nullptr;
+    s_Desktop.focusWindow = focused != nullptr ? SDL_GetWindowID(focused) : 0;
+    s_Desktop.skipMotion = true;
     s_Desktop.running = true;
     // The UI layer's message boxes show on the desktop from now on.
     plat::SetMessageBoxPresenter(DesktopMessageBox);

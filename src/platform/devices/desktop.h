@@ -1,7 +1,9 @@
 // desktop.h -- the live event source of a desktop session: the keyboard, the mouse and the
 // joysticks and game controllers of the machine, taken from SDL's event queue (which the display
 // driver's thread pumps) and fed to the devices of devices.h before every read. The window's
-// close button and focus changes go to a handler the program gives.
+// close button and focus changes go to a handler the program gives. Mouse motion and the wheel
+// reach the mouse only from the window that has the keyboard focus, and never the first motion
+// after it takes the focus or the pointer comes back into it.
 #pragma once
 
 #include <cstdint>
