@@ -115,10 +115,10 @@ protected:
 };
 
 // The host steps off its start point over the pickups there (frames 5-125) before the guest
-// comes; it plays 7200 frames (240 s at 30 a second): its first level ends after two minutes, the
+// comes; it plays 7440 frames (245 s of its clock at 33 ms a frame): its first level ends after two minutes, the
 // second starts 20 s later and is played for more than 90 s. The guest starts once the host's
-// Game Manager runs and plays 7100 frames (so it still plays the second level 90 s after the
-// switch, however soon it started); the peer joins once the guest's net is open, dies at
+// Game Manager runs and plays 7340 frames of 33 ms (so it still plays the second level 90 s after
+// the switch, however soon it started); the peer joins once the guest's net is open, dies at
 // 6 s of its own (Host's frag) and leaves once the host's Game Manager has been asked about the
 // three players and the host has scored the death (not at a fixed time, which a slow machine
 // could reach first).
@@ -126,7 +126,7 @@ TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNex
 {
     const pid_t host =
         Start("host", 1, "# steps off the start point\n5 key C8 down\n125 key C8 up\n",
-              "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 7200);
+              "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30", 7440);
     const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
     pid_t guest = -1;
     pid_t peer = -1;
@@ -136,7 +136,7 @@ TEST_F(NetGame, AJoinerSeesTheHostsScoreTakesItsWorldStateAndStaysWithItOnTheNex
     std::string permission;
     if (launched) {
         guest = Start("guest", 2, "# stands\n", "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30",
-                      7100);
+                      7340);
         guestIn = WaitForText(tree_ / "guest" / "connect_log.txt", "Net is open.", 60);
         peer = StartVera("6 die killer Host cause 5\n8 wait asked\n8 leave\n");
         // While all three play: the hosting game's Game Manager lists them and is full.
