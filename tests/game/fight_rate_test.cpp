@@ -224,6 +224,9 @@ void FightWatch(PlayerRecord* p)
     at[2] = f.home[2];
     p->body.velocity[0] = p->body.velocity[2] = 0.0f;
     p->body.yaw = std::atan2(-(r[0] - at[0]), -(r[2] - at[2]));
+    // And turned to face him, so every rate's arrows meet the same figure (how far it turned while
+    // it watched the stand depends on when its turns to choose came).
+    runner->yaw = std::atan2(-(at[0] - r[0]), -(at[2] - r[2]));
     if (p->view != nullptr) {
         // The middle of the creature's drawn box, raised for the arrow's drop on the way (a
         // half-drawn arrow flies some 16 units a tick and drops some 0.4 units in the square of
