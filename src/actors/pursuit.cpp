@@ -80,9 +80,15 @@ void BaitPoint(ActorRecord* viewer, ActorAI* ai, ObjectHeader* bait, float out[3
                 region, 0, 0);
 }
 
+// A creature's turn to choose: its place is among those the think counter passed this frame (the
+// counter's place and the creatureThinkCount - 1 before it, round the list).
 bool ThinkFrame(const ActorAI* ai)
 {
-    return ai->ThinkSlot != THINK_SLOT_NOT_LISTED && static_cast<int32_t>(ai->ThinkSlot) == g_WorldState.creatureRoundRobin;
+    if (ai->ThinkSlot == THINK_SLOT_NOT_LISTED) return false;
+    const WorldState& w = g_WorldState;
+    int32_t behind = w.creatureRoundRobin - static_cast<int32_t>(ai->ThinkSlot);
+    if (behind < 0) behind += w.creatureCount;
+    return behind >= 0 && behind < w.creatureThinkCount;
 }
 
 void FillVector(TargetVector* v, const ActorRecord* object, int32_t kind, ObjectHeader* target, float yawDelta,

@@ -239,6 +239,8 @@ bool CreateLevelActors(WorldState* w, ByteView rows)
     }
     ActorLogLevelActors(actors + w->playerStartCount, count - w->playerStartCount);
     w->creatureRoundRobin = 0;
+    w->creatureThinkCount = 0;
+    w->creatureThinkCarry = 0.0f;
     w->instancesReady.store(1);
     return true;
 }

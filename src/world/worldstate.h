@@ -29,6 +29,9 @@ inline constexpr int32_t MAX_DRAWN_ACTORS = 256;
 inline constexpr int32_t MAX_EVENT_STATICS = 64;
 inline constexpr int32_t MAX_TICKED_OBJECTS = 256;
 inline constexpr int32_t MAX_FRAME_CREATURES = 64;
+// The game time between two turns to choose targets round the frame's creature list: 33 ms, one
+// turn a frame at 30 frames a second (a frame of 33 ms), two a frame at 15.
+inline constexpr float CREATURE_THINK_TICKS = 33.0f * 15.0f / 1000.0f;
 inline constexpr int32_t MAX_PROXIMITY_TRIGGERS = 32;
 inline constexpr int32_t MAX_FRAME_THROWABLES = 16;
 inline constexpr int32_t MAX_TYPE_1615_OBJECTS = 32;
@@ -284,7 +287,13 @@ struct WorldState {
     int32_t type1613Count;
     ObjectHeader* sortedDraws[MAX_SORTED_DRAWS];
     int32_t sortedDrawCount;
+    // The think counter: the last place of the creature list whose turn to choose its targets
+    // came this frame; the turn goes round in game time (a place each CREATURE_THINK_TICKS),
+    // so creatureThinkCount places up to it took their turn this frame (none on some short frames,
+    // several on long ones) and creatureThinkCarry holds the part of a turn owed to the next.
     int32_t creatureRoundRobin;
+    int32_t creatureThinkCount;
+    float creatureThinkCarry;
     // The frame's lighting: the key of the last frame and whether this frame relights.
     uint32_t lightingKey;
     int32_t relight;

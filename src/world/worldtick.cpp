@@ -249,6 +249,38 @@ void FrameRegisterObject(WorldState* w, ObjectHeader* object)
     if (typeId == 1613) Add(w->type1613, &w->type1613Count, MAX_TYPE_1613_OBJECTS, object);
 }
 
+constexpr float THINK_CARRY_SLACK = 1e-4f;
+
+// The turn to choose targets goes round the creature list in game time, one place each 33 ms, not
+// one a frame: a frame of a turn or more takes the nearest whole number of turns (one at 30 frames
+// a second, two at 15), shorter frames add up until they make one (every other frame at 60). Each
+// turn moves the counter on by one and back to 0 at the list's end. So a creature's turn comes
+// after the same game time at any of these rates.
+static void AdvanceThinkCounter(WorldState* w)
+{
+    const float turns = g_FrameTicks / CREATURE_THINK_TICKS;
+    int32_t due = 0;
+    if (turns >= 1.0f) {
+        due = static_cast<int32_t>(std::lround(turns));
+        w->creatureThinkCarry = 0.0f;
+    } else {
+        w->creatureThinkCarry += turns;
+        // Two half turns (16.5 ms frames) make a whole one, not a rounding's hair less.
+        if (w->creatureThinkCarry >= 1.0f - THINK_CARRY_SLACK) {
+            due = 1;
+            w->creatureThinkCarry = std::max(0.0f, w->creatureThinkCarry - 1.0f);
+        }
+    }
+    // Every creature takes at most one turn a frame. With none listed the counter stays at 0 and
+    // the turns go to what holds place 0.
+    if (w->creatureCount > 0 && due > w->creatureCount) due = w->creatureCount;
+    w->creatureThinkCount = due;
+    for (int32_t i = 0; i < due; ++i) {
+        w->creatureRoundRobin += 1;
+        if (w->creatureRoundRobin >= w->creatureCount) w->creatureRoundRobin = 0;
+    }
+}
+
 void CollectLevelActors(WorldState* w)
 {
     w->tickedCount = 0;
@@ -289,8 +321,7 @@ void CollectLevelActors(WorldState* w)
         else a->flags &= ~ACTOR_POSED;
     }
     ActorPoolCull(&w->actorPool, g_WorldHooks.visibleBox);
-    w->creatureRoundRobin += 1;
-    if (w->creatureRoundRobin >= w->creatureCount) w->creatureRoundRobin = 0;
+    AdvanceThinkCounter(w);
 }
 
 // ---- Grid sections -------------------------------------------------------------------------------

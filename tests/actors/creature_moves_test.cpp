@@ -507,7 +507,10 @@ TEST_F(Moves, WandererRestsAfterAnAttackByAggression)
     Load(wanderer);
     ActorRecord* a = A();
     ActorAI* ai = &a->ai;
-    Step(1);
+    // A frame of one turn to choose targets (33 ms): the other creature's turn, not this one's, so
+    // the target set below stands.
+    Step(1, CREATURE_THINK_TICKS);
+    g_FrameTicks = 1.0f;   // the calm below is counted in ticks
     ASSERT_EQ(ActorMediumMode(a, ai), 6);
     struct Case {
         uint8_t aggression;

@@ -1,6 +1,7 @@
 // pursuit_test.cpp -- target choice and pursuit in SimWorld: the target kinds, the think-slot
 // rotation, forced targets, cut-scene keys, the calm creature's goal, fleeing, the sight cone
 // with its stealth fields, and steering around obstacles.
+#include <algorithm>
 #include <cmath>
 
 #include "actors/creatures.h"
@@ -52,6 +53,7 @@ protected:
     void Thinks(ActorRecord* a)
     {
         a->ai.ThinkSlot = static_cast<uint8_t>(g_WorldState.creatureRoundRobin);
+        g_WorldState.creatureThinkCount = std::max(g_WorldState.creatureThinkCount, 1);
     }
 
     ObjectHeader* Body() { return &player_->body.header; }
@@ -123,34 +125,47 @@ TEST_F(Pursuits, TargetKindsFollowTheirOrder)
 }
 
 // ---- Choice --------------------------------------------------------------------------------------
-TEST_F(Pursuits, EachListedCreatureChoosesOnceEveryNFramesAndAnUnlistedOneNever)
+// The turn to choose goes round the listed creatures in game time, one place each 33 ms: at 30
+// frames a second each chooses once every N frames, at 15 once every N / 2 (two turns a frame), at
+// 60 once every 2N (a turn every other frame); so in game time every N x 33 ms at each rate. One
+// left out of the list never chooses.
+TEST_F(Pursuits, EachListedCreatureChoosesOnceEveryNTurnsInGameTimeAndAnUnlistedOneNever)
 {
-    Load({Place(T_CREATURE_A, 100.0f, SIM_Z), Place(T_CREATURE_A, 120.0f, SIM_Z), Place(T_CREATURE_A, 140.0f, SIM_Z),
-          Place(T_CREATURE_B, 200.0f, SIM_Z)});
+    struct Rate {
+        const char* name;
+        float frameMs;
+        int32_t framesBetween;   // frames between two choices of one creature
+    };
     constexpr int32_t N = 4;
-    ObjectHeader sentinel{};
-    std::vector<std::vector<int32_t>> chose(N);
-    for (int32_t frame = 0; frame < 3 * N; ++frame) {
-        Step(1);
-        ASSERT_EQ(g_WorldState.creatureCount, N);
-        for (int32_t i = 0; i < N; ++i) {
-            ActorRecord* a = Placed(i);
-            if (i == N - 1) a->ai.ThinkSlot = 255;   // left out of the list
-            a->ai.Flags &= ~AI_TARGET_BY_ATTACK;
-            a->ai.ForcedTarget = nullptr;
-            a->ai.Target = &sentinel;
-            Pursuit p;
-            PursuitUpdate(a, &a->ai, &p, 0, 1);
-            if (a->ai.Target != &sentinel) chose[static_cast<size_t>(i)].push_back(frame);
+    const Rate rates[] = {{"30 a second", 33.0f, N}, {"15 a second", 66.0f, N / 2}, {"60 a second", 16.5f, 2 * N}};
+    for (const Rate& rate : rates) {
+        SCOPED_TRACE(rate.name);
+        Load({Place(T_CREATURE_A, 100.0f, SIM_Z), Place(T_CREATURE_A, 120.0f, SIM_Z), Place(T_CREATURE_A, 140.0f, SIM_Z),
+              Place(T_CREATURE_B, 200.0f, SIM_Z)});
+        ObjectHeader sentinel{};
+        std::vector<std::vector<int32_t>> chose(N);
+        for (int32_t frame = 0; frame < 3 * rate.framesBetween; ++frame) {
+            Step(1, rate.frameMs * TICKS_PER_SECOND / 1000.0f);
+            ASSERT_EQ(g_WorldState.creatureCount, N);
+            for (int32_t i = 0; i < N; ++i) {
+                ActorRecord* a = Placed(i);
+                if (i == N - 1) a->ai.ThinkSlot = 255;   // left out of the list
+                a->ai.Flags &= ~AI_TARGET_BY_ATTACK;
+                a->ai.ForcedTarget = nullptr;
+                a->ai.Target = &sentinel;
+                Pursuit p;
+                PursuitUpdate(a, &a->ai, &p, 0, 1);
+                if (a->ai.Target != &sentinel) chose[static_cast<size_t>(i)].push_back(frame);
+            }
         }
+        for (int32_t i = 0; i < N - 1; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(chose[static_cast<size_t>(i)].size(), 3u);
+            EXPECT_EQ(chose[static_cast<size_t>(i)][1] - chose[static_cast<size_t>(i)][0], rate.framesBetween);
+            EXPECT_EQ(chose[static_cast<size_t>(i)][2] - chose[static_cast<size_t>(i)][1], rate.framesBetween);
+        }
+        EXPECT_TRUE(chose[N - 1].empty());
     }
-    for (int32_t i = 0; i < N - 1; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(chose[static_cast<size_t>(i)].size(), 3u);
-        EXPECT_EQ(chose[static_cast<size_t>(i)][1] - chose[static_cast<size_t>(i)][0], N);
-        EXPECT_EQ(chose[static_cast<size_t>(i)][2] - chose[static_cast<size_t>(i)][1], N);
-    }
-    EXPECT_TRUE(chose[N - 1].empty());
 }
 
 TEST_F(Pursuits, AForcedTargetHoldsUntilItsTimeEnds)

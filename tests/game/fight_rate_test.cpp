@@ -111,6 +111,7 @@ struct FightPlan {
     int64_t nearMs = 0;     // the first arrow drawn close by
     int64_t tuskMs = 0;     // the tusk chosen
     int64_t swingMs = 0;    // its first swing
+    int64_t farSwingMs = 0; // its first swing from where the creature's blow reaches the player
     int64_t endMs = 0;
 };
 FightPlan s_Plan;
@@ -130,15 +131,16 @@ std::string FightScript()
     f.nearMs = f.farMs + ARROWS_EACH * SHOT_GAP_MS;
     f.tuskMs = f.nearMs + ARROWS_EACH * SHOT_GAP_MS;
     f.swingMs = f.tuskMs + SHOT_GAP_MS;
-    f.endMs = f.swingMs + TUSK_SWINGS * SHOT_GAP_MS;
+    f.farSwingMs = f.swingMs + TUSK_SWINGS * SHOT_GAP_MS;
+    f.endMs = f.farSwingMs + TUSK_SWINGS * SHOT_GAP_MS;
     datagen::PadScriptWriter w;
     w.Comment("the bow: two steps up the weapons");
     for (int32_t i = 0; i < 2; ++i) Tap(w, f.bowMs + i * WEAPON_STEP_MS, PAD_WEAPON_UP, TAP_MS);
     w.Comment("drawn half a second and loosed, three times from afar, three times close by");
     for (int32_t i = 0; i < 2 * ARROWS_EACH; ++i) Tap(w, f.farMs + i * SHOT_GAP_MS, PAD_FIRE, DRAW_MS);
-    w.Comment("the tusk: two steps down the weapons; swung three times");
+    w.Comment("the tusk: two steps down the weapons; swung three times against it, three from its blow's reach");
     for (int32_t i = 0; i < 2; ++i) Tap(w, f.tuskMs + i * WEAPON_STEP_MS, PAD_WEAPON_DOWN, TAP_MS);
-    for (int32_t i = 0; i < TUSK_SWINGS; ++i) Tap(w, f.swingMs + i * SHOT_GAP_MS, PAD_FIRE, SWING_HOLD_MS);
+    for (int32_t i = 0; i < 2 * TUSK_SWINGS; ++i) Tap(w, f.swingMs + i * SHOT_GAP_MS, PAD_FIRE, SWING_HOLD_MS);
     return walk + w.Text();
 }
 
@@ -163,11 +165,13 @@ struct Fight {
 };
 Fight s_Fight;
 
-// Where the player stands for each part, east of the creature (its middle to his): afar, close by
-// and in the tusk's reach.
+// Where the player stands for each part, east of the creature (its middle to his): afar, close by,
+// against it, and where its blow strikes a player who steps up to it (some 130 units: a player
+// who comes on to strike it with the tusk gets no nearer before its blows knock him back).
 constexpr float FAR_AWAY = 150.0f;
 constexpr float CLOSE_BY = 90.0f;
 constexpr float IN_REACH = 62.0f;
+constexpr float AT_ITS_BLOW = 130.0f;
 
 // The stand: turned toward the creature, as a new player looks at what stands before him.
 void WatchStand(PlayerRecord* p, ActorRecord* runner, int64_t now)
@@ -218,12 +222,18 @@ void FightWatch(PlayerRecord* p)
     if (p->currentWeapon == WEAPON_TUSK && now >= plan.swingMs) f.tuskUpdates += 1;
     p->invulnerable = 100.0f;
     p->health = std::max(p->health, 100 * 256);
-    const float away = now < plan.nearMs ? FAR_AWAY : (now < plan.tuskMs ? CLOSE_BY : IN_REACH);
+    const float away = now < plan.nearMs      ? FAR_AWAY
+                       : now < plan.tuskMs     ? CLOSE_BY
+                       : now < plan.farSwingMs ? IN_REACH
+                                               : AT_ITS_BLOW;
     float* at = p->body.header.position;
     at[0] = f.home[0] + away;
     at[2] = f.home[2];
     p->body.velocity[0] = p->body.velocity[2] = 0.0f;
     p->body.yaw = std::atan2(-(r[0] - at[0]), -(r[2] - at[2]));
+    // And turned to face him, so every rate's arrows meet the same figure (how far it turned while
+    // it watched the stand depends on when its turns to choose came).
+    runner->yaw = std::atan2(-(at[0] - r[0]), -(at[2] - r[2]));
     if (p->view != nullptr) {
         // The middle of the creature's drawn box, raised for the arrow's drop on the way (a
         // half-drawn arrow flies some 16 units a tick and drops some 0.4 units in the square of
@@ -267,9 +277,11 @@ TEST_P(FightAtRate, StandThenArrowsFromAfarAndCloseByThenTheTusk)
     const std::vector<int32_t> far = BlowsFrom(plan.farMs, ARROWS_EACH);
     const std::vector<int32_t> near = BlowsFrom(plan.nearMs, ARROWS_EACH);
     const std::vector<int32_t> tusk = BlowsFrom(plan.swingMs, TUSK_SWINGS);
-    std::printf("%d fps: stood %lld ms, first blow at %lld, first harm at %lld; arrows afar%s, close by%s; tusk%s\n",
+    const std::vector<int32_t> tuskFar = BlowsFrom(plan.farSwingMs, TUSK_SWINGS);
+    std::printf("%d fps: stood %lld ms, first blow at %lld, first harm at %lld; arrows afar%s, close by%s; tusk%s, from its blow's reach%s\n",
                 GetParam(), static_cast<long long>(f.stoodMs), static_cast<long long>(f.firstBlowMs),
-                static_cast<long long>(f.firstHurtMs), Listed(far).c_str(), Listed(near).c_str(), Listed(tusk).c_str());
+                static_cast<long long>(f.firstHurtMs), Listed(far).c_str(), Listed(near).c_str(), Listed(tusk).c_str(),
+                Listed(tuskFar).c_str());
 
     ASSERT_GE(f.standMs, 0) << "the new game's hub never played with its creature";
     EXPECT_GE(f.stoodMs, STAND_MS - HUB_SETTLE_MS) << "the stand ended early";
@@ -289,6 +301,9 @@ TEST_P(FightAtRate, StandThenArrowsFromAfarAndCloseByThenTheTusk)
     // The swings land alike.
     const auto [least, most] = std::minmax_element(tusk.begin(), tusk.end());
     EXPECT_LE(*most - *least, *most / 10) << Listed(tusk);
+    // A player who steps up to it strikes it before its blows reach him.
+    for (const int32_t b : tuskFar)
+        EXPECT_GT(b, 0) << "a swing of the tusk from where its blow reaches did not wound (" << Listed(tuskFar) << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, FightAtRate, testing::Values(15, 30, 60),

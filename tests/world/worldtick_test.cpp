@@ -734,6 +734,33 @@ TEST_F(SampleHubDangers, TheRunnerSeesAndStrikesAPlayerWhoComesNear)
 // where it stands (some 190 units off, too near for a run) its blow does not reach, so ten seconds
 // at the start pass unhurt and without a blow; once the player steps toward it (to some 130
 // units), it strikes.
+// Where nothing stands between them, the runner runs at a player who stands still beyond its
+// wait (past 204.8 from its goal) and stops 102.4 short of its goal, less a frame's step (the
+// largest at 15 frames a second, a tick a frame); its blow reaches less than that, so it never
+// strikes him.
+TEST_F(SampleHubDangers, TheRunnerStopsItsRunAtAStandingPlayerBeyondItsBlow)
+{
+    ActorRecord* runner = Creature(102);
+    ASSERT_NE(runner, nullptr);
+    const float rx = runner->header.position[0], rz = runner->header.position[2];
+    // East of it, across the open west room: 280 units off, beyond where it waits.
+    ASSERT_NO_FATAL_FAILURE(PlacePlayer(rx + 280.0f, rz));
+    player->body.yaw = 1.5707964f;   // facing -x, toward the creature
+    bool ran = false;
+    float nearest = 1e9f;
+    for (int32_t frame = 0; frame < 150; ++frame) {
+        g_FrameTicks = 1.0f;
+        Frame();
+        ran = ran || runner->ai.State == 4;
+        const float d = std::hypot(runner->header.position[0] - player->body.header.position[0],
+                                   runner->header.position[2] - player->body.header.position[2]);
+        nearest = std::min(nearest, d);
+        ASSERT_FALSE(runner->ai.State == 14 || runner->ai.State == 19) << "a blow at frame " << frame << ", " << d;
+    }
+    EXPECT_TRUE(ran) << "the runner ran at the player";
+    EXPECT_LT(nearest, 204.8f) << "its run brought it near";
+}
+
 TEST_F(SampleHubDangers, TheRunnerLeavesANewPlayerAtTheStartAloneUntilHeComesOn)
 {
     ActorRecord* runner = Creature(102);

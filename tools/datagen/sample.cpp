@@ -1306,16 +1306,19 @@ constexpr FirearmShot kFirearmShots[] = {
 constexpr FirearmShot kReleaseShots[] = {{1204, 86}};
 // The tusk and the long knife strike in their swing (key 20210): a swish, then a blow that hurts
 // what stands within reach in front of the player (10 points). The blow lands near the body, as a
-// melee weapon's does (pulled three quarters of the way back from the blade), and reaches 60 units
-// from there: a creature that stands against the player (its middle some 55 to 70 units from his)
-// is struck. The weapon actor's scale (0.5) scales the reach its event carries.
+// melee weapon's does (pulled three quarters of the way back from the blade), and reaches 130 units
+// from there, falling off with the distance: a creature that stands against the player is struck
+// hard, and the hub's running creature is struck from where its own blow reaches a player who
+// steps up to it (its middle some 130 units from his), so a player who comes on with the tusk
+// lands blows before its blows knock him back. The weapon actor's scale (0.5) scales the reach its
+// event carries.
 constexpr int16_t kMeleeWeapons[] = {1201, 1202};
 constexpr int32_t WEAPON_FIRE_EVENT = 11;
 constexpr int32_t WEAPON_FIRST_FIRE_KEY = 675570;
 constexpr int32_t WEAPON_RELEASE_KEY = 20210;
 constexpr int32_t MELEE_BLOW_EVENT = 3;
 constexpr int32_t MELEE_BLOW_DAMAGE = 10 * 256;
-constexpr float MELEE_BLOW_REACH = 60.0f;
+constexpr float MELEE_BLOW_REACH = 130.0f;
 constexpr float WEAPON_ACTOR_SCALE = 0.5f;
 constexpr int32_t SOUND_MELEE_SWING = 470;
 
