@@ -98,18 +98,23 @@ protected:
         return at == std::string::npos ? -1 : std::stoi(log.substr(at + key.size()));
     }
 
-    // Runs the sample pad script with the software driver and answers the frames' bytes.
+    // Runs the sample pad script with the software driver and answers the bytes of the frames up
+    // to the run's last counted one. The frames the game still hands over while the program quits
+    // are as many as the shut-down takes time, more on a loaded machine, so they are left out.
     std::vector<std::string> ScriptedRun(const std::string& frames)
     {
+        constexpr int FRAMES = 120;
         fs::remove_all(tree_ / frames);
         fs::create_directories(tree_ / frames);
-        EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=120 ULMAR2_PAD_SCRIPT=demo-pad.txt VIDEO_SOFT_EVERY=20 "
-                                     "VIDEO_SOFT_DIR=" + (tree_ / frames).string()),
+        EXPECT_EQ(Run("-SkipConfig", "ULMAR2_FRAMES=" + std::to_string(FRAMES) +
+                                         " ULMAR2_PAD_SCRIPT=demo-pad.txt VIDEO_SOFT_EVERY=20 "
+                                         "VIDEO_SOFT_DIR=" + (tree_ / frames).string()),
                   0)
             << output_;
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(tree_ / frames)) {
-            files.push_back(entry.path());
+            const std::string name = entry.path().filename().string();   // frameNNNNNN.png
+            if (name.size() > 5 && std::atoi(name.c_str() + 5) <= FRAMES) files.push_back(entry.path());
         }
         std::sort(files.begin(), files.end());
         std::vector<std::string> bytes;
