@@ -5,12 +5,14 @@
 // saved games' emblem) or crosses the rules of the title pages' backdrop.
 #include "save_fixture.h"
 
+#include "menus/flowpages.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
 #include "menus/missionpages.h"
 #include "menus/savepages.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,70 @@ TEST_F(SaveFlowTest, PagesOverTheLevelKeepEachRowOnOneSideOfTheFramesEdges)
                     EXPECT_FALSE(b.top < edge && edge < b.bottom) << Describe(item, i, b) << " is cut by the frame's edge at " << edge;
             }
         }
+    }
+    MenuCloseAll(&g_MenuPages);
+}
+
+// Where each row of the pause page is drawn, in both forms: the title "paused" at the top of the
+// page, the first line 40 units below it (25 in the editions with the objectives line), then a
+// line every row of the page's text (7.5 units, 8 pixels at 240 lines and 16 at 480) and its
+// one-unit gap (1 and 2 pixels); the page, from the title's top to the last line's bottom, is
+// centred on the screen. The numbers below are worked out from those measures, so a line drawn a
+// step off fails.
+TEST_F(SaveFlowTest, ThePausePagesRowsAreDrawnWhereThePageLaysThemOut)
+{
+    struct Layout {
+        const char* what;
+        const MenuPageDef* def;
+        Screen screen;
+        int32_t titleTop;   // (screen height - page height) / 2
+        int32_t firstTop;   // titleTop + first line's y x height / 222
+        int32_t pitch;      // a line's height and its gap
+    };
+    // 320 x 240: the plain page is 43 + 11 x 9 - 1 = 141 pixels high, so it starts at 120 - 70;
+    // with the objectives 27 + 12 x 9 - 1 = 134, at 120 - 67. 640 x 480: 86 + 11 x 18 - 2 = 282,
+    // at 240 - 141; 54 + 12 x 18 - 2 = 268, at 240 - 134.
+    const Layout layouts[] = {
+        {"pause", &g_PausePage, {320, 240}, 50, 50 + 43, 9},
+        {"pause", &g_PausePage, {640, 480}, 99, 99 + 86, 18},
+        {"pause with objectives", &g_PausePageBriefing, {320, 240}, 53, 53 + 27, 9},
+        {"pause with objectives", &g_PausePageBriefing, {640, 480}, 106, 106 + 54, 18},
+    };
+    const std::vector<std::string> plain = {"resume game", "mission status", "inventory", "options", "sound options",
+                                            "enter cheat", "cheats", "save game", "load game", "quit game",
+                                            "exit to windows"};
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(std::string(l.what) + " at " + std::to_string(l.screen.width) + " x " +
+                     std::to_string(l.screen.height));
+        g_ScreenWidth = l.screen.width;
+        g_ScreenHeight = l.screen.height;
+        std::vector<std::string> lines = plain;
+        if (l.def == &g_PausePageBriefing) lines.insert(lines.begin() + 2, "(objectives)");
+        MenuCloseAll(&g_MenuPages);
+        MenuPage* page = Open(l.def);
+        ASSERT_NE(page, nullptr);
+        const MenuViewRect view = MenuListView(&g_MenuPages);
+        MenuItemBox boxes[MENU_MAX_ITEMS];
+        ASSERT_EQ(MenuPlaceItems(page, &view, boxes), 1);
+        size_t row = 0;
+        for (int32_t i = 0; i < page->itemCount; ++i) {
+            const MenuItem& item = page->items[i];
+            // (The objectives line's text is the edition's: none in this one, yet it holds its row.)
+            if ((item.flags & MENU_VISIBLE) == 0 || item.kind != MENU_ITEM_TEXT) continue;
+            const std::string text = item.data != nullptr ? static_cast<const char*>(item.data) : "";
+            if ((item.flags & MENU_TITLE) != 0) {
+                EXPECT_EQ(text, "paused");
+                EXPECT_EQ(boxes[i].top, l.titleTop) << Describe(item, i, boxes[i]);
+                continue;
+            }
+            ASSERT_LT(row, lines.size()) << Describe(item, i, boxes[i]) << " is one line too many";
+            if (lines[row] != "(objectives)") {
+                EXPECT_EQ(text, lines[row]);
+            }
+            EXPECT_EQ(boxes[i].top, l.firstTop + static_cast<int32_t>(row) * l.pitch) << Describe(item, i, boxes[i]);
+            ++row;
+        }
+        EXPECT_EQ(row, lines.size());
     }
     MenuCloseAll(&g_MenuPages);
 }
