@@ -419,13 +419,15 @@ int32_t CountPings(const GameServer* s, plat::Ipv4 address, bool all, int32_t ex
     return n;
 }
 
-// A VERIFICATION that says no, as the server's first message on a link (sequence number 0).
-void Refusal(GameServer* s, uint8_t (&bytes)[8])
+// A VERIFICATION that says no, and why (RT_REFUSED_*), as the server's first message on a link
+// (sequence number 0).
+void Refusal(GameServer* s, uint8_t (&bytes)[8], uint8_t reason)
 {
     std::memset(bytes, 0, sizeof bytes);
     bytes[0] = static_cast<uint8_t>(msg_sizeof(RT_MSG_VERIFICATION));
     bytes[3] = RT_MSG_VERIFICATION;
     PutU16(bytes + 4, Clock16(s));
+    bytes[RT_MSG_HEADER_SIZE + 1] = reason;
     bytes[1] = msg_ComputeChecksum(std::span<const uint8_t>(bytes, sizeof bytes), bytes[0]);
 }
 
@@ -438,8 +440,18 @@ void RefuseSocket(GameServer* s, plat::Socket& c)
     for (int32_t k = 0; k < 8 && c.Receive(drain, sizeof drain) > 0; ++k) {
     }
     uint8_t bytes[8];
-    Refusal(s, bytes);
+    Refusal(s, bytes, RT_REFUSED_FULL);
     c.Send(bytes, bytes[0]);
+}
+
+// A connection closed before it greeted is told so first: the client reports the refusal and its
+// reason at once, not a connection that went quiet. The words go out as the peer departs.
+void CloseUngreeted(GameServer* s, Peer& p, uint8_t reason, const char* why)
+{
+    uint8_t bytes[8];
+    Refusal(s, bytes, reason);
+    p.out.insert(p.out.end(), bytes, bytes + sizeof bytes);
+    Close(p, why);
 }
 
 // ---- Sending ------------------------------------------------------------------------------------
@@ -678,10 +690,7 @@ bool RefusedPing(GameServer* s, int32_t index)
     char who[64];
     Log(s, p.address, "%s from %s refused: too many ping connections\n", WHO(p), plat::FormatIpv4(p.address).c_str());
     ++s->stats.refused;
-    uint8_t bytes[8];
-    Refusal(s, bytes);
-    p.out.insert(p.out.end(), bytes, bytes + sizeof bytes);
-    Close(p, "too many ping connections");
+    CloseUngreeted(s, p, RT_REFUSED_FULL, "too many ping connections");
     return true;
 }
 
@@ -698,7 +707,7 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
         Log(s, p.address, "%s refused: machine type %d, version %d.%d.%d\n", WHO(p), m.machineType, m.version[0], m.version[1],
             m.version[2]);
         ++s->stats.refused;
-        Close(p, "refused");
+        CloseUngreeted(s, p, RT_REFUSED_VERSION, "refused");
         return;
     }
     RtMachineTypeMsg reply{};
@@ -721,7 +730,7 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
     if (!p.host && (m.worldId < s->setup.worldFirst || m.worldId > s->setup.worldLast)) {
         Log(s, p.address, "%s refused: world %d is not this server's\n", WHO(p), m.worldId);
         ++s->stats.refused;
-        Close(p, "another world");
+        CloseUngreeted(s, p, RT_REFUSED_WORLD, "another world");
         return;
     }
     // A hosted game's own limit holds up to what a game program can follow.
@@ -1212,14 +1221,18 @@ int32_t CountPendingFrom(const GameServer* s, plat::Ipv4 address)
 }
 
 // The pending connection to give way: the oldest of the address given, or with none given the
-// oldest of the address that holds the most; -1 when there is none.
-int32_t PendingToClose(const GameServer* s, const plat::Ipv4* address)
+// oldest past its grace of the address that holds the most; -1 when there is none.
+int32_t PendingToClose(GameServer* s, const plat::Ipv4* address)
 {
+    const uint32_t now = Now(s);
     int32_t chosen = -1;
     int32_t chosenHeld = 0;
     for (int32_t i = 0; i < GS_MAX_PEERS; ++i) {
         const Peer& p = s->peers[i];
         if (!Pending(p) || (address != nullptr && p.address != *address)) {
+            continue;
+        }
+        if (address == nullptr && now - p.opened < GS_GREETING_GRACE_MS) {
             continue;
         }
         const int32_t held = address != nullptr ? 0 : CountPendingFrom(s, p.address);
@@ -1233,8 +1246,9 @@ int32_t PendingToClose(const GameServer* s, const plat::Ipv4* address)
 
 // Makes room for one more pending connection from an address: while the address holds its share,
 // or all together hold theirs, the connection to give way is read once more (its greeting may
-// have come) and, still without a greeting, closed. Connections opened and held without a word,
-// from one address or from many, cannot keep an honest player out.
+// have come) and, still without a greeting, told no and closed. Connections opened and held
+// without a word, from one address or from many, cannot keep an honest player out: they give way
+// once their grace is over, and one address past its share gives way at once.
 void MakePendingRoom(GameServer* s, plat::Ipv4 address)
 {
     for (;;) {
@@ -1250,7 +1264,7 @@ void MakePendingRoom(GameServer* s, plat::Ipv4 address)
         ReadStream(s, index, true);
         Peer& p = s->peers[index];
         if (Pending(p)) {
-            Close(p, "too many connections without a greeting");
+            CloseUngreeted(s, p, RT_REFUSED_NO_GREETING, "too many connections without a greeting");
         }
         if (p.closing) {
             Depart(s, index);
@@ -1288,6 +1302,12 @@ void Accept(GameServer* s)
         Log(s, p.address, "%s connected from %s port %d\n", WHO(p), plat::FormatIpv4(p.address).c_str(), port);
         // A client greets as soon as it is connected: its MACHINE TYPE is often here already.
         ReadStream(s, index, true);
+        // Every other waiting connection is within its grace: one that has not greeted at once
+        // cannot wait beside them.
+        if (Pending(p) && CountPending(s) > GS_PENDING_MAX) {
+            CloseUngreeted(s, p, RT_REFUSED_NO_GREETING, "too many connections without a greeting, all of them new");
+            Depart(s, index);
+        }
     }
 }
 
@@ -1438,7 +1458,7 @@ void Watch(GameServer* s)
             continue;
         }
         if (Pending(p) && now - p.opened >= GS_PENDING_MS) {
-            Close(p, "no greeting in 5 s");
+            CloseUngreeted(s, p, RT_REFUSED_NO_GREETING, "no greeting in 5 s");
             continue;
         }
         if (PingConnection(p) && p.pingsAnswered >= p.pingsWanted && now - p.pingsDoneAt >= GS_PING_LINGER_MS) {

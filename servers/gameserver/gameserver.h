@@ -22,7 +22,7 @@ inline constexpr int32_t GS_MAX_PLAYERS = 32;                 // the most a serv
 // where otherwise the game programs would lose everything it says.
 inline constexpr int32_t GS_FOLLOWED_PER_PLAYER = 3;
 inline constexpr int32_t GS_GAME_PLAYERS = 1 + RT_CONTINUOUS_MAX / GS_FOLLOWED_PER_PLAYER;
-inline constexpr int32_t GS_MAX_PEERS = 64;                  // players, ping connections, attached
+inline constexpr int32_t GS_MAX_PEERS = 128;                 // players, ping connections, attached
 inline constexpr uint32_t GS_UNIQUE_MAX = 0x3FFF;            // unique ids are 14 bits
 // A released unique id rests before it is given again: the free ids are given in the order they
 // were freed, so each rests as long as the others allow, this long at least unless every free id
@@ -37,8 +37,15 @@ inline constexpr uint32_t GS_SILENCE_MS = 30000;             // a client this si
 // room for players a player finds a place: at most GS_PENDING_MAX connections not yet greeted
 // (GS_PENDING_PER_ADDRESS from one address) and GS_PING_MAX ping connections
 // (GS_PING_PER_ADDRESS from one address); with GS_MAX_PLAYERS players that leaves places free.
-inline constexpr int32_t GS_PENDING_MAX = 8;                 // connections not yet greeted, at once
-inline constexpr int32_t GS_PENDING_PER_ADDRESS = 4;
+// A connection not yet greeted has GS_GREETING_GRACE_MS to greet before it gives way to another:
+// an honest client on a slow path (a long round trip, a busy machine) greets within it. One
+// address may hold as many waiting connections as a game takes players, so that players behind
+// one router who join together all get in; past that share its own oldest gives way, whatever its
+// age (no group of players opens more). When all the waiting connections are within their grace,
+// a newcomer that has not greeted at once is refused.
+inline constexpr int32_t GS_PENDING_PER_ADDRESS = GS_MAX_PLAYERS;
+inline constexpr int32_t GS_PENDING_MAX = 2 * GS_PENDING_PER_ADDRESS;   // connections not yet greeted, at once
+inline constexpr uint32_t GS_GREETING_GRACE_MS = 1000;
 inline constexpr uint32_t GS_PENDING_MS = 5000;              // a connection this long without a greeting goes
 inline constexpr int32_t GS_PING_MAX = 8;
 inline constexpr int32_t GS_PING_PER_ADDRESS = 2;

@@ -134,8 +134,16 @@ int main(int argc, char** argv)
     rt_SetClientName(e, name.c_str());
     const std::string host = server.substr(0, colon);
     if (rt_Connect(e, host.c_str(), static_cast<int32_t>(port), static_cast<int32_t>(world)) != 1) {
-        std::printf("netpeer %s: refused by %s (%s)\n", who, server.c_str(),
-                    e->client.refused ? "the game is full" : rt_ErrorString(rt_GetLastError(e)));
+        if (!e->client.refused) {
+            std::printf("netpeer %s: refused by %s (%s)\n", who, server.c_str(), rt_ErrorString(rt_GetLastError(e)));
+        } else if (e->client.refusal == RT_REFUSED_FULL) {
+            std::printf("netpeer %s: refused by %s (the game is full)\n", who, server.c_str());
+        } else if (e->client.refusal == RT_REFUSED_WORLD) {
+            std::printf("netpeer %s: refused by %s (%s: world %ld)\n", who, server.c_str(),
+                        rt_RefusalText(e->client.refusal), world);
+        } else {
+            std::printf("netpeer %s: refused by %s (%s)\n", who, server.c_str(), rt_RefusalText(e->client.refusal));
+        }
         rt_DeleteInstance(e);
         return 1;
     }

@@ -389,9 +389,15 @@ StepEnd ConnectToServer(NetSessionState& s)
     }
     s.addressToggle = s.addressToggle != 0 ? 0 : 1;
     if (RTLinkConnect(address.c_str()) == 0) {
-        if (s.engine != nullptr && s.engine->client.refused) {
-            // Refused at the game's player limit: trying again would only be refused again.
-            MessageLogPrint("The game is full.");
+        // Refused at the game's player limit, for another world or version: trying again would only
+        // be refused again. A server that closed the connection before the greeting arrived (it had
+        // too many connections waiting) may have room next time.
+        if (s.engine != nullptr && s.engine->client.refused && s.engine->client.refusal != RT_REFUSED_NO_GREETING) {
+            if (s.engine->client.refusal == RT_REFUSED_FULL) {
+                MessageLogPrint("The game is full.");
+            } else {
+                MessageLogPrintf("The server refused the game: %s.", rt_RefusalText(s.engine->client.refusal));
+            }
             return StepEnd::Failed;
         }
         MessageLogPrint("Retrying connection. Press ESC to abort...");

@@ -758,6 +758,7 @@ int32_t clt_ParseMessage(RtEngine* engine, RtLink* link, const RtReceived& messa
     case RT_MSG_VERIFICATION:
         c.verified = b.verification.status != 0;
         c.refused = b.verification.status == 0 && !c.serverTypeReceived;
+        c.refusal = c.refused ? b.verification.reason : RT_REFUSED_FULL;
         break;
     case RT_MSG_OBJ_CREATE:
         ParseObjCreate(engine, b.objCreate);

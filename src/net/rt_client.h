@@ -97,7 +97,8 @@ struct RtClientState {
     bool serverTypeReceived = false;
     bool verified = false;
     bool refused = false;              // a VERIFICATION of status 0 came in place of the server's
-                                       // MACHINE TYPE: the server is full
+                                       // MACHINE TYPE: the server said no
+    uint8_t refusal = 0;               // why, when refused (RT_REFUSED_*)
     uint8_t serverVersion[3] = {};
     uint32_t serverUdpPort = 0;
     char serverAddress[RT_ADDRESS_SIZE] = {};

@@ -305,6 +305,7 @@ int32_t rt_Connect(RtEngine* engine, const char* address, int32_t port, int32_t 
     msg_ResetHistories(engine, &c.control);
     c.serverTypeReceived = false;
     c.refused = false;
+    c.refusal = RT_REFUSED_FULL;
     std::memset(c.serverVersion, 0, sizeof c.serverVersion);
     c.serverUdpPort = 0;
 
@@ -323,8 +324,12 @@ int32_t rt_Connect(RtEngine* engine, const char* address, int32_t port, int32_t 
         return Fail(engine, RT_ERR_TIMEOUT);
     }
     if (c.refused) {
-        // The server said no before it greeted: it has all the players it takes.
-        rt_Log(engine, "RTLINK connection refused: the server is full!\n");
+        // The server said no before it greeted, and why.
+        if (c.refusal == RT_REFUSED_WORLD) {
+            rt_Log(engine, "RTLINK connection refused: %s (world %d)!\n", rt_RefusalText(c.refusal), worldId);
+        } else {
+            rt_Log(engine, "RTLINK connection refused: %s!\n", rt_RefusalText(c.refusal));
+        }
         CloseLinks(engine);
         return Fail(engine, RT_ERR_CLOSED);
     }
@@ -524,6 +529,7 @@ int32_t rt_PingEngineIP(RtEngine* engine, const char* address, int32_t port, int
     c.serverTypeReceived = false;
     if (own) {
         c.refused = false;
+        c.refusal = RT_REFUSED_FULL;
         const RtMachineTypeMsg hello = MachineType(engine, static_cast<uint32_t>(pings), false, 0, false);
         if (SendOn(engine, &c.ping, RT_MSG_MACHINE_TYPE, &hello) != 1) {
             return fail(RT_ERR_SEND);
@@ -533,8 +539,8 @@ int32_t rt_PingEngineIP(RtEngine* engine, const char* address, int32_t port, int
             return fail(RT_ERR_TIMEOUT);
         }
         if (c.refused) {
-            // The server said no in place of its greeting: it has all the ping connections it takes.
-            rt_Log(engine, "PING connection refused: the server is full!\n");
+            // The server said no in place of its greeting (it has all the ping connections it takes).
+            rt_Log(engine, "PING connection refused: %s!\n", rt_RefusalText(c.refusal));
             return fail(RT_ERR_CLOSED);
         }
     }
@@ -558,6 +564,17 @@ int32_t rt_PingEngineIP(RtEngine* engine, const char* address, int32_t port, int
 }
 
 // ---- Error texts ---------------------------------------------------------------------------------
+
+const char* rt_RefusalText(uint8_t reason)
+{
+    switch (reason) {
+    case RT_REFUSED_FULL: return "the server is full";
+    case RT_REFUSED_WORLD: return "the server does not hold the world asked for";
+    case RT_REFUSED_NO_GREETING: return "the server closed the connection before the greeting arrived";
+    case RT_REFUSED_VERSION: return "the server does not take this version";
+    default: return "the server refused the connection";
+    }
+}
 
 const char* rt_ErrorString(int32_t code)
 {

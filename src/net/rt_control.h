@@ -111,6 +111,8 @@ int32_t rt_GetLastError(RtEngine* engine);
 int32_t rt_PingEngineIP(RtEngine* engine, const char* address, int32_t port, int32_t pings, int32_t* latency,
                         bool setNetTime);
 const char* rt_ErrorString(int32_t code);
+// Why a server refused a connection (RtClientState::refusal, RT_REFUSED_*), as a phrase.
+const char* rt_RefusalText(uint8_t reason);
 
 // ---- Objects -----------------------------------------------------------------------------------
 int32_t rt_ObjectCreate(RtEngine* engine, int32_t* id, int32_t objectClass, int32_t type,

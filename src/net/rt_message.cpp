@@ -1008,6 +1008,7 @@ int32_t msg_RecvVerification(RtVerificationMsg* out, std::span<const uint8_t> me
 {
     BodyReader r(message);
     out->status = r.U8();
+    out->reason = r.U8();
     return 1;
 }
 

@@ -192,7 +192,13 @@ struct RtMachineTypeMsg {
 
 struct RtNetOffsetMsg { int16_t offset; };
 struct RtRetransmitMsg { uint8_t low; uint8_t high; };
-struct RtVerificationMsg { uint8_t status; };
+// A refusal (status 0) says why in the byte after the status: a server that gives no reason
+// leaves it 0, which reads as a full server.
+inline constexpr uint8_t RT_REFUSED_FULL = 0;       // no place for another player (or ping connection)
+inline constexpr uint8_t RT_REFUSED_WORLD = 1;      // the world asked for is not the server's
+inline constexpr uint8_t RT_REFUSED_NO_GREETING = 2; // closed before its greeting came (the server had no room to wait)
+inline constexpr uint8_t RT_REFUSED_VERSION = 3;    // a machine type or version the server does not take
+struct RtVerificationMsg { uint8_t status; uint8_t reason; };
 struct RtOpenChannelMsg { uint8_t protocol; };   // 0 TCP, 1 UDP
 
 struct RtFilterEntry {       // 12 bytes in memory; 7 travel

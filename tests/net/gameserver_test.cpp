@@ -69,14 +69,28 @@ TEST(GameServer, GreetsAClientAndRefusesOtherWorldsAndPlayersPastTheLimit)
     EXPECT_EQ(a.e->client.serverVersion[2], 4);
     EXPECT_EQ(h.ServerCount("\"alpha\" joined"), 1);
 
+    // Each refusal is told, with its reason, and the client reports it at once: not a time-out.
     HarnessClient& wrong = h.Add("wrong");
+    uint32_t started = h.time.ms;
     EXPECT_EQ(h.Connect(wrong, 7), -1);
     EXPECT_EQ(h.ServerCount("world 7 is not this server's"), 1);
+    EXPECT_TRUE(wrong.e->client.refused);
+    EXPECT_EQ(wrong.e->client.refusal, RT_REFUSED_WORLD);
+    EXPECT_EQ(rt_GetLastError(wrong.e), RT_ERR_CLOSED);
+    EXPECT_LT(h.time.ms - started, 1000u);
+    EXPECT_EQ(wrong.Count("RTLINK connection refused: the server does not hold the world asked for (world 7)!"), 1);
+    EXPECT_EQ(wrong.Count("timed out"), 0);
 
     h.Join("beta", 149);
     HarnessClient& third = h.Add("gamma");
+    started = h.time.ms;
     EXPECT_EQ(h.Connect(third, 140), -1);
     EXPECT_EQ(h.ServerCount("the server is full (2 players)"), 1);
+    EXPECT_TRUE(third.e->client.refused);
+    EXPECT_EQ(third.e->client.refusal, RT_REFUSED_FULL);
+    EXPECT_EQ(rt_GetLastError(third.e), RT_ERR_CLOSED);
+    EXPECT_LT(h.time.ms - started, 1000u);
+    EXPECT_EQ(third.Count("RTLINK connection refused: the server is full!"), 1);
     h.Frame(2);
     EXPECT_EQ(GameServerGetStats(h.server).players, 2);
     EXPECT_EQ(GameServerGetStats(h.server).refused, 2);

@@ -128,52 +128,6 @@ TEST(GameServerHostile, GarbageFromAClientsPortFillsNoLog)
     EXPECT_EQ(rt_Tick(a.e), 1);
 }
 
-// Connections opened and held without a word: from one address only its share is held (its
-// oldest give way), from many the address holding the most gives way, each goes after 5 s
-// without a greeting, and players join all the while, one of them slow to greet.
-TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
-{
-    ServerHarness h(76);
-    plat::Socket slow(plat::SocketKind::Stream);
-    ASSERT_TRUE(slow.Bind(h.ClientAddress(19), 0));
-    slow.Connect(h.serverAddress, HARNESS_PORT + 1);
-    h.Frame();
-    std::vector<plat::Socket> held;
-    auto hold = [&](int32_t address, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            plat::Socket s(plat::SocketKind::Stream);
-            ASSERT_TRUE(s.Bind(h.ClientAddress(address), 0));
-            s.Connect(h.serverAddress, HARNESS_PORT + 1);
-            held.push_back(std::move(s));
-        }
-        h.Frame(3);
-    };
-    hold(20, 3 * GS_PENDING_MAX);
-    EXPECT_EQ(h.ServerCount("closed: too many connections without a greeting"),
-              3 * GS_PENDING_MAX - GS_PENDING_PER_ADDRESS);
-    // The slow one, from an address of its own, is still there to greet.
-    MessageWriter w;
-    const std::vector<uint8_t> hello = w.MachineType(140, "slow");
-    ASSERT_EQ(slow.Send(hello.data(), static_cast<int64_t>(hello.size())), static_cast<int64_t>(hello.size()));
-    h.Frame(2);
-    EXPECT_EQ(h.ServerCount("\"slow\" joined"), 1);
-    // From several addresses: GS_PENDING_MAX in all, the address holding the most giving way.
-    hold(21, 3);
-    hold(22, 3);
-    EXPECT_EQ(h.ServerCount("closed: too many connections without a greeting"),
-              3 * GS_PENDING_MAX - GS_PENDING_PER_ADDRESS + (GS_PENDING_PER_ADDRESS + 6 - GS_PENDING_MAX));
-    HarnessClient& a = h.Join("alpha");
-    EXPECT_EQ(a.e->state, RT_STATE_CONNECTED);
-    h.Step(GS_PENDING_MS);
-    h.Frame(2);
-    // One gave way to alpha's connection: a player's connection is pending too until it greets.
-    EXPECT_EQ(h.ServerCount("closed: no greeting in 5 s"), GS_PENDING_MAX - 1);
-    EXPECT_EQ(h.ServerCount("closed: no greeting in 5 s") + h.ServerCount("closed: too many connections without a greeting"),
-              3 * GS_PENDING_MAX + 6);
-    EXPECT_EQ(GameServerGetStats(h.server).players, 2);
-    EXPECT_EQ(rt_Tick(a.e), 1);
-}
-
 namespace {
 
 // A connection from client address n that greets as a ping connection asking for count replies.
@@ -208,6 +162,122 @@ std::vector<std::vector<uint8_t>> Received(plat::Socket& s, bool* closed = nullp
 }
 
 } // namespace
+
+// Connections opened and held without a word: one address past its share gives way at once (its
+// oldest first), from many only those past their grace give way (the address holding the most
+// first) and while all are within it a newcomer that does not greet at once is refused; each is
+// told so before the close; each goes after 5 s without a greeting; players join all the while,
+// one of them slow to greet.
+TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
+{
+    ServerHarness h(76);
+    plat::Socket slow(plat::SocketKind::Stream);
+    ASSERT_TRUE(slow.Bind(h.ClientAddress(19), 0));
+    slow.Connect(h.serverAddress, HARNESS_PORT + 1);
+    h.Frame();
+    std::vector<plat::Socket> held;
+    auto hold = [&](int32_t address, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            plat::Socket s(plat::SocketKind::Stream);
+            ASSERT_TRUE(s.Bind(h.ClientAddress(address), 0));
+            s.Connect(h.serverAddress, HARNESS_PORT + 1);
+            held.push_back(std::move(s));
+        }
+        h.Frame(3);
+    };
+    const std::string crowded = "closed: too many connections without a greeting\n";
+    const std::string allNew = "closed: too many connections without a greeting, all of them new";
+    hold(20, GS_PENDING_PER_ADDRESS + 5);
+    EXPECT_EQ(h.ServerCount(crowded), 5) << "one address past its share: its own oldest give way";
+    // Those told no first, then closed; the newest still wait.
+    bool closed = false;
+    const auto told = Received(held.front(), &closed);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0][3], RT_MSG_VERIFICATION);
+    EXPECT_EQ(told[0][6], 0);
+    EXPECT_EQ(told[0][7], RT_REFUSED_NO_GREETING);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(Received(held.back(), &closed).empty());
+    EXPECT_FALSE(closed);
+    // The slow one, from an address of its own, is still there to greet.
+    MessageWriter w;
+    const std::vector<uint8_t> hello = w.MachineType(140, "slow");
+    ASSERT_EQ(slow.Send(hello.data(), static_cast<int64_t>(hello.size())), static_cast<int64_t>(hello.size()));
+    h.Frame(2);
+    EXPECT_EQ(h.ServerCount("\"slow\" joined"), 1);
+    // From several addresses, all within their grace: the places fill, and a newcomer that does
+    // not greet at once is refused, whatever its address.
+    hold(21, GS_PENDING_MAX - GS_PENDING_PER_ADDRESS);
+    EXPECT_EQ(h.ServerCount(crowded), 5);
+    hold(22, 3);
+    EXPECT_EQ(h.ServerCount(allNew), 3);
+    const auto refused = Received(held.back(), &closed);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0][7], RT_REFUSED_NO_GREETING);
+    EXPECT_TRUE(closed);
+    // Past their grace they give way, the address holding the most (the older of two alike) first:
+    // one of the first address, one of the second, one of the first.
+    h.Step(GS_GREETING_GRACE_MS);
+    const size_t before = h.serverLines.size();
+    hold(23, 3);
+    EXPECT_EQ(h.ServerCount(crowded), 5 + 3);
+    std::string gaveWay;
+    for (size_t i = before; i < h.serverLines.size(); ++i) {
+        const size_t at = h.serverLines[i].find(" closed: too many connections without a greeting\n");
+        if (at == std::string::npos) continue;
+        const std::string who = h.serverLines[i].substr(h.serverLines[i].find("client "), at - h.serverLines[i].find("client "));
+        for (const std::string& line : h.serverLines) {
+            if (line.find(who + " connected from ") != std::string::npos) {
+                gaveWay += line.find(plat::FormatIpv4(h.ClientAddress(20)) + " ") != std::string::npos ? "A" : "B";
+            }
+        }
+    }
+    EXPECT_EQ(gaveWay, "ABA");
+    HarnessClient& a = h.Join("alpha");
+    EXPECT_EQ(a.e->state, RT_STATE_CONNECTED);
+    h.Step(GS_PENDING_MS);
+    h.Frame(2);
+    // One gave way to alpha's connection: a player's connection is pending too until it greets.
+    EXPECT_EQ(h.ServerCount("closed: no greeting in 5 s"), GS_PENDING_MAX - 1);
+    EXPECT_EQ(h.ServerCount("closed: no greeting in 5 s") + h.ServerCount("closed: too many connections"),
+              GS_PENDING_MAX + 5 + 3 + 3);
+    EXPECT_EQ(GameServerGetStats(h.server).players, 2);
+    EXPECT_EQ(rt_Tick(a.e), 1);
+}
+
+// A game's worth of players behind one address connect at the same moment and greet late, as on
+// a long round trip or from a busy machine, yet within their grace: none is closed, all join.
+TEST(GameServerHostile, PlayersFromOneAddressWhoConnectTogetherAndGreetLateAllJoin)
+{
+    GameServerSetup setup;
+    setup.maxPlayers = GS_MAX_PLAYERS;
+    ServerHarness h(86, setup);
+    std::vector<plat::Socket> players;
+    for (int32_t i = 0; i < GS_MAX_PLAYERS; ++i) {
+        plat::Socket s(plat::SocketKind::Stream);
+        ASSERT_TRUE(s.Bind(h.ClientAddress(40), 0));
+        s.Connect(h.serverAddress, HARNESS_PORT + 1);
+        players.push_back(std::move(s));
+    }
+    h.Frame(3);
+    h.Step(GS_GREETING_GRACE_MS - 100);
+    h.Frame();
+    for (int32_t i = 0; i < GS_MAX_PLAYERS; ++i) {
+        MessageWriter w(1, 1);
+        const std::vector<uint8_t> hello = w.MachineType(140, ("late" + std::to_string(i)).c_str());
+        ASSERT_EQ(players[i].Send(hello.data(), static_cast<int64_t>(hello.size())), static_cast<int64_t>(hello.size()));
+    }
+    h.Frame(3);
+    EXPECT_EQ(h.ServerCount(" joined from"), GS_MAX_PLAYERS);
+    EXPECT_EQ(h.ServerCount("closed:"), 0);
+    for (plat::Socket& s : players) {
+        const auto replies = Received(s);
+        ASSERT_FALSE(replies.empty());
+        EXPECT_EQ(replies[0][3], RT_MSG_MACHINE_TYPE) << "greeted, not refused";
+    }
+    EXPECT_EQ(GameServerGetStats(h.server).players, GS_MAX_PLAYERS);
+}
+
 
 // Ping connections hold a bounded share of the places, from one address and in all; one past
 // the share is told no at once; the rest go 10 s after their greeting; a player joins meanwhile.

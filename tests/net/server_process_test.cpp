@@ -114,6 +114,9 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     }
     const int refused =
         RunToEnd(folder.path, std::string(NETPEER_PROGRAM) + target + " --name carl --script a.script", "carl.txt");
+    // One asking for a world the server does not hold is told that, not left to time out.
+    const int otherWorld = RunToEnd(
+        folder.path, std::string(NETPEER_PROGRAM) + target + " --name dora --world 999 --script a.script", "dora.txt");
     EXPECT_EQ(FinishChild(pa, 30000), 0);
     EXPECT_EQ(FinishChild(pb, 30000), 0);
     kill(server, SIGTERM);
@@ -124,6 +127,11 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     EXPECT_NE(folder.Read("carl.txt").find("refused by " + host + ":" + std::to_string(port) + " (the game is full)"),
               std::string::npos)
         << folder.Read("carl.txt");
+    EXPECT_EQ(otherWorld, 1);
+    EXPECT_NE(folder.Read("dora.txt").find("refused by " + host + ":" + std::to_string(port) +
+                                           " (the server does not hold the world asked for: world 999)"),
+              std::string::npos)
+        << folder.Read("dora.txt");
     const std::string anna = folder.Read("anna.txt");
     const std::string bert = folder.Read("bert.txt");
     EXPECT_NE(anna.find("sees player"), std::string::npos) << anna;
@@ -131,6 +139,7 @@ TEST(ServerProcess, TwoPlayersSeeEachOtherMoveAndLeaveAndAThirdIsRefused)
     EXPECT_NE(bert.find("left"), std::string::npos) << bert;
     const std::string log = folder.Read("server.log");
     EXPECT_NE(log.find("the server is full (2 players)"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"dora\" refused: world 999 is not this server's"), std::string::npos) << log;
     EXPECT_NE(log.find("\"anna\" left: CLOSE CHANNEL"), std::string::npos) << log;
     EXPECT_NE(log.find("\"bert\" left: CLOSE CHANNEL"), std::string::npos) << log;
     EXPECT_NE(log.find("game server stopped"), std::string::npos) << log;
