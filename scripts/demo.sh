@@ -473,11 +473,17 @@ anna=$!
 ULMAR2_BIND_ADDRESS=127.0.0.1 build/servers/ulmar2-netpeer --server 127.0.0.1:12800 --name bert \
   --script "$net/bert.txt" >"$net/bert.log" 2>&1 &
 bert=$!
+# A third asks for a world this server does not hold: it is told so at once.
+printf '0.3 leave\n' >"$net/cora.txt"
+ULMAR2_BIND_ADDRESS=127.0.0.1 build/servers/ulmar2-netpeer --server 127.0.0.1:12800 --name cora --world 999 \
+  --script "$net/cora.txt" >"$net/cora.log" 2>&1 || true
 wait "$anna" || true
 wait "$bert" || true
 stop_server
-echo "game server log: $root/$net/server.log (ulmar2-server --bind 127.0.0.1 --loss 5, two scripted players):"
-grep -E "game server on|joined|named \"0-|updates by|left|stopped" "$net/server.log" | sed 's/^/  /' || true
+echo "game server log: $root/$net/server.log (ulmar2-server --bind 127.0.0.1 --loss 5, two scripted players"
+echo "and a third asking for world 999):"
+grep -E "game server on|joined|named \"0-|updates by|refused|left|stopped" "$net/server.log" | sed 's/^/  /' || true
+echo "  cora: $(tail -1 "$net/cora.log")"
 grep -m3 -E "overdue|out-of-order" "$net/server.log" | sed 's/^/  /' || true
 asked=$(grep -c overdue "$net/server.log" || true)
 late=$(grep -c out-of-order "$net/server.log" || true)

@@ -215,16 +215,15 @@ def connections(args):
         # Keep count connections open: those the server closed are opened again.
         alive = []
         for s in held:
+            # What the server said before it closed (its refusal) is read away, then the close.
             try:
-                if s.recv(1, socket.MSG_DONTWAIT | socket.MSG_PEEK) == b"":
-                    s.close()
-                    continue
+                while True:
+                    if s.recv(4096, socket.MSG_DONTWAIT) == b"":
+                        raise ConnectionResetError
             except BlockingIOError:
-                pass
+                alive.append(s)
             except OSError:
                 s.close()
-                continue
-            alive.append(s)
         held = alive
         while len(held) < args.count and time.monotonic() < end:
             s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

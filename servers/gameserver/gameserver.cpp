@@ -1220,8 +1220,8 @@ int32_t CountPendingFrom(const GameServer* s, plat::Ipv4 address)
     return n;
 }
 
-// The pending connection to give way: the oldest of the address given, or with none given the
-// oldest past its grace of the address that holds the most; -1 when there is none.
+// The pending connection to give way, of those past their grace: the oldest of the address given,
+// or with none given the oldest of the address that holds the most; -1 when there is none.
 int32_t PendingToClose(GameServer* s, const plat::Ipv4* address)
 {
     const uint32_t now = Now(s);
@@ -1232,7 +1232,7 @@ int32_t PendingToClose(GameServer* s, const plat::Ipv4* address)
         if (!Pending(p) || (address != nullptr && p.address != *address)) {
             continue;
         }
-        if (address == nullptr && now - p.opened < GS_GREETING_GRACE_MS) {
+        if (now - p.opened < GS_GREETING_GRACE_MS) {
             continue;
         }
         const int32_t held = address != nullptr ? 0 : CountPendingFrom(s, p.address);
@@ -1248,7 +1248,7 @@ int32_t PendingToClose(GameServer* s, const plat::Ipv4* address)
 // or all together hold theirs, the connection to give way is read once more (its greeting may
 // have come) and, still without a greeting, told no and closed. Connections opened and held
 // without a word, from one address or from many, cannot keep an honest player out: they give way
-// once their grace is over, and one address past its share gives way at once.
+// once their grace is over.
 void MakePendingRoom(GameServer* s, plat::Ipv4 address)
 {
     for (;;) {
@@ -1302,9 +1302,11 @@ void Accept(GameServer* s)
         Log(s, p.address, "%s connected from %s port %d\n", WHO(p), plat::FormatIpv4(p.address).c_str(), port);
         // A client greets as soon as it is connected: its MACHINE TYPE is often here already.
         ReadStream(s, index, true);
-        // Every other waiting connection is within its grace: one that has not greeted at once
-        // cannot wait beside them.
-        if (Pending(p) && CountPending(s) > GS_PENDING_MAX) {
+        // Every other waiting connection (of its address, or in all) is within its grace: one
+        // that has not greeted at once cannot wait beside them. An honest client's greeting
+        // follows its connection at once, and is read here whenever the connection waited for
+        // its turn, as it does while others crowd in.
+        if (Pending(p) && (CountPendingFrom(s, from) > GS_PENDING_PER_ADDRESS || CountPending(s) > GS_PENDING_MAX)) {
             CloseUngreeted(s, p, RT_REFUSED_NO_GREETING, "too many connections without a greeting, all of them new");
             Depart(s, index);
         }

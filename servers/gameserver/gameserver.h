@@ -40,9 +40,8 @@ inline constexpr uint32_t GS_SILENCE_MS = 30000;             // a client this si
 // A connection not yet greeted has GS_GREETING_GRACE_MS to greet before it gives way to another:
 // an honest client on a slow path (a long round trip, a busy machine) greets within it. One
 // address may hold as many waiting connections as a game takes players, so that players behind
-// one router who join together all get in; past that share its own oldest gives way, whatever its
-// age (no group of players opens more). When all the waiting connections are within their grace,
-// a newcomer that has not greeted at once is refused.
+// one router who join together all get in. When the waiting connections of its address, or all
+// of them, are within their grace, a newcomer that has not greeted at once is refused.
 inline constexpr int32_t GS_PENDING_PER_ADDRESS = GS_MAX_PLAYERS;
 inline constexpr int32_t GS_PENDING_MAX = 2 * GS_PENDING_PER_ADDRESS;   // connections not yet greeted, at once
 inline constexpr uint32_t GS_GREETING_GRACE_MS = 1000;

@@ -163,11 +163,11 @@ std::vector<std::vector<uint8_t>> Received(plat::Socket& s, bool* closed = nullp
 
 } // namespace
 
-// Connections opened and held without a word: one address past its share gives way at once (its
-// oldest first), from many only those past their grace give way (the address holding the most
-// first) and while all are within it a newcomer that does not greet at once is refused; each is
-// told so before the close; each goes after 5 s without a greeting; players join all the while,
-// one of them slow to greet.
+// Connections opened and held without a word: while the waiting connections of an address, or
+// all of them, are within their grace a newcomer that does not greet at once is refused; past
+// their grace they give way (the address holding the most first, its oldest); each is told so
+// before the close; each goes after 5 s without a greeting; players join all the while, one of
+// them slow to greet.
 TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
 {
     ServerHarness h(76);
@@ -188,16 +188,17 @@ TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
     const std::string crowded = "closed: too many connections without a greeting\n";
     const std::string allNew = "closed: too many connections without a greeting, all of them new";
     hold(20, GS_PENDING_PER_ADDRESS + 5);
-    EXPECT_EQ(h.ServerCount(crowded), 5) << "one address past its share: its own oldest give way";
-    // Those told no first, then closed; the newest still wait.
+    EXPECT_EQ(h.ServerCount(allNew), 5) << "one address past its share, all within their grace: the newest are refused";
+    EXPECT_EQ(h.ServerCount(crowded), 0);
+    // Those refused are told no first, then closed; the first still wait.
     bool closed = false;
-    const auto told = Received(held.front(), &closed);
+    const auto told = Received(held.back(), &closed);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0][3], RT_MSG_VERIFICATION);
     EXPECT_EQ(told[0][6], 0);
     EXPECT_EQ(told[0][7], RT_REFUSED_NO_GREETING);
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(Received(held.back(), &closed).empty());
+    EXPECT_TRUE(Received(held.front(), &closed).empty());
     EXPECT_FALSE(closed);
     // The slow one, from an address of its own, is still there to greet.
     MessageWriter w;
@@ -208,9 +209,24 @@ TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
     // From several addresses, all within their grace: the places fill, and a newcomer that does
     // not greet at once is refused, whatever its address.
     hold(21, GS_PENDING_MAX - GS_PENDING_PER_ADDRESS);
-    EXPECT_EQ(h.ServerCount(crowded), 5);
+    EXPECT_EQ(h.ServerCount(crowded), 0);
+    EXPECT_EQ(h.ServerCount(allNew), 5);
     hold(22, 3);
-    EXPECT_EQ(h.ServerCount(allNew), 3);
+    EXPECT_EQ(h.ServerCount(allNew), 5 + 3);
+    // A player whose greeting is here when its connection is taken joins, even from the address
+    // whose share is full.
+    plat::Socket prompt(plat::SocketKind::Stream);
+    ASSERT_TRUE(prompt.Bind(h.ClientAddress(20), 0));
+    prompt.Connect(h.serverAddress, HARNESS_PORT + 1);
+    for (int32_t i = 0; i < 1000 && prompt.ConnectDone() == 0; ++i) {
+        plat::Sleep(1);
+    }
+    const std::vector<uint8_t> promptHello = w.MachineType(140, "prompt");
+    ASSERT_EQ(prompt.Send(promptHello.data(), static_cast<int64_t>(promptHello.size())),
+              static_cast<int64_t>(promptHello.size()));
+    h.Frame(2);
+    EXPECT_EQ(h.ServerCount("\"prompt\" joined"), 1);
+    EXPECT_EQ(h.ServerCount(allNew), 5 + 3);
     const auto refused = Received(held.back(), &closed);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0][7], RT_REFUSED_NO_GREETING);
@@ -220,7 +236,7 @@ TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
     h.Step(GS_GREETING_GRACE_MS);
     const size_t before = h.serverLines.size();
     hold(23, 3);
-    EXPECT_EQ(h.ServerCount(crowded), 5 + 3);
+    EXPECT_EQ(h.ServerCount(crowded), 3);
     std::string gaveWay;
     for (size_t i = before; i < h.serverLines.size(); ++i) {
         const size_t at = h.serverLines[i].find(" closed: too many connections without a greeting\n");
@@ -241,7 +257,7 @@ TEST(GameServerHostile, HeldConnectionsCannotKeepAPlayerOut)
     EXPECT_EQ(h.ServerCount("closed: no greeting in 5 s"), GS_PENDING_MAX - 1);
     EXPECT_EQ(h.ServerCount("closed: no greeting in 5 s") + h.ServerCount("closed: too many connections"),
               GS_PENDING_MAX + 5 + 3 + 3);
-    EXPECT_EQ(GameServerGetStats(h.server).players, 2);
+    EXPECT_EQ(GameServerGetStats(h.server).players, 3);
     EXPECT_EQ(rt_Tick(a.e), 1);
 }
 
