@@ -23,6 +23,7 @@
 #include "net/net.h"
 #include "platform/devices/desktop.h"
 #include "platform/devices/desktopview.h"
+#include "platform/devices/devices.h"
 #include "platform/kernel/kernel.h"
 #include "platform/sound/sound.h"
 #include "platform/ui/uiscript.h"
@@ -144,6 +145,12 @@ void OnDesktopEvent(plat::dev::DesktopEvent event)
         plat::PostMessage(g_LauncherWindow, plat::WM_SETFOCUS, 0, 0);
         break;
     }
+}
+
+// A pad script's focus lines reach the launcher window as the desktop's focus changes do.
+void OnScriptFocus(bool gained)
+{
+    OnDesktopEvent(gained ? plat::dev::DesktopEvent::FocusGained : plat::dev::DesktopEvent::FocusLost);
 }
 
 // The main thread's idle time on the desktop: a UI script first (it drives the launcher in tests),
@@ -279,6 +286,7 @@ int main(int argc, char** argv)
     if (!ReadUiScript()) {
         return 2;
     }
+    plat::dev::SetFocusHandler(OnScriptFocus);
     ReadPadScript();
     // ULMAR2_KEY_TRACE=1: every key event the game reads is logged with its pass.
     if (const char* trace = std::getenv("ULMAR2_KEY_TRACE"); trace != nullptr && std::strcmp(trace, "1") == 0) {

@@ -257,9 +257,14 @@ void PollInput()
             ClearController(p);
         }
     }
-    // Nothing is read while the game screen is not shown (the launcher has it); the
-    // controllers keep their last state.
+    // Nothing is read while the game screen is not shown (the launcher has it, or the window lost
+    // the focus); the local controllers keep their last state. The remote players' controllers
+    // are no device of this machine: a network game goes on meanwhile, and they follow what their
+    // players send.
     if (g_GameScreenActive.load() == 0 || g_LauncherShown.load() != 0) {
+        if (g_NetSessionOpen != 0) {
+            g_InputHooks.copyRemotePlayerPads();
+        }
         return;
     }
     // The pads' PC extension starts empty, with the look input marked active.

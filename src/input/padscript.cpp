@@ -48,6 +48,7 @@ void Feed(const PadScriptLine& l)
         dev::FeedJoystickHat(attached(l.joystick), l.index - 1,
                              l.value < 0 ? dev::JOY_HAT_CENTRED : static_cast<uint32_t>(l.value));
         break;
+    case PadScriptKind::Focus: dev::FeedFocus(l.down); break;
     case PadScriptKind::Joystick: break;
     }
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-enum class PadScriptKind { Joystick, Pad, Key, Mouse, JoyAxis, JoyButton, JoyHat };
+enum class PadScriptKind { Joystick, Pad, Key, Mouse, JoyAxis, JoyButton, JoyHat, Focus };
 
 // What a timed line's number counts: frames handed to the render driver (the default), or
 // milliseconds of game time, the time the frame steps stepped by (a "clock ms" line before the
@@ -31,7 +31,7 @@ struct PadScriptLine {
     uint16_t padButtons = 0;
     int8_t stickX = 0;
     int8_t stickY = 0;
-    // Key (a typed text becomes key lines, Shift around capitals).
+    // Key (a typed text becomes key lines, Shift around capitals); Focus: down when gained.
     uint8_t scanCode = 0;
     bool down = false;
     // Mouse: motion held per read and the four buttons.

@@ -173,6 +173,9 @@ struct Parser {
             } else {
                 ok = Fail(n, "key <scan hex> down|up expected");
             }
+        } else if (what == "focus") {
+            ok = w.size() == 3 && !q[2] && (w[2] == "lost" || w[2] == "gained") ? Focus(n, f, w[2] == "gained")
+                                                                              : Fail(n, "focus lost|gained expected");
         } else if (what == "type") {
             ok = w.size() == 3 && q[2] ? Type(n, f, w[2]) : Fail(n, "type \"<text>\" expected");
         } else if (what == "mouse") {
@@ -192,6 +195,17 @@ struct Parser {
             }
         }
         return ok;
+    }
+
+    bool Focus(int32_t n, int32_t frame, bool gained)
+    {
+        PadScriptLine l;
+        l.kind = PadScriptKind::Focus;
+        l.line = n;
+        l.frame = frame;
+        l.down = gained;
+        lines.push_back(l);
+        return true;
     }
 
     bool Type(int32_t n, int32_t frame, const std::string& text)

@@ -1,11 +1,13 @@
 // netsight_process_test.cpp -- two copies of the program in one network game on loopback, drawn by
-// the software driver: a host (-Net -Server -LAN) and a player who joins it from the command line.
-// In the hub each turns once on the spot while the other stands, and its frames show the other's
-// body (a figure in the character's blue) at some heading; the host turns again once the guest has
-// left, and then sees none. The guest walks forward and is where it walked, in its own trace and
-// in the host's, its view level. In the arena the two start on the two start points, facing each
-// other, each sees the other's body, and the ground runs on below the horizon in sixteen headings
-// until it fades into the fog: no band of nothing between the horizon and the floor's far edge.
+// the software driver: a host (-Net -Server, on the LAN or as an Internet game) and a player who
+// joins it from the command line. In the hub each turns once on the spot while the other stands,
+// and its frames show the other's body (a figure in the character's blue) at some heading; the host
+// turns again once the guest has left, and then sees none. The guest walks forward and is where it
+// walked, in its own trace and in the host's, its view level. In the arena the two start on the two
+// start points, facing each other, each sees the other's body, and the ground runs on below the
+// horizon in sixteen headings until it fades into the fog: no band of nothing between the horizon
+// and the floor's far edge. There too, once the guest's window has lost the focus, the host's turns
+// still turn its body in the guest's frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +71,56 @@ int32_t MostFigureBlue(const fs::path& folder, int32_t first, int32_t last, int3
     return most;
 }
 
+// The columns holding a character's blue (as FigureBluePixels counts it) in the rows below 200.
+int32_t FigureBlueColumns(const plat::Surface& s)
+{
+    int32_t n = 0;
+    for (int32_t x = 0; x < s.width; ++x) {
+        for (int32_t y = 200; y < s.height; ++y) {
+            const uint32_t p = s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
+            const int32_t r = static_cast<int32_t>(p >> 16 & 0xFF), g = static_cast<int32_t>(p >> 8 & 0xFF),
+                          b = static_cast<int32_t>(p & 0xFF);
+            if (b >= 120 && b - r >= 70 && b - g >= 50) {
+                n += 1;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+// A width of the figure held in a run of written frames: their first and last frame numbers.
+struct WidthHeld {
+    int32_t first;
+    int32_t last;
+    int32_t width;
+};
+
+// The widths a figure held, in order, from (frame, width) pairs: a run of four written frames at
+// least whose widths lie within 8 columns of its first is one held width (a body standing at one
+// heading, which its idle sway barely widens); the frames of a turn in between hold none, nor do
+// frames with no figure (under 40 columns). Two runs in a row within 8 columns are one.
+std::vector<WidthHeld> HeldWidths(const std::vector<std::pair<int32_t, int32_t>>& seen)
+{
+    constexpr int32_t SAME = 8;
+    constexpr size_t RUN = 4;
+    std::vector<WidthHeld> held;
+    size_t i = 0;
+    while (i < seen.size()) {
+        size_t j = i + 1;
+        while (j < seen.size() && std::abs(seen[j].second - seen[i].second) <= SAME) ++j;
+        if (j - i >= RUN && seen[i].second >= 40) {
+            if (!held.empty() && std::abs(held.back().width - seen[i].second) <= SAME) {
+                held.back().last = seen[j - 1].first;
+            } else {
+                held.push_back({seen[i].first, seen[j - 1].first, seen[i].second});
+            }
+        }
+        i = j;
+    }
+    return held;
+}
+
 // The largest change of the mean brightness from one row to the next in the lower half of the
 // picture above the HUD (rows 241 to 420), over its left part (columns 0 to 239, clear of the
 // weapon and the pickup names): a floor that ends against the background shows as a jump of
@@ -127,6 +179,21 @@ float LastPitch(const fs::path& trace)
     return pitch;
 }
 
+// The local player's yaws in a trace, in order ("frame look yaw pitch").
+std::vector<float> LookYaws(const fs::path& trace)
+{
+    std::vector<float> yaws;
+    std::ifstream in(trace);
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream words(text);
+        int32_t frame = 0;
+        std::string what;
+        float yaw = 0.0f;
+        if (words >> frame >> what >> yaw && what == "look") yaws.push_back(yaw);
+    }
+    return yaws;
+}
+
 float Distance(const float a[3], const float b[3])
 {
     return std::hypot(a[0] - b[0], a[2] - b[2]);
@@ -157,17 +224,20 @@ protected:
         environment_ = "VIDEO_SOFT_DIR=frames VIDEO_SOFT_EVERY=" + std::to_string(every) + " ";
     }
 
-    // Plays the game: the host for hostFrames, the guest (started once the host's Game Manager
-    // runs) for guestFrames; false when the host never hosted.
-    bool Play(const std::string& hostScript, int32_t hostFrames, const std::string& guestScript, int32_t guestFrames)
+    // Plays the game, on the LAN or as an Internet game: the host for hostFrames, the guest
+    // (started once the host's Game Manager runs) for guestFrames; false when the host never hosted.
+    bool Play(const std::string& hostScript, int32_t hostFrames, const std::string& guestScript, int32_t guestFrames,
+              bool lan = true)
     {
-        const pid_t host = Start("host", 1, hostScript, "-SkipConfig -Net -Server -LAN +name Host -MaxFramerate 30",
-                                 hostFrames);
+        const std::string lanSwitch = lan ? " -LAN" : "";
+        const pid_t host = Start("host", 1, hostScript,
+                                 "-SkipConfig -Net -Server" + lanSwitch + " +name Host -MaxFramerate 30", hostFrames);
         const bool launched = WaitForText(tree_ / "host" / "connect_log.txt", "Launched Game Manager.", 60);
         pid_t guest = -1;
         if (launched) {
             guest = Start("guest", 2, guestScript,
-                          "-SkipConfig +connect " + net_ + "1:12888 -LAN +name Guest -MaxFramerate 30", guestFrames);
+                          "-SkipConfig +connect " + net_ + "1:12888" + lanSwitch + " +name Guest -MaxFramerate 30",
+                          guestFrames);
         }
         const int hostStatus = FinishChild(host, (RUN_LIMIT_SECONDS + 10) * 1000);
         const int guestStatus = guest > 0 ? FinishChild(guest, (RUN_LIMIT_SECONDS + 10) * 1000) : -1;
@@ -274,6 +344,53 @@ TEST_F(NetSight, InTheArenaTheTwoStartApartFacingEachOtherAndTheGroundReachesThe
         ASSERT_TRUE(plat::SurfaceReadPng(f.string(), s)) << f;
         EXPECT_LT(LargestRowStep(s), 40.0) << f;
     }
+}
+
+// An Internet game in the arena: the two start on the arena's start points, facing each other.
+// The guest's window loses the focus at its frame 200, as another window takes it; the host turns
+// four times on the spot from its frame 700 (13 frames each, a little over a fifth of a whole turn,
+// two seconds apart), and quits at 1400; the guest quits at 1000. The network game goes on in the
+// guest's window without the focus, and the host's turns reach its body there: the figure the
+// guest sees, facing it when the focus went, takes new widths as it turns (three at least: of the
+// four headings, two may show alike).
+TEST_F(NetSight, AGuestWithoutTheFocusSeesTheHostsBodyTurn)
+{
+    MakeDrawnTree("netsight-focus", 81, 3);
+    if (HasFatalFailure()) return;
+    WriteHostGame("Sample Arena", "Vull Match", "1", 2, 0, 0);
+    std::string hostScript = "# stands facing the guest, then turns four times\n";
+    for (int32_t turn = 0; turn < 4; ++turn) hostScript += TurnLine(700 + 60 * turn, 13);
+    ASSERT_TRUE(Play(hostScript, 1400, "# another window takes the focus\n200 focus lost\n", 1000, false))
+        << ReadText(tree_ / "host" / "connect_log.txt");
+    const std::string hostText = Trace("host");
+    const std::string guestText = Trace("guest");
+    EXPECT_NE(ReadText(tree_ / "guest" / "output.txt").find("Became Inactive"), std::string::npos)
+        << "the guest's window kept the focus";
+
+    // From the heading its start point gave it (the first change of its yaw), the host turned
+    // about 5.3 radians in all.
+    const std::vector<float> yaws = LookYaws(tree_ / "host" / "trace.txt");
+    const auto placed = std::find_if(yaws.begin(), yaws.end(), [&](float y) { return y != yaws.front(); });
+    ASSERT_NE(placed, yaws.end()) << hostText;
+    EXPECT_NEAR(yaws.back() - *placed, 5.3f, 0.4f) << hostText;
+
+    // The widths the host's body held in the guest's frames from a little before the focus went.
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    std::string widths;
+    for (const fs::path& f : FramesBetween(tree_ / "guest" / "frames", 140, 1000)) {
+        plat::Surface s;
+        if (!plat::SurfaceReadPng(f.string(), s)) continue;
+        seen.emplace_back(std::stoi(f.stem().string().substr(5)), FigureBlueColumns(s));
+        widths += std::to_string(seen.back().first) + ":" + std::to_string(seen.back().second) + " ";
+    }
+    const std::vector<WidthHeld> held = HeldWidths(seen);
+    ASSERT_FALSE(held.empty()) << "the guest never saw the host's body: " << widths << guestText;
+    // Facing the guest, close by, as the focus went and for a second after.
+    EXPECT_GE(held[0].width, 150) << widths;
+    EXPECT_GE(held[0].last, 230) << "the host turned before the guest's focus went: " << widths;
+    // Then three headings more at least.
+    EXPECT_GE(held.size(), 4u) << "the host's body did not turn in the guest's game: " << widths << "\n"
+                               << hostText << guestText;
 }
 
 } // namespace

@@ -67,6 +67,49 @@ TEST_F(Functions, LookStepCoversThePollIntervalAndAHiddenScreenSkipsThePoll)
     EXPECT_NEAR(Ext().lookDelta, 2000 * 0.06f * 0.025f, 1e-4f) << "the look step covers the hidden time";
 }
 
+// While the game screen is hidden (the window lost the focus) or the launcher is shown, nothing of
+// this machine is read and the local controllers keep their last state; a network game goes on
+// meanwhile, and the remote players' controllers still take what their players sent. Outside a
+// network game none is copied.
+TEST_F(Functions, RemotePlayersPadsFollowTheirPlayersWhateverHasTheFocus)
+{
+    struct Case {
+        const char* name;
+        int32_t screenActive;
+        int32_t launcherShown;
+        int32_t network;
+        bool localRead;
+        bool remoteCopied;
+    };
+    const Case cases[] = {
+        {"in play, a network game", 1, 0, 1, true, true},
+        {"the focus lost, a network game", 0, 0, 1, false, true},
+        {"the launcher shown, a network game", 1, 1, 1, false, true},
+        {"the focus lost, alone", 0, 0, 0, false, false},
+        {"the launcher shown, alone", 1, 1, 0, false, false},
+    };
+    constexpr int32_t REMOTE = 4;
+    struct Copy {
+        void (*saved)() = g_InputHooks.copyRemotePlayerPads;
+        ~Copy() { g_InputHooks.copyRemotePlayerPads = saved; }
+    } copy;
+    g_InputHooks.copyRemotePlayerPads = [] { g_ControllerStates[REMOTE] = {PAD_A, -40, 0, {0, 0}}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_ControllerStates[0] = {PAD_Z, 25, 0, {0, 0}};
+        g_ControllerStates[REMOTE] = {};
+        g_GameScreenActive.store(c.screenActive);
+        g_LauncherShown.store(c.launcherShown);
+        g_NetSessionOpen = c.network;
+        PollAfter(10);
+        EXPECT_EQ(State(0).buttons, c.localRead ? 0 : PAD_Z) << "no key is held";
+        EXPECT_EQ(State(0).stickX, c.localRead ? 0 : 25);
+        EXPECT_EQ(State(REMOTE).buttons, c.remoteCopied ? PAD_A : 0);
+        EXPECT_EQ(State(REMOTE).stickX, c.remoteCopied ? -40 : 0);
+    }
+    g_LauncherShown.store(0);
+}
+
 TEST_F(Functions, MessageStartsChatOnlyInANetworkGameInPlayWithTheConsoleClosed)
 {
     Key(0x32, true);   // M: MESSAGE

@@ -26,7 +26,9 @@ TEST(PadScript, EveryLineFormIsRead)
         .Mouse(5, 1, -2, 120, {1, 0, 0, 1})
         .JoyAxis(6, 0, 7, 65535)
         .JoyButton(6, 0, 32, 1)
-        .JoyHat(7, 0, 4, -1);
+        .JoyHat(7, 0, 4, -1)
+        .Focus(8, false)
+        .Focus(9, true);
     std::vector<PadScriptLine> lines;
     std::vector<PadScriptError> errors;
     ParsePadScript(w.Text(), lines, errors);
@@ -34,7 +36,7 @@ TEST(PadScript, EveryLineFormIsRead)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].line, 2);
 
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[0].kind, PadScriptKind::Pad);
     EXPECT_EQ(lines[0].padButtons, 0x9000);
     EXPECT_EQ(lines[0].stickX, -80);
@@ -56,6 +58,11 @@ TEST(PadScript, EveryLineFormIsRead)
     EXPECT_EQ(lines[11].index, 32);
     EXPECT_EQ(lines[12].kind, PadScriptKind::JoyHat);
     EXPECT_EQ(lines[12].value, -1);
+    for (const int32_t i : {13, 14}) {
+        EXPECT_EQ(lines[static_cast<size_t>(i)].kind, PadScriptKind::Focus) << i;
+        EXPECT_EQ(lines[static_cast<size_t>(i)].frame, i - 5) << i;
+        EXPECT_EQ(lines[static_cast<size_t>(i)].down, i == 14) << "gained, not lost";
+    }
 
     lines.clear();
     errors.clear();
@@ -79,13 +86,16 @@ TEST(PadScript, BadLinesAreReportedAtTheirLine)
                        "6 joy 0 axis 8 0\n"           // 9: axis 8
                        "6 joy 0 hat 1 36000\n"        // 10
                        "6 jump\n"                     // 11
-                       "joystick \"a\" \"b\" axes 1 buttons 1 hats 0\n"   // 12: after timed lines
-                       "6 type \"unclosed\n"          // 13
+                       "6 focus away\n"               // 12
+                       "6 focus \"lost\"\n"           // 13: quoted
+                       "6 focus lost now\n"           // 14
+                       "joystick \"a\" \"b\" axes 1 buttons 1 hats 0\n"   // 15: after timed lines
+                       "6 type \"unclosed\n"          // 16
                        "7 0000 0 0";                  // the last line needs no newline
     std::vector<PadScriptLine> lines;
     std::vector<PadScriptError> errors;
     ParsePadScript(text, lines, errors);
-    ASSERT_EQ(errors.size(), 12u);
+    ASSERT_EQ(errors.size(), 15u);
     for (size_t i = 0; i < errors.size(); ++i) {
         EXPECT_EQ(errors[i].line, static_cast<int32_t>(i + 2)) << errors[i].text;
     }
@@ -194,6 +204,46 @@ TEST_F(PadScriptRun, ALoadedScriptAttachesItsJoysticksAndFeedsTheDevicesAndPads)
     EXPECT_EQ(State(0).buttons, PAD_Z);
     InputScriptPolls(nullptr, 0);
     g_FrameClockMs.store(0);
+}
+
+std::vector<bool> s_FocusFed;
+void RecordFocus(bool gained) { s_FocusFed.push_back(gained); }
+int32_t s_Frames = 0;
+int32_t TestFrames() { return s_Frames; }
+
+// A focus line hands the window's focus change to the program's focus routine at its frame, also
+// while the game screen is hidden (as the focus it took away hides it); with no routine set, to
+// nobody.
+TEST_F(PadScriptRun, FocusLinesReachTheProgramsFocusRoutineAtTheirFrames)
+{
+    const fs::path file = fs::temp_directory_path() / ("ulmar-pad-focus-" + std::to_string(::getpid()) + ".txt");
+    datagen::PadScriptWriter w;
+    w.Focus(10, false).Focus(20, true).Focus(30, false);
+    ASSERT_TRUE(datagen::WriteFile(file.string(), w.Build()));
+    ASSERT_EQ(InputScriptLoad(file.c_str()), 1);
+    fs::remove(file);
+    const auto kept = g_InputHooks.submittedFrameCount;
+    g_InputHooks.submittedFrameCount = TestFrames;
+    s_FocusFed.clear();
+    plat::dev::SetFocusHandler(RecordFocus);
+
+    s_Frames = 9;
+    PollInput();
+    EXPECT_TRUE(s_FocusFed.empty()) << "not yet at frame 10";
+    s_Frames = 10;
+    PollInput();
+    EXPECT_EQ(s_FocusFed, std::vector<bool>{false});
+    g_GameScreenActive.store(0);
+    s_Frames = 25;
+    PollInput();
+    EXPECT_EQ(s_FocusFed, (std::vector<bool>{false, true}));
+    plat::dev::SetFocusHandler(nullptr);
+    s_Frames = 30;
+    PollInput();
+    EXPECT_EQ(s_FocusFed.size(), 2u);
+
+    g_InputHooks.submittedFrameCount = kept;
+    s_Frames = 0;
 }
 
 int64_t s_GameMs = 0;

@@ -151,6 +151,11 @@ PadScriptWriter& PadScriptWriter::Key(int32_t frame, uint8_t scanCode, bool down
     return Line(Format("%d key %02X %s", frame, scanCode, down ? "down" : "up"));
 }
 
+PadScriptWriter& PadScriptWriter::Focus(int32_t frame, bool gained)
+{
+    return Line(Format("%d focus %s", frame, gained ? "gained" : "lost"));
+}
+
 PadScriptWriter& PadScriptWriter::Type(int32_t frame, std::string_view text)
 {
     return Line(Format("%d type \"", frame) + std::string(text) + "\"");

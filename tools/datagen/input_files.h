@@ -61,6 +61,8 @@ public:
     PadScriptWriter& PadOf(int32_t frame, int32_t pad, uint16_t buttons, int32_t x, int32_t y);
     PadScriptWriter& Key(int32_t frame, uint8_t scanCode, bool down);
     PadScriptWriter& Type(int32_t frame, std::string_view text);
+    // The program window's focus taken away by another window, or given back.
+    PadScriptWriter& Focus(int32_t frame, bool gained);
     PadScriptWriter& Mouse(int32_t frame, int32_t dx, int32_t dy, int32_t dz, std::array<int32_t, 4> buttons);
     PadScriptWriter& JoyAxis(int32_t frame, int32_t joystick, int32_t axis, int32_t value);
     PadScriptWriter& JoyButton(int32_t frame, int32_t joystick, int32_t button, int32_t down);

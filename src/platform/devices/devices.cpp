@@ -79,6 +79,8 @@ void Pump()
     if (void (*pump)() = s_Pump.load()) pump();
 }
 
+std::atomic<FocusHandler> s_FocusHandler{nullptr};
+
 Fault& FaultOf(DeviceKind kind) { return Dev().faults[static_cast<size_t>(kind)]; }
 
 // Counts a read and answers the fault that is due, if any (lock held).
@@ -386,6 +388,13 @@ void DevicesReset()
     d.joysticks.clear();
     d.faults = {};
     d.failEnumeration = false;
+}
+
+void SetFocusHandler(FocusHandler handler) { s_FocusHandler = handler; }
+
+void FeedFocus(bool gained)
+{
+    if (FocusHandler handler = s_FocusHandler.load()) handler(gained);
 }
 
 void FeedKey(uint8_t scanCode, bool down, uint32_t timeMs)

@@ -128,6 +128,13 @@ void FeedJoystickAxis(int32_t attached, int32_t axis, int32_t value);
 void FeedJoystickButton(int32_t attached, int32_t button, bool down);   // 0..31
 void FeedJoystickHat(int32_t attached, int32_t hat, uint32_t value);    // 0..3
 
+// The program window's focus taken away or given back, as another window on the desktop takes it:
+// handed to the routine the program set (the one its desktop's own focus changes reach); nothing
+// while none is set.
+using FocusHandler = void (*)(bool gained);
+void SetFocusHandler(FocusHandler handler);
+void FeedFocus(bool gained);
+
 // Faults: the next `times` reads of a kind answer `result`; creation and enumeration refused.
 enum class DeviceKind { Keyboard, Mouse, Joystick };
 void FailReads(DeviceKind kind, Result result, int32_t times);
