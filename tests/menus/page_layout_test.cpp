@@ -5,6 +5,7 @@
 // saved games' emblem) or crosses the rules of the title pages' backdrop.
 #include "save_fixture.h"
 
+#include "menus/flowpages.h"
 #include "menus/menupages.h"
 #include "menus/menus.h"
 #include "menus/missionpages.h"
