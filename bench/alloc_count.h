@@ -15,5 +15,12 @@ void* operator new(size_t size)
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
+// Where g++ 12 inlines this delete into code that frees a block of the operator new above, it
+// reports the free() as releasing operator new's memory with the wrong function, though that
+// operator new took the block from malloc: a known false positive of the compiler, silenced for
+// this one line. The sized delete hands its block to this one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+void operator delete(void* p, size_t) noexcept { operator delete(p); }

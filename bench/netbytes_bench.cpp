@@ -252,7 +252,12 @@ Result RunGame(LoopbackCounter& counter, int32_t players, int32_t seconds)
     std::vector<Program> programs(static_cast<size_t>(players));
     for (int32_t i = 0; i < players; ++i) {
         Program& p = programs[static_cast<size_t>(i)];
-        p.name = "Player" + std::to_string(i + 1);   // a name of three characters or more
+        // A name of three characters or more. The number is appended: g++ 12 takes the copy in the
+        // insert that "Player" + std::to_string(...) makes for an overlapping one (-Wrestrict), a
+        // known false positive of the compiler that no pragma here silences (it is reported in the
+        // library's header).
+        p.name = "Player";
+        p.name += std::to_string(i + 1);
         p.address = 0x7F000100u + static_cast<uint32_t>(i + 1);
         p.folder = tree / ("p" + std::to_string(i + 1));
         // The joiners share the data files with the host's folder (hard links): nothing writes them.

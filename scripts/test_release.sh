@@ -4,7 +4,9 @@
 # shards side by side, the longest first, each shard's tests in a shuffled order). The tests' own
 # code is built without optimisation (tests/CMakeLists.txt): the game's libraries they check are
 # optimised.
-# The benchmarks are left out: bench/ has its own runs.
+# The benchmarks are built here too, not run (they are run by hand): some of their warnings show
+# only when the optimiser inlines the code (a free of what an operator new gave, an overlapping
+# copy), so only this build holds them to the rule below.
 # BUILD_TYPE picks another optimised build (RelWithDebInfo, MinSizeRel); the build folder is
 # build-rel for Release, else build-<type in lower case>. Warnings are errors here as in test.sh's
 # build: the optimiser's diagnostics (an overlapping copy, a write past a buffer) are the ones
@@ -26,7 +28,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=OFF -DULMAR_TEST_UNITY=ON -DULMAR_WERROR=ON \
+step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=ON -DULMAR_TEST_UNITY=ON -DULMAR_WERROR=ON \
   "${launcher[@]}" >/dev/null && cmake --build "$folder" -j "$jobs"'
 [ "${1:-}" = build ] && steps_report
 # The include-rule checks read the sources, not what was built: test.sh's run covers them.

@@ -3,6 +3,8 @@
 // the server once.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
