@@ -40,18 +40,24 @@ std::vector<fs::path> FramesBetween(const fs::path& folder, int32_t first, int32
     return frames;
 }
 
-// The pixels of a character's blue (the torso and arms of character 0's figure, lit or in shade)
-// below the screen's top 200 rows, where the hub's sky lies: nothing else of the sample levels
-// is so blue but the hub switch's small base.
+// Whether the pixel at (x, y) is of a character's blue (the torso and arms of character 0's
+// figure, lit or in shade).
+bool FigureBlue(const plat::Surface& s, int32_t x, int32_t y)
+{
+    const uint32_t p = s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
+    const int32_t r = static_cast<int32_t>(p >> 16 & 0xFF), g = static_cast<int32_t>(p >> 8 & 0xFF),
+                  b = static_cast<int32_t>(p & 0xFF);
+    return b >= 120 && b - r >= 70 && b - g >= 50;
+}
+
+// The pixels of a character's blue below the screen's top 200 rows, where the hub's sky lies:
+// nothing else of the sample levels is so blue but the hub switch's small base.
 int32_t FigureBluePixels(const plat::Surface& s)
 {
     int32_t n = 0;
     for (int32_t y = 200; y < s.height; ++y) {
         for (int32_t x = 0; x < s.width; ++x) {
-            const uint32_t p = s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
-            const int32_t r = static_cast<int32_t>(p >> 16 & 0xFF), g = static_cast<int32_t>(p >> 8 & 0xFF),
-                          b = static_cast<int32_t>(p & 0xFF);
-            if (b >= 120 && b - r >= 70 && b - g >= 50) n += 1;
+            if (FigureBlue(s, x, y)) n += 1;
         }
     }
     return n;
@@ -77,10 +83,7 @@ int32_t FigureBlueColumns(const plat::Surface& s)
     int32_t n = 0;
     for (int32_t x = 0; x < s.width; ++x) {
         for (int32_t y = 200; y < s.height; ++y) {
-            const uint32_t p = s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
-            const int32_t r = static_cast<int32_t>(p >> 16 & 0xFF), g = static_cast<int32_t>(p >> 8 & 0xFF),
-                          b = static_cast<int32_t>(p & 0xFF);
-            if (b >= 120 && b - r >= 70 && b - g >= 50) {
+            if (FigureBlue(s, x, y)) {
                 n += 1;
                 break;
             }

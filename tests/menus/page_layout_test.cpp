@@ -33,6 +33,13 @@ std::string Describe(const MenuItem& item, int32_t index, const MenuItemBox& b)
            std::to_string(b.top) + ")-(" + std::to_string(b.right) + ", " + std::to_string(b.bottom) + ")";
 }
 
+// Lays the page out on its list's view, as the page is drawn.
+bool Place(const MenuPage* page, MenuItemBox* boxes)
+{
+    const MenuViewRect view = MenuListView(&g_MenuPages);
+    return MenuPlaceItems(page, &view, boxes) == 1;
+}
+
 bool HasText(const MenuItem& item)
 {
     return item.kind == MENU_ITEM_TEXT && item.data != nullptr && static_cast<const char*>(item.data)[0] != '\0';
@@ -65,9 +72,8 @@ TEST_F(SaveFlowTest, TitleAndSavePagesFitTheScreenWithoutOverlaps)
             MenuCloseAll(&g_MenuPages);
             MenuPage* page = Open(r.def);
             ASSERT_NE(page, nullptr);
-            const MenuViewRect view = MenuListView(&g_MenuPages);
             MenuItemBox boxes[MENU_MAX_ITEMS];
-            ASSERT_EQ(MenuPlaceItems(page, &view, boxes), 1);
+            ASSERT_TRUE(Place(page, boxes));
             // The title pages' backdrop (the sample's picture 900) draws a rule across rows 8-10
             // and 230-232 of its 240: their texts sit between the two.
             const bool ruled = page->itemCount > 0 && (page->items[0].flags & MENU_BACKDROP) != 0 &&
@@ -144,9 +150,8 @@ TEST_F(SaveFlowTest, PagesOverTheLevelKeepEachRowOnOneSideOfTheFramesEdges)
             MenuCloseAll(&g_MenuPages);
             MenuPage* page = Open(r.def);
             ASSERT_NE(page, nullptr);
-            const MenuViewRect view = MenuListView(&g_MenuPages);
             MenuItemBox boxes[MENU_MAX_ITEMS];
-            ASSERT_EQ(MenuPlaceItems(page, &view, boxes), 1);
+            ASSERT_TRUE(Place(page, boxes));
             // Each has its heading: a title with a text.
             bool titled = false;
             for (int32_t i = 0; i < page->itemCount; ++i) {
@@ -207,9 +212,8 @@ TEST_F(SaveFlowTest, ThePausePagesRowsAreDrawnWhereThePageLaysThemOut)
         MenuCloseAll(&g_MenuPages);
         MenuPage* page = Open(l.def);
         ASSERT_NE(page, nullptr);
-        const MenuViewRect view = MenuListView(&g_MenuPages);
         MenuItemBox boxes[MENU_MAX_ITEMS];
-        ASSERT_EQ(MenuPlaceItems(page, &view, boxes), 1);
+        ASSERT_TRUE(Place(page, boxes));
         size_t row = 0;
         for (int32_t i = 0; i < page->itemCount; ++i) {
             const MenuItem& item = page->items[i];
