@@ -24,7 +24,9 @@ SEED_ROUTINE(InputSeeds)
         .Mouse(4, 3, -3, 120, {1, 0, 0, 0})
         .JoyAxis(5, 0, 5, 40000)
         .JoyButton(5, 0, 1, 1)
-        .JoyHat(6, 0, 1, 9000);
+        .JoyHat(6, 0, 1, 9000)
+        .Focus(7, false)
+        .Focus(8, true);
     seeds.Put("input_fuzz", "script", script.Build(), 2);
     seeds.Put("input_fuzz", "demo-script", datagen::DemoPadScript(), 2);
     datagen::PadScriptWriter timed;
