@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/surface.h"
@@ -166,34 +167,34 @@ bool LastPosition(const fs::path& trace, const std::string& who, float at[3])
     return found;
 }
 
-// The local player's last view pitch in a trace ("frame look yaw pitch"); NAN when none.
-float LastPitch(const fs::path& trace)
+// The local player's looks in a trace, in order ("frame look yaw pitch"): yaw and pitch.
+std::vector<std::pair<float, float>> Looks(const fs::path& trace)
 {
-    float pitch = NAN;
+    std::vector<std::pair<float, float>> looks;
     std::ifstream in(trace);
     for (std::string text; std::getline(in, text);) {
         std::istringstream words(text);
         int32_t frame = 0;
         std::string what;
         float yaw = 0.0f;
-        float p = 0.0f;
-        if (words >> frame >> what >> yaw >> p && what == "look") pitch = p;
+        float pitch = 0.0f;
+        if (words >> frame >> what >> yaw >> pitch && what == "look") looks.emplace_back(yaw, pitch);
     }
-    return pitch;
+    return looks;
 }
 
-// The local player's yaws in a trace, in order ("frame look yaw pitch").
+// The local player's last view pitch in a trace; NAN when none.
+float LastPitch(const fs::path& trace)
+{
+    const auto looks = Looks(trace);
+    return looks.empty() ? NAN : looks.back().second;
+}
+
+// The local player's yaws in a trace, in order.
 std::vector<float> LookYaws(const fs::path& trace)
 {
     std::vector<float> yaws;
-    std::ifstream in(trace);
-    for (std::string text; std::getline(in, text);) {
-        std::istringstream words(text);
-        int32_t frame = 0;
-        std::string what;
-        float yaw = 0.0f;
-        if (words >> frame >> what >> yaw && what == "look") yaws.push_back(yaw);
-    }
+    for (const auto& look : Looks(trace)) yaws.push_back(look.first);
     return yaws;
 }
 
