@@ -716,7 +716,6 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
     reply.custom = s->udpPort;
     reply.worldId = m.worldId;
     const bool ping = PingGreeting(m);
-    const uint8_t refused[1] = {0};
     if (ping) {
         p.greeted = true;
         p.greetedAt = Now(s);
@@ -748,8 +747,7 @@ void Greet(GameServer* s, int32_t index, const RtMachineTypeMsg& m)
         }
         ++s->stats.refused;
         // Not verified, in place of the greeting: the client knows it was refused, not lost.
-        SendBody(s, p, RT_MSG_VERIFICATION, refused, 1);
-        Close(p, "player limit");
+        CloseUngreeted(s, p, RT_REFUSED_FULL, "player limit");
         return;
     }
     p.greeted = true;
