@@ -2,7 +2,7 @@
 # deps.sh [build|fuzz|all] -- installs what the build, the tests, the benchmarks and the fuzzers
 # need and is missing. As root on a Debian-like machine it installs the packages with apt-get;
 # otherwise it prints the exact command to run and fails. Nothing happens when all is there.
-#   build: compilers, CMake, Ninja, GoogleTest, GoogleMock, Google Benchmark, libpng, zlib, SDL2,
+#   build: compilers, CMake, Ninja, GoogleTest, GoogleMock, Google Benchmark, libpng, zlib, SDL2, Xlib,
 #          and for the desktop tests a virtual display (Xvfb) with xdotool and xwd
 #   fuzz:  clang and its libFuzzer runtime
 #   all:   both (the default)
@@ -22,6 +22,7 @@ if [ "$want" = build ] || [ "$want" = all ]; then
   [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
   command -v pkg-config >/dev/null || need+=(pkg-config)
   [ -f /usr/include/SDL2/SDL.h ] || need+=(libsdl2-dev)
+  [ -f /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
   command -v Xvfb >/dev/null || need+=(xvfb)
   command -v xdotool >/dev/null || need+=(xdotool)
   command -v xwd >/dev/null || need+=(x11-apps)

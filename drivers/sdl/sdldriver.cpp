@@ -38,6 +38,10 @@ constexpr const char* PROGRAM_PUMPS_HINT = "ULMAR2_PROGRAM_PUMPS";
 // setup): the window then takes what the desktop lets a window grab of the keyboard while it has
 // the focus.
 constexpr const char* HOLD_SYSTEM_KEYS_HINT = "ULMAR2_HOLD_SYSTEM_KEYS";
+// "1" once the program has seen the desktop's display go away: the window is left as it is (SDL
+// would wait for ever for the dead server to answer its removal), frames handed over are dropped,
+// and the thread only waits to be stopped.
+constexpr const char* DISPLAY_LOST_HINT = "ULMAR2_DISPLAY_LOST";
 
 struct SdlDisplay {
     std::thread thread;
@@ -58,6 +62,7 @@ struct SdlDisplay {
     Clock::time_point lastFrame{};
     bool timing = false;
     std::atomic<bool> holdSystemKeys{false};   // from the program's hint, read by the display thread
+    std::atomic<bool> displayLost{false};      // likewise
 };
 
 SdlDisplay s_Display;
@@ -66,6 +71,11 @@ SdlDisplay s_Display;
 void SDLCALL HoldSystemKeysChanged(void*, const char*, const char*, const char* value)
 {
     s_Display.holdSystemKeys.store(value != nullptr && value[0] == '1');
+}
+
+void SDLCALL DisplayLostChanged(void*, const char*, const char*, const char* value)
+{
+    if (value != nullptr && value[0] == '1') s_Display.displayLost.store(true);
 }
 
 // What the game's window takes of the desktop while the player plays in it: the screen saver is
@@ -136,6 +146,11 @@ void FailStart(const char* what)
 
 void DisplayThread()
 {
+    if (SDL_GetHintBoolean(DISPLAY_LOST_HINT, SDL_FALSE) == SDL_TRUE) {
+        SDL_SetError("the display went away");
+        FailStart("no display");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         FailStart("no display");
         return;
@@ -185,6 +200,7 @@ void DisplayThread()
     bool relative = false;
     bool pumping = false;
     SDL_AddHintCallback(HOLD_SYSTEM_KEYS_HINT, HoldSystemKeysChanged, nullptr);
+    SDL_AddHintCallback(DISPLAY_LOST_HINT, DisplayLostChanged, nullptr);
     // The video service holds the screen saver off from its start; the window lets it go until it
     // has the focus.
     DesktopHold desktop{.screenSaverHeld = true};
@@ -198,9 +214,11 @@ void DisplayThread()
             if (s_Display.frameWaiting) {
                 pixels.swap(s_Display.frame);
                 s_Display.frameWaiting = false;
+                s_Display.changed.notify_all();
                 draw = true;
             }
         }
+        if (s_Display.displayLost.load()) continue;
         // Events stay in SDL's queue for the input devices; pumping them belongs to this thread
         // unless the program's own window is up.
         const bool programPumps = SDL_GetHintBoolean(PROGRAM_PUMPS_HINT, SDL_FALSE) == SDL_TRUE;
@@ -240,9 +258,15 @@ void DisplayThread()
         }
     }
     SDL_SetHint(DISPLAY_THREAD_PUMPS_HINT, "0");
+    SDL_DelHintCallback(HOLD_SYSTEM_KEYS_HINT, HoldSystemKeysChanged, nullptr);
+    SDL_DelHintCallback(DISPLAY_LOST_HINT, DisplayLostChanged, nullptr);
+    if (s_Display.displayLost.load()) {
+        printf("Video_SDL: the display went away; its window is left as it is\n");
+        fflush(stdout);
+        return;
+    }
     SDL_SetRelativeMouseMode(SDL_FALSE);
     desktop.Apply(window, false);
-    SDL_DelHintCallback(HOLD_SYSTEM_KEYS_HINT, HoldSystemKeysChanged, nullptr);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

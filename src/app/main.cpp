@@ -144,6 +144,11 @@ void OnDesktopEvent(plat::dev::DesktopEvent event)
         plat::PostMessage(g_LauncherWindow, plat::WM_ACTIVATE, plat::WA_ACTIVE, 0);
         plat::PostMessage(g_LauncherWindow, plat::WM_SETFOCUS, 0, 0);
         break;
+    // Any thread may meet the loss: the quit goes to the main thread, as a quit signal's does.
+    case plat::dev::DesktopEvent::DisplayLost:
+        plat::DebugOutput("The display \"" + plat::dev::DesktopLostDisplayName() + "\" went away: quitting\n");
+        RequestQuit();
+        break;
     }
 }
 
@@ -174,9 +179,9 @@ int64_t DesktopIdleWithScript()
     return wanted < 0 ? desktop : std::min(wanted, desktop);
 }
 
-// SIGINT and SIGTERM: the first asks the program to quit as its own exit does (the shell's quit:
-// settings saved, threads joined); a second one ends it at once. A thread of its own takes them,
-// so nothing else is interrupted.
+// SIGINT, SIGTERM and SIGHUP (the terminal the program was started from closed): the first asks
+// the program to quit as its own exit does (the shell's quit: settings saved, threads joined); a
+// second one ends it at once. A thread of its own takes them, so nothing else is interrupted.
 std::atomic<int32_t> s_QuitSignals{0};
 int s_FirstSignal = 0;          // the watcher thread's own
 uint64_t s_FirstSignalMs = 0;
@@ -188,6 +193,7 @@ void WatchQuitSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     // Blocked before any other thread starts, so every thread inherits it and only the watcher
     // takes them.
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -210,7 +216,9 @@ void WatchQuitSignals()
             }
             s_FirstSignal = sig;
             s_FirstSignalMs = now;
-            plat::DebugOutput(sig == SIGINT ? "Interrupt: quitting\n" : "Terminate request: quitting\n");
+            plat::DebugOutput(sig == SIGINT   ? "Interrupt: quitting\n"
+                              : sig == SIGHUP ? "Hangup: quitting\n"
+                                              : "Terminate request: quitting\n");
             // The quit goes to the main thread once it has its queue (it may still be starting).
             for (int i = 0; i < 3000 && g_MainThreadId.load() == 0; ++i) {
                 ::usleep(10000);
@@ -314,12 +322,22 @@ int main(int argc, char** argv)
         plat::SetThreadIdleHook(nullptr);
     }
     plat::dev::DesktopInputStop();
-    // A quit asked by a signal is the user's own quit, from the launcher as from the game.
-    if (s_QuitSignals.load() > 0 && QuitRequested() != 0) {
+    // A quit asked by a signal is the user's own quit, from the launcher as from the game; one
+    // forced by the display going away is not.
+    if (plat::dev::DesktopDisplayLost()) {
+        status = plat::dev::DISPLAY_LOST_EXIT_CODE;
+    } else if (s_QuitSignals.load() > 0 && QuitRequested() != 0) {
         status = 0;
     }
     if (std::getenv("ULMAR2_FRAMES") != nullptr) {
         PrintModeLog();
+    }
+    // The program's threads are joined and its settings saved; the display libraries' own
+    // clean-up at exit would talk to the server that went away, so the process ends here.
+    if (plat::dev::DesktopDisplayLost()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
     }
     return status;
 }

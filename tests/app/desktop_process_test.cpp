@@ -2,8 +2,9 @@
 // of its own (Xvfb picks a free display number and says which): the focus goes to another window
 // and back, keys tapped for 20 ms, the title menu's options and their "setup controls" opening the
 // launcher over the game and its close box giving the game back, the launcher's own window with
-// START, quit signals, and --help. Every wait is for a line of the program's output or a window,
-// with a generous cap; a program that does not end is killed.
+// START, quit signals, the display going away under the program, and --help. Every wait is for a
+// line of the program's output or a window, with a generous cap; a program that does not end is
+// killed.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -67,6 +68,16 @@ public:
     }
     bool Up() const { return !name_.empty(); }
     const std::string& Name() const { return name_; }
+    // The server dies at once (as a crash or a dropped connection ends it), taking its clients'
+    // connections with it.
+    void Kill()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
 
 private:
     pid_t pid_ = -1;
@@ -420,21 +431,73 @@ TEST_F(Desktop, TheLaunchersWindowStartsTheGameAndAnInterruptEndsIt)
     EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
 }
 
-// SIGTERM in play ends the program through the quit with 0; so it does in the launcher.
-TEST_F(Desktop, TerminateEndsTheGameAndTheLauncherWithZero)
-{
-    Start("-SkipConfig");
-    ASSERT_TRUE(WaitCount("Mode 1 at pass", 1)) << Output();
-    ::kill(pid_, SIGTERM);
-    EXPECT_EQ(End(), 0) << Output();
-    EXPECT_NE(Output().find("Terminate request: quitting"), std::string::npos) << Output();
-    EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
-    EXPECT_EQ(Output().find("did not end"), std::string::npos) << Output();
+// The settings the game's quit saves (the sample's settings file holds none of them).
+constexpr const char* SAVED_AT_QUIT = "3DSHADOWS=";
 
-    Start("");
-    ASSERT_FALSE(Window("^Ulmar 2 Game Launcher").empty()) << Output();
-    ::kill(pid_, SIGTERM);
-    EXPECT_EQ(End(), 0) << Output();
+// SIGTERM, and SIGHUP (the terminal closed), in play end the program through the quit with 0, the
+// settings saved; so they do in the launcher.
+TEST_F(Desktop, TerminateAndHangupEndTheGameAndTheLauncherWithZero)
+{
+    const fs::path settings = tree_ / "ulmar2.ini";
+    const std::string sampleSettings = ReadText(settings);
+    ASSERT_EQ(sampleSettings.find(SAVED_AT_QUIT), std::string::npos) << sampleSettings;
+    struct Case {
+        int signal;
+        const char* said;
+    };
+    for (const Case& c : {Case{SIGTERM, "Terminate request: quitting"}, Case{SIGHUP, "Hangup: quitting"}}) {
+        SCOPED_TRACE(c.said);
+        std::ofstream(settings, std::ios::trunc) << sampleSettings;
+        Start("-SkipConfig");
+        ASSERT_TRUE(WaitCount("Mode 1 at pass", 1)) << Output();
+        ::kill(pid_, c.signal);
+        EXPECT_EQ(End(), 0) << Output();
+        EXPECT_NE(Output().find(c.said), std::string::npos) << Output();
+        EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
+        EXPECT_EQ(Output().find("did not end"), std::string::npos) << Output();
+        EXPECT_NE(ReadText(settings).find(SAVED_AT_QUIT), std::string::npos) << ReadText(settings);
+
+        Start("");
+        ASSERT_FALSE(Window("^Ulmar 2 Game Launcher").empty()) << Output();
+        ::kill(pid_, c.signal);
+        EXPECT_EQ(End(), 0) << Output();
+        EXPECT_NE(Output().find(c.said), std::string::npos) << Output();
+    }
+}
+
+// The display going away (its server killed) under the game's window and under the launcher's:
+// the program ends by itself as its own quit does, says which display went away, ends with 1 and
+// writes no crash report; in play its settings are saved.
+TEST_F(Desktop, TheDisplayGoingAwayEndsTheProgramAsItsOwnQuitDoes)
+{
+    const fs::path settings = tree_ / "ulmar2.ini";
+    const std::string sampleSettings = ReadText(settings);
+    struct Case {
+        const char* arguments;
+        const char* window;
+        bool inPlay;
+    };
+    for (const Case& c : {Case{"-SkipConfig", "^ulmar2$", true}, Case{"", "^Ulmar 2 Game Launcher", false}}) {
+        SCOPED_TRACE(c.window);
+        std::ofstream(settings, std::ios::trunc) << sampleSettings;
+        Start(c.arguments);
+        ASSERT_FALSE(Window(c.window).empty()) << Output();
+        if (c.inPlay) {
+            ASSERT_TRUE(WaitCount("Mode 1 at pass", 1)) << Output();
+        }
+        const std::string name = display_->Name();
+        display_->Kill();
+        EXPECT_EQ(End(), 1) << Output();
+        EXPECT_EQ(Count(Output(), "The display \"" + name + "\" went away: quitting\n"), 1u) << Output();
+        EXPECT_FALSE(fs::exists(tree_ / "errorlog.txt")) << ReadText(tree_ / "errorlog.txt") << Output();
+        EXPECT_EQ(Output().find("X connection"), std::string::npos) << Output();
+        if (c.inPlay) {
+            EXPECT_NE(Output().find("QuitApp"), std::string::npos) << Output();
+            EXPECT_NE(ReadText(settings).find(SAVED_AT_QUIT), std::string::npos) << ReadText(settings);
+        }
+        display_ = std::make_unique<VirtualDisplay>();
+        ASSERT_TRUE(display_->Up()) << "Xvfb did not start";
+    }
 }
 
 // --help, -help and /? print the switches and end with 0 at once, with or without a display.

@@ -1,7 +1,8 @@
 // desktop.cpp -- the live event source: SDL's keyboard, mouse, joystick and window events turned
 // into the devices' key events (by the key maps' scan codes), mouse motion and buttons, joystick
 // axes, hats and buttons (joysticks attached as they are plugged in), and the program's quit and
-// focus notices.
+// focus notices; and the display going away, noticed and told to the program rather than ending
+// the process.
 #include "platform/devices/desktop.h"
 
 #include <SDL.h>
@@ -288,7 +289,12 @@ bool DesktopInputStart(DesktopEventHandler handler)
     std::lock_guard<std::mutex> hold(s_Desktop.lock);
     if (s_Desktop.running) return true;
     if (SDL_InitSubSystem(SDL_SERVICES) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        SDL_QuitSubSystem(SDL_SERVICES);
+        return false;
+    }
     s_Desktop.handler = handler;
+    WatchDisplay(handler);
     // A window that has the focus already (the desktop gave it before the source started) has
     // the mouse from its second motion on: the first spans wherever the pointer was before.
     SDL_Window* focused = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetKeyboardFocus() : nullptr;
@@ -311,8 +317,12 @@ void DesktopInputStop()
     for (auto& [id, open] : s_Desktop.joysticks) SDL_JoystickClose(open.joystick);
     s_Desktop.joysticks.clear();
     s_Desktop.handler = nullptr;
+    WatchDisplay(nullptr);
     s_Desktop.running = false;
     SDL_QuitSubSystem(SDL_SERVICES);
+    // A display that went away keeps its connection: closing it would wait on the dead server.
+    if (DesktopDisplayLost()) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last user of SDL in the program: what it keeps for itself goes too.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }

@@ -1,16 +1,20 @@
 // desktop.h -- the live event source of a desktop session: the keyboard, the mouse and the
 // joysticks and game controllers of the machine, taken from SDL's event queue (which the display
 // driver's thread pumps) and fed to the devices of devices.h before every read. The window's
-// close button and focus changes go to a handler the program gives. Mouse motion and the wheel
-// reach the mouse only from the window that has the keyboard focus, and never the first motion
-// after it takes the focus or the pointer comes back into it.
+// close button, focus changes and the display going away go to a handler the program gives.
+// Mouse motion and the wheel reach the mouse only from the window that has the keyboard focus,
+// and never the first motion after it takes the focus or the pointer comes back into it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace plat::dev {
 
-enum class DesktopEvent { Quit, FocusLost, FocusGained };
+// DisplayLost: the desktop's display went away (its server ended, or the connection to it broke).
+// It comes once, on whatever thread met the loss; the desktop's windows are gone with it, and the
+// program is expected to quit.
+enum class DesktopEvent { Quit, FocusLost, FocusGained, DisplayLost };
 using DesktopEventHandler = void (*)(DesktopEvent event);
 
 // Whether a desktop display answers (its video service opens and closes again).
@@ -21,6 +25,11 @@ bool DesktopDisplayReachable();
 bool DesktopInputStart(DesktopEventHandler handler);
 void DesktopInputStop();
 bool DesktopInputRunning();
+// The program's exit status once its display has gone away.
+inline constexpr int DISPLAY_LOST_EXIT_CODE = 1;
+// Whether the display went away during the session, and its name (such as ":1"), "" before.
+bool DesktopDisplayLost();
+std::string DesktopLostDisplayName();
 // Takes every queued event now (each device read does it first).
 void DesktopInputPump();
 

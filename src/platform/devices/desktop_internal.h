@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/desktop.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/surface.h"
 
@@ -20,6 +21,14 @@ inline constexpr const char* PROGRAM_PUMPS_HINT = "ULMAR2_PROGRAM_PUMPS";
 // "1" while the program asks for the desktop's system keys: the display driver's window takes
 // them (SDL's keyboard grab) while it has the focus. The driver names the same hint.
 inline constexpr const char* HOLD_SYSTEM_KEYS_HINT = "ULMAR2_HOLD_SYSTEM_KEYS";
+// "1" once the desktop's display has gone away: from then on no window is made or removed (SDL
+// would wait for ever for the dead server's answer). The driver names the same hint.
+inline constexpr const char* DISPLAY_LOST_HINT = "ULMAR2_DISPLAY_LOST";
+
+// Hands the display's loss to the handler (nullptr: to nobody) and, on the first call with one,
+// takes the I/O errors of the session's display connection (displaywatch.cpp). Called with the
+// video service up, by the desktop's start and stop.
+void WatchDisplay(DesktopEventHandler handler);
 
 // An event of the view's desktop window, given to the UI window it shows; false for any other.
 bool DesktopViewTake(const SDL_Event& e);

@@ -55,6 +55,12 @@ View s_View;
 
 void Close()
 {
+    // A display that went away keeps its window: removing it would wait on the dead server.
+    if (DesktopDisplayLost()) {
+        s_View.texture = nullptr;
+        s_View.renderer = nullptr;
+        s_View.window = nullptr;
+    }
     if (s_View.texture != nullptr) SDL_DestroyTexture(s_View.texture);
     if (s_View.renderer != nullptr) SDL_DestroyRenderer(s_View.renderer);
     if (s_View.window != nullptr) {
@@ -266,7 +272,7 @@ void DrawBuiltInMessageBox(plat::Surface& out, const std::string& text, const st
 
 int BuiltInMessageBox(const std::string& text, const std::string& title, const std::vector<BoxChoice>& choices)
 {
-    if (choices.empty()) return -1;
+    if (choices.empty() || DesktopDisplayLost()) return -1;
     plat::Surface picture;
     std::vector<plat::Rect> buttons;
     DrawBuiltInMessageBox(picture, text, choices, buttons);
@@ -335,6 +341,7 @@ int BuiltInMessageBox(const std::string& text, const std::string& title, const s
 int DesktopMessageBox(plat::Window* /*owner*/, const std::string& text, const std::string& title,
                       plat::MbButtons buttons, plat::MbIcon icon)
 {
+    if (DesktopDisplayLost()) return -1;
     using plat::MbResult;
     struct Choice {
         MbResult answer;
@@ -454,7 +461,7 @@ bool DesktopViewShow(plat::Window* window, bool show)
         if (s_View.window != nullptr) Close();
         return true;
     }
-    if (!DesktopInputRunning()) return false;
+    if (!DesktopInputRunning() || DesktopDisplayLost()) return false;
     if (s_View.window != nullptr) {
         std::lock_guard<std::mutex> hold(s_View.lock);
         if (s_View.shown == window) return true;
@@ -496,6 +503,7 @@ bool DesktopViewShow(plat::Window* window, bool show)
 int64_t DesktopIdle()
 {
     if (!DesktopInputRunning()) return -1;
+    if (s_View.window != nullptr && DesktopDisplayLost()) Close();
     if (s_View.window != nullptr) {
         plat::Window* shown = nullptr;
         {
