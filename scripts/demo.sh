@@ -847,6 +847,34 @@ if [ -f build/src/app/errorlog.txt ]; then
   cp build/src/app/errorlog.txt "$run/errorlog.txt"
   echo "crash report: $root/$run/errorlog.txt"
 fi
+# The display going away under the game: on a virtual display of its own (where the machine has
+# Xvfb), the game plays in its desktop window for a few seconds, then the display's server is
+# killed; the game says which display went away, quits as its own exit does (QuitApp, the settings
+# saved) and ends with 1, writing no crash report.
+if command -v Xvfb >/dev/null; then
+  gone=$run/display-gone
+  fresh_copy "$gone"
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb=$!
+  disown "$xvfb"   # its end by the kill below is the point, not news
+  read -r -t 30 -u "$displayfd" number || number=""
+  exec {displayfd}>&-
+  if [ -n "$number" ]; then
+    (cd "$gone" && DISPLAY=":$number" ULMAR2_VIDEO=SDL SDL_AUDIODRIVER=dummy ULMAR2_INSTANCE="-gone-$$" \
+      timeout -k 5 120 "$root/build/src/app/ulmar2" -SkipConfig >ulmar2.log 2>&1) &
+    game=$!
+    sleep 6
+    kill -KILL "$xvfb" 2>/dev/null || true
+    gone_status=0
+    wait "$game" || gone_status=$?
+    echo "display gone (exit code $gone_status): $root/$gone/ulmar2.log"
+    grep -E "went away|QuitApp|frames shown" "$gone/ulmar2.log" | sed 's/^/  /' || true
+    grep -q "3DSHADOWS" "$gone/ulmar2.ini" && echo "  settings saved: $root/$gone/ulmar2.ini"
+    [ -f "$gone/errorlog.txt" ] && echo "  crash report: $root/$gone/errorlog.txt"
+  fi
+  kill -KILL "$xvfb" 2>/dev/null || true
+fi
 echo "game manager: $root/$gm (integrated.log, master.log, listing.log)"
 grep -m1 "Startup successful" "$gm/integrated.log" || true
 grep -m2 "^master: " "$gm/master.log" | tail -1 || true
