@@ -75,10 +75,16 @@ protected:
 
     void StartServer(int32_t test, const GameServerImpairment& impairment = {})
     {
-        // The server on <100 + test>.1 of the process's range, the sides on the addresses after it.
-        serverAddress_ = TestLoopback(SESSION_RANGE_BYTE + test, 1);
         GameServerSetup setup;
         setup.impairment = impairment;
+        StartServer(test, setup);
+    }
+
+    // A server of the setup's limits and worlds; its address, port and clock are the test's.
+    void StartServer(int32_t test, GameServerSetup setup)
+    {
+        // The server on <100 + test>.1 of the process's range, the sides on the addresses after it.
+        serverAddress_ = TestLoopback(SESSION_RANGE_BYTE + test, 1);
         setup.address = serverAddress_;
         setup.port = 12800;
         setup.time = Time();

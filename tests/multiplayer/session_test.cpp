@@ -19,6 +19,7 @@
 #include "player/player.h"
 #include "world/world.h"
 #include "session_fixture.h"
+#include "support/greeting_carrier.h"
 
 namespace {
 
@@ -215,6 +216,51 @@ TEST_F(Session, ConnectAlternatesTheAddressesAndFailsWithoutOne)
     Use(none);
     EXPECT_EQ(g_NetConnectStep, 3);
     EXPECT_TRUE(Has(none, "RTLink server IP address not supplied."));
+}
+
+// Told no by the server, the connect step says why and stops: at the game's limit, for another
+// world, for another version; trying again would only be refused again. A connection the server
+// closed before its greeting came (here the greeting was lost) may find room next time: the step
+// tries again and gets in. Each refusal is known as soon as the server tells it, not by a time-out.
+TEST_F(Session, ConnectRetriesAConnectionClosedBeforeItsGreetingAndStopsAtAnyOtherRefusal)
+{
+    GameServerSetup setup;
+    setup.maxPlayers = 2;
+    setup.worldFirst = 140;
+    setup.worldLast = 149;
+    StartServer(19, setup);
+    SessionSide& anna = AddSide("Anna");
+    ASSERT_EQ(Connect(anna), 1);
+    struct Case {
+        const char* name;
+        int32_t world;
+        GreetingCarrier carrier;
+        const char* line;
+        int32_t opened;
+    };
+    Case cases[] = {
+        {"Wanda", 7, {}, "The server refused the game: the server does not hold the world asked for.", 0},
+        {"Vera", 140, {GREETING_MAJOR_VERSION_BYTE, 4, 0},
+         "The server refused the game: the server does not take this version.", 0},
+        {"Sid", 140, {0, 0, 1}, "Retrying connection. Press ESC to abort...", 1},
+        {"Carl", 140, {}, "The game is full.", 0},   // Anna and Sid hold both places
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_NetGame.worldId = c.world;
+        SessionSide& side = AddSide(c.name);
+        UseGreetingCarrier(side.engine, &c.carrier);
+        const uint32_t started = clock_.ms;
+        EXPECT_EQ(Connect(side), c.opened);
+        DropGreetingCarrier(side.engine);
+        EXPECT_EQ(std::count(side.lines.begin(), side.lines.end(), c.line), 1);
+        EXPECT_EQ(Has(side, "Retrying connection"), c.opened == 1);
+        EXPECT_EQ(Has(side, "Connected to RTLink server."), c.opened == 1);
+        if (c.opened == 0) {
+            EXPECT_EQ(g_NetConnectStep, 4) << "stopped at the connect";
+            EXPECT_LT(clock_.ms - started, 1000u);
+        }
+    }
 }
 
 } // namespace

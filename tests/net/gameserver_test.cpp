@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/server_harness.h"
+#include "support/greeting_carrier.h"
 #include "support/test_addresses.h"
 
 namespace {
@@ -94,6 +95,48 @@ TEST(GameServer, GreetsAClientAndRefusesOtherWorldsAndPlayersPastTheLimit)
     h.Frame(2);
     EXPECT_EQ(GameServerGetStats(h.server).players, 2);
     EXPECT_EQ(GameServerGetStats(h.server).refused, 2);
+}
+
+// A client of a machine type or version the server does not take is told no at its greeting; one
+// whose greeting never comes is told no after 5 s, before the close. Each is told why, and the
+// client reports the refusal and its reason as soon as it is told: not a time-out.
+TEST(GameServer, TellsAClientOfAnotherVersionOrWithoutAGreetingWhyItIsRefused)
+{
+    struct Case {
+        const char* name;
+        GreetingCarrier carrier;
+        uint8_t reason;
+        uint32_t toldAfterMs;   // from the connect, on the server's clock
+        const char* serverLine;
+        const char* clientLine;
+    };
+    // Declared before the harness: each carrier outlives its client's engine.
+    Case cases[] = {
+        {"type5", {GREETING_MACHINE_TYPE_BYTE, 5, 0}, RT_REFUSED_VERSION, 0,
+         "\"type5\" refused: machine type 5, version 3.42.4",
+         "RTLINK connection refused: the server does not take this version!"},
+        {"major4", {GREETING_MAJOR_VERSION_BYTE, 4, 0}, RT_REFUSED_VERSION, 0,
+         "\"major4\" refused: machine type 2, version 4.42.4",
+         "RTLINK connection refused: the server does not take this version!"},
+        {"silent", {0, 0, 1}, RT_REFUSED_NO_GREETING, GS_PENDING_MS, "closed: no greeting in 5 s",
+         "RTLINK connection refused: the server closed the connection before the greeting arrived!"},
+    };
+    ServerHarness h(87);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HarnessClient& client = h.Add(c.name);
+        UseGreetingCarrier(client.e, &c.carrier);
+        const uint32_t started = h.time.ms;
+        EXPECT_EQ(h.Connect(client), -1);
+        EXPECT_EQ(h.ServerCount(c.serverLine), 1);
+        EXPECT_TRUE(client.e->client.refused);
+        EXPECT_EQ(client.e->client.refusal, c.reason);
+        EXPECT_EQ(rt_GetLastError(client.e), RT_ERR_CLOSED);
+        EXPECT_GE(h.time.ms - started, c.toldAfterMs);
+        EXPECT_LT(h.time.ms - started, c.toldAfterMs + 1000);
+        EXPECT_EQ(client.Count(c.clientLine), 1);
+        EXPECT_EQ(client.Count("timed out"), 0);
+    }
 }
 
 TEST(GameServer, AnswersAPingConnectionAndTheClock)
