@@ -52,6 +52,8 @@ void SoundSetAmbient(int32_t effectId);
 void SoundAmbientOff();
 void SoundAmbientOn();
 void SoundSetNonPositional(int32_t flag);
+// The listener until the next start or voice update chooses the nearest view (a copy of the view's).
+void SoundSetListenerView(const ViewRecord* view);
 // While set, effect 1100 is refused and effects other than a few are played at half volume.
 void SoundSetMuffle(int32_t flag);
 void SoundMute();

@@ -867,6 +867,14 @@ void SoundSetNonPositional(int32_t flag)
     g_SoundEngine.nonPositional = flag;
 }
 
+// The view is read here, on the game thread that owns it; the engine keeps a copy.
+void SoundSetListenerView(const ViewRecord* view)
+{
+    EngineLock hold;
+    g_SoundEngine.namedListener = g_AudioHooks.listenerOf(view);
+    g_SoundEngine.listener = &g_SoundEngine.namedListener;
+}
+
 void SoundSetMuffle(int32_t flag)
 {
     EngineLock hold;

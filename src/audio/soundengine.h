@@ -164,6 +164,8 @@ struct SoundEngine {
     // What the engine reads of the game: the copy the game thread handed over last. Only the game
     // thread writes it, under the lock; an update on the sound thread reads it under the lock.
     SoundGameCopy game;
+    // The listener the players last named (SoundSetListenerView), copied out of its view.
+    SoundListener namedListener;
 };
 
 extern SoundEngine g_SoundEngine;

@@ -392,6 +392,9 @@ void PlayersUpdate(PlayersManager* manager)
     // Nothing once the game is leaving play for the title menu or the blocked mission-status mode.
     if (g_GameState.nextMode == MODE_TITLE_MENU || g_GameState.nextMode == MODE_MISSION_STATUS_BLOCKED) return;
     g_WorldFrozen = g_GameState.paused != 0 ? 1 : 0;
+    // The sound engine hears the frame from the first player's view (the built-in view without one).
+    const PlayerRecord* listener = Head(m->active);
+    SoundSetListenerView(listener != nullptr && listener->view != nullptr ? listener->view : &g_Views.builtIn);
     // A tick may park the record it ticks, so the next one is taken first.
     for (PlayerRecord* p = Head(m->active), *next = nullptr; p != nullptr; p = next) {
         next = Next(p);
