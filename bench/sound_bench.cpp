@@ -182,7 +182,8 @@ double EngineUpdateRatio()
         busy += SoundEngineVoice(v)->channel >= 0 ? 1 : 0;
     std::printf("engine: %d voices following, %d starts pending\n", busy, SoundPendingCount());
 
-    const ViewRecord* view = ViewsFirst(&g_Views);
+    const SoundListener listener = g_AudioHooks.listenerOf(ViewsFirst(&g_Views));
+    const SoundListener* view = &listener;
     volatile float sink = 0.0f;
     float turn = 0.0f;
     const BestPair best = BestSecondsInTurns(

@@ -52,6 +52,7 @@ void SoundSetAmbient(int32_t effectId);
 void SoundAmbientOff();
 void SoundAmbientOn();
 void SoundSetNonPositional(int32_t flag);
+// The listener until the next start or voice update chooses the nearest view (a copy of the view's).
 void SoundSetListenerView(const ViewRecord* view);
 // While set, effect 1100 is refused and effects other than a few are played at half volume.
 void SoundSetMuffle(int32_t flag);
@@ -62,7 +63,14 @@ void SoundSetEffectMix(float value);
 // Clears every voice's follow pointer (level unload).
 void SoundClearVoiceLinks();
 // The engine update: voices, pending starts, ambient replay. Returns the engine tick after it.
+// On the game thread (the default) it first takes the game's copy; on the sound thread
+// (-soundThread) it reads only the copy the game thread handed over last.
 uint32_t SoundUpdate();
+// The game thread hands the engine what the engine reads of the game (SoundGameCopy: the volumes,
+// stereo, the legal screen and cut-scene flags, and the views' listeners), under the engine lock.
+// The game loop calls it every pass; the game operations that read the game (the plays, speech,
+// the CD music) take a copy of their own first, so they read the game as it is.
+void SoundTakeGameCopy();
 
 // The game music id: ignored when unchanged; 0 also stops the CD music (CdPlayGameMusic(-1)).
 void MusicPlay(int32_t id);

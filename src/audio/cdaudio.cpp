@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "audio/audio.h"
-#include "audio/audiohooks.h"
+#include "audio/soundengine.h"
 #include "input/input.h"
 #include "platform/cdaudio/cdaudio.h"
 
@@ -253,10 +253,13 @@ void CdSetUserMode(int32_t on)
 
 void CdPlayGameMusic(int32_t id)
 {
+    // The game's copy is taken before the CD's lock: the sound update holds the engine lock as it
+    // asks the CD's mode.
+    SoundTakeGameCopy();
     std::lock_guard<std::recursive_mutex> hold(s_Lock);
     if (!s_Cd.open || MusicVolumeOff() != 0)
         return;
-    if (g_AudioHooks.legalScreenMode() != 0)
+    if (g_SoundEngine.game.legalScreen != 0)
         id = LEGAL_SCREEN_MUSIC;
     const uint64_t now = SoundClockMs();
     if (id >= 0 && s_Cd.changed && now - s_Cd.lastChangeMs < CD_TRACK_CHANGE_MS)

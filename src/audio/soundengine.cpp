@@ -75,6 +75,14 @@ private:
     bool m_Held = false;
 };
 
+// The game thread's hand-over of what the engine reads of the game. The lock keeps it apart from
+// the sound thread's update, which reads the copy under the same lock.
+void TakeGameCopy()
+{
+    EngineLock hold;
+    g_AudioHooks.copyGame(&g_SoundEngine.game);
+}
+
 bool InSet(const int32_t* begin, const int32_t* end, int32_t id)
 {
     return std::find(begin, end, id) != end;
@@ -624,10 +632,9 @@ void PendingUpdate(uint32_t ticks)
 void ReadMasterFactors()
 {
     SoundEngine& e = g_SoundEngine;
-    const AudioHooks& h = g_AudioHooks;
-    e.effectsFactor = *h.effectsVolume / 255.0f;
-    e.musicFactor = *h.musicVolume / 255.0f;
-    e.speechFactor = *h.speechVolume / 255.0f;
+    e.effectsFactor = e.game.effectsVolume / 255.0f;
+    e.musicFactor = e.game.musicVolume / 255.0f;
+    e.speechFactor = e.game.speechVolume / 255.0f;
 }
 
 void SoundEngineSetup()
@@ -666,10 +673,11 @@ void SoundEngineSetup()
         ClearVoice(&Voices()[v], v);
     SoundBuildStepTable();
     g_SoundFalloffR2 = SOUND_FALLOFF_START * SOUND_FALLOFF_START;
+    TakeGameCopy();
     ReadMasterFactors();
     e.nonPositional = 0;
     e.ambientReplay = 1;
-    e.stereo = *g_AudioHooks.stereo != 0 ? 1 : 0;
+    e.stereo = e.game.stereo != 0 ? 1 : 0;
     e.pitchScale = 1.0f;
     RefreshTables();
     e.setUp.store(1);
@@ -684,11 +692,15 @@ uint32_t SoundEngineUpdate()
     if (e.setUp.load() == 0)
         return 0;
     EngineLock whole;
+    // On the game thread the update reads the game as it is; on the sound thread only what the
+    // game thread handed over.
+    if (e.lockInUse == 0)
+        TakeGameCopy();
     ReadMasterFactors();
     const uint32_t ticks = SoundTicks();
     {
         EngineLock hold;
-        int32_t music = *g_AudioHooks.musicVolume;
+        int32_t music = e.game.musicVolume;
         if (const int32_t region = s_RegionMusicVolume.load(); region > 0) music = music * region / 255;
         SetMusicVolume(music);
         StopFadedChannels();
@@ -699,8 +711,10 @@ uint32_t SoundEngineUpdate()
         g_GameModeNow.load() == MODE_GAMEPLAY && e.ambientEffect > 0 &&
         e.tick - e.lastAmbientTick >= SOUND_AMBIENT_REPLAY_TICKS) {
         float origin[3] = {0.0f, 0.0f, 0.0f};
-        const float* eye = ListenerPartsOf(SoundNearestView(origin)).position;
-        float at[3] = {eye[0], eye[1], eye[2]};
+        const SoundListener* listener = SoundNearestView(origin);
+        float at[3] = {0.0f, 0.0f, 0.0f};
+        if (listener)
+            std::copy(listener->position, listener->position + 3, at);
         EnginePlay(e.ambientEffect, at, nullptr, -1);
         e.lastAmbientTick = e.tick;
     }
@@ -731,6 +745,8 @@ void SoundEngineInit() { SoundEngineSetup(); }
 SoundHandle SoundPlayAt(int32_t effectId, float x, float y, float z, const float* follow,
                         intptr_t owner)
 {
+    EngineLock hold;
+    TakeGameCopy();
     float position[3] = {x, y, z};
     return EnginePlay(effectId, position, follow, owner);
 }
@@ -757,7 +773,8 @@ SoundHandle SoundPlay(int32_t effectId)
 
 void SpeechPlay(int32_t phraseId)
 {
-    QueueSpeechPhrase(phraseId, *g_AudioHooks.speechVolume);
+    TakeGameCopy();
+    QueueSpeechPhrase(phraseId, g_SoundEngine.game.speechVolume);
 }
 
 int32_t SoundStop(SoundHandle handle)
@@ -850,10 +867,12 @@ void SoundSetNonPositional(int32_t flag)
     g_SoundEngine.nonPositional = flag;
 }
 
+// The view is read here, on the game thread that owns it; the engine keeps a copy.
 void SoundSetListenerView(const ViewRecord* view)
 {
     EngineLock hold;
-    g_SoundEngine.listener = view;
+    g_SoundEngine.namedListener = g_AudioHooks.listenerOf(view);
+    g_SoundEngine.listener = &g_SoundEngine.namedListener;
 }
 
 void SoundSetMuffle(int32_t flag)
@@ -889,6 +908,14 @@ void SoundClearVoiceLinks()
 }
 
 uint32_t SoundUpdate() { return SoundEngineUpdate(); }
+
+void SoundTakeGameCopy() { TakeGameCopy(); }
+
+float SoundDistanceGainHeld(const float position[3], const SoundListener* listener)
+{
+    EngineLock hold;
+    return SoundDistanceGain(position, listener);
+}
 
 // ---- Looping sounds ---------------------------------------------------------------------------
 

@@ -7,10 +7,9 @@
 #include <cstdint>
 
 #include "audio/audio.h"
+#include "audio/audiohooks.h"
 #include "audio/soundprog.h"
 #include "base/console.h"
-
-struct ViewRecord;
 
 inline constexpr int32_t SOUND_VOICES = 16;            // voices 0-15 own channels
 inline constexpr int32_t SOUND_DEFERRED_VOICE = 16;    // holds a start while a stolen voice drains
@@ -148,7 +147,7 @@ struct SoundEngine {
     int16_t playEffect = -1;
     intptr_t playOwner = -1;
     uint8_t randomPan = 64;
-    const ViewRecord* listener = nullptr;
+    const SoundListener* listener = nullptr;  // one of the copy's below
     int32_t effectMixAddition = 0;            // 0..40
     float effectsFactor = 1.0f;
     float musicFactor = 1.0f;
@@ -160,8 +159,13 @@ struct SoundEngine {
     float pitchScale = 1.0f;
     // Kept by this engine beyond the record above.
     std::atomic<int32_t> setUp{0};
-    int32_t lockInUse = 0;                    // -soundThread: the lock guards the voices
+    int32_t lockInUse = 0;                    // -soundThread: the lock guards the voices and the copy
     uint32_t lastAmbientTick = 0;
+    // What the engine reads of the game: the copy the game thread handed over last. Only the game
+    // thread writes it, under the lock; an update on the sound thread reads it under the lock.
+    SoundGameCopy game;
+    // The listener the players last named (SoundSetListenerView), copied out of its view.
+    SoundListener namedListener;
 };
 
 extern SoundEngine g_SoundEngine;
@@ -184,15 +188,19 @@ void SoundBuildStepTable();
 // The speech factor for speech layers, else the effects factor, halved by the muffle for voices
 // it may halve.
 float SoundMasterFactor(const SoundVoice* voice);
-// The listener for a position: limits the position to SOUND_POSITION_LIMIT from the origin (in
-// place), then the used view whose camera is nearest, or the built-in view while there are none.
-const ViewRecord* SoundNearestView(float position[3]);
-// 1 - d^2 / R^2, 0 at R and beyond.
-float SoundDistanceGain(const float position[3], const ViewRecord* view);
+// The listener for a position, of the engine's copy of the game: limits the position to
+// SOUND_POSITION_LIMIT from the origin (in place), then the used view whose camera is nearest, or
+// the built-in view while there are none (null before the game describes one).
+const SoundListener* SoundNearestView(float position[3]);
+// 1 - d^2 / R^2, 0 at R and beyond; 0 with no listener.
+float SoundDistanceGain(const float position[3], const SoundListener* listener);
+// The same under the engine lock, for a caller beside the engine (a taunt): the falloff radius is
+// the last voice update's, which the sound thread writes (-soundThread).
+float SoundDistanceGainHeld(const float position[3], const SoundListener* listener);
 // g^8, g^2, g or 0 for curves 0..3.
 float SoundCurveGain(int32_t curve, float gain);
-// The pan 0..128 (64 centre) of a source seen from the view's camera.
-int32_t SoundPanFromPosition(const float position[3], const ViewRecord* view);
+// The pan 0..128 (64 centre) of a source seen from the listener's camera; 64 with no listener.
+int32_t SoundPanFromPosition(const float position[3], const SoundListener* listener);
 // The effect gain of effect ids up to 255 (1.0 for others and ids not listed).
 float SoundEffectGain(int32_t effectId);
 void VoiceSetupLayer(SoundVoice* voice, const SoundLayer* layer);

@@ -180,12 +180,13 @@ int32_t PlayCharacterTaunt(int32_t n, int32_t characterType, int32_t volume, int
 int32_t PlayTauntAt(int32_t n, int32_t characterType, const float position[3],
                     const ViewRecord* view)
 {
-    if (n < 0 || !position)
+    if (n < 0 || !position || !view)
         return 0;
-    const float g = SoundDistanceGain(position, view);
+    const SoundListener listener = g_AudioHooks.listenerOf(view);
+    const float g = SoundDistanceGainHeld(position, &listener);
     if (g <= 0.0f)
         return 0;
-    const int32_t p = SoundPanFromPosition(position, view);
+    const int32_t p = SoundPanFromPosition(position, &listener);
     const int32_t volume = static_cast<int32_t>(std::pow(static_cast<double>(g), 0.333) * 5000.0 - 5000.0);
     const int32_t pan = static_cast<int32_t>((p - 64) * PAN_SCALE);
     return PlayCharacterTaunt(n, characterType, volume, pan);

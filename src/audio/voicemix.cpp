@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 
-#include "audio/audiohooks.h"
 #include "audio/channels.h"
 #include "audio/soundengine.h"
 #include "base/math.h"
@@ -71,7 +70,7 @@ void VoiceSetupVolume(SoundVoice* v, const SoundLayer* layer)
 {
     const SoundEngine& e = g_SoundEngine;
     v->effectGain = SoundEffectGain(v->effectId);
-    if (g_AudioHooks.cinemaCameraActive() != 0)
+    if (e.game.cinemaCamera != 0)
         v->effectGain *= CINEMA_EFFECT_GAIN;
     const SoundEnvelope* envelope =
         layer->volumeEnvelope != -1 ? VolumeEnvelope(layer->volumeEnvelope) : nullptr;
@@ -138,8 +137,8 @@ void VoiceSetupPan(SoundVoice* v, const SoundLayer* layer)
 void VoiceUpdateVolume(SoundVoice* v, uint32_t ticks)
 {
     const SoundEngine& e = g_SoundEngine;
-    const ViewRecord* listener = e.listener;
-    float r = listener ? std::max(ListenerPartsOf(listener).farPlane, SOUND_FALLOFF_MIN) : SOUND_FALLOFF_MIN;
+    const SoundListener* listener = e.listener;
+    float r = listener ? std::max(listener->farPlane, SOUND_FALLOFF_MIN) : SOUND_FALLOFF_MIN;
     g_SoundFalloffR2 = r * r;
     if (v->curve == 1)
         g_SoundFalloffR2 *= CURVE1_RADIUS;
@@ -148,7 +147,7 @@ void VoiceUpdateVolume(SoundVoice* v, uint32_t ticks)
     const float m = SoundMasterFactor(v);
     if ((v->flags & LAYER_FOLLOW) && Positional(v) && (v->flags & LAYER_NO_DISTANCE) == 0) {
         const float g = SoundCurveGain(v->curve, SoundDistanceGain(v->position, listener));
-        if (g_AudioHooks.cinemaIsPlaying() != 0)
+        if (e.game.cinemaPlaying != 0)
             MoveToward(&v->keptGain, g, CINEMA_GLIDE);
         else
             v->keptGain = g;
@@ -216,16 +215,15 @@ float SoundMasterFactor(const SoundVoice* v)
     return v->muffleEligible != 0 && e.muffle != 0 ? e.effectsFactor * 0.5f : e.effectsFactor;
 }
 
-const ViewRecord* SoundNearestView(float position[3])
+const SoundListener* SoundNearestView(float position[3])
 {
     VecLimitLength(position, SOUND_POSITION_LIMIT);
-    const AudioHooks& h = g_AudioHooks;
-    if (h.viewsUnset() != 0)
-        return h.builtInView();
-    const ViewRecord* best = nullptr;
+    const SoundGameCopy& game = g_SoundEngine.game;
+    const SoundListener* best = nullptr;
     float bestD2 = 0.0f;
-    for (const ViewRecord* v = h.usedViewsHead(); v != nullptr; v = h.nextView(v)) {
-        const float* c = ListenerPartsOf(v).position;
+    for (int32_t i = 0; i < game.viewCount; ++i) {
+        const SoundListener* v = &game.views[i];
+        const float* c = v->position;
         const float dx = c[0] - position[0];
         const float dy = c[1] - position[1];
         const float dz = c[2] - position[2];
@@ -235,14 +233,16 @@ const ViewRecord* SoundNearestView(float position[3])
             bestD2 = d2;
         }
     }
-    return best ? best : h.builtInView();
+    if (best)
+        return best;
+    return game.builtInListens != 0 ? &game.builtIn : nullptr;
 }
 
-float SoundDistanceGain(const float position[3], const ViewRecord* view)
+float SoundDistanceGain(const float position[3], const SoundListener* listener)
 {
-    if (!view)
+    if (!listener)
         return 0.0f;
-    const float* c = ListenerPartsOf(view).position;
+    const float* c = listener->position;
     const float dx = c[0] - position[0];
     const float dy = c[1] - position[1];
     const float dz = c[2] - position[2];
@@ -269,20 +269,19 @@ float SoundCurveGain(int32_t curve, float g)
     }
 }
 
-int32_t SoundPanFromPosition(const float position[3], const ViewRecord* view)
+int32_t SoundPanFromPosition(const float position[3], const SoundListener* listener)
 {
-    if (!view)
+    if (!listener)
         return 64;
     // The way to the sound, turned into the camera's frame: a view has its camera's +x on its
     // right, so a sound on that side pans right.
-    const ListenerParts listener = ListenerPartsOf(view);
-    const float d[3] = {position[0] - listener.position[0],
-                        position[1] - listener.position[1],
-                        position[2] - listener.position[2]};
+    const float d[3] = {position[0] - listener->position[0],
+                        position[1] - listener->position[1],
+                        position[2] - listener->position[2]};
     if (d[0] * d[0] + d[2] * d[2] < PAN_CLOSE_SQUARED)
         return 64;
     float local[3];
-    MatInverseRotateVector(listener.cameraMatrix, d, local);
+    MatInverseRotateVector(listener->cameraMatrix, d, local);
     float x = local[0];
     float z = local[2];
     const float length = std::sqrt(x * x + z * z);

@@ -427,6 +427,9 @@ bool GameLoopPass(GameState* state)
         return false;
     }
 
+    // What the sound engine reads of the game, handed over once a pass: with -soundThread the
+    // sound timer's update reads only this copy, never the views and settings the frame writes.
+    SoundTakeGameCopy();
     s_SoundPassCount += 1;
     if (s_SoundPassCount > g_CommandLine.soundFrameSkip) {
         s_SoundPassCount = 0;

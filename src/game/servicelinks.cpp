@@ -1,6 +1,8 @@
 // servicelinks.cpp -- hands the services below the game (sound, input, pads) what they read and
 // ask of it: the settings' words, the modes, the menus, the players, the views, the sessions and
 // the message log. Each hook calls what the service called before it was handed down.
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "audio/audiohooks.h"
@@ -18,25 +20,46 @@
 
 namespace {
 
+// Where a view hears from: its camera's position and matrix and its far plane, copied.
+SoundListener ListenerOf(const ViewRecord* view)
+{
+    SoundListener listener;
+    std::copy(std::begin(view->cameraPosition), std::end(view->cameraPosition), listener.position);
+    std::copy(std::begin(view->cameraMatrix), std::end(view->cameraMatrix), listener.cameraMatrix);
+    listener.farPlane = view->farPlane;
+    return listener;
+}
+
+static_assert(MAX_VIEWS <= SOUND_LISTENER_VIEWS, "the sound copy holds every view in use");
+
+// What the sound engine reads of the game; the game thread calls it (SoundTakeGameCopy).
+void CopyGameForSound(SoundGameCopy* copy)
+{
+    const GameSettingsBlock& s = g_GameState.settings;
+    copy->musicVolume = s.musicVolume;
+    copy->effectsVolume = s.effectsVolume;
+    copy->speechVolume = s.speechVolume;
+    copy->stereo = s.stereo;
+    copy->legalScreen = IsLegalScreenMode();
+    copy->cinemaPlaying = CinemaIsPlaying();
+    copy->cinemaCamera = CinemaCameraActive();
+    // Until views are set up the built-in view hears alone.
+    copy->viewCount = 0;
+    if (g_Views.noViews == 0) {
+        for (const auto* v = static_cast<const ViewRecord*>(g_Views.usedViews.head);
+             v != nullptr && copy->viewCount < SOUND_LISTENER_VIEWS; v = static_cast<const ViewRecord*>(v->links.next))
+            copy->views[copy->viewCount++] = ListenerOf(v);
+    }
+    copy->builtInListens = 1;
+    copy->builtIn = ListenerOf(&g_Views.builtIn);
+}
+
 void FillAudioHooks()
 {
     AudioHooks& a = g_AudioHooks;
-    const GameSettingsBlock& s = g_GameState.settings;
-    a.musicVolume = &s.musicVolume;
-    a.effectsVolume = &s.effectsVolume;
-    a.speechVolume = &s.speechVolume;
-    a.stereo = &s.stereo;
     a.effectsVolumeStep = GetEffectsVolumeStep;
-    a.legalScreenMode = IsLegalScreenMode;
-    a.cinemaIsPlaying = CinemaIsPlaying;
-    a.cinemaCameraActive = CinemaCameraActive;
-    a.viewsUnset = [] { return g_Views.noViews; };
-    a.usedViewsHead = [] { return static_cast<const ViewRecord*>(g_Views.usedViews.head); };
-    a.nextView = [](const ViewRecord* v) { return static_cast<const ViewRecord*>(v->links.next); };
-    a.builtInView = [] { return static_cast<const ViewRecord*>(&g_Views.builtIn); };
-    a.listenerParts = [](const ViewRecord* v) {
-        return ListenerParts{v->cameraPosition, v->cameraMatrix, v->farPlane};
-    };
+    a.copyGame = CopyGameForSound;
+    a.listenerOf = ListenerOf;
 }
 
 void FillInputHooks()

@@ -494,4 +494,47 @@ TEST_F(SoundEngineTest, GameThreadPlaysAndMainThreadUpdatesShareTheLock)
     }
 }
 
+// With -soundThread the update on the other thread reads only what the game thread handed over:
+// the game's frames move the view's camera and change the volumes while the update runs, and
+// what the game writes after its last hand-over is heard only from the next one.
+TEST_F(SoundEngineTest, TheSoundThreadsUpdateReadsWhatTheGameThreadHandedOver)
+{
+    g_CommandLine.soundThread = 1;
+    SoundProgramWriter table;
+    table.programs = {Program(300, {Layer(1, 40, 0, LAYER_FOLLOW)})};
+    Start(table);
+    ASSERT_EQ(g_SoundEngine.lockInUse, 1);
+    ViewRecord& view = g_Views.builtIn;
+    std::atomic<bool> done{false};
+    std::thread timer([&done] {
+        while (!done.load())
+            SoundUpdate();
+    });
+    constexpr int32_t FRAMES = 200;
+    for (int32_t frame = 0; frame < FRAMES; ++frame) {
+        view.cameraPosition[0] = static_cast<float>(frame);
+        view.cameraMatrix[0] = frame % 2 == 0 ? 1.0f : -1.0f;
+        view.farPlane = 4000.0f + static_cast<float>(frame);
+        g_GameState.settings.effectsVolume = static_cast<uint8_t>(frame);
+        g_GameState.settings.musicVolume = static_cast<uint8_t>(FRAMES - frame);
+        SoundTakeGameCopy();
+        if (frame % 20 == 0)
+            SoundPlayAt(300, 100.0f, 0.0f, 0.0f, nullptr, -1);
+    }
+    done.store(true);
+    timer.join();
+
+    auto updateOnTheSoundThread = [] { std::thread([] { SoundUpdate(); }).join(); };
+    view.cameraPosition[0] = 5000.0f;
+    g_GameState.settings.effectsVolume = 255;
+    updateOnTheSoundThread();
+    EXPECT_FLOAT_EQ(g_SoundEngine.effectsFactor, (FRAMES - 1) / 255.0f) << "the game's word, not handed over";
+    EXPECT_FLOAT_EQ(g_SoundEngine.game.builtIn.position[0], FRAMES - 1.0f);
+    EXPECT_FLOAT_EQ(g_SoundEngine.game.builtIn.farPlane, 4000.0f + (FRAMES - 1));
+    SoundTakeGameCopy();
+    updateOnTheSoundThread();
+    EXPECT_FLOAT_EQ(g_SoundEngine.effectsFactor, 1.0f);
+    EXPECT_FLOAT_EQ(g_SoundEngine.game.builtIn.position[0], 5000.0f);
+}
+
 } // namespace

@@ -447,7 +447,8 @@ TEST_F(SpeechAndTaunts, PositionalTauntsFollowDistanceAndSide)
 
     const float side[3] = {at[0] + 100.0f, at[1], at[2]};   // the view's right (+x facing -z), pan 128
     EXPECT_EQ(PlayTauntAt(3, 1, side, &view), 1);
-    const float g = SoundDistanceGain(side, &view);
+    const SoundListener listener = g_AudioHooks.listenerOf(&view);
+    const float g = SoundDistanceGain(side, &listener);
     EXPECT_EQ(g_TauntPlayback.queue[1].volume,
               static_cast<int32_t>(std::pow(static_cast<double>(g), 0.333) * 5000.0 - 5000.0));
     EXPECT_EQ(g_TauntPlayback.queue[1].pan, 5000);

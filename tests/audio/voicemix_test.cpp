@@ -41,7 +41,8 @@ TEST(SoundDistance, GainCurvesAndThePositionLimit)
 {
     ViewsReset(&g_Views);
     g_SoundFalloffR2 = R0 * R0;
-    const ViewRecord* view = &g_Views.builtIn;
+    SoundTakeGameCopy();
+    const SoundListener* view = &g_SoundEngine.game.builtIn;
     struct Case {
         float x, z, gain;
     };
@@ -64,6 +65,7 @@ TEST(SoundDistance, PanFromPositionInTheViewsFrame)
 {
     ViewRecord view{};
     ViewInit(&view);
+    SoundListener listener = g_AudioHooks.listenerOf(&view);
     struct Case {
         float x, z;
         int32_t pan;
@@ -72,13 +74,14 @@ TEST(SoundDistance, PanFromPositionInTheViewsFrame)
     for (const Case c : {Case{-5, -5, 64}, Case{100, 0, 128}, Case{-100, 0, 0}, Case{0, 100, 64},
                          Case{100, -100, 109}}) {
         const float p[3] = {c.x, 0.0f, c.z};
-        EXPECT_EQ(SoundPanFromPosition(p, &view), c.pan) << c.x << " " << c.z;
+        EXPECT_EQ(SoundPanFromPosition(p, &listener), c.pan) << c.x << " " << c.z;
     }
     // Turned half round about y, the view sees the sides swapped.
     view.cameraMatrix[0] = -1.0f;
     view.cameraMatrix[10] = -1.0f;
+    listener = g_AudioHooks.listenerOf(&view);
     const float west[3] = {-100.0f, 0.0f, 0.0f};
-    EXPECT_EQ(SoundPanFromPosition(west, &view), 128) << "facing +z, -x lies on the right";
+    EXPECT_EQ(SoundPanFromPosition(west, &listener), 128) << "facing +z, -x lies on the right";
     EXPECT_EQ(SoundPanFromPosition(west, nullptr), 64);
 }
 

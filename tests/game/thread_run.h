@@ -16,6 +16,7 @@
 #include "platform/kernel/kernel.h"
 #include "player/views.h"
 #include "render/renderdriver.h"
+#include "support/loads_at_once.h"
 
 // Binds the null render driver (built beside the program, in src/app) and adopts the sample data
 // image, which the caller keeps alive while the game runs. Call it under ASSERT_NO_FATAL_FAILURE.
@@ -28,41 +29,6 @@ inline void BindNullDriverWithSampleImage(const datagen::Bytes& image)
     ASSERT_EQ(BindRenderDriver(), 1);
     ASSERT_EQ(AdoptDataImage(image.data(), static_cast<uint32_t>(image.size())), 0);
 }
-
-// While one lives, every block the game asks for is read at once, in the pass that asks: each mode's
-// update first asks the cache for synchronous loads over the frames to come. A level's load, a
-// cut-scene and the player's mounts set shorter spans of their own, so the update sets it again
-// each pass. A demo then plays the same course on any machine and under any load: a fight's
-// course does not depend on how soon the loader thread ran.
-class LoadsAtOnce {
-public:
-    LoadsAtOnce()
-    {
-        for (int32_t m = 0; m < GAME_MODES; ++m) {
-            Original()[m] = g_GameModeTable[m].update;
-            g_GameModeTable[m].update = Update;
-        }
-    }
-    ~LoadsAtOnce()
-    {
-        for (int32_t m = 0; m < GAME_MODES; ++m) g_GameModeTable[m].update = Original()[m];
-        SetSyncLoadFrames(0);
-    }
-    LoadsAtOnce(const LoadsAtOnce&) = delete;
-    LoadsAtOnce& operator=(const LoadsAtOnce&) = delete;
-
-private:
-    static GameModeHandler* Original()
-    {
-        static GameModeHandler handlers[GAME_MODES];
-        return handlers;
-    }
-    static void Update(GameState* state)
-    {
-        SetSyncLoadFrames(1 << 30);
-        Original()[state->currentMode](state);
-    }
-};
 
 // Starts the game thread with a pass limit, waits (two minutes at most, or the cap given) for the loop to end,
 // stops the thread and the streaming, and returns the modes the loop went through. The run's

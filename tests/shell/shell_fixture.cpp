@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/requests.h"
 #include "platform/kernel/kernel.h"
 #include "support/sample_copy.h"
 
@@ -132,6 +133,9 @@ void ShellRunTest::SetUp()
     StandInClear();
     ShellTraceClear();
     ClearQuitRequest();
+    // A program starts with no launcher shown over its game (a request test may leave it shown,
+    // and the game then reads no pad).
+    g_LauncherShown.store(0);
 }
 
 void ShellRunTest::TearDown()
