@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test.sh -- builds everything with sanitizers and warnings as errors, then runs every test: each
 # test program as a few shards side by side, each shard one process running its share in a
-# shuffled order (tests/CMakeLists.txt says which tests run in a process of their own). Then the
+# shuffled order (the fixed seed of tests/CMakeLists.txt, which also says which tests run in a
+# process of their own; test_release.sh runs them again in the order they are declared). Then the
 # suites whose code shares state across threads run again under ThreadSanitizer. Each step says
 # how long it took.
 set -euo pipefail

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # test_release.sh -- builds the program and every test optimised, as players get it (Release, no
 # sanitizers), then runs every test as test.sh does for the sanitized build (each program's
-# shards side by side, the longest first, each shard's tests in a shuffled order). The tests' own
-# code is built without optimisation (tests/CMakeLists.txt): the game's libraries they check are
-# optimised.
+# shards side by side, the longest first), but each shard's tests in the order they are declared
+# rather than test.sh's shuffled one (ULMAR_TEST_SEED=OFF, tests/CMakeLists.txt): so CI runs
+# every program in two orders, and a test that leans on what an earlier one left behind (or
+# leaves behind what a later one trips on) fails in one of them. The tests' own code is built
+# without optimisation (tests/CMakeLists.txt): the game's libraries they check are optimised.
 # The benchmarks are built here too, not run (they are run by hand): some of their warnings show
 # only when the optimiser inlines the code (a free of what an operator new gave, an overlapping
 # copy), so only this build holds them to the rule below.
@@ -29,7 +31,7 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 step "$type build" eval 'cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DULMAR_BENCH=ON -DULMAR_TEST_UNITY=ON -DULMAR_WERROR=ON \
-  "${launcher[@]}" >/dev/null && cmake --build "$folder" -j "$jobs"'
+  -DULMAR_TEST_SEED=OFF "${launcher[@]}" >/dev/null && cmake --build "$folder" -j "$jobs"'
 [ "${1:-}" = build ] && steps_report
 # The include-rule checks read the sources, not what was built: test.sh's run covers them.
 # The optimised programs mostly wait on frames, timers and the network (on 2 processors the tests

@@ -11,6 +11,7 @@
 #include "data/dataimage.h"
 #include "data/streaming.h"
 #include "datagen/data_image.h"
+#include "support/kept_global.h"
 
 inline std::vector<std::string>& CacheReports()
 {
@@ -87,4 +88,8 @@ protected:
     }
 
     datagen::Bytes image_;
+    // The data image's base points at image_ once a test uses it (or at a file a test maps): it
+    // goes back as it was.
+    KeptGlobal<const uint8_t*> imageBase_{g_DataImageBase};
+    KeptGlobal<uint32_t> imageSize_{g_DataImageSize};
 };

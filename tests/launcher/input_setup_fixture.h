@@ -20,6 +20,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/surface.h"
 #include "platform/ui/window.h"
+#include "support/kept_global.h"
 
 using DialogStep = std::function<void(plat::Window* dialog)>;
 inline std::deque<DialogStep> g_DialogSteps;
@@ -165,4 +166,6 @@ public:
     }
 
     std::filesystem::path saved_;
+    // The default-writing tests turn on the -CreateDefaults switch: it goes back as it was.
+    KeptGlobal<int32_t> createDefaults_{g_CreateDefaultsOption};
 };

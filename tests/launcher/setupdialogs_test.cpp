@@ -33,6 +33,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/ui/surface.h"
 #include "render/renderdriver.h"
+#include "support/kept_global.h"
 
 namespace {
 
@@ -138,6 +139,8 @@ protected:
     }
 
     std::filesystem::path home;
+    // The host dialog's tests start LAN games: the switch goes back as it was.
+    KeptGlobal<int32_t> netIsLan_{g_NetIsLan};
 };
 
 // ---- Audio --------------------------------------------------------------------------------

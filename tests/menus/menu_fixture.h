@@ -21,6 +21,7 @@
 #include "player/player.h"
 #include "render/displaylist.h"
 #include "render/draw2d.h"
+#include "support/kept_global.h"
 #include "support/standin.h"
 
 inline constexpr int32_t MENU_TEST_LIST_COMMANDS = 20000;
@@ -115,4 +116,7 @@ protected:
     MenuPageList list{};
     PadRecord pad{};
     std::filesystem::path ini;
+    // The tests lay pages out on screens of several sizes: the screen goes back as it was.
+    KeptGlobal<int32_t> screenWidth_{g_ScreenWidth};
+    KeptGlobal<int32_t> screenHeight_{g_ScreenHeight};
 };

@@ -11,6 +11,7 @@
 #include "menus/paks.h"
 #include "menus/savepages.h"
 #include "menus/saverecords.h"
+#include "support/kept_global.h"
 #include "world/world.h"
 
 #include <cstdlib>
@@ -139,4 +140,6 @@ protected:
     std::filesystem::path root;
     CollisionRegion regions[8] = {};
     std::unique_ptr<PlayerRecord> player;
+    // The flows open the load pages as from the pause page: the switch goes back as it was.
+    KeptGlobal<int32_t> loadFromPause_{g_SaveLoadFromPause};
 };

@@ -23,6 +23,7 @@
 #include "world/world.h"
 #include "support/temp_settings.h"
 #include "support/cinema_state.h"
+#include "support/kept_global.h"
 
 inline uint64_t g_PadTestClockMs = 0;
 inline uint64_t PadTestClock() { return g_PadTestClockMs; }
@@ -69,12 +70,23 @@ protected:
         InputScriptPolls(nullptr, 0);
         RestoreDemoSettings();
         DemoResetState();
-        g_DemoList = g_BuiltInDemos;
-        g_NetSessionOpen = 0;
-        g_CommandLine.benchmark = 0;
+        // An effect refers to the entries and curves of the test that started it.
+        for (PadRecord& pad : g_Pads) RumbleStopAll(&pad.rumble);
+        RumbleStopAll(&g_AnyPad.rumble);
         plat::SetTickSource(nullptr);
         SoundReadProgramTable(nullptr);
     }
 
     TempSettingsFile settings_;   // demo playback reads the settings file and writes it back
+    // The tests point the players' manager, the page list and the demo list at records of their
+    // own and set the network flags and the benchmark switch: each goes back as it was.
+    KeptGlobal<PlayersManager> players_{g_Players};
+    KeptGlobal<MenuPageList> pages_{g_MenuPages};
+    KeptGlobal<const DemoRecord* const*> demoList_{g_DemoList};
+    KeptGlobal<int32_t> netSessionOpen_{g_NetSessionOpen};
+    KeptGlobal<int32_t> netJoining_{g_NetJoining};
+    KeptGlobal<int32_t> netLevelOver_{g_NetLevelOver};
+    KeptGlobal<int32_t> netConnectionBroken_{g_NetConnectionBroken};
+    KeptGlobal<int32_t> netLinearControl_{g_NetLinearControl};
+    KeptGlobal<CommandLineSwitches> commandLine_{g_CommandLine};
 };

@@ -28,6 +28,7 @@
 #include "render/displaylist.h"
 #include "render/draw2d.h"
 #include "render/renderdriver.h"
+#include "support/kept_global.h"
 #include "world/world.h"
 #include "weapon_fixture.h"
 
@@ -363,8 +364,11 @@ std::vector<float> DigitRightEdges(const std::vector<DisplayListCommand>& list)
 
 TEST_F(HudTest, NetworkTimeLeftEndsInsideTheView)
 {
+    // The network words are the whole program's: they go back as they were.
+    const KeptGlobal session(g_NetSessionOpen);
+    const KeptGlobal flags(g_NetGameFlags);
+    const KeptGlobal level(g_NetLevel);
     g_NetSessionOpen = 1;
-    const uint32_t flags = g_NetGameFlags;
     g_NetGameFlags = NET_FLAG_TIME_LIMIT;
     g_NetLevel.over = 0;
     // Some 45 seconds left (two digits whatever the machine's pace).
@@ -377,8 +381,6 @@ TEST_F(HudTest, NetworkTimeLeftEndsInsideTheView)
     ASSERT_EQ(digits.size(), 2u) << "the seconds left";
     for (const Drawn& d : digits) EXPECT_GE(d.x, 0.0f);
     for (float right : DigitRightEdges(Written())) EXPECT_LE(right, s_HudView.width) << "a digit passes the right edge";
-    g_NetGameFlags = flags;
-    g_NetSessionOpen = 0;
 }
 
 // A page over the level (on the global list or the view's own) hides the player's HUD in a game

@@ -12,10 +12,12 @@
 #include "support/quiet_sound_engine.h"
 #include "audio/audio.h"
 #include "base/gamewords.h"
+#include "support/kept_global.h"
 #include "support/standin.h"
 #include "game/gamestate.h"
 #include "player/pickups.h"
 #include "player/player.h"
+#include "player/playerstates.h"
 #include "player/views.h"
 #include "player/weapons.h"
 #include "world/world_fixture.h"
@@ -106,4 +108,10 @@ protected:
 
     TypeAttributes character_{};
     std::unique_ptr<PlayerRecord> player_;
+    // Clearing the players in a network game gives four death rows the network keys: the rows go
+    // back as they were.
+    KeptGlobal<PlayerStateRow> deathFire_{g_PlayerStates[PLAYER_STATE_DEATH_FIRE]};
+    KeptGlobal<PlayerStateRow> deathSliding_{g_PlayerStates[PLAYER_STATE_DEATH_SLIDING]};
+    KeptGlobal<PlayerStateRow> deathLiquid_{g_PlayerStates[PLAYER_STATE_DEATH_LIQUID]};
+    KeptGlobal<PlayerStateRow> deathBottomless_{g_PlayerStates[PLAYER_STATE_DEATH_BOTTOMLESS]};
 };

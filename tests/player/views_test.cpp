@@ -20,6 +20,7 @@
 #include "render/displaylist.h"
 #include "text/text.h"
 #include "support/cinema_state.h"
+#include "support/kept_global.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ protected:
     }
 
     PlayersManager savedPlayers_{};
+    // The projection tests widen the field of view: it goes back as it was.
+    KeptGlobal<float> fieldOfView_{g_FieldOfView};
 };
 
 // ---- Layout -----------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "base/math.h"
 #include "datagen/light_writer.h"
 #include "render/effects.h"
+#include "render/material.h"
+#include "support/kept_global.h"
 #include "dlist_fixture.h"
 
 namespace {
@@ -58,6 +60,8 @@ protected:
 
     void TearDown() override
     {
+        // A trail left running refers to the test's particle.
+        InitRenderEffects(&g_RenderEffects);
         g_WorldState.particleSwooshes = LoadedTable{};
         DlistTest::TearDown();
     }
@@ -346,6 +350,11 @@ TEST(Tints, ClampTintChoosesTheMode)
         int32_t mode;
         float intensityAfter;
     } cases[] = {{255, 0, 0, 0}, {255, 80, 3, 80}, {300, 0, 0, 0}, {100, 0, 1, 100}, {100, 40, 6, 40}, {-5, 0, 1, 0}};
+    // The tint is the frame's, read by every draw after this test: it goes back as it was.
+    const KeptGlobal alpha(g_TintAlpha);
+    const KeptGlobal intensity(g_TintIntensity);
+    const KeptGlobal red(g_TintColour[0]);
+    const KeptGlobal mode(g_TintMode);
     for (const Case& c : cases) {
         g_TintAlpha = c.alpha;
         g_TintIntensity = c.intensity;
@@ -355,7 +364,6 @@ TEST(Tints, ClampTintChoosesTheMode)
         EXPECT_EQ(g_TintIntensity, c.intensityAfter);
         EXPECT_EQ(g_TintColour[0], 255.0f);
     }
-    g_TintMode = 0;
 }
 
 // ---- Decals -----------------------------------------------------------------------------------

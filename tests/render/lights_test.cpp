@@ -36,6 +36,8 @@ protected:
 
     void TearDown() override
     {
+        // A light the test left in the pool refers to the test's table.
+        InitLightPool(&g_LightPool);
         g_WorldState.dynamicLights = LoadedTable{};
         SetLevelLightVolumes(nullptr, 0);
         g_GameState.settings.lightingGamma = 0;

@@ -15,6 +15,7 @@
 #include "render/displaylist.h"
 #include "render/simplebatch.h"
 #include "level_fixture.h"
+#include "support/kept_global.h"
 
 using namespace datagen;
 
@@ -43,7 +44,6 @@ protected:
         FlushSimpBatches();
         DisplayListClose();
         g_SyncLoadFrames = 0;
-        g_ProjectedShadowsOn = 0;
         LevelTest::TearDown();
     }
 
@@ -75,6 +75,10 @@ protected:
     }
 
     static int32_t ListLength() { return static_cast<int32_t>(DisplayListPosition() - g_DrawList); }
+
+    // The tests turn the projected shadows off and on (the program starts with them on): the
+    // switch goes back as it was.
+    KeptGlobal<int32_t> shadows_{g_ProjectedShadowsOn};
 };
 
 // ---- Shadows ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "level_fixture.h"
 #include "multiplayer/messagelog.h"
 #include "multiplayer/multiplayer.h"
+#include "support/kept_global.h"
 
 namespace {
 
@@ -393,7 +394,9 @@ TEST_F(Objects, SimpleInstancePoolRecyclesTheOldestOutsideNetworkPlay)
     EXPECT_EQ(SpawnSimpleInstance(&pool, &rest, kTypeIds[T_PICKUP], zero, zero, nullptr, 0.0f), nullptr);
     FreeSimpleInstance(tail);
     EXPECT_EQ(pool.activeTail, tail);
-    // Network play reports instead of recycling.
+    // Network play reports instead of recycling. The session closes again before the fixture
+    // clears the players, which in a session would give the death rows the network keys.
+    const KeptGlobal session(g_NetSessionOpen);
     g_NetSessionOpen = 1;
     tail->flags &= static_cast<uint16_t>(~SIMPLE_PROTECTED);
     MessageLogReset(112, 60.0f);
