@@ -9,6 +9,7 @@
 #include "datagen/data_image.h"
 #include "datagen/tables.h"
 #include "streaming_fixture.h"
+#include "support/kept_global.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ TEST(OffsetTable, CheckedViewsRejectBadIndexOrderEndAndCount)
         {"off[N] past the end", pastEnd, 1, 0},
         {"header cut short", {}, 0, 20},
     };
+    // Each case's table is adopted as the data image: the image goes back as it was.
+    const KeptGlobal imageBase(g_DataImageBase);
+    const KeptGlobal imageSize(g_DataImageSize);
     for (const Case& c : cases) {
         Bytes table = NestedAbc(c.faults);
         table.resize(table.size() - c.cut);

@@ -9,11 +9,9 @@
 #include "multiplayer/gm_fixture.h"
 #include "multiplayer/multiplayer.h"
 #include "multiplayer/net_pool.h"
-#include "multiplayer/netsettings.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/window.h"
-#include "support/kept_global.h"
 
 namespace {
 
@@ -74,11 +72,6 @@ protected:
         ASSERT_TRUE(datagen::WriteFile(folder_ + "/data/Ombrivale.lsm", datagen::BuildNamedLevelSet(names)));
     }
     plat::Window* window_ = nullptr;
-    // The flows choose game types and read the host's settings: the game's words go back as they
-    // were.
-    KeptGlobal<int32_t> gameType_{g_NetGameType};
-    KeptGlobal<int32_t> hosting_{g_NetHosting};
-    KeptGlobal<NetGameSettings> game_{g_NetGame};
 };
 
 TEST_F(JoinFlows, PlayerNamesAreCheckedCutAndRemembered)
