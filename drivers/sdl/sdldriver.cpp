@@ -144,6 +144,23 @@ void FailStart(const char* what)
     s_Display.changed.notify_all();
 }
 
+// Whether SDL's video driver shows its windows: SDL falls to its off-screen or dummy driver when no
+// display answers, and their windows are no desktop windows unless SDL_VIDEODRIVER asked for them.
+bool ShowsWindows()
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (asked != nullptr && *asked != '\0') return driver != nullptr;
+    return driver != nullptr && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0 &&
+           SDL_strcasecmp(driver, "evdev") != 0;
+}
+
+// The program's desktop session holds SDL's video service from its display check to its end: the
+// window is made on it, and this thread neither starts nor stops it (a display server that starts
+// over when its last client leaves drops a connection made again at once). A program without a
+// session (it runs headless and chose this driver) has the thread start the service and stop it at
+// the end; the program waits for the thread meanwhile, so no two threads start or stop one of
+// SDL's services at once.
 void DisplayThread()
 {
     if (SDL_GetHintBoolean(DISPLAY_LOST_HINT, SDL_FALSE) == SDL_TRUE) {
@@ -151,8 +168,15 @@ void DisplayThread()
         FailStart("no display");
         return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const bool ownVideo = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (ownVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         FailStart("no display");
+        return;
+    }
+    if (!ShowsWindows()) {
+        SDL_SetError("no display answers (SDL's \"%s\" driver shows no window)", SDL_GetCurrentVideoDriver());
+        FailStart("no display");
+        if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
     Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
@@ -161,7 +185,7 @@ void DisplayThread()
                                           s_Display.width, s_Display.height, windowFlags);
     if (window == nullptr) {
         FailStart("can't open a window");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, s_Display.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
@@ -173,7 +197,7 @@ void DisplayThread()
         FailStart("can't draw in the window");
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -270,7 +294,7 @@ void DisplayThread()
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (ownVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void StopDisplay()

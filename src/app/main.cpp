@@ -228,16 +228,22 @@ void WatchQuitSignals()
     }).detach();
 }
 
-bool DisplayPresent()
+// The display the desktop names (the X display, else the Wayland one); "" for none.
+std::string DisplayName()
 {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* name = std::getenv(variable);
+        if (name != nullptr && *name != '\0') {
+            return name;
+        }
+    }
+    return "";
 }
 
 // ULMAR2_VIDEO=SDL plays on the desktop: the Video_SDL window, the machine's keyboard, mouse and
 // joysticks, and its sound device. Unset, the desktop is used when a display is there; any other
-// value (such as "headless") keeps the stand-ins. A sound file asked for keeps the sound there.
+// value (such as "headless") keeps the stand-ins. A display named that does not answer is said,
+// and the stand-ins are kept. A sound file asked for keeps the sound there.
 void ChooseDesktopOrHeadless()
 {
     const char* video = std::getenv("ULMAR2_VIDEO");
@@ -245,11 +251,18 @@ void ChooseDesktopOrHeadless()
     if (!asked && video != nullptr && *video != '\0') {
         return;
     }
-    if (!DisplayPresent() || !plat::dev::DesktopDisplayReachable()) {
+    const std::string display = DisplayName();
+    if (display.empty()) {
         if (asked) {
             std::printf("No display: running headless\n");
             std::fflush(stdout);
         }
+        return;
+    }
+    // The session's display is opened once here and kept to the end.
+    if (!plat::dev::DesktopDisplayOpen()) {
+        std::printf("The display \"%s\" does not answer: running headless\n", display.c_str());
+        std::fflush(stdout);
         return;
     }
     if (!plat::dev::DesktopInputStart(OnDesktopEvent)) {

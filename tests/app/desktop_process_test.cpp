@@ -11,11 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "datagen/launcher_files.h"
 #include "support/child_process.h"
@@ -29,11 +34,11 @@ namespace fs = std::filesystem;
 fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
 // Xvfb on the first free display number, which it writes to a pipe once it accepts clients. It
-// never resets (by default it starts over whenever its last client leaves, refusing clients that
-// connect meanwhile).
+// never resets, unless asked to (`startsOver`): by default it starts over whenever its last client
+// leaves, as a session's own display server does, dropping clients that connect meanwhile.
 class VirtualDisplay {
 public:
-    VirtualDisplay()
+    explicit VirtualDisplay(bool startsOver = false)
     {
         int fds[2];
         if (::pipe(fds) != 0) return;
@@ -42,7 +47,7 @@ public:
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
+                     startsOver ? static_cast<char*>(nullptr) : "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -68,6 +73,22 @@ public:
     }
     bool Up() const { return !name_.empty(); }
     const std::string& Name() const { return name_; }
+    // How many clients are connected now, read off the server's end of their connections (the
+    // sockets the server accepted carry its socket's name) without connecting.
+    size_t Clients() const
+    {
+        const std::string socket = "/tmp/.X11-unix/X" + name_.substr(1);
+        std::ifstream table("/proc/net/unix");
+        size_t clients = 0;
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, references, protocol, flags, type, state, inode, path;
+            fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> path;
+            clients += state == "03" && (path == socket || path == "@" + socket);
+        }
+        return clients;
+    }
     // The server dies at once (as a crash or a dropped connection ends it), taking its clients'
     // connections with it.
     void Kill()
@@ -497,6 +518,63 @@ TEST_F(Desktop, TheDisplayGoingAwayEndsTheProgramAsItsOwnQuitDoes)
         }
         display_ = std::make_unique<VirtualDisplay>();
         ASSERT_TRUE(display_->Up()) << "Xvfb did not start";
+    }
+}
+
+// Threads that keep every processor of the machine busy while they live.
+class BusyProcessors {
+public:
+    explicit BusyProcessors(unsigned perProcessor)
+    {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()) * perProcessor; ++i) {
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~BusyProcessors()
+    {
+        stop_.store(true);
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// On a machine whose every processor is busy, the launcher and the game each start several times,
+// each on a display of its own whose server starts over when its last client leaves: the window
+// shows every time. (The program opens its display once and keeps it: a connection closed and
+// opened again at once meets the server starting over, and SDL then falls to a driver that shows
+// nothing.) The program's first connection is awaited before the test looks for its window, since
+// the test's own look is a client too, whose leaving would have the server start over.
+TEST_F(Desktop, TheWindowShowsOnEveryStartOnABusyMachine)
+{
+    struct Case {
+        const char* arguments;
+        const char* window;
+    };
+    const Case cases[] = {{"", "^Ulmar 2 Game Launcher"}, {"-SkipConfig", "^ulmar2$"}};
+    BusyProcessors busy(3);
+    for (int start = 1; start <= 4; ++start) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.window) + ", start " + std::to_string(start));
+            display_ = std::make_unique<VirtualDisplay>(true);
+            ASSERT_TRUE(display_->Up()) << "Xvfb did not start";
+            Start(c.arguments);
+            bool connected = false;
+            for (int32_t i = 0; i < WINDOW_WAIT_S * 20 && !connected && !Ended(); ++i) {
+                connected = display_->Clients() > 0;
+                if (!connected) plat::Sleep(50);
+            }
+            ASSERT_TRUE(connected) << Output();
+            ASSERT_FALSE(Window(c.window).empty()) << Output();
+            ::kill(pid_, SIGTERM);
+            EXPECT_EQ(End(), 0) << Output();
+            EXPECT_EQ(Output().find("does not answer"), std::string::npos) << Output();
+        }
     }
 }
 

@@ -34,6 +34,7 @@ struct OpenJoystick {
 struct Desktop {
     std::mutex lock;   // one pump at a time: the game thread and the main thread both read devices
     std::atomic<bool> running{false};
+    bool displayOpen = false;   // the session's video service is up (under the lock)
     DesktopEventHandler handler = nullptr;
     std::map<SDL_JoystickID, OpenJoystick> joysticks;
     // The mouse is the game's only while one of its windows has the keyboard focus: the window
@@ -252,6 +253,17 @@ void Take(const SDL_Event& e)
 
 void PumpForReads() { DesktopInputPump(); }
 
+std::mutex s_ServiceLock;   // SDL's service starts and stops
+
+// Gives up the session's video service (under the desktop's lock). A display that went away keeps
+// its connection: closing it would wait on the dead server.
+void CloseDisplay()
+{
+    if (!s_Desktop.displayOpen || DesktopDisplayLost()) return;
+    s_Desktop.displayOpen = false;
+    DesktopServiceStop(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 
 uint8_t DesktopScanCode(int32_t sdlScancode)
@@ -276,28 +288,61 @@ uint32_t DesktopHatValue(uint8_t sdlHat)
 
 int32_t DesktopAxisValue(int16_t sdlValue) { return static_cast<int32_t>(sdlValue) + 32768; }
 
-bool DesktopDisplayReachable()
+bool DesktopDriverShowsWindows(const char* driver, const char* asked)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    const bool displays = SDL_GetNumVideoDisplays() > 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return displays;
+    // SDL starts only a driver that SDL_VIDEODRIVER names, when it names any.
+    if (asked != nullptr && *asked != '\0') return driver != nullptr;
+    // Its drivers that show nothing: the off-screen one, and the dummy one with or without the
+    // machine's input devices.
+    for (const char* nothing : {"offscreen", "dummy", "evdev"}) {
+        if (driver == nullptr || SDL_strcasecmp(driver, nothing) == 0) return false;
+    }
+    return true;
+}
+
+bool DesktopServiceStart(uint32_t sdlServices)
+{
+    std::lock_guard<std::mutex> hold(s_ServiceLock);
+    return SDL_InitSubSystem(sdlServices) == 0;
+}
+
+void DesktopServiceStop(uint32_t sdlServices)
+{
+    std::lock_guard<std::mutex> hold(s_ServiceLock);
+    SDL_QuitSubSystem(sdlServices);
+    // The last service of the program's: what SDL keeps for itself goes too.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+bool DesktopDisplayOpen()
+{
+    std::lock_guard<std::mutex> hold(s_Desktop.lock);
+    if (s_Desktop.displayOpen) return true;
+    if (!DesktopServiceStart(SDL_INIT_VIDEO)) return false;
+    if (!DesktopDriverShowsWindows(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER)) ||
+        SDL_GetNumVideoDisplays() <= 0) {
+        DesktopServiceStop(SDL_INIT_VIDEO);
+        return false;
+    }
+    s_Desktop.displayOpen = true;
+    return true;
 }
 
 bool DesktopInputStart(DesktopEventHandler handler)
 {
     std::lock_guard<std::mutex> hold(s_Desktop.lock);
     if (s_Desktop.running) return true;
-    if (SDL_InitSubSystem(SDL_SERVICES) != 0) return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        SDL_QuitSubSystem(SDL_SERVICES);
+    if (!s_Desktop.displayOpen && !DesktopServiceStart(SDL_INIT_VIDEO)) return false;
+    s_Desktop.displayOpen = true;
+    if (!DesktopServiceStart(SDL_SERVICES)) {
+        CloseDisplay();
         return false;
     }
     s_Desktop.handler = handler;
     WatchDisplay(handler);
     // A window that has the focus already (the desktop gave it before the source started) has
     // the mouse from its second motion on: the first spans wherever the pointer was before.
-    SDL_Window* focused = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetKeyboardFocus() : nullptr;
+    SDL_Window* focused = SDL_GetKeyboardFocus();
     s_Desktop.focusWindow = focused != nullptr ? SDL_GetWindowID(focused) : 0;
     s_Desktop.skipMotion = true;
     s_Desktop.running = true;
@@ -319,12 +364,8 @@ void DesktopInputStop()
     s_Desktop.handler = nullptr;
     WatchDisplay(nullptr);
     s_Desktop.running = false;
-    SDL_QuitSubSystem(SDL_SERVICES);
-    // A display that went away keeps its connection: closing it would wait on the dead server.
-    if (DesktopDisplayLost()) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // The last user of SDL in the program: what it keeps for itself goes too.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    DesktopServiceStop(SDL_SERVICES);
+    CloseDisplay();
 }
 
 bool DesktopInputRunning() { return s_Desktop.running.load(); }

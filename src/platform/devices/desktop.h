@@ -17,13 +17,25 @@ namespace plat::dev {
 enum class DesktopEvent { Quit, FocusLost, FocusGained, DisplayLost };
 using DesktopEventHandler = void (*)(DesktopEvent event);
 
-// Whether a desktop display answers (its video service opens and closes again).
-bool DesktopDisplayReachable();
+// Opens the desktop's display for the session: SDL's video service, started once and kept until
+// DesktopInputStop, so that every window of the session shares its one connection. (A display
+// server that starts over when its last client leaves drops a connection made while it does: a
+// service stopped and started again at once would fall to SDL's drivers that show nothing.) Only
+// a driver that shows windows counts: false (the service stopped again) when SDL ends on its
+// off-screen or dummy driver and SDL_VIDEODRIVER did not ask for that one, or sees no screen.
+bool DesktopDisplayOpen();
 
 // Opens SDL's event, joystick and game-controller services and puts the live source in front of
-// every device read; false (and nothing changed) when they cannot be opened.
+// every device read, on the display DesktopDisplayOpen opened (or, where it was not called, on
+// whatever video driver SDL starts); false, and the display given up, when they cannot be opened.
 bool DesktopInputStart(DesktopEventHandler handler);
+// Closes the services and the display.
 void DesktopInputStop();
+
+// SDL's services (video, audio, events, joysticks) are started and stopped only through these, one
+// at a time: SDL counts their users without a lock of its own.
+bool DesktopServiceStart(uint32_t sdlServices);
+void DesktopServiceStop(uint32_t sdlServices);
 bool DesktopInputRunning();
 // The program's exit status once its display has gone away.
 inline constexpr int DISPLAY_LOST_EXIT_CODE = 1;

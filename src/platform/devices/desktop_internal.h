@@ -25,6 +25,11 @@ inline constexpr const char* HOLD_SYSTEM_KEYS_HINT = "ULMAR2_HOLD_SYSTEM_KEYS";
 // would wait for ever for the dead server's answer). The driver names the same hint.
 inline constexpr const char* DISPLAY_LOST_HINT = "ULMAR2_DISPLAY_LOST";
 
+// Whether the windows of SDL's video driver `driver` show anywhere: not those of SDL's off-screen
+// and dummy drivers, where it falls when no display answers, unless they were asked for by name
+// (`asked`: SDL_VIDEODRIVER, whose names are then the only drivers SDL tries).
+bool DesktopDriverShowsWindows(const char* driver, const char* asked);
+
 // Hands the display's loss to the handler (nullptr: to nobody) and, on the first call with one,
 // takes the I/O errors of the session's display connection (displaywatch.cpp). Called with the
 // video service up, by the desktop's start and stop.

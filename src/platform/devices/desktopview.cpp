@@ -65,7 +65,6 @@ void Close()
     if (s_View.renderer != nullptr) SDL_DestroyRenderer(s_View.renderer);
     if (s_View.window != nullptr) {
         SDL_DestroyWindow(s_View.window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_SetHint(PROGRAM_PUMPS_HINT, "0");
     }
     s_View.texture = nullptr;
@@ -272,19 +271,17 @@ void DrawBuiltInMessageBox(plat::Surface& out, const std::string& text, const st
 
 int BuiltInMessageBox(const std::string& text, const std::string& title, const std::vector<BoxChoice>& choices)
 {
-    if (choices.empty() || DesktopDisplayLost()) return -1;
+    // Shown on the display the desktop's session holds: nothing here starts or stops a service.
+    if (choices.empty() || DesktopDisplayLost() || SDL_WasInit(SDL_INIT_VIDEO) == 0) return -1;
     plat::Surface picture;
     std::vector<plat::Rect> buttons;
     DrawBuiltInMessageBox(picture, text, choices, buttons);
-    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
     // While the box is up this thread takes the desktop's events, as the view does.
     const char* pumped = SDL_GetHint(PROGRAM_PUMPS_HINT);
     const bool programPumped = pumped != nullptr && pumped[0] == '1';
     TakeOverPumping();
-    auto restore = [&] {
+    auto restore = [programPumped] {
         if (!programPumped) SDL_SetHint(PROGRAM_PUMPS_HINT, "0");
-        if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     };
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, picture.width,
                                           picture.height, SDL_WINDOW_SHOWN);
@@ -470,7 +467,8 @@ bool DesktopViewShow(plat::Window* window, bool show)
     const plat::Rect client = plat::ClientRect(window);
     const int32_t width = client.right - client.left;
     const int32_t height = client.bottom - client.top;
-    if (width <= 0 || height <= 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The window is made on the display the session holds (DesktopDisplayOpen).
+    if (width <= 0 || height <= 0) return false;
     TakeOverPumping();
     // The click that brings the launcher's window to the front also counts, as in any dialog.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -478,7 +476,6 @@ bool DesktopViewShow(plat::Window* window, bool show)
     s_View.window = SDL_CreateWindow(s_View.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                      height, SDL_WINDOW_SHOWN);
     if (s_View.window == nullptr) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_SetHint(PROGRAM_PUMPS_HINT, "0");
         return false;
     }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/devices/desktop.h"
 #include "platform/sound/sink.h"
 
 namespace plat {
@@ -57,7 +58,7 @@ public:
         if (m_Device == 0) return;
         SDL_CloseAudioDevice(m_Device);   // waits for the callback to return
         m_Device = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        dev::DesktopServiceStop(SDL_INIT_AUDIO);
     }
 
 private:
@@ -71,7 +72,7 @@ private:
             m_Read = 0;
             m_Queued = 0;
         }
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!dev::DesktopServiceStart(SDL_INIT_AUDIO)) {
             std::fprintf(stderr, "Sound: no sound device: %s\n", SDL_GetError());
             return;
         }
@@ -86,7 +87,7 @@ private:
         m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_Device == 0) {
             std::fprintf(stderr, "Sound: the sound device cannot be opened: %s\n", SDL_GetError());
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            dev::DesktopServiceStop(SDL_INIT_AUDIO);
             return;
         }
         std::printf("Sound: %u Hz %s on \"%s\"\n", m_Rate, m_Channels == 1 ? "mono" : "stereo",
