@@ -848,14 +848,16 @@ if [ -f build/src/app/errorlog.txt ]; then
   echo "crash report: $root/$run/errorlog.txt"
 fi
 # The display going away under the game: on a virtual display of its own (where the machine has
-# Xvfb), the game plays in its desktop window for a few seconds, then the display's server is
-# killed; the game says which display went away, quits as its own exit does (QuitApp, the settings
-# saved) and ends with 1, writing no crash report.
+# Xvfb) whose server starts over whenever its last client leaves, as a session's own server does,
+# the game opens its desktop window (it keeps its one connection from its start), plays in it for a
+# few seconds, then the display's server is killed; the game says which display went away, quits as
+# its own exit does (QuitApp, the settings saved) and ends with 1, writing no crash report. Started
+# again on that display, which no server answers now, the game says so and plays headless.
 if command -v Xvfb >/dev/null; then
   gone=$run/display-gone
   fresh_copy "$gone"
   exec {displayfd}<> <(:)
-  Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   disown "$xvfb"   # its end by the kill below is the point, not news
   read -r -t 30 -u "$displayfd" number || number=""
@@ -869,9 +871,14 @@ if command -v Xvfb >/dev/null; then
     gone_status=0
     wait "$game" || gone_status=$?
     echo "display gone (exit code $gone_status): $root/$gone/ulmar2.log"
-    grep -E "went away|QuitApp|frames shown" "$gone/ulmar2.log" | sed 's/^/  /' || true
+    grep -E "desktop window|went away|QuitApp|frames shown" "$gone/ulmar2.log" | sed 's/^/  /' || true
     grep -q "3DSHADOWS" "$gone/ulmar2.ini" && echo "  settings saved: $root/$gone/ulmar2.ini"
     [ -f "$gone/errorlog.txt" ] && echo "  crash report: $root/$gone/errorlog.txt"
+    dead_status=0
+    (cd "$gone" && DISPLAY=":$number" ULMAR2_VIDEO=SDL ULMAR2_FRAMES=30 ULMAR2_INSTANCE="-gone-$$" \
+      timeout -k 5 120 "$root/build/src/app/ulmar2" -SkipConfig >ulmar2-again.log 2>&1) || dead_status=$?
+    echo "started again on the dead display (exit code $dead_status): $root/$gone/ulmar2-again.log"
+    grep -E "does not answer|desktop window" "$gone/ulmar2-again.log" | sed 's/^/  /' || true
   fi
   kill -KILL "$xvfb" 2>/dev/null || true
 fi

@@ -488,7 +488,9 @@ TEST_F(Desktop, TerminateAndHangupEndTheGameAndTheLauncherWithZero)
 
 // The display going away (its server killed) under the game's window and under the launcher's:
 // the program ends by itself as its own quit does, says which display went away, ends with 1 and
-// writes no crash report; in play its settings are saved.
+// writes no crash report; in play its settings are saved. The launcher redraws its window every
+// few hundredths of a second, so the loss meets it at any point of a redraw: it goes away several
+// times.
 TEST_F(Desktop, TheDisplayGoingAwayEndsTheProgramAsItsOwnQuitDoes)
 {
     const fs::path settings = tree_ / "ulmar2.ini";
@@ -498,7 +500,9 @@ TEST_F(Desktop, TheDisplayGoingAwayEndsTheProgramAsItsOwnQuitDoes)
         const char* window;
         bool inPlay;
     };
-    for (const Case& c : {Case{"-SkipConfig", "^ulmar2$", true}, Case{"", "^Ulmar 2 Game Launcher", false}}) {
+    const Case game{"-SkipConfig", "^ulmar2$", true};
+    const Case launcher{"", "^Ulmar 2 Game Launcher", false};
+    for (const Case& c : {game, launcher, launcher, launcher, launcher}) {
         SCOPED_TRACE(c.window);
         std::ofstream(settings, std::ios::trunc) << sampleSettings;
         Start(c.arguments);

@@ -476,6 +476,26 @@ TEST_F(Program, PlaysInADesktopWindowUnderAVirtualDisplayAndSaysWhenThereIsNone)
     std::ofstream(tree_ / "desktop.supp") << DESKTOP_LEAKS;
     const std::string x = "DISPLAY=" + display.Name() + " ";
 
+    // A display named that no server answers (a terminal left with the name of an ended session's
+    // display): said once, by its name, and the stand-ins play, asked for the desktop or not. SDL
+    // would fall to a driver that shows nothing; no desktop window is claimed.
+    int dead = 7000 + ::getpid() % 1000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(dead)) || fs::exists("/tmp/.X" + std::to_string(dead) + "-lock")) {
+        ++dead;
+    }
+    for (const char* asked : {"ULMAR2_VIDEO=SDL", "ULMAR2_VIDEO="}) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(Run("-SkipConfig", "DISPLAY=:" + std::to_string(dead) + " WAYLAND_DISPLAY= " + asked +
+                                         " ULMAR2_FRAMES=30 LSAN_OPTIONS=suppressions=" + (tree_ / "desktop.supp").string()),
+                  0)
+            << output_;
+        const std::string said = "The display \":" + std::to_string(dead) + "\" does not answer: running headless\n";
+        EXPECT_NE(output_.find(said), std::string::npos) << output_;
+        EXPECT_EQ(output_.find(said), output_.rfind(said)) << output_;
+        EXPECT_EQ(output_.find("Video_SDL"), std::string::npos) << output_;
+        EXPECT_EQ(output_.find("No display"), std::string::npos) << output_;
+    }
+
     // The title picture (mode 7) shows by itself once the legal screen has held and the two intro
     // flights have played (seven seconds of real time in a desktop window); only a press opens
     // the title menu (8) from it. A press of Return, then of the mouse's first button (fire, which

@@ -45,6 +45,28 @@ TEST(DesktopTables, ScanCodesHatsAndAxesAsTheKeyMapsAndDevicesCountThem)
     EXPECT_EQ(dev::DesktopAxisValue(32767), 65535);
 }
 
+// SDL falls to its off-screen driver (or the dummy one) when no display answers: their windows show
+// nowhere, so they are no display unless SDL_VIDEODRIVER asked for drivers (then SDL starts only
+// one of those).
+TEST(DesktopTables, OnlyADriverThatShowsWindowsOrOneAskedForCountsAsADisplay)
+{
+    struct Case {
+        const char* driver;
+        const char* asked;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, true},          {"wayland", "", true},          {"KMSDRM", nullptr, true},
+        {"offscreen", nullptr, false},   {"dummy", "", false},           {"evdev", nullptr, false},
+        {"Offscreen", nullptr, false},   {"offscreen", "offscreen", true}, {"dummy", "x11,dummy", true},
+        {nullptr, nullptr, false},       {nullptr, "x11", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dev::DesktopDriverShowsWindows(c.driver, c.asked), c.counts)
+            << (c.driver ? c.driver : "(none)") << " asked " << (c.asked ? c.asked : "(unset)");
+    }
+}
+
 std::vector<dev::DesktopEvent> s_Notices;
 void Note(dev::DesktopEvent e) { s_Notices.push_back(e); }
 

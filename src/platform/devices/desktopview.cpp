@@ -92,6 +92,16 @@ void TakeOverPumping()
     }
 }
 
+// The view's and the built-in box's pictures reach their windows through the display's own image
+// requests, never through a graphics library: met by the display going away in the middle of a
+// present, the library goes on with a window size the dead server never gave and reads past its
+// buffers (SDL puts a window's surface through one where it can, unless told not to).
+SDL_Renderer* PictureRenderer(SDL_Window* window)
+{
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 // Windows keys of the UI layer for the desktop's keys the launcher and its dialogs act on.
 uint32_t VirtualKey(SDL_Keycode key)
 {
@@ -285,7 +295,7 @@ int BuiltInMessageBox(const std::string& text, const std::string& title, const s
     };
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, picture.width,
                                           picture.height, SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Renderer* renderer = window != nullptr ? PictureRenderer(window) : nullptr;
     SDL_Texture* texture = renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                                                   SDL_TEXTUREACCESS_STREAMING, picture.width,
                                                                   picture.height)
@@ -480,7 +490,7 @@ bool DesktopViewShow(plat::Window* window, bool show)
         return false;
     }
     // Drawn in software: the launcher is a still picture, and no graphics context is needed.
-    s_View.renderer = SDL_CreateRenderer(s_View.window, -1, SDL_RENDERER_SOFTWARE);
+    s_View.renderer = PictureRenderer(s_View.window);
     if (s_View.renderer == nullptr || !Resize(width, height, width, height)) {
         Close();
         return false;
@@ -512,7 +522,10 @@ int64_t DesktopIdle()
         } else {
             SDL_PumpEvents();
             const uint32_t now = SDL_GetTicks();
-            if (s_View.lastPresent == 0 || now - s_View.lastPresent >= PRESENT_EVERY_MS) {
+            // The loss may be met while the events are taken: nothing is drawn after it.
+            if (DesktopDisplayLost()) {
+                Close();
+            } else if (s_View.lastPresent == 0 || now - s_View.lastPresent >= PRESENT_EVERY_MS) {
                 s_View.lastPresent = now == 0 ? 1 : now;
                 Present(shown);
             }
