@@ -2,7 +2,8 @@
 // of its own (Xvfb picks a free display number and says which): the focus goes to another window
 // and back, keys tapped for 20 ms, the title menu's options and their "setup controls" opening the
 // launcher over the game and its close box giving the game back, the launcher's own window with
-// START, quit signals, the display going away under the program, and --help. Every wait is for a
+// START, quit signals, the display going away under the program, the window on every start of a
+// busy machine, and --help. Every wait is for a
 // line of the program's output or a window, with a generous cap; a program that does not end is
 // killed.
 #include <gtest/gtest.h>

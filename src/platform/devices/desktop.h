@@ -22,7 +22,7 @@ using DesktopEventHandler = void (*)(DesktopEvent event);
 // server that starts over when its last client leaves drops a connection made while it does: a
 // service stopped and started again at once would fall to SDL's drivers that show nothing.) Only
 // a driver that shows windows counts: false (the service stopped again) when SDL ends on its
-// off-screen or dummy driver and SDL_VIDEODRIVER did not ask for that one, or sees no screen.
+// off-screen or dummy driver and SDL_VIDEODRIVER did not ask for it, or sees no screen.
 bool DesktopDisplayOpen();
 
 // Opens SDL's event, joystick and game-controller services and puts the live source in front of
@@ -31,11 +31,6 @@ bool DesktopDisplayOpen();
 bool DesktopInputStart(DesktopEventHandler handler);
 // Closes the services and the display.
 void DesktopInputStop();
-
-// SDL's services (video, audio, events, joysticks) are started and stopped only through these, one
-// at a time: SDL counts their users without a lock of its own.
-bool DesktopServiceStart(uint32_t sdlServices);
-void DesktopServiceStop(uint32_t sdlServices);
 bool DesktopInputRunning();
 // The program's exit status once its display has gone away.
 inline constexpr int DISPLAY_LOST_EXIT_CODE = 1;
@@ -44,6 +39,12 @@ bool DesktopDisplayLost();
 std::string DesktopLostDisplayName();
 // Takes every queued event now (each device read does it first).
 void DesktopInputPump();
+
+// SDL's services (video, audio, events, joysticks) are started and stopped only through these, one
+// at a time: SDL counts their users without a lock of its own. The last one stopped lets go of
+// what SDL keeps for itself.
+bool DesktopServiceStart(uint32_t sdlServices);
+void DesktopServiceStop(uint32_t sdlServices);
 
 // Asks the game's desktop window to take the system keys the desktop lets a window grab (while it
 // has the focus), or to let them go. While they are held the task-switch combinations that reach
