@@ -55,7 +55,14 @@ TEST(ServerIdle, AnIdleServerSleepsInsteadOfPolling)
         if (!listening) plat::Sleep(50);
     }
     ASSERT_TRUE(listening) << folder.Read("server.txt");
-    plat::Sleep(300);   // past its start-up
+    // Past its start-up, which goes on a while after it listens on a slow machine (more so under a
+    // sanitizer): until a fifth of a second passes with under a millisecond of its processor time,
+    // for at most five seconds. A server that polls never gets there, and is measured all the same.
+    for (int32_t waited = 0; waited < 5000; waited += 200) {
+        const int64_t from = ProcessCpuNs(server);
+        plat::Sleep(200);
+        if (ProcessCpuNs(server) - from < 1'000'000) break;
+    }
 
     const int64_t before = ProcessCpuNs(server);
     plat::Sleep(2000);
