@@ -8,6 +8,7 @@
 // killed.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -526,12 +527,15 @@ TEST_F(Desktop, TheDisplayGoingAwayEndsTheProgramAsItsOwnQuitDoes)
     }
 }
 
-// Threads that keep every processor of the machine busy while they live.
+// Threads that keep every processor the test may run on busy while they live.
 class BusyProcessors {
 public:
-    explicit BusyProcessors(unsigned perProcessor)
+    explicit BusyProcessors(int perProcessor)
     {
-        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()) * perProcessor; ++i) {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+        for (int i = 0; i < std::max(1, processors) * perProcessor; ++i) {
             threads_.emplace_back([this] {
                 while (!stop_.load(std::memory_order_relaxed)) {
                 }
