@@ -1,14 +1,17 @@
 // server_fuzz_input.cpp -- the game server's receive check and relay under any input.
 #include "net/server_fuzz_input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "gameserver/gameserver.h"
+#include "net/rt_message.h"
 
 namespace {
 
 constexpr int32_t CLIENTS = 3;
+// The counts the first two connections greet with.
 constexpr uint32_t CLIENT_OBJECTS = 16;
 constexpr uint32_t SERVER_OBJECTS = 64;
 
@@ -26,7 +29,97 @@ void Wall(void*, RtWallClock* out)
     *out = RtWallClock{};
 }
 
-std::vector<uint8_t> Greeting(const char* name)
+void PutU32(uint8_t* at, uint32_t value)
+{
+    for (int32_t i = 0; i < 4; ++i) {
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+RtEngine* NewEngine(const RtInstanceSetup& time, uint32_t clientObjects, uint32_t serverObjects)
+{
+    RtInstanceSetup setup = time;
+    setup.clientObjects = static_cast<int32_t>(std::min<uint32_t>(clientObjects, RT_MAX_CLIENT_OBJECTS));
+    setup.serverObjects = static_cast<int32_t>(std::min<uint32_t>(serverObjects, RT_MAX_SERVER_OBJECTS));
+    return rt_NewInstance(setup);
+}
+
+struct Client {
+    int32_t handle = -1;
+    ServerFuzzClient* view = nullptr;
+};
+
+// Stream bytes from the client; those the server takes are noted as the client's.
+void Write(GameServer* server, const Client& c, const uint8_t* bytes, size_t length)
+{
+    if (!GameServerPeerOpen(server, c.handle)) {
+        return;
+    }
+    c.view->NoteWritten(std::span<const uint8_t>(bytes, length));
+    GameServerPeerWrite(server, c.handle, bytes, static_cast<int32_t>(length));
+}
+
+// Everything the server sent the client must pass the client's own receive check.
+void Drain(GameServer* server, const Client& c)
+{
+    std::vector<uint8_t> all(65536);
+    int32_t got = 0;
+    GameServerPeerRead(server, c.handle, all.data(), static_cast<int32_t>(all.size()), &got);
+    if (!c.view->Accepts(std::span<const uint8_t>(all.data(), static_cast<size_t>(got)))) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+ServerFuzzClient::ServerFuzzClient(const RtInstanceSetup& time) : time_(time), engine_(NewEngine(time, 0, 0)) {}
+
+ServerFuzzClient::~ServerFuzzClient()
+{
+    rt_DeleteInstance(engine_);
+}
+
+void ServerFuzzClient::NoteWritten(std::span<const uint8_t> bytes)
+{
+    if (firstSeen_ || bytes.empty()) {
+        return;
+    }
+    firstBytes_.insert(firstBytes_.end(), bytes.begin(), bytes.end());
+    const size_t size = firstBytes_[0];
+    if (size < RT_MSG_HEADER_SIZE) {
+        firstSeen_ = true;   // garbage: the server closes the connection
+        return;
+    }
+    if (firstBytes_.size() < size) {
+        return;
+    }
+    firstSeen_ = true;
+    const std::span<const uint8_t> first(firstBytes_.data(), size);
+    if (first[3] != RT_MSG_MACHINE_TYPE || msg_CheckFromClient(engine_, first) != 1) {
+        return;
+    }
+    RtMachineTypeMsg greeting{};
+    msg_RecvMachineType(&greeting, first);
+    if (RtEngine* greeted = NewEngine(time_, greeting.clientObjects, greeting.serverObjects)) {
+        rt_DeleteInstance(engine_);
+        engine_ = greeted;
+    }
+}
+
+bool ServerFuzzClient::Accepts(std::span<const uint8_t> bytes) const
+{
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const std::span<const uint8_t> rest = bytes.subspan(at);
+        if (msg_CheckReceived(engine_, rest) != 1) {
+            return false;
+        }
+        at += rest[0];
+    }
+    return true;
+}
+
+std::vector<uint8_t> ServerFuzzGreeting(const char* name, uint32_t clientObjects, uint32_t serverObjects)
 {
     std::vector<uint8_t> m(48, 0);
     m[0] = 48;
@@ -37,31 +130,13 @@ std::vector<uint8_t> Greeting(const char* name)
     m[9] = 4;
     m[10] = 0xDA;   // UDP port 2010
     m[11] = 0x07;
-    m[14] = static_cast<uint8_t>(CLIENT_OBJECTS);
-    m[18] = static_cast<uint8_t>(SERVER_OBJECTS);
+    PutU32(m.data() + 14, clientObjects);
+    PutU32(m.data() + 18, serverObjects);
     m[22] = 140;
-    std::memcpy(m.data() + 24, name, std::strlen(name));
+    std::memcpy(m.data() + 24, name, std::min<size_t>(std::strlen(name), RT_NAME_SIZE));
     m[1] = msg_ComputeChecksum(m, 48);
     return m;
 }
-
-// Everything the server sent the client must pass the client's own receive check.
-void Drain(GameServer* server, int32_t handle, RtEngine* checker)
-{
-    std::vector<uint8_t> all(65536);
-    int32_t got = 0;
-    GameServerPeerRead(server, handle, all.data(), static_cast<int32_t>(all.size()), &got);
-    int32_t at = 0;
-    while (at < got) {
-        const std::span<const uint8_t> rest(all.data() + at, static_cast<size_t>(got - at));
-        if (msg_CheckReceived(checker, rest) != 1) {
-            std::abort();
-        }
-        at += rest[0];
-    }
-}
-
-} // namespace
 
 std::vector<uint8_t> ServerFuzzRecord(uint8_t op, const std::vector<uint8_t>& bytes)
 {
@@ -80,17 +155,17 @@ void ServerFeedInput(const uint8_t* data, size_t size)
     setup.time.wallClock = Wall;
     setup.time.context = &clock;
     GameServer* server = GameServerCreate(setup, nullptr);
-    RtInstanceSetup checking;
-    checking.clientObjects = CLIENT_OBJECTS;
-    checking.serverObjects = SERVER_OBJECTS;
-    checking.time = setup.time;
-    RtEngine* checker = rt_NewInstance(checking);
-    int32_t handles[CLIENTS];
+    RtInstanceSetup time;
+    time.time = setup.time;
+    ServerFuzzClient views[CLIENTS] = {ServerFuzzClient(time), ServerFuzzClient(time), ServerFuzzClient(time)};
+    Client clients[CLIENTS];
     for (int32_t i = 0; i < CLIENTS; ++i) {
-        handles[i] = GameServerAttach(server, i == 0);
+        Client& c = clients[i];
+        c.handle = GameServerAttach(server, i == 0);
+        c.view = &views[i];
         if (i < 2) {
-            const std::vector<uint8_t> hello = Greeting(i == 0 ? "one" : "two");
-            GameServerPeerWrite(server, handles[i], hello.data(), static_cast<int32_t>(hello.size()));
+            const std::vector<uint8_t> hello = ServerFuzzGreeting(i == 0 ? "one" : "two", CLIENT_OBJECTS, SERVER_OBJECTS);
+            Write(server, c, hello.data(), hello.size());
         }
     }
     size_t at = 0;
@@ -109,15 +184,14 @@ void ServerFeedInput(const uint8_t* data, size_t size)
             continue;
         }
         if (op & 4) {
-            GameServerPeerDatagram(server, handles[client], bytes, static_cast<int32_t>(length));
+            GameServerPeerDatagram(server, clients[client].handle, bytes, static_cast<int32_t>(length));
         } else {
-            GameServerPeerWrite(server, handles[client], bytes, static_cast<int32_t>(length));
+            Write(server, clients[client], bytes, length);
         }
-        for (int32_t i = 0; i < CLIENTS; ++i) {
-            Drain(server, handles[i], checker);
+        for (const Client& c : clients) {
+            Drain(server, c);
         }
     }
     GameServerRun(server);
     GameServerDestroy(server);
-    rt_DeleteInstance(checker);
 }
