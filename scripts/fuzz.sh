@@ -9,7 +9,8 @@
 # targets and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh fuzz
+# The targets link the game, so they need the build's packages (SDL2 among them) besides clang.
+bash scripts/deps.sh all
 seconds=${1:-60}
 shift || true
 
