@@ -64,15 +64,6 @@ struct Writer {
     RtLink link;
 };
 
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
-{
-    std::vector<uint8_t> all;
-    for (const std::vector<uint8_t>& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
-}
-
 // A client connected to a pumped server over its control link.
 struct Linked {
     explicit Linked(int32_t test)

@@ -196,3 +196,12 @@ void Resign(std::vector<uint8_t>& message)
 {
     message[1] = msg_ComputeChecksum(message, message[0]);
 }
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}

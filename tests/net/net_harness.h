@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,3 +72,5 @@ std::string ToHex(const uint8_t* bytes, size_t count);
 std::string ToHex(const std::vector<uint8_t>& bytes);
 // Rewrites byte 1 so the checksum holds again after a test changed a message.
 void Resign(std::vector<uint8_t>& message);
+// The byte strings one after another, as one stream carries them.
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts);

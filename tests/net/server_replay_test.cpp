@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
 
 #include "net/net_golden.h"
 #include "net/net_harness.h"
-#include "net/rt_message.h"
 #include "net/server_fuzz_input.h"
 #include "support/fuzz_cases.h"
 
@@ -41,17 +39,8 @@ std::vector<uint8_t> DeleteOf(uint32_t id)
     for (int32_t i = 0; i < 4; ++i) {
         m[static_cast<size_t>(6 + i)] = static_cast<uint8_t>(id >> (8 * i));
     }
-    m[1] = msg_ComputeChecksum(m, static_cast<uint8_t>(m.size()));
+    Resign(m);
     return m;
-}
-
-std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts)
-{
-    std::vector<uint8_t> all;
-    for (const std::vector<uint8_t>& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
 }
 
 } // namespace
@@ -102,8 +91,8 @@ TEST(ServerReplay, EachClientIsJudgedByTheCountsItGreetedWith)
     std::vector<uint8_t> badSize = DeleteOf(501);
     badSize[0] = 13;
     badSize.push_back(0);
-    EXPECT_TRUE(client.Accepts(Joined({DeleteOf(501), DeleteOf(1500)})));
-    EXPECT_FALSE(client.Accepts(Joined({DeleteOf(501), DeleteOf(1501)})));
+    EXPECT_TRUE(client.Accepts(Join({DeleteOf(501), DeleteOf(1500)})));
+    EXPECT_FALSE(client.Accepts(Join({DeleteOf(501), DeleteOf(1501)})));
     EXPECT_FALSE(client.Accepts(badSum));
     EXPECT_FALSE(client.Accepts(badSize));
 }
