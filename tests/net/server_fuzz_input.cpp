@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "gameserver/gameserver.h"
 #include "net/rt_message.h"
 
@@ -27,13 +28,6 @@ uint32_t ReadClock(void* context)
 void Wall(void*, RtWallClock* out)
 {
     *out = RtWallClock{};
-}
-
-void PutU32(uint8_t* at, uint32_t value)
-{
-    for (int32_t i = 0; i < 4; ++i) {
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
 }
 
 RtEngine* NewEngine(const RtInstanceSetup& time, uint32_t clientObjects, uint32_t serverObjects)

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/bytes.h"
 #include "net/net_golden.h"
 #include "net/net_harness.h"
 #include "net/server_fuzz_input.h"
@@ -36,9 +37,7 @@ namespace {
 std::vector<uint8_t> DeleteOf(uint32_t id)
 {
     std::vector<uint8_t> m = FromHex(G_DELETE);
-    for (int32_t i = 0; i < 4; ++i) {
-        m[static_cast<size_t>(6 + i)] = static_cast<uint8_t>(id >> (8 * i));
-    }
+    PutU32(m.data() + 6, id);
     Resign(m);
     return m;
 }
